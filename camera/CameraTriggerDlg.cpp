@@ -13,6 +13,7 @@
 #include "camera/TriggerSheet.h"
 #include "capture/LiveStatusPanes.h"
 #include "capture/RecordNaming.h"
+#include "capture/TriggerRunController.h"
 #include "capture/TriggerState.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/camsdk/CameraModel.h"
@@ -72,7 +73,6 @@ constexpr std::uint32_t kBusyRecordBlocked = 0x1D;
 constexpr std::uint32_t kBusyStreamWork = 0xE11;
 constexpr std::uint32_t kChangesThatEnable = 0xE1D;
 
-constexpr unsigned short kTriggerContinuous = 0xFFFF;
 constexpr int kSoftwareIoSource = 5;
 constexpr unsigned kIoTriggerSource = 14;
 constexpr unsigned kIoBurstCount = 18;
@@ -118,15 +118,72 @@ void ExposureCallback(void* context)
 
 } // namespace
 
+class CCameraTriggerDlg::RunTarget : public TriggerRunTarget
+{
+public:
+    explicit RunTarget(CCameraTriggerDlg& group) : m_group(group) {}
+
+    bool HasCamera() const override { return m_group.Camera() != nullptr; }
+    bool HasAnyTrigger() const override { return m_group.HasAnyTrigger(); }
+    bool IsCurrentGroup() const override { return m_group.IsCurrentGroup(); }
+    bool NeedsSingleTriggers() const override
+    {
+        camsdk::ICameraDevice* camera = m_group.Camera();
+        return camera && camera->NeedsSingleTriggers();
+    }
+    void TriggerTimeout(unsigned& percent, unsigned& extraMs, unsigned& minimumMs) const override
+    {
+        if (camsdk::ICameraDevice* camera = m_group.Camera())
+            camera->GetTriggerTimeout(&percent, &extraMs, &minimumMs);
+    }
+    std::uint32_t TriggerExposure() const override { return m_group.m_triggerExposure; }
+    void Trigger(unsigned short count) override { m_group.Trigger(count); }
+    void PutTrigger(int state) override { m_group.PutTrigger(state); }
+    int SequenceMode() const override { return m_group.SequenceMode(); }
+    std::vector<SequenceStep> SequenceSteps() const override
+    {
+        const CVideoFrame* frame = m_group.LiveFrame();
+        return frame ? frame->TriggerSequence().steps : std::vector<SequenceStep>();
+    }
+    void ApplyStepValues(const SequenceStep& step) override
+    {
+        if (step.exposure != 0 && m_group.m_cameraEx)
+            m_group.m_cameraEx->SetModeExposureTime(1, step.exposure);
+        if (step.gain != 0)
+            if (camsdk::ICameraDevice* camera = m_group.Camera())
+                camera->SetGain(std::uint16_t(step.gain));
+    }
+    void SetBurst(unsigned count, unsigned done) override
+    {
+        if (CVideoFrame* frame = m_group.LiveFrame())
+            frame->SetBurst(count, done);
+    }
+    bool ReadRunEdits(std::uint32_t& exposure, int& gain) override { return m_group.ReadRunEdits(exposure, gain); }
+    void ApplyRunEdits(TriggerRun run, std::uint32_t exposure, int gain) override
+    {
+        m_group.ApplyRunEdits(run, exposure, gain);
+    }
+    bool PrepareBurst(std::uint32_t exposure, int gain, unsigned& count) override
+    {
+        return m_group.PrepareBurst(exposure, gain, count);
+    }
+
+private:
+    CCameraTriggerDlg& m_group;
+};
+
 CCameraTriggerDlg::CCameraTriggerDlg(const CameraState& state, int noStillCombo)
-    : MessageReceiver(state), m_noStillCombo(noStillCombo)
+    : MessageReceiver(state), m_noStillCombo(noStillCombo), m_runTarget(std::make_unique<RunTarget>(*this)),
+      m_run(*m_runTarget)
 {
     const int format = AppProfile().GetInt(kSection, QStringLiteral("eCapture"), 0);
     m_captureFormat = format >= 0 && format <= 2 ? format : 0;
-    m_timer1.setInterval(500);
-    m_timer2.setSingleShot(false);
-    connect(&m_timer1, &QTimer::timeout, this, [this] { OnWatchdog(); });
-    connect(&m_timer2, &QTimer::timeout, this, [this] { OnStepDelay(); });
+    connect(&m_run, &TriggerRunController::runStarted, this, &CCameraTriggerDlg::OnRunStarted);
+    connect(&m_run, &TriggerRunController::runEnded, this, &CCameraTriggerDlg::OnRunEnded);
+    connect(&m_run, &TriggerRunController::burstDone, this, [this] { ApplyBurstCount(false); });
+    connect(&m_run, &TriggerRunController::progressChanged, this, &CCameraTriggerDlg::ShowProgress);
+    connect(&m_run, &TriggerRunController::frameRateChanged, this, &CCameraTriggerDlg::UpdateFrameRate);
+    connect(&m_run, &TriggerRunController::controlsChanged, this, &CCameraTriggerDlg::UpdateTriggerControls);
     std::lock_guard lock(g_groupsMutex);
     g_groups.insert(this);
 }
@@ -338,7 +395,7 @@ void CCameraTriggerDlg::InitDialogControls()
     int count = AppProfile().GetInt(kSection, QStringLiteral("SeqNum"), 1);
     if (count < 1 || count > int(kBurstMax))
         count = 1;
-    m_burstCount = std::uint16_t(count);
+    m_run.SetBurstCount(std::uint16_t(count));
     Control<QLineEdit>(kBurst)->setText(QString::number(count));
     Control<QLineEdit>(kTrigGain)->setMaxLength(5);
     for (int id : {kSeconds, kMillis, kMicros})
@@ -438,7 +495,7 @@ int CCameraTriggerDlg::IoLineCount() const
 bool CCameraTriggerDlg::HasExternal() const { return (ModelFlags() & camsdk::kModelFlagTriggerExternal) != 0; }
 bool CCameraTriggerDlg::HasAnyTrigger() const { return (ModelFlags() & camsdk::kModelFlagsTrigger) != 0; }
 bool CCameraTriggerDlg::SingleFrameOnly() const { return (ModelFlags() & camsdk::kModelFlagTriggerSingle) != 0; }
-bool CCameraTriggerDlg::SoftwareAllowed() const { return TriggerMode() == 1 || TriggerMix() != 0; }
+bool CCameraTriggerDlg::SoftwareAllowed() const { return TriggerRunController::SoftwareAllowed(); }
 
 CVideoFrame* CCameraTriggerDlg::LiveFrame() const { return qobject_cast<CVideoFrame*>(g_pLiveFrame.Get()); }
 
@@ -489,10 +546,10 @@ void CCameraTriggerDlg::NotifyPreciseGroup()
 void CCameraTriggerDlg::UpdateFrameRate()
 {
     LiveStatusState& status = LiveStatus();
-    if (TriggerRunState() == TriggerBurst || (TriggerMode() == 2 && m_burstCount > 1)) {
+    if (TriggerRunState() == TriggerBurst || (TriggerMode() == 2 && m_run.BurstCount() > 1)) {
         status.triggerSource = TriggerMode() == 2 && !TriggerMix() ? 2 : 1;
-        status.triggeredFrames = m_burstDone;
-        status.expectedFrames = m_burstCount;
+        status.triggeredFrames = m_run.BurstFramesDone();
+        status.expectedFrames = m_run.BurstCount();
     } else {
         status.triggerSource = 0;
     }
@@ -587,8 +644,8 @@ void CCameraTriggerDlg::SetupFromCamera()
         Enable(kSource, false);
         if (!m_noStillCombo)
             Enable(trigger_ids::kStill, false);
-        m_timer1.stop();
-        m_timer2.stop();
+        m_run.SetWatching(false);
+        m_run.CancelStepDelay();
         return;
     }
     m_recordLatch = false;
@@ -638,7 +695,7 @@ void CCameraTriggerDlg::SetupFromCamera()
     FillResolutionCombos();
     FitExposureButton();
     Enable(kFormat, true);
-    m_timer1.start();
+    m_run.SetWatching(true);
     if (TriggerMode() != 0) {
         const std::uint32_t t = ReadTriggerExposure(false);
         if (t >= m_exposureMin && t <= m_exposureMax && t != 0)
@@ -992,7 +1049,7 @@ bool CCameraTriggerDlg::ApplyBurstCount(bool showMessages)
                    MB_ICONINFORMATION);
         return false;
     }
-    m_burstCount = std::uint16_t(count);
+    m_run.SetBurstCount(std::uint16_t(count));
     AppProfile().WriteInt(kSection, QStringLiteral("SeqNum"), int(count));
     if (camsdk::ICameraDevice* camera = Camera())
         camera->IoControl(0, kIoBurstCount, int(count), nullptr);
@@ -1036,13 +1093,7 @@ void CCameraTriggerDlg::ApplyTriggerOptions()
 std::uint32_t CCameraTriggerDlg::StepExposure(unsigned step) const
 {
     const CVideoFrame* frame = LiveFrame();
-    if (!frame)
-        return 0;
-    const auto& steps = frame->TriggerSequence().steps;
-    for (int i = int(std::min<std::size_t>(step, steps.size() - 1)); i >= 0; --i)
-        if (steps[std::size_t(i)].exposure != 0)
-            return steps[std::size_t(i)].exposure;
-    return 0;
+    return frame ? TriggerRunController::StepExposure(frame->TriggerSequence().steps, step) : 0;
 }
 
 std::uint32_t CCameraTriggerDlg::StepGain(unsigned step) const
@@ -1064,7 +1115,7 @@ void CCameraTriggerDlg::OnVideoMode()
     TriggerMode() = 0;
     TriggerRunState() = 0;
     TriggerMix() = 0;
-    m_timer2.stop();
+    m_run.CancelStepDelay();
     ApplyEditedGain();
     unsigned short gain = 0;
     if (Camera()->GetGain(&gain) >= 0) {
@@ -1142,7 +1193,7 @@ void CCameraTriggerDlg::OnTriggerSourceChanged()
     }
     if (TriggerMode() == 0)
         return;
-    m_timer2.stop();
+    m_run.CancelStepDelay();
     TriggerRunState() = 0;
     if (TriggerMode() == 2) {
         TriggerMix() = CameraHasSequencer()
@@ -1174,82 +1225,51 @@ void CCameraTriggerDlg::OnTriggerSourceChanged()
 // ---------------------------------------------------------------------------
 // Runs
 
-bool CCameraTriggerDlg::StartRun(int runState, int buttonId)
+void CCameraTriggerDlg::OnRunStarted(TriggerRun run)
 {
-    std::uint32_t exposure = 0;
-    int gain = 0;
-    if (SequenceMode() != 2) {
-        exposure = ReadTriggerExposure(false);
-        if (exposure == 0 || exposure < m_exposureMin || exposure > m_exposureMax)
-            return false;
-        gain = ReadTriggerGain();
-        if (gain < 0)
-            return false;
-    }
-    TriggerRunState() = std::uint8_t(runState);
-    if (buttonId)
-        Control<QPushButton>(buttonId)->setText(CameraTriggerDlgStr("ids_stop"));
-    UpdateTriggerControls();
-    UpdateFrameRate();
-    PutTrigger(runState);
-    if (SequenceMode() == 2) {
-        ClearProgress();
-    } else {
-        if (gain > 0) {
-            Camera()->SetGain(std::uint16_t(gain));
-            m_gainEdited = false;
-        }
-        StoreTriggerExposure(exposure);
-        ShowProgress(exposure, 2);
-    }
-    return true;
+    const int button = run == TriggerSingle ? kSingle : run == TriggerLoop ? kLoop : run == TriggerBurst ? kMultiple : 0;
+    if (button)
+        Control<QPushButton>(button)->setText(CameraTriggerDlgStr("ids_stop"));
 }
 
-void CCameraTriggerDlg::StopRun(int buttonId)
+void CCameraTriggerDlg::OnRunEnded(TriggerRun run)
 {
-    m_timer2.stop();
-    Trigger(0);
-    if (buttonId == kMultiple)
+    if (run == TriggerBurst)
         SetMultipleCaption();
-    else if (buttonId)
-        Control<QPushButton>(buttonId)->setText(m_captions[buttonId == kLoop ? 1 : 2]);
-    TriggerRunState() = 0;
-    UpdateTriggerControls();
-    UpdateFrameRate();
-    ClearProgress();
+    else if (run == TriggerSingle || run == TriggerLoop)
+        Control<QPushButton>(run == TriggerLoop ? kLoop : kSingle)->setText(m_captions[run == TriggerLoop ? 1 : 2]);
 }
 
-void CCameraTriggerDlg::OnSingle()
+bool CCameraTriggerDlg::ReadRunEdits(std::uint32_t& exposure, int& gain)
 {
-    if (!Camera() || !SoftwareAllowed())
-        return;
-    if (TriggerRunState() == TriggerSingle) {
-        StopRun(kSingle);
-        return;
-    }
-    if (TriggerRunState() != 0 || !StartRun(TriggerSingle, kSingle))
-        return;
-    TriggerStartTick() = TriggerNow();
-    Trigger(1);
+    exposure = ReadTriggerExposure(false);
+    if (exposure == 0 || exposure < m_exposureMin || exposure > m_exposureMax)
+        return false;
+    gain = ReadTriggerGain();
+    return gain >= 0;
 }
 
-void CCameraTriggerDlg::OnLoop()
+void CCameraTriggerDlg::ApplyRunEdits(TriggerRun run, std::uint32_t exposure, int gain)
 {
-    if (!Camera() || !SoftwareAllowed())
-        return;
-    if (TriggerRunState() == TriggerLoop) {
-        StopRun(kLoop);
+    // A burst gives the camera its gain even when it is 0; the other runs keep the camera's then.
+    if (run == TriggerBurst) {
+        StoreTriggerExposure(exposure);
+        m_gainEdited = false;
+        if (camsdk::ICameraDevice* camera = Camera())
+            camera->SetGain(std::uint16_t(gain));
         return;
     }
-    if (TriggerRunState() != 0 || !StartRun(TriggerLoop, kLoop))
-        return;
-    if (SequenceActive() || Camera()->NeedsSingleTriggers()) {
-        TriggerStartTick() = TriggerNow();
-        Trigger(1);
-    } else {
-        Trigger(kTriggerContinuous);
+    if (gain > 0) {
+        if (camsdk::ICameraDevice* camera = Camera())
+            camera->SetGain(std::uint16_t(gain));
+        m_gainEdited = false;
     }
+    StoreTriggerExposure(exposure);
 }
+
+void CCameraTriggerDlg::OnSingle() { m_run.OnSingle(); }
+
+void CCameraTriggerDlg::OnLoop() { m_run.OnLoop(); }
 
 void CCameraTriggerDlg::OnRecord()
 {
@@ -1269,13 +1289,9 @@ void CCameraTriggerDlg::OnRecord()
         return;
     auto* handle = static_cast<HVELCOR>(Handle());
     if (TriggerRunState() == TriggerRecording) {
-        Trigger(0);
+        m_run.StopRun(TriggerRecording);
         if (handle)
             velcor_stop_capture(handle);
-        TriggerRunState() = 0;
-        UpdateTriggerControls();
-        UpdateFrameRate();
-        ClearProgress();
         NotifyCaptureState(handle && velcor_fcapturing(handle), kBusyRecording);
         return;
     }
@@ -1283,14 +1299,8 @@ void CCameraTriggerDlg::OnRecord()
         return;
     std::uint32_t exposure = 0;
     int gain = 0;
-    if (SequenceMode() != 2) {
-        exposure = ReadTriggerExposure(false);
-        if (exposure == 0 || exposure < m_exposureMin || exposure > m_exposureMax)
-            return;
-        gain = ReadTriggerGain();
-        if (gain < 0)
-            return;
-    }
+    if (SequenceMode() != 2 && !ReadRunEdits(exposure, gain))
+        return;
     if (CVideoFrame* frame = LiveFrame())
         frame->SetBurst(0, 0);
     if (g_bAstronomy) {
@@ -1310,25 +1320,11 @@ void CCameraTriggerDlg::OnRecord()
     }
     if (!velcor_fcapturing(handle))
         return; // not confirmed: the run does not start
-    TriggerRunState() = TriggerRecording;
-    UpdateTriggerControls();
-    UpdateFrameRate();
-    PutTrigger(TriggerRecording);
-    if (SequenceMode() == 2) {
-        ClearProgress();
-    } else {
-        if (gain > 0) {
-            camera->SetGain(std::uint16_t(gain));
-            m_gainEdited = false;
-        }
-        StoreTriggerExposure(exposure);
-        ShowProgress(exposure, 2);
-    }
+    m_run.BeginRun(TriggerRecording, exposure, gain);
     if (camera->NeedsSingleTriggers()) {
-        TriggerStartTick() = TriggerNow();
-        Trigger(1);
+        m_run.TriggerOnce();
     } else {
-        Trigger(kTriggerContinuous);
+        Trigger(TriggerRunController::kContinuous);
     }
     NotifyCaptureState(true, kBusyRecording);
 }
@@ -1343,27 +1339,10 @@ void CCameraTriggerDlg::SaveExposureTimes()
         m_cameraEx->SetModeExposureTime(1, t);
 }
 
-void CCameraTriggerDlg::StartBurst(bool start)
+void CCameraTriggerDlg::StartBurst(bool start) { m_run.StartBurst(start); }
+
+bool CCameraTriggerDlg::PrepareBurst(std::uint32_t exposure, int gain, unsigned& count)
 {
-    camsdk::ICameraDevice* camera = Camera();
-    if (!camera || TriggerMode() == 0)
-        return;
-    if (TriggerRunState() == TriggerBurst && SoftwareAllowed()) {
-        StopRun(kMultiple);
-        return;
-    }
-    if (!((SoftwareAllowed() && TriggerRunState() == 0) || TriggerMode() == 2))
-        return;
-    std::uint32_t exposure = 0;
-    int gain = 0;
-    if (SequenceMode() != 2) {
-        exposure = ReadTriggerExposure(false);
-        if (exposure == 0 || exposure < m_exposureMin || exposure > m_exposureMax)
-            return;
-        gain = ReadTriggerGain();
-        if (gain < 0)
-            return;
-    }
     CVideoFrame* frame = LiveFrame();
     if (frame && SequenceActive()) {
         // The first step takes the time and gain of the edits.
@@ -1374,187 +1353,26 @@ void CCameraTriggerDlg::StartBurst(bool start)
     }
     QLineEdit* edit = Control<QLineEdit>(kBurst);
     bool ok = false;
-    const qulonglong count = edit->text().trimmed().toULongLong(&ok);
+    const qulonglong value = edit->text().trimmed().toULongLong(&ok);
     if (!ok) {
         Inform(edit, CameraTriggerDlgStr("ids_integerinvalid"), MB_ICONINFORMATION);
-        return;
+        return false;
     }
-    if (count < 1 || count > kBurstMax) {
+    if (value < 1 || value > kBurstMax) {
         Inform(edit, FillTextFields(CameraTriggerDlgStr("ids_intminmax"), {QStringLiteral("1"), QString::number(kBurstMax)}),
                MB_ICONINFORMATION);
-        return;
+        return false;
     }
-    if (TriggerMode() == 2 && count > 1 && SingleFrameOnly())
-        return;
+    if (TriggerMode() == 2 && value > 1 && SingleFrameOnly())
+        return false;
     if (TriggerMode() == 2 && IoLineCount() != 0)
-        camera->IoControl(0, kIoBurstCount, int(count), nullptr);
-    m_burstCount = std::uint16_t(count);
-    AppProfile().WriteInt(kSection, QStringLiteral("SeqNum"), int(count));
-    if (start && SoftwareAllowed()) {
-        TriggerRunState() = TriggerBurst;
-        Control<QPushButton>(kMultiple)->setText(CameraTriggerDlgStr("ids_stop"));
-    }
-    UpdateTriggerControls();
-    if (frame)
-        frame->SetBurst(unsigned(count), 0);
-    PutTrigger(TriggerRunState());
-    m_burstDone = 0;
-    UpdateFrameRate();
-    if (SoftwareAllowed() && SequenceMode() == 1) {
-        if (start)
-            StartNextSequenceStep();
-        return;
-    }
-    if (SequenceMode() == 2) {
-        ClearProgress();
-    } else {
-        if (SoftwareAllowed())
-            ShowProgress(exposure, 2);
-        else
-            ClearProgress();
-        StoreTriggerExposure(exposure);
-        m_gainEdited = false;
-        camera->SetGain(std::uint16_t(gain));
-    }
-    if (start && SoftwareAllowed()) {
-        TriggerStartTick() = TriggerNow();
-        ShowProgress(m_triggerExposure, 2);
-        Trigger(1);
-    }
+        Camera()->IoControl(0, kIoBurstCount, int(value), nullptr);
+    count = unsigned(value);
+    AppProfile().WriteInt(kSection, QStringLiteral("SeqNum"), int(value));
+    return true;
 }
 
-void CCameraTriggerDlg::StartNextSequenceStep()
-{
-    const unsigned n = SequenceSteps();
-    if (SoftwareAllowed() && SequenceMode() == 1 && n > 0) {
-        const unsigned step = m_burstDone % n;
-        const std::uint32_t delay = LiveFrame()->TriggerSequence().steps[step].delay;
-        if (delay > 0) {
-            m_timer2.start(int(delay));
-            ShowProgress(delay, 3);
-        } else {
-            ApplySequenceStep(step);
-        }
-        return;
-    }
-    ShowProgress(m_triggerExposure, 2);
-    TriggerStartTick() = TriggerNow();
-    Trigger(1);
-}
-
-void CCameraTriggerDlg::ApplySequenceStep(unsigned step)
-{
-    camsdk::ICameraDevice* camera = Camera();
-    CVideoFrame* frame = LiveFrame();
-    if (!camera || !frame || step >= SequenceSteps())
-        return;
-    ShowProgress(StepExposure(step), 2);
-    const SequenceStep& s = frame->TriggerSequence().steps[step];
-    if (s.exposure != 0 && m_cameraEx)
-        m_cameraEx->SetModeExposureTime(1, s.exposure);
-    if (s.gain != 0)
-        camera->SetGain(std::uint16_t(s.gain));
-    TriggerStartTick() = TriggerNow();
-    Trigger(1);
-}
-
-void CCameraTriggerDlg::OnStepDelay()
-{
-    ClearProgress();
-    m_timer2.stop();
-    const unsigned n = SequenceSteps();
-    if (TriggerRunState() == TriggerBurst && SoftwareAllowed() && m_burstDone < m_burstCount &&
-        SequenceMode() == 1 && n > 0)
-        ApplySequenceStep(m_burstDone % n);
-}
-
-void CCameraTriggerDlg::OnTriggerEvent(bool frame)
-{
-    camsdk::ICameraDevice* camera = Camera();
-    if (!camera)
-        return;
-    if (!frame) {
-        // The camera reports a trigger that brought no frame: trigger again.
-        if (!SoftwareAllowed() || !HasAnyTrigger())
-            return;
-        const int run = TriggerRunState();
-        const bool again = run == TriggerSingle ||
-                           ((run == TriggerLoop || run == TriggerRecording) &&
-                            (SequenceActive() || camera->NeedsSingleTriggers())) ||
-                           (run == TriggerBurst && m_burstDone < m_burstCount);
-        if (again) {
-            ShowProgress(m_triggerExposure, 2);
-            Trigger(1);
-        }
-        return;
-    }
-    switch (TriggerRunState()) {
-    case TriggerIdle:
-        if (TriggerMode() == 2 && m_burstCount != 0) {
-            ++m_burstDone;
-            if (m_burstDone == m_burstCount)
-                UpdateFrameRate();
-        }
-        break;
-    case TriggerSingle:
-        TriggerRunState() = 0;
-        UpdateTriggerControls();
-        ClearProgress();
-        Control<QPushButton>(kSingle)->setText(m_captions[2]);
-        UpdateFrameRate();
-        break;
-    case TriggerLoop:
-    case TriggerRecording:
-        if (LiveStatus().exposureMode == 1 && LiveStatus().exposureTotal != 0)
-            ShowProgress(m_triggerExposure, 2);
-        if (!SequenceActive() && !camera->NeedsSingleTriggers())
-            break;
-        TriggerStartTick() = TriggerNow();
-        Trigger(1);
-        break;
-    case TriggerBurst:
-        ++m_burstDone;
-        if (CVideoFrame* live = LiveFrame())
-            live->SetBurst(m_burstCount, m_burstDone);
-        if (m_burstDone >= m_burstCount) {
-            TriggerRunState() = 0;
-            UpdateTriggerControls();
-            ClearProgress();
-            SetMultipleCaption();
-            UpdateFrameRate();
-            ApplyBurstCount(false);
-        } else {
-            UpdateFrameRate();
-            StartNextSequenceStep();
-        }
-        break;
-    default:
-        break;
-    }
-}
-
-void CCameraTriggerDlg::OnWatchdog()
-{
-    camsdk::ICameraDevice* camera = Camera();
-    if (!camera || !IsCurrentGroup() || !HasAnyTrigger() || !SoftwareAllowed())
-        return;
-    const int run = TriggerRunState();
-    const bool watch = ((run >= TriggerSingle && run <= TriggerRecording) &&
-                        (SequenceActive() || camera->NeedsSingleTriggers())) ||
-                       (run == TriggerBurst && m_burstDone < m_burstCount && !SequenceActive());
-    if (!watch)
-        return;
-    unsigned percent = 102, extra = 4000, minimum = 8000;
-    camera->GetTriggerTimeout(&percent, &extra, &minimum);
-    const std::uint64_t allowed = TriggerAllowedMs(m_triggerExposure, percent, extra, minimum);
-    const std::uint64_t now = TriggerNow();
-    // A clock that went back (a test's, or a restarted run) is no reason to fire.
-    if (now < TriggerStartTick() || now - TriggerStartTick() <= allowed)
-        return;
-    ShowProgress(m_triggerExposure, 2);
-    TriggerStartTick() = now;
-    Trigger(1);
-}
+void CCameraTriggerDlg::OnTriggerEvent(bool frame) { m_run.OnTriggerEvent(frame); }
 
 // ---------------------------------------------------------------------------
 // Resolutions, formats, Snap
@@ -1897,7 +1715,7 @@ void CCameraTriggerDlg::OnCaptureStateChanged(int /*on*/, std::uint32_t bits)
         ReadCameraRanges();
         // The restart ended any run: no button may still offer to stop it.
         TriggerRunState() = 0;
-        m_timer2.stop();
+        m_run.CancelStepDelay();
         RestoreCaptions();
         if (TriggerMode() != 0) {
             PutTrigger(0);
@@ -1913,7 +1731,7 @@ void CCameraTriggerDlg::OnCaptureStateChanged(int /*on*/, std::uint32_t bits)
         TriggerMode() = 0;
         TriggerRunState() = 0;
         TriggerMix() = 0;
-        m_timer2.stop();
+        m_run.CancelStepDelay();
         SaveExposureTimes();
     }
     const std::uint32_t busy = State().busyBits ? *State().busyBits : 0;
@@ -1984,7 +1802,7 @@ void CCameraTriggerDlg::ReloadValues(int factory)
     TriggerMode() = 0;
     TriggerRunState() = 0;
     TriggerMix() = 0;
-    m_timer2.stop();
+    m_run.CancelStepDelay();
     Control<QRadioButton>(kVideoRadio)->setChecked(true);
     AnnounceTriggerChanged();
     PostPaneAutoExposure();

@@ -8,12 +8,14 @@
 
 #include "camera/CameraBaseDlg.h"
 #include "camera/ExposureScale.h"
+#include "capture/TriggerRunController.h"
 #include "platform/PostedMessage.h"
 
 #include <QIcon>
 #include <QTimer>
 
 #include <cstdint>
+#include <memory>
 
 class CExposureButton;
 class CTriggerSheet;
@@ -107,27 +109,27 @@ public:
     void ApplyTriggerOptions();
     void SaveExposureTimes();
 
-    // Timer 1: re-triggers a run whose frame did not come in time.
-    void OnWatchdog();
-    // Timer 2: a sequence step's delay ended.
-    void OnStepDelay();
-    void StartNextSequenceStep();
-    void ApplySequenceStep(unsigned step);
+    // The run's watchdog: re-triggers a run whose frame did not come in time.
+    void OnWatchdog() { m_run.OnWatchdog(); }
+    // A sequence step's delay ended.
+    void OnStepDelay() { m_run.OnStepDelay(); }
 
     // WM_USER+101 (0, 1): the exposure values changed on the camera.
     void OnExposureRefresh();
     // WM_USER+101, posted by the camera's thread: OnExposureRefresh.
     LRESULT OnMessage(Message& m) override;
 
-    std::uint16_t BurstCount() const { return m_burstCount; }
-    std::uint16_t BurstFramesDone() const { return m_burstDone; }
+    std::uint16_t BurstCount() const { return m_run.BurstCount(); }
+    std::uint16_t BurstFramesDone() const { return m_run.BurstFramesDone(); }
     std::uint32_t TriggerExposure() const { return m_triggerExposure; }
     std::uint32_t VideoExposure() const { return m_videoExposure; }
     bool RecordLatch() const { return m_recordLatch; }
-    const QTimer& WatchdogTimer() const { return m_timer1; }
-    const QTimer& StepTimer() const { return m_timer2; }
+    const QTimer& WatchdogTimer() const { return m_run.WatchdogTimer(); }
+    const QTimer& StepTimer() const { return m_run.StepTimer(); }
 
 private:
+    // What the run controller reaches through the group: the camera, the live frame, the edits.
+    class RunTarget;
     template <class T>
     T* Control(int id) const { return findChild<T*>(QString::number(id)); }
     void Enable(int id, bool on) const;
@@ -157,13 +159,17 @@ private:
     void ClearProgress() { ShowProgress(0, 0); }
     void PutTrigger(int state);
     void Trigger(unsigned short count);
+    // The run controller's signals, shown.
+    void OnRunStarted(TriggerRun run);
+    void OnRunEnded(TriggerRun run);
+    bool ReadRunEdits(std::uint32_t& exposure, int& gain);
+    void ApplyRunEdits(TriggerRun run, std::uint32_t exposure, int gain);
+    bool PrepareBurst(std::uint32_t exposure, int gain, unsigned& count);
     void RestoreCaptions();
     void SetMultipleCaption();
     void StoreTriggerExposure(std::uint32_t exposure);
     std::uint32_t StepExposure(unsigned step) const;
     std::uint32_t StepGain(unsigned step) const;
-    bool StartRun(int runState, int buttonId);
-    void StopRun(int buttonId);
     void ShowVideoExposure(std::uint32_t exposure);
     void SetVideoExposure(std::uint32_t exposure);
     void ShowRecordIcons(bool recording);
@@ -192,12 +198,10 @@ private:
     std::uint32_t m_sliderMax = 0;
     std::uint32_t m_shownExposure = 0;
     std::uint32_t m_videoExposure = 0;
-    std::uint16_t m_burstDone = 0;
-    std::uint16_t m_burstCount = 1;
     QString m_captions[3]; // Multiple, Loop, Single
     int m_captureFormat = 0;
     std::uint32_t m_triggerExposure = 0;
-    QTimer m_timer1; // watchdog
-    QTimer m_timer2; // sequence step delay
+    std::unique_ptr<RunTarget> m_runTarget;
+    TriggerRunController m_run;
     CTriggerSheet* m_openSheet = nullptr;
 };
