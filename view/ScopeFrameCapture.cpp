@@ -428,7 +428,7 @@ void CScopeFrame::ApplyCaptureOverlays(PackedDib** dib, QByteArray* msm, bool st
                 msm->clear();
         }
     }
-    const int style = m_view->GridStyle();
+    const int style = m_view->Grid().GridStyle();
     const auto burn = ViewServicesTable().burnGridLines;
     if (burn && style >= 1 && style <= 3 && AppProfile().GetInt(kScopeFrameCaptureSettings, QStringLiteral("CaptureWithGrid"), 0) != 0) {
         const LiveFrameRatio pair = still ? GetStillFrameSize() : GetLiveFrameSize();

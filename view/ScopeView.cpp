@@ -25,6 +25,7 @@
 #include "view/OpenViews.h"
 #include "view/SaveServices.h"
 #include "view/ScopeFrame.h"
+#include "view/ScopeRuler.h"
 #include "view/UndoHistory.h"
 #include "view/LiveViewHooks.h"
 #include "view/VideoFrame.h"
@@ -116,7 +117,6 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
     else if (m_mouseMode == MouseModePipette)
         m_mouseMode = MouseModeTrack; // the pipette reads image pixels only
     m_selectionPen = QPen(palette().color(QPalette::Highlight), 0, Qt::DotLine);
-    m_gridStyle = std::clamp(AppProfile().GetInt(QStringLiteral("Ruler"), QStringLiteral("Grid"), 0), 0, 3);
 
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
@@ -216,19 +216,12 @@ void CScopeView::OnInitialUpdate()
     UpdateScrollSteps();
     m_lastScrollPosition = ScrollPosition();
 
-    if (m_gridStyle == 2 || m_gridStyle == 3) {
-        const auto stored = AppProfile().GetBinary(QStringLiteral("Ruler"), QStringLiteral("GridLineV2"));
-        m_gridLines = stored ? ParseGridLines(*stored) : std::vector<GridLine>();
-        // Manual lines and a divided grid do not mix: each style keeps only its own.
-        const bool divided = !m_gridLines.empty() && m_gridLines.front().IsDivide();
-        if (divided != (m_gridStyle == 3))
-            m_gridLines.clear();
-    }
+    m_grid.LoadLines();
 }
 
 void CScopeView::RegisterCommands()
 {
-    RegisterGridCommands();
+    m_grid.RegisterCommands();
     RegisterFullScreenCommand();
     OnCommand(ID_VIEW_GRAY_CALIBRATION, [this] { OnGreyCalibration(); });
     OnUpdateCommand(ID_VIEW_GRAY_CALIBRATION, [this](CommandUi& ui) {
@@ -1015,6 +1008,18 @@ void CScopeView::wheelEvent(QWheelEvent* event)
     QAbstractScrollArea::wheelEvent(event);
 }
 
+void CScopeView::RepaintFrameRulersAndView()
+{
+    if (m_frame) {
+        m_frame->update();
+        if (m_frame->HorizontalRuler())
+            m_frame->HorizontalRuler()->update();
+        if (m_frame->VerticalRuler())
+            m_frame->VerticalRuler()->update();
+    }
+    viewport()->update();
+}
+
 // --- Painting ----------------------------------------------------------------
 
 QRect CScopeView::GetExcludedRect(int& code) const
@@ -1027,7 +1032,7 @@ bool CScopeView::WantsBufferedPaint() const
 {
     if ((m_flags & (FlagSelection | FlagRubberBand)) || m_greyCalibration)
         return true;
-    if (m_gridStyle == 1 || ((m_gridStyle == 2 || m_gridStyle == 3) && (!m_gridLines.empty() || m_gridDrag.active)))
+    if (m_grid.IsShown())
         return true;
     for (ViewOverlaySlot slot : {ViewOverlaySlot::Layers, ViewOverlaySlot::CountMarks, ViewOverlaySlot::GridLines,
                                  ViewOverlaySlot::CameraRects, ViewOverlaySlot::CalibrationLine,
@@ -1153,7 +1158,7 @@ void CScopeView::PaintBuffered(QPainter& painter, const QRect& display)
     paintOverlay(ViewOverlaySlot::Layers);
     paintOverlay(ViewOverlaySlot::CountMarks);
     paintOverlay(ViewOverlaySlot::GridLines);
-    DrawGridLines(painter, display);
+    m_grid.Draw(painter, display);
     DrawSelection(painter);
     paintOverlay(ViewOverlaySlot::CameraRects);
     paintOverlay(ViewOverlaySlot::CalibrationLine);

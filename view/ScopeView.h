@@ -21,6 +21,7 @@
 #include "view/StatusPaneTexts.h"
 #include "view/ViewDialogs.h"
 #include "view/ViewGeometry.h"
+#include "view/ViewGrid.h"
 #include "view/ViewImage.h"
 #include "view/ViewKind.h"
 #include "view/ViewServices.h"
@@ -288,40 +289,11 @@ public:
     // ClearPointerMark clears it.
     bool PointerMark() const { return m_pointerMark; }
     void SetPointerMark(bool mark) { m_pointerMark = mark; }
-    int GridStyle() const { return m_gridStyle; }
-    const std::vector<GridLine>& GridLines() const { return m_gridLines; }
-
-    // --- Grid (ScopeViewGrid.cpp) ----------------------------------------------
-    // Sets the grid style (0 none, 1 automatic, 2 manual lines, 3 divided), keeping
-    // only the records the style shows, writes ("Ruler", "Grid") and repaints.
-    void SetGridStyle(int style);
-    // Writes the grid lines to ("Ruler", "GridLineV2").
-    void SaveGridLines();
-    // Replaces the grid lines (a preset, Divide); the caller stores them.
-    void SetGridLines(std::vector<GridLine> lines) { m_gridLines = std::move(lines); }
-    // Screen positions (x, or y) of the vertical (horizontal) lines inside the
-    // image; false when there is none.
-    bool GetVerticalGridLines(std::vector<int>& positions) const;
-    bool GetHorizontalGridLines(std::vector<int>& positions) const;
-    // The index of the n-th vertical (horizontal) line inside the image; -1 none.
-    int GridLineIndex(int n, bool vertical) const;
-    // A line dragged out of a ruler: its screen coordinate along the ruler.
-    void BeginGridLineDrag(int screen, bool vertical);
-    void TrackGridLine(int screen, int oldScreen, bool vertical);
-    // Ends the drag: index -1 adds a line, else moves line index (or removes it
-    // when dropped outside the image).
-    void PlaceGridLine(int screen, int index, bool vertical);
-    // The guide line of a drag, in document coordinates; null while none is shown.
-    bool GridDragActive() const { return m_gridDrag.active; }
-    // Divide: one record spacing the lines `pixels` apart, or `length` (metres)
-    // apart when pixels is 0.
-    void DivideGrid(int pixels, double length);
-    // Applies the preset with this index of the process-wide list.
-    void ApplyGridPreset(int index);
-    // Whether Add Preset may run: a grid to keep and room in the menu.
-    bool CanAddGridPreset() const;
-    // Appends a preset with the view's lines under `name` and writes the list.
-    void AddGridPreset(const QString& name);
+    // The grid over the picture (view/ViewGrid.h).
+    ViewGrid& Grid() { return m_grid; }
+    const ViewGrid& Grid() const { return m_grid; }
+    // Repaints the view, its frame and the frame's rulers (the grid's lines show in all).
+    void RepaintFrameRulersAndView();
     int HitHandle() const { return m_hitHandle; }
     const std::array<float, 4>& ThirdsGuides() const { return m_guides; }
 
@@ -739,17 +711,6 @@ private:
 
     // Mouse handling (ScopeViewMouse.cpp).
     void RegisterMouseCommands();
-    void RegisterGridCommands();
-    bool GridLinePositions(std::vector<int>& positions, bool vertical) const;
-    QSize GridImageSize() const;
-    // The grid over the picture: the automatic grid, or the view's lines.
-    void DrawGridLines(QPainter& painter, const QRect& rect);
-    void DrawFixedGrid(QPainter& painter, const QRect& rect);
-    void DrawLiveGridLines(QPainter& painter, const QRect& rect);
-    void DrawGridLine(int position, bool vertical, const QRect& rect, QPainter& painter);
-    QPen GridPen() const;
-    QRect GridGuideBand(const QPoint& point, bool vertical) const;
-    void RepaintFrameRulersAndView();
     void ClearMouseModeState();
     bool HasMouseCapture() const { return m_mouseCaptured; }
     void CaptureMouse() { m_mouseCaptured = true; }
@@ -791,7 +752,6 @@ private:
     ViewKind m_kind;
     CScopeFrame* m_frame;
     QDateTime m_createdAt;
-    int m_gridStyle = 0;
     int m_mouseMode = 0;
     bool m_pointerMark = false;
     // The fingers' distance of the touch in progress and the one the last pinch
@@ -819,13 +779,6 @@ private:
     QPoint m_rubberBandStart;
     QPoint m_rubberBandEnd;
     std::array<int, 4> m_fullScreenState{};
-    std::vector<GridLine> m_gridLines;
-    struct GridDrag
-    {
-        bool active = false;
-        QPoint point; // document coordinates
-        bool vertical = false;
-    } m_gridDrag;
     bool m_crossHairShown = false;
     QPoint m_crossHairPoint;
     // The live camera rectangles by overlay kind (0 exposure, 1 white balance,
@@ -861,6 +814,8 @@ private:
     bool m_countRoiEnabled = false;
     int m_pickNeighbourhood = 0;
     std::vector<CountCategory> m_countCategories;
+
+    ViewGrid m_grid{*this};
 
     CScrollTracker m_scrollTracker;
     // Page and line steps of the scroll bars (the bars' own page is the view).

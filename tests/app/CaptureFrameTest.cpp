@@ -1133,9 +1133,9 @@ TEST_F(CaptureFrameTest, ACaptureWithTheGridSettingHoldsTheUserLinesInTheSavedFi
     ASSERT_TRUE(WaitUntil([&] { return CaptureEnabled(); }, 15000));
     AppProfile().WriteInt("Settings", "CaptureWithGrid", 1);
     CScopeView* live = Live()->View();
-    live->SetGridLines({GridLine{GridLine::Vertical, 50, 0.0}, GridLine{0, 30, 0.0}});
-    live->SetGridStyle(2);
-    const auto style = qScopeGuard([live] { live->SetGridStyle(0); });
+    live->Grid().SetGridLines({GridLine{GridLine::Vertical, 50, 0.0}, GridLine{0, 30, 0.0}});
+    live->Grid().SetGridStyle(2);
+    const auto style = qScopeGuard([live] { live->Grid().SetGridStyle(0); });
 
     CScopeView* view = Capture();
     ASSERT_TRUE(view);
