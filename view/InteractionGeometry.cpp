@@ -93,6 +93,12 @@ bool IsDragStep(double dx, double dy)
     return std::fabs(dx) >= 0.01 || std::fabs(dy) >= 0.01;
 }
 
+QPointF ImageDragDelta(const QPoint& from, const QPoint& to, const ZoomRatio& zoom)
+{
+    const QPoint d = to - from;
+    return QPointF(double(d.x()) * zoom.den / zoom.num, double(d.y()) * zoom.den / zoom.num);
+}
+
 bool NormalizeDragRect(const QPoint& start, const QPoint& end, const QRect& display, QRect& out)
 {
     const int l = std::max(std::min(start.x(), end.x()), display.x());

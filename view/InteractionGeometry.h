@@ -76,6 +76,8 @@ bool HitTestLineEnd(const QPointF& point, const QPointF& end, double halfSize);
 // A drag step in image pixels counts once it reaches 0.01 in one axis; smaller
 // steps are rounding noise of the zoom.
 bool IsDragStep(double dx, double dy);
+// The step of a drag in image pixels between two document points at a zoom.
+QPointF ImageDragDelta(const QPoint& from, const QPoint& to, const ZoomRatio& zoom);
 
 // The rectangle spanned by two points (either order), clipped to the display
 // rectangle; false when nothing of it is left.

@@ -147,7 +147,7 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
     RegisterCommands();
     RegisterMouseCommands();
     RegisterCountCommands();
-    RegisterCalibrationCommand();
+    m_calibration.RegisterCommand();
     RegisterSaveCommands();
     RegisterEditCommands();
     RegisterSerCommands();

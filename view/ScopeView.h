@@ -19,6 +19,7 @@
 #include "view/IScroll.h"
 #include "view/ScrollTracker.h"
 #include "view/StatusPaneTexts.h"
+#include "view/ViewCalibrationLine.h"
 #include "view/ViewDialogs.h"
 #include "view/ViewGeometry.h"
 #include "view/ViewGrid.h"
@@ -292,8 +293,21 @@ public:
     // The grid over the picture (view/ViewGrid.h).
     ViewGrid& Grid() { return m_grid; }
     const ViewGrid& Grid() const { return m_grid; }
+    // The calibration line and the Calibrate command (view/ViewCalibrationLine.h).
+    ViewCalibrationLine& Calibration() { return m_calibration; }
+    const ViewCalibrationLine& Calibration() const { return m_calibration; }
     // Repaints the view, its frame and the frame's rulers (the grid's lines show in all).
     void RepaintFrameRulersAndView();
+
+    // --- What the interaction controllers share --------------------------------
+    // The picture's size: the image's, or the live picture's in live views.
+    QSize FrameSize() const;
+    // The view holds the mouse for a drag until the button goes up.
+    bool HasMouseCapture() const { return m_mouseCaptured; }
+    void CaptureMouse() { m_mouseCaptured = true; }
+    void ReleaseMouseCapture() { m_mouseCaptured = false; }
+    // Shows one of the view's cursors (ViewCursors() by slot).
+    void SetViewCursor(int slot);
     int HitHandle() const { return m_hitHandle; }
     const std::array<float, 4>& ThirdsGuides() const { return m_guides; }
 
@@ -444,22 +458,7 @@ public:
     void SetGuidesShown(bool shown) { m_guidesShown = shown; }
     bool GuidesShown() const { return m_guidesShown; }
     void SetThirdsGuides(const std::array<float, 4>& guides) { m_guides = guides; }
-    // The calibration line in image pixels.
-    QLineF CalibrationLine() const { return m_calibrationLine; }
-    void SetCalibrationLine(const QLineF& line) { m_calibrationLine = line; }
-    // A new line at mid height from 10 % to 90 % of the visible width, for the
-    // picture's present size.
-    void ResetCalibrationLine();
-    // The line's end points in view pixels (times the zoom, truncated).
-    QLine GetCalibrationLine() const;
-    // The picture size the line was placed for.
-    QSize CalibrationImageSize() const { return m_calibrationImageSize; }
-    int CalibrationPart() const { return m_calibrationPart; }
     void DragGuideRect(const QPoint& point);
-    void DragCalibrationLine(const QPoint& point);
-    // Moves one end (0 or 1) of the calibration line by a step in image pixels
-    // (the arrow keys).
-    void NudgeCalibrationEnd(int end, double dx, double dy);
     int GuideHandle() const { return m_guideHandle; }
 
     // The modeless dialogs open on this view.
@@ -513,12 +512,6 @@ public:
     bool CanCountAuto() const;
     bool CanCountManual() const;
     bool CanSplitObjects() const;
-    // The calibration command (ID_OPTIONS_CALIBRATE): a new line and the dialog.
-    void OnCalibrate();
-    bool CanCalibrate() const;
-    // Closes the calibration dialog unless it is pinned or shows a message box,
-    // and forgets the line's drag (window switches, full screen, closing).
-    void CloseCalibrateDlg();
     // --- Grey calibration (ScopeViewLive.cpp) ---------------------------------
     // Setup > Gray Calibration: the mean grey of the thirds area shown as a label.
     void OnGreyCalibration();
@@ -529,9 +522,6 @@ public:
     bool FormatGreyCalibrationText(QString& text) const;
     // The measured area (the thirds guides of the picture) in its pixels.
     QRect GreyCalibrationRect() const;
-    // The calibration dialog ended by itself: the view forgets it and its drag,
-    // and repaints without the line.
-    void OnCalibrationDialogClosed(ICalibrationDialog* dialog);
     // Hover feedback over the guide rectangle's handles; false when none is hit.
     bool UpdateGuideRectCursor(const QPoint& point);
 
@@ -712,9 +702,6 @@ private:
     // Mouse handling (ScopeViewMouse.cpp).
     void RegisterMouseCommands();
     void ClearMouseModeState();
-    bool HasMouseCapture() const { return m_mouseCaptured; }
-    void CaptureMouse() { m_mouseCaptured = true; }
-    void ReleaseMouseCapture() { m_mouseCaptured = false; }
     bool StartDragOut(Qt::KeyboardModifiers flags, const QPoint& point);
     void RunDragOut();
     bool GrabOverlay(const QPoint& point);
@@ -725,16 +712,13 @@ private:
     void DrawSplitSegment(const QPoint& from, const QPoint& to);
     void AddSplit(const std::vector<QPoint>& stroke, unsigned id);
     void RegisterCountCommands();
-    void RegisterCalibrationCommand();
     void ShowPipetteText(const QPoint& point);
     // True when the point is over an overlay's handle, whose cursor it shows.
     bool UpdateHoverCursor(const QPoint& point);
     void MoveCrossHair(const QPoint& point);
     void UpdateCrossHairBands(const QPoint& point);
     void DrawCrossHair(QPainter& painter);
-    void SetViewCursor(int slot);
     void SendRulerCursor(const QPoint& point);
-    QSize FrameSize() const;
     // Live view (ScopeViewLive.cpp).
     void ResetCameraRect(int kind);
     void OnLiveSizeChange();
@@ -801,9 +785,6 @@ private:
     QPoint m_dragOutStart;
     bool m_guidesShown = false;
     int m_guideHandle = -1;
-    QLineF m_calibrationLine;
-    QSize m_calibrationImageSize;
-    int m_calibrationPart = -1;
     bool m_splitStroke = false;
     std::vector<QPoint> m_splitPoints;  // image points, rows bottom-up
     ViewDialogs m_dialogs;
@@ -816,6 +797,7 @@ private:
     std::vector<CountCategory> m_countCategories;
 
     ViewGrid m_grid{*this};
+    ViewCalibrationLine m_calibration{*this};
 
     CScrollTracker m_scrollTracker;
     // Page and line steps of the scroll bars (the bars' own page is the view).

@@ -53,7 +53,7 @@ void CScopeView::OnActivateView(bool activate, CScopeView* activated, CScopeView
         // focus into a dialog deactivates no window, so only a switch counts.)
         for (CScopeView* view : ViewsInOrder())
             if (view != this)
-                view->CloseCalibrateDlg();
+                view->Calibration().CloseDialog();
         const ViewServices& services = ViewServicesTable();
         if (services.refreshCompareViewsExcept)
             services.refreshCompareViewsExcept(this);

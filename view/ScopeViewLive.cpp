@@ -743,7 +743,7 @@ void CScopeView::OnGreyCalibration()
         viewport()->update();
         return;
     }
-    CloseCalibrateDlg();
+    m_calibration.CloseDialog();
     if (IsImageViewKind(m_kind)) {
         if (!CanGreyCalibrate())
             return;

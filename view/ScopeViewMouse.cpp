@@ -47,10 +47,6 @@
 
 namespace {
 
-// At 96 dpi: the squares around the calibration line's ends reach 6 pixels each
-// way; a click within 4 pixels of the line grabs the whole line.
-constexpr int kLineEndHalfSize = 6;
-constexpr int kLineTolerance = 4;
 // Undo entries of object splitting.
 constexpr unsigned kUndoSplit = 1;
 
@@ -109,111 +105,6 @@ SplitStrokeHooks& SplitStrokes()
 
 // --- Dialogs of the view -------------------------------------------------------
 
-namespace {
-OpenCalibrationDialogFn g_openCalibrationDialog = nullptr;
-
-// Whether a calibration on this view measures what it says. A line drawn on a
-// shrunk picture is imprecise (the user may go on); a live picture that is not the
-// sensor's full frame at one camera pixel per picture pixel would store a pixel
-// size off by the scale between them, so that is refused.
-bool CalibrationAllowed(const CScopeView& view)
-{
-    const auto ask = [](const char16_t* key, int percent) {
-        return AfxMessageBox(FillTextFields(Text(key), {QString::number(percent)}),
-                             MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
-    };
-    if (!IsVideoViewKind(view.Kind())) {
-        const ZoomRatio zoom = view.Zoom();
-        if (zoom.den > 0 && zoom.num < zoom.den)
-            return ask(u"ids_videozoomfloat", zoom.num * 100 / zoom.den);
-        return true;
-    }
-    const LiveGeometry& g = g_liveGeometry;
-    bool fullSensor = g.sensorWidth > 0 && g.sensorHeight > 0;
-    auto* video = qobject_cast<CVideoFrame*>(view.Frame());
-    auto* camera = video && video->IsSdkCamera() ? static_cast<camsdk::ICameraDevice*>(video->GetCaptureInterface())
-                                                : nullptr;
-    if (camera) {
-        // The preview resolution's ratio to the sensor: 1:1 is the whole sensor.
-        unsigned index = 0;
-        int first = 0, second = 0;
-        fullSensor = camera->GetResolutionIndex(&index) >= 0 &&
-                     camera->GetResolutionRatio(index, &first, &second) >= 0 && first == second;
-    } else {
-        fullSensor = fullSensor && g.videoWidth == g.sensorWidth && g.videoHeight == g.sensorHeight;
-    }
-    if (!fullSensor) {
-        AfxMessageBox(FillTextFields(Text(u"ids_videocalibratemax1"),
-                                     {QString::number(g.videoWidth), QString::number(g.videoHeight),
-                                      QString::number(g.sensorWidth), QString::number(g.sensorHeight)}),
-                      MB_OK | MB_ICONINFORMATION);
-        return false;
-    }
-    if (g.binning > 1) {
-        AfxMessageBox(FillTextFields(Text(u"ids_calibratebin"), {QString::number(g.binning)}),
-                      MB_OK | MB_ICONINFORMATION);
-        return false;
-    }
-    if (const int percent = GetLiveZoomPercent(); percent < 100)
-        return ask(u"ids_videozoomint", percent);
-    return true;
-}
-
-} // namespace
-
-OpenCalibrationDialogFn CalibrationDialogOpener() { return g_openCalibrationDialog; }
-
-void SetCalibrationDialogOpener(OpenCalibrationDialogFn open)
-{
-    g_openCalibrationDialog = open;
-    if (open)
-        DeclareCommandHandlers(ID_OPTIONS_CALIBRATE, ID_OPTIONS_CALIBRATE);
-}
-
-void CScopeView::RegisterCalibrationCommand()
-{
-    if (g_openCalibrationDialog)
-        OnCommand(ID_OPTIONS_CALIBRATE, [this] { OnCalibrate(); });
-    OnUpdateCommand(ID_OPTIONS_CALIBRATE, [this](CommandUi& ui) { ui.Enable(CanCalibrate()); });
-}
-
-bool CScopeView::CanCalibrate() const
-{
-    return g_openCalibrationDialog && !m_dialogs.calibration && HasImageOrSource();
-}
-
-void CScopeView::OnCalibrate()
-{
-    if (!CanCalibrate() || !CalibrationAllowed(*this))
-        return;
-    ResetCalibrationLine();
-    ICalibrationDialog* dialog = g_openCalibrationDialog(this);
-    if (!dialog)
-        return;
-    m_dialogs.calibration = dialog;
-    dialog->SetLine(m_calibrationLine.p1(), m_calibrationLine.p2());
-    viewport()->update();
-}
-
-void CScopeView::CloseCalibrateDlg()
-{
-    ICalibrationDialog* dialog = m_dialogs.calibration;
-    // A dialog with its message box open must stay until the box is answered.
-    if (!dialog || dialog->IsPinned() || dialog->IsShowingMessage())
-        return;
-    m_dialogs.calibration = nullptr;
-    dialog->Close();
-    OnCalibrationDialogClosed(nullptr);
-}
-
-void CScopeView::OnCalibrationDialogClosed(ICalibrationDialog* dialog)
-{
-    if (dialog && m_dialogs.calibration == dialog)
-        m_dialogs.calibration = nullptr;
-    m_calibrationPart = CalibrationNone;
-    viewport()->update();
-}
-
 void CloseModelessViewDialogs()
 {
     const ScopeViewList* views = AttachedOpenViewList();
@@ -223,7 +114,7 @@ void CloseModelessViewDialogs()
         if (!view->IsInteractive())
             continue;
         ViewDialogs& d = view->Dialogs();
-        view->CloseCalibrateDlg();
+        view->Calibration().CloseDialog();
         if (d.autoCount)
             std::exchange(d.autoCount, nullptr)->Close();
         if (d.guiding && !d.guiding->IsPinned())
@@ -370,22 +261,6 @@ QSize CScopeView::FrameSize() const
     return Image() ? QSize(Image()->biWidth, std::abs(Image()->biHeight)) : QSize();
 }
 
-void CScopeView::ResetCalibrationLine()
-{
-    if (IsVideoViewKind(m_kind) || Image())
-        m_calibrationImageSize = FrameSize();
-    const ZoomRatio zoom = DisplayZoom();
-    m_calibrationLine = PlaceCalibrationLine(GetImageDisplayRect(), ScrollPosition(), ClientSize(), zoom.num, zoom.den);
-}
-
-QLine CScopeView::GetCalibrationLine() const
-{
-    const ZoomRatio zoom = DisplayZoom();
-    auto scale = [&](double v) { return int(v * zoom.num / zoom.den); };
-    return QLine(scale(m_calibrationLine.x1()), scale(m_calibrationLine.y1()), scale(m_calibrationLine.x2()),
-                 scale(m_calibrationLine.y2()));
-}
-
 QSizeF CScopeView::OverlayBound() const
 {
     return QSizeF(FrameSize());
@@ -486,7 +361,7 @@ void CScopeView::OnLButtonDown(Qt::KeyboardModifiers flags, const QPoint& point)
 
     if (IsPointNearImage(point)) {
         m_guideHandle = -1;
-        m_calibrationPart = CalibrationNone;
+        m_calibration.DropDrag();
         for (CameraOverlay& overlay : m_cameraRects)
             overlay.handle = -1;
         if (!IsDrawingMeasurementObject() && GrabOverlay(point))
@@ -636,24 +511,8 @@ bool CScopeView::GrabOverlay(const QPoint& point)
     const double scale = double(zoom.num) / zoom.den;
     auto toDoc = [&](const QPointF& p) { return QPointF(p.x() * scale, p.y() * scale) + QPointF(display.topLeft()); };
 
-    if (m_dialogs.calibration) {
-        const QPointF a = toDoc(m_calibrationLine.p1()), b = toDoc(m_calibrationLine.p2());
-        if (HitTestLineEnd(doc, a, DpiScaleX(kLineEndHalfSize)))
-            m_calibrationPart = CalibrationFirstEnd;
-        else if (HitTestLineEnd(doc, b, DpiScaleX(kLineEndHalfSize)))
-            m_calibrationPart = CalibrationSecondEnd;
-        else if (HitTestLine(doc, a, b, DpiScaleX(kLineTolerance)))
-            m_calibrationPart = CalibrationWholeLine;
-        if (m_calibrationPart != CalibrationNone) {
-            m_dragLast = doc;
-            CaptureMouse();
-            if (m_calibrationPart == CalibrationWholeLine)
-                SetViewCursor(CursorLine);
-            else
-                SetViewCursor(CursorSizeNWSE);
-            return true;
-        }
-    }
+    if (m_calibration.Grab(point))
+        return true;
     if (m_guidesShown) {
         const QRectF guides = EdgesToRect(m_guides);
         const QRect view = QRectF(toDoc(guides.topLeft()), toDoc(guides.bottomRight())).toRect();
@@ -748,8 +607,8 @@ void CScopeView::OnMouseMove(Qt::KeyboardModifiers flags, const QPoint& point)
             viewport()->update();
             return;
         }
-        if (m_calibrationPart != CalibrationNone) {
-            DragCalibrationLine(point);
+        if (m_calibration.Part() != CalibrationNone) {
+            m_calibration.Drag(point);
             return;
         }
         if (m_guideHandle != -1) {
@@ -810,22 +669,8 @@ void CScopeView::OnMouseMove(Qt::KeyboardModifiers flags, const QPoint& point)
 
 bool CScopeView::UpdateHoverCursor(const QPoint& point)
 {
-    if (m_dialogs.calibration) {
-        const QPoint doc = point + ScrollPosition();
-        const QRect display = GetImageDisplayRect();
-        const ZoomRatio zoom = DisplayZoom();
-        const double scale = double(zoom.num) / zoom.den;
-        auto toDoc = [&](const QPointF& p) { return p * scale + QPointF(display.topLeft()); };
-        const QPointF a = toDoc(m_calibrationLine.p1()), b = toDoc(m_calibrationLine.p2());
-        if (HitTestLineEnd(doc, a, DpiScaleX(kLineEndHalfSize)) || HitTestLineEnd(doc, b, DpiScaleX(kLineEndHalfSize))) {
-            SetViewCursor(CursorSizeNWSE);
-            return true;
-        }
-        if (HitTestLine(doc, a, b, DpiScaleX(kLineTolerance))) {
-            SetViewCursor(CursorLine);
-            return true;
-        }
-    }
+    if (m_calibration.UpdateHoverCursor(point))
+        return true;
     if (UpdateGuideRectCursor(point))
         return true;
     for (int kind : {OverlayWhiteBalance, OverlayExposure, OverlayBlackBalance, OverlaySensorRegion})
@@ -901,31 +746,6 @@ void CScopeView::DragGuideRect(const QPoint& point)
     viewport()->update();
 }
 
-void CScopeView::DragCalibrationLine(const QPoint& point)
-{
-    const QPoint doc = point + ScrollPosition();
-    if (doc == m_dragLast || m_calibrationPart == CalibrationNone)
-        return;
-    const QPointF delta = DragDelta(point);
-    if (!IsDragStep(delta.x(), delta.y()))
-        return;
-    m_dragLast = doc;
-    m_calibrationLine = MoveCalibrationLine(m_calibrationLine, delta.x(), delta.y(), m_calibrationPart, OverlayBound());
-    if (m_dialogs.calibration)
-        m_dialogs.calibration->SetLine(m_calibrationLine.p1(), m_calibrationLine.p2());
-    viewport()->update();
-}
-
-void CScopeView::NudgeCalibrationEnd(int end, double dx, double dy)
-{
-    if (end != CalibrationFirstEnd && end != CalibrationSecondEnd)
-        return;
-    m_calibrationLine = MoveCalibrationLine(m_calibrationLine, dx, dy, end, OverlayBound());
-    if (m_dialogs.calibration)
-        m_dialogs.calibration->SetLine(m_calibrationLine.p1(), m_calibrationLine.p2());
-    viewport()->update();
-}
-
 void CScopeView::ShowPipetteText(const QPoint& point)
 {
     if (!IsImageViewKind(m_kind) || !Image())
@@ -988,16 +808,8 @@ void CScopeView::HandleLButtonUp(Qt::KeyboardModifiers flags, bool released, con
         ReleaseMouseCapture();
         return;
     }
-    if (m_calibrationPart != CalibrationNone) {
-        ReleaseMouseCapture();
-        if (released)
-            DragCalibrationLine(point);
-        m_calibrationPart = CalibrationNone;
-        // A cancelled drag still hands the line as it stands to the dialog.
-        if (m_dialogs.calibration)
-            m_dialogs.calibration->SetLine(m_calibrationLine.p1(), m_calibrationLine.p2());
+    if (m_calibration.Release(released, point))
         return;
-    }
     if (m_guideHandle != -1) {
         ReleaseMouseCapture();
         if (released)
