@@ -375,19 +375,12 @@ void CScopeView::UpdateAfterImageChange(unsigned flags)
     m_crossHairShown = false;
     viewport()->update();
     if ((flags & UpdateGeometry) && Image())
-        ResetThirdsGuides();
+        m_guideRect.ResetToThirds(QSize(Image()->biWidth, Image()->biHeight));
     if (m_frame->IsActiveChild()) {
         if (flags & UpdateGeometry)
             ShowZoom();
         UpdateHistogramPane(true);
     }
-}
-
-void CScopeView::ResetThirdsGuides()
-{
-    const float w = float(Image()->biWidth);
-    const float h = float(Image()->biHeight);
-    m_guides = {w / 3, h / 3, w - w / 3, h - h / 3};
 }
 
 void CScopeView::MarkImageModified(bool endSegmentation)
@@ -486,7 +479,7 @@ void CScopeView::FinishLoad(const QString& path)
     SetActiveLayerSet(this);
     UndoHistoryPush(this, Text(u"ids_open"), Image(), UndoImageState, 0);
     ShowUndoHistoryInPane(this);
-    ResetThirdsGuides();
+    m_guideRect.ResetToThirds(QSize(Image()->biWidth, Image()->biHeight));
 }
 
 void CScopeView::CloseAfterFailedLoad()

@@ -23,6 +23,7 @@
 #include "view/ViewDialogs.h"
 #include "view/ViewGeometry.h"
 #include "view/ViewGrid.h"
+#include "view/ViewGuideRect.h"
 #include "view/ViewImage.h"
 #include "view/ViewKind.h"
 #include "view/ViewServices.h"
@@ -296,6 +297,9 @@ public:
     // The calibration line and the Calibrate command (view/ViewCalibrationLine.h).
     ViewCalibrationLine& Calibration() { return m_calibration; }
     const ViewCalibrationLine& Calibration() const { return m_calibration; }
+    // The thirds guides (view/ViewGuideRect.h).
+    ViewGuideRect& GuideRect() { return m_guideRect; }
+    const ViewGuideRect& GuideRect() const { return m_guideRect; }
     // Repaints the view, its frame and the frame's rulers (the grid's lines show in all).
     void RepaintFrameRulersAndView();
 
@@ -309,7 +313,6 @@ public:
     // Shows one of the view's cursors (ViewCursors() by slot).
     void SetViewCursor(int slot);
     int HitHandle() const { return m_hitHandle; }
-    const std::array<float, 4>& ThirdsGuides() const { return m_guides; }
 
     LRESULT OnMessage(Message& m) override;
 
@@ -454,13 +457,6 @@ public:
     QMimeData* BuildDragOutData() const;
     bool IsDragOutPending() const { return m_dragOutPending; }
 
-    // The overlays that a drag moves in every mode.
-    void SetGuidesShown(bool shown) { m_guidesShown = shown; }
-    bool GuidesShown() const { return m_guidesShown; }
-    void SetThirdsGuides(const std::array<float, 4>& guides) { m_guides = guides; }
-    void DragGuideRect(const QPoint& point);
-    int GuideHandle() const { return m_guideHandle; }
-
     // The modeless dialogs open on this view.
     ViewDialogs& Dialogs() { return m_dialogs; }
     // False while a modal dialog started from the view's tool dialogs runs.
@@ -522,8 +518,6 @@ public:
     bool FormatGreyCalibrationText(QString& text) const;
     // The measured area (the thirds guides of the picture) in its pixels.
     QRect GreyCalibrationRect() const;
-    // Hover feedback over the guide rectangle's handles; false when none is hit.
-    bool UpdateGuideRectCursor(const QPoint& point);
 
     // --- Live camera rectangles (ScopeViewCameraRects.cpp) --------------------
     CameraOverlay& CameraRect(int kind) { return m_cameraRects[std::size_t(kind)]; }
@@ -681,8 +675,6 @@ private:
     // After any reader that left an image: recent files, undo history, panes.
     void FinishLoad(const QString& path);
     void StartUndoHistory(int undoKind);
-    // The thirds guides of an image just set or loaded.
-    void ResetThirdsGuides();
     void CloseAfterFailedLoad();
     void SetScrollSizes(const QSize& total);
     void ScrollTo(const QPoint& position);
@@ -769,7 +761,6 @@ private:
     // 2 region of interest, 3 black balance), in sensor pixels.
     std::array<CameraOverlay, 4> m_cameraRects;
     bool m_greyCalibration = false;
-    std::array<float, 4> m_guides{};
     std::array<int, 2> m_lastZoom{0, 0};
     int m_centreMarkerStyle = 0;
     QPoint m_centreMarkerPoint{-1, -1};
@@ -783,8 +774,6 @@ private:
     bool m_dragOutPending = false;
     bool m_dragOutStill = false;
     QPoint m_dragOutStart;
-    bool m_guidesShown = false;
-    int m_guideHandle = -1;
     bool m_splitStroke = false;
     std::vector<QPoint> m_splitPoints;  // image points, rows bottom-up
     ViewDialogs m_dialogs;
@@ -798,6 +787,7 @@ private:
 
     ViewGrid m_grid{*this};
     ViewCalibrationLine m_calibration{*this};
+    ViewGuideRect m_guideRect{*this};
 
     CScrollTracker m_scrollTracker;
     // Page and line steps of the scroll bars (the bars' own page is the view).

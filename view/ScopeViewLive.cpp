@@ -318,7 +318,7 @@ void CScopeView::OnStreamStarted(WPARAM wParam, LPARAM lParam)
         velcor_put_size(handle, LiveImageWidth(), LiveImageHeight());
     }
 
-    m_guides = ThirdsRect(LiveImageWidth(), LiveImageHeight());
+    m_guideRect.SetGuides(ThirdsRect(LiveImageWidth(), LiveImageHeight()));
     const LiveViewHooks& hooks = LiveViewHookTable();
     if (hooks.destroyCountDialog)
         hooks.destroyCountDialog(this);
@@ -614,7 +614,7 @@ bool GetLiveOverlayRect(const CScopeView* view, int kind, QRectF& out)
     if (!view)
         return false;
     if (kind == OverlayGuides) {
-        const auto& t = view->ThirdsGuides();
+        const auto& t = view->GuideRect().Guides();
         out = ToRectF(CameraRectF{t[0], t[1], t[2], t[3]});
         return true;
     }

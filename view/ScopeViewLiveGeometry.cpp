@@ -55,7 +55,7 @@ void CScopeView::ClearLiveOverlays()
 void CScopeView::UpdateLiveScroll()
 {
     const int w = LiveImageWidth(), h = LiveImageHeight();
-    m_guides = ThirdsRect(w, h);
+    m_guideRect.SetGuides(ThirdsRect(w, h));
     SetScrollSizes(QSize(LiveZoomedWidth(), LiveZoomedHeight()));
     UpdateScrollSteps();
     const QRect display = GetImageDisplayRect();

@@ -360,7 +360,7 @@ void CScopeView::OnLButtonDown(Qt::KeyboardModifiers flags, const QPoint& point)
     }
 
     if (IsPointNearImage(point)) {
-        m_guideHandle = -1;
+        m_guideRect.DropDrag();
         m_calibration.DropDrag();
         for (CameraOverlay& overlay : m_cameraRects)
             overlay.handle = -1;
@@ -505,27 +505,10 @@ void CScopeView::RunDragOut()
 
 bool CScopeView::GrabOverlay(const QPoint& point)
 {
-    const QPoint doc = point + ScrollPosition();
-    const QRect display = GetImageDisplayRect();
-    const ZoomRatio zoom = DisplayZoom();
-    const double scale = double(zoom.num) / zoom.den;
-    auto toDoc = [&](const QPointF& p) { return QPointF(p.x() * scale, p.y() * scale) + QPointF(display.topLeft()); };
-
     if (m_calibration.Grab(point))
         return true;
-    if (m_guidesShown) {
-        const QRectF guides = EdgesToRect(m_guides);
-        const QRect view = QRectF(toDoc(guides.topLeft()), toDoc(guides.bottomRight())).toRect();
-        const int hit = HitTestRectHandle(doc, view, display, CoversFrame(guides, OverlayBound()), HandleHalf());
-        if (hit >= 0) {
-            m_guideHandle = hit;
-            m_dragLast = doc;
-            CaptureMouse();
-            if (const auto shape = GetTrackerCursor(hit))
-                viewport()->setCursor(*shape);
-            return true;
-        }
-    }
+    if (m_guideRect.Grab(point))
+        return true;
     return GrabCameraRect(point);
 }
 
@@ -611,8 +594,8 @@ void CScopeView::OnMouseMove(Qt::KeyboardModifiers flags, const QPoint& point)
             m_calibration.Drag(point);
             return;
         }
-        if (m_guideHandle != -1) {
-            DragGuideRect(point);
+        if (m_guideRect.Handle() != -1) {
+            m_guideRect.Drag(point);
             return;
         }
         if (GrabbedCameraRect() != -1) {
@@ -671,30 +654,12 @@ bool CScopeView::UpdateHoverCursor(const QPoint& point)
 {
     if (m_calibration.UpdateHoverCursor(point))
         return true;
-    if (UpdateGuideRectCursor(point))
+    if (m_guideRect.UpdateHoverCursor(point))
         return true;
     for (int kind : {OverlayWhiteBalance, OverlayExposure, OverlayBlackBalance, OverlaySensorRegion})
         if (UpdateCameraRectCursor(kind, point))
             return true;
     return false;
-}
-
-bool CScopeView::UpdateGuideRectCursor(const QPoint& point)
-{
-    if (!m_guidesShown)
-        return false;
-    const QRect display = GetImageDisplayRect();
-    const ZoomRatio zoom = DisplayZoom();
-    const double scale = double(zoom.num) / zoom.den;
-    const QRectF guides = EdgesToRect(m_guides);
-    const QRect view = QRectF(guides.topLeft() * scale, guides.bottomRight() * scale).toRect().translated(display.topLeft());
-    const int hit = HitTestRectHandle(point + ScrollPosition(), view, display, CoversFrame(guides, OverlayBound()),
-                                      HandleHalf());
-    const auto shape = GetTrackerCursor(hit);
-    if (!shape)
-        return false;
-    viewport()->setCursor(*shape);
-    return true;
 }
 
 void CScopeView::MoveSelection(const QPoint& point)
@@ -726,23 +691,6 @@ void CScopeView::MoveSelection(const QPoint& point)
             if (const auto shape = GetTrackerCursor(m_hitHandle))
                 viewport()->setCursor(*shape);
     }
-    viewport()->update();
-}
-
-void CScopeView::DragGuideRect(const QPoint& point)
-{
-    const QPoint doc = point + ScrollPosition();
-    if (doc == m_dragLast || m_guideHandle < 0)
-        return;
-    const QPointF delta = DragDelta(point);
-    if (!IsDragStep(delta.x(), delta.y()))
-        return;
-    m_dragLast = doc;
-    const QRectF guides = EdgesToRect(m_guides);
-    if (m_guideHandle == RectHitMove)
-        m_guides = RectToEdges(MoveRectClamped(guides, delta.x(), delta.y(), OverlayBound()));
-    else
-        m_guides = RectToEdges(ResizeRectClamped(guides, delta.x(), delta.y(), m_guideHandle, OverlayBound()));
     viewport()->update();
 }
 
@@ -810,13 +758,8 @@ void CScopeView::HandleLButtonUp(Qt::KeyboardModifiers flags, bool released, con
     }
     if (m_calibration.Release(released, point))
         return;
-    if (m_guideHandle != -1) {
-        ReleaseMouseCapture();
-        if (released)
-            DragGuideRect(point);
-        m_guideHandle = -1;
+    if (m_guideRect.Release(released, point))
         return;
-    }
     if (GrabbedCameraRect() != -1) {
         ReleaseMouseCapture();
         if (released)

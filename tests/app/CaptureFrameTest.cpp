@@ -941,7 +941,7 @@ TEST_F(LiveGeometryChangeTest, APreviewResolutionChosenInTheGroupReachesTheLiveV
     CScopeView* view = Live()->View();
     ASSERT_TRUE(WaitUntil([&] { return velcor_can_grab(Live()->CaptureHandle(), 0) != 0; }, 5000));
     EXPECT_EQ(view->ZoomedSize(), QSize(LiveZoomedWidth(), LiveZoomedHeight()));
-    const auto& thirds = view->ThirdsGuides();
+    const auto& thirds = view->GuideRect().Guides();
     EXPECT_FLOAT_EQ(thirds[2], 1024.0f - 1024.0f / 3);
     EXPECT_FLOAT_EQ(thirds[3], 768.0f - 768.0f / 3);
     EXPECT_EQ(view->SensorRoiRect(), QRectF(0, 0, 1024, 768));

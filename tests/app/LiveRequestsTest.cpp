@@ -125,7 +125,7 @@ protected:
                     [] {
                         return Live() && Live()->CaptureHandle() && LiveImageWidth() > 0 &&
                                velcor_get_state(Live()->CaptureHandle()) == 1 &&
-                               velcor_fsource(Live()->CaptureHandle()) && View()->ThirdsGuides()[2] > 0;
+                               velcor_fsource(Live()->CaptureHandle()) && View()->GuideRect().Guides()[2] > 0;
                     },
                     15000);
             }

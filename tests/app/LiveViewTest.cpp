@@ -126,7 +126,7 @@ protected:
                 return WaitUntil(
                     [] {
                         return Live() && Live()->CaptureHandle() && LiveImageWidth() > 0
-                               && View()->ThirdsGuides()[2] > 0;
+                               && View()->GuideRect().Guides()[2] > 0;
                     },
                     15000);
             }
@@ -168,7 +168,7 @@ TEST_F(LiveViewTest, StreamStartReadsTheCameraRectanglesAndTheyAreDrawnInTheirCo
     EXPECT_EQ(View()->CameraRect(OverlayExposure).rect, FromCamera(ae));
     EXPECT_EQ(View()->CameraRect(OverlaySensorRegion).rect, QRectF(0, 0, LiveImageWidth(), LiveImageHeight()));
     const CameraRectF thirds = ThirdsRect(LiveImageWidth(), LiveImageHeight());
-    EXPECT_EQ(View()->ThirdsGuides(), thirds);
+    EXPECT_EQ(View()->GuideRect().Guides(), thirds);
 
     // The kind-1 camera shows all four once the pane says so.
     for (int overlay = 0; overlay < 4; ++overlay)
@@ -414,10 +414,10 @@ TEST_F(LiveViewTest, StreamStartKeepsTheZoomOfAnUnchangedSizeAndRefitsTheLayers)
     EXPECT_EQ(view->LastZoom(), (std::array<int, 2>{1, 4}));
 
     // Non-zero parameters with the size unchanged: nothing happens.
-    view->SetThirdsGuides({1, 2, 3, 4});
+    view->GuideRect().SetGuides({1, 2, 3, 4});
     LayerSetAddLayer(&view->Layers(), QStringLiteral("kept"));
     SendMessage(view, wm::CaptureStreamStarted, WPARAM(g_liveGeometry.videoWidth), g_liveGeometry.videoHeight);
-    EXPECT_EQ(view->ThirdsGuides(), (std::array<float, 4>{1, 2, 3, 4}));
+    EXPECT_EQ(view->GuideRect().Guides(), (std::array<float, 4>{1, 2, 3, 4}));
     EXPECT_EQ(LayerSetLayerCount(&view->Layers()), 1u);
 
     // (0, 0): thirds, layers and the last zoom come back.
@@ -431,7 +431,7 @@ TEST_F(LiveViewTest, StreamStartKeepsTheZoomOfAnUnchangedSizeAndRefitsTheLayers)
     EXPECT_NE(std::find(one, codes.end(), 3), codes.end());
     const LiveFrameRatio ratio = GetLiveFrameSize();
     EXPECT_DOUBLE_EQ(view->Layers().resolution, CurrentMagnificationResolution(ratio.first, ratio.second));
-    EXPECT_EQ(view->ThirdsGuides(), ThirdsRect(LiveImageWidth(), LiveImageHeight()));
+    EXPECT_EQ(view->GuideRect().Guides(), ThirdsRect(LiveImageWidth(), LiveImageHeight()));
     EXPECT_EQ(LayerSetLayerCount(&view->Layers()), 0u);
     EXPECT_EQ(view->Layers().imageRect.right, LiveImageWidth());
     EXPECT_EQ(std::make_pair(g_liveGeometry.zoomNumerator, g_liveGeometry.zoomDenominator), std::make_pair(4, 1));

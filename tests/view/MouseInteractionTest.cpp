@@ -201,16 +201,16 @@ TEST_F(MouseInteractionTest, TheCalibrationLineIsGrabbedByItsEndsEvenWhenTheyCoi
 TEST_F(MouseInteractionTest, TheGuideRectangleMovesInAnyModeAndStopsAtTheImageEdge)
 {
     Show(); // 1000 x 800 at 100 %
-    view->SetThirdsGuides({100, 100, 300, 200});
-    view->SetGuidesShown(true);
+    view->GuideRect().SetGuides({100, 100, 300, 200});
+    view->GuideRect().SetShown(true);
     view->SetMouseMode(MouseModeSelect);
     QTest::mousePress(Port(), Qt::LeftButton, {}, {200, 150});
-    EXPECT_EQ(view->GuideHandle(), 0);
+    EXPECT_EQ(view->GuideRect().Handle(), 0);
     EXPECT_FALSE(view->Flags() & CScopeView::FlagRubberBand); // the overlay took the press
     QTest::mouseMove(Port(), {1400, 150});
     QTest::mouseRelease(Port(), Qt::LeftButton, {}, {1400, 150});
-    EXPECT_EQ(view->GuideHandle(), -1);
-    EXPECT_EQ(view->ThirdsGuides(), (std::array<float, 4>{800, 100, 1000, 200}));
+    EXPECT_EQ(view->GuideRect().Handle(), -1);
+    EXPECT_EQ(view->GuideRect().Guides(), (std::array<float, 4>{800, 100, 1000, 200}));
 }
 
 TEST_F(MouseInteractionTest, JustOffTheImageAHandleCanBeGrabbedButNoSelectionStarts)
@@ -223,16 +223,16 @@ TEST_F(MouseInteractionTest, JustOffTheImageAHandleCanBeGrabbedButNoSelectionSta
     QTest::mouseRelease(Port(), Qt::LeftButton, {}, origin - QPoint(2, 2));
 
     // Guides over the whole image: no inside to grab, but the corner handle.
-    view->SetThirdsGuides({0, 0, 200, 100});
-    view->SetGuidesShown(true);
+    view->GuideRect().SetGuides({0, 0, 200, 100});
+    view->GuideRect().SetShown(true);
     QTest::mousePress(Port(), Qt::LeftButton, {}, origin + QPoint(100, 50));
-    EXPECT_EQ(view->GuideHandle(), -1);
+    EXPECT_EQ(view->GuideRect().Handle(), -1);
     QTest::mouseRelease(Port(), Qt::LeftButton, {}, origin + QPoint(100, 50));
     QTest::mousePress(Port(), Qt::LeftButton, {}, origin - QPoint(2, 2));
-    EXPECT_EQ(view->GuideHandle(), 1);
+    EXPECT_EQ(view->GuideRect().Handle(), 1);
     QTest::mouseMove(Port(), origin + QPoint(18, 8));
     QTest::mouseRelease(Port(), Qt::LeftButton, {}, origin + QPoint(18, 8));
-    EXPECT_EQ(view->ThirdsGuides(), (std::array<float, 4>{20, 10, 200, 100}));
+    EXPECT_EQ(view->GuideRect().Guides(), (std::array<float, 4>{20, 10, 200, 100}));
 }
 
 // --- Mode and selection commands ---------------------------------------------------
