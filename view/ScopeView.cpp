@@ -372,7 +372,7 @@ void CScopeView::UpdateAfterImageChange(unsigned flags)
         const QPoint scroll = ScrollPosition();
         UpdateRulerOrigin(display.left() - scroll.x(), display.top() - scroll.y());
     }
-    m_crossHairShown = false;
+    m_crossHair.Hide();
     viewport()->update();
     if ((flags & UpdateGeometry) && Image())
         m_guideRect.ResetToThirds(QSize(Image()->biWidth, Image()->biHeight));
@@ -736,7 +736,7 @@ void CScopeView::SetZoomRatio(int num, int den)
             const QRect display = GetImageDisplayRect();
             const QPoint scroll = ScrollPosition();
             UpdateRulerOrigin(display.left() - scroll.x(), display.top() - scroll.y());
-            m_crossHairShown = false;
+            m_crossHair.Hide();
             viewport()->update();
         }
     }
@@ -837,7 +837,7 @@ void CScopeView::OnScrollChanged(bool force)
     const QRect display = GetImageDisplayRect();
     UpdateRulerOrigin(display.left() - scroll.x(), display.top() - scroll.y());
     if (g_viewSettings.crossHair >= 0) {
-        m_crossHairShown = false;
+        m_crossHair.Hide();
         viewport()->update();
     }
 }
@@ -1054,7 +1054,7 @@ void CScopeView::paintEvent(QPaintEvent* event)
         PaintDirect(painter, display);
     painter.restore();
     // Last, over everything, in client coordinates.
-    DrawCrossHair(painter);
+    m_crossHair.Draw(painter);
     if (IsVideoViewKind(m_kind) && ViewServicesTable().liveViewPainted)
         ViewServicesTable().liveViewPainted(this);
     if (IsVideoViewKind(m_kind) && ViewServicesTable().thumbnailLivePainted)

@@ -20,6 +20,7 @@
 #include "view/ScrollTracker.h"
 #include "view/StatusPaneTexts.h"
 #include "view/ViewCalibrationLine.h"
+#include "view/ViewCrossHair.h"
 #include "view/ViewDialogs.h"
 #include "view/ViewGeometry.h"
 #include "view/ViewGrid.h"
@@ -300,6 +301,8 @@ public:
     // The thirds guides (view/ViewGuideRect.h).
     ViewGuideRect& GuideRect() { return m_guideRect; }
     const ViewGuideRect& GuideRect() const { return m_guideRect; }
+    // The cross hair of drawing mode (view/ViewCrossHair.h).
+    const ViewCrossHair& CrossHair() const { return m_crossHair; }
     // Repaints the view, its frame and the frame's rulers (the grid's lines show in all).
     void RepaintFrameRulersAndView();
 
@@ -564,8 +567,6 @@ public:
     void OnWhiteBalance();
     // Rename of an untitled image: the name becomes its path and caption.
     void OnRename();
-    bool CrossHairShown() const { return m_crossHairShown; }
-    QPoint CrossHairPoint() const { return m_crossHairPoint; }
 
     // --- Live view events (ScopeViewLive.cpp) --------------------------------
     // WM_USER+104, +107, +102 and +106 of the capture library and the live frame.
@@ -707,9 +708,6 @@ private:
     void ShowPipetteText(const QPoint& point);
     // True when the point is over an overlay's handle, whose cursor it shows.
     bool UpdateHoverCursor(const QPoint& point);
-    void MoveCrossHair(const QPoint& point);
-    void UpdateCrossHairBands(const QPoint& point);
-    void DrawCrossHair(QPainter& painter);
     void SendRulerCursor(const QPoint& point);
     // Live view (ScopeViewLive.cpp).
     void ResetCameraRect(int kind);
@@ -755,8 +753,6 @@ private:
     QPoint m_rubberBandStart;
     QPoint m_rubberBandEnd;
     std::array<int, 4> m_fullScreenState{};
-    bool m_crossHairShown = false;
-    QPoint m_crossHairPoint;
     // The live camera rectangles by overlay kind (0 exposure, 1 white balance,
     // 2 region of interest, 3 black balance), in sensor pixels.
     std::array<CameraOverlay, 4> m_cameraRects;
@@ -788,6 +784,7 @@ private:
     ViewGrid m_grid{*this};
     ViewCalibrationLine m_calibration{*this};
     ViewGuideRect m_guideRect{*this};
+    ViewCrossHair m_crossHair{*this};
 
     CScrollTracker m_scrollTracker;
     // Page and line steps of the scroll bars (the bars' own page is the view).

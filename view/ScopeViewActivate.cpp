@@ -166,7 +166,7 @@ void CScopeView::OnMeasureChange(int code)
             // Drawing needs a layer: without one the view goes back to scrolling.
             if (m_mouseMode == MouseModeTool)
                 m_mouseMode = MouseModeTrack;
-            m_crossHairShown = false;
+            m_crossHair.Hide();
             viewport()->update();
         } else {
             // A layer to work on: the rectangle selection gives way to it.

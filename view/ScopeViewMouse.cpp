@@ -187,7 +187,7 @@ void CScopeView::RegisterMouseCommands()
 void CScopeView::ClearMouseModeState()
 {
     m_splitStroke = false;
-    m_crossHairShown = false;
+    m_crossHair.Hide();
     viewport()->update();
 }
 
@@ -638,7 +638,7 @@ void CScopeView::OnMouseMove(Qt::KeyboardModifiers flags, const QPoint& point)
             LayerTools().flushRedraw(&m_document->Layers());
         if (LayerTools().toolMouseMove)
             LayerTools().toolMouseMove(&m_document->Layers(), this, flags, point);
-        MoveCrossHair(point);
+        m_crossHair.MoveTo(point);
         break;
     case MouseModePipette:
         if (!hovered)
@@ -702,40 +702,6 @@ void CScopeView::ShowPipetteText(const QPoint& point)
     const QString text = ClientToImagePoint(point, p) ? PipetteText(Image(), p) : QString();
     if (ViewServicesTable().setStatusPaneText)
         ViewServicesTable().setStatusPaneText(kPipettePaneId, text);
-}
-
-// --- Cross hair ----------------------------------------------------------------------
-
-void CScopeView::MoveCrossHair(const QPoint& point)
-{
-    if (g_viewSettings.crossHair < 0)
-        return;
-    // Only the bands of the old and the new lines are painted again.
-    if (m_crossHairShown)
-        UpdateCrossHairBands(m_crossHairPoint);
-    m_crossHairPoint = point;
-    m_crossHairShown = true;
-    UpdateCrossHairBands(point);
-}
-
-void CScopeView::UpdateCrossHairBands(const QPoint& point)
-{
-    const QRect client(QPoint(0, 0), ClientSize());
-    for (const QLine& line : CrossHairLines(g_viewSettings.crossHair, point, client))
-        viewport()->update(QRect(line.p1(), line.p2()).normalized().adjusted(-1, -1, 1, 1));
-}
-
-void CScopeView::DrawCrossHair(QPainter& painter)
-{
-    if (!m_crossHairShown || g_viewSettings.crossHair < 0)
-        return;
-    painter.save();
-    // Inverted, so that the lines show on any picture.
-    painter.setCompositionMode(QPainter::RasterOp_NotDestination);
-    painter.setPen(QPen(Qt::black, 0));
-    for (const QLine& line : CrossHairLines(g_viewSettings.crossHair, m_crossHairPoint, QRect(QPoint(0, 0), ClientSize())))
-        painter.drawLine(line);
-    painter.restore();
 }
 
 // --- Release ---------------------------------------------------------------------

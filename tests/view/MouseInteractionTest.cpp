@@ -327,7 +327,7 @@ TEST_F(MouseInteractionTest, TheCrossHairDrawsTheLinesOfItsSetting)
         const Differences d = Compare(before, after, 20, 20);
         EXPECT_EQ(d.columns, row.lines) << row.setting;
         EXPECT_EQ(d.rows, row.rows) << row.setting;
-        EXPECT_EQ(view->CrossHairShown(), row.setting >= 0);
+        EXPECT_EQ(view->CrossHair().IsShown(), row.setting >= 0);
     }
 }
 
