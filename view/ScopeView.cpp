@@ -155,6 +155,7 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
     RegisterFileCommands();
     RegisterMeasurementCommands();
     RegisterExtraCommands();
+    m_centreMarker.RegisterCommands();
     if (ViewServicesTable().installViewCommands)
         ViewServicesTable().installViewCommands(this);
     if (ViewServicesTable().installCompareCommands)
@@ -203,10 +204,7 @@ CScopeView::~CScopeView()
         ViewServicesTable().compareViewClosing(this);
     if (ViewServicesTable().thumbnailViewClosing)
         ViewServicesTable().thumbnailViewClosing(this);
-    if (g_bAstronomy && m_kind == ViewKindLive && m_centreMarkerPoint.x() >= 0 && m_centreMarkerPoint.y() >= 0) {
-        AppProfile().WriteInt(QStringLiteral("Settings"), QStringLiteral("ptxDrawCrossCircle"), m_centreMarkerPoint.x());
-        AppProfile().WriteInt(QStringLiteral("Settings"), QStringLiteral("ptyDrawCrossCircle"), m_centreMarkerPoint.y());
-    }
+    m_centreMarker.StorePoint();
 }
 
 void CScopeView::OnInitialUpdate()

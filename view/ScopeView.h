@@ -20,6 +20,7 @@
 #include "view/ScrollTracker.h"
 #include "view/StatusPaneTexts.h"
 #include "view/ViewCalibrationLine.h"
+#include "view/ViewCentreMarker.h"
 #include "view/ViewCrossHair.h"
 #include "view/ViewDialogs.h"
 #include "view/ViewGeometry.h"
@@ -303,6 +304,9 @@ public:
     const ViewGuideRect& GuideRect() const { return m_guideRect; }
     // The cross hair of drawing mode (view/ViewCrossHair.h).
     const ViewCrossHair& CrossHair() const { return m_crossHair; }
+    // The centre marker of the astronomy live view (view/ViewCentreMarker.h).
+    ViewCentreMarker& CentreMarker() { return m_centreMarker; }
+    const ViewCentreMarker& CentreMarker() const { return m_centreMarker; }
     // Repaints the view, its frame and the frame's rulers (the grid's lines show in all).
     void RepaintFrameRulersAndView();
 
@@ -423,8 +427,10 @@ public:
     void OnMouseModeNone();
     void OnMouseModeSelect();
     void OnMouseModePipette();
-    // Sets the view's mode only (the centre-marker commands and tests).
+    // Sets the view's mode only (tests).
     void SetMouseMode(int mode) { m_mouseMode = mode; }
+    // Makes a mode the view's and the next view's, ending what the old one showed.
+    void SwitchMouseMode(int mode);
     // The selection commands.
     void OnSelectAll();
     void OnSelectNone();
@@ -548,16 +554,7 @@ public:
     // rotation.
     QRectF TransformSensorRect(const QRectF& rect, bool toSensor) const;
 
-    QPoint CentreMarkerPoint() const { return m_centreMarkerPoint; }
-    int CentreMarkerStyle() const { return m_centreMarkerStyle; }
     // --- Extra commands (view/ScopeViewExtras.cpp) ------------------------------
-    // Crosshairs, Circle and Circle with Hole: the marker style and its mouse mode,
-    // or, chosen again, neither.
-    void OnCentreMarker(int style, int mode);
-    // Center: the marker point under the middle of the window.
-    void CentreMarkerToWindowCentre();
-    // The live overlay of the marker; `display` is the image's display rectangle.
-    void DrawCentreMarker(QPainter& painter, const QRect& display);
     // External Application: the image (quick-saved first) or a live frame opened in
     // the program of ("Settings", "External").
     void OpenInExternalApp();
@@ -623,10 +620,6 @@ public:
     // Applies the ROI selection (set) or clears the region in force.
     void SetRoi(bool set);
 
-    // The astronomy reticle's centre (-1, -1 for none).
-    QPoint ReticleCentre() const { return m_centreMarkerPoint; }
-    void SetReticleCentre(const QPoint& centre) { m_centreMarkerPoint = centre; }
-    void SetReticleMode(int mode) { m_centreMarkerStyle = mode; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -758,8 +751,6 @@ private:
     std::array<CameraOverlay, 4> m_cameraRects;
     bool m_greyCalibration = false;
     std::array<int, 2> m_lastZoom{0, 0};
-    int m_centreMarkerStyle = 0;
-    QPoint m_centreMarkerPoint{-1, -1};
     int m_autofocusZone = -1;
     std::int64_t m_autofocusClickTime = -1;
     std::uint32_t m_autofocusClickTick = 0;
@@ -785,6 +776,7 @@ private:
     ViewCalibrationLine m_calibration{*this};
     ViewGuideRect m_guideRect{*this};
     ViewCrossHair m_crossHair{*this};
+    ViewCentreMarker m_centreMarker{*this};
 
     CScrollTracker m_scrollTracker;
     // Page and line steps of the scroll bars (the bars' own page is the view).
@@ -802,8 +794,6 @@ void DrawOverlayRect(QPainter& painter, const QRect& clip, const QColor& colour,
 
 // Puts DrawCameraRects into the view's overlay order (done by every live window).
 void InstallCameraRectOverlay();
-// The same for the centre markers.
-void InstallCentreMarkerOverlay();
 // The camera SDK's one-shot white balance ("DllAwbOnce"), handed over at start-up;
 // null while there is none.
 WrenloxAwbOnceFn& ViewAwbOnce();

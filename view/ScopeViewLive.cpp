@@ -310,9 +310,11 @@ void CScopeView::OnStreamStarted(WPARAM wParam, LPARAM lParam)
             g.sensorWidth = w;
             g.sensorHeight = h;
         }
-        if (m_centreMarkerStyle != 0 && LiveImageWidth() > 0 && LiveImageHeight() > 0)
-            m_centreMarkerPoint = QPoint(m_centreMarkerPoint.x() * g.videoWidth / LiveImageWidth(),
-                                         m_centreMarkerPoint.y() * g.videoHeight / LiveImageHeight());
+        if (m_centreMarker.Style() != 0 && LiveImageWidth() > 0 && LiveImageHeight() > 0) {
+            const QPoint marker = m_centreMarker.Point();
+            m_centreMarker.SetPoint(QPoint(marker.x() * g.videoWidth / LiveImageWidth(),
+                                           marker.y() * g.videoHeight / LiveImageHeight()));
+        }
         m_frame->RefreshLiveRoi();
         m_lastZoom = {0, 0};
         velcor_put_size(handle, LiveImageWidth(), LiveImageHeight());
@@ -324,14 +326,14 @@ void CScopeView::OnStreamStarted(WPARAM wParam, LPARAM lParam)
         hooks.destroyCountDialog(this);
 
     if (g_bAstronomy && m_kind == ViewKindLive) {
-        const QPoint c = m_centreMarkerPoint;
+        const QPoint c = m_centreMarker.Point();
         if (c.x() < 0 || c.y() < 0 || c.x() > LiveImageWidth() || c.y() > LiveImageHeight()) {
             const ProfileStore& profile = AppProfile();
             QPoint loaded(profile.GetInt(QStringLiteral("Settings"), QStringLiteral("ptxDrawCrossCircle"), -1),
                           profile.GetInt(QStringLiteral("Settings"), QStringLiteral("ptyDrawCrossCircle"), -1));
             if (loaded.x() > LiveImageWidth() || loaded.y() > LiveImageHeight())
                 loaded = QPoint(-1, -1);
-            m_centreMarkerPoint = loaded;
+            m_centreMarker.SetPoint(loaded);
         }
     }
 

@@ -74,11 +74,6 @@ bool HasCtrlOrShift(Qt::KeyboardModifiers flags)
     return flags.testFlag(Qt::ControlModifier) || flags.testFlag(Qt::ShiftModifier);
 }
 
-bool IsCentreMarkerMode(int mode)
-{
-    return mode == MouseModeCrossMarker || mode == MouseModeCircleMarker || mode == MouseModeHoleMarker;
-}
-
 QRectF EdgesToRect(const std::array<float, 4>& e)
 {
     return QRectF(QPointF(e[0], e[1]), QPointF(e[2], e[3]));
@@ -184,6 +179,12 @@ void CScopeView::RegisterMouseCommands()
     });
 }
 
+void CScopeView::SwitchMouseMode(int mode)
+{
+    g_mouseMode = m_mouseMode = mode;
+    ClearMouseModeState();
+}
+
 void CScopeView::ClearMouseModeState()
 {
     m_splitStroke = false;
@@ -195,16 +196,14 @@ void CScopeView::OnMouseModeNone()
 {
     if (!HasImageOrSource() || m_mouseMode == MouseModeTrack)
         return;
-    g_mouseMode = m_mouseMode = MouseModeTrack;
-    ClearMouseModeState();
+    SwitchMouseMode(MouseModeTrack);
 }
 
 void CScopeView::OnMouseModePipette()
 {
     if (!HasImageOrSource() || IsVideoViewKind(m_kind) || m_mouseMode == MouseModePipette)
         return;
-    g_mouseMode = m_mouseMode = MouseModePipette;
-    ClearMouseModeState();
+    SwitchMouseMode(MouseModePipette);
 }
 
 void CScopeView::OnMouseModeSelect()
@@ -350,12 +349,8 @@ void CScopeView::OnLButtonDown(Qt::KeyboardModifiers flags, const QPoint& point)
             return;
     }
 
-    if (g_bAstronomy && IsCentreMarkerMode(m_mouseMode)) {
-        QPoint p;
-        ClientToImagePoint(point, p); // no range check: the marker may sit anywhere
-        m_centreMarkerPoint = p;
-        CaptureMouse();
-        viewport()->update();
+    if (g_bAstronomy && ViewCentreMarker::IsMarkerMode(m_mouseMode)) {
+        m_centreMarker.Press(point);
         return;
     }
 
@@ -564,14 +559,8 @@ void CScopeView::OnMouseMove(Qt::KeyboardModifiers flags, const QPoint& point)
         m_dialogs.autoCount->ShowPixelColor(PixelColor());
     }
 
-    if (g_bAstronomy && IsCentreMarkerMode(m_mouseMode) && onImage) {
-        SetViewCursor(CursorCross);
-        if (HasMouseCapture()) {
-            QPoint p;
-            ClientToImagePoint(point, p);
-            m_centreMarkerPoint = p;
-            viewport()->update();
-        }
+    if (g_bAstronomy && ViewCentreMarker::IsMarkerMode(m_mouseMode) && onImage) {
+        m_centreMarker.Move(point);
         return;
     }
 
@@ -714,7 +703,7 @@ void CScopeView::HandleLButtonUp(Qt::KeyboardModifiers flags, bool released, con
         EndSplitStroke(released);
         return;
     }
-    if (g_bAstronomy && IsCentreMarkerMode(m_mouseMode))
+    if (g_bAstronomy && ViewCentreMarker::IsMarkerMode(m_mouseMode))
         ReleaseMouseCapture();
 
     if ((IsImageViewKind(m_kind) && !Image()) || m_dragOutPending) {

@@ -491,9 +491,9 @@ TEST_F(LiveViewTest, TheAstronomyReticleComesFromTheProfileWhenOutOfRange)
     for (const Row& row : rows) {
         profile.WriteInt(QStringLiteral("Settings"), QStringLiteral("ptxDrawCrossCircle"), row.stored.x());
         profile.WriteInt(QStringLiteral("Settings"), QStringLiteral("ptyDrawCrossCircle"), row.stored.y());
-        View()->SetReticleCentre(row.centre);
+        View()->CentreMarker().SetPoint(row.centre);
         SendMessage(View(), wm::CaptureStreamStarted, 0, 0);
-        EXPECT_EQ(View()->ReticleCentre(), row.expected) << row.centre.x() << "," << row.centre.y();
+        EXPECT_EQ(View()->CentreMarker().Point(), row.expected) << row.centre.x() << "," << row.centre.y();
     }
     g_bAstronomy = false;
 }

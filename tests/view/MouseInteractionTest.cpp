@@ -486,13 +486,13 @@ TEST_F(LiveViewTest, AstronomyMarkerModesPlaceAndDragTheCentreMarker)
     view->SetMouseMode(MouseModeCrossMarker);
     const QPoint origin = view->GetImageDisplayRect().topLeft() - view->ScrollPosition();
     QTest::mousePress(view->viewport(), Qt::LeftButton, {}, origin + QPoint(100, 50));
-    EXPECT_EQ(view->CentreMarkerPoint(), QPoint(100, 50));
+    EXPECT_EQ(view->CentreMarker().Point(), QPoint(100, 50));
     QTest::mouseMove(view->viewport(), origin + QPoint(120, 70));
-    EXPECT_EQ(view->CentreMarkerPoint(), QPoint(120, 70));
+    EXPECT_EQ(view->CentreMarker().Point(), QPoint(120, 70));
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, origin + QPoint(120, 70));
     // Released: moves no longer drag it.
     QTest::mouseMove(view->viewport(), origin + QPoint(200, 90));
-    EXPECT_EQ(view->CentreMarkerPoint(), QPoint(120, 70));
+    EXPECT_EQ(view->CentreMarker().Point(), QPoint(120, 70));
 }
 
 TEST_F(MouseInteractionTest, ACtrlDragOutOfAnImageCarriesTheWholeImage)
