@@ -23,6 +23,7 @@
 #include "view/ViewCentreMarker.h"
 #include "view/ViewCrossHair.h"
 #include "view/ViewDialogs.h"
+#include "view/ViewDragOut.h"
 #include "view/ViewGeometry.h"
 #include "view/ViewGrid.h"
 #include "view/ViewGuideRect.h"
@@ -307,6 +308,8 @@ public:
     // The centre marker of the astronomy live view (view/ViewCentreMarker.h).
     ViewCentreMarker& CentreMarker() { return m_centreMarker; }
     const ViewCentreMarker& CentreMarker() const { return m_centreMarker; }
+    // A drag out of the view (view/ViewDragOut.h).
+    const ViewDragOut& DragOut() const { return m_dragOut; }
     // Repaints the view, its frame and the frame's rulers (the grid's lines show in all).
     void RepaintFrameRulersAndView();
 
@@ -460,11 +463,6 @@ public:
     // current drag as it stands.
     LRESULT OnCancelAction();
 
-    // The data a drag out of the view carries: the whole image in the DIB form,
-    // or for a live view the record that asks the live window for a frame or a
-    // still. Null when there is nothing to carry.
-    QMimeData* BuildDragOutData() const;
-    bool IsDragOutPending() const { return m_dragOutPending; }
 
     // The modeless dialogs open on this view.
     ViewDialogs& Dialogs() { return m_dialogs; }
@@ -688,8 +686,6 @@ private:
     // Mouse handling (ScopeViewMouse.cpp).
     void RegisterMouseCommands();
     void ClearMouseModeState();
-    bool StartDragOut(Qt::KeyboardModifiers flags, const QPoint& point);
-    void RunDragOut();
     bool GrabOverlay(const QPoint& point);
     bool ManualCountClick(const QPoint& point);
     void MoveSelection(const QPoint& point);
@@ -758,9 +754,6 @@ private:
     // Mouse interaction.
     bool m_mouseCaptured = false;
     QPoint m_dragLast;              // the last drag point, client plus scroll
-    bool m_dragOutPending = false;
-    bool m_dragOutStill = false;
-    QPoint m_dragOutStart;
     bool m_splitStroke = false;
     std::vector<QPoint> m_splitPoints;  // image points, rows bottom-up
     ViewDialogs m_dialogs;
@@ -777,6 +770,7 @@ private:
     ViewGuideRect m_guideRect{*this};
     ViewCrossHair m_crossHair{*this};
     ViewCentreMarker m_centreMarker{*this};
+    ViewDragOut m_dragOut{*this};
 
     CScrollTracker m_scrollTracker;
     // Page and line steps of the scroll bars (the bars' own page is the view).

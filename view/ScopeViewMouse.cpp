@@ -69,11 +69,6 @@ void RefreshProfileIfShown(CScopeView* view)
 
 int HandleHalf() { return CurrentViewMetrics().handleHalfSize; }
 
-bool HasCtrlOrShift(Qt::KeyboardModifiers flags)
-{
-    return flags.testFlag(Qt::ControlModifier) || flags.testFlag(Qt::ShiftModifier);
-}
-
 QRectF EdgesToRect(const std::array<float, 4>& e)
 {
     return QRectF(QPointF(e[0], e[1]), QPointF(e[2], e[3]));
@@ -82,12 +77,6 @@ QRectF EdgesToRect(const std::array<float, 4>& e)
 std::array<float, 4> RectToEdges(const QRectF& r)
 {
     return {float(r.left()), float(r.top()), float(r.right()), float(r.bottom())};
-}
-
-void PutLe32(QByteArray& bytes, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes.append(char((v >> (8 * i)) & 0xFF));
 }
 
 } // namespace
@@ -345,7 +334,7 @@ void CScopeView::OnLButtonDown(Qt::KeyboardModifiers flags, const QPoint& point)
 
     if (m_mouseMode != MouseModeTool) {
         ClickAutofocusZone(point);
-        if (StartDragOut(flags, point))
+        if (m_dragOut.Start(flags, point))
             return;
     }
 
@@ -445,59 +434,6 @@ bool CScopeView::ManualCountClick(const QPoint& point)
     return true;
 }
 
-bool CScopeView::StartDragOut(Qt::KeyboardModifiers flags, const QPoint& point)
-{
-    if (!HasCtrlOrShift(flags) || HasMouseCapture())
-        return false;
-    bool still = false;
-    if (IsVideoViewKind(m_kind)) {
-        if (g_clipboardFormat.isEmpty() || !m_frame || m_frame->IsCaptureBusy())
-            return false;
-        const LiveFrameAccess& live = LiveFrameHooks();
-        if (flags.testFlag(Qt::ShiftModifier)) {
-            if (!live.canGrabStill || !live.canGrabStill(m_frame))
-                return false;
-            still = true;
-        } else if (!live.canGrab || !live.canGrab(m_frame)) {
-            return false;
-        }
-    }
-    CaptureMouse();
-    m_dragOutPending = true;
-    m_dragOutStill = still;
-    m_dragOutStart = point;
-    return true;
-}
-
-QMimeData* CScopeView::BuildDragOutData() const
-{
-    if (IsVideoViewKind(m_kind)) {
-        if (g_clipboardFormat.isEmpty() || !m_frame)
-            return nullptr;
-        QByteArray record;
-        PutLe32(record, FrameDragHandle(m_frame));
-        PutLe32(record, m_dragOutStill ? 1u : 0u);
-        auto* data = new QMimeData;
-        data->setData(g_clipboardFormat, record);
-        return data;
-    }
-    if (!Image())
-        return nullptr;
-    auto* data = new QMimeData;
-    SetDibMimeData(data, Image());
-    return data;
-}
-
-void CScopeView::RunDragOut()
-{
-    QMimeData* data = BuildDragOutData();
-    if (!data)
-        return;
-    QDrag drag(this);
-    drag.setMimeData(data);
-    drag.exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
-}
-
 bool CScopeView::GrabOverlay(const QPoint& point)
 {
     if (m_calibration.Grab(point))
@@ -523,17 +459,8 @@ void CScopeView::SendRulerCursor(const QPoint& point)
 
 void CScopeView::OnMouseMove(Qt::KeyboardModifiers flags, const QPoint& point)
 {
-    if (m_dragOutPending) {
-        if (!HasMouseCapture())
-            return;
-        const int dx = QApplication::startDragDistance();
-        if (std::abs(point.x() - m_dragOutStart.x()) <= dx && std::abs(point.y() - m_dragOutStart.y()) <= dx)
-            return;
-        ReleaseMouseCapture();
-        m_dragOutPending = false;
-        RunDragOut();
+    if (m_dragOut.Move(point))
         return;
-    }
 
     SendRulerCursor(point);
     const bool onImage = IsPointOnImage(point);
@@ -706,8 +633,8 @@ void CScopeView::HandleLButtonUp(Qt::KeyboardModifiers flags, bool released, con
     if (g_bAstronomy && ViewCentreMarker::IsMarkerMode(m_mouseMode))
         ReleaseMouseCapture();
 
-    if ((IsImageViewKind(m_kind) && !Image()) || m_dragOutPending) {
-        m_dragOutPending = false;
+    if ((IsImageViewKind(m_kind) && !Image()) || m_dragOut.IsPending()) {
+        m_dragOut.Cancel();
         ReleaseMouseCapture();
         return;
     }

@@ -304,8 +304,8 @@ TEST_F(OpenImageTest, AnImageDraggedOutOfItsViewOpensAsANewWindowWithTheSamePixe
     // receives.
     const QPoint onImage = source->GetImageDisplayRect().center() - source->ScrollPosition();
     source->OnLButtonDown(Qt::ControlModifier, onImage);
-    ASSERT_TRUE(source->IsDragOutPending());
-    std::unique_ptr<QMimeData> data(source->BuildDragOutData());
+    ASSERT_TRUE(source->DragOut().IsPending());
+    std::unique_ptr<QMimeData> data(source->DragOut().BuildData());
     source->HandleLButtonUp(Qt::ControlModifier, true, onImage);
     ASSERT_TRUE(data);
     EXPECT_EQ(m_main.DropTarget().OnDragOver(data.get()), DROPEFFECT_COPY);

@@ -500,8 +500,8 @@ TEST_F(MouseInteractionTest, ACtrlDragOutOfAnImageCarriesTheWholeImage)
     Show(120, 90);
     const QPoint origin = view->GetImageDisplayRect().topLeft();
     view->OnLButtonDown(Qt::ControlModifier, origin + QPoint(5, 5));
-    ASSERT_TRUE(view->IsDragOutPending());
-    std::unique_ptr<QMimeData> data(view->BuildDragOutData());
+    ASSERT_TRUE(view->DragOut().IsPending());
+    std::unique_ptr<QMimeData> data(view->DragOut().BuildData());
     ASSERT_TRUE(data && HasDibMimeData(data.get()));
     const QByteArray bytes = DibBytesFromMimeData(data.get());
     DibHandle copy(DibFromBytes(bytes.constData(), std::size_t(bytes.size())));
