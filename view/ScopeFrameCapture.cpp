@@ -374,7 +374,7 @@ PackedDib* CScopeFrame::GrabLiveFrame(bool still, int format, ImageMetadata* met
         return nullptr;
     QRect selection;
     if (cut && m_view)
-        selection = m_view->GetSelectionRect();
+        selection = m_view->Selection().PixelRect();
     // The default region of the still resolution (region presets) joins here once
     // the presets exist.
     const QRect rect = CaptureCutRect(cut, format, selection, LiveImageWidth(), LiveImageHeight(), still, w, h);

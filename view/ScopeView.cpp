@@ -116,7 +116,6 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
         RegisterOpenView(this);
     else if (m_mouseMode == MouseModePipette)
         m_mouseMode = MouseModeTrack; // the pipette reads image pixels only
-    m_selectionPen = QPen(palette().color(QPalette::Highlight), 0, Qt::DotLine);
 
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
@@ -146,6 +145,7 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
     connect(m_document.get(), &ImageDocument::titleChanged, this, [this] { UpdateTitle(); });
     RegisterCommands();
     RegisterMouseCommands();
+    m_selection.RegisterCommands();
     RegisterCountCommands();
     m_calibration.RegisterCommand();
     RegisterSaveCommands();
@@ -286,7 +286,7 @@ void CScopeView::ClearImage()
 {
     if (Image())
         EndSegmentation();
-    m_flags = 0;
+    m_selection.Reset();
     m_displayCopy.Drop();
     m_document->Clear();
 }
@@ -600,19 +600,6 @@ bool CScopeView::IsPointNearImage(const QPoint& client) const
     return !display.isEmpty() && display.adjusted(-h, -h, h, h).contains(client + ScrollPosition());
 }
 
-void CScopeView::SetSelection(const QRectF& selection)
-{
-    m_selection = {float(selection.left()), float(selection.top()), float(selection.right()), float(selection.bottom())};
-    m_flags |= FlagSelection;
-    viewport()->update();
-}
-
-void CScopeView::ClearSelection()
-{
-    m_flags &= ~FlagSelection;
-    viewport()->update();
-}
-
 QString CScopeView::MagnificationPaneText()
 {
     const int index = CurrentMagIndex;
@@ -642,32 +629,13 @@ ViewStatusTexts CScopeView::StatusTexts() const
     }
     facts.path = m_document->Path();
     facts.zoom = m_zoom;
-    facts.hasSelection = (m_flags & FlagSelection) != 0;
-    facts.selection = GetSelectionRect();
+    facts.hasSelection = m_selection.IsActive();
+    facts.selection = m_selection.PixelRect();
     facts.resolution = Resolution();
     const int unitIndex = CurrentLengthUnit;
     const LengthUnit* unit = unitIndex > 0 && unitIndex < kLengthUnitSlots ? &LengthUnitTable[std::size_t(unitIndex)]
                                                                           : nullptr;
     return MakeViewStatusTexts(facts, Magnifications(), CurrentDecimals(), unit, g_decimalSeparator);
-}
-
-QRect CScopeView::GetSelectionRect() const
-{
-    if (!(m_flags & FlagSelection))
-        return QRect(0, 0, 0, 0);
-    const int l = int(m_selection[0] + 0.5f), t = int(m_selection[1] + 0.5f);
-    const int r = int(m_selection[2] + 0.5f), b = int(m_selection[3] + 0.5f);
-    return QRect(l, t, r - l, b - t);
-}
-
-QRect CScopeView::GetSelectionDisplayRect() const
-{
-    const QPoint origin = GetImageDisplayRect().topLeft();
-    const ZoomRatio zoom = DisplayZoom();
-    auto map = [zoom](float v) { return MulDiv(int(v + 0.5f), zoom.num, zoom.den); };
-    const int l = map(m_selection[0]), t = map(m_selection[1]);
-    const int r = map(m_selection[2]), b = map(m_selection[3]);
-    return QRect(l, t, r - l, b - t).translated(origin);
 }
 
 // --- Zoom and scrolling ------------------------------------------------------
@@ -1021,7 +989,7 @@ QRect CScopeView::GetExcludedRect(int& code) const
 
 bool CScopeView::WantsBufferedPaint() const
 {
-    if ((m_flags & (FlagSelection | FlagRubberBand)) || m_greyCalibration)
+    if (m_selection.Flags() != 0 || m_greyCalibration)
         return true;
     if (m_grid.IsShown())
         return true;
@@ -1150,7 +1118,7 @@ void CScopeView::PaintBuffered(QPainter& painter, const QRect& display)
     paintOverlay(ViewOverlaySlot::CountMarks);
     paintOverlay(ViewOverlaySlot::GridLines);
     m_grid.Draw(painter, display);
-    DrawSelection(painter);
+    m_selection.Draw(painter);
     paintOverlay(ViewOverlaySlot::CameraRects);
     paintOverlay(ViewOverlaySlot::CalibrationLine);
     if (m_kind == ViewKindLive) {
@@ -1173,35 +1141,6 @@ void CScopeView::PaintBuffered(QPainter& painter, const QRect& display)
         GetViewOverlay(ViewOverlaySlot::AfStatus).paint(painter, *this, display);
         painter.restore();
     }
-}
-
-void CScopeView::DrawSelection(QPainter& painter)
-{
-    QRect rect;
-    if (m_flags & FlagSelection)
-        rect = GetSelectionDisplayRect();
-    else if (m_flags & FlagRubberBand)
-        rect = QRect(m_rubberBandStart, m_rubberBandEnd).normalized() & GetImageDisplayRect();
-    if (rect.isEmpty())
-        return;
-
-    painter.save();
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(m_selectionPen);
-    // The outline covers left .. right - 1 and top .. bottom - 1.
-    painter.drawRect(rect.adjusted(0, 0, -1, -1));
-
-    // Eight handles, inverted so that they show on any image.
-    const int h = HandleHalfSize();
-    const int l = rect.left(), t = rect.top();
-    const int r = rect.left() + rect.width(), b = rect.top() + rect.height();
-    const int mx = (l + r) / 2, my = (t + b) / 2;
-    painter.setCompositionMode(QPainter::RasterOp_NotDestination);
-    painter.setPen(QPen(Qt::black, 0));
-    for (const QPoint& p : {QPoint(l, t), QPoint(mx, t), QPoint(r, t), QPoint(r, my), QPoint(r, b), QPoint(mx, b),
-                            QPoint(l, b), QPoint(l, my)})
-        painter.drawRect(QRect(p.x() - h, p.y() - h, 2 * h + 1, 2 * h + 1).adjusted(0, 0, -1, -1));
-    painter.restore();
 }
 
 // --- Window state ------------------------------------------------------------

@@ -28,6 +28,7 @@
 #include "view/ViewGrid.h"
 #include "view/ViewGuideRect.h"
 #include "view/ViewImage.h"
+#include "view/ViewSelection.h"
 #include "view/ViewKind.h"
 #include "view/ViewServices.h"
 
@@ -222,13 +223,9 @@ public:
     // The same with D grown by the selection handles' half size.
     bool IsPointNearImage(const QPoint& client) const;
 
-    // The selection in image pixels (left, top, right, bottom).
-    void SetSelection(const QRectF& selection);
-    void ClearSelection();
-    // The selection in whole image pixels; all zero without one.
-    QRect GetSelectionRect() const;
-    // The selection in document coordinates.
-    QRect GetSelectionDisplayRect() const;
+    // The selection rectangle (view/ViewSelection.h).
+    ViewSelection& Selection() { return m_selection; }
+    const ViewSelection& Selection() const { return m_selection; }
 
     // --- Zoom and scrolling --------------------------------------------------
     ZoomRatio Zoom() const { return m_zoom; }
@@ -286,7 +283,7 @@ public:
     // The last change code OnMeasureChange was given, -1 for none.
     int LastMeasureChange() const { return m_lastMeasureChange; }
     // The view's flags with the document's.
-    std::uint32_t Flags() const { return m_flags | m_document->Flags(); }
+    std::uint32_t Flags() const { return m_selection.Flags() | m_document->Flags(); }
     int Locked() const { return m_locked; }
     void SetLocked(int locked) { m_locked = locked; }
     int MouseMode() const { return m_mouseMode; }
@@ -322,7 +319,6 @@ public:
     void ReleaseMouseCapture() { m_mouseCaptured = false; }
     // Shows one of the view's cursors (ViewCursors() by slot).
     void SetViewCursor(int slot);
-    int HitHandle() const { return m_hitHandle; }
 
     LRESULT OnMessage(Message& m) override;
 
@@ -434,23 +430,15 @@ public:
     void SetMouseMode(int mode) { m_mouseMode = mode; }
     // Makes a mode the view's and the next view's, ending what the old one showed.
     void SwitchMouseMode(int mode);
-    // The selection commands.
-    void OnSelectAll();
-    void OnSelectNone();
 
     // The image (or live frame) point under a client point; true when inside.
     bool ClientToImagePoint(const QPoint& client, QPoint& imagePoint) const;
     QPoint ImageToClientPoint(const QPoint& imagePoint) const;
     // The rectangle of two document points clipped to the display rectangle.
     bool NormalizeDragRect(const QPoint& start, const QPoint& end, QRect& out) const;
-    // Holds the selection inside the image; an empty one is dropped. The count
-    // region follows in every case.
-    void ClampSelectionRect();
     // The object count follows the selection (the whole image without one): the
     // library's answer, 0 without a segmentation.
     int ApplyCountRoi();
-    // The selection in image pixels as left, top, right, bottom.
-    QRectF Selection() const;
 
     // The button and move handlers, in client pixels. WM_USER+120 calls
     // HandleLButtonUp with released = false.
@@ -681,15 +669,12 @@ private:
     // The live source's current frame through the capture library into `dest`; 1
     // when there is no frame to draw.
     int DrawLiveFrame(QPainter& painter, const QRect& dest, const QRect& source, const QSize& live);
-    void DrawSelection(QPainter& painter);
 
     // Mouse handling (ScopeViewMouse.cpp).
     void RegisterMouseCommands();
     void ClearMouseModeState();
     bool GrabOverlay(const QPoint& point);
     bool ManualCountClick(const QPoint& point);
-    void MoveSelection(const QPoint& point);
-    void FinishSelectionDrag(bool released, const QPoint& point);
     void EndSplitStroke(bool released);
     void DrawSplitSegment(const QPoint& from, const QPoint& to);
     void AddSplit(const std::vector<QPoint>& stroke, unsigned id);
@@ -708,7 +693,6 @@ private:
     QRect CameraRectViewRect(int kind) const;
     QSizeF CameraRectBound(int kind) const;
     bool CameraRectGrabbable(int kind) const;
-    QSizeF OverlayBound() const;
     // The delta in image pixels from the last drag point to `point` (plus scroll).
     QPointF DragDelta(const QPoint& point);
 
@@ -726,21 +710,15 @@ private:
     bool m_displayCopiesAllowed = true;
     DisplayCopy m_displayCopy;
     int m_locked = 0;
-    QPen m_selectionPen;
-    std::uint32_t m_flags = 0;
     ZoomRatio m_zoom;
     int m_liveZoomDen = 0;
     int m_liveZoomNum = 0;
-    int m_hitHandle = -1;
-    std::array<float, 4> m_selection{};
     QPoint m_lastScrollPosition;
     // Full screen: the zoom pair and scroll position to return to.
     bool m_fullScreen = false;
     int m_fullScreenZoomNum = 1;
     int m_fullScreenZoomDen = 1;
     QPoint m_fullScreenScroll;
-    QPoint m_rubberBandStart;
-    QPoint m_rubberBandEnd;
     std::array<int, 4> m_fullScreenState{};
     // The live camera rectangles by overlay kind (0 exposure, 1 white balance,
     // 2 region of interest, 3 black balance), in sensor pixels.
@@ -771,6 +749,7 @@ private:
     ViewCrossHair m_crossHair{*this};
     ViewCentreMarker m_centreMarker{*this};
     ViewDragOut m_dragOut{*this};
+    ViewSelection m_selection{*this};
 
     CScrollTracker m_scrollTracker;
     // Page and line steps of the scroll bars (the bars' own page is the view).

@@ -172,7 +172,7 @@ void CScopeView::OnMeasureChange(int code)
             // A layer to work on: the rectangle selection gives way to it.
             if (m_mouseMode == MouseModeSelect) {
                 g_mouseMode = m_mouseMode = MouseModeTrack;
-                m_flags &= ~std::uint32_t(FlagSelection | FlagRubberBand);
+                m_selection.Reset();
                 ApplyCountRoi();
                 viewport()->update();
             }

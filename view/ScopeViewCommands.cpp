@@ -588,8 +588,8 @@ void CScopeView::CopyImageToClipboard()
     if (!source)
         return;
     QRect part(0, 0, source->biWidth, std::abs(source->biHeight));
-    if (m_flags & FlagSelection) {
-        const QRect selection = GetSelectionRect();
+    if (m_selection.IsActive()) {
+        const QRect selection = m_selection.PixelRect();
         // A live selection counts only while it lies within the frame.
         if (IsImageViewKind(m_kind) || part.contains(selection))
             part &= selection;

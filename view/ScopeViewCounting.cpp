@@ -237,7 +237,7 @@ int CScopeView::ApplyCountRoi()
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool noSelection = false;
     if (m_countRoiEnabled) {
-        const QRect selection = GetSelectionRect();
+        const QRect selection = m_selection.PixelRect();
         const int width = Image()->biWidth;
         const int height = std::abs(Image()->biHeight);
         if (selection.isEmpty()) {

@@ -118,7 +118,7 @@ void CScopeView::DeepCopy()
 
 bool CScopeView::CanWhiteBalance() const
 {
-    return CanEditImage() && IsRgbDepth(Image()->biBitCount) && (m_flags & FlagSelection) != 0;
+    return CanEditImage() && IsRgbDepth(Image()->biBitCount) && m_selection.IsActive();
 }
 
 void CScopeView::OnWhiteBalance()
@@ -126,7 +126,7 @@ void CScopeView::OnWhiteBalance()
     if (!CanWhiteBalance() || !ViewAwbOnce())
         return;
     // Inclusive corners; a rectangle of one pixel or less is empty.
-    const QRect selection = GetSelectionRect();
+    const QRect selection = m_selection.PixelRect();
     const int left = selection.x(), top = selection.y();
     const int right = selection.x() + selection.width() - 1, bottom = selection.y() + selection.height() - 1;
     if (right <= left || bottom <= top)

@@ -337,8 +337,8 @@ void CScopeView::OnStreamStarted(WPARAM wParam, LPARAM lParam)
         }
     }
 
-    if (m_flags & FlagSelection)
-        ClampSelectionRect();
+    if (m_selection.IsActive())
+        m_selection.Clamp();
     RefreshCameraRects();
     ReadHisWhiteBalanceRect();
 

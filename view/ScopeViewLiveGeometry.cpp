@@ -45,8 +45,7 @@ void CScopeView::ClearLiveOverlays()
     }
     if (ICalibrationDialog* guiding = m_dialogs.guiding; guiding && !guiding->IsShowingMessage())
         std::exchange(m_dialogs.guiding, nullptr)->Close();
-    m_flags &= ~std::uint32_t(FlagRubberBand);
-    m_hitHandle = -1;
+    m_selection.DropDrag();
     ApplyCountRoi();
     for (CameraOverlay& overlay : m_cameraRects)
         overlay.handle = -1;

@@ -67,18 +67,6 @@ void RefreshProfileIfShown(CScopeView* view)
         ViewServicesTable().refreshProfileIfShown(view);
 }
 
-int HandleHalf() { return CurrentViewMetrics().handleHalfSize; }
-
-QRectF EdgesToRect(const std::array<float, 4>& e)
-{
-    return QRectF(QPointF(e[0], e[1]), QPointF(e[2], e[3]));
-}
-
-std::array<float, 4> RectToEdges(const QRectF& r)
-{
-    return {float(r.left()), float(r.top()), float(r.right()), float(r.bottom())};
-}
-
 } // namespace
 
 SplitStrokeHooks& SplitStrokes()
@@ -140,8 +128,6 @@ void CScopeView::RegisterMouseCommands()
     OnCommand(ID_VIEW_TRACK, [this] { OnMouseModeNone(); });
     OnCommand(ID_EDIT_IMAGE_SELECT, [this] { OnMouseModeSelect(); });
     OnCommand(ID_VIEW_PIPETTE, [this] { OnMouseModePipette(); });
-    OnCommand(ID_EDIT_SELECT_ALL, [this] { OnSelectAll(); });
-    OnCommand(ID_EDIT_SELECT_NONE, [this] { OnSelectNone(); });
 
     auto modeUpdate = [this](int mode) {
         return [this, mode](CommandUi& ui) {
@@ -152,20 +138,6 @@ void CScopeView::RegisterMouseCommands()
     OnUpdateCommand(ID_VIEW_TRACK, modeUpdate(MouseModeTrack));
     OnUpdateCommand(ID_EDIT_IMAGE_SELECT, modeUpdate(MouseModeSelect));
     OnUpdateCommand(ID_VIEW_PIPETTE, modeUpdate(MouseModePipette));
-
-    // With a current layer the selection commands act on its objects.
-    OnUpdateCommand(ID_EDIT_SELECT_ALL, [this](CommandUi& ui) {
-        if (g_bAstronomy || !HasActiveLayer())
-            ui.Enable(HasImageOrSource());
-        else
-            ui.Enable(LayerTools().currentLayerHasObjects && LayerTools().currentLayerHasObjects(&m_document->Layers()));
-    });
-    OnUpdateCommand(ID_EDIT_SELECT_NONE, [this](CommandUi& ui) {
-        if (g_bAstronomy || !HasActiveLayer())
-            ui.Enable((m_flags & FlagSelection) != 0);
-        else
-            ui.Enable(LayerTools().currentLayerHasObjects && LayerTools().currentLayerHasObjects(&m_document->Layers()));
-    });
 }
 
 void CScopeView::SwitchMouseMode(int mode)
@@ -205,40 +177,8 @@ void CScopeView::OnMouseModeSelect()
             LayerSetMakeLayerCurrent(&m_document->Layers(), -1);
         ClearMouseModeState();
     }
-    if (m_flags & FlagSelection) {
-        m_flags &= ~FlagSelection;
-        ApplyCountRoi();
-        viewport()->update();
-    }
+    m_selection.Dismiss();
 }
-
-void CScopeView::OnSelectAll()
-{
-    if (!g_bAstronomy && HasActiveLayer()) {
-        if (LayerTools().selectAll)
-            LayerTools().selectAll(&m_document->Layers());
-        return;
-    }
-    if (!HasImageOrSource())
-        return;
-    const QSize frame = FrameSize();
-    m_selection = {0.0f, 0.0f, float(frame.width()), float(frame.height())};
-    m_flags = (m_flags & ~FlagRubberBand) | FlagSelection;
-    ApplyCountRoi();
-    viewport()->update();
-}
-
-void CScopeView::OnSelectNone()
-{
-    if (HasActiveLayer() && LayerTools().clearObjectSelection)
-        LayerTools().clearObjectSelection(&m_document->Layers());
-    if (m_flags & FlagSelection) {
-        m_flags &= ~FlagSelection;
-        ApplyCountRoi();
-        viewport()->update();
-    }
-}
-
 
 // --- Geometry ----------------------------------------------------------------------
 
@@ -247,11 +187,6 @@ QSize CScopeView::FrameSize() const
     if (IsVideoViewKind(m_kind))
         return QSize(LiveImageWidth(), LiveImageHeight());
     return Image() ? QSize(Image()->biWidth, std::abs(Image()->biHeight)) : QSize();
-}
-
-QSizeF CScopeView::OverlayBound() const
-{
-    return QSizeF(FrameSize());
 }
 
 bool CScopeView::ClientToImagePoint(const QPoint& client, QPoint& imagePoint) const
@@ -268,23 +203,6 @@ QPoint CScopeView::ImageToClientPoint(const QPoint& imagePoint) const
 bool CScopeView::NormalizeDragRect(const QPoint& start, const QPoint& end, QRect& out) const
 {
     return ::NormalizeDragRect(start, end, GetImageDisplayRect(), out);
-}
-
-void CScopeView::ClampSelectionRect()
-{
-    const QSize frame = FrameSize();
-    m_selection[0] = std::clamp(m_selection[0], 0.0f, float(frame.width()));
-    m_selection[2] = std::clamp(m_selection[2], 0.0f, float(frame.width()));
-    m_selection[1] = std::clamp(m_selection[1], 0.0f, float(frame.height()));
-    m_selection[3] = std::clamp(m_selection[3], 0.0f, float(frame.height()));
-    if (m_selection[0] >= m_selection[2] || m_selection[1] >= m_selection[3])
-        m_flags &= ~FlagSelection;
-    ApplyCountRoi();
-}
-
-QRectF CScopeView::Selection() const
-{
-    return EdgesToRect(m_selection);
 }
 
 QPointF CScopeView::DragDelta(const QPoint& point)
@@ -353,28 +271,7 @@ void CScopeView::OnLButtonDown(Qt::KeyboardModifiers flags, const QPoint& point)
     }
 
     if (m_mouseMode == MouseModeSelect) {
-        m_hitHandle = -1;
-        const QPoint doc = point + ScrollPosition();
-        if (m_flags & FlagSelection) {
-            // The selection is no overlay: only its covering the display rectangle
-            // takes away its inside.
-            const int hit =
-                HitTestRectHandle(doc, GetSelectionDisplayRect(), GetImageDisplayRect(), false, HandleHalf());
-            if (hit >= 0) {
-                m_hitHandle = hit;
-                m_dragLast = doc;
-                CaptureMouse();
-                if (const auto shape = GetTrackerCursor(hit))
-                    viewport()->setCursor(*shape);
-                return;
-            }
-        }
-        if (IsPointOnImage(point)) {
-            m_flags |= FlagRubberBand;
-            m_rubberBandStart = m_rubberBandEnd = doc;
-            SetViewCursor(CursorCross);
-            CaptureMouse();
-        }
+        m_selection.Press(point);
         return;
     }
 
@@ -535,19 +432,10 @@ void CScopeView::OnMouseMove(Qt::KeyboardModifiers flags, const QPoint& point)
     case MouseModeSelect:
         if (hovered)
             break;
-        if (!HasMouseCapture()) {
-            const int hit = (m_flags & FlagSelection)
-                                ? HitTestRectHandle(point + ScrollPosition(), GetSelectionDisplayRect(),
-                                                    GetImageDisplayRect(), false, HandleHalf())
-                                : -1;
-            const auto shape = GetTrackerCursor(hit);
-            if (shape)
-                viewport()->setCursor(*shape);
-            else
-                SetViewCursor(CursorCross);
-        } else {
-            MoveSelection(point);
-        }
+        if (!HasMouseCapture())
+            m_selection.UpdateHoverCursor(point);
+        else
+            m_selection.Move(point);
         break;
     case MouseModeTool:
         if (g_currentShapeKind == kShapeKindSelect && LayerTools().flushRedraw)
@@ -576,38 +464,6 @@ bool CScopeView::UpdateHoverCursor(const QPoint& point)
         if (UpdateCameraRectCursor(kind, point))
             return true;
     return false;
-}
-
-void CScopeView::MoveSelection(const QPoint& point)
-{
-    const QPoint doc = point + ScrollPosition();
-    if (m_hitHandle == -1 && (m_flags & FlagRubberBand)) {
-        m_rubberBandEnd = doc;
-        QRect band;
-        if (NormalizeDragRect(m_rubberBandStart, m_rubberBandEnd, band)) {
-            m_flags &= ~FlagSelection;
-            ApplyCountRoi();
-        }
-        viewport()->update();
-        return;
-    }
-    if (m_hitHandle < 0)
-        return;
-    const QPointF delta = DragDelta(point);
-    if (!IsDragStep(delta.x(), delta.y()))
-        return;
-    m_dragLast = doc;
-    const QRectF selection = EdgesToRect(m_selection);
-    if (m_hitHandle == RectHitMove) {
-        m_selection = RectToEdges(MoveRectClamped(selection, delta.x(), delta.y(), OverlayBound()));
-    } else {
-        const int before = m_hitHandle;
-        m_selection = RectToEdges(ResizeRectClamped(selection, delta.x(), delta.y(), m_hitHandle, OverlayBound()));
-        if (m_hitHandle != before)
-            if (const auto shape = GetTrackerCursor(m_hitHandle))
-                viewport()->setCursor(*shape);
-    }
-    viewport()->update();
 }
 
 void CScopeView::ShowPipetteText(const QPoint& point)
@@ -652,8 +508,7 @@ void CScopeView::HandleLButtonUp(Qt::KeyboardModifiers flags, bool released, con
     }
 
     if (m_mouseMode == MouseModeSelect && HasMouseCapture()) {
-        ReleaseMouseCapture();
-        FinishSelectionDrag(released, point);
+        m_selection.Release(released, point);
         return;
     }
 
@@ -665,36 +520,6 @@ void CScopeView::HandleLButtonUp(Qt::KeyboardModifiers flags, bool released, con
         if (IsProfileKind(g_currentShapeKind) && ViewServicesTable().refreshProfileDialog)
             ViewServicesTable().refreshProfileDialog(this);
     }
-}
-
-void CScopeView::FinishSelectionDrag(bool released, const QPoint& point)
-{
-    if (m_flags & FlagRubberBand) {
-        // A cancel keeps the end of the last move.
-        if (released)
-            m_rubberBandEnd = point + ScrollPosition();
-        QRect band;
-        if (NormalizeDragRect(m_rubberBandStart, m_rubberBandEnd, band)) {
-            const QPoint origin = GetImageDisplayRect().topLeft();
-            const ZoomRatio zoom = DisplayZoom();
-            band.translate(-origin);
-            const int l = MulDiv(band.x(), zoom.den, zoom.num);
-            const int t = MulDiv(band.y(), zoom.den, zoom.num);
-            const int r = MulDiv(band.x() + band.width(), zoom.den, zoom.num);
-            const int b = MulDiv(band.y() + band.height(), zoom.den, zoom.num);
-            m_selection = {float(l), float(t), float(r), float(b)};
-            if (l < r && t < b) {
-                m_flags |= FlagSelection;
-                ApplyCountRoi();
-                viewport()->update();
-            }
-        }
-        m_flags &= ~FlagRubberBand;
-        viewport()->update();
-    } else if (m_hitHandle >= 0) {
-        ApplyCountRoi();
-    }
-    m_hitHandle = -1;
 }
 
 void CScopeView::EndSplitStroke(bool released)
@@ -715,11 +540,7 @@ void CScopeView::EndSplitStroke(bool released)
 void CScopeView::OnRButtonDown(Qt::KeyboardModifiers flags, const QPoint& point)
 {
     if (m_mouseMode == MouseModeSelect) {
-        if (m_flags & FlagSelection) {
-            m_flags &= ~FlagSelection;
-            ApplyCountRoi();
-            viewport()->update();
-        }
+        m_selection.Dismiss();
         return;
     }
     if (m_mouseMode != MouseModeTool)

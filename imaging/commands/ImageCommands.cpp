@@ -171,14 +171,14 @@ void OnCrop(CScopeView* view)
     }
     if (!view->CanProcessImage() || !(view->Flags() & CScopeView::FlagSelection))
         return;
-    const QRect selection = view->GetSelectionRect();
+    const QRect selection = view->Selection().PixelRect();
     int left = selection.left();
     int top = selection.top();
     int right = selection.left() + selection.width() - 1;
     int bottom = selection.top() + selection.height() - 1;
     if (right < left || bottom < top)
         return;
-    view->ClearSelection();
+    view->Selection().Clear();
     view->ApplyCountRoi();
     if (left < 0 || top < 0)
         return;

@@ -329,7 +329,7 @@ TEST_F(CaptureFrameTest, TheCaptureCutsToASelectionStrictlyInsideTheLiveImage)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        Live()->View()->SetSelection(row.selection);
+        Live()->View()->Selection().Set(row.selection);
         CScopeView* view = Capture();
         ASSERT_TRUE(view);
         const PackedDib* image = view->Image();

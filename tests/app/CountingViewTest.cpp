@@ -472,7 +472,7 @@ TEST_F(CountingViewTest, ThePaneModesAndTheCountRegion)
 
     // The region: rows 10 to 29 from the top hold only the upper bar.
     view->OnMouseModeSelect();
-    view->SetSelection(QRectF(QPointF(0, 10), QPointF(100, 30)));
+    view->Selection().Set(QRectF(QPointF(0, 10), QPointF(100, 30)));
     Pane()->RunCommand(ID_COUNT_ROI);
     EXPECT_TRUE(view->CountRoiEnabled());
     const std::vector<CountObject> inside = Objects(view);
@@ -485,15 +485,15 @@ TEST_F(CountingViewTest, ThePaneModesAndTheCountRegion)
     EXPECT_EQ(total, 100 * 20);
     EXPECT_EQ(ObjectRows(), 1);
 
-    view->SetSelection(QRectF(0, 0, 100, 100));
+    view->Selection().Set(QRectF(0, 0, 100, 100));
     EXPECT_EQ(view->ApplyCountRoi(), 1);
     EXPECT_EQ(Objects(view).size(), 2u) << "a selection of the whole image counts it all";
 
-    view->ClearSelection();
+    view->Selection().Clear();
     view->OnMouseModeNone();
-    view->SetSelection(QRectF(QPointF(0, 10), QPointF(100, 30)));
+    view->Selection().Set(QRectF(QPointF(0, 10), QPointF(100, 30)));
     view->ApplyCountRoi();
-    view->ClearSelection();
+    view->Selection().Clear();
     view->ApplyCountRoi();
     EXPECT_EQ(Objects(view).size(), 2u);
     EXPECT_EQ(view->MouseMode(), MouseModeSelect) << "the user can draw the region now";

@@ -754,7 +754,7 @@ TEST_F(OpenImageTest, ACopiedSelectionPastedAsANewFileGivesBackItsPixels)
     theApp.OpenImageFile(Write("source.png", Picture(40, 36).get()));
     CScopeView* source = ActiveView();
     ASSERT_TRUE(source && source->Image());
-    source->SetSelection(QRectF(QPointF(10, 10), QPointF(20, 30)));
+    source->Selection().Set(QRectF(QPointF(10, 10), QPointF(20, 30)));
     // The commands as the menu runs them: the active view first, then the application.
     ASSERT_TRUE(AppCommands().Execute(ID_EDIT_COPY));
     ASSERT_TRUE(AppCommands().Execute(ID_FILE_PASTE_AS_NEW));

@@ -314,7 +314,7 @@ TEST_F(ActiveViewTest, CurrentLayerChangesEndTheModeThatNoLongerFits)
         if (c.layer)
             LayerSetAddLayer(&view->Layers());
         view->SetMouseMode(c.mode);
-        view->SetSelection(QRectF(QPointF(1, 1), QPointF(10, 10)));
+        view->Selection().Set(QRectF(QPointF(1, 1), QPointF(10, 10)));
         view->OnMeasureChange(8);
         EXPECT_EQ(view->MouseMode(), c.modeAfter) << c.layer << " " << c.mode;
         EXPECT_EQ((view->Flags() & CScopeView::FlagSelection) != 0, c.selectionAfter) << c.layer << " " << c.mode;
@@ -337,7 +337,7 @@ TEST_F(ActiveViewTest, CopyPutsTheSelectedPixelsOrTheWholeImageOnTheClipboard)
     CScopeView* view = nullptr;
     AddImage(PatternImage(64, 48), {1, 1}, &view);
     EXPECT_TRUE(Enabled(view, ID_EDIT_COPY));
-    view->SetSelection(QRectF(QPointF(10, 10), QPointF(20, 30)));
+    view->Selection().Set(QRectF(QPointF(10, 10), QPointF(20, 30)));
     ASSERT_TRUE(view->RunCommand(ID_EDIT_COPY));
     DibHandle copy = ClipboardImage();
     ASSERT_TRUE(copy);
@@ -348,7 +348,7 @@ TEST_F(ActiveViewTest, CopyPutsTheSelectedPixelsOrTheWholeImageOnTheClipboard)
         ASSERT_EQ(std::memcmp(DibRow(copy.get(), y), DibRow(view->Image(), 10 + y) + 30, 30), 0) << y;
     EXPECT_FALSE(QApplication::clipboard()->image().isNull()) << "a picture for other programs";
 
-    view->ClearSelection();
+    view->Selection().Clear();
     view->RunCommand(ID_EDIT_COPY);
     copy = ClipboardImage();
     ASSERT_TRUE(copy);

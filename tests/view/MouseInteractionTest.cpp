@@ -77,20 +77,20 @@ TEST_F(MouseInteractionTest, DraggingInSelectModeMakesAndResizesTheSelection)
     Show();
     view->SetMouseMode(MouseModeSelect);
     Drag({10, 10}, {50, 50});
-    EXPECT_EQ(view->Selection(), Edges(10, 10, 50, 50));
+    EXPECT_EQ(view->Selection().Rect(), Edges(10, 10, 50, 50));
     EXPECT_TRUE(view->Flags() & CScopeView::FlagSelection);
     EXPECT_FALSE(view->Flags() & CScopeView::FlagRubberBand);
 
     // Handle 1 dragged 60 px to the right crosses the right edge: the edges swap
     // and the grab goes on as handle 3.
     QTest::mousePress(Port(), Qt::LeftButton, {}, {10, 10});
-    EXPECT_EQ(view->HitHandle(), 1);
+    EXPECT_EQ(view->Selection().Handle(), 1);
     QTest::mouseMove(Port(), {70, 10});
-    EXPECT_EQ(view->HitHandle(), 3);
-    EXPECT_EQ(view->Selection(), Edges(50, 10, 70, 50));
+    EXPECT_EQ(view->Selection().Handle(), 3);
+    EXPECT_EQ(view->Selection().Rect(), Edges(50, 10, 70, 50));
     QTest::mouseRelease(Port(), Qt::LeftButton, {}, {70, 10});
-    EXPECT_EQ(view->HitHandle(), -1);
-    EXPECT_EQ(view->Selection(), Edges(50, 10, 70, 50));
+    EXPECT_EQ(view->Selection().Handle(), -1);
+    EXPECT_EQ(view->Selection().Rect(), Edges(50, 10, 70, 50));
 }
 
 TEST_F(MouseInteractionTest, AClickWithoutMovementLeavesNoSelection)
@@ -105,17 +105,17 @@ TEST_F(MouseInteractionTest, TheWholeImageSelectionOnlyResizes)
 {
     Show(200, 100); // centred in the view
     view->SetMouseMode(MouseModeSelect);
-    view->OnSelectAll();
-    EXPECT_EQ(view->Selection(), Edges(0, 0, 200, 100));
+    view->Selection().SelectAll();
+    EXPECT_EQ(view->Selection().Rect(), Edges(0, 0, 200, 100));
     const QPoint origin = view->GetImageDisplayRect().topLeft();
     // The inside does not grab it: a press there starts a new rubber band.
     QTest::mousePress(Port(), Qt::LeftButton, {}, origin + QPoint(100, 50));
-    EXPECT_EQ(view->HitHandle(), -1);
+    EXPECT_EQ(view->Selection().Handle(), -1);
     EXPECT_TRUE(view->Flags() & CScopeView::FlagRubberBand);
     QTest::mouseRelease(Port(), Qt::LeftButton, {}, origin + QPoint(100, 50));
     // Its top-left handle still resizes it.
     Drag(origin, origin + QPoint(20, 10));
-    EXPECT_EQ(view->Selection(), Edges(20, 10, 200, 100));
+    EXPECT_EQ(view->Selection().Rect(), Edges(20, 10, 200, 100));
 }
 
 TEST_F(MouseInteractionTest, CancelMakesTheRubberBandAsLastDrawnTheSelection)
@@ -127,12 +127,12 @@ TEST_F(MouseInteractionTest, CancelMakesTheRubberBandAsLastDrawnTheSelection)
     // The cancel carries no point of its own; the band keeps the end of the last
     // move.
     EXPECT_EQ(SendMessage(view, wm::CancelDrawing, 0, 0), 0);
-    EXPECT_EQ(view->Selection(), Edges(10, 10, 40, 30));
+    EXPECT_EQ(view->Selection().Rect(), Edges(10, 10, 40, 30));
     EXPECT_TRUE(view->Flags() & CScopeView::FlagSelection);
     EXPECT_FALSE(view->Flags() & CScopeView::FlagRubberBand);
     // The release that follows finds nothing left to do.
     QTest::mouseRelease(Port(), Qt::LeftButton, {}, {300, 300});
-    EXPECT_EQ(view->Selection(), Edges(10, 10, 40, 30));
+    EXPECT_EQ(view->Selection().Rect(), Edges(10, 10, 40, 30));
 }
 
 TEST_F(MouseInteractionTest, ARightClickInSelectModeClearsTheSelection)
@@ -271,7 +271,7 @@ TEST_F(MouseInteractionTest, ModeCommandsNeedAnImageAndSetBothModes)
 TEST_F(MouseInteractionTest, ImageSelectDropsThePresentSelectionAndSelectNoneFollowsIt)
 {
     Show();
-    view->OnSelectAll();
+    view->Selection().SelectAll();
     CommandUi none(ID_EDIT_SELECT_NONE);
     view->RunUpdate(none);
     EXPECT_TRUE(none.IsEnabled());
