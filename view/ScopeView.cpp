@@ -146,7 +146,7 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
     RegisterCommands();
     RegisterMouseCommands();
     m_selection.RegisterCommands();
-    RegisterCountCommands();
+    m_counting.RegisterCommands();
     m_calibration.RegisterCommand();
     RegisterSaveCommands();
     RegisterEditCommands();
@@ -192,7 +192,7 @@ CScopeView::~CScopeView()
     // The document's content stays for a worker that still holds it; only what the
     // view made of it goes.
     if (Image())
-        EndSegmentation();
+        m_counting.EndSegmentation();
     m_displayCopy.Drop();
     if (ICountResultList* list = CountResultList())
         list->SetView(this, false);
@@ -285,7 +285,7 @@ void CScopeView::StartUndoHistory(int undoKind)
 void CScopeView::ClearImage()
 {
     if (Image())
-        EndSegmentation();
+        m_counting.EndSegmentation();
     m_selection.Reset();
     m_displayCopy.Drop();
     m_document->Clear();
@@ -330,7 +330,7 @@ bool CScopeView::GetImageSource(OpenImageRef& source, int& bits)
 bool CScopeView::CanEditImage() const
 {
     const ViewServices& services = ViewServicesTable();
-    return Image() && m_kind != ViewKindSer && m_segmHandle == 0
+    return Image() && m_kind != ViewKindSer && m_counting.SegmHandle() == 0
            && !(services.isSegmenting && services.isSegmenting(this))
            && !m_dialogs.autoCount && !m_dialogs.manualCount;
 }
@@ -355,7 +355,7 @@ void CScopeView::InvalidateImageCaches()
 
 void CScopeView::UpdateAfterImageChange(unsigned flags)
 {
-    EndSegmentation();
+    m_counting.EndSegmentation();
     InvalidateImageCaches();
     // A view whose block holds no pixels yet (a live composition) gives the layers none.
     LayerSetSetImage(&m_document->Layers(), HasImage() ? Image() : nullptr);
@@ -384,7 +384,7 @@ void CScopeView::UpdateAfterImageChange(unsigned flags)
 void CScopeView::MarkImageModified(bool endSegmentation)
 {
     if (endSegmentation)
-        EndSegmentation();
+        m_counting.EndSegmentation();
     InvalidateImageCaches();
     m_document->MarkImageChanged();
     viewport()->update();

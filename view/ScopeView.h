@@ -21,6 +21,7 @@
 #include "view/StatusPaneTexts.h"
 #include "view/ViewCalibrationLine.h"
 #include "view/ViewCentreMarker.h"
+#include "view/ViewCounting.h"
 #include "view/ViewCrossHair.h"
 #include "view/ViewDialogs.h"
 #include "view/ViewDragOut.h"
@@ -307,6 +308,9 @@ public:
     const ViewCentreMarker& CentreMarker() const { return m_centreMarker; }
     // A drag out of the view (view/ViewDragOut.h).
     const ViewDragOut& DragOut() const { return m_dragOut; }
+    // Counting on the image: segmentation, marks, split strokes (view/ViewCounting.h).
+    ViewCounting& Counting() { return m_counting; }
+    const ViewCounting& Counting() const { return m_counting; }
     // Repaints the view, its frame and the frame's rulers (the grid's lines show in all).
     void RepaintFrameRulersAndView();
 
@@ -385,8 +389,6 @@ public:
     void UpdateHistogramPane(bool show);
     // The main toolbar's zoom box shows this view's zoom.
     void ShowZoom();
-    // The manual count marks the view keeps while the dialog counts on another view.
-    std::vector<ManualCountMarkType>& CountMarks() { return m_countMarks; }
 
     // --- Edit and measurement commands, predicates (ScopeViewCommands.cpp) --
     // CanEditImage and no high-depth RGB image: what the processing commands ask.
@@ -436,9 +438,6 @@ public:
     QPoint ImageToClientPoint(const QPoint& imagePoint) const;
     // The rectangle of two document points clipped to the display rectangle.
     bool NormalizeDragRect(const QPoint& start, const QPoint& end, QRect& out) const;
-    // The object count follows the selection (the whole image without one): the
-    // library's answer, 0 without a segmentation.
-    int ApplyCountRoi();
 
     // The button and move handlers, in client pixels. WM_USER+120 calls
     // HandleLButtonUp with released = false.
@@ -458,51 +457,6 @@ public:
     bool IsInteractive() const { return m_interactive; }
     void SetInteractive(bool interactive) { m_interactive = interactive; }
 
-    // Object splitting: left-button strokes cut counted objects apart.
-    void SetSplitStrokeMode(bool on) { m_splitStroke = on; }
-    bool IsSplitStrokeMode() const { return m_splitStroke; }
-    const std::vector<QPoint>& SplitStroke() const { return m_splitPoints; }
-
-    // --- Counting (ScopeViewCounting.cpp) --------------------------------------
-    // The library's segmentation of the image; 0 for none. While it exists the
-    // image is the library's rendered result.
-    OlvoSegmHandle SegmHandle() const { return m_segmHandle; }
-    // Makes sure a segmentation exists: the untouched image is kept by the undo
-    // history and the start gets an "ids_objcount" entry. Nothing when the library
-    // refuses the image.
-    void StartSegmentation();
-    // Ends it and clears the counting state; the image keeps the last result.
-    void EndSegmentation();
-    // After every change of the result: labels, repaint, result list. The cleared
-    // form drops the selected objects first.
-    void RefreshCount(bool clearSelection);
-    // Burns the object labels into the image as the label setting says.
-    void DrawCountLabels();
-    // The selected rows of the result list become the selected objects.
-    void SelectCountObjectsFromList();
-    // Shows one method's result alone (the method pages).
-    void PreviewCountMethod(const CountMethodParam& param, const SegmRenderBlock& render);
-    // The colour under a client point for the open method page of the automatic
-    // counting dialog; -1 each without one.
-    PixelColor GetSegmPixelColor(const QPoint& client);
-    // WM_USER+206 with code 18: the labels follow the new length unit.
-    void OnCountUnitChange(int code);
-    std::vector<CountCategory>& CountCategories() { return m_countCategories; }
-    const std::vector<std::uint32_t>& SelectedCountIds() const { return m_selectedCountIds; }
-    void ClearSelectedCountIds() { m_selectedCountIds.clear(); }
-    // The count is limited to the selection rectangle (the result pane's switch).
-    bool CountRoiEnabled() const { return m_countRoiEnabled; }
-    void SetCountRoiEnabled(bool on) { m_countRoiEnabled = on; }
-    // The colour-cube page's probe: 0 one pixel, 1 3 x 3, 2 5 x 5.
-    int PickNeighbourhood() const { return m_pickNeighbourhood; }
-    void SetPickNeighbourhood(int n) { m_pickNeighbourhood = n; }
-    // The counting commands (ID_PROCESS_COUNT_AUTO, ID_PROCESS_COUNT_MANUAL) and the
-    // split button's state (ID_OBJECT_SPLIT).
-    void OnCountAuto();
-    void OnCountManual();
-    bool CanCountAuto() const;
-    bool CanCountManual() const;
-    bool CanSplitObjects() const;
     // --- Grey calibration (ScopeViewLive.cpp) ---------------------------------
     // Setup > Gray Calibration: the mean grey of the thirds area shown as a label.
     void OnGreyCalibration();
@@ -674,11 +628,6 @@ private:
     void RegisterMouseCommands();
     void ClearMouseModeState();
     bool GrabOverlay(const QPoint& point);
-    bool ManualCountClick(const QPoint& point);
-    void EndSplitStroke(bool released);
-    void DrawSplitSegment(const QPoint& from, const QPoint& to);
-    void AddSplit(const std::vector<QPoint>& stroke, unsigned id);
-    void RegisterCountCommands();
     void ShowPipetteText(const QPoint& point);
     // True when the point is over an overlay's handle, whose cursor it shows.
     bool UpdateHoverCursor(const QPoint& point);
@@ -732,16 +681,8 @@ private:
     // Mouse interaction.
     bool m_mouseCaptured = false;
     QPoint m_dragLast;              // the last drag point, client plus scroll
-    bool m_splitStroke = false;
-    std::vector<QPoint> m_splitPoints;  // image points, rows bottom-up
     ViewDialogs m_dialogs;
     bool m_interactive = true;
-    std::vector<ManualCountMarkType> m_countMarks;
-    OlvoSegmHandle m_segmHandle = 0;
-    std::vector<std::uint32_t> m_selectedCountIds;
-    bool m_countRoiEnabled = false;
-    int m_pickNeighbourhood = 0;
-    std::vector<CountCategory> m_countCategories;
 
     ViewGrid m_grid{*this};
     ViewCalibrationLine m_calibration{*this};
@@ -750,6 +691,7 @@ private:
     ViewCentreMarker m_centreMarker{*this};
     ViewDragOut m_dragOut{*this};
     ViewSelection m_selection{*this};
+    ViewCounting m_counting{*this};
 
     CScrollTracker m_scrollTracker;
     // Page and line steps of the scroll bars (the bars' own page is the view).

@@ -90,12 +90,12 @@ void CScopeView::TakeOverManualCountDialog()
         return;
     IManualCountDialog* dialog = std::exchange(owner->m_dialogs.manualCount, nullptr);
     // The marks stay with the view they were set on; the dialog keeps the types.
-    owner->m_countMarks = dialog->DetachFromView();
+    owner->m_counting.CountMarks() = dialog->DetachFromView();
     owner->viewport()->update();
 
     m_dialogs.manualCount = dialog;
     dialog->SetView(this);
-    std::swap(dialog->MarkTypes(), m_countMarks);
+    std::swap(dialog->MarkTypes(), m_counting.CountMarks());
     std::vector<ManualCountMarkType>& types = dialog->MarkTypes();
     if (types.empty() && !dialog->DefaultTypes().empty())
         types = dialog->DefaultTypes();
@@ -173,7 +173,7 @@ void CScopeView::OnMeasureChange(int code)
             if (m_mouseMode == MouseModeSelect) {
                 g_mouseMode = m_mouseMode = MouseModeTrack;
                 m_selection.Reset();
-                ApplyCountRoi();
+                m_counting.ApplyRoi();
                 viewport()->update();
             }
         }

@@ -201,7 +201,7 @@ bool CScopeView::CanProcessImage() const
 bool CScopeView::CanSegment() const
 {
     const ViewServices& services = ViewServicesTable();
-    if (m_segmHandle != 0 || (services.isSegmenting && services.isSegmenting(this)))
+    if (m_counting.SegmHandle() != 0 || (services.isSegmenting && services.isSegmenting(this)))
         return true;
     return !m_dialogs.manualCount && Image()
            && (Image()->biBitCount == 24 || DibIsHighDepth(Image()->biBitCount));
@@ -471,7 +471,7 @@ void CScopeView::ChooseMeasurementKind(int kind)
         return;
     if (kind == kShapeKindSelect && LayerSetLayerTotal(&m_document->Layers()) < 1)
         return;
-    m_splitStroke = false;
+    m_counting.SetSplitStrokeMode(false);
     // Only this view changes its mode; the process-wide mode is what new views take.
     g_mouseMode = m_mouseMode = MouseModeTool;
     g_currentShapeKind = kind;

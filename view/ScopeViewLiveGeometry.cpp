@@ -46,7 +46,7 @@ void CScopeView::ClearLiveOverlays()
     if (ICalibrationDialog* guiding = m_dialogs.guiding; guiding && !guiding->IsShowingMessage())
         std::exchange(m_dialogs.guiding, nullptr)->Close();
     m_selection.DropDrag();
-    ApplyCountRoi();
+    m_counting.ApplyRoi();
     for (CameraOverlay& overlay : m_cameraRects)
         overlay.handle = -1;
 }

@@ -47,9 +47,6 @@
 
 namespace {
 
-// Undo entries of object splitting.
-constexpr unsigned kUndoSplit = 1;
-
 // The measurement kinds whose objects can be the line of the line profile.
 bool IsProfileKind(int kind)
 {
@@ -148,7 +145,7 @@ void CScopeView::SwitchMouseMode(int mode)
 
 void CScopeView::ClearMouseModeState()
 {
-    m_splitStroke = false;
+    m_counting.SetSplitStrokeMode(false);
     m_crossHair.Hide();
     viewport()->update();
 }
@@ -228,25 +225,21 @@ void CScopeView::OnLButtonDown(Qt::KeyboardModifiers flags, const QPoint& point)
 
     // The counting dialogs take the mouse first.
     if (IAutoCountDialog* automatic = m_dialogs.autoCount; automatic && automatic->IsPicking()) {
-        const PixelColor color = GetSegmPixelColor(point);
+        const PixelColor color = m_counting.GetSegmPixelColor(point);
         if (color.IsValid())
             automatic->AddPickedColor(color);
         return;
     }
     if (m_dialogs.manualCount) {
-        ManualCountClick(point);
+        m_counting.ManualClick(point);
         return;
     }
     // A method page previews in the image; other clicks wait until it closes.
     if (m_dialogs.autoCount && m_dialogs.autoCount->HasChildDialog())
         return;
 
-    if (m_splitStroke) {
-        m_splitPoints.clear();
-        QPoint p;
-        if (ClientToImagePoint(point, p))
-            m_splitPoints.emplace_back(p.x(), FrameSize().height() - 1 - p.y());
-        CaptureMouse();
+    if (m_counting.IsSplitStrokeMode()) {
+        m_counting.BeginSplitStroke(point);
         return;
     }
 
@@ -298,39 +291,6 @@ void CScopeView::OnLButtonDown(Qt::KeyboardModifiers flags, const QPoint& point)
     }
 }
 
-bool CScopeView::ManualCountClick(const QPoint& point)
-{
-    IManualCountDialog* manual = m_dialogs.manualCount;
-    std::vector<ManualCountMarkType>& types = manual->MarkTypes();
-    if (manual->IsDeleteMode()) {
-        bool removed = false;
-        for (ManualCountMarkType& type : types) {
-            const int radius = DpiScaleX(std::clamp(type.sizeIndex, 2, 7));
-            const auto hit = std::find_if(type.marks.begin(), type.marks.end(), [&](const QPoint& mark) {
-                const QPoint d = ImageToClientPoint(mark) - point;
-                return d.x() * d.x() + d.y() * d.y() <= radius * radius;
-            });
-            if (hit != type.marks.end()) {
-                type.marks.erase(hit);
-                removed = true;
-            }
-        }
-        if (removed) {
-            manual->MarksChanged();
-            viewport()->update();
-        }
-        return removed;
-    }
-    const int current = manual->CurrentType();
-    QPoint p;
-    if (current < 0 || current >= int(types.size()) || !ClientToImagePoint(point, p))
-        return false;
-    types[std::size_t(current)].marks.push_back(p);
-    manual->MarksChanged();
-    viewport()->update();
-    return true;
-}
-
 bool CScopeView::GrabOverlay(const QPoint& point)
 {
     if (m_calibration.Grab(point))
@@ -366,7 +326,7 @@ void CScopeView::OnMouseMove(Qt::KeyboardModifiers flags, const QPoint& point)
         // Picking colours, or either histogram page, follows the colour under the mouse.
         if (automatic && (automatic->IsPicking() || automatic->OpenMethodPage() >= 2)) {
             SetViewCursor(CursorPipette);
-            automatic->ShowPixelColor(GetSegmPixelColor(point));
+            automatic->ShowPixelColor(m_counting.GetSegmPixelColor(point));
             return;
         }
         if (IManualCountDialog* manual = m_dialogs.manualCount) {
@@ -389,18 +349,8 @@ void CScopeView::OnMouseMove(Qt::KeyboardModifiers flags, const QPoint& point)
     }
 
     if (HasMouseCapture()) {
-        if (m_splitStroke) {
-            if (m_dialogs.autoCount && m_dialogs.autoCount->HasChildDialog())
-                return;
-            SetViewCursor(CursorSplit);
-            QPoint p;
-            ClientToImagePoint(point, p);
-            m_splitPoints.emplace_back(p.x(), FrameSize().height() - 1 - p.y());
-            if (m_splitPoints.size() >= 2) {
-                DrawSplitSegment(m_splitPoints[m_splitPoints.size() - 2], m_splitPoints.back());
-                InvalidateImageCaches();
-            }
-            viewport()->update();
+        if (m_counting.IsSplitStrokeMode()) {
+            m_counting.ContinueSplitStroke(point);
             return;
         }
         if (m_calibration.Part() != CalibrationNone) {
@@ -420,7 +370,7 @@ void CScopeView::OnMouseMove(Qt::KeyboardModifiers flags, const QPoint& point)
     const bool hovered =
         !HasMouseCapture() && onImage && !IsDrawingMeasurementObject() && UpdateHoverCursor(point);
 
-    if (m_splitStroke) {
+    if (m_counting.IsSplitStrokeMode()) {
         SetViewCursor(CursorSplit);
         return;
     }
@@ -482,8 +432,8 @@ void CScopeView::HandleLButtonUp(Qt::KeyboardModifiers flags, bool released, con
 {
     if (m_dialogs.manualCount || (m_dialogs.autoCount && m_dialogs.autoCount->IsPicking()))
         return;
-    if (m_splitStroke) {
-        EndSplitStroke(released);
+    if (m_counting.IsSplitStrokeMode()) {
+        m_counting.EndSplitStroke(released);
         return;
     }
     if (g_bAstronomy && ViewCentreMarker::IsMarkerMode(m_mouseMode))
@@ -520,19 +470,6 @@ void CScopeView::HandleLButtonUp(Qt::KeyboardModifiers flags, bool released, con
         if (IsProfileKind(g_currentShapeKind) && ViewServicesTable().refreshProfileDialog)
             ViewServicesTable().refreshProfileDialog(this);
     }
-}
-
-void CScopeView::EndSplitStroke(bool released)
-{
-    ReleaseMouseCapture();
-    if (released && m_splitPoints.size() >= 2) {
-        const unsigned id = ++SegmIdCounter;
-        AddSplit(m_splitPoints, id);
-        InvalidateImageCaches();
-        viewport()->update();
-        UndoHistoryPush(this, Text(u"ids_objsplit"), nullptr, kUndoSplit, id);
-    }
-    m_splitPoints.clear();
 }
 
 // --- Right button and cancel -------------------------------------------------------

@@ -77,7 +77,7 @@ void ViewSelection::SelectAll()
     m_edges = {0.0f, 0.0f, float(frame.width()), float(frame.height())};
     m_rubberBand = false;
     m_active = true;
-    m_view.ApplyCountRoi();
+    m_view.Counting().ApplyRoi();
     m_view.viewport()->update();
 }
 
@@ -114,7 +114,7 @@ void ViewSelection::Dismiss()
     if (!m_active)
         return;
     m_active = false;
-    m_view.ApplyCountRoi();
+    m_view.Counting().ApplyRoi();
     m_view.viewport()->update();
 }
 
@@ -163,7 +163,7 @@ void ViewSelection::Clamp()
     m_edges[3] = std::clamp(m_edges[3], 0.0f, float(frame.height()));
     if (m_edges[0] >= m_edges[2] || m_edges[1] >= m_edges[3])
         m_active = false;
-    m_view.ApplyCountRoi();
+    m_view.Counting().ApplyRoi();
 }
 
 // --- The mouse -------------------------------------------------------------------------
@@ -212,7 +212,7 @@ void ViewSelection::Move(const QPoint& point)
         QRect band;
         if (NormalizeDragRect(m_rubberBandStart, m_rubberBandEnd, m_view.GetImageDisplayRect(), band)) {
             m_active = false;
-            m_view.ApplyCountRoi();
+            m_view.Counting().ApplyRoi();
         }
         m_view.viewport()->update();
         return;
@@ -256,14 +256,14 @@ void ViewSelection::Release(bool released, const QPoint& point)
             m_edges = {float(l), float(t), float(r), float(b)};
             if (l < r && t < b) {
                 m_active = true;
-                m_view.ApplyCountRoi();
+                m_view.Counting().ApplyRoi();
                 m_view.viewport()->update();
             }
         }
         m_rubberBand = false;
         m_view.viewport()->update();
     } else if (m_handle >= 0) {
-        m_view.ApplyCountRoi();
+        m_view.Counting().ApplyRoi();
     }
     m_handle = -1;
 }

@@ -179,7 +179,7 @@ void OnCrop(CScopeView* view)
     if (right < left || bottom < top)
         return;
     view->Selection().Clear();
-    view->ApplyCountRoi();
+    view->Counting().ApplyRoi();
     if (left < 0 || top < 0)
         return;
     // A selection reaching past the right or bottom edge keeps only its part on the

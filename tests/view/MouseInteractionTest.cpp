@@ -416,10 +416,10 @@ TEST_F(MouseInteractionTest, ASplitStrokeGoesToTheSegmentationWithItsRowsBottomU
     InitUndoHistories();
     view->SetImage(PatternImage(200, 100), CScopeView::UpdateGeometry, 0); // with an undo history
     ProcessEvents();
-    view->StartSegmentation();
-    ASSERT_NE(view->SegmHandle(), 0);
+    view->Counting().StartSegmentation();
+    ASSERT_NE(view->Counting().SegmHandle(), 0);
     const QPoint origin = view->GetImageDisplayRect().topLeft();
-    view->SetSplitStrokeMode(true);
+    view->Counting().SetSplitStrokeMode(true);
     const unsigned before = SegmIdCounter;
     const std::size_t entries = GetUndoHistory(view).entries.size();
 
@@ -438,16 +438,16 @@ TEST_F(MouseInteractionTest, ASplitStrokeGoesToTheSegmentationWithItsRowsBottomU
     ASSERT_EQ(history.entries.size(), entries + 1);
     EXPECT_EQ(history.entries.back().kind, 1u);
     EXPECT_EQ(history.entries.back().id, before + 1);
-    EXPECT_TRUE(view->SplitStroke().empty());
+    EXPECT_TRUE(view->Counting().SplitStroke().empty());
     // The segmentation recorded its state under the new id, and under no other.
-    EXPECT_EQ(olvo_segm_split_uid(view->SegmHandle(), static_cast<BITMAPINFOHEADER*>(view->Image()), std::int32_t(before + 1)), 0);
-    EXPECT_NE(olvo_segm_split_uid(view->SegmHandle(), static_cast<BITMAPINFOHEADER*>(view->Image()), std::int32_t(before + 7)), 0);
+    EXPECT_EQ(olvo_segm_split_uid(view->Counting().SegmHandle(), static_cast<BITMAPINFOHEADER*>(view->Image()), std::int32_t(before + 1)), 0);
+    EXPECT_NE(olvo_segm_split_uid(view->Counting().SegmHandle(), static_cast<BITMAPINFOHEADER*>(view->Image()), std::int32_t(before + 7)), 0);
 
     // A stroke of one point splits nothing.
     QTest::mouseClick(Port(), Qt::LeftButton, {}, origin + QPoint(50, 50));
     EXPECT_EQ(SegmIdCounter, before + 1);
     EXPECT_EQ(GetUndoHistory(view).entries.size(), entries + 1);
-    view->EndSegmentation();
+    view->Counting().EndSegmentation();
 }
 
 // --- Live views ------------------------------------------------------------------
