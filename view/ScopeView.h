@@ -436,8 +436,6 @@ public:
     // The image (or live frame) point under a client point; true when inside.
     bool ClientToImagePoint(const QPoint& client, QPoint& imagePoint) const;
     QPoint ImageToClientPoint(const QPoint& imagePoint) const;
-    // The rectangle of two document points clipped to the display rectangle.
-    bool NormalizeDragRect(const QPoint& start, const QPoint& end, QRect& out) const;
 
     // The button and move handlers, in client pixels. WM_USER+120 calls
     // HandleLButtonUp with released = false.
@@ -449,7 +447,6 @@ public:
     // WM_USER+120: closes the view dialogs, ends every tool action and ends the
     // current drag as it stands.
     LRESULT OnCancelAction();
-
 
     // The modeless dialogs open on this view.
     ViewDialogs& Dialogs() { return m_dialogs; }

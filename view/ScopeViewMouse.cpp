@@ -197,11 +197,6 @@ QPoint CScopeView::ImageToClientPoint(const QPoint& imagePoint) const
     return ::ImageToClientPoint(imagePoint, ScrollPosition(), GetImageDisplayRect().topLeft(), DisplayZoom());
 }
 
-bool CScopeView::NormalizeDragRect(const QPoint& start, const QPoint& end, QRect& out) const
-{
-    return ::NormalizeDragRect(start, end, GetImageDisplayRect(), out);
-}
-
 QPointF CScopeView::DragDelta(const QPoint& point)
 {
     const QPoint d = point + ScrollPosition() - m_dragLast;
