@@ -80,8 +80,6 @@ private:
     void DrawLine(int position, bool vertical, const QRect& rect, QPainter& painter) const;
     QPen Pen() const;
     QRect GuideBand(const QPoint& point, bool vertical) const;
-    // The document point under a screen coordinate along a ruler.
-    QPoint DocumentPoint(int screen, bool vertical) const;
 
     CScopeView& m_view;
     int m_style = 0;
