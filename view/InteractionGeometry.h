@@ -20,6 +20,7 @@
 #include <QSize>
 #include <QSizeF>
 
+#include <array>
 #include <vector>
 
 // --- Points ------------------------------------------------------------------
@@ -34,6 +35,13 @@ bool ClientToImagePoint(const QPoint& client, const QPoint& scroll, const QPoint
 // display origin, less the scroll position.
 QPoint ImageToClientPoint(const QPoint& imagePoint, const QPoint& scroll, const QPoint& displayOrigin,
                           const ZoomRatio& zoom);
+
+// --- Edges ---------------------------------------------------------------------
+
+// A rectangle kept as its four edges (left, top, right, bottom) in floats, as the
+// selection and the thirds guides hold theirs, and back.
+QRectF EdgesToRect(const std::array<float, 4>& edges);
+std::array<float, 4> RectToEdges(const QRectF& rect);
 
 // --- Hit tests ---------------------------------------------------------------
 

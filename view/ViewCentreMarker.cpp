@@ -44,17 +44,17 @@ void ViewCentreMarker::RegisterCommands()
 {
     CScopeView& view = m_view;
     for (const MarkerCommand& c : kMarkerCommands) {
-        view.OnCommand(c.id, [this, c] { Choose(c.style, c.mode); });
-        view.OnUpdateCommand(c.id, [this, mode = c.mode](CommandUi& ui) {
+        view.AddViewCommand(c.id, [this, c] { Choose(c.style, c.mode); });
+        view.AddViewUpdate(c.id, [this, mode = c.mode](CommandUi& ui) {
             ui.Enable(m_view.Kind() == ViewKindLive);
             ui.SetCheck(m_view.MouseMode() == mode ? 1 : 0);
         });
     }
-    view.OnCommand(ID_VIEW_CENTER, [this] {
+    view.AddViewCommand(ID_VIEW_CENTER, [this] {
         if (m_view.Kind() == ViewKindLive)
             MoveToWindowCentre();
     });
-    view.OnUpdateCommand(ID_VIEW_CENTER, [this](CommandUi& ui) { ui.Enable(m_view.Kind() == ViewKindLive); });
+    view.AddViewUpdate(ID_VIEW_CENTER, [this](CommandUi& ui) { ui.Enable(m_view.Kind() == ViewKindLive); });
 }
 
 void ViewCentreMarker::Choose(int style, int mode)

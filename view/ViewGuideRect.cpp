@@ -9,20 +9,6 @@
 
 #include <QRectF>
 
-namespace {
-
-QRectF EdgesToRect(const std::array<float, 4>& e)
-{
-    return QRectF(QPointF(e[0], e[1]), QPointF(e[2], e[3]));
-}
-
-std::array<float, 4> RectToEdges(const QRectF& r)
-{
-    return {float(r.left()), float(r.top()), float(r.right()), float(r.bottom())};
-}
-
-} // namespace
-
 ViewGuideRect::ViewGuideRect(CScopeView& view)
     : m_view(view)
 {

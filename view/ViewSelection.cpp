@@ -20,16 +20,6 @@
 
 namespace {
 
-QRectF EdgesToRect(const std::array<float, 4>& e)
-{
-    return QRectF(QPointF(e[0], e[1]), QPointF(e[2], e[3]));
-}
-
-std::array<float, 4> RectToEdges(const QRectF& r)
-{
-    return {float(r.left()), float(r.top()), float(r.right()), float(r.bottom())};
-}
-
 // The squares a click grabs, and the squares drawn at the corners and edges.
 int GrabHalfSize() { return CurrentViewMetrics().handleHalfSize; }
 int DrawnHalfSize() { return CurrentViewMetrics().drawingMargin; }
@@ -47,16 +37,16 @@ ViewSelection::ViewSelection(CScopeView& view)
 void ViewSelection::RegisterCommands()
 {
     CScopeView& view = m_view;
-    view.OnCommand(ID_EDIT_SELECT_ALL, [this] { SelectAll(); });
-    view.OnCommand(ID_EDIT_SELECT_NONE, [this] { SelectNone(); });
+    view.AddViewCommand(ID_EDIT_SELECT_ALL, [this] { SelectAll(); });
+    view.AddViewCommand(ID_EDIT_SELECT_NONE, [this] { SelectNone(); });
     // With a current layer the selection commands act on its objects.
-    view.OnUpdateCommand(ID_EDIT_SELECT_ALL, [this](CommandUi& ui) {
+    view.AddViewUpdate(ID_EDIT_SELECT_ALL, [this](CommandUi& ui) {
         if (g_bAstronomy || !m_view.HasActiveLayer())
             ui.Enable(m_view.HasImageOrSource());
         else
             ui.Enable(LayerTools().currentLayerHasObjects && LayerTools().currentLayerHasObjects(&m_view.Layers()));
     });
-    view.OnUpdateCommand(ID_EDIT_SELECT_NONE, [this](CommandUi& ui) {
+    view.AddViewUpdate(ID_EDIT_SELECT_NONE, [this](CommandUi& ui) {
         if (g_bAstronomy || !m_view.HasActiveLayer())
             ui.Enable(m_active);
         else
