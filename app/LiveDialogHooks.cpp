@@ -40,7 +40,7 @@ void CloseLiveDialogs(CVideoFrame* frame)
     if (ICalibrationDialog* calibration = dialogs.calibration; calibration && !calibration->IsShowingMessage()) {
         dialogs.calibration = nullptr;
         calibration->Close();
-        view->ResetCalibrationLine();
+        view->Calibration().Reset();
     }
     if (ICalibrationDialog* guiding = dialogs.guiding; guiding && !guiding->IsShowingMessage()) {
         dialogs.guiding = nullptr;
@@ -65,7 +65,7 @@ void InstallLiveDialogHooks()
     view.destroyCountDialog = &CloseAutoCountDialog;
     view.resetCalibrationLine = [](CScopeView* v) {
         if (v)
-            v->ResetCalibrationLine();
+            v->Calibration().Reset();
     };
     // A newly opened source: the count list lets go of the view it showed, and the
     // histogram pane takes the new source when it is shown.

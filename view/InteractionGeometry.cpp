@@ -88,9 +88,25 @@ bool HitTestLineEnd(const QPointF& point, const QPointF& end, double halfSize)
     return std::fabs(point.x() - end.x()) <= halfSize && std::fabs(point.y() - end.y()) <= halfSize;
 }
 
+QRectF EdgesToRect(const std::array<float, 4>& edges)
+{
+    return QRectF(QPointF(edges[0], edges[1]), QPointF(edges[2], edges[3]));
+}
+
+std::array<float, 4> RectToEdges(const QRectF& rect)
+{
+    return {float(rect.left()), float(rect.top()), float(rect.right()), float(rect.bottom())};
+}
+
 bool IsDragStep(double dx, double dy)
 {
     return std::fabs(dx) >= 0.01 || std::fabs(dy) >= 0.01;
+}
+
+QPointF ImageDragDelta(const QPoint& from, const QPoint& to, const ZoomRatio& zoom)
+{
+    const QPoint d = to - from;
+    return QPointF(double(d.x()) * zoom.den / zoom.num, double(d.y()) * zoom.den / zoom.num);
 }
 
 bool NormalizeDragRect(const QPoint& start, const QPoint& end, const QRect& display, QRect& out)

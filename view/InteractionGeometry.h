@@ -20,6 +20,7 @@
 #include <QSize>
 #include <QSizeF>
 
+#include <array>
 #include <vector>
 
 // --- Points ------------------------------------------------------------------
@@ -34,6 +35,13 @@ bool ClientToImagePoint(const QPoint& client, const QPoint& scroll, const QPoint
 // display origin, less the scroll position.
 QPoint ImageToClientPoint(const QPoint& imagePoint, const QPoint& scroll, const QPoint& displayOrigin,
                           const ZoomRatio& zoom);
+
+// --- Edges ---------------------------------------------------------------------
+
+// A rectangle kept as its four edges (left, top, right, bottom) in floats, as the
+// selection and the thirds guides hold theirs, and back.
+QRectF EdgesToRect(const std::array<float, 4>& edges);
+std::array<float, 4> RectToEdges(const QRectF& rect);
 
 // --- Hit tests ---------------------------------------------------------------
 
@@ -76,6 +84,8 @@ bool HitTestLineEnd(const QPointF& point, const QPointF& end, double halfSize);
 // A drag step in image pixels counts once it reaches 0.01 in one axis; smaller
 // steps are rounding noise of the zoom.
 bool IsDragStep(double dx, double dy);
+// The step of a drag in image pixels between two document points at a zoom.
+QPointF ImageDragDelta(const QPoint& from, const QPoint& to, const ZoomRatio& zoom);
 
 // The rectangle spanned by two points (either order), clipped to the display
 // rectangle; false when nothing of it is left.

@@ -44,9 +44,8 @@ void LiveViewPart::ClearLiveOverlays()
     }
     if (ICalibrationDialog* guiding = m_view.m_dialogs.guiding; guiding && !guiding->IsShowingMessage())
         std::exchange(m_view.m_dialogs.guiding, nullptr)->Close();
-    m_view.m_flags &= ~std::uint32_t(CScopeView::FlagRubberBand);
-    m_view.m_hitHandle = -1;
-    m_view.ApplyCountRoi();
+    m_view.Selection().DropDrag();
+    m_view.Counting().ApplyRoi();
     for (CameraOverlay& overlay : m_cameraRects)
         overlay.handle = -1;
 }
@@ -54,7 +53,7 @@ void LiveViewPart::ClearLiveOverlays()
 void LiveViewPart::UpdateLiveScroll()
 {
     const int w = LiveImageWidth(), h = LiveImageHeight();
-    m_view.m_guides = ThirdsRect(w, h);
+    m_view.GuideRect().SetGuides(ThirdsRect(w, h));
     m_view.SetScrollSizes(QSize(LiveZoomedWidth(), LiveZoomedHeight()));
     m_view.UpdateScrollSteps();
     const QRect display = m_view.GetImageDisplayRect();

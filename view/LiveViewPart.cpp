@@ -347,33 +347,35 @@ void LiveViewPart::OnStreamStarted(WPARAM wParam, LPARAM lParam)
             g.sensorWidth = w;
             g.sensorHeight = h;
         }
-        if (m_view.m_centreMarkerStyle != 0 && LiveImageWidth() > 0 && LiveImageHeight() > 0)
-            m_view.m_centreMarkerPoint = QPoint(m_view.m_centreMarkerPoint.x() * g.videoWidth / LiveImageWidth(),
-                                                m_view.m_centreMarkerPoint.y() * g.videoHeight / LiveImageHeight());
+        if (m_view.CentreMarker().Style() != 0 && LiveImageWidth() > 0 && LiveImageHeight() > 0) {
+            const QPoint marker = m_view.CentreMarker().Point();
+            m_view.CentreMarker().SetPoint(QPoint(marker.x() * g.videoWidth / LiveImageWidth(),
+                                                  marker.y() * g.videoHeight / LiveImageHeight()));
+        }
         m_frame->RefreshLiveRoi();
         m_lastZoom = {0, 0};
         velcor_put_size(handle, LiveImageWidth(), LiveImageHeight());
     }
 
-    m_view.m_guides = ThirdsRect(LiveImageWidth(), LiveImageHeight());
+    m_view.GuideRect().SetGuides(ThirdsRect(LiveImageWidth(), LiveImageHeight()));
     const LiveViewHooks& hooks = LiveViewHookTable();
     if (hooks.destroyCountDialog)
         hooks.destroyCountDialog(&m_view);
 
     if (g_bAstronomy && m_view.Kind() == ViewKindLive) {
-        const QPoint c = m_view.m_centreMarkerPoint;
+        const QPoint c = m_view.CentreMarker().Point();
         if (c.x() < 0 || c.y() < 0 || c.x() > LiveImageWidth() || c.y() > LiveImageHeight()) {
             const ProfileStore& profile = AppProfile();
             QPoint loaded(profile.GetInt(QStringLiteral("Settings"), QStringLiteral("ptxDrawCrossCircle"), -1),
                           profile.GetInt(QStringLiteral("Settings"), QStringLiteral("ptyDrawCrossCircle"), -1));
             if (loaded.x() > LiveImageWidth() || loaded.y() > LiveImageHeight())
                 loaded = QPoint(-1, -1);
-            m_view.m_centreMarkerPoint = loaded;
+            m_view.CentreMarker().SetPoint(loaded);
         }
     }
 
-    if (m_view.m_flags & CScopeView::FlagSelection)
-        m_view.ClampSelectionRect();
+    if (m_view.Selection().IsActive())
+        m_view.Selection().Clamp();
     RefreshCameraRects();
     ReadHisWhiteBalanceRect();
 
@@ -651,7 +653,7 @@ bool GetLiveOverlayRect(const CScopeView* view, int kind, QRectF& out)
     if (!view)
         return false;
     if (kind == OverlayGuides) {
-        const auto& t = view->ThirdsGuides();
+        const auto& t = view->GuideRect().Guides();
         out = ToRectF(CameraRectF{t[0], t[1], t[2], t[3]});
         return true;
     }

@@ -298,7 +298,7 @@ LRESULT CScopeFrame::OnMessage(Message& m)
             m_verticalRuler->update();
         }
         m_view->viewport()->update();
-        m_view->OnCountUnitChange(int(m.wParam));
+        m_view->Counting().OnUnitChange(int(m.wParam));
         return 0;
     case wm::CloseWithoutCheck:
         CloseWithoutCheck();

@@ -375,7 +375,7 @@ PackedDib* CScopeFrame::GrabLiveFrame(bool still, int format, ImageMetadata* met
         return nullptr;
     QRect selection;
     if (cut && m_view)
-        selection = m_view->GetSelectionRect();
+        selection = m_view->Selection().PixelRect();
     // The default region of the still resolution (region presets) joins here once
     // the presets exist.
     const QRect rect = CaptureCutRect(cut, format, selection, LiveImageWidth(), LiveImageHeight(), still, w, h);
@@ -429,7 +429,7 @@ void CScopeFrame::ApplyCaptureOverlays(PackedDib** dib, QByteArray* msm, bool st
                 msm->clear();
         }
     }
-    const int style = m_view->GridStyle();
+    const int style = m_view->Grid().GridStyle();
     const auto burn = ViewServicesTable().burnGridLines;
     if (burn && style >= 1 && style <= 3 && AppProfile().GetInt(kScopeFrameCaptureSettings, QStringLiteral("CaptureWithGrid"), 0) != 0) {
         const LiveFrameRatio pair = still ? GetStillFrameSize() : GetLiveFrameSize();

@@ -267,7 +267,7 @@ std::vector<int> CScopeRuler::GridLinePositions() const
     if (!m_view)
         return positions;
     std::vector<int> screen;
-    if (m_orientation == Horizontal ? m_view->GetVerticalGridLines(screen) : m_view->GetHorizontalGridLines(screen))
+    if (m_orientation == Horizontal ? m_view->Grid().GetVerticalGridLines(screen) : m_view->Grid().GetHorizontalGridLines(screen))
         for (int s : screen)
             positions.push_back(FromScreen(s));
     return positions;
@@ -319,7 +319,7 @@ void CScopeRuler::DrawMarkers(QPainter& painter)
 
 bool CScopeRuler::GridMouseActive() const
 {
-    return m_view && m_view->GridStyle() == 2;
+    return m_view && m_view->Grid().GridStyle() == 2;
 }
 
 int CScopeRuler::HitTest(const QPoint& point) const
@@ -375,11 +375,11 @@ void CScopeRuler::mousePressEvent(QMouseEvent* event)
     if (hit == -1) {
         m_dragIndex = -1;
         m_dragPosition = m_orientation == Horizontal ? R : 0;
-        m_view->BeginGridLineDrag(ToScreen(m_dragPosition), vertical);
+        m_view->Grid().BeginGridLineDrag(ToScreen(m_dragPosition), vertical);
     } else {
-        m_dragIndex = m_view->GridLineIndex(hit, vertical);
+        m_dragIndex = m_view->Grid().GridLineIndex(hit, vertical);
         m_dragPosition = GridLinePositions().at(std::size_t(hit));
-        m_view->BeginGridLineDrag(ToScreen(m_dragPosition), vertical);
+        m_view->Grid().BeginGridLineDrag(ToScreen(m_dragPosition), vertical);
     }
     // The press grabs the mouse for this ruler until the release.
     update();
@@ -394,7 +394,7 @@ void CScopeRuler::mouseMoveEvent(QMouseEvent* event)
     if ((m_orientation == Horizontal && along < R) || along < 0)
         return;
     update(MarkerBand(m_dragPosition));
-    m_view->TrackGridLine(ToScreen(along), ToScreen(m_dragPosition), m_orientation == Horizontal);
+    m_view->Grid().TrackGridLine(ToScreen(along), ToScreen(m_dragPosition), m_orientation == Horizontal);
     m_dragPosition = along;
     update(MarkerBand(m_dragPosition));
 }
@@ -409,7 +409,7 @@ void CScopeRuler::mouseReleaseEvent(QMouseEvent* event)
 void CScopeRuler::EndDrag(bool)
 {
     m_dragging = false;
-    m_view->PlaceGridLine(ToScreen(m_dragPosition), m_dragIndex, m_orientation == Horizontal);
+    m_view->Grid().PlaceGridLine(ToScreen(m_dragPosition), m_dragIndex, m_orientation == Horizontal);
     update();
 }
 

@@ -25,6 +25,7 @@
 #include "view/OpenViews.h"
 #include "view/SaveServices.h"
 #include "view/ScopeFrame.h"
+#include "view/ScopeRuler.h"
 #include "view/UndoHistory.h"
 #include "view/LiveViewHooks.h"
 #include "view/LiveViewPart.h"
@@ -115,8 +116,6 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
         RegisterOpenView(this);
     else if (m_mouseMode == MouseModePipette)
         m_mouseMode = MouseModeTrack; // the pipette reads image pixels only
-    m_selectionPen = QPen(palette().color(QPalette::Highlight), 0, Qt::DotLine);
-    m_gridStyle = std::clamp(AppProfile().GetInt(QStringLiteral("Ruler"), QStringLiteral("Grid"), 0), 0, 3);
 
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
@@ -146,8 +145,9 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
     connect(m_document.get(), &ImageDocument::titleChanged, this, [this] { UpdateTitle(); });
     RegisterCommands();
     RegisterMouseCommands();
-    RegisterCountCommands();
-    RegisterCalibrationCommand();
+    m_selection.RegisterCommands();
+    m_counting.RegisterCommands();
+    m_calibration.RegisterCommand();
     // The command classes after the view's own commands, in a fixed order: the
     // first handler registered for an id is the one that runs.
     m_saveCommands = std::make_unique<ViewSaveCommands>(*this);
@@ -156,7 +156,7 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
     m_fileCommands = std::make_unique<ViewFileCommands>(*this);
     m_measureCommands = std::make_unique<ViewMeasureCommands>(*this);
     m_extraCommands = std::make_unique<ViewExtraCommands>(*this);
-    RegisterCentreMarkerCommands();
+    m_centreMarker.RegisterCommands();
     if (ViewServicesTable().installViewCommands)
         ViewServicesTable().installViewCommands(this);
     if (ViewServicesTable().installCompareCommands)
@@ -198,7 +198,7 @@ CScopeView::~CScopeView()
     // The document's content stays for a worker that still holds it; only what the
     // view made of it goes.
     if (Image())
-        EndSegmentation();
+        m_counting.EndSegmentation();
     m_displayCopy.Drop();
     if (ICountResultList* list = CountResultList())
         list->SetView(this, false);
@@ -210,10 +210,7 @@ CScopeView::~CScopeView()
         ViewServicesTable().compareViewClosing(this);
     if (ViewServicesTable().thumbnailViewClosing)
         ViewServicesTable().thumbnailViewClosing(this);
-    if (g_bAstronomy && m_kind == ViewKindLive && m_centreMarkerPoint.x() >= 0 && m_centreMarkerPoint.y() >= 0) {
-        AppProfile().WriteInt(QStringLiteral("Settings"), QStringLiteral("ptxDrawCrossCircle"), m_centreMarkerPoint.x());
-        AppProfile().WriteInt(QStringLiteral("Settings"), QStringLiteral("ptyDrawCrossCircle"), m_centreMarkerPoint.y());
-    }
+    m_centreMarker.StorePoint();
 }
 
 void CScopeView::OnInitialUpdate()
@@ -223,19 +220,12 @@ void CScopeView::OnInitialUpdate()
     UpdateScrollSteps();
     m_lastScrollPosition = ScrollPosition();
 
-    if (m_gridStyle == 2 || m_gridStyle == 3) {
-        const auto stored = AppProfile().GetBinary(QStringLiteral("Ruler"), QStringLiteral("GridLineV2"));
-        m_gridLines = stored ? ParseGridLines(*stored) : std::vector<GridLine>();
-        // Manual lines and a divided grid do not mix: each style keeps only its own.
-        const bool divided = !m_gridLines.empty() && m_gridLines.front().IsDivide();
-        if (divided != (m_gridStyle == 3))
-            m_gridLines.clear();
-    }
+    m_grid.LoadLines();
 }
 
 void CScopeView::RegisterCommands()
 {
-    RegisterGridCommands();
+    m_grid.RegisterCommands();
     RegisterFullScreenCommand();
     OnCommand(ID_VIEW_GRAY_CALIBRATION, [this] { OnGreyCalibration(); });
     OnUpdateCommand(ID_VIEW_GRAY_CALIBRATION, [this](CommandUi& ui) {
@@ -301,8 +291,8 @@ void CScopeView::StartUndoHistory(int undoKind)
 void CScopeView::ClearImage()
 {
     if (Image())
-        EndSegmentation();
-    m_flags = 0;
+        m_counting.EndSegmentation();
+    m_selection.Reset();
     m_displayCopy.Drop();
     m_document->Clear();
 }
@@ -346,7 +336,7 @@ bool CScopeView::GetImageSource(OpenImageRef& source, int& bits)
 bool CScopeView::CanEditImage() const
 {
     const ViewServices& services = ViewServicesTable();
-    return Image() && m_kind != ViewKindSer && m_segmHandle == 0
+    return Image() && m_kind != ViewKindSer && m_counting.SegmHandle() == 0
            && !(services.isSegmenting && services.isSegmenting(this))
            && !m_dialogs.autoCount && !m_dialogs.manualCount;
 }
@@ -359,7 +349,7 @@ bool CScopeView::CanProcessImage() const
 bool CScopeView::CanSegment() const
 {
     const ViewServices& services = ViewServicesTable();
-    if (m_segmHandle != 0 || (services.isSegmenting && services.isSegmenting(this)))
+    if (m_counting.SegmHandle() != 0 || (services.isSegmenting && services.isSegmenting(this)))
         return true;
     return !m_dialogs.manualCount && Image()
            && (Image()->biBitCount == 24 || DibIsHighDepth(Image()->biBitCount));
@@ -385,7 +375,7 @@ void CScopeView::InvalidateImageCaches()
 
 void CScopeView::UpdateAfterImageChange(unsigned flags)
 {
-    EndSegmentation();
+    m_counting.EndSegmentation();
     InvalidateImageCaches();
     // A view whose block holds no pixels yet (a live composition) gives the layers none.
     LayerSetSetImage(&m_document->Layers(), HasImage() ? Image() : nullptr);
@@ -400,10 +390,10 @@ void CScopeView::UpdateAfterImageChange(unsigned flags)
         const QPoint scroll = ScrollPosition();
         UpdateRulerOrigin(display.left() - scroll.x(), display.top() - scroll.y());
     }
-    m_crossHairShown = false;
+    m_crossHair.Hide();
     viewport()->update();
     if ((flags & UpdateGeometry) && Image())
-        ResetThirdsGuides();
+        m_guideRect.ResetToThirds(QSize(Image()->biWidth, Image()->biHeight));
     if (m_frame->IsActiveChild()) {
         if (flags & UpdateGeometry)
             ShowZoom();
@@ -411,17 +401,10 @@ void CScopeView::UpdateAfterImageChange(unsigned flags)
     }
 }
 
-void CScopeView::ResetThirdsGuides()
-{
-    const float w = float(Image()->biWidth);
-    const float h = float(Image()->biHeight);
-    m_guides = {w / 3, h / 3, w - w / 3, h - h / 3};
-}
-
 void CScopeView::MarkImageModified(bool endSegmentation)
 {
     if (endSegmentation)
-        EndSegmentation();
+        m_counting.EndSegmentation();
     InvalidateImageCaches();
     m_document->MarkImageChanged();
     viewport()->update();
@@ -514,7 +497,7 @@ void CScopeView::FinishLoad(const QString& path)
     SetActiveLayerSet(this);
     UndoHistoryPush(this, Text(u"ids_open"), Image(), UndoImageState, 0);
     ShowUndoHistoryInPane(this);
-    ResetThirdsGuides();
+    m_guideRect.ResetToThirds(QSize(Image()->biWidth, Image()->biHeight));
 }
 
 void CScopeView::CloseAfterFailedLoad()
@@ -637,19 +620,6 @@ bool CScopeView::IsPointNearImage(const QPoint& client) const
     return !display.isEmpty() && display.adjusted(-h, -h, h, h).contains(client + ScrollPosition());
 }
 
-void CScopeView::SetSelection(const QRectF& selection)
-{
-    m_selection = {float(selection.left()), float(selection.top()), float(selection.right()), float(selection.bottom())};
-    m_flags |= FlagSelection;
-    viewport()->update();
-}
-
-void CScopeView::ClearSelection()
-{
-    m_flags &= ~FlagSelection;
-    viewport()->update();
-}
-
 QString CScopeView::MagnificationPaneText()
 {
     const int index = CurrentMagIndex;
@@ -679,32 +649,13 @@ ViewStatusTexts CScopeView::StatusTexts() const
     }
     facts.path = m_document->Path();
     facts.zoom = m_zoom;
-    facts.hasSelection = (m_flags & FlagSelection) != 0;
-    facts.selection = GetSelectionRect();
+    facts.hasSelection = m_selection.IsActive();
+    facts.selection = m_selection.PixelRect();
     facts.resolution = Resolution();
     const int unitIndex = CurrentLengthUnit;
     const LengthUnit* unit = unitIndex > 0 && unitIndex < kLengthUnitSlots ? &LengthUnitTable[std::size_t(unitIndex)]
                                                                           : nullptr;
     return MakeViewStatusTexts(facts, Magnifications(), CurrentDecimals(), unit, g_decimalSeparator);
-}
-
-QRect CScopeView::GetSelectionRect() const
-{
-    if (!(m_flags & FlagSelection))
-        return QRect(0, 0, 0, 0);
-    const int l = int(m_selection[0] + 0.5f), t = int(m_selection[1] + 0.5f);
-    const int r = int(m_selection[2] + 0.5f), b = int(m_selection[3] + 0.5f);
-    return QRect(l, t, r - l, b - t);
-}
-
-QRect CScopeView::GetSelectionDisplayRect() const
-{
-    const QPoint origin = GetImageDisplayRect().topLeft();
-    const ZoomRatio zoom = DisplayZoom();
-    auto map = [zoom](float v) { return MulDiv(int(v + 0.5f), zoom.num, zoom.den); };
-    const int l = map(m_selection[0]), t = map(m_selection[1]);
-    const int r = map(m_selection[2]), b = map(m_selection[3]);
-    return QRect(l, t, r - l, b - t).translated(origin);
 }
 
 // --- Zoom and scrolling ------------------------------------------------------
@@ -771,7 +722,7 @@ void CScopeView::SetZoomRatio(int num, int den)
             const QRect display = GetImageDisplayRect();
             const QPoint scroll = ScrollPosition();
             UpdateRulerOrigin(display.left() - scroll.x(), display.top() - scroll.y());
-            m_crossHairShown = false;
+            m_crossHair.Hide();
             viewport()->update();
         }
     }
@@ -874,7 +825,7 @@ void CScopeView::OnScrollChanged(bool force)
     const QRect display = GetImageDisplayRect();
     UpdateRulerOrigin(display.left() - scroll.x(), display.top() - scroll.y());
     if (g_viewSettings.crossHair >= 0) {
-        m_crossHairShown = false;
+        m_crossHair.Hide();
         viewport()->update();
     }
 }
@@ -1038,6 +989,18 @@ void CScopeView::wheelEvent(QWheelEvent* event)
     QAbstractScrollArea::wheelEvent(event);
 }
 
+void CScopeView::RepaintFrameRulersAndView()
+{
+    if (m_frame) {
+        m_frame->update();
+        if (m_frame->HorizontalRuler())
+            m_frame->HorizontalRuler()->update();
+        if (m_frame->VerticalRuler())
+            m_frame->VerticalRuler()->update();
+    }
+    viewport()->update();
+}
+
 // --- Painting ----------------------------------------------------------------
 
 QRect CScopeView::GetExcludedRect(int& code) const
@@ -1048,9 +1011,9 @@ QRect CScopeView::GetExcludedRect(int& code) const
 
 bool CScopeView::WantsBufferedPaint() const
 {
-    if ((m_flags & (FlagSelection | FlagRubberBand)) || m_greyCalibration)
+    if (m_selection.Flags() != 0 || m_greyCalibration)
         return true;
-    if (m_gridStyle == 1 || ((m_gridStyle == 2 || m_gridStyle == 3) && (!m_gridLines.empty() || m_gridDrag.active)))
+    if (m_grid.IsShown())
         return true;
     for (ViewOverlaySlot slot : {ViewOverlaySlot::Layers, ViewOverlaySlot::CountMarks, ViewOverlaySlot::GridLines,
                                  ViewOverlaySlot::CameraRects, ViewOverlaySlot::CalibrationLine,
@@ -1079,7 +1042,7 @@ void CScopeView::paintEvent(QPaintEvent* event)
         PaintDirect(painter, display);
     painter.restore();
     // Last, over everything, in client coordinates.
-    DrawCrossHair(painter);
+    m_crossHair.Draw(painter);
     if (m_live)
         m_live->OnPainted();
 }
@@ -1151,8 +1114,8 @@ void CScopeView::PaintBuffered(QPainter& painter, const QRect& display)
     paintOverlay(ViewOverlaySlot::Layers);
     paintOverlay(ViewOverlaySlot::CountMarks);
     paintOverlay(ViewOverlaySlot::GridLines);
-    DrawGridLines(painter, display);
-    DrawSelection(painter);
+    m_grid.Draw(painter, display);
+    m_selection.Draw(painter);
     paintOverlay(ViewOverlaySlot::CameraRects);
     paintOverlay(ViewOverlaySlot::CalibrationLine);
     if (m_live) {
@@ -1175,35 +1138,6 @@ void CScopeView::PaintBuffered(QPainter& painter, const QRect& display)
         GetViewOverlay(ViewOverlaySlot::AfStatus).paint(painter, *this, display);
         painter.restore();
     }
-}
-
-void CScopeView::DrawSelection(QPainter& painter)
-{
-    QRect rect;
-    if (m_flags & FlagSelection)
-        rect = GetSelectionDisplayRect();
-    else if (m_flags & FlagRubberBand)
-        rect = QRect(m_rubberBandStart, m_rubberBandEnd).normalized() & GetImageDisplayRect();
-    if (rect.isEmpty())
-        return;
-
-    painter.save();
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(m_selectionPen);
-    // The outline covers left .. right - 1 and top .. bottom - 1.
-    painter.drawRect(rect.adjusted(0, 0, -1, -1));
-
-    // Eight handles, inverted so that they show on any image.
-    const int h = HandleHalfSize();
-    const int l = rect.left(), t = rect.top();
-    const int r = rect.left() + rect.width(), b = rect.top() + rect.height();
-    const int mx = (l + r) / 2, my = (t + b) / 2;
-    painter.setCompositionMode(QPainter::RasterOp_NotDestination);
-    painter.setPen(QPen(Qt::black, 0));
-    for (const QPoint& p : {QPoint(l, t), QPoint(mx, t), QPoint(r, t), QPoint(r, my), QPoint(r, b), QPoint(mx, b),
-                            QPoint(l, b), QPoint(l, my)})
-        painter.drawRect(QRect(p.x() - h, p.y() - h, 2 * h + 1, 2 * h + 1).adjusted(0, 0, -1, -1));
-    painter.restore();
 }
 
 // --- Window state ------------------------------------------------------------

@@ -18,9 +18,17 @@
 #include "view/IScroll.h"
 #include "view/ScrollTracker.h"
 #include "view/StatusPaneTexts.h"
+#include "view/ViewCalibrationLine.h"
+#include "view/ViewCentreMarker.h"
+#include "view/ViewCounting.h"
+#include "view/ViewCrossHair.h"
 #include "view/ViewDialogs.h"
+#include "view/ViewDragOut.h"
 #include "view/ViewGeometry.h"
+#include "view/ViewGrid.h"
+#include "view/ViewGuideRect.h"
 #include "view/ViewImage.h"
+#include "view/ViewSelection.h"
 #include "view/ViewKind.h"
 #include "view/ViewServices.h"
 
@@ -215,13 +223,9 @@ public:
     // The same with D grown by the selection handles' half size.
     bool IsPointNearImage(const QPoint& client) const;
 
-    // The selection in image pixels (left, top, right, bottom).
-    void SetSelection(const QRectF& selection);
-    void ClearSelection();
-    // The selection in whole image pixels; all zero without one.
-    QRect GetSelectionRect() const;
-    // The selection in document coordinates.
-    QRect GetSelectionDisplayRect() const;
+    // The selection rectangle (view/ViewSelection.h).
+    ViewSelection& Selection() { return m_selection; }
+    const ViewSelection& Selection() const { return m_selection; }
 
     // --- Zoom and scrolling --------------------------------------------------
     ZoomRatio Zoom() const { return m_zoom; }
@@ -276,7 +280,7 @@ public:
     // The last change code OnMeasureChange was given, -1 for none.
     int LastMeasureChange() const { return m_lastMeasureChange; }
     // The view's flags with the document's.
-    std::uint32_t Flags() const { return m_flags | m_document->Flags(); }
+    std::uint32_t Flags() const { return m_selection.Flags() | m_document->Flags(); }
     int Locked() const { return m_locked; }
     void SetLocked(int locked) { m_locked = locked; }
     int MouseMode() const { return m_mouseMode; }
@@ -284,42 +288,37 @@ public:
     // ClearPointerMark clears it.
     bool PointerMark() const { return m_pointerMark; }
     void SetPointerMark(bool mark) { m_pointerMark = mark; }
-    int GridStyle() const { return m_gridStyle; }
-    const std::vector<GridLine>& GridLines() const { return m_gridLines; }
+    // The grid over the picture (view/ViewGrid.h).
+    ViewGrid& Grid() { return m_grid; }
+    const ViewGrid& Grid() const { return m_grid; }
+    // The calibration line and the Calibrate command (view/ViewCalibrationLine.h).
+    ViewCalibrationLine& Calibration() { return m_calibration; }
+    const ViewCalibrationLine& Calibration() const { return m_calibration; }
+    // The thirds guides (view/ViewGuideRect.h).
+    ViewGuideRect& GuideRect() { return m_guideRect; }
+    const ViewGuideRect& GuideRect() const { return m_guideRect; }
+    // The cross hair of drawing mode (view/ViewCrossHair.h).
+    const ViewCrossHair& CrossHair() const { return m_crossHair; }
+    // The centre marker of the astronomy live view (view/ViewCentreMarker.h).
+    ViewCentreMarker& CentreMarker() { return m_centreMarker; }
+    const ViewCentreMarker& CentreMarker() const { return m_centreMarker; }
+    // A drag out of the view (view/ViewDragOut.h).
+    const ViewDragOut& DragOut() const { return m_dragOut; }
+    // Counting on the image: segmentation, marks, split strokes (view/ViewCounting.h).
+    ViewCounting& Counting() { return m_counting; }
+    const ViewCounting& Counting() const { return m_counting; }
+    // Repaints the view, its frame and the frame's rulers (the grid's lines show in all).
+    void RepaintFrameRulersAndView();
 
-    // --- Grid (ScopeViewGrid.cpp) ----------------------------------------------
-    // Sets the grid style (0 none, 1 automatic, 2 manual lines, 3 divided), keeping
-    // only the records the style shows, writes ("Ruler", "Grid") and repaints.
-    void SetGridStyle(int style);
-    // Writes the grid lines to ("Ruler", "GridLineV2").
-    void SaveGridLines();
-    // Replaces the grid lines (a preset, Divide); the caller stores them.
-    void SetGridLines(std::vector<GridLine> lines) { m_gridLines = std::move(lines); }
-    // Screen positions (x, or y) of the vertical (horizontal) lines inside the
-    // image; false when there is none.
-    bool GetVerticalGridLines(std::vector<int>& positions) const;
-    bool GetHorizontalGridLines(std::vector<int>& positions) const;
-    // The index of the n-th vertical (horizontal) line inside the image; -1 none.
-    int GridLineIndex(int n, bool vertical) const;
-    // A line dragged out of a ruler: its screen coordinate along the ruler.
-    void BeginGridLineDrag(int screen, bool vertical);
-    void TrackGridLine(int screen, int oldScreen, bool vertical);
-    // Ends the drag: index -1 adds a line, else moves line index (or removes it
-    // when dropped outside the image).
-    void PlaceGridLine(int screen, int index, bool vertical);
-    // The guide line of a drag, in document coordinates; null while none is shown.
-    bool GridDragActive() const { return m_gridDrag.active; }
-    // Divide: one record spacing the lines `pixels` apart, or `length` (metres)
-    // apart when pixels is 0.
-    void DivideGrid(int pixels, double length);
-    // Applies the preset with this index of the process-wide list.
-    void ApplyGridPreset(int index);
-    // Whether Add Preset may run: a grid to keep and room in the menu.
-    bool CanAddGridPreset() const;
-    // Appends a preset with the view's lines under `name` and writes the list.
-    void AddGridPreset(const QString& name);
-    int HitHandle() const { return m_hitHandle; }
-    const std::array<float, 4>& ThirdsGuides() const { return m_guides; }
+    // --- What the interaction controllers share --------------------------------
+    // The picture's size: the image's, or the live picture's in live views.
+    QSize FrameSize() const;
+    // The view holds the mouse for a drag until the button goes up.
+    bool HasMouseCapture() const { return m_mouseCaptured; }
+    void CaptureMouse() { m_mouseCaptured = true; }
+    void ReleaseMouseCapture() { m_mouseCaptured = false; }
+    // Shows one of the view's cursors (ViewCursors() by slot).
+    void SetViewCursor(int slot);
 
     LRESULT OnMessage(Message& m) override;
 
@@ -351,8 +350,6 @@ public:
     void ShowZoom();
     // The line-profile dialog redraws when it shows this view.
     void RefreshLineProfile();
-    // The manual count marks the view keeps while the dialog counts on another view.
-    std::vector<ManualCountMarkType>& CountMarks() { return m_countMarks; }
 
     // --- Predicates -------------------------------------------------------------
     // CanEditImage and no high-depth RGB image: what the processing commands ask.
@@ -369,25 +366,14 @@ public:
     void OnMouseModeNone();
     void OnMouseModeSelect();
     void OnMouseModePipette();
-    // Sets the view's mode only (the centre-marker commands and tests).
+    // Sets the view's mode only (tests).
     void SetMouseMode(int mode) { m_mouseMode = mode; }
-    // The selection commands.
-    void OnSelectAll();
-    void OnSelectNone();
+    // Makes a mode the view's and the next view's, ending what the old one showed.
+    void SwitchMouseMode(int mode);
 
     // The image (or live frame) point under a client point; true when inside.
     bool ClientToImagePoint(const QPoint& client, QPoint& imagePoint) const;
     QPoint ImageToClientPoint(const QPoint& imagePoint) const;
-    // The rectangle of two document points clipped to the display rectangle.
-    bool NormalizeDragRect(const QPoint& start, const QPoint& end, QRect& out) const;
-    // Holds the selection inside the image; an empty one is dropped. The count
-    // region follows in every case.
-    void ClampSelectionRect();
-    // The object count follows the selection (the whole image without one): the
-    // library's answer, 0 without a segmentation.
-    int ApplyCountRoi();
-    // The selection in image pixels as left, top, right, bottom.
-    QRectF Selection() const;
 
     // The button and move handlers, in client pixels. WM_USER+120 calls
     // HandleLButtonUp with released = false.
@@ -400,91 +386,12 @@ public:
     // current drag as it stands.
     LRESULT OnCancelAction();
 
-    // The data a drag out of the view carries: the whole image in the DIB form,
-    // or for a live view the record that asks the live window for a frame or a
-    // still. Null when there is nothing to carry.
-    QMimeData* BuildDragOutData() const;
-    bool IsDragOutPending() const { return m_dragOutPending; }
-
-    // The overlays that a drag moves in every mode.
-    void SetGuidesShown(bool shown) { m_guidesShown = shown; }
-    bool GuidesShown() const { return m_guidesShown; }
-    void SetThirdsGuides(const std::array<float, 4>& guides) { m_guides = guides; }
-    // The calibration line in image pixels.
-    QLineF CalibrationLine() const { return m_calibrationLine; }
-    void SetCalibrationLine(const QLineF& line) { m_calibrationLine = line; }
-    // A new line at mid height from 10 % to 90 % of the visible width, for the
-    // picture's present size.
-    void ResetCalibrationLine();
-    // The line's end points in view pixels (times the zoom, truncated).
-    QLine GetCalibrationLine() const;
-    // The picture size the line was placed for.
-    QSize CalibrationImageSize() const { return m_calibrationImageSize; }
-    int CalibrationPart() const { return m_calibrationPart; }
-    void DragGuideRect(const QPoint& point);
-    void DragCalibrationLine(const QPoint& point);
-    // Moves one end (0 or 1) of the calibration line by a step in image pixels
-    // (the arrow keys).
-    void NudgeCalibrationEnd(int end, double dx, double dy);
-    int GuideHandle() const { return m_guideHandle; }
-
     // The modeless dialogs open on this view.
     ViewDialogs& Dialogs() { return m_dialogs; }
     // False while a modal dialog started from the view's tool dialogs runs.
     bool IsInteractive() const { return m_interactive; }
     void SetInteractive(bool interactive) { m_interactive = interactive; }
 
-    // Object splitting: left-button strokes cut counted objects apart.
-    void SetSplitStrokeMode(bool on) { m_splitStroke = on; }
-    bool IsSplitStrokeMode() const { return m_splitStroke; }
-    const std::vector<QPoint>& SplitStroke() const { return m_splitPoints; }
-
-    // --- Counting (ScopeViewCounting.cpp) --------------------------------------
-    // The library's segmentation of the image; 0 for none. While it exists the
-    // image is the library's rendered result.
-    OlvoSegmHandle SegmHandle() const { return m_segmHandle; }
-    // Makes sure a segmentation exists: the untouched image is kept by the undo
-    // history and the start gets an "ids_objcount" entry. Nothing when the library
-    // refuses the image.
-    void StartSegmentation();
-    // Ends it and clears the counting state; the image keeps the last result.
-    void EndSegmentation();
-    // After every change of the result: labels, repaint, result list. The cleared
-    // form drops the selected objects first.
-    void RefreshCount(bool clearSelection);
-    // Burns the object labels into the image as the label setting says.
-    void DrawCountLabels();
-    // The selected rows of the result list become the selected objects.
-    void SelectCountObjectsFromList();
-    // Shows one method's result alone (the method pages).
-    void PreviewCountMethod(const CountMethodParam& param, const SegmRenderBlock& render);
-    // The colour under a client point for the open method page of the automatic
-    // counting dialog; -1 each without one.
-    PixelColor GetSegmPixelColor(const QPoint& client);
-    // WM_USER+206 with code 18: the labels follow the new length unit.
-    void OnCountUnitChange(int code);
-    std::vector<CountCategory>& CountCategories() { return m_countCategories; }
-    const std::vector<std::uint32_t>& SelectedCountIds() const { return m_selectedCountIds; }
-    void ClearSelectedCountIds() { m_selectedCountIds.clear(); }
-    // The count is limited to the selection rectangle (the result pane's switch).
-    bool CountRoiEnabled() const { return m_countRoiEnabled; }
-    void SetCountRoiEnabled(bool on) { m_countRoiEnabled = on; }
-    // The colour-cube page's probe: 0 one pixel, 1 3 x 3, 2 5 x 5.
-    int PickNeighbourhood() const { return m_pickNeighbourhood; }
-    void SetPickNeighbourhood(int n) { m_pickNeighbourhood = n; }
-    // The counting commands (ID_PROCESS_COUNT_AUTO, ID_PROCESS_COUNT_MANUAL) and the
-    // split button's state (ID_OBJECT_SPLIT).
-    void OnCountAuto();
-    void OnCountManual();
-    bool CanCountAuto() const;
-    bool CanCountManual() const;
-    bool CanSplitObjects() const;
-    // The calibration command (ID_OPTIONS_CALIBRATE): a new line and the dialog.
-    void OnCalibrate();
-    bool CanCalibrate() const;
-    // Closes the calibration dialog unless it is pinned or shows a message box,
-    // and forgets the line's drag (window switches, full screen, closing).
-    void CloseCalibrateDlg();
     // --- Grey calibration (ScopeViewGreyCalibration.cpp) ----------------------
     // Setup > Gray Calibration: the mean grey of the thirds area shown as a label.
     void OnGreyCalibration();
@@ -497,31 +404,6 @@ public:
     QRect GreyCalibrationRect() const;
     // The labelled rectangle over the picture whose display rectangle is `imageRect`.
     void DrawGreyCalibration(QPainter& painter, const QRect& imageRect);
-    // The calibration dialog ended by itself: the view forgets it and its drag,
-    // and repaints without the line.
-    void OnCalibrationDialogClosed(ICalibrationDialog* dialog);
-    // Hover feedback over the guide rectangle's handles; false when none is hit.
-    bool UpdateGuideRectCursor(const QPoint& point);
-
-
-    QPoint CentreMarkerPoint() const { return m_centreMarkerPoint; }
-    int CentreMarkerStyle() const { return m_centreMarkerStyle; }
-    // --- Centre markers (view/ScopeViewCentreMarkers.cpp) ----------------------
-    // Crosshairs, Circle and Circle with Hole: the marker style and its mouse mode,
-    // or, chosen again, neither.
-    void OnCentreMarker(int style, int mode);
-    // Center: the marker point under the middle of the window.
-    void CentreMarkerToWindowCentre();
-    // The live overlay of the marker; `display` is the image's display rectangle.
-    void DrawCentreMarker(QPainter& painter, const QRect& display);
-    bool CrossHairShown() const { return m_crossHairShown; }
-    QPoint CrossHairPoint() const { return m_crossHairPoint; }
-
-
-    // The astronomy reticle's centre (-1, -1 for none).
-    QPoint ReticleCentre() const { return m_centreMarkerPoint; }
-    void SetReticleCentre(const QPoint& centre) { m_centreMarkerPoint = centre; }
-    void SetReticleMode(int mode) { m_centreMarkerStyle = mode; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -557,8 +439,6 @@ private:
     // After any reader that left an image: recent files, undo history, panes.
     void FinishLoad(const QString& path);
     void StartUndoHistory(int undoKind);
-    // The thirds guides of an image just set or loaded.
-    void ResetThirdsGuides();
     void CloseAfterFailedLoad();
     void SetScrollSizes(const QSize& total);
     void ScrollTo(const QPoint& position);
@@ -570,46 +450,15 @@ private:
     void PaintBuffered(QPainter& painter, const QRect& display);
     // Blits the visible part of the image (or the live picture) into `painter`.
     void PaintPicture(QPainter& painter, const QRect& display);
-    void DrawSelection(QPainter& painter);
 
     // Mouse handling (ScopeViewMouse.cpp).
     void RegisterMouseCommands();
-    void RegisterGridCommands();
-    bool GridLinePositions(std::vector<int>& positions, bool vertical) const;
-    QSize GridImageSize() const;
-    // The grid over the picture: the automatic grid, or the view's lines.
-    void DrawGridLines(QPainter& painter, const QRect& rect);
-    void DrawFixedGrid(QPainter& painter, const QRect& rect);
-    void DrawLiveGridLines(QPainter& painter, const QRect& rect);
-    void DrawGridLine(int position, bool vertical, const QRect& rect, QPainter& painter);
-    QPen GridPen() const;
-    QRect GridGuideBand(const QPoint& point, bool vertical) const;
-    void RepaintFrameRulersAndView();
     void ClearMouseModeState();
-    bool HasMouseCapture() const { return m_mouseCaptured; }
-    void CaptureMouse() { m_mouseCaptured = true; }
-    void ReleaseMouseCapture() { m_mouseCaptured = false; }
-    bool StartDragOut(Qt::KeyboardModifiers flags, const QPoint& point);
-    void RunDragOut();
     bool GrabOverlay(const QPoint& point);
-    bool ManualCountClick(const QPoint& point);
-    void MoveSelection(const QPoint& point);
-    void FinishSelectionDrag(bool released, const QPoint& point);
-    void EndSplitStroke(bool released);
-    void DrawSplitSegment(const QPoint& from, const QPoint& to);
-    void AddSplit(const std::vector<QPoint>& stroke, unsigned id);
-    void RegisterCountCommands();
-    void RegisterCalibrationCommand();
     void ShowPipetteText(const QPoint& point);
     // True when the point is over an overlay's handle, whose cursor it shows.
     bool UpdateHoverCursor(const QPoint& point);
-    void MoveCrossHair(const QPoint& point);
-    void UpdateCrossHairBands(const QPoint& point);
-    void DrawCrossHair(QPainter& painter);
-    void SetViewCursor(int slot);
     void SendRulerCursor(const QPoint& point);
-    QSize FrameSize() const;
-    QSizeF OverlayBound() const;
     // The delta in image pixels from the last drag point to `point` (plus scroll).
     QPointF DragDelta(const QPoint& point);
 
@@ -617,7 +466,6 @@ private:
     CScopeFrame* m_frame;
     std::unique_ptr<LiveViewPart> m_live;
     QDateTime m_createdAt;
-    int m_gridStyle = 0;
     int m_mouseMode = 0;
     bool m_pointerMark = false;
     // The fingers' distance of the touch in progress and the one the last pinch
@@ -629,55 +477,30 @@ private:
     bool m_displayCopiesAllowed = true;
     DisplayCopy m_displayCopy;
     int m_locked = 0;
-    QPen m_selectionPen;
-    std::uint32_t m_flags = 0;
     ZoomRatio m_zoom;
-    int m_hitHandle = -1;
-    std::array<float, 4> m_selection{};
     QPoint m_lastScrollPosition;
     // Full screen: the zoom pair and scroll position to return to.
     bool m_fullScreen = false;
     int m_fullScreenZoomNum = 1;
     int m_fullScreenZoomDen = 1;
     QPoint m_fullScreenScroll;
-    QPoint m_rubberBandStart;
-    QPoint m_rubberBandEnd;
     std::array<int, 4> m_fullScreenState{};
-    std::vector<GridLine> m_gridLines;
-    struct GridDrag
-    {
-        bool active = false;
-        QPoint point; // document coordinates
-        bool vertical = false;
-    } m_gridDrag;
-    bool m_crossHairShown = false;
-    QPoint m_crossHairPoint;
     bool m_greyCalibration = false;
-    std::array<float, 4> m_guides{};
-    int m_centreMarkerStyle = 0;
-    QPoint m_centreMarkerPoint{-1, -1};
 
     // Mouse interaction.
     bool m_mouseCaptured = false;
     QPoint m_dragLast;              // the last drag point, client plus scroll
-    bool m_dragOutPending = false;
-    bool m_dragOutStill = false;
-    QPoint m_dragOutStart;
-    bool m_guidesShown = false;
-    int m_guideHandle = -1;
-    QLineF m_calibrationLine;
-    QSize m_calibrationImageSize;
-    int m_calibrationPart = -1;
-    bool m_splitStroke = false;
-    std::vector<QPoint> m_splitPoints;  // image points, rows bottom-up
     ViewDialogs m_dialogs;
     bool m_interactive = true;
-    std::vector<ManualCountMarkType> m_countMarks;
-    OlvoSegmHandle m_segmHandle = 0;
-    std::vector<std::uint32_t> m_selectedCountIds;
-    bool m_countRoiEnabled = false;
-    int m_pickNeighbourhood = 0;
-    std::vector<CountCategory> m_countCategories;
+
+    ViewGrid m_grid{*this};
+    ViewCalibrationLine m_calibration{*this};
+    ViewGuideRect m_guideRect{*this};
+    ViewCrossHair m_crossHair{*this};
+    ViewCentreMarker m_centreMarker{*this};
+    ViewDragOut m_dragOut{*this};
+    ViewSelection m_selection{*this};
+    ViewCounting m_counting{*this};
 
     CScrollTracker m_scrollTracker;
     // The command classes, made in the constructor in the order their commands
@@ -693,8 +516,6 @@ private:
     int m_lineStep[2] = {0, 0};
 };
 
-// The same for the centre markers.
-void InstallCentreMarkerOverlay();
 
 // The workspace colour around images: the MDI area's background, or the system's.
 QColor GetWorkspaceColor(const QWidget* widget);

@@ -53,7 +53,7 @@ void CScopeView::OnActivateView(bool activate, CScopeView* activated, CScopeView
         // focus into a dialog deactivates no window, so only a switch counts.)
         for (CScopeView* view : ViewsInOrder())
             if (view != this)
-                view->CloseCalibrateDlg();
+                view->Calibration().CloseDialog();
         const ViewServices& services = ViewServicesTable();
         if (services.refreshCompareViewsExcept)
             services.refreshCompareViewsExcept(this);
@@ -90,12 +90,12 @@ void CScopeView::TakeOverManualCountDialog()
         return;
     IManualCountDialog* dialog = std::exchange(owner->m_dialogs.manualCount, nullptr);
     // The marks stay with the view they were set on; the dialog keeps the types.
-    owner->m_countMarks = dialog->DetachFromView();
+    owner->m_counting.CountMarks() = dialog->DetachFromView();
     owner->viewport()->update();
 
     m_dialogs.manualCount = dialog;
     dialog->SetView(this);
-    std::swap(dialog->MarkTypes(), m_countMarks);
+    std::swap(dialog->MarkTypes(), m_counting.CountMarks());
     std::vector<ManualCountMarkType>& types = dialog->MarkTypes();
     if (types.empty() && !dialog->DefaultTypes().empty())
         types = dialog->DefaultTypes();
@@ -166,14 +166,14 @@ void CScopeView::OnMeasureChange(int code)
             // Drawing needs a layer: without one the view goes back to scrolling.
             if (m_mouseMode == MouseModeTool)
                 m_mouseMode = MouseModeTrack;
-            m_crossHairShown = false;
+            m_crossHair.Hide();
             viewport()->update();
         } else {
             // A layer to work on: the rectangle selection gives way to it.
             if (m_mouseMode == MouseModeSelect) {
                 g_mouseMode = m_mouseMode = MouseModeTrack;
-                m_flags &= ~std::uint32_t(FlagSelection | FlagRubberBand);
-                ApplyCountRoi();
+                m_selection.Reset();
+                m_counting.ApplyRoi();
                 viewport()->update();
             }
         }

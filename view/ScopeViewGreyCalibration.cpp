@@ -66,7 +66,7 @@ void CScopeView::OnGreyCalibration()
         viewport()->update();
         return;
     }
-    CloseCalibrateDlg();
+    m_calibration.CloseDialog();
     if (m_live ? !m_live->HasCaptureHandle() : !CanGreyCalibrate())
         return;
     m_greyCalibration = true;

@@ -48,13 +48,6 @@
 
 namespace {
 
-// At 96 dpi: the squares around the calibration line's ends reach 6 pixels each
-// way; a click within 4 pixels of the line grabs the whole line.
-constexpr int kLineEndHalfSize = 6;
-constexpr int kLineTolerance = 4;
-// Undo entries of object splitting.
-constexpr unsigned kUndoSplit = 1;
-
 // The measurement kinds whose objects can be the line of the line profile.
 bool IsProfileKind(int kind)
 {
@@ -72,34 +65,6 @@ void RefreshProfileIfShown(CScopeView* view)
         ViewServicesTable().refreshProfileIfShown(view);
 }
 
-int HandleHalf() { return CurrentViewMetrics().handleHalfSize; }
-
-bool HasCtrlOrShift(Qt::KeyboardModifiers flags)
-{
-    return flags.testFlag(Qt::ControlModifier) || flags.testFlag(Qt::ShiftModifier);
-}
-
-bool IsCentreMarkerMode(int mode)
-{
-    return mode == MouseModeCrossMarker || mode == MouseModeCircleMarker || mode == MouseModeHoleMarker;
-}
-
-QRectF EdgesToRect(const std::array<float, 4>& e)
-{
-    return QRectF(QPointF(e[0], e[1]), QPointF(e[2], e[3]));
-}
-
-std::array<float, 4> RectToEdges(const QRectF& r)
-{
-    return {float(r.left()), float(r.top()), float(r.right()), float(r.bottom())};
-}
-
-void PutLe32(QByteArray& bytes, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes.append(char((v >> (8 * i)) & 0xFF));
-}
-
 } // namespace
 
 SplitStrokeHooks& SplitStrokes()
@@ -110,111 +75,6 @@ SplitStrokeHooks& SplitStrokes()
 
 // --- Dialogs of the view -------------------------------------------------------
 
-namespace {
-OpenCalibrationDialogFn g_openCalibrationDialog = nullptr;
-
-// Whether a calibration on this view measures what it says. A line drawn on a
-// shrunk picture is imprecise (the user may go on); a live picture that is not the
-// sensor's full frame at one camera pixel per picture pixel would store a pixel
-// size off by the scale between them, so that is refused.
-bool CalibrationAllowed(const CScopeView& view)
-{
-    const auto ask = [](const char16_t* key, int percent) {
-        return AfxMessageBox(FillTextFields(Text(key), {QString::number(percent)}),
-                             MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
-    };
-    if (!IsVideoViewKind(view.Kind())) {
-        const ZoomRatio zoom = view.Zoom();
-        if (zoom.den > 0 && zoom.num < zoom.den)
-            return ask(u"ids_videozoomfloat", zoom.num * 100 / zoom.den);
-        return true;
-    }
-    const LiveGeometry& g = g_liveGeometry;
-    bool fullSensor = g.sensorWidth > 0 && g.sensorHeight > 0;
-    auto* video = qobject_cast<CVideoFrame*>(view.Frame());
-    auto* camera = video && video->IsSdkCamera() ? static_cast<camsdk::ICameraDevice*>(video->GetCaptureInterface())
-                                                : nullptr;
-    if (camera) {
-        // The preview resolution's ratio to the sensor: 1:1 is the whole sensor.
-        unsigned index = 0;
-        int first = 0, second = 0;
-        fullSensor = camera->GetResolutionIndex(&index) >= 0 &&
-                     camera->GetResolutionRatio(index, &first, &second) >= 0 && first == second;
-    } else {
-        fullSensor = fullSensor && g.videoWidth == g.sensorWidth && g.videoHeight == g.sensorHeight;
-    }
-    if (!fullSensor) {
-        AfxMessageBox(FillTextFields(Text(u"ids_videocalibratemax1"),
-                                     {QString::number(g.videoWidth), QString::number(g.videoHeight),
-                                      QString::number(g.sensorWidth), QString::number(g.sensorHeight)}),
-                      MB_OK | MB_ICONINFORMATION);
-        return false;
-    }
-    if (g.binning > 1) {
-        AfxMessageBox(FillTextFields(Text(u"ids_calibratebin"), {QString::number(g.binning)}),
-                      MB_OK | MB_ICONINFORMATION);
-        return false;
-    }
-    if (const int percent = GetLiveZoomPercent(); percent < 100)
-        return ask(u"ids_videozoomint", percent);
-    return true;
-}
-
-} // namespace
-
-OpenCalibrationDialogFn CalibrationDialogOpener() { return g_openCalibrationDialog; }
-
-void SetCalibrationDialogOpener(OpenCalibrationDialogFn open)
-{
-    g_openCalibrationDialog = open;
-    if (open)
-        DeclareCommandHandlers(ID_OPTIONS_CALIBRATE, ID_OPTIONS_CALIBRATE);
-}
-
-void CScopeView::RegisterCalibrationCommand()
-{
-    if (g_openCalibrationDialog)
-        OnCommand(ID_OPTIONS_CALIBRATE, [this] { OnCalibrate(); });
-    OnUpdateCommand(ID_OPTIONS_CALIBRATE, [this](CommandUi& ui) { ui.Enable(CanCalibrate()); });
-}
-
-bool CScopeView::CanCalibrate() const
-{
-    return g_openCalibrationDialog && !m_dialogs.calibration && HasImageOrSource();
-}
-
-void CScopeView::OnCalibrate()
-{
-    if (!CanCalibrate() || !CalibrationAllowed(*this))
-        return;
-    ResetCalibrationLine();
-    ICalibrationDialog* dialog = g_openCalibrationDialog(this);
-    if (!dialog)
-        return;
-    m_dialogs.calibration = dialog;
-    dialog->SetLine(m_calibrationLine.p1(), m_calibrationLine.p2());
-    viewport()->update();
-}
-
-void CScopeView::CloseCalibrateDlg()
-{
-    ICalibrationDialog* dialog = m_dialogs.calibration;
-    // A dialog with its message box open must stay until the box is answered.
-    if (!dialog || dialog->IsPinned() || dialog->IsShowingMessage())
-        return;
-    m_dialogs.calibration = nullptr;
-    dialog->Close();
-    OnCalibrationDialogClosed(nullptr);
-}
-
-void CScopeView::OnCalibrationDialogClosed(ICalibrationDialog* dialog)
-{
-    if (dialog && m_dialogs.calibration == dialog)
-        m_dialogs.calibration = nullptr;
-    m_calibrationPart = CalibrationNone;
-    viewport()->update();
-}
-
 void CloseModelessViewDialogs()
 {
     const ScopeViewList* views = AttachedOpenViewList();
@@ -224,7 +84,7 @@ void CloseModelessViewDialogs()
         if (!view->IsInteractive())
             continue;
         ViewDialogs& d = view->Dialogs();
-        view->CloseCalibrateDlg();
+        view->Calibration().CloseDialog();
         if (d.autoCount)
             std::exchange(d.autoCount, nullptr)->Close();
         if (d.guiding && !d.guiding->IsPinned())
@@ -266,8 +126,6 @@ void CScopeView::RegisterMouseCommands()
     OnCommand(ID_VIEW_TRACK, [this] { OnMouseModeNone(); });
     OnCommand(ID_EDIT_IMAGE_SELECT, [this] { OnMouseModeSelect(); });
     OnCommand(ID_VIEW_PIPETTE, [this] { OnMouseModePipette(); });
-    OnCommand(ID_EDIT_SELECT_ALL, [this] { OnSelectAll(); });
-    OnCommand(ID_EDIT_SELECT_NONE, [this] { OnSelectNone(); });
 
     auto modeUpdate = [this](int mode) {
         return [this, mode](CommandUi& ui) {
@@ -278,26 +136,18 @@ void CScopeView::RegisterMouseCommands()
     OnUpdateCommand(ID_VIEW_TRACK, modeUpdate(MouseModeTrack));
     OnUpdateCommand(ID_EDIT_IMAGE_SELECT, modeUpdate(MouseModeSelect));
     OnUpdateCommand(ID_VIEW_PIPETTE, modeUpdate(MouseModePipette));
+}
 
-    // With a current layer the selection commands act on its objects.
-    OnUpdateCommand(ID_EDIT_SELECT_ALL, [this](CommandUi& ui) {
-        if (g_bAstronomy || !HasActiveLayer())
-            ui.Enable(HasImageOrSource());
-        else
-            ui.Enable(LayerTools().currentLayerHasObjects && LayerTools().currentLayerHasObjects(&m_document->Layers()));
-    });
-    OnUpdateCommand(ID_EDIT_SELECT_NONE, [this](CommandUi& ui) {
-        if (g_bAstronomy || !HasActiveLayer())
-            ui.Enable((m_flags & FlagSelection) != 0);
-        else
-            ui.Enable(LayerTools().currentLayerHasObjects && LayerTools().currentLayerHasObjects(&m_document->Layers()));
-    });
+void CScopeView::SwitchMouseMode(int mode)
+{
+    g_mouseMode = m_mouseMode = mode;
+    ClearMouseModeState();
 }
 
 void CScopeView::ClearMouseModeState()
 {
-    m_splitStroke = false;
-    m_crossHairShown = false;
+    m_counting.SetSplitStrokeMode(false);
+    m_crossHair.Hide();
     viewport()->update();
 }
 
@@ -305,16 +155,14 @@ void CScopeView::OnMouseModeNone()
 {
     if (!HasImageOrSource() || m_mouseMode == MouseModeTrack)
         return;
-    g_mouseMode = m_mouseMode = MouseModeTrack;
-    ClearMouseModeState();
+    SwitchMouseMode(MouseModeTrack);
 }
 
 void CScopeView::OnMouseModePipette()
 {
     if (!HasImageOrSource() || IsVideoViewKind(m_kind) || m_mouseMode == MouseModePipette)
         return;
-    g_mouseMode = m_mouseMode = MouseModePipette;
-    ClearMouseModeState();
+    SwitchMouseMode(MouseModePipette);
 }
 
 void CScopeView::OnMouseModeSelect()
@@ -327,40 +175,8 @@ void CScopeView::OnMouseModeSelect()
             LayerSetMakeLayerCurrent(&m_document->Layers(), -1);
         ClearMouseModeState();
     }
-    if (m_flags & FlagSelection) {
-        m_flags &= ~FlagSelection;
-        ApplyCountRoi();
-        viewport()->update();
-    }
+    m_selection.Dismiss();
 }
-
-void CScopeView::OnSelectAll()
-{
-    if (!g_bAstronomy && HasActiveLayer()) {
-        if (LayerTools().selectAll)
-            LayerTools().selectAll(&m_document->Layers());
-        return;
-    }
-    if (!HasImageOrSource())
-        return;
-    const QSize frame = FrameSize();
-    m_selection = {0.0f, 0.0f, float(frame.width()), float(frame.height())};
-    m_flags = (m_flags & ~FlagRubberBand) | FlagSelection;
-    ApplyCountRoi();
-    viewport()->update();
-}
-
-void CScopeView::OnSelectNone()
-{
-    if (HasActiveLayer() && LayerTools().clearObjectSelection)
-        LayerTools().clearObjectSelection(&m_document->Layers());
-    if (m_flags & FlagSelection) {
-        m_flags &= ~FlagSelection;
-        ApplyCountRoi();
-        viewport()->update();
-    }
-}
-
 
 // --- Geometry ----------------------------------------------------------------------
 
@@ -369,27 +185,6 @@ QSize CScopeView::FrameSize() const
     if (IsVideoViewKind(m_kind))
         return QSize(LiveImageWidth(), LiveImageHeight());
     return Image() ? QSize(Image()->biWidth, std::abs(Image()->biHeight)) : QSize();
-}
-
-void CScopeView::ResetCalibrationLine()
-{
-    if (IsVideoViewKind(m_kind) || Image())
-        m_calibrationImageSize = FrameSize();
-    const ZoomRatio zoom = DisplayZoom();
-    m_calibrationLine = PlaceCalibrationLine(GetImageDisplayRect(), ScrollPosition(), ClientSize(), zoom.num, zoom.den);
-}
-
-QLine CScopeView::GetCalibrationLine() const
-{
-    const ZoomRatio zoom = DisplayZoom();
-    auto scale = [&](double v) { return int(v * zoom.num / zoom.den); };
-    return QLine(scale(m_calibrationLine.x1()), scale(m_calibrationLine.y1()), scale(m_calibrationLine.x2()),
-                 scale(m_calibrationLine.y2()));
-}
-
-QSizeF CScopeView::OverlayBound() const
-{
-    return QSizeF(FrameSize());
 }
 
 bool CScopeView::ClientToImagePoint(const QPoint& client, QPoint& imagePoint) const
@@ -401,28 +196,6 @@ bool CScopeView::ClientToImagePoint(const QPoint& client, QPoint& imagePoint) co
 QPoint CScopeView::ImageToClientPoint(const QPoint& imagePoint) const
 {
     return ::ImageToClientPoint(imagePoint, ScrollPosition(), GetImageDisplayRect().topLeft(), DisplayZoom());
-}
-
-bool CScopeView::NormalizeDragRect(const QPoint& start, const QPoint& end, QRect& out) const
-{
-    return ::NormalizeDragRect(start, end, GetImageDisplayRect(), out);
-}
-
-void CScopeView::ClampSelectionRect()
-{
-    const QSize frame = FrameSize();
-    m_selection[0] = std::clamp(m_selection[0], 0.0f, float(frame.width()));
-    m_selection[2] = std::clamp(m_selection[2], 0.0f, float(frame.width()));
-    m_selection[1] = std::clamp(m_selection[1], 0.0f, float(frame.height()));
-    m_selection[3] = std::clamp(m_selection[3], 0.0f, float(frame.height()));
-    if (m_selection[0] >= m_selection[2] || m_selection[1] >= m_selection[3])
-        m_flags &= ~FlagSelection;
-    ApplyCountRoi();
-}
-
-QRectF CScopeView::Selection() const
-{
-    return EdgesToRect(m_selection);
 }
 
 QPointF CScopeView::DragDelta(const QPoint& point)
@@ -448,47 +221,39 @@ void CScopeView::OnLButtonDown(Qt::KeyboardModifiers flags, const QPoint& point)
 
     // The counting dialogs take the mouse first.
     if (IAutoCountDialog* automatic = m_dialogs.autoCount; automatic && automatic->IsPicking()) {
-        const PixelColor color = GetSegmPixelColor(point);
+        const PixelColor color = m_counting.GetSegmPixelColor(point);
         if (color.IsValid())
             automatic->AddPickedColor(color);
         return;
     }
     if (m_dialogs.manualCount) {
-        ManualCountClick(point);
+        m_counting.ManualClick(point);
         return;
     }
     // A method page previews in the image; other clicks wait until it closes.
     if (m_dialogs.autoCount && m_dialogs.autoCount->HasChildDialog())
         return;
 
-    if (m_splitStroke) {
-        m_splitPoints.clear();
-        QPoint p;
-        if (ClientToImagePoint(point, p))
-            m_splitPoints.emplace_back(p.x(), FrameSize().height() - 1 - p.y());
-        CaptureMouse();
+    if (m_counting.IsSplitStrokeMode()) {
+        m_counting.BeginSplitStroke(point);
         return;
     }
 
     if (m_mouseMode != MouseModeTool) {
         if (m_live)
             m_live->ClickAutofocusZone(point);
-        if (StartDragOut(flags, point))
+        if (m_dragOut.Start(flags, point))
             return;
     }
 
-    if (g_bAstronomy && IsCentreMarkerMode(m_mouseMode)) {
-        QPoint p;
-        ClientToImagePoint(point, p); // no range check: the marker may sit anywhere
-        m_centreMarkerPoint = p;
-        CaptureMouse();
-        viewport()->update();
+    if (g_bAstronomy && ViewCentreMarker::IsMarkerMode(m_mouseMode)) {
+        m_centreMarker.Press(point);
         return;
     }
 
     if (IsPointNearImage(point)) {
-        m_guideHandle = -1;
-        m_calibrationPart = CalibrationNone;
+        m_guideRect.DropDrag();
+        m_calibration.DropDrag();
         if (m_live)
             m_live->ReleaseCameraRects();
         if (!IsDrawingMeasurementObject() && GrabOverlay(point))
@@ -496,28 +261,7 @@ void CScopeView::OnLButtonDown(Qt::KeyboardModifiers flags, const QPoint& point)
     }
 
     if (m_mouseMode == MouseModeSelect) {
-        m_hitHandle = -1;
-        const QPoint doc = point + ScrollPosition();
-        if (m_flags & FlagSelection) {
-            // The selection is no overlay: only its covering the display rectangle
-            // takes away its inside.
-            const int hit =
-                HitTestRectHandle(doc, GetSelectionDisplayRect(), GetImageDisplayRect(), false, HandleHalf());
-            if (hit >= 0) {
-                m_hitHandle = hit;
-                m_dragLast = doc;
-                CaptureMouse();
-                if (const auto shape = GetTrackerCursor(hit))
-                    viewport()->setCursor(*shape);
-                return;
-            }
-        }
-        if (IsPointOnImage(point)) {
-            m_flags |= FlagRubberBand;
-            m_rubberBandStart = m_rubberBandEnd = doc;
-            SetViewCursor(CursorCross);
-            CaptureMouse();
-        }
+        m_selection.Press(point);
         return;
     }
 
@@ -544,131 +288,12 @@ void CScopeView::OnLButtonDown(Qt::KeyboardModifiers flags, const QPoint& point)
     }
 }
 
-bool CScopeView::ManualCountClick(const QPoint& point)
-{
-    IManualCountDialog* manual = m_dialogs.manualCount;
-    std::vector<ManualCountMarkType>& types = manual->MarkTypes();
-    if (manual->IsDeleteMode()) {
-        bool removed = false;
-        for (ManualCountMarkType& type : types) {
-            const int radius = DpiScaleX(std::clamp(type.sizeIndex, 2, 7));
-            const auto hit = std::find_if(type.marks.begin(), type.marks.end(), [&](const QPoint& mark) {
-                const QPoint d = ImageToClientPoint(mark) - point;
-                return d.x() * d.x() + d.y() * d.y() <= radius * radius;
-            });
-            if (hit != type.marks.end()) {
-                type.marks.erase(hit);
-                removed = true;
-            }
-        }
-        if (removed) {
-            manual->MarksChanged();
-            viewport()->update();
-        }
-        return removed;
-    }
-    const int current = manual->CurrentType();
-    QPoint p;
-    if (current < 0 || current >= int(types.size()) || !ClientToImagePoint(point, p))
-        return false;
-    types[std::size_t(current)].marks.push_back(p);
-    manual->MarksChanged();
-    viewport()->update();
-    return true;
-}
-
-bool CScopeView::StartDragOut(Qt::KeyboardModifiers flags, const QPoint& point)
-{
-    if (!HasCtrlOrShift(flags) || HasMouseCapture())
-        return false;
-    bool still = false;
-    if (IsVideoViewKind(m_kind)) {
-        if (g_clipboardFormat.isEmpty() || !m_frame || m_frame->IsCaptureBusy())
-            return false;
-        const LiveFrameAccess& live = LiveFrameHooks();
-        if (flags.testFlag(Qt::ShiftModifier)) {
-            if (!live.canGrabStill || !live.canGrabStill(m_frame))
-                return false;
-            still = true;
-        } else if (!live.canGrab || !live.canGrab(m_frame)) {
-            return false;
-        }
-    }
-    CaptureMouse();
-    m_dragOutPending = true;
-    m_dragOutStill = still;
-    m_dragOutStart = point;
-    return true;
-}
-
-QMimeData* CScopeView::BuildDragOutData() const
-{
-    if (IsVideoViewKind(m_kind)) {
-        if (g_clipboardFormat.isEmpty() || !m_frame)
-            return nullptr;
-        QByteArray record;
-        PutLe32(record, FrameDragHandle(m_frame));
-        PutLe32(record, m_dragOutStill ? 1u : 0u);
-        auto* data = new QMimeData;
-        data->setData(g_clipboardFormat, record);
-        return data;
-    }
-    if (!Image())
-        return nullptr;
-    auto* data = new QMimeData;
-    SetDibMimeData(data, Image());
-    return data;
-}
-
-void CScopeView::RunDragOut()
-{
-    QMimeData* data = BuildDragOutData();
-    if (!data)
-        return;
-    QDrag drag(this);
-    drag.setMimeData(data);
-    drag.exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
-}
-
 bool CScopeView::GrabOverlay(const QPoint& point)
 {
-    const QPoint doc = point + ScrollPosition();
-    const QRect display = GetImageDisplayRect();
-    const ZoomRatio zoom = DisplayZoom();
-    const double scale = double(zoom.num) / zoom.den;
-    auto toDoc = [&](const QPointF& p) { return QPointF(p.x() * scale, p.y() * scale) + QPointF(display.topLeft()); };
-
-    if (m_dialogs.calibration) {
-        const QPointF a = toDoc(m_calibrationLine.p1()), b = toDoc(m_calibrationLine.p2());
-        if (HitTestLineEnd(doc, a, DpiScaleX(kLineEndHalfSize)))
-            m_calibrationPart = CalibrationFirstEnd;
-        else if (HitTestLineEnd(doc, b, DpiScaleX(kLineEndHalfSize)))
-            m_calibrationPart = CalibrationSecondEnd;
-        else if (HitTestLine(doc, a, b, DpiScaleX(kLineTolerance)))
-            m_calibrationPart = CalibrationWholeLine;
-        if (m_calibrationPart != CalibrationNone) {
-            m_dragLast = doc;
-            CaptureMouse();
-            if (m_calibrationPart == CalibrationWholeLine)
-                SetViewCursor(CursorLine);
-            else
-                SetViewCursor(CursorSizeNWSE);
-            return true;
-        }
-    }
-    if (m_guidesShown) {
-        const QRectF guides = EdgesToRect(m_guides);
-        const QRect view = QRectF(toDoc(guides.topLeft()), toDoc(guides.bottomRight())).toRect();
-        const int hit = HitTestRectHandle(doc, view, display, CoversFrame(guides, OverlayBound()), HandleHalf());
-        if (hit >= 0) {
-            m_guideHandle = hit;
-            m_dragLast = doc;
-            CaptureMouse();
-            if (const auto shape = GetTrackerCursor(hit))
-                viewport()->setCursor(*shape);
-            return true;
-        }
-    }
+    if (m_calibration.Grab(point))
+        return true;
+    if (m_guideRect.Grab(point))
+        return true;
     return m_live && m_live->GrabCameraRect(point);
 }
 
@@ -688,17 +313,8 @@ void CScopeView::SendRulerCursor(const QPoint& point)
 
 void CScopeView::OnMouseMove(Qt::KeyboardModifiers flags, const QPoint& point)
 {
-    if (m_dragOutPending) {
-        if (!HasMouseCapture())
-            return;
-        const int dx = QApplication::startDragDistance();
-        if (std::abs(point.x() - m_dragOutStart.x()) <= dx && std::abs(point.y() - m_dragOutStart.y()) <= dx)
-            return;
-        ReleaseMouseCapture();
-        m_dragOutPending = false;
-        RunDragOut();
+    if (m_dragOut.Move(point))
         return;
-    }
 
     SendRulerCursor(point);
     const bool onImage = IsPointOnImage(point);
@@ -707,7 +323,7 @@ void CScopeView::OnMouseMove(Qt::KeyboardModifiers flags, const QPoint& point)
         // Picking colours, or either histogram page, follows the colour under the mouse.
         if (automatic && (automatic->IsPicking() || automatic->OpenMethodPage() >= 2)) {
             SetViewCursor(CursorPipette);
-            automatic->ShowPixelColor(GetSegmPixelColor(point));
+            automatic->ShowPixelColor(m_counting.GetSegmPixelColor(point));
             return;
         }
         if (IManualCountDialog* manual = m_dialogs.manualCount) {
@@ -724,38 +340,22 @@ void CScopeView::OnMouseMove(Qt::KeyboardModifiers flags, const QPoint& point)
         m_dialogs.autoCount->ShowPixelColor(PixelColor());
     }
 
-    if (g_bAstronomy && IsCentreMarkerMode(m_mouseMode) && onImage) {
-        SetViewCursor(CursorCross);
-        if (HasMouseCapture()) {
-            QPoint p;
-            ClientToImagePoint(point, p);
-            m_centreMarkerPoint = p;
-            viewport()->update();
-        }
+    if (g_bAstronomy && ViewCentreMarker::IsMarkerMode(m_mouseMode) && onImage) {
+        m_centreMarker.Move(point);
         return;
     }
 
     if (HasMouseCapture()) {
-        if (m_splitStroke) {
-            if (m_dialogs.autoCount && m_dialogs.autoCount->HasChildDialog())
-                return;
-            SetViewCursor(CursorSplit);
-            QPoint p;
-            ClientToImagePoint(point, p);
-            m_splitPoints.emplace_back(p.x(), FrameSize().height() - 1 - p.y());
-            if (m_splitPoints.size() >= 2) {
-                DrawSplitSegment(m_splitPoints[m_splitPoints.size() - 2], m_splitPoints.back());
-                InvalidateImageCaches();
-            }
-            viewport()->update();
+        if (m_counting.IsSplitStrokeMode()) {
+            m_counting.ContinueSplitStroke(point);
             return;
         }
-        if (m_calibrationPart != CalibrationNone) {
-            DragCalibrationLine(point);
+        if (m_calibration.Part() != CalibrationNone) {
+            m_calibration.Drag(point);
             return;
         }
-        if (m_guideHandle != -1) {
-            DragGuideRect(point);
+        if (m_guideRect.Handle() != -1) {
+            m_guideRect.Drag(point);
             return;
         }
         if (m_live && m_live->GrabbedCameraRect() != -1) {
@@ -767,7 +367,7 @@ void CScopeView::OnMouseMove(Qt::KeyboardModifiers flags, const QPoint& point)
     const bool hovered =
         !HasMouseCapture() && onImage && !IsDrawingMeasurementObject() && UpdateHoverCursor(point);
 
-    if (m_splitStroke) {
+    if (m_counting.IsSplitStrokeMode()) {
         SetViewCursor(CursorSplit);
         return;
     }
@@ -779,26 +379,17 @@ void CScopeView::OnMouseMove(Qt::KeyboardModifiers flags, const QPoint& point)
     case MouseModeSelect:
         if (hovered)
             break;
-        if (!HasMouseCapture()) {
-            const int hit = (m_flags & FlagSelection)
-                                ? HitTestRectHandle(point + ScrollPosition(), GetSelectionDisplayRect(),
-                                                    GetImageDisplayRect(), false, HandleHalf())
-                                : -1;
-            const auto shape = GetTrackerCursor(hit);
-            if (shape)
-                viewport()->setCursor(*shape);
-            else
-                SetViewCursor(CursorCross);
-        } else {
-            MoveSelection(point);
-        }
+        if (!HasMouseCapture())
+            m_selection.UpdateHoverCursor(point);
+        else
+            m_selection.Move(point);
         break;
     case MouseModeTool:
         if (g_currentShapeKind == kShapeKindSelect && LayerTools().flushRedraw)
             LayerTools().flushRedraw(&m_document->Layers());
         if (LayerTools().toolMouseMove)
             LayerTools().toolMouseMove(&m_document->Layers(), this, flags, point);
-        MoveCrossHair(point);
+        m_crossHair.MoveTo(point);
         break;
     case MouseModePipette:
         if (!hovered)
@@ -812,120 +403,14 @@ void CScopeView::OnMouseMove(Qt::KeyboardModifiers flags, const QPoint& point)
 
 bool CScopeView::UpdateHoverCursor(const QPoint& point)
 {
-    if (m_dialogs.calibration) {
-        const QPoint doc = point + ScrollPosition();
-        const QRect display = GetImageDisplayRect();
-        const ZoomRatio zoom = DisplayZoom();
-        const double scale = double(zoom.num) / zoom.den;
-        auto toDoc = [&](const QPointF& p) { return p * scale + QPointF(display.topLeft()); };
-        const QPointF a = toDoc(m_calibrationLine.p1()), b = toDoc(m_calibrationLine.p2());
-        if (HitTestLineEnd(doc, a, DpiScaleX(kLineEndHalfSize)) || HitTestLineEnd(doc, b, DpiScaleX(kLineEndHalfSize))) {
-            SetViewCursor(CursorSizeNWSE);
-            return true;
-        }
-        if (HitTestLine(doc, a, b, DpiScaleX(kLineTolerance))) {
-            SetViewCursor(CursorLine);
-            return true;
-        }
-    }
-    if (UpdateGuideRectCursor(point))
+    if (m_calibration.UpdateHoverCursor(point))
+        return true;
+    if (m_guideRect.UpdateHoverCursor(point))
         return true;
     for (int kind : {OverlayWhiteBalance, OverlayExposure, OverlayBlackBalance, OverlaySensorRegion})
         if (m_live && m_live->UpdateCameraRectCursor(kind, point))
             return true;
     return false;
-}
-
-bool CScopeView::UpdateGuideRectCursor(const QPoint& point)
-{
-    if (!m_guidesShown)
-        return false;
-    const QRect display = GetImageDisplayRect();
-    const ZoomRatio zoom = DisplayZoom();
-    const double scale = double(zoom.num) / zoom.den;
-    const QRectF guides = EdgesToRect(m_guides);
-    const QRect view = QRectF(guides.topLeft() * scale, guides.bottomRight() * scale).toRect().translated(display.topLeft());
-    const int hit = HitTestRectHandle(point + ScrollPosition(), view, display, CoversFrame(guides, OverlayBound()),
-                                      HandleHalf());
-    const auto shape = GetTrackerCursor(hit);
-    if (!shape)
-        return false;
-    viewport()->setCursor(*shape);
-    return true;
-}
-
-void CScopeView::MoveSelection(const QPoint& point)
-{
-    const QPoint doc = point + ScrollPosition();
-    if (m_hitHandle == -1 && (m_flags & FlagRubberBand)) {
-        m_rubberBandEnd = doc;
-        QRect band;
-        if (NormalizeDragRect(m_rubberBandStart, m_rubberBandEnd, band)) {
-            m_flags &= ~FlagSelection;
-            ApplyCountRoi();
-        }
-        viewport()->update();
-        return;
-    }
-    if (m_hitHandle < 0)
-        return;
-    const QPointF delta = DragDelta(point);
-    if (!IsDragStep(delta.x(), delta.y()))
-        return;
-    m_dragLast = doc;
-    const QRectF selection = EdgesToRect(m_selection);
-    if (m_hitHandle == RectHitMove) {
-        m_selection = RectToEdges(MoveRectClamped(selection, delta.x(), delta.y(), OverlayBound()));
-    } else {
-        const int before = m_hitHandle;
-        m_selection = RectToEdges(ResizeRectClamped(selection, delta.x(), delta.y(), m_hitHandle, OverlayBound()));
-        if (m_hitHandle != before)
-            if (const auto shape = GetTrackerCursor(m_hitHandle))
-                viewport()->setCursor(*shape);
-    }
-    viewport()->update();
-}
-
-void CScopeView::DragGuideRect(const QPoint& point)
-{
-    const QPoint doc = point + ScrollPosition();
-    if (doc == m_dragLast || m_guideHandle < 0)
-        return;
-    const QPointF delta = DragDelta(point);
-    if (!IsDragStep(delta.x(), delta.y()))
-        return;
-    m_dragLast = doc;
-    const QRectF guides = EdgesToRect(m_guides);
-    if (m_guideHandle == RectHitMove)
-        m_guides = RectToEdges(MoveRectClamped(guides, delta.x(), delta.y(), OverlayBound()));
-    else
-        m_guides = RectToEdges(ResizeRectClamped(guides, delta.x(), delta.y(), m_guideHandle, OverlayBound()));
-    viewport()->update();
-}
-
-void CScopeView::DragCalibrationLine(const QPoint& point)
-{
-    const QPoint doc = point + ScrollPosition();
-    if (doc == m_dragLast || m_calibrationPart == CalibrationNone)
-        return;
-    const QPointF delta = DragDelta(point);
-    if (!IsDragStep(delta.x(), delta.y()))
-        return;
-    m_dragLast = doc;
-    m_calibrationLine = MoveCalibrationLine(m_calibrationLine, delta.x(), delta.y(), m_calibrationPart, OverlayBound());
-    if (m_dialogs.calibration)
-        m_dialogs.calibration->SetLine(m_calibrationLine.p1(), m_calibrationLine.p2());
-    viewport()->update();
-}
-
-void CScopeView::NudgeCalibrationEnd(int end, double dx, double dy)
-{
-    if (end != CalibrationFirstEnd && end != CalibrationSecondEnd)
-        return;
-    m_calibrationLine = MoveCalibrationLine(m_calibrationLine, dx, dy, end, OverlayBound());
-    if (m_dialogs.calibration)
-        m_dialogs.calibration->SetLine(m_calibrationLine.p1(), m_calibrationLine.p2());
-    viewport()->update();
 }
 
 void CScopeView::ShowPipetteText(const QPoint& point)
@@ -938,75 +423,28 @@ void CScopeView::ShowPipetteText(const QPoint& point)
         ViewServicesTable().setStatusPaneText(kPipettePaneId, text);
 }
 
-// --- Cross hair ----------------------------------------------------------------------
-
-void CScopeView::MoveCrossHair(const QPoint& point)
-{
-    if (g_viewSettings.crossHair < 0)
-        return;
-    // Only the bands of the old and the new lines are painted again.
-    if (m_crossHairShown)
-        UpdateCrossHairBands(m_crossHairPoint);
-    m_crossHairPoint = point;
-    m_crossHairShown = true;
-    UpdateCrossHairBands(point);
-}
-
-void CScopeView::UpdateCrossHairBands(const QPoint& point)
-{
-    const QRect client(QPoint(0, 0), ClientSize());
-    for (const QLine& line : CrossHairLines(g_viewSettings.crossHair, point, client))
-        viewport()->update(QRect(line.p1(), line.p2()).normalized().adjusted(-1, -1, 1, 1));
-}
-
-void CScopeView::DrawCrossHair(QPainter& painter)
-{
-    if (!m_crossHairShown || g_viewSettings.crossHair < 0)
-        return;
-    painter.save();
-    // Inverted, so that the lines show on any picture.
-    painter.setCompositionMode(QPainter::RasterOp_NotDestination);
-    painter.setPen(QPen(Qt::black, 0));
-    for (const QLine& line : CrossHairLines(g_viewSettings.crossHair, m_crossHairPoint, QRect(QPoint(0, 0), ClientSize())))
-        painter.drawLine(line);
-    painter.restore();
-}
-
 // --- Release ---------------------------------------------------------------------
 
 void CScopeView::HandleLButtonUp(Qt::KeyboardModifiers flags, bool released, const QPoint& point)
 {
     if (m_dialogs.manualCount || (m_dialogs.autoCount && m_dialogs.autoCount->IsPicking()))
         return;
-    if (m_splitStroke) {
-        EndSplitStroke(released);
+    if (m_counting.IsSplitStrokeMode()) {
+        m_counting.EndSplitStroke(released);
         return;
     }
-    if (g_bAstronomy && IsCentreMarkerMode(m_mouseMode))
+    if (g_bAstronomy && ViewCentreMarker::IsMarkerMode(m_mouseMode))
         ReleaseMouseCapture();
 
-    if ((IsImageViewKind(m_kind) && !Image()) || m_dragOutPending) {
-        m_dragOutPending = false;
+    if ((IsImageViewKind(m_kind) && !Image()) || m_dragOut.IsPending()) {
+        m_dragOut.Cancel();
         ReleaseMouseCapture();
         return;
     }
-    if (m_calibrationPart != CalibrationNone) {
-        ReleaseMouseCapture();
-        if (released)
-            DragCalibrationLine(point);
-        m_calibrationPart = CalibrationNone;
-        // A cancelled drag still hands the line as it stands to the dialog.
-        if (m_dialogs.calibration)
-            m_dialogs.calibration->SetLine(m_calibrationLine.p1(), m_calibrationLine.p2());
+    if (m_calibration.Release(released, point))
         return;
-    }
-    if (m_guideHandle != -1) {
-        ReleaseMouseCapture();
-        if (released)
-            DragGuideRect(point);
-        m_guideHandle = -1;
+    if (m_guideRect.Release(released, point))
         return;
-    }
     if (m_live && m_live->GrabbedCameraRect() != -1) {
         ReleaseMouseCapture();
         if (released)
@@ -1016,8 +454,7 @@ void CScopeView::HandleLButtonUp(Qt::KeyboardModifiers flags, bool released, con
     }
 
     if (m_mouseMode == MouseModeSelect && HasMouseCapture()) {
-        ReleaseMouseCapture();
-        FinishSelectionDrag(released, point);
+        m_selection.Release(released, point);
         return;
     }
 
@@ -1031,59 +468,12 @@ void CScopeView::HandleLButtonUp(Qt::KeyboardModifiers flags, bool released, con
     }
 }
 
-void CScopeView::FinishSelectionDrag(bool released, const QPoint& point)
-{
-    if (m_flags & FlagRubberBand) {
-        // A cancel keeps the end of the last move.
-        if (released)
-            m_rubberBandEnd = point + ScrollPosition();
-        QRect band;
-        if (NormalizeDragRect(m_rubberBandStart, m_rubberBandEnd, band)) {
-            const QPoint origin = GetImageDisplayRect().topLeft();
-            const ZoomRatio zoom = DisplayZoom();
-            band.translate(-origin);
-            const int l = MulDiv(band.x(), zoom.den, zoom.num);
-            const int t = MulDiv(band.y(), zoom.den, zoom.num);
-            const int r = MulDiv(band.x() + band.width(), zoom.den, zoom.num);
-            const int b = MulDiv(band.y() + band.height(), zoom.den, zoom.num);
-            m_selection = {float(l), float(t), float(r), float(b)};
-            if (l < r && t < b) {
-                m_flags |= FlagSelection;
-                ApplyCountRoi();
-                viewport()->update();
-            }
-        }
-        m_flags &= ~FlagRubberBand;
-        viewport()->update();
-    } else if (m_hitHandle >= 0) {
-        ApplyCountRoi();
-    }
-    m_hitHandle = -1;
-}
-
-void CScopeView::EndSplitStroke(bool released)
-{
-    ReleaseMouseCapture();
-    if (released && m_splitPoints.size() >= 2) {
-        const unsigned id = ++SegmIdCounter;
-        AddSplit(m_splitPoints, id);
-        InvalidateImageCaches();
-        viewport()->update();
-        UndoHistoryPush(this, Text(u"ids_objsplit"), nullptr, kUndoSplit, id);
-    }
-    m_splitPoints.clear();
-}
-
 // --- Right button and cancel -------------------------------------------------------
 
 void CScopeView::OnRButtonDown(Qt::KeyboardModifiers flags, const QPoint& point)
 {
     if (m_mouseMode == MouseModeSelect) {
-        if (m_flags & FlagSelection) {
-            m_flags &= ~FlagSelection;
-            ApplyCountRoi();
-            viewport()->update();
-        }
+        m_selection.Dismiss();
         return;
     }
     if (m_mouseMode != MouseModeTool)

@@ -19,9 +19,9 @@ int CScopeView::ApplyUndoEntry(CScopeView* view, const QString& label, const Pac
         return 0;
     if (kind == UndoObjectSplit || kind == UndoSegmentationStart) {
         // The library keeps every state of the segmentation under its id.
-        if (view->m_segmHandle != 0 && view->Image())
-            olvo_segm_split_uid(view->m_segmHandle, view->Image(), std::int32_t(id));
-        view->RefreshCount(true);
+        if (view->m_counting.SegmHandle() != 0 && view->Image())
+            olvo_segm_split_uid(view->m_counting.SegmHandle(), view->Image(), std::int32_t(id));
+        view->m_counting.Refresh(true);
         return 1;
     }
     if (!image || size == 0)
@@ -53,9 +53,9 @@ void CScopeView::OnUndoSplitRemoved(CScopeView* view, unsigned kind, unsigned id
     // Only single split entries are deleted from a segmentation.
     if (!view || kind != UndoObjectSplit)
         return;
-    if (view->m_segmHandle != 0 && view->Image())
-        olvo_segm_split_del(view->m_segmHandle, view->Image(), std::int32_t(id));
-    view->RefreshCount(true);
+    if (view->m_counting.SegmHandle() != 0 && view->Image())
+        olvo_segm_split_del(view->m_counting.SegmHandle(), view->Image(), std::int32_t(id));
+    view->m_counting.Refresh(true);
 }
 
 int CScopeView::GetLineProfile(void* samples) const

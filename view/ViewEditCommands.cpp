@@ -241,8 +241,8 @@ void ViewEditCommands::CopyImageToClipboard()
     if (!source)
         return;
     QRect part(0, 0, source->biWidth, std::abs(source->biHeight));
-    if (m_view.Flags() & CScopeView::FlagSelection) {
-        const QRect selection = m_view.GetSelectionRect();
+    if (m_view.Selection().IsActive()) {
+        const QRect selection = m_view.Selection().PixelRect();
         // A live selection counts only while it lies within the frame.
         if (IsImageViewKind(m_view.Kind()) || part.contains(selection))
             part &= selection;

@@ -144,8 +144,7 @@ void ViewExtraCommands::DeepCopy()
 
 bool ViewExtraCommands::CanWhiteBalance() const
 {
-    return m_view.CanEditImage() && IsRgbDepth(m_view.Image()->biBitCount) &&
-           (m_view.Flags() & CScopeView::FlagSelection) != 0;
+    return m_view.CanEditImage() && IsRgbDepth(m_view.Image()->biBitCount) && m_view.Selection().IsActive();
 }
 
 void ViewExtraCommands::OnWhiteBalance()
@@ -153,7 +152,7 @@ void ViewExtraCommands::OnWhiteBalance()
     if (!CanWhiteBalance() || !ViewAwbOnce())
         return;
     // Inclusive corners; a rectangle of one pixel or less is empty.
-    const QRect selection = m_view.GetSelectionRect();
+    const QRect selection = m_view.Selection().PixelRect();
     const int left = selection.x(), top = selection.y();
     const int right = selection.x() + selection.width() - 1, bottom = selection.y() + selection.height() - 1;
     if (right <= left || bottom <= top)

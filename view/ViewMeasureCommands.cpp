@@ -200,7 +200,7 @@ void ViewMeasureCommands::ChooseMeasurementKind(int kind)
         return;
     if (kind == kShapeKindSelect && LayerSetLayerTotal(&m_view.Layers()) < 1)
         return;
-    m_view.SetSplitStrokeMode(false);
+    m_view.Counting().SetSplitStrokeMode(false);
     // Only this view changes its mode; the process-wide mode is what new views take.
     g_mouseMode = MouseModeTool;
     m_view.SetMouseMode(MouseModeTool);

@@ -277,7 +277,7 @@ int main(int argc, char** argv)
         category.param.enable = 1;
         category.param.method = 0;
         category.param.range = {kRedMin, kRedMax, kGreenMin, kGreenMax, kBlueMin, kBlueMax};
-        view->CountCategories() = {category};
+        view->Counting().Categories() = {category};
         return true;
     };
     // From the posted recount to the filled list.
@@ -299,14 +299,14 @@ int main(int argc, char** argv)
         if (!openView(view, dialog))
             return 5;
         firstTimes.push_back(recount(dialog));
-        view->CountCategories()[0].param.range.rmin = kRedMin + 1 + round % 2;
+        view->Counting().Categories()[0].param.range.rmin = kRedMin + 1 + round % 2;
         changedTimes.push_back(recount(dialog));
-        view->CountCategories()[0].param.range.rmin = kRedMin;
+        view->Counting().Categories()[0].param.range.rmin = kRedMin;
         recount(dialog);
     }
     // The same category again: the engine answers from what it kept.
     const double cached = Best(repeats, [&] { return recount(dialog); });
-    const double labels = Best(repeats, [&] { return Milliseconds([&] { view->DrawCountLabels(); }); });
+    const double labels = Best(repeats, [&] { return Milliseconds([&] { view->Counting().DrawLabels(); }); });
     const double list = Best(repeats, [&] {
         return Milliseconds([&] {
             if (ICountResultList* results = CountResultList())
@@ -315,7 +315,7 @@ int main(int argc, char** argv)
     });
     // The program's objects of the same category as OpenCV's, as it delivers them.
     CountObject* objects = nullptr;
-    const int counted = std::max(0, olvo_segm_result(view->SegmHandle(), nullptr, &objects));
+    const int counted = std::max(0, olvo_segm_result(view->Counting().SegmHandle(), nullptr, &objects));
     std::vector<Measured> program;
     for (int i = 0; i < counted; ++i) {
         const CountObject& o = objects[i];

@@ -183,7 +183,7 @@ void CCountAutoDlg::OpenForView(CScopeView* view)
     dialog->show();
 }
 
-std::vector<CountCategory>& CCountAutoDlg::Categories() const { return m_view->CountCategories(); }
+std::vector<CountCategory>& CCountAutoDlg::Categories() const { return m_view->Counting().Categories(); }
 
 void CCountAutoDlg::OnInitDialog()
 {
@@ -236,13 +236,13 @@ void CCountAutoDlg::PostRecount() { QMetaObject::invokeMethod(this, &CCountAutoD
 
 void CCountAutoDlg::OnRecount()
 {
-    m_view->StartSegmentation();
-    const OlvoSegmHandle handle = m_view->SegmHandle();
+    m_view->Counting().StartSegmentation();
+    const OlvoSegmHandle handle = m_view->Counting().SegmHandle();
     if (!handle)
         return;
     RunCountCategories(handle, m_view->Image(), Categories(), CountLevelScale(m_view->Image()->biBitCount),
                        m_libraryCall);
-    m_view->RefreshCount(true);
+    m_view->Counting().Refresh(true);
 }
 
 void CCountAutoDlg::ToggleEnable(int row)
@@ -375,9 +375,9 @@ void CCountAutoDlg::OnDelete()
         return;
     Categories().erase(Categories().begin() + row);
     m_list->removeRow(row);
-    if (const OlvoSegmHandle handle = m_view->SegmHandle()) {
+    if (const OlvoSegmHandle handle = m_view->Counting().SegmHandle()) {
         olvo_segm_del(handle, m_view->Image(), row);
-        m_view->RefreshCount(false);
+        m_view->Counting().Refresh(false);
     }
 }
 
@@ -565,9 +565,9 @@ void CCountAutoDlg::OnPageClosed(bool accepted, int index, const CountCategory& 
         m_list->viewport()->update();
         PostRecount();
     } else if (!accepted) {
-        if (const OlvoSegmHandle handle = m_view->SegmHandle()) {
+        if (const OlvoSegmHandle handle = m_view->Counting().SegmHandle()) {
             olvo_segm_outimg(handle, m_view->Image());
-            m_view->RefreshCount(false);
+            m_view->Counting().Refresh(false);
         }
     }
 }

@@ -227,7 +227,7 @@ void CCountColorCubeDlg::OnInitDialog()
 
     const int neighbourhood = std::clamp(AppProfile().GetInt(kCountColorCubeDlgCubeSection, QStringLiteral("average"), 1), 0, 2);
     m_neighbourhood->setCurrentIndex(neighbourhood);
-    View()->SetPickNeighbourhood(neighbourhood);
+    View()->Counting().SetPickNeighbourhood(neighbourhood);
 
     PressAdd(true);
     m_ok->setEnabled(false);
@@ -244,7 +244,7 @@ void CCountColorCubeDlg::PressAdd(bool add)
 void CCountColorCubeDlg::OnNeighbourhoodChanged(int index)
 {
     AppProfile().WriteInt(kCountColorCubeDlgCubeSection, QStringLiteral("average"), index);
-    View()->SetPickNeighbourhood(index);
+    View()->Counting().SetPickNeighbourhood(index);
 }
 
 void CCountColorCubeDlg::OnToleranceChanged(int channel)
@@ -280,7 +280,7 @@ CountMethodParam CCountColorCubeDlg::GetParams() const
 
 void CCountColorCubeDlg::Preview()
 {
-    View()->PreviewCountMethod(GetParams(),
+    View()->Counting().PreviewMethod(GetParams(),
                                MakeSegmRenderBlock(m_color, m_extra, CountLevelScale(CountColorCubeDlgImageBits(View()))));
 }
 

@@ -153,8 +153,8 @@ void CCountHistogramDlg::OnInitDialog()
     // Plane 0 stays empty: the category's histogram has no luminance.
     const int levels = 256 * CountLevelScale(ImageBits(View()));
     m_planes.assign(std::size_t(4) * std::size_t(levels), 0.0f);
-    View()->StartSegmentation();
-    if (const OlvoSegmHandle handle = View()->SegmHandle()) {
+    View()->Counting().StartSegmentation();
+    if (const OlvoSegmHandle handle = View()->Counting().SegmHandle()) {
         std::int32_t suggested[3] = {0, 0, 0};
         float* planes = m_planes.data() + levels;
         const std::int32_t result = m_rgb ? olvo_segm_histogram_rgb(handle, planes, suggested)
@@ -210,7 +210,7 @@ CountMethodParam CCountHistogramDlg::GetParams() const
 
 void CCountHistogramDlg::Preview()
 {
-    View()->PreviewCountMethod(GetParams(),
+    View()->Counting().PreviewMethod(GetParams(),
                                MakeSegmRenderBlock(m_color, m_extra, CountLevelScale(ImageBits(View()))));
 }
 

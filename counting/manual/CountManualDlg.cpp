@@ -347,7 +347,7 @@ void CCountManualDlg::OpenForView(CScopeView* view)
     (void)installed;
     if (!view || view->Dialogs().manualCount)
         return;
-    auto* dialog = new CCountManualDlg(view, view->CountMarks());
+    auto* dialog = new CCountManualDlg(view, view->Counting().CountMarks());
     view->Dialogs().manualCount = dialog;
     dialog->show();
     view->viewport()->update();
@@ -770,7 +770,7 @@ void CCountManualDlg::Destroy()
     // The view keeps the types and marks; they are drawn again when a dialog opens.
     std::vector<ManualCountMarkType> types = DetachFromView();
     if (m_view) {
-        m_view->CountMarks() = std::move(types);
+        m_view->Counting().CountMarks() = std::move(types);
         if (m_view->Dialogs().manualCount == this)
             m_view->Dialogs().manualCount = nullptr;
         m_view->viewport()->update();

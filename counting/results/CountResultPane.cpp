@@ -123,15 +123,15 @@ void CCountResultPane::UpdateButtons()
         bool checked = false;
         switch (id) {
         case ID_PROCESS_COUNT_AUTO:
-            enabled = view && !IsVideoViewKind(view->Kind()) && view->CanCountAuto();
+            enabled = view && !IsVideoViewKind(view->Kind()) && view->Counting().CanCountAuto();
             break;
         case ID_OBJECT_SPLIT:
-            enabled = view && view->CanSplitObjects();
-            checked = view && view->IsSplitStrokeMode();
+            enabled = view && view->Counting().CanSplitObjects();
+            checked = view && view->Counting().IsSplitStrokeMode();
             break;
         case ID_COUNT_ROI:
             enabled = view != nullptr;
-            checked = view && view->CountRoiEnabled();
+            checked = view && view->Counting().RoiEnabled();
             break;
         case ID_COUNT_PER_OBJECT:
             enabled = true;
@@ -166,16 +166,16 @@ void CCountResultPane::RunCommand(unsigned id)
     switch (id) {
     case ID_PROCESS_COUNT_AUTO:
         if (view && !IsVideoViewKind(view->Kind()))
-            view->OnCountAuto();
+            view->Counting().OnCountAuto();
         break;
     case ID_OBJECT_SPLIT:
-        if (view && view->CanSplitObjects())
-            view->SetSplitStrokeMode(!view->IsSplitStrokeMode());
+        if (view && view->Counting().CanSplitObjects())
+            view->Counting().SetSplitStrokeMode(!view->Counting().IsSplitStrokeMode());
         break;
     case ID_COUNT_ROI:
         if (view) {
-            view->SetCountRoiEnabled(!view->CountRoiEnabled());
-            view->ApplyCountRoi();
+            view->Counting().SetRoiEnabled(!view->Counting().RoiEnabled());
+            view->Counting().ApplyRoi();
         }
         break;
     case ID_COUNT_PER_OBJECT:
@@ -210,7 +210,7 @@ void CCountResultPane::SwitchMode(bool perObject)
     m_list->ApplyColumnWidths(true);
     if (CScopeView* view = m_list->AttachedView()) {
         m_list->Sort(m_list->RememberedSortColumn(perObject), m_list->RememberedSortAscending(perObject), false);
-        view->SelectCountObjectsFromList();
+        view->Counting().SelectObjectsFromList();
     }
 }
 

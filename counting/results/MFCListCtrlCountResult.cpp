@@ -124,15 +124,15 @@ void CMFCListCtrlCountResult::LoadResults()
         return;
     std::vector<CountObject> objects;
     double total = 0;
-    if (m_view->SegmHandle() != 0) {
+    if (m_view->Counting().SegmHandle() != 0) {
         CountObject* block = nullptr;
-        const int n = olvo_segm_result(m_view->SegmHandle(), &total, &block);
+        const int n = olvo_segm_result(m_view->Counting().SegmHandle(), &total, &block);
         if (n > 0 && block)
             objects.assign(block, block + n);
         std::free(block);
     }
     std::vector<QString> names;
-    for (const CountCategory& category : m_view->CountCategories())
+    for (const CountCategory& category : m_view->Counting().Categories())
         names.push_back(category.name);
     m_model.SetPerObject(*m_perObject);
     m_model.SetShape(CurrentShape());
@@ -170,7 +170,7 @@ void CMFCListCtrlCountResult::FillList()
     viewport()->update();
     m_filling = false;
     if (m_view && *m_perObject)
-        m_view->SelectCountObjectsFromList();
+        m_view->Counting().SelectObjectsFromList();
 }
 
 std::vector<int> CMFCListCtrlCountResult::SelectedRowTags() const
@@ -213,7 +213,7 @@ void CMFCListCtrlCountResult::OnHeaderClicked(int section)
 void CMFCListCtrlCountResult::OnSelectionChanged()
 {
     if (m_view && *m_perObject && !m_filling)
-        m_view->SelectCountObjectsFromList();
+        m_view->Counting().SelectObjectsFromList();
 }
 
 void CMFCListCtrlCountResult::SetColumns()
@@ -275,12 +275,12 @@ void CMFCListCtrlCountResult::ApplyGlobalSettings(int previousShape)
         if (countChanges)
             ApplyColumnWidths(true);
     }
-    if (m_view && m_view->SegmHandle() != 0 && m_view->Image()) {
+    if (m_view && m_view->Counting().SegmHandle() != 0 && m_view->Image()) {
         const CountGlobals globals = g_countGlobals ? *g_countGlobals : CountGlobals();
-        olvo_segm_global(m_view->SegmHandle(), m_view->Image(),
+        olvo_segm_global(m_view->Counting().SegmHandle(), m_view->Image(),
                          SegmSettings{globals.os, globals.withHoles, globals.shape});
-        m_view->ClearSelectedCountIds();
-        m_view->DrawCountLabels();
+        m_view->Counting().ClearSelectedIds();
+        m_view->Counting().DrawLabels();
         m_view->InvalidateImageCaches();
         m_view->viewport()->update();
     }

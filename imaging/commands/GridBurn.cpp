@@ -213,11 +213,11 @@ void BurnGridLines(CScopeView* view, PackedDib* image, int a, int b)
     if (!view || !image)
         return;
     const COLORREF color = g_viewSettings.gridColor;
-    const int style = view->GridStyle();
+    const int style = view->Grid().GridStyle();
     if (style == 1)
         BurnFixedGrid(image, color);
     else if (style == 2 || style == 3)
-        BurnUserGridLines(image, view->GridLines(), CurrentMagnificationResolution(a, b), g_bAstronomy, color);
+        BurnUserGridLines(image, view->Grid().GridLines(), CurrentMagnificationResolution(a, b), g_bAstronomy, color);
 }
 
 std::vector<int> ImageFixedGridPositions(int extent, int zoomNum, int zoomDen, double resolution, double unitFactor,
@@ -252,7 +252,7 @@ bool MergeGridToImage(CScopeView* view)
 {
     if (!view || !IsImageViewKind(view->Kind()) || !view->CanEditImage() || !view->Image())
         return false;
-    const int style = view->GridStyle();
+    const int style = view->Grid().GridStyle();
     if (style < 1 || style > 3)
         return false;
     UndoHistorySaveOriginal(view, view->Image());
@@ -268,7 +268,7 @@ bool MergeGridToImage(CScopeView* view)
                 BurnGridLine(image, p, vertical, color);
         }
     } else {
-        BurnUserGridLines(image, view->GridLines(), view->Resolution(), g_bAstronomy, color);
+        BurnUserGridLines(image, view->Grid().GridLines(), view->Resolution(), g_bAstronomy, color);
     }
     UndoHistoryPush(view, MergeLabel(), image, 0, 0);
     view->MarkImageModified(true);

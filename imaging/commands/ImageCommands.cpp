@@ -171,15 +171,15 @@ void OnCrop(CScopeView* view)
     }
     if (!view->CanProcessImage() || !(view->Flags() & CScopeView::FlagSelection))
         return;
-    const QRect selection = view->GetSelectionRect();
+    const QRect selection = view->Selection().PixelRect();
     int left = selection.left();
     int top = selection.top();
     int right = selection.left() + selection.width() - 1;
     int bottom = selection.top() + selection.height() - 1;
     if (right < left || bottom < top)
         return;
-    view->ClearSelection();
-    view->ApplyCountRoi();
+    view->Selection().Clear();
+    view->Counting().ApplyRoi();
     if (left < 0 || top < 0)
         return;
     // A selection reaching past the right or bottom edge keeps only its part on the

@@ -85,7 +85,7 @@ bool LineShown(const CScopeView& view)
 void PaintLine(QPainter& painter, CScopeView& view, const QRect& display)
 {
     auto* dialog = dynamic_cast<CCalibrateDlg*>(view.Dialogs().calibration);
-    const QLine line = view.GetCalibrationLine().translated(display.topLeft());
+    const QLine line = view.Calibration().ViewLine().translated(display.topLeft());
     const QColor red(255, 0, 0);
     // Thin crisp lines, as the view's other marks.
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -434,7 +434,7 @@ void CCalibrateDlg::Destroy()
     m_destroyed = true;
     if (CScopeView* view = m_view) {
         m_view = nullptr;
-        view->OnCalibrationDialogClosed(this);
+        view->Calibration().OnDialogClosed(this);
     }
     hide();
     deleteLater();

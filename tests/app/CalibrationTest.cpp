@@ -104,7 +104,7 @@ protected:
     // A horizontal line of `pixels` image pixels handed over as the view does.
     static void SetLine(CScopeView* view, double pixels)
     {
-        view->SetCalibrationLine(QLineF(100, 200, 100 + pixels, 200));
+        view->Calibration().SetLine(QLineF(100, 200, 100 + pixels, 200));
         view->Dialogs().calibration->SetLine({100, 200}, {100 + pixels, 200});
     }
     template <class T>
@@ -148,7 +148,7 @@ TEST_F(CalibrationTest, TheCommandShowsTheDialogAndTheLineThatItsEndsUpdate)
     EXPECT_FALSE(Enabled(view, ID_OPTIONS_CALIBRATE)) << "one dialog per view";
 
     // A horizontal line across most of the visible width.
-    const QLineF line = view->CalibrationLine();
+    const QLineF line = view->Calibration().Line();
     EXPECT_EQ(line.y1(), line.y2());
     EXPECT_GT(line.length(), 0);
     EXPECT_EQ(Control<QLineEdit>(dialog, calibrate_ids::kPixels)->text(), QString::asprintf("%.3f", line.length()));
@@ -159,7 +159,7 @@ TEST_F(CalibrationTest, TheCommandShowsTheDialogAndTheLineThatItsEndsUpdate)
     ProcessEvents();
     EXPECT_GT(RedPixels(view), 0) << "the red line";
 
-    view->NudgeCalibrationEnd(1, 10, 0);
+    view->Calibration().NudgeEnd(1, 10, 0);
     EXPECT_EQ(Control<QLineEdit>(dialog, calibrate_ids::kPixels)->text(),
               QString::asprintf("%.3f", line.length() + 10));
     Control<QLineEdit>(dialog, calibrate_ids::kLength)->setText("100");
@@ -173,7 +173,7 @@ TEST_F(CalibrationTest, TheCommandShowsTheDialogAndTheLineThatItsEndsUpdate)
     QMetaObject::invokeMethod(dialog, "reject");
     ProcessEvents();
     EXPECT_EQ(view->Dialogs().calibration, nullptr);
-    EXPECT_EQ(view->CalibrationPart(), -1);
+    EXPECT_EQ(view->Calibration().Part(), -1);
     EXPECT_EQ(RedPixels(view), 0);
     EXPECT_TRUE(Enabled(view, ID_OPTIONS_CALIBRATE));
 }
@@ -369,10 +369,10 @@ TEST_F(CalibrationTest, TheEndPointMenuSwitchesTheStyleAndTheDrawing)
     CCalibrateDlg* dialog = Calibrate(view);
     ASSERT_TRUE(dialog);
     // The line at mid height; style 1 adds guide lines across the picture.
-    const QLineF line = view->CalibrationLine();
+    const QLineF line = view->Calibration().Line();
     auto redAbove = [&] {
         const QImage picture = view->viewport()->grab().toImage();
-        const QPoint end = view->GetCalibrationLine().p1() - view->ScrollPosition() + view->GetImageDisplayRect().topLeft();
+        const QPoint end = view->Calibration().ViewLine().p1() - view->ScrollPosition() + view->GetImageDisplayRect().topLeft();
         int red = 0;
         for (int y = 0; y < end.y() - 40; ++y) {
             const QColor c = picture.pixelColor(end.x(), y);

@@ -309,7 +309,7 @@ TEST_F(CaptureFrameTest, TheCaptureCutsToASelectionStrictlyInsideTheLiveImage)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        Live()->View()->SetSelection(row.selection);
+        Live()->View()->Selection().Set(row.selection);
         CScopeView* view = Capture();
         ASSERT_TRUE(view);
         const PackedDib* image = view->Image();
@@ -923,7 +923,7 @@ TEST_F(LiveGeometryChangeTest, APreviewResolutionChosenInTheGroupReachesTheLiveV
     CScopeView* view = Live()->View();
     ASSERT_TRUE(WaitUntil([&] { return velcor_can_grab(Live()->CaptureHandle(), 0) != 0; }, 5000));
     EXPECT_EQ(view->ZoomedSize(), QSize(LiveZoomedWidth(), LiveZoomedHeight()));
-    const auto& thirds = view->ThirdsGuides();
+    const auto& thirds = view->GuideRect().Guides();
     EXPECT_FLOAT_EQ(thirds[2], 1024.0f - 1024.0f / 3);
     EXPECT_FLOAT_EQ(thirds[3], 768.0f - 768.0f / 3);
     EXPECT_EQ(view->Live()->SensorRoiRect(), QRectF(0, 0, 1024, 768));
@@ -1115,9 +1115,9 @@ TEST_F(CaptureFrameTest, ACaptureWithTheGridSettingHoldsTheUserLinesInTheSavedFi
     ASSERT_TRUE(WaitUntil([&] { return CaptureEnabled(); }, 15000));
     AppProfile().WriteInt("Settings", "CaptureWithGrid", 1);
     CScopeView* live = Live()->View();
-    live->SetGridLines({GridLine{GridLine::Vertical, 50, 0.0}, GridLine{0, 30, 0.0}});
-    live->SetGridStyle(2);
-    const auto style = qScopeGuard([live] { live->SetGridStyle(0); });
+    live->Grid().SetGridLines({GridLine{GridLine::Vertical, 50, 0.0}, GridLine{0, 30, 0.0}});
+    live->Grid().SetGridStyle(2);
+    const auto style = qScopeGuard([live] { live->Grid().SetGridStyle(0); });
 
     CScopeView* view = Capture();
     ASSERT_TRUE(view);

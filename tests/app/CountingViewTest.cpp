@@ -120,7 +120,7 @@ QByteArray Pixels(const PackedDib* image) { return QByteArray(reinterpret_cast<c
 std::vector<CountObject> Objects(const CScopeView* view)
 {
     CountObject* block = nullptr;
-    const int n = olvo_segm_result(view->SegmHandle(), nullptr, &block);
+    const int n = olvo_segm_result(view->Counting().SegmHandle(), nullptr, &block);
     std::vector<CountObject> objects(block, block + std::max(0, n));
     std::free(block);
     return objects;
@@ -179,14 +179,14 @@ protected:
         red.param.enable = 1;
         red.param.method = 0;
         red.param.range = {200, 255, 0, 50, 0, 50};
-        view->CountCategories() = {red};
-        view->StartSegmentation();
-        ASSERT_NE(view->SegmHandle(), 0);
-        const CountCategory& c = view->CountCategories()[0];
+        view->Counting().Categories() = {red};
+        view->Counting().StartSegmentation();
+        ASSERT_NE(view->Counting().SegmHandle(), 0);
+        const CountCategory& c = view->Counting().Categories()[0];
         const SegmMethodBlock method = MakeSegmRenderParams(c.param);
         const SegmRenderBlock render = MakeSegmRenderBlock(c.color, c.extra, CountLevelScale(view->Image()->biBitCount));
-        ASSERT_GE(olvo_segm_pro(view->SegmHandle(), view->Image(), 1, &method, &render), 0);
-        view->RefreshCount(true);
+        ASSERT_GE(olvo_segm_pro(view->Counting().SegmHandle(), view->Image(), 1, &method, &render), 0);
+        view->Counting().Refresh(true);
     }
     CCountResultPane* Pane() const { return CountResultPane(); }
     CMFCListCtrlCountResult* List() const { return Pane()->List(); }
@@ -237,7 +237,7 @@ TEST_F(CountingViewTest, SegmentationSplitsAndTheUndoHistory)
     Count(view);
     EXPECT_EQ(HistoryLabels(view), (QStringList{Text(u"ids_open"), Text(u"ids_objcount")}));
     EXPECT_EQ(GetUndoHistory(view).entries[1].kind, UndoSegmentationStart);
-    view->StartSegmentation();
+    view->Counting().StartSegmentation();
     EXPECT_EQ(GetUndoHistory(view).entries.size(), 2u) << "a second start pushes nothing";
     EXPECT_EQ(List()->AttachedView(), view);
     EXPECT_EQ(ListTags().size(), 7u);
@@ -251,7 +251,7 @@ TEST_F(CountingViewTest, SegmentationSplitsAndTheUndoHistory)
     view->ScrollToImagePoint(QPoint(420, 420));
     ProcessEvents();
     Pane()->RunCommand(ID_OBJECT_SPLIT);
-    ASSERT_TRUE(view->IsSplitStrokeMode());
+    ASSERT_TRUE(view->Counting().IsSplitStrokeMode());
     std::vector<QPoint> across;
     for (int x = 320; x <= 520; x += 25)
         across.emplace_back(x, 420);
@@ -277,13 +277,13 @@ TEST_F(CountingViewTest, SegmentationSplitsAndTheUndoHistory)
     EXPECT_EQ(GetUndoHistory(view).entries.size(), 2u);
 
     UndoJumpTo(view, 0);
-    EXPECT_EQ(view->SegmHandle(), 0);
+    EXPECT_EQ(view->Counting().SegmHandle(), 0);
     EXPECT_EQ(HistoryLabels(view), QStringList{Text(u"ids_open")});
     EXPECT_EQ(GetUndoHistory(view).current, 0);
     EXPECT_EQ(UndoPaneList()->RowCount(), 1);
     EXPECT_TRUE(ListTags().empty());
-    EXPECT_TRUE(view->CountCategories().empty());
-    EXPECT_FALSE(view->IsSplitStrokeMode());
+    EXPECT_TRUE(view->Counting().Categories().empty());
+    EXPECT_FALSE(view->Counting().IsSplitStrokeMode());
     EXPECT_EQ(Pixels(view->Image()), untouched);
     EXPECT_TRUE(view->CanEditImage());
 }
@@ -297,7 +297,7 @@ TEST_F(CountingViewTest, LabelsAreBurntIntoTheImage)
     ASSERT_EQ(objects.size(), 5u);
     const int width = view->Image()->biWidth, height = view->Image()->biHeight;
     auto render = [&] {
-        olvo_segm_outimg(view->SegmHandle(), view->Image());
+        olvo_segm_outimg(view->Counting().SegmHandle(), view->Image());
         return Pixels(view->Image());
     };
     // Every changed pixel: inside the box of a labelled object, and inverted or
@@ -336,39 +336,39 @@ TEST_F(CountingViewTest, LabelsAreBurntIntoTheImage)
 
     g_countGlobals->label = 0;
     QByteArray before = render();
-    view->DrawCountLabels();
+    view->Counting().DrawLabels();
     EXPECT_GT(check(before, Pixels(view->Image()), all, true), 0);
 
     g_countGlobals->label = 1;
     before = render();
-    view->DrawCountLabels();
+    view->Counting().DrawLabels();
     EXPECT_GT(check(before, Pixels(view->Image()), all, false), 0);
 
     g_countGlobals->label = 2;
     before = render();
-    view->DrawCountLabels();
+    view->Counting().DrawLabels();
     EXPECT_EQ(Pixels(view->Image()), before) << "nothing without selected objects";
     List()->selectionModel()->select(List()->model()->index(1, 0),
                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
     List()->selectionModel()->select(List()->model()->index(3, 0),
                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
     const std::vector<int> chosen{ListTags()[1], ListTags()[3]};
-    EXPECT_EQ(view->SelectedCountIds(), (std::vector<std::uint32_t>{std::uint32_t(chosen[0]), std::uint32_t(chosen[1])}));
+    EXPECT_EQ(view->Counting().SelectedIds(), (std::vector<std::uint32_t>{std::uint32_t(chosen[0]), std::uint32_t(chosen[1])}));
     const QByteArray selected = Pixels(view->Image());
     EXPECT_GT(check(before, selected, chosen, true), 0);
-    view->SelectCountObjectsFromList();
+    view->Counting().SelectObjectsFromList();
     EXPECT_EQ(Pixels(view->Image()), selected) << "the same selection renders nothing";
 
     // WM_USER+206 with 18: mode 2 only refills the list.
     List()->clearSelection();
-    EXPECT_TRUE(view->SelectedCountIds().empty());
-    olvo_segm_inimg(view->SegmHandle(), view->Image());
+    EXPECT_TRUE(view->Counting().SelectedIds().empty());
+    olvo_segm_inimg(view->Counting().SegmHandle(), view->Image());
     const QByteArray input = Pixels(view->Image());
     SendMessage(view->Frame(), wm::UnitOrScaleChanged, 18, 0);
     EXPECT_EQ(Pixels(view->Image()), input);
     for (int mode : {0, 1}) {
         g_countGlobals->label = mode;
-        olvo_segm_inimg(view->SegmHandle(), view->Image());
+        olvo_segm_inimg(view->Counting().SegmHandle(), view->Image());
         SendMessage(view->Frame(), wm::UnitOrScaleChanged, 18, 0);
         const QByteArray relabelled = Pixels(view->Image());
         EXPECT_NE(relabelled, input) << mode;
@@ -416,7 +416,7 @@ TEST_F(CountingViewTest, AreaLabelsReadAsTheirCells)
                         cells << row.cells[4];
         // The same texts stamped on the unlabelled result.
         DibHandle expected(DibAllocate(DibBlockSize(view->Image())));
-        olvo_segm_outimg(view->SegmHandle(), view->Image());
+        olvo_segm_outimg(view->Counting().SegmHandle(), view->Image());
         std::memcpy(expected.get(), view->Image(), DibBlockSize(view->Image()));
         const DibTextContext context = CreateDibTextContext(expected.get());
         QStringList texts;
@@ -425,7 +425,7 @@ TEST_F(CountingViewTest, AreaLabelsReadAsTheirCells)
             texts << text;
             StampTextOnDib(text, int(o.labelX), int(o.labelY), 65280, true, context);
         }
-        view->DrawCountLabels();
+        view->Counting().DrawLabels();
         EXPECT_EQ(Pixels(view->Image()), Pixels(expected.get())) << r.what;
         std::sort(cells.begin(), cells.end());
         std::sort(texts.begin(), texts.end());
@@ -468,33 +468,33 @@ TEST_F(CountingViewTest, ThePaneModesAndTheCountRegion)
     EXPECT_FALSE(List()->Model().SortAscending());
     Pane()->RunCommand(ID_COUNT_PER_OBJECT);
     EXPECT_EQ(List()->Model().SortColumn(), 2);
-    EXPECT_TRUE(view->SelectedCountIds().empty());
+    EXPECT_TRUE(view->Counting().SelectedIds().empty());
 
     // The region: rows 10 to 29 from the top hold only the upper bar.
     view->OnMouseModeSelect();
-    view->SetSelection(QRectF(QPointF(0, 10), QPointF(100, 30)));
+    view->Selection().Set(QRectF(QPointF(0, 10), QPointF(100, 30)));
     Pane()->RunCommand(ID_COUNT_ROI);
-    EXPECT_TRUE(view->CountRoiEnabled());
+    EXPECT_TRUE(view->Counting().RoiEnabled());
     const std::vector<CountObject> inside = Objects(view);
     ASSERT_EQ(inside.size(), 1u);
     EXPECT_GT(inside[0].labelY, 70) << "rows are passed counted from the bottom";
     double total = 0;
     CountObject* block = nullptr;
-    olvo_segm_result(view->SegmHandle(), &total, &block);
+    olvo_segm_result(view->Counting().SegmHandle(), &total, &block);
     std::free(block);
     EXPECT_EQ(total, 100 * 20);
     EXPECT_EQ(ObjectRows(), 1);
 
-    view->SetSelection(QRectF(0, 0, 100, 100));
-    EXPECT_EQ(view->ApplyCountRoi(), 1);
+    view->Selection().Set(QRectF(0, 0, 100, 100));
+    EXPECT_EQ(view->Counting().ApplyRoi(), 1);
     EXPECT_EQ(Objects(view).size(), 2u) << "a selection of the whole image counts it all";
 
-    view->ClearSelection();
+    view->Selection().Clear();
     view->OnMouseModeNone();
-    view->SetSelection(QRectF(QPointF(0, 10), QPointF(100, 30)));
-    view->ApplyCountRoi();
-    view->ClearSelection();
-    view->ApplyCountRoi();
+    view->Selection().Set(QRectF(QPointF(0, 10), QPointF(100, 30)));
+    view->Counting().ApplyRoi();
+    view->Selection().Clear();
+    view->Counting().ApplyRoi();
     EXPECT_EQ(Objects(view).size(), 2u);
     EXPECT_EQ(view->MouseMode(), MouseModeSelect) << "the user can draw the region now";
 
@@ -663,22 +663,22 @@ TEST_F(CountingViewTest, ARefusedImageGetsNoSegmentationAndEndingClearsTheState)
     AutoCountStandIn automatic;
     automatic.SetPickingMode(AutoCountStandIn::PickColor);
     view->Dialogs().autoCount = &automatic;
-    view->StartSegmentation();
-    EXPECT_EQ(view->SegmHandle(), 0);
+    view->Counting().StartSegmentation();
+    EXPECT_EQ(view->Counting().SegmHandle(), 0);
     EXPECT_EQ(GetUndoHistory(view).entries.size(), 1u) << "no undo entry";
     const QByteArray before = Pixels(view->Image());
-    view->PreviewCountMethod(CountMethodParam(), SegmRenderBlock{});
+    view->Counting().PreviewMethod(CountMethodParam(), SegmRenderBlock{});
     EXPECT_EQ(Pixels(view->Image()), before);
-    const PixelColor probe = view->GetSegmPixelColor(view->ImageToClientPoint(QPoint(5, 5)));
+    const PixelColor probe = view->Counting().GetSegmPixelColor(view->ImageToClientPoint(QPoint(5, 5)));
     EXPECT_FALSE(probe.IsValid());
     EXPECT_EQ(probe.r, -1);
 
     // Ending without a segmentation still clears the counting state.
-    view->CountCategories().push_back(CountCategory());
-    view->SetSplitStrokeMode(true);
-    view->EndSegmentation();
-    EXPECT_TRUE(view->CountCategories().empty());
-    EXPECT_FALSE(view->IsSplitStrokeMode());
+    view->Counting().Categories().push_back(CountCategory());
+    view->Counting().SetSplitStrokeMode(true);
+    view->Counting().EndSegmentation();
+    EXPECT_TRUE(view->Counting().Categories().empty());
+    EXPECT_FALSE(view->Counting().IsSplitStrokeMode());
     EXPECT_EQ(view->Dialogs().autoCount, nullptr);
     EXPECT_FALSE(automatic.IsOpen());
     EXPECT_TRUE(ListTags().empty());
@@ -755,7 +755,7 @@ TEST_F(CountingViewTest, TheAutomaticDialogEditsTheCategoriesAndRecounts)
         const std::size_t before = g_recounts.size();
         dialog->RenameRow(1, QString::fromLatin1(r.typed));
         ProcessEvents();
-        EXPECT_EQ(view->CountCategories()[1].name, QString::fromLatin1(r.name)) << r.typed;
+        EXPECT_EQ(view->Counting().Categories()[1].name, QString::fromLatin1(r.name)) << r.typed;
         EXPECT_EQ(g_recounts.size(), before + (r.recount ? 1 : 0)) << r.typed;
     }
 
@@ -768,7 +768,7 @@ TEST_F(CountingViewTest, TheAutomaticDialogEditsTheCategoriesAndRecounts)
     ProcessEvents();
     EXPECT_FALSE(dialog->NameEdit());
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(view->CountCategories()[1].name, QStringLiteral("Squares"));
+    EXPECT_EQ(view->Counting().Categories()[1].name, QStringLiteral("Squares"));
     dialog->ClickName(1);
     ASSERT_TRUE(dialog->NameEdit());
     dialog->NameEdit()->setText(QStringLiteral("Blue squares"));
@@ -776,11 +776,11 @@ TEST_F(CountingViewTest, TheAutomaticDialogEditsTheCategoriesAndRecounts)
     ProcessEvents();
     EXPECT_FALSE(dialog->NameEdit());
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(view->CountCategories()[1].name, QStringLiteral("Blue squares"));
+    EXPECT_EQ(view->Counting().Categories()[1].name, QStringLiteral("Blue squares"));
 
     // The popup's automatic entry; a click while a popup is open only closes it.
-    view->CountCategories()[1].color = 0x123456;
-    view->CountCategories()[1].extra.labelcolor = 0x654321;
+    view->Counting().Categories()[1].color = 0x123456;
+    view->Counting().Categories()[1].extra.labelcolor = 0x654321;
     for (int column : {int(CountColumnColor), int(CountColumnLabelColor)}) {
         dialog->ShowCountColorPopup(1, column);
         QPointer<CMFCColorPopupMenuEx> popup = dialog->ColorPopup();
@@ -793,8 +793,8 @@ TEST_F(CountingViewTest, TheAutomaticDialogEditsTheCategoriesAndRecounts)
         dialog->ColorPopup()->Bar()->AutomaticButton()->click();
         ProcessEvents();
     }
-    EXPECT_EQ(view->CountCategories()[1].color, 255u);
-    EXPECT_EQ(view->CountCategories()[1].extra.labelcolor, 65280u);
+    EXPECT_EQ(view->Counting().Categories()[1].color, 255u);
+    EXPECT_EQ(view->Counting().Categories()[1].extra.labelcolor, 65280u);
 
     // Cancelling a page restores the last result; the list keeps its rows.
     const std::size_t runs = g_recounts.size();
@@ -810,8 +810,8 @@ TEST_F(CountingViewTest, TheAutomaticDialogEditsTheCategoriesAndRecounts)
     dialog->OnDelete();
     ProcessEvents();
     EXPECT_EQ(g_recounts.size(), runs);
-    ASSERT_EQ(view->CountCategories().size(), 1u);
-    EXPECT_EQ(view->CountCategories()[0].name, QStringLiteral("Blue squares"));
+    ASSERT_EQ(view->Counting().Categories().size(), 1u);
+    EXPECT_EQ(view->Counting().Categories()[0].name, QStringLiteral("Blue squares"));
     EXPECT_EQ(dialog->List()->rowCount(), 1);
 
     // Reopening shows the same categories; after the segmentation ended none.
@@ -823,7 +823,7 @@ TEST_F(CountingViewTest, TheAutomaticDialogEditsTheCategoriesAndRecounts)
     dialog = dynamic_cast<CCountAutoDlg*>(view->Dialogs().autoCount);
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->List()->rowCount(), 1);
-    view->EndSegmentation();
+    view->Counting().EndSegmentation();
     ProcessEvents();
     EXPECT_EQ(view->Dialogs().autoCount, nullptr);
     view->RunCommand(ID_PROCESS_COUNT_AUTO);
@@ -1003,9 +1003,9 @@ TEST_F(CountPagesTest, TheColorCubePagePicksExcludesAndAddsItsCategory)
     ProcessEvents();
     EXPECT_FALSE(dialog->ColorCubePage());
     EXPECT_FALSE(dialog->IsPicking());
-    ASSERT_EQ(view->CountCategories().size(), 1u);
-    EXPECT_EQ(view->CountCategories()[0].name, QStringLiteral("Discs"));
-    EXPECT_EQ(view->CountCategories()[0].param.method, 2);
+    ASSERT_EQ(view->Counting().Categories().size(), 1u);
+    EXPECT_EQ(view->Counting().Categories()[0].name, QStringLiteral("Discs"));
+    EXPECT_EQ(view->Counting().Categories()[0].param.method, 2);
     EXPECT_EQ(dialog->List()->rowCount(), 1);
     EXPECT_EQ(ObjectRows(), 5);
     EXPECT_EQ(AppProfile().GetInt(QStringLiteral("CountColorCubeDlg"), QStringLiteral("tr24"), -1), 10);
@@ -1028,7 +1028,7 @@ TEST_F(CountPagesTest, TheColorCubePagePicksExcludesAndAddsItsCategory)
     ProcessEvents();
     EXPECT_FALSE(dialog->HasOpenSubDialog());
     EXPECT_EQ(g_recounts.size(), runs);
-    EXPECT_EQ(view->CountCategories()[0].param.cubes.size(), 3u);
+    EXPECT_EQ(view->Counting().Categories()[0].param.cubes.size(), 3u);
     EXPECT_EQ(PixelAt(view->Image(), 100, 100), QColor(255, 0, 0)) << "the last result again";
     EXPECT_EQ(ObjectRows(), 5);
     dialog->close();
@@ -1117,12 +1117,12 @@ TEST_F(CountPagesTest, TheOtsuPageNamesItsMethod)
         EXPECT_TRUE(page->OkButton()->isEnabled());
         EXPECT_FALSE(dialog->IsPicking());
         // No colour is probed for this page.
-        EXPECT_FALSE(view->GetSegmPixelColor(view->ImageToClientPoint({100, 100})).IsValid());
+        EXPECT_FALSE(view->Counting().GetSegmPixelColor(view->ImageToClientPoint({100, 100})).IsValid());
         page->OkButton()->click();
         ProcessEvents();
         EXPECT_FALSE(dialog->OtsuPage());
-        EXPECT_EQ(view->CountCategories().back().param.method, p.method);
-        EXPECT_EQ(view->CountCategories().back().name, QString());
+        EXPECT_EQ(view->Counting().Categories().back().param.method, p.method);
+        EXPECT_EQ(view->Counting().Categories().back().name, QString());
     }
     EXPECT_EQ(dialog->List()->rowCount(), 3);
     // Editing opens the page of the category's method.
@@ -1162,7 +1162,7 @@ TEST_F(CountPagesTest, TheDialogForOtherColoursPausesTheView)
     ASSERT_TRUE(interactiveMeanwhile.has_value());
     EXPECT_FALSE(*interactiveMeanwhile);
     EXPECT_TRUE(view->IsInteractive());
-    EXPECT_EQ(view->CountCategories()[0].color, 0x00FF00u);
+    EXPECT_EQ(view->Counting().Categories()[0].color, 0x00FF00u);
 
     // Closing the dialog takes an open popup with it.
     dialog->ShowCountColorPopup(0, CountColumnLabelColor);
@@ -1193,7 +1193,7 @@ TEST_F(CountPagesTest, TheHistogramPageEditsItsMarkers)
     // The highs of a new category are the library's suggestions, the first on red.
     float planes[3 * 256];
     std::int32_t suggested[3] = {-1, -1, -1};
-    ASSERT_GE(olvo_segm_histogram_rgb(view->SegmHandle(), planes, suggested), 0);
+    ASSERT_GE(olvo_segm_histogram_rgb(view->Counting().SegmHandle(), planes, suggested), 0);
     EXPECT_EQ(page->Markers().highs[2], suggested[0]);
     EXPECT_EQ(page->Markers().highs[1], suggested[1]);
     EXPECT_EQ(page->Markers().highs[0], suggested[2]);
@@ -1244,11 +1244,11 @@ TEST_F(CountPagesTest, TheHistogramPageEditsItsMarkers)
     // OK hands the markers over as the category's range.
     page->OkButton()->click();
     ProcessEvents();
-    ASSERT_EQ(view->CountCategories().size(), 1u);
-    const CountColorRange range = view->CountCategories()[0].param.range;
+    ASSERT_EQ(view->Counting().Categories().size(), 1u);
+    const CountColorRange range = view->Counting().Categories()[0].param.range;
     EXPECT_EQ(range.rmin, high);
     EXPECT_EQ(range.rmax, 251);
-    EXPECT_EQ(view->CountCategories()[0].param.method, 0);
+    EXPECT_EQ(view->Counting().Categories()[0].param.method, 0);
 
     // An HSV page over the blue squares shows hue, saturation and value.
     ChooseMethod(dialog, ID_COUNT_AUTO_HSV_HISTOGRAM);
@@ -1264,7 +1264,7 @@ TEST_F(CountPagesTest, TheHistogramPageEditsItsMarkers)
     page->reject();
     ProcessEvents();
     EXPECT_FALSE(dialog->IsHsvHistogram());
-    EXPECT_EQ(view->CountCategories().size(), 1u);
+    EXPECT_EQ(view->Counting().Categories().size(), 1u);
     dialog->close();
     ProcessEvents();
 }
@@ -1304,7 +1304,7 @@ TEST_F(CountPagesTest, DeepImagesAndRefusedSegmentations)
     ChooseMethod(dialog, ID_COUNT_AUTO_RGB_HISTOGRAM);
     page = dialog->HistogramPage();
     ASSERT_TRUE(page);
-    EXPECT_EQ(view->SegmHandle(), 0);
+    EXPECT_EQ(view->Counting().SegmHandle(), 0);
     for (int c = 0; c < 3; ++c)
         EXPECT_EQ(page->Markers().highs[c], 255);
     EXPECT_TRUE(std::all_of(page->Planes().begin(), page->Planes().end(), [](float v) { return v == 0.0f; }));
@@ -1382,8 +1382,8 @@ TEST_F(CountPagesTest, ColorCubePresetsSaveApplyAndKeepToTheirDepth)
     Pick(page, QStringLiteral("red && round"));
     page->OkButton()->click();
     ProcessEvents();
-    ASSERT_EQ(view->CountCategories().size(), 1u);
-    EXPECT_EQ(view->CountCategories()[0].name, QStringLiteral("Discs"));
+    ASSERT_EQ(view->Counting().Categories().size(), 1u);
+    EXPECT_EQ(view->Counting().Categories()[0].name, QStringLiteral("Discs"));
     EXPECT_EQ(ObjectRows(), 5);
     dialog->close();
     ProcessEvents();
@@ -1446,8 +1446,8 @@ TEST_F(CountPagesTest, OtsuPresetsKeepThePagesMethod)
     EXPECT_EQ(page->windowTitle(), Text(u"ids_ocsd"));
     page->OkButton()->click();
     ProcessEvents();
-    ASSERT_EQ(view->CountCategories().size(), 1u);
-    const CountCategory& category = view->CountCategories()[0];
+    ASSERT_EQ(view->Counting().Categories().size(), 1u);
+    const CountCategory& category = view->Counting().Categories()[0];
     EXPECT_EQ(category.name, QStringLiteral("Nuclei"));
     EXPECT_EQ(category.param.method, 4);
     EXPECT_EQ(category.color, 0xFF0000u);
@@ -1508,10 +1508,10 @@ TEST_F(CountPagesTest, HistogramPresetsPerModeAndDepth)
     EXPECT_TRUE(page->OkButton()->isEnabled());
     page->OkButton()->click();
     ProcessEvents();
-    ASSERT_EQ(view->CountCategories().size(), 1u);
-    EXPECT_EQ(view->CountCategories()[0].name, QStringLiteral("Red"));
-    EXPECT_EQ(view->CountCategories()[0].param.range.rmin, 150);
-    EXPECT_EQ(view->CountCategories()[0].param.range.rmax, 240);
+    ASSERT_EQ(view->Counting().Categories().size(), 1u);
+    EXPECT_EQ(view->Counting().Categories()[0].name, QStringLiteral("Red"));
+    EXPECT_EQ(view->Counting().Categories()[0].param.range.rmin, 150);
+    EXPECT_EQ(view->Counting().Categories()[0].param.range.rmax, 240);
 
     // The HSV page keeps a list of its own.
     ChooseMethod(dialog, ID_COUNT_AUTO_HSV_HISTOGRAM);

@@ -188,7 +188,7 @@ TEST_F(DialogMenusTest, AnAutomaticCountMadeFromTheAddMenu)
     QTest::mouseClick(page->OkButton(), Qt::LeftButton);
     ProcessEvents();
     EXPECT_FALSE(dialog->OtsuPage());
-    ASSERT_EQ(view->CountCategories().size(), 1u);
+    ASSERT_EQ(view->Counting().Categories().size(), 1u);
 
     // The result pane lists the discs, each with its area.
     CCountResultPane* pane = CountResultPane();

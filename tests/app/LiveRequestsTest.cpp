@@ -126,7 +126,7 @@ protected:
                     [] {
                         return Live() && Live()->CaptureHandle() && LiveImageWidth() > 0 &&
                                velcor_get_state(Live()->CaptureHandle()) == 1 &&
-                               velcor_fsource(Live()->CaptureHandle()) && View()->ThirdsGuides()[2] > 0;
+                               velcor_fsource(Live()->CaptureHandle()) && View()->GuideRect().Guides()[2] > 0;
                     },
                     15000);
             }
@@ -182,7 +182,7 @@ TEST_F(LiveRequestsTest, CalibrationOfTheLivePictureNeedsTheFullUnbinnedSensor)
     EXPECT_EQ(boxes.Texts(), QStringList{Filled(u"ids_videozoomint", {"50"})});
     boxes.SetAnswer(IDYES);
     EXPECT_TRUE(calibrate());
-    View()->CloseCalibrateDlg();
+    View()->Calibration().CloseDialog();
     QCoreApplication::processEvents();
     ASSERT_EQ(View()->Dialogs().calibration, nullptr);
 
@@ -205,7 +205,7 @@ TEST_F(LiveRequestsTest, AVideoClassCameraIsCalibratedOnlyAtItsLargestSize)
         AppCommands().Execute(ID_OPTIONS_CALIBRATE);
         EXPECT_TRUE(boxes.Texts().isEmpty());
         EXPECT_NE(View()->Dialogs().calibration, nullptr);
-        View()->CloseCalibrateDlg();
+        View()->Calibration().CloseDialog();
         QCoreApplication::processEvents();
     }
     // The library delivers a smaller frame than the device's largest.

@@ -90,7 +90,7 @@ protected:
                 return WaitUntil(
                     [] {
                         return Live() && Live()->CaptureHandle() && LiveImageWidth() > 0
-                               && View()->ThirdsGuides()[2] > 0;
+                               && View()->GuideRect().Guides()[2] > 0;
                     },
                     15000);
             }
@@ -135,7 +135,7 @@ TEST_F(LiveViewTest, StreamStartReadsTheCameraRectanglesAndTheyAreDrawnInTheirCo
     EXPECT_EQ(View()->Live()->CameraRect(OverlayExposure).rect, FromCamera(ae));
     EXPECT_EQ(View()->Live()->CameraRect(OverlaySensorRegion).rect, QRectF(0, 0, LiveImageWidth(), LiveImageHeight()));
     const CameraRectF thirds = ThirdsRect(LiveImageWidth(), LiveImageHeight());
-    EXPECT_EQ(View()->ThirdsGuides(), thirds);
+    EXPECT_EQ(View()->GuideRect().Guides(), thirds);
 
     // The kind-1 camera shows all four once the pane says so.
     for (int overlay = 0; overlay < 4; ++overlay)
@@ -381,10 +381,10 @@ TEST_F(LiveViewTest, StreamStartKeepsTheZoomOfAnUnchangedSizeAndRefitsTheLayers)
     EXPECT_EQ(view->Live()->LastZoom(), (std::array<int, 2>{1, 4}));
 
     // Non-zero parameters with the size unchanged: nothing happens.
-    view->SetThirdsGuides({1, 2, 3, 4});
+    view->GuideRect().SetGuides({1, 2, 3, 4});
     LayerSetAddLayer(&view->Layers(), QStringLiteral("kept"));
     SendMessage(view, wm::CaptureStreamStarted, WPARAM(g_liveGeometry.videoWidth), g_liveGeometry.videoHeight);
-    EXPECT_EQ(view->ThirdsGuides(), (std::array<float, 4>{1, 2, 3, 4}));
+    EXPECT_EQ(view->GuideRect().Guides(), (std::array<float, 4>{1, 2, 3, 4}));
     EXPECT_EQ(LayerSetLayerCount(&view->Layers()), 1u);
 
     // (0, 0): thirds, layers and the last zoom come back.
@@ -398,7 +398,7 @@ TEST_F(LiveViewTest, StreamStartKeepsTheZoomOfAnUnchangedSizeAndRefitsTheLayers)
     EXPECT_NE(std::find(one, codes.end(), 3), codes.end());
     const LiveFrameRatio ratio = GetLiveFrameSize();
     EXPECT_DOUBLE_EQ(view->Layers().resolution, CurrentMagnificationResolution(ratio.first, ratio.second));
-    EXPECT_EQ(view->ThirdsGuides(), ThirdsRect(LiveImageWidth(), LiveImageHeight()));
+    EXPECT_EQ(view->GuideRect().Guides(), ThirdsRect(LiveImageWidth(), LiveImageHeight()));
     EXPECT_EQ(LayerSetLayerCount(&view->Layers()), 0u);
     EXPECT_EQ(view->Layers().imageRect.right, LiveImageWidth());
     EXPECT_EQ(std::make_pair(g_liveGeometry.zoomNumerator, g_liveGeometry.zoomDenominator), std::make_pair(4, 1));
@@ -457,9 +457,9 @@ TEST_F(AstronomyLiveViewTest, TheAstronomyReticleComesFromTheProfileWhenOutOfRan
     for (const Row& row : rows) {
         profile.WriteInt(QStringLiteral("Settings"), QStringLiteral("ptxDrawCrossCircle"), row.stored.x());
         profile.WriteInt(QStringLiteral("Settings"), QStringLiteral("ptyDrawCrossCircle"), row.stored.y());
-        View()->SetReticleCentre(row.centre);
+        View()->CentreMarker().SetPoint(row.centre);
         SendMessage(View(), wm::CaptureStreamStarted, 0, 0);
-        EXPECT_EQ(View()->ReticleCentre(), row.expected) << row.centre.x() << "," << row.centre.y();
+        EXPECT_EQ(View()->CentreMarker().Point(), row.expected) << row.centre.x() << "," << row.centre.y();
     }
 }
 

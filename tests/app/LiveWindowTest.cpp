@@ -129,7 +129,7 @@ protected:
         ASSERT_TRUE(live);
         CScopeView* view = live->View();
         // The stream start fits the picture into the window; compare at 1/1.
-        ASSERT_TRUE(WaitUntil([view] { return view->ThirdsGuides()[2] > 0; }));
+        ASSERT_TRUE(WaitUntil([view] { return view->GuideRect().Guides()[2] > 0; }));
         view->Live()->SetZoom(1, 1, true);
         ASSERT_EQ(g_liveGeometry.zoomNumerator, g_liveGeometry.zoomDenominator);
         // Two grabs with the same pixels around the view's own paint: the picture did

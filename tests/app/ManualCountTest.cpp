@@ -162,14 +162,14 @@ protected:
         red.param.enable = 1;
         red.param.method = 0;
         red.param.range = {200, 255, 0, 50, 0, 50};
-        view->CountCategories() = {red};
-        view->StartSegmentation();
-        ASSERT_NE(view->SegmHandle(), 0);
-        const CountCategory& c = view->CountCategories()[0];
+        view->Counting().Categories() = {red};
+        view->Counting().StartSegmentation();
+        ASSERT_NE(view->Counting().SegmHandle(), 0);
+        const CountCategory& c = view->Counting().Categories()[0];
         const SegmMethodBlock method = MakeSegmRenderParams(c.param);
         const SegmRenderBlock render = MakeSegmRenderBlock(c.color, c.extra, CountLevelScale(view->Image()->biBitCount));
-        ASSERT_GE(olvo_segm_pro(view->SegmHandle(), view->Image(), 1, &method, &render), 0);
-        view->RefreshCount(true);
+        ASSERT_GE(olvo_segm_pro(view->Counting().SegmHandle(), view->Image(), 1, &method, &render), 0);
+        view->Counting().Refresh(true);
     }
     void Click(CScopeView* view, const QPoint& imagePoint)
     {
@@ -327,8 +327,8 @@ TEST_F(ManualCountTest, ClosingKeepsTheMarksAndAnotherViewStartsWithTheTypes)
     dialog->Close();
     ProcessEvents();
     EXPECT_EQ(first->Dialogs().manualCount, nullptr);
-    ASSERT_EQ(first->CountMarks().size(), 1u);
-    EXPECT_EQ(first->CountMarks()[0].marks.size(), 2u);
+    ASSERT_EQ(first->Counting().CountMarks().size(), 1u);
+    EXPECT_EQ(first->Counting().CountMarks()[0].marks.size(), 2u);
 
     dialog = OpenDialog(first, false);
     ASSERT_TRUE(dialog);
@@ -636,10 +636,10 @@ TEST_F(ManualCountTest, AutomaticCountPresetsKeepTheirBitCount)
     // Applying it empties the categories.
     CountCategory red = NewCountCategory(AppProfile());
     red.name = QStringLiteral("red");
-    view->CountCategories() = {red};
+    view->Counting().Categories() = {red};
     dialog->OnPresetCommand(ID_COUNTPRESET_LOAD_FIRST);
     ProcessEvents();
-    EXPECT_TRUE(view->CountCategories().empty());
+    EXPECT_TRUE(view->Counting().Categories().empty());
     EXPECT_EQ(dialog->List()->rowCount(), 0);
 
     // Presets of another bit count are not offered; an id outside the range does nothing.
@@ -649,7 +649,7 @@ TEST_F(ManualCountTest, AutomaticCountPresetsKeepTheirBitCount)
     ASSERT_EQ(menu->actions().size(), 4);
     EXPECT_EQ(menu->actions()[3]->data().toUInt(), uint(ID_COUNTPRESET_LOAD_FIRST + 1));
     dialog->OnPresetCommand(0);
-    EXPECT_TRUE(view->CountCategories().empty());
+    EXPECT_TRUE(view->Counting().Categories().empty());
 }
 
 } // namespace

@@ -304,8 +304,8 @@ TEST_F(OpenImageTest, AnImageDraggedOutOfItsViewOpensAsANewWindowWithTheSamePixe
     // receives.
     const QPoint onImage = source->GetImageDisplayRect().center() - source->ScrollPosition();
     source->OnLButtonDown(Qt::ControlModifier, onImage);
-    ASSERT_TRUE(source->IsDragOutPending());
-    std::unique_ptr<QMimeData> data(source->BuildDragOutData());
+    ASSERT_TRUE(source->DragOut().IsPending());
+    std::unique_ptr<QMimeData> data(source->DragOut().BuildData());
     source->HandleLButtonUp(Qt::ControlModifier, true, onImage);
     ASSERT_TRUE(data);
     EXPECT_EQ(m_main.DropTarget().OnDragOver(data.get()), DROPEFFECT_COPY);
@@ -754,7 +754,7 @@ TEST_F(OpenImageTest, ACopiedSelectionPastedAsANewFileGivesBackItsPixels)
     theApp.OpenImageFile(Write("source.png", Picture(40, 36).get()));
     CScopeView* source = ActiveView();
     ASSERT_TRUE(source && source->Image());
-    source->SetSelection(QRectF(QPointF(10, 10), QPointF(20, 30)));
+    source->Selection().Set(QRectF(QPointF(10, 10), QPointF(20, 30)));
     // The commands as the menu runs them: the active view first, then the application.
     ASSERT_TRUE(AppCommands().Execute(ID_EDIT_COPY));
     ASSERT_TRUE(AppCommands().Execute(ID_FILE_PASTE_AS_NEW));

@@ -329,14 +329,14 @@ TEST_F(ActiveViewProgramTest, ALiveViewCopiesAGrabbedFrameWhileNoCaptureIsBusy)
     velcor_video_size(live->CaptureHandle(), &width, &height);
     ASSERT_GT(width, 30);
     ASSERT_GT(height, 30);
-    view->SetSelection(QRectF(QPointF(width - 10, height - 10), QPointF(width + 20, height + 20)));
+    view->Selection().Set(QRectF(QPointF(width - 10, height - 10), QPointF(width + 20, height + 20)));
     view->RunCommand(ID_EDIT_COPY);
     DibHandle whole = ClipboardImage();
     ASSERT_TRUE(whole);
     EXPECT_EQ(whole->biWidth, width);
     EXPECT_EQ(std::abs(whole->biHeight), height);
 
-    view->SetSelection(QRectF(QPointF(5, 5), QPointF(15, 25)));
+    view->Selection().Set(QRectF(QPointF(5, 5), QPointF(15, 25)));
     view->RunCommand(ID_EDIT_COPY);
     DibHandle copy = ClipboardImage();
     ASSERT_TRUE(copy);

@@ -81,13 +81,13 @@ TEST_F(LiveStillDragTest, AShiftDragOutOfTheLivePictureCarriesTheCamerasStillUnl
     // Not while a still is on its way.
     live->SetStillPending(true);
     QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, point);
-    EXPECT_FALSE(view->IsDragOutPending());
+    EXPECT_FALSE(view->DragOut().IsPending());
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, point);
     live->SetStillPending(false);
 
     QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, point);
-    ASSERT_TRUE(view->IsDragOutPending()) << "a Shift-drag of the live picture does not start";
-    std::unique_ptr<QMimeData> data(view->BuildDragOutData());
+    ASSERT_TRUE(view->DragOut().IsPending()) << "a Shift-drag of the live picture does not start";
+    std::unique_ptr<QMimeData> data(view->DragOut().BuildData());
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, point);
     ASSERT_TRUE(data);
     const QByteArray record = data->data(g_clipboardFormat);

@@ -294,14 +294,14 @@ TEST_F(ViewProgramTest, WhiteBalanceNeutralisesTheSelectedGreyWithAnUndoEntry)
     ASSERT_EQ(view->Image()->biBitCount, 24);
     EXPECT_FALSE(enabled()) << "no selection";
 
-    view->SetSelection(QRectF(4, 4, 1, 1)); // one pixel: nothing happens
+    view->Selection().Set(QRectF(4, 4, 1, 1)); // one pixel: nothing happens
     ASSERT_TRUE(enabled());
     const std::size_t entries = GetUndoHistory(view).entries.size();
     view->RunCommand(ID_IMAGE_WHITE_BALANCE);
     EXPECT_EQ(GetUndoHistory(view).entries.size(), entries);
     EXPECT_EQ(DibRow(view->Image(), 10)[0], 100);
 
-    view->SetSelection(QRectF(4, 4, 16, 12));
+    view->Selection().Set(QRectF(4, 4, 16, 12));
     view->RunCommand(ID_IMAGE_WHITE_BALANCE);
     const std::uint8_t* p = DibRow(view->Image(), 10) + 30;
     EXPECT_LE(std::abs(int(p[0]) - int(p[1])), 2);

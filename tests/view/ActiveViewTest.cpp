@@ -276,8 +276,8 @@ TEST_F(ActiveViewTest, AManualCountDialogMovesToTheActivatedViewAndBack)
     EXPECT_EQ(second->Dialogs().manualCount, &dialog);
     EXPECT_EQ(first->Dialogs().manualCount, nullptr);
     EXPECT_EQ(dialog.view, second);
-    ASSERT_EQ(first->CountMarks().size(), 3u) << "the marks stay with the view they were set on";
-    EXPECT_EQ(first->CountMarks()[0].marks.size(), 2u);
+    ASSERT_EQ(first->Counting().CountMarks().size(), 3u) << "the marks stay with the view they were set on";
+    EXPECT_EQ(first->Counting().CountMarks()[0].marks.size(), 2u);
     ASSERT_EQ(dialog.types.size(), 3u) << "the new view starts from the dialog's types";
     EXPECT_TRUE(dialog.types[0].marks.empty());
     EXPECT_EQ(dialog.types[1].sizeIndex, 7);
@@ -288,7 +288,7 @@ TEST_F(ActiveViewTest, AManualCountDialogMovesToTheActivatedViewAndBack)
     EXPECT_EQ(first->Dialogs().manualCount, &dialog);
     ASSERT_EQ(dialog.types.size(), 3u);
     EXPECT_EQ(dialog.types[0].marks, (std::vector<QPoint>{{1, 1}, {2, 2}}));
-    EXPECT_EQ(second->CountMarks().size(), 3u);
+    EXPECT_EQ(second->Counting().CountMarks().size(), 3u);
     first->Dialogs().manualCount = nullptr;
 }
 
@@ -314,7 +314,7 @@ TEST_F(ActiveViewTest, CurrentLayerChangesEndTheModeThatNoLongerFits)
         if (c.layer)
             LayerSetAddLayer(&view->Layers());
         view->SetMouseMode(c.mode);
-        view->SetSelection(QRectF(QPointF(1, 1), QPointF(10, 10)));
+        view->Selection().Set(QRectF(QPointF(1, 1), QPointF(10, 10)));
         view->OnMeasureChange(8);
         EXPECT_EQ(view->MouseMode(), c.modeAfter) << c.layer << " " << c.mode;
         EXPECT_EQ((view->Flags() & CScopeView::FlagSelection) != 0, c.selectionAfter) << c.layer << " " << c.mode;
@@ -337,7 +337,7 @@ TEST_F(ActiveViewTest, CopyPutsTheSelectedPixelsOrTheWholeImageOnTheClipboard)
     CScopeView* view = nullptr;
     AddImage(PatternImage(64, 48), {1, 1}, &view);
     EXPECT_TRUE(Enabled(view, ID_EDIT_COPY));
-    view->SetSelection(QRectF(QPointF(10, 10), QPointF(20, 30)));
+    view->Selection().Set(QRectF(QPointF(10, 10), QPointF(20, 30)));
     ASSERT_TRUE(view->RunCommand(ID_EDIT_COPY));
     DibHandle copy = ClipboardImage();
     ASSERT_TRUE(copy);
@@ -348,7 +348,7 @@ TEST_F(ActiveViewTest, CopyPutsTheSelectedPixelsOrTheWholeImageOnTheClipboard)
         ASSERT_EQ(std::memcmp(DibRow(copy.get(), y), DibRow(view->Image(), 10 + y) + 30, 30), 0) << y;
     EXPECT_FALSE(QApplication::clipboard()->image().isNull()) << "a picture for other programs";
 
-    view->ClearSelection();
+    view->Selection().Clear();
     view->RunCommand(ID_EDIT_COPY);
     copy = ClipboardImage();
     ASSERT_TRUE(copy);
@@ -388,11 +388,11 @@ TEST_F(ActiveViewTest, MeasurementKindsNeedTheirLayersAndAreCheckedOnlyInDrawing
     EXPECT_TRUE(Enabled(first, ID_MEASURE_POINT)) << "the layers know the image rectangle";
 
     drawing->SetMouseMode(MouseModeTool);
-    first->SetSplitStrokeMode(true);
+    first->Counting().SetSplitStrokeMode(true);
     first->RunCommand(ID_MEASURE_LINE);
     EXPECT_EQ(g_currentShapeKind, 5);
     EXPECT_EQ(first->MouseMode(), MouseModeTool);
-    EXPECT_FALSE(first->IsSplitStrokeMode());
+    EXPECT_FALSE(first->Counting().IsSplitStrokeMode());
     EXPECT_TRUE(Checked(first, ID_MEASURE_LINE));
     EXPECT_TRUE(Checked(drawing, ID_MEASURE_LINE));
     EXPECT_FALSE(Checked(scrolling, ID_MEASURE_LINE));
@@ -450,12 +450,12 @@ TEST_F(ActiveViewTest, PredicatesFollowTheKindTheDepthAndTheDialogs)
     AddImage(Grey24(10, 10), {1, 1}, &grey);
     EXPECT_TRUE(grey->CanProcessImage());
     // A segmentation begun on the view, as the count dialogs begin it.
-    grey->StartSegmentation();
-    ASSERT_NE(grey->SegmHandle(), 0);
+    grey->Counting().StartSegmentation();
+    ASSERT_NE(grey->Counting().SegmHandle(), 0);
     EXPECT_FALSE(grey->CanEditImage());
     EXPECT_TRUE(grey->CanSegment());
     EXPECT_FALSE(Enabled(grey, ID_IMAGE_INVERT));
-    grey->EndSegmentation();
+    grey->Counting().EndSegmentation();
     EXPECT_TRUE(grey->CanEditImage());
 
     auto* ser = new CSerFrame;

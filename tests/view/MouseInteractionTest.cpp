@@ -77,20 +77,20 @@ TEST_F(MouseInteractionTest, DraggingInSelectModeMakesAndResizesTheSelection)
     Show();
     view->SetMouseMode(MouseModeSelect);
     Drag({10, 10}, {50, 50});
-    EXPECT_EQ(view->Selection(), Edges(10, 10, 50, 50));
+    EXPECT_EQ(view->Selection().Rect(), Edges(10, 10, 50, 50));
     EXPECT_TRUE(view->Flags() & CScopeView::FlagSelection);
     EXPECT_FALSE(view->Flags() & CScopeView::FlagRubberBand);
 
     // Handle 1 dragged 60 px to the right crosses the right edge: the edges swap
     // and the grab goes on as handle 3.
     QTest::mousePress(Port(), Qt::LeftButton, {}, {10, 10});
-    EXPECT_EQ(view->HitHandle(), 1);
+    EXPECT_EQ(view->Selection().Handle(), 1);
     QTest::mouseMove(Port(), {70, 10});
-    EXPECT_EQ(view->HitHandle(), 3);
-    EXPECT_EQ(view->Selection(), Edges(50, 10, 70, 50));
+    EXPECT_EQ(view->Selection().Handle(), 3);
+    EXPECT_EQ(view->Selection().Rect(), Edges(50, 10, 70, 50));
     QTest::mouseRelease(Port(), Qt::LeftButton, {}, {70, 10});
-    EXPECT_EQ(view->HitHandle(), -1);
-    EXPECT_EQ(view->Selection(), Edges(50, 10, 70, 50));
+    EXPECT_EQ(view->Selection().Handle(), -1);
+    EXPECT_EQ(view->Selection().Rect(), Edges(50, 10, 70, 50));
 }
 
 TEST_F(MouseInteractionTest, AClickWithoutMovementLeavesNoSelection)
@@ -105,17 +105,17 @@ TEST_F(MouseInteractionTest, TheWholeImageSelectionOnlyResizes)
 {
     Show(200, 100); // centred in the view
     view->SetMouseMode(MouseModeSelect);
-    view->OnSelectAll();
-    EXPECT_EQ(view->Selection(), Edges(0, 0, 200, 100));
+    view->Selection().SelectAll();
+    EXPECT_EQ(view->Selection().Rect(), Edges(0, 0, 200, 100));
     const QPoint origin = view->GetImageDisplayRect().topLeft();
     // The inside does not grab it: a press there starts a new rubber band.
     QTest::mousePress(Port(), Qt::LeftButton, {}, origin + QPoint(100, 50));
-    EXPECT_EQ(view->HitHandle(), -1);
+    EXPECT_EQ(view->Selection().Handle(), -1);
     EXPECT_TRUE(view->Flags() & CScopeView::FlagRubberBand);
     QTest::mouseRelease(Port(), Qt::LeftButton, {}, origin + QPoint(100, 50));
     // Its top-left handle still resizes it.
     Drag(origin, origin + QPoint(20, 10));
-    EXPECT_EQ(view->Selection(), Edges(20, 10, 200, 100));
+    EXPECT_EQ(view->Selection().Rect(), Edges(20, 10, 200, 100));
 }
 
 TEST_F(MouseInteractionTest, CancelMakesTheRubberBandAsLastDrawnTheSelection)
@@ -127,12 +127,12 @@ TEST_F(MouseInteractionTest, CancelMakesTheRubberBandAsLastDrawnTheSelection)
     // The cancel carries no point of its own; the band keeps the end of the last
     // move.
     EXPECT_EQ(SendMessage(view, wm::CancelDrawing, 0, 0), 0);
-    EXPECT_EQ(view->Selection(), Edges(10, 10, 40, 30));
+    EXPECT_EQ(view->Selection().Rect(), Edges(10, 10, 40, 30));
     EXPECT_TRUE(view->Flags() & CScopeView::FlagSelection);
     EXPECT_FALSE(view->Flags() & CScopeView::FlagRubberBand);
     // The release that follows finds nothing left to do.
     QTest::mouseRelease(Port(), Qt::LeftButton, {}, {300, 300});
-    EXPECT_EQ(view->Selection(), Edges(10, 10, 40, 30));
+    EXPECT_EQ(view->Selection().Rect(), Edges(10, 10, 40, 30));
 }
 
 TEST_F(MouseInteractionTest, ARightClickInSelectModeClearsTheSelection)
@@ -164,29 +164,29 @@ TEST_F(MouseInteractionTest, TheCalibrationLineIsGrabbedByItsEndsEvenWhenTheyCoi
     Show();
     RecordingCalibration dialog;
     view->Dialogs().calibration = &dialog;
-    view->SetCalibrationLine(QLineF(100, 100, 100, 100));
+    view->Calibration().SetLine(QLineF(100, 100, 100, 100));
     QTest::mousePress(Port(), Qt::LeftButton, {}, {105, 94});
-    EXPECT_EQ(view->CalibrationPart(), 0);
+    EXPECT_EQ(view->Calibration().Part(), 0);
     QTest::mouseMove(Port(), {125, 94});
-    EXPECT_EQ(view->CalibrationLine(), QLineF(120, 100, 100, 100));
+    EXPECT_EQ(view->Calibration().Line(), QLineF(120, 100, 100, 100));
     QTest::mouseRelease(Port(), Qt::LeftButton, {}, {135, 94});
-    EXPECT_EQ(view->CalibrationPart(), -1);
-    EXPECT_EQ(view->CalibrationLine(), QLineF(130, 100, 100, 100));
+    EXPECT_EQ(view->Calibration().Part(), -1);
+    EXPECT_EQ(view->Calibration().Line(), QLineF(130, 100, 100, 100));
     ASSERT_FALSE(dialog.lines.empty());
     EXPECT_EQ(dialog.lines.back(), QLineF(130, 100, 100, 100));
 
     // Near the line between its ends the whole line moves; it stops at the
     // image's top and keeps its length.
     QTest::mousePress(Port(), Qt::LeftButton, {}, {115, 103});
-    EXPECT_EQ(view->CalibrationPart(), 2);
+    EXPECT_EQ(view->Calibration().Part(), 2);
     QTest::mouseMove(Port(), {115, -200});
-    EXPECT_EQ(view->CalibrationLine(), QLineF(130, 0, 100, 0));
+    EXPECT_EQ(view->Calibration().Line(), QLineF(130, 0, 100, 0));
     // A cancel ends the grab and still hands the line to the dialog; a pinned
     // dialog stays open.
     dialog.pinned = true;
     const std::size_t told = dialog.lines.size();
     SendMessage(view, wm::CancelDrawing, 0, 0);
-    EXPECT_EQ(view->CalibrationPart(), -1);
+    EXPECT_EQ(view->Calibration().Part(), -1);
     EXPECT_EQ(dialog.lines.size(), told + 1);
     EXPECT_FALSE(dialog.closed);
     EXPECT_EQ(view->Dialogs().calibration, &dialog);
@@ -201,16 +201,16 @@ TEST_F(MouseInteractionTest, TheCalibrationLineIsGrabbedByItsEndsEvenWhenTheyCoi
 TEST_F(MouseInteractionTest, TheGuideRectangleMovesInAnyModeAndStopsAtTheImageEdge)
 {
     Show(); // 1000 x 800 at 100 %
-    view->SetThirdsGuides({100, 100, 300, 200});
-    view->SetGuidesShown(true);
+    view->GuideRect().SetGuides({100, 100, 300, 200});
+    view->GuideRect().SetShown(true);
     view->SetMouseMode(MouseModeSelect);
     QTest::mousePress(Port(), Qt::LeftButton, {}, {200, 150});
-    EXPECT_EQ(view->GuideHandle(), 0);
+    EXPECT_EQ(view->GuideRect().Handle(), 0);
     EXPECT_FALSE(view->Flags() & CScopeView::FlagRubberBand); // the overlay took the press
     QTest::mouseMove(Port(), {1400, 150});
     QTest::mouseRelease(Port(), Qt::LeftButton, {}, {1400, 150});
-    EXPECT_EQ(view->GuideHandle(), -1);
-    EXPECT_EQ(view->ThirdsGuides(), (std::array<float, 4>{800, 100, 1000, 200}));
+    EXPECT_EQ(view->GuideRect().Handle(), -1);
+    EXPECT_EQ(view->GuideRect().Guides(), (std::array<float, 4>{800, 100, 1000, 200}));
 }
 
 TEST_F(MouseInteractionTest, JustOffTheImageAHandleCanBeGrabbedButNoSelectionStarts)
@@ -223,16 +223,16 @@ TEST_F(MouseInteractionTest, JustOffTheImageAHandleCanBeGrabbedButNoSelectionSta
     QTest::mouseRelease(Port(), Qt::LeftButton, {}, origin - QPoint(2, 2));
 
     // Guides over the whole image: no inside to grab, but the corner handle.
-    view->SetThirdsGuides({0, 0, 200, 100});
-    view->SetGuidesShown(true);
+    view->GuideRect().SetGuides({0, 0, 200, 100});
+    view->GuideRect().SetShown(true);
     QTest::mousePress(Port(), Qt::LeftButton, {}, origin + QPoint(100, 50));
-    EXPECT_EQ(view->GuideHandle(), -1);
+    EXPECT_EQ(view->GuideRect().Handle(), -1);
     QTest::mouseRelease(Port(), Qt::LeftButton, {}, origin + QPoint(100, 50));
     QTest::mousePress(Port(), Qt::LeftButton, {}, origin - QPoint(2, 2));
-    EXPECT_EQ(view->GuideHandle(), 1);
+    EXPECT_EQ(view->GuideRect().Handle(), 1);
     QTest::mouseMove(Port(), origin + QPoint(18, 8));
     QTest::mouseRelease(Port(), Qt::LeftButton, {}, origin + QPoint(18, 8));
-    EXPECT_EQ(view->ThirdsGuides(), (std::array<float, 4>{20, 10, 200, 100}));
+    EXPECT_EQ(view->GuideRect().Guides(), (std::array<float, 4>{20, 10, 200, 100}));
 }
 
 // --- Mode and selection commands ---------------------------------------------------
@@ -271,7 +271,7 @@ TEST_F(MouseInteractionTest, ModeCommandsNeedAnImageAndSetBothModes)
 TEST_F(MouseInteractionTest, ImageSelectDropsThePresentSelectionAndSelectNoneFollowsIt)
 {
     Show();
-    view->OnSelectAll();
+    view->Selection().SelectAll();
     CommandUi none(ID_EDIT_SELECT_NONE);
     view->RunUpdate(none);
     EXPECT_TRUE(none.IsEnabled());
@@ -327,7 +327,7 @@ TEST_F(MouseInteractionTest, TheCrossHairDrawsTheLinesOfItsSetting)
         const Differences d = Compare(before, after, 20, 20);
         EXPECT_EQ(d.columns, row.lines) << row.setting;
         EXPECT_EQ(d.rows, row.rows) << row.setting;
-        EXPECT_EQ(view->CrossHairShown(), row.setting >= 0);
+        EXPECT_EQ(view->CrossHair().IsShown(), row.setting >= 0);
     }
 }
 
@@ -416,10 +416,10 @@ TEST_F(MouseInteractionTest, ASplitStrokeGoesToTheSegmentationWithItsRowsBottomU
     InitUndoHistories();
     view->SetImage(PatternImage(200, 100), CScopeView::UpdateGeometry, 0); // with an undo history
     ProcessEvents();
-    view->StartSegmentation();
-    ASSERT_NE(view->SegmHandle(), 0);
+    view->Counting().StartSegmentation();
+    ASSERT_NE(view->Counting().SegmHandle(), 0);
     const QPoint origin = view->GetImageDisplayRect().topLeft();
-    view->SetSplitStrokeMode(true);
+    view->Counting().SetSplitStrokeMode(true);
     const unsigned before = SegmIdCounter;
     const std::size_t entries = GetUndoHistory(view).entries.size();
 
@@ -438,16 +438,16 @@ TEST_F(MouseInteractionTest, ASplitStrokeGoesToTheSegmentationWithItsRowsBottomU
     ASSERT_EQ(history.entries.size(), entries + 1);
     EXPECT_EQ(history.entries.back().kind, 1u);
     EXPECT_EQ(history.entries.back().id, before + 1);
-    EXPECT_TRUE(view->SplitStroke().empty());
+    EXPECT_TRUE(view->Counting().SplitStroke().empty());
     // The segmentation recorded its state under the new id, and under no other.
-    EXPECT_EQ(olvo_segm_split_uid(view->SegmHandle(), static_cast<BITMAPINFOHEADER*>(view->Image()), std::int32_t(before + 1)), 0);
-    EXPECT_NE(olvo_segm_split_uid(view->SegmHandle(), static_cast<BITMAPINFOHEADER*>(view->Image()), std::int32_t(before + 7)), 0);
+    EXPECT_EQ(olvo_segm_split_uid(view->Counting().SegmHandle(), static_cast<BITMAPINFOHEADER*>(view->Image()), std::int32_t(before + 1)), 0);
+    EXPECT_NE(olvo_segm_split_uid(view->Counting().SegmHandle(), static_cast<BITMAPINFOHEADER*>(view->Image()), std::int32_t(before + 7)), 0);
 
     // A stroke of one point splits nothing.
     QTest::mouseClick(Port(), Qt::LeftButton, {}, origin + QPoint(50, 50));
     EXPECT_EQ(SegmIdCounter, before + 1);
     EXPECT_EQ(GetUndoHistory(view).entries.size(), entries + 1);
-    view->EndSegmentation();
+    view->Counting().EndSegmentation();
 }
 
 // --- Live views ------------------------------------------------------------------
@@ -486,13 +486,13 @@ TEST_F(LiveViewTest, AstronomyMarkerModesPlaceAndDragTheCentreMarker)
     view->SetMouseMode(MouseModeCrossMarker);
     const QPoint origin = view->GetImageDisplayRect().topLeft() - view->ScrollPosition();
     QTest::mousePress(view->viewport(), Qt::LeftButton, {}, origin + QPoint(100, 50));
-    EXPECT_EQ(view->CentreMarkerPoint(), QPoint(100, 50));
+    EXPECT_EQ(view->CentreMarker().Point(), QPoint(100, 50));
     QTest::mouseMove(view->viewport(), origin + QPoint(120, 70));
-    EXPECT_EQ(view->CentreMarkerPoint(), QPoint(120, 70));
+    EXPECT_EQ(view->CentreMarker().Point(), QPoint(120, 70));
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, origin + QPoint(120, 70));
     // Released: moves no longer drag it.
     QTest::mouseMove(view->viewport(), origin + QPoint(200, 90));
-    EXPECT_EQ(view->CentreMarkerPoint(), QPoint(120, 70));
+    EXPECT_EQ(view->CentreMarker().Point(), QPoint(120, 70));
 }
 
 TEST_F(MouseInteractionTest, ACtrlDragOutOfAnImageCarriesTheWholeImage)
@@ -500,8 +500,8 @@ TEST_F(MouseInteractionTest, ACtrlDragOutOfAnImageCarriesTheWholeImage)
     Show(120, 90);
     const QPoint origin = view->GetImageDisplayRect().topLeft();
     view->OnLButtonDown(Qt::ControlModifier, origin + QPoint(5, 5));
-    ASSERT_TRUE(view->IsDragOutPending());
-    std::unique_ptr<QMimeData> data(view->BuildDragOutData());
+    ASSERT_TRUE(view->DragOut().IsPending());
+    std::unique_ptr<QMimeData> data(view->DragOut().BuildData());
     ASSERT_TRUE(data && HasDibMimeData(data.get()));
     const QByteArray bytes = DibBytesFromMimeData(data.get());
     DibHandle copy(DibFromBytes(bytes.constData(), std::size_t(bytes.size())));

@@ -146,7 +146,7 @@ TEST_F(RulerGridViewTest, LabelledTicksEveryHundredPixelsAndNoMarkersOutsideManu
     const QRgb marker = qRgb(0x3a, 0x7b, 0xd5);
     const int inner = CScopeFrame::RulerThickness();
     for (int style : {0, 1, 3}) {
-        view->SetGridStyle(style);
+        view->Grid().SetGridStyle(style);
         ProcessEvents();
         Send(ruler, QEvent::MouseButtonPress, QPoint(inner, inner / 2 + 2));
         EXPECT_FALSE(ruler->IsDragging()) << style;
@@ -154,7 +154,7 @@ TEST_F(RulerGridViewTest, LabelledTicksEveryHundredPixelsAndNoMarkersOutsideManu
         EXPECT_EQ(CountColour(Grab(ruler), marker), 0) << style;
         EXPECT_EQ(CountColour(Grab(Ruler(view, false)), marker), 0) << style;
     }
-    view->SetGridStyle(2);
+    view->Grid().SetGridStyle(2);
     ProcessEvents();
     EXPECT_GT(CountColour(Grab(ruler), marker), 0);
     EXPECT_EQ(AppProfile().GetInt(kRuler, QStringLiteral("Grid"), -1), 2);
@@ -163,12 +163,12 @@ TEST_F(RulerGridViewTest, LabelledTicksEveryHundredPixelsAndNoMarkersOutsideManu
 TEST_F(RulerGridViewTest, LinesDraggedOutOfTheRulers)
 {
     CScopeView* view = NewView(300, 200); // centred in the 400 x 300 view
-    view->SetGridStyle(2);
+    view->Grid().SetGridStyle(2);
     const int inner = CScopeFrame::RulerThickness();
     Drag(view, true, inner, RulerAt(view, true, 120));
-    ASSERT_EQ(view->GridLines().size(), 1u);
-    EXPECT_EQ(view->GridLines()[0].flags, 1u);
-    EXPECT_EQ(view->GridLines()[0].position, 120);
+    ASSERT_EQ(view->Grid().GridLines().size(), 1u);
+    EXPECT_EQ(view->Grid().GridLines()[0].flags, 1u);
+    EXPECT_EQ(view->Grid().GridLines()[0].position, 120);
     const auto stored = Stored();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].flags, 1u);
@@ -183,21 +183,21 @@ TEST_F(RulerGridViewTest, LinesDraggedOutOfTheRulers)
     // Dropped exactly on either edge of the image: not added.
     Drag(view, true, inner, RulerAt(view, true, 0));
     Drag(view, true, inner, RulerAt(view, true, 300));
-    EXPECT_EQ(view->GridLines().size(), 1u);
+    EXPECT_EQ(view->Grid().GridLines().size(), 1u);
 
     // A horizontal line, then moved below the bottom edge: removed.
     Drag(view, false, 0, RulerAt(view, false, 80));
-    ASSERT_EQ(view->GridLines().size(), 2u);
-    EXPECT_EQ(view->GridLines()[1].flags, 0u);
-    EXPECT_EQ(view->GridLines()[1].position, 80);
+    ASSERT_EQ(view->Grid().GridLines().size(), 2u);
+    EXPECT_EQ(view->Grid().GridLines()[1].flags, 0u);
+    EXPECT_EQ(view->Grid().GridLines()[1].position, 80);
     Drag(view, false, RulerAt(view, false, 80), RulerAt(view, false, 230));
-    ASSERT_EQ(view->GridLines().size(), 1u);
+    ASSERT_EQ(view->Grid().GridLines().size(), 1u);
     // The vertical line moved, then dragged off the image.
     Drag(view, true, RulerAt(view, true, 120), RulerAt(view, true, 150));
-    ASSERT_EQ(view->GridLines().size(), 1u);
-    EXPECT_EQ(view->GridLines()[0].position, 150);
+    ASSERT_EQ(view->Grid().GridLines().size(), 1u);
+    EXPECT_EQ(view->Grid().GridLines()[0].position, 150);
     Drag(view, true, RulerAt(view, true, 150), RulerAt(view, true, 340));
-    EXPECT_TRUE(view->GridLines().empty());
+    EXPECT_TRUE(view->Grid().GridLines().empty());
     EXPECT_TRUE(Stored().empty());
 }
 
@@ -205,11 +205,11 @@ TEST_F(RulerGridViewTest, AtHalfSizeADropSixtyPixelsInIsImagePixel120)
 {
     CScopeView* view = NewView(600, 400);
     view->SetZoomPercent(50);
-    view->SetGridStyle(2);
+    view->Grid().SetGridStyle(2);
     ProcessEvents();
     Drag(view, true, CScopeFrame::RulerThickness(), RulerAt(view, true, 60));
-    ASSERT_EQ(view->GridLines().size(), 1u);
-    EXPECT_EQ(view->GridLines()[0].position, 120);
+    ASSERT_EQ(view->Grid().GridLines().size(), 1u);
+    EXPECT_EQ(view->Grid().GridLines()[0].position, 120);
 }
 
 TEST_F(RulerGridViewTest, DivideDialogAndDividedGrid)
@@ -234,8 +234,8 @@ TEST_F(RulerGridViewTest, DivideDialogAndDividedGrid)
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.PixelSpacing(), 50);
 
-    view->DivideGrid(dialog.PixelSpacing(), 0.0);
-    EXPECT_EQ(view->GridStyle(), 3);
+    view->Grid().DivideGrid(dialog.PixelSpacing(), 0.0);
+    EXPECT_EQ(view->Grid().GridStyle(), 3);
     ASSERT_EQ(Stored().size(), 1u);
     EXPECT_EQ(Stored()[0].flags, 2u);
     EXPECT_EQ(Stored()[0].position, 50);
@@ -247,13 +247,13 @@ TEST_F(RulerGridViewTest, DivideDialogAndDividedGrid)
     EXPECT_FALSE(IsRed(shown.pixel(d.left(), d.top() + 10)));
     EXPECT_FALSE(IsRed(shown.pixel(d.left() + 75, d.top() + 10)));
 
-    view->DivideGrid(0, 2.5e-5);
-    EXPECT_EQ(view->GridLines()[0].flags, 6u);
-    EXPECT_EQ(view->GridLines()[0].position, 0);
+    view->Grid().DivideGrid(0, 2.5e-5);
+    EXPECT_EQ(view->Grid().GridLines()[0].flags, 6u);
+    EXPECT_EQ(view->Grid().GridLines()[0].position, 0);
     EXPECT_DOUBLE_EQ(Stored()[0].spacing, 2.5e-5);
     // Pixel spacings out of range from a file draw nothing (and end).
     for (int spacing : {0, 1, -5, 40000}) {
-        view->SetGridLines({GridLine{GridLine::Divide, spacing, 0.0}});
+        view->Grid().SetGridLines({GridLine{GridLine::Divide, spacing, 0.0}});
         view->viewport()->repaint();
         EXPECT_EQ(CountColour(Grab(view->viewport()), qRgb(255, 0, 0)), 0) << spacing;
     }
@@ -262,10 +262,10 @@ TEST_F(RulerGridViewTest, DivideDialogAndDividedGrid)
 TEST_F(RulerGridViewTest, PresetsAddApplyAndLimit)
 {
     CScopeView* view = NewView(300, 200);
-    view->SetGridStyle(2);
-    EXPECT_FALSE(view->CanAddGridPreset()); // no line yet
-    view->SetGridLines({GridLine{1, 40, 0.0}});
-    EXPECT_TRUE(view->CanAddGridPreset());
+    view->Grid().SetGridStyle(2);
+    EXPECT_FALSE(view->Grid().CanAddGridPreset()); // no line yet
+    view->Grid().SetGridLines({GridLine{1, 40, 0.0}});
+    EXPECT_TRUE(view->Grid().CanAddGridPreset());
 
     // A name in use is refused and the dialog stays open.
     m_presets.push_back({QStringLiteral("one"), {GridLine{GridLine::Divide, 25, 0.0}}});
@@ -284,26 +284,26 @@ TEST_F(RulerGridViewTest, PresetsAddApplyAndLimit)
     // neither writes the lines.
     AppProfile().DeleteEntry(kRuler, QStringLiteral("GridLineV2"));
     m_presets.push_back({QStringLiteral("manual"), {GridLine{1, 70, 0.0}, GridLine{0, 30, 0.0}}});
-    view->ApplyGridPreset(0);
-    EXPECT_EQ(view->GridStyle(), 3);
-    ASSERT_EQ(view->GridLines().size(), 1u);
-    EXPECT_TRUE(view->GridLines()[0].IsDivide());
-    view->ApplyGridPreset(1);
-    EXPECT_EQ(view->GridStyle(), 2);
-    ASSERT_EQ(view->GridLines().size(), 2u);
-    EXPECT_EQ(view->GridLines()[0].position, 70);
+    view->Grid().ApplyGridPreset(0);
+    EXPECT_EQ(view->Grid().GridStyle(), 3);
+    ASSERT_EQ(view->Grid().GridLines().size(), 1u);
+    EXPECT_TRUE(view->Grid().GridLines()[0].IsDivide());
+    view->Grid().ApplyGridPreset(1);
+    EXPECT_EQ(view->Grid().GridStyle(), 2);
+    ASSERT_EQ(view->Grid().GridLines().size(), 2u);
+    EXPECT_EQ(view->Grid().GridLines()[0].position, 70);
     EXPECT_FALSE(AppProfile().GetBinary(kRuler, QStringLiteral("GridLineV2")).has_value());
-    view->ApplyGridPreset(5); // no such preset
-    EXPECT_EQ(view->GridLines().size(), 2u);
+    view->Grid().ApplyGridPreset(5); // no such preset
+    EXPECT_EQ(view->Grid().GridLines().size(), 2u);
 
     // Twenty presets fill the menu.
     while (m_presets.size() < 20)
         m_presets.push_back({QString::number(m_presets.size()), {GridLine{1, 10, 0.0}}});
-    EXPECT_FALSE(view->CanAddGridPreset());
+    EXPECT_FALSE(view->Grid().CanAddGridPreset());
     // Manual grids while a divide record is shown start empty.
-    view->ApplyGridPreset(0);
-    view->SetGridStyle(2);
-    EXPECT_TRUE(view->GridLines().empty());
+    view->Grid().ApplyGridPreset(0);
+    view->Grid().SetGridStyle(2);
+    EXPECT_TRUE(view->Grid().GridLines().empty());
 }
 
 TEST_F(RulerGridViewTest, LiveLinesAddTheRegionOrigin)
@@ -320,11 +320,11 @@ TEST_F(RulerGridViewTest, LiveLinesAddTheRegionOrigin)
     g.roiHeight = 200;
     CScopeView* view = frame->View();
     view->UpdateAfterImageChange(CScopeView::UpdateGeometry);
-    view->SetGridStyle(2);
+    view->Grid().SetGridStyle(2);
     ProcessEvents();
     Drag(view, true, CScopeFrame::RulerThickness(), RulerAt(view, true, 50));
-    ASSERT_EQ(view->GridLines().size(), 1u);
-    EXPECT_EQ(view->GridLines()[0].position, 150);
+    ASSERT_EQ(view->Grid().GridLines().size(), 1u);
+    EXPECT_EQ(view->Grid().GridLines()[0].position, 150);
 }
 
 TEST_F(RulerGridViewTest, PresetManager)
@@ -396,7 +396,7 @@ TEST_F(RulerGridViewTest, PresetManager)
 TEST_F(RulerGridViewTest, GridPageApplyRepaintsWithTheNewPen)
 {
     CScopeView* view = NewView(300, 200);
-    view->DivideGrid(50, 0.0);
+    view->Grid().DivideGrid(50, 0.0);
     ProcessEvents();
     const QRect d = view->GetImageDisplayRect();
     EXPECT_TRUE(IsRed(Grab(view->viewport()).pixel(d.left() + 50, d.top() + 10)));

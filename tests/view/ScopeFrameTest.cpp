@@ -228,8 +228,8 @@ TEST_F(ScopeFrameTest, GridStyleAndGridLinesComeFromTheProfile)
         AppProfile().WriteInt("Ruler", "Grid", r.stored);
         AppProfile().WriteBinary("Ruler", "GridLineV2", r.lines);
         CImageFrame frame;
-        EXPECT_EQ(frame.View()->GridStyle(), r.style) << r.stored;
-        EXPECT_EQ(frame.View()->GridLines().size(), r.count) << r.stored;
+        EXPECT_EQ(frame.View()->Grid().GridStyle(), r.style) << r.stored;
+        EXPECT_EQ(frame.View()->Grid().GridLines().size(), r.count) << r.stored;
     }
     AppProfile().DeleteEntry("Ruler", "Grid");
     AppProfile().DeleteEntry("Ruler", "GridLineV2");

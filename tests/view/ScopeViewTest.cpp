@@ -120,13 +120,13 @@ TEST_F(ScopeViewTest, FitWithoutAnImageDoesNothing)
 TEST_F(ScopeViewTest, SelectionRectWithoutASelectionIsAllZero)
 {
     Show(100, 100);
-    EXPECT_EQ(view->GetSelectionRect(), QRect(0, 0, 0, 0));
-    view->SetSelection(QRectF(QPointF(10.4f, 20.5f), QPointF(30.6f, 40.2f)));
-    EXPECT_EQ(view->GetSelectionRect(), QRect(10, 21, 31 - 10, 40 - 21));
+    EXPECT_EQ(view->Selection().PixelRect(), QRect(0, 0, 0, 0));
+    view->Selection().Set(QRectF(QPointF(10.4f, 20.5f), QPointF(30.6f, 40.2f)));
+    EXPECT_EQ(view->Selection().PixelRect(), QRect(10, 21, 31 - 10, 40 - 21));
     view->SetZoomRatio(2, 1);
     // Display coordinates: each rounded edge doubled, plus the centred origin.
     const QRect display = view->GetImageDisplayRect();
-    EXPECT_EQ(view->GetSelectionDisplayRect(), QRect(20, 42, 62 - 20, 80 - 42).translated(display.topLeft()));
+    EXPECT_EQ(view->Selection().DisplayRect(), QRect(20, 42, 62 - 20, 80 - 42).translated(display.topLeft()));
 }
 
 TEST_F(ScopeViewTest, DraggingPansTheImageWithTheMouse)

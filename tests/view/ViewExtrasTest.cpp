@@ -115,44 +115,44 @@ protected:
 
 TEST_F(LiveMarkerTest, CrosshairsTwiceTakesTheMarkerAwayAndCircleKeepsThePoint)
 {
-    view->SetReticleCentre(QPoint(-1, -1));
+    view->CentreMarker().SetPoint(QPoint(-1, -1));
     view->RunCommand(ID_VIEW_CROSSHAIRS);
     EXPECT_EQ(view->MouseMode(), MouseModeCrossMarker);
-    EXPECT_EQ(view->CentreMarkerStyle(), 1);
-    EXPECT_EQ(view->CentreMarkerPoint(), WindowCentre());
+    EXPECT_EQ(view->CentreMarker().Style(), 1);
+    EXPECT_EQ(view->CentreMarker().Point(), WindowCentre());
     EXPECT_TRUE(Checked(ID_VIEW_CROSSHAIRS));
 
-    view->SetReticleCentre(QPoint(40, 30));
+    view->CentreMarker().SetPoint(QPoint(40, 30));
     view->RunCommand(ID_VIEW_CIRCLE);
     EXPECT_EQ(view->MouseMode(), MouseModeCircleMarker);
-    EXPECT_EQ(view->CentreMarkerStyle(), 2);
-    EXPECT_EQ(view->CentreMarkerPoint(), QPoint(40, 30));
+    EXPECT_EQ(view->CentreMarker().Style(), 2);
+    EXPECT_EQ(view->CentreMarker().Point(), QPoint(40, 30));
     EXPECT_FALSE(Checked(ID_VIEW_CROSSHAIRS));
     EXPECT_TRUE(Checked(ID_VIEW_CIRCLE));
 
     view->RunCommand(ID_VIEW_CIRCLE);
     EXPECT_EQ(view->MouseMode(), MouseModeTrack);
-    EXPECT_EQ(view->CentreMarkerStyle(), 0);
+    EXPECT_EQ(view->CentreMarker().Style(), 0);
 }
 
 TEST_F(LiveMarkerTest, APointOutsideTheLiveImageMovesToTheCentreAndCenterScrolls)
 {
-    view->SetReticleCentre(QPoint(700, 100)); // beyond the 640 pixels
+    view->CentreMarker().SetPoint(QPoint(700, 100)); // beyond the 640 pixels
     view->RunCommand(ID_VIEW_CIRCLE_HOLE);
-    EXPECT_EQ(view->CentreMarkerStyle(), 3);
-    EXPECT_EQ(view->CentreMarkerPoint(), WindowCentre());
+    EXPECT_EQ(view->CentreMarker().Style(), 3);
+    EXPECT_EQ(view->CentreMarker().Point(), WindowCentre());
 
     // Zoomed in and scrolled, Center follows the scroll position.
     view->Live()->SetZoom(1, 4, true);
     ProcessEvents();
     view->RunCommand(ID_VIEW_CENTER);
-    const QPoint unscrolled = view->CentreMarkerPoint();
+    const QPoint unscrolled = view->CentreMarker().Point();
     view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
     view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
     ProcessEvents();
     view->RunCommand(ID_VIEW_CENTER);
     const QPoint centre = WindowCentre();
-    EXPECT_EQ(view->CentreMarkerPoint(), centre);
+    EXPECT_EQ(view->CentreMarker().Point(), centre);
     EXPECT_GT(centre.x(), unscrolled.x());
     EXPECT_GT(centre.y(), unscrolled.y());
 

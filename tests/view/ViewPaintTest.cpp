@@ -210,8 +210,8 @@ TEST_F(ViewPaintTest, OverlaysComeInTheirOrderWithTheSelectionAfterTheGrid)
     install(ViewOverlaySlot::GridLines, Qt::green);
     install(ViewOverlaySlot::CalibrationLine, {});
     install(ViewOverlaySlot::CentreMarker, {}); // live views only
-    view->SetSelection(QRectF(QPointF(10, 10), QPointF(60, 50)));
-    const QRect outline = view->GetSelectionDisplayRect().translated(-view->ScrollPosition());
+    view->Selection().Set(QRectF(QPointF(10, 10), QPointF(60, 50)));
+    const QRect outline = view->Selection().DisplayRect().translated(-view->ScrollPosition());
 
     QImage shown = Grab(view);
     const std::vector<ViewOverlaySlot> expected = {ViewOverlaySlot::Layers, ViewOverlaySlot::CountMarks,
@@ -234,7 +234,7 @@ TEST_F(ViewPaintTest, WithoutOverlaysOrSelectionTheImageIsBlittedDirectly)
     SetViewOverlay(ViewOverlaySlot::Layers, {[](const CScopeView&) { return false; },
                                              [](QPainter&, CScopeView&, const QRect&) {}});
     EXPECT_FALSE(view->WantsBufferedPaint());
-    view->SetSelection(QRectF(0, 0, 5, 5));
+    view->Selection().Set(QRectF(0, 0, 5, 5));
     EXPECT_TRUE(view->WantsBufferedPaint());
 }
 

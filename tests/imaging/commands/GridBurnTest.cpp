@@ -147,8 +147,8 @@ TEST_F(MergeGridTest, MergePushesOneEntryWithTheLinesAndUndoTakesThemAway)
     main.Add(frame);
     CScopeView* view = frame->View();
     view->SetImage(DibHandle(DibCreate(200, 100, 24)), CScopeView::UpdateGeometry, 0);
-    view->SetGridLines({{GridLine::Vertical, 40, 0.0}, {0, 30, 0.0}});
-    view->SetGridStyle(2);
+    view->Grid().SetGridLines({{GridLine::Vertical, 40, 0.0}, {0, 30, 0.0}});
+    view->Grid().SetGridStyle(2);
 
     ASSERT_TRUE(view->RunCommand(ID_GRID_MERGE_TO_IMAGE));
     const UndoHistory& history = GetUndoHistory(view);
@@ -170,7 +170,7 @@ TEST_F(MergeGridTest, TheFixedGridIsMergedWhereTheViewDrawsIt)
     CScopeView* view = frame->View();
     view->SetImage(DibHandle(DibCreate(1200, 60, 24)), CScopeView::UpdateGeometry, 0);
     view->SetZoomRatio(1, 1);
-    view->SetGridStyle(1);
+    view->Grid().SetGridStyle(1);
     const std::vector<int> expected = ImageFixedGridPositions(1200, 1, 1, 0.0, 0.0, ScreenDpiY() > 0 ? ScreenDpiY() : 96);
     ASSERT_FALSE(expected.empty());
     ASSERT_TRUE(view->RunCommand(ID_GRID_MERGE_TO_IMAGE));

@@ -187,7 +187,7 @@ TEST_F(ImageCommandsTest, CropKeepsTheRectangleMovesTheOriginAndTheObjects)
     auto* line = new TestShape(ShapeKind::Line, {20, 20, 30, 30});
     LayerSetAddShape(&view->Layers(), line);
 
-    view->SetSelection(QRectF(QPointF(5, 5), QPointF(15, 15)));
+    view->Selection().Set(QRectF(QPointF(5, 5), QPointF(15, 15)));
     EXPECT_TRUE(Enabled(view, ID_IMAGE_CROP));
     ASSERT_TRUE(Run(view, ID_IMAGE_CROP));
     PackedDib* expected = DibDuplicate(opened.get());
@@ -226,7 +226,7 @@ TEST_F(ImageCommandsTest, CropOfASelectionPastAnEdge)
     for (const Case& c : cases) {
         CScopeView* view = Open("rose.png");
         const Bytes opened = BlockOf(view->Image());
-        view->SetSelection(c.selection);
+        view->Selection().Set(c.selection);
         ASSERT_TRUE(Run(view, ID_IMAGE_CROP));
         EXPECT_FALSE(view->Flags() & CScopeView::FlagSelection);
         if (c.width == 0) {

@@ -1,7 +1,7 @@
 // The view's grid: the style commands, the lines dragged out of the rulers,
 // Divide, the presets and the drawing of the grid over the picture.
 
-#include "view/ScopeView.h"
+#include "view/ViewGrid.h"
 
 #include "app/BrandInfo.h"
 #include "app/LiveGeometry.h"
@@ -19,10 +19,12 @@
 #include "view/RulerSteps.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeRuler.h"
+#include "view/ScopeView.h"
 
 #include <QPainter>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -46,123 +48,135 @@ double ScopeViewGridCurrentUnitFactor()
 
 } // namespace
 
-void CScopeView::RegisterGridCommands()
+ViewGrid::ViewGrid(CScopeView& view)
+    : m_view(view)
+    , m_style(std::clamp(AppProfile().GetInt(kScopeViewGridRuler, QStringLiteral("Grid"), 0), 0, 3))
 {
-    OnCommand(ID_GRID_AUTO, [this] { SetGridStyle(1); });
-    OnCommand(ID_GRID_NONE, [this] { SetGridStyle(0); });
-    OnCommand(ID_GRID_MANUAL, [this] { SetGridStyle(2); });
-    OnUpdateCommand(ID_GRID_AUTO, [this](CommandUi& ui) { ui.SetCheck(m_gridStyle == 1); });
-    OnUpdateCommand(ID_GRID_NONE, [this](CommandUi& ui) { ui.SetCheck(m_gridStyle < 1 || m_gridStyle > 3); });
-    OnUpdateCommand(ID_GRID_MANUAL, [this](CommandUi& ui) { ui.SetCheck(m_gridStyle == 2); });
-    OnCommand(ID_GRID_REMOVE_ALL, [this] {
-        if (m_gridStyle != 2 && m_gridStyle != 3)
+}
+
+void ViewGrid::LoadLines()
+{
+    if (m_style != 2 && m_style != 3)
+        return;
+    const auto stored = AppProfile().GetBinary(kScopeViewGridRuler, QStringLiteral("GridLineV2"));
+    m_lines = stored ? ParseGridLines(*stored) : std::vector<GridLine>();
+    // Manual lines and a divided grid do not mix: each style keeps only its own.
+    const bool divided = !m_lines.empty() && m_lines.front().IsDivide();
+    if (divided != (m_style == 3))
+        m_lines.clear();
+}
+
+bool ViewGrid::IsShown() const
+{
+    return m_style == 1 || ((m_style == 2 || m_style == 3) && (!m_lines.empty() || m_drag.active));
+}
+
+void ViewGrid::RegisterCommands()
+{
+    CScopeView& view = m_view;
+    view.AddViewCommand(ID_GRID_AUTO, [this] { SetGridStyle(1); });
+    view.AddViewCommand(ID_GRID_NONE, [this] { SetGridStyle(0); });
+    view.AddViewCommand(ID_GRID_MANUAL, [this] { SetGridStyle(2); });
+    view.AddViewUpdate(ID_GRID_AUTO, [this](CommandUi& ui) { ui.SetCheck(m_style == 1); });
+    view.AddViewUpdate(ID_GRID_NONE, [this](CommandUi& ui) { ui.SetCheck(m_style < 1 || m_style > 3); });
+    view.AddViewUpdate(ID_GRID_MANUAL, [this](CommandUi& ui) { ui.SetCheck(m_style == 2); });
+    view.AddViewCommand(ID_GRID_REMOVE_ALL, [this] {
+        if (m_style != 2 && m_style != 3)
             return;
-        m_gridLines.clear();
+        m_lines.clear();
         SaveGridLines();
-        RepaintFrameRulersAndView();
+        m_view.RepaintFrameRulersAndView();
     });
-    OnUpdateCommand(ID_GRID_REMOVE_ALL, [this](CommandUi& ui) {
-        ui.Enable((m_gridStyle == 2 || m_gridStyle == 3) && !m_gridLines.empty());
+    view.AddViewUpdate(ID_GRID_REMOVE_ALL, [this](CommandUi& ui) {
+        ui.Enable((m_style == 2 || m_style == 3) && !m_lines.empty());
     });
     // The command itself comes with the image commands, which burn the grid.
-    OnUpdateCommand(ID_GRID_MERGE_TO_IMAGE, [this](CommandUi& ui) {
-        const bool rgb = Image() && (Image()->biBitCount == 24 || Image()->biBitCount == 30 ||
-                                     Image()->biBitCount == 36 || Image()->biBitCount == 42 ||
-                                     Image()->biBitCount == 48);
-        const bool grid = m_gridStyle == 1 || ((m_gridStyle == 2 || m_gridStyle == 3) && !m_gridLines.empty());
-        ui.Enable(IsImageViewKind(m_kind) && CanEditImage() && rgb && grid);
+    view.AddViewUpdate(ID_GRID_MERGE_TO_IMAGE, [this](CommandUi& ui) {
+        const PackedDib* image = m_view.Image();
+        const bool rgb = image && (image->biBitCount == 24 || image->biBitCount == 30 || image->biBitCount == 36 ||
+                                   image->biBitCount == 42 || image->biBitCount == 48);
+        const bool grid = m_style == 1 || ((m_style == 2 || m_style == 3) && !m_lines.empty());
+        ui.Enable(IsImageViewKind(m_view.Kind()) && m_view.CanEditImage() && rgb && grid);
     });
-    OnCommand(ID_GRID_DIVIDE, [this] {
-        const bool uncalibrated = g_bAstronomy || !(Resolution() > DBL_EPSILON) || IsVideoViewKind(m_kind);
-        CDivideDlg dialog(uncalibrated, this);
+    view.AddViewCommand(ID_GRID_DIVIDE, [this] {
+        const bool uncalibrated = g_bAstronomy || !(m_view.Resolution() > DBL_EPSILON) || IsVideoViewKind(m_view.Kind());
+        CDivideDlg dialog(uncalibrated, &m_view);
         if (dialog.DoModal() == IDOK)
             DivideGrid(dialog.PixelMode() ? dialog.PixelSpacing() : 0, dialog.LengthSpacing());
     });
-    OnUpdateCommand(ID_GRID_DIVIDE, [this](CommandUi& ui) {
-        ui.Enable(HasImageOrSource());
-        ui.SetCheck(m_gridStyle == 3);
+    view.AddViewUpdate(ID_GRID_DIVIDE, [this](CommandUi& ui) {
+        ui.Enable(m_view.HasImageOrSource());
+        ui.SetCheck(m_style == 3);
     });
-    OnCommand(ID_GRID_ADD_PRESET, [this] {
+    view.AddViewCommand(ID_GRID_ADD_PRESET, [this] {
         if (!g_gridPresets || !CanAddGridPreset())
             return;
-        CGridPresetNameDlg dialog(*g_gridPresets, this);
+        CGridPresetNameDlg dialog(*g_gridPresets, &m_view);
         if (dialog.DoModal() == IDOK)
             AddGridPreset(dialog.Name());
     });
-    OnUpdateCommand(ID_GRID_ADD_PRESET, [this](CommandUi& ui) { ui.Enable(CanAddGridPreset()); });
+    view.AddViewUpdate(ID_GRID_ADD_PRESET, [this](CommandUi& ui) { ui.Enable(CanAddGridPreset()); });
     for (int i = 0; i < kMenuGridPresets; ++i)
-        OnCommand(UINT(ID_GRID_PRESET_NONE + i), [this, i] { ApplyGridPreset(i); });
+        view.AddViewCommand(UINT(ID_GRID_PRESET_NONE + i), [this, i] { ApplyGridPreset(i); });
 }
 
-void CScopeView::RepaintFrameRulersAndView()
+void ViewGrid::SetGridStyle(int style)
 {
-    if (m_frame) {
-        m_frame->update();
-        if (m_frame->HorizontalRuler())
-            m_frame->HorizontalRuler()->update();
-        if (m_frame->VerticalRuler())
-            m_frame->VerticalRuler()->update();
-    }
-    viewport()->update();
-}
-
-void CScopeView::SetGridStyle(int style)
-{
-    m_gridStyle = style;
-    if (style == 2 && !m_gridLines.empty() && m_gridLines.front().IsDivide())
-        m_gridLines.clear();
+    m_style = style;
+    if (style == 2 && !m_lines.empty() && m_lines.front().IsDivide())
+        m_lines.clear();
     AppProfile().WriteInt(kScopeViewGridRuler, QStringLiteral("Grid"), style);
-    RepaintFrameRulersAndView();
+    m_view.RepaintFrameRulersAndView();
 }
 
-void CScopeView::SaveGridLines()
+void ViewGrid::SaveGridLines()
 {
     QByteArray bytes;
-    bytes.reserve(qsizetype(m_gridLines.size()) * kGridLineBytes);
-    for (const GridLine& line : m_gridLines)
+    bytes.reserve(qsizetype(m_lines.size()) * kGridLineBytes);
+    for (const GridLine& line : m_lines)
         bytes.append(reinterpret_cast<const char*>(&line), kGridLineBytes);
     AppProfile().WriteBinary(kScopeViewGridRuler, QStringLiteral("GridLineV2"), bytes);
 }
 
-QSize CScopeView::GridImageSize() const
+QSize ViewGrid::ImageSize() const
 {
-    if (IsVideoViewKind(m_kind))
+    if (IsVideoViewKind(m_view.Kind()))
         return QSize(LiveImageWidth(), LiveImageHeight());
-    return Image() ? QSize(Image()->biWidth, Image()->biHeight) : QSize();
+    return m_view.Image() ? QSize(m_view.Image()->biWidth, m_view.Image()->biHeight) : QSize();
 }
 
-bool CScopeView::GridLinePositions(std::vector<int>& positions, bool vertical) const
+bool ViewGrid::LinePositions(std::vector<int>& positions, bool vertical) const
 {
     positions.clear();
-    const QSize size = GridImageSize();
+    const QSize size = ImageSize();
     const int limit = vertical ? size.width() : size.height();
-    const ZoomRatio zoom = DisplayZoom();
-    const QRect display = GetImageDisplayRect();
-    const QPoint scroll = ScrollPosition();
-    for (const GridLine& line : m_gridLines) {
+    const ZoomRatio zoom = m_view.DisplayZoom();
+    const QRect display = m_view.GetImageDisplayRect();
+    const QPoint scroll = m_view.ScrollPosition();
+    for (const GridLine& line : m_lines) {
         if (IsVertical(line) != vertical || line.position >= limit)
             continue;
         const int s = MulDiv(line.position, zoom.num, zoom.den);
         const QPoint client = vertical ? QPoint(display.left() + s - scroll.x(), 0)
                                        : QPoint(0, display.top() + s - scroll.y());
-        const QPoint screen = viewport()->mapToGlobal(client);
+        const QPoint screen = m_view.viewport()->mapToGlobal(client);
         positions.push_back(vertical ? screen.x() : screen.y());
     }
     return !positions.empty();
 }
 
-bool CScopeView::GetVerticalGridLines(std::vector<int>& positions) const { return GridLinePositions(positions, true); }
-bool CScopeView::GetHorizontalGridLines(std::vector<int>& positions) const { return GridLinePositions(positions, false); }
+bool ViewGrid::GetVerticalGridLines(std::vector<int>& positions) const { return LinePositions(positions, true); }
+bool ViewGrid::GetHorizontalGridLines(std::vector<int>& positions) const { return LinePositions(positions, false); }
 
-int CScopeView::GridLineIndex(int n, bool vertical) const
+int ViewGrid::GridLineIndex(int n, bool vertical) const
 {
     if (n < 0)
         return n;
-    const QSize size = GridImageSize();
+    const QSize size = ImageSize();
     const int limit = vertical ? size.width() : size.height();
     int seen = 0;
-    for (std::size_t i = 0; i < m_gridLines.size(); ++i) {
-        const GridLine& line = m_gridLines[i];
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        const GridLine& line = m_lines[i];
         if (IsVertical(line) != vertical || line.position >= limit)
             continue;
         if (seen++ == n)
@@ -171,61 +185,61 @@ int CScopeView::GridLineIndex(int n, bool vertical) const
     return -1;
 }
 
-QRect CScopeView::GridGuideBand(const QPoint& point, bool vertical) const
+QRect ViewGrid::GuideBand(const QPoint& point, bool vertical) const
 {
     // The guide line's band in client coordinates, wide enough for the widest pen.
-    const QPoint client = point - ScrollPosition();
+    const QPoint client = point - m_view.ScrollPosition();
     const int half = 3;
-    return vertical ? QRect(client.x() - half, 0, 2 * half + 1, ClientSize().height())
-                    : QRect(0, client.y() - half, ClientSize().width(), 2 * half + 1);
+    return vertical ? QRect(client.x() - half, 0, 2 * half + 1, m_view.ClientSize().height())
+                    : QRect(0, client.y() - half, m_view.ClientSize().width(), 2 * half + 1);
 }
 
-void CScopeView::BeginGridLineDrag(int screen, bool vertical)
+void ViewGrid::BeginGridLineDrag(int screen, bool vertical)
 {
-    const QPoint client = viewport()->mapFromGlobal(vertical ? QPoint(screen, 0) : QPoint(0, screen));
-    const QPoint point = client + ScrollPosition();
-    const QRect display = GetImageDisplayRect();
+    const QPoint client = m_view.viewport()->mapFromGlobal(vertical ? QPoint(screen, 0) : QPoint(0, screen));
+    const QPoint point = client + m_view.ScrollPosition();
+    const QRect display = m_view.GetImageDisplayRect();
     const bool inside = vertical ? point.x() > display.left() && point.x() < display.right() + 1
                                  : point.y() > display.top() && point.y() < display.bottom() + 1;
-    if (!IsVideoViewKind(m_kind) && !inside)
+    if (!IsVideoViewKind(m_view.Kind()) && !inside)
         return;
-    m_gridDrag.active = true;
-    m_gridDrag.point = point;
-    m_gridDrag.vertical = vertical;
-    viewport()->update(GridGuideBand(point, vertical));
+    m_drag.active = true;
+    m_drag.point = point;
+    m_drag.vertical = vertical;
+    m_view.viewport()->update(GuideBand(point, vertical));
 }
 
-void CScopeView::TrackGridLine(int screen, int oldScreen, bool vertical)
+void ViewGrid::TrackGridLine(int screen, int oldScreen, bool vertical)
 {
     Q_UNUSED(oldScreen);
-    const QPoint client = viewport()->mapFromGlobal(vertical ? QPoint(screen, 0) : QPoint(0, screen));
-    const QPoint point = client + ScrollPosition();
+    const QPoint client = m_view.viewport()->mapFromGlobal(vertical ? QPoint(screen, 0) : QPoint(0, screen));
+    const QPoint point = client + m_view.ScrollPosition();
     // Qt draws no XOR lines: the old band and the new one are painted again.
-    if (m_gridDrag.active)
-        viewport()->update(GridGuideBand(m_gridDrag.point, m_gridDrag.vertical));
-    m_gridDrag.active = true;
-    m_gridDrag.point = point;
-    m_gridDrag.vertical = vertical;
-    viewport()->update(GridGuideBand(point, vertical));
+    if (m_drag.active)
+        m_view.viewport()->update(GuideBand(m_drag.point, m_drag.vertical));
+    m_drag.active = true;
+    m_drag.point = point;
+    m_drag.vertical = vertical;
+    m_view.viewport()->update(GuideBand(point, vertical));
 }
 
-void CScopeView::PlaceGridLine(int screen, int index, bool vertical)
+void ViewGrid::PlaceGridLine(int screen, int index, bool vertical)
 {
-    if (m_gridDrag.active)
-        viewport()->update(GridGuideBand(m_gridDrag.point, m_gridDrag.vertical));
-    m_gridDrag.active = false;
-    const QPoint client = viewport()->mapFromGlobal(vertical ? QPoint(screen, 0) : QPoint(0, screen));
-    const QPoint point = client + ScrollPosition();
+    if (m_drag.active)
+        m_view.viewport()->update(GuideBand(m_drag.point, m_drag.vertical));
+    m_drag.active = false;
+    const QPoint client = m_view.viewport()->mapFromGlobal(vertical ? QPoint(screen, 0) : QPoint(0, screen));
+    const QPoint point = client + m_view.ScrollPosition();
     // QRect's right and bottom are the last pixel inside: the edges are left + width
     // and top + height, and a line on either edge is outside.
-    const QRect display = GetImageDisplayRect();
+    const QRect display = m_view.GetImageDisplayRect();
     const int coordinate = vertical ? point.x() : point.y();
     const int low = vertical ? display.left() : display.top();
     const int high = low + (vertical ? display.width() : display.height());
     const bool inside = coordinate > low && coordinate < high;
-    const ZoomRatio zoom = DisplayZoom();
+    const ZoomRatio zoom = m_view.DisplayZoom();
     int position = zoom.num != 0 ? MulDiv(coordinate - low, zoom.den, zoom.num) : 0;
-    if (IsVideoViewKind(m_kind)) {
+    if (IsVideoViewKind(m_view.Kind())) {
         const LiveGeometry& g = g_liveGeometry;
         const bool turned = g.rotation == 90 || g.rotation == 270;
         const int originX = turned ? g.roiY : g.roiX;
@@ -235,44 +249,44 @@ void CScopeView::PlaceGridLine(int screen, int index, bool vertical)
     }
     if (index < 0) {
         if (inside) {
-            m_gridLines.push_back(GridLine{vertical ? GridLine::Vertical : 0u, position, 0.0});
+            m_lines.push_back(GridLine{vertical ? GridLine::Vertical : 0u, position, 0.0});
             SaveGridLines();
         }
-    } else if (std::size_t(index) < m_gridLines.size()) {
+    } else if (std::size_t(index) < m_lines.size()) {
         if (inside)
-            m_gridLines[std::size_t(index)].position = position;
+            m_lines[std::size_t(index)].position = position;
         else
-            m_gridLines.erase(m_gridLines.begin() + index);
+            m_lines.erase(m_lines.begin() + index);
         SaveGridLines();
     }
-    RepaintFrameRulersAndView();
+    m_view.RepaintFrameRulersAndView();
 }
 
-void CScopeView::DivideGrid(int pixels, double length)
+void ViewGrid::DivideGrid(int pixels, double length)
 {
     SetGridStyle(3);
-    m_gridLines.clear();
-    m_gridLines.push_back(pixels > 0 ? GridLine{GridLine::Divide, pixels, 0.0}
+    m_lines.clear();
+    m_lines.push_back(pixels > 0 ? GridLine{GridLine::Divide, pixels, 0.0}
                                      : GridLine{GridLine::Divide | GridLine::Calibrated, 0, length});
     SaveGridLines();
-    RepaintFrameRulersAndView();
+    m_view.RepaintFrameRulersAndView();
 }
 
-bool CScopeView::CanAddGridPreset() const
+bool ViewGrid::CanAddGridPreset() const
 {
-    return (m_gridStyle == 2 || m_gridStyle == 3) && !m_gridLines.empty() &&
+    return (m_style == 2 || m_style == 3) && !m_lines.empty() &&
            (!g_gridPresets || g_gridPresets->size() < std::size_t(kMenuGridPresets));
 }
 
-void CScopeView::AddGridPreset(const QString& name)
+void ViewGrid::AddGridPreset(const QString& name)
 {
     if (!g_gridPresets)
         return;
-    g_gridPresets->push_back(GridPreset{name, m_gridLines});
+    g_gridPresets->push_back(GridPreset{name, m_lines});
     SaveGridPresets(*g_gridPresets);
 }
 
-void CScopeView::ApplyGridPreset(int index)
+void ViewGrid::ApplyGridPreset(int index)
 {
     if (!g_gridPresets || index < 0 || std::size_t(index) >= g_gridPresets->size())
         return;
@@ -280,19 +294,19 @@ void CScopeView::ApplyGridPreset(int index)
     if (!preset.lines.empty() && preset.lines.front().IsDivide()) {
         SetGridStyle(3);
     } else {
-        if (!m_gridLines.empty() && m_gridLines.front().IsDivide())
-            m_gridLines.clear();
-        m_gridStyle = 2;
+        if (!m_lines.empty() && m_lines.front().IsDivide())
+            m_lines.clear();
+        m_style = 2;
         AppProfile().WriteInt(kScopeViewGridRuler, QStringLiteral("Grid"), 2);
-        RepaintFrameRulersAndView();
+        m_view.RepaintFrameRulersAndView();
     }
-    m_gridLines = preset.lines;
-    RepaintFrameRulersAndView();
+    m_lines = preset.lines;
+    m_view.RepaintFrameRulersAndView();
 }
 
 // --- Drawing -------------------------------------------------------------------
 
-QPen CScopeView::GridPen() const
+QPen ViewGrid::Pen() const
 {
     const std::uint32_t c = g_viewSettings.gridColor;
     QPen pen(QColor(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff)));
@@ -306,33 +320,33 @@ QPen CScopeView::GridPen() const
     return pen;
 }
 
-void CScopeView::DrawGridLines(QPainter& painter, const QRect& rect)
+void ViewGrid::Draw(QPainter& painter, const QRect& rect) const
 {
     painter.save();
-    painter.setPen(GridPen());
+    painter.setPen(Pen());
     painter.setBrush(Qt::NoBrush);
-    if (m_gridStyle == 1) {
-        if (IsVideoViewKind(m_kind))
+    if (m_style == 1) {
+        if (IsVideoViewKind(m_view.Kind()))
             DrawLiveGridLines(painter, rect);
         else
             DrawFixedGrid(painter, rect);
-    } else if (m_gridStyle == 2 || m_gridStyle == 3) {
-        if (m_gridDrag.active) {
-            const QPoint p = m_gridDrag.point;
-            if (m_gridDrag.vertical && p.x() > rect.left() && p.x() < rect.left() + rect.width())
+    } else if (m_style == 2 || m_style == 3) {
+        if (m_drag.active) {
+            const QPoint p = m_drag.point;
+            if (m_drag.vertical && p.x() > rect.left() && p.x() < rect.left() + rect.width())
                 painter.drawLine(p.x(), rect.top(), p.x(), rect.top() + rect.height());
-            else if (!m_gridDrag.vertical && p.y() > rect.top() && p.y() < rect.top() + rect.height())
+            else if (!m_drag.vertical && p.y() > rect.top() && p.y() < rect.top() + rect.height())
                 painter.drawLine(rect.left(), p.y(), rect.left() + rect.width(), p.y());
         }
-        const QSize size = GridImageSize();
-        for (const GridLine& line : m_gridLines) {
+        const QSize size = ImageSize();
+        for (const GridLine& line : m_lines) {
             if (!line.IsDivide()) {
-                DrawGridLine(line.position, IsVertical(line), rect, painter);
+                DrawLine(line.position, IsVertical(line), rect, painter);
                 continue;
             }
             double spacing = line.position;
             if ((line.flags & GridLine::Calibrated) && !g_bAstronomy) {
-                const double resolution = Resolution();
+                const double resolution = m_view.Resolution();
                 if (!(resolution > DBL_EPSILON))
                     continue;
                 spacing = line.spacing * resolution;
@@ -342,19 +356,19 @@ void CScopeView::DrawGridLines(QPainter& painter, const QRect& rect)
             if (!(spacing >= 2.0 && spacing <= 32767.0))
                 continue;
             for (int k = 0; k * spacing < size.width(); ++k)
-                DrawGridLine(int(k * spacing + 0.5), true, rect, painter);
+                DrawLine(int(k * spacing + 0.5), true, rect, painter);
             for (int k = 0; k * spacing < size.height(); ++k)
-                DrawGridLine(int(k * spacing + 0.5), false, rect, painter);
+                DrawLine(int(k * spacing + 0.5), false, rect, painter);
         }
     }
     painter.restore();
 }
 
-void CScopeView::DrawGridLine(int position, bool vertical, const QRect& rect, QPainter& painter)
+void ViewGrid::DrawLine(int position, bool vertical, const QRect& rect, QPainter& painter) const
 {
     if (position <= 0)
         return;
-    const ZoomRatio zoom = DisplayZoom();
+    const ZoomRatio zoom = m_view.DisplayZoom();
     const int s = MulDiv(position, zoom.num, zoom.den);
     const int right = rect.left() + rect.width();
     const int bottom = rect.top() + rect.height();
@@ -364,12 +378,13 @@ void CScopeView::DrawGridLine(int position, bool vertical, const QRect& rect, QP
         painter.drawLine(rect.left(), rect.top() + s, right, rect.top() + s);
 }
 
-void CScopeView::DrawFixedGrid(QPainter& painter, const QRect& rect)
+void ViewGrid::DrawFixedGrid(QPainter& painter, const QRect& rect) const
 {
-    if (!Image())
+    if (!m_view.Image())
         return;
+    const ZoomRatio zoom = m_view.Zoom();
     const double factor = ScopeViewGridCurrentUnitFactor();
-    const double resolution = Resolution();
+    const double resolution = m_view.Resolution();
     const bool calibrated = resolution > 0.0 && std::isfinite(resolution) && factor > 0.0;
     const int right = rect.left() + rect.width();
     const int bottom = rect.top() + rect.height();
@@ -380,9 +395,9 @@ void CScopeView::DrawFixedGrid(QPainter& painter, const QRect& rect)
             painter.drawLine(rect.left(), rect.top() + offset, right, rect.top() + offset);
     };
     if (!calibrated) {
-        const int n = RulerPixelStep(m_zoom.num, m_zoom.den, ScreenDpi()) * 10;
+        const int n = RulerPixelStep(zoom.num, zoom.den, ScreenDpi()) * 10;
         for (int k = 1;; ++k) {
-            const int o = MulDiv(k * n, m_zoom.num, m_zoom.den);
+            const int o = MulDiv(k * n, zoom.num, zoom.den);
             if (o <= 0 || (rect.left() + o >= right && rect.top() + o >= bottom))
                 break;
             if (rect.left() + o < right)
@@ -393,8 +408,8 @@ void CScopeView::DrawFixedGrid(QPainter& painter, const QRect& rect)
         return;
     }
     int e = 0;
-    const int t = NiceUnitStep(m_zoom.num, m_zoom.den, resolution, 1, e, factor, ScreenDpi());
-    const double step = t * std::pow(10.0, e) * m_zoom.num / m_zoom.den * resolution / factor;
+    const int t = NiceUnitStep(zoom.num, zoom.den, resolution, 1, e, factor, ScreenDpi());
+    const double step = t * std::pow(10.0, e) * zoom.num / zoom.den * resolution / factor;
     if (!(step >= 1.0))
         return;
     for (int k = 1;; ++k) {
@@ -408,7 +423,7 @@ void CScopeView::DrawFixedGrid(QPainter& painter, const QRect& rect)
     }
 }
 
-void CScopeView::DrawLiveGridLines(QPainter& painter, const QRect& rect)
+void ViewGrid::DrawLiveGridLines(QPainter& painter, const QRect& rect) const
 {
     const LiveGeometry& g = g_liveGeometry;
     if (g.videoWidth <= 0 || g.videoHeight <= 0)

@@ -1,0 +1,245 @@
+// The calibration line: the Calibrate command, the line's placement and its drags.
+
+#include "view/ViewCalibrationLine.h"
+
+#include "app/LiveGeometry.h"
+#include "app/TextFormat.h"
+#include "libs/camsdk/CameraDevice.h"
+#include "platform/CommandRouter.h"
+#include "platform/Dpi.h"
+#include "platform/MessageBox.h"
+#include "platform/WinTypes.h"
+#include "res/CommandIds.h"
+#include "ui/Texts.h"
+#include "view/InteractionGeometry.h"
+#include "view/ScopeView.h"
+#include "view/VideoFrame.h"
+#include "view/ViewDialogs.h"
+#include "view/ViewMetrics.h"
+
+namespace {
+
+// At 96 dpi: the squares around the calibration line's ends reach 6 pixels each
+// way; a click within 4 pixels of the line grabs the whole line.
+constexpr int kLineEndHalfSize = 6;
+constexpr int kLineTolerance = 4;
+
+OpenCalibrationDialogFn g_openCalibrationDialog = nullptr;
+
+// Whether a calibration on this view measures what it says. A line drawn on a
+// shrunk picture is imprecise (the user may go on); a live picture that is not the
+// sensor's full frame at one camera pixel per picture pixel would store a pixel
+// size off by the scale between them, so that is refused.
+bool CalibrationAllowed(const CScopeView& view)
+{
+    const auto ask = [](const char16_t* key, int percent) {
+        return AfxMessageBox(FillTextFields(Text(key), {QString::number(percent)}),
+                             MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+    };
+    if (!IsVideoViewKind(view.Kind())) {
+        const ZoomRatio zoom = view.Zoom();
+        if (zoom.den > 0 && zoom.num < zoom.den)
+            return ask(u"ids_videozoomfloat", zoom.num * 100 / zoom.den);
+        return true;
+    }
+    const LiveGeometry& g = g_liveGeometry;
+    bool fullSensor = g.sensorWidth > 0 && g.sensorHeight > 0;
+    auto* video = qobject_cast<CVideoFrame*>(view.Frame());
+    auto* camera = video && video->IsSdkCamera() ? static_cast<camsdk::ICameraDevice*>(video->GetCaptureInterface())
+                                                : nullptr;
+    if (camera) {
+        // The preview resolution's ratio to the sensor: 1:1 is the whole sensor.
+        unsigned index = 0;
+        int first = 0, second = 0;
+        fullSensor = camera->GetResolutionIndex(&index) >= 0 &&
+                     camera->GetResolutionRatio(index, &first, &second) >= 0 && first == second;
+    } else {
+        fullSensor = fullSensor && g.videoWidth == g.sensorWidth && g.videoHeight == g.sensorHeight;
+    }
+    if (!fullSensor) {
+        AfxMessageBox(FillTextFields(Text(u"ids_videocalibratemax1"),
+                                     {QString::number(g.videoWidth), QString::number(g.videoHeight),
+                                      QString::number(g.sensorWidth), QString::number(g.sensorHeight)}),
+                      MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    if (g.binning > 1) {
+        AfxMessageBox(FillTextFields(Text(u"ids_calibratebin"), {QString::number(g.binning)}),
+                      MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    if (const int percent = GetLiveZoomPercent(); percent < 100)
+        return ask(u"ids_videozoomint", percent);
+    return true;
+}
+
+} // namespace
+
+OpenCalibrationDialogFn CalibrationDialogOpener() { return g_openCalibrationDialog; }
+
+void SetCalibrationDialogOpener(OpenCalibrationDialogFn open)
+{
+    g_openCalibrationDialog = open;
+    if (open)
+        DeclareCommandHandlers(ID_OPTIONS_CALIBRATE, ID_OPTIONS_CALIBRATE);
+}
+
+ViewCalibrationLine::ViewCalibrationLine(CScopeView& view)
+    : m_view(view)
+{
+}
+
+// --- The command and its dialog ------------------------------------------------------
+
+void ViewCalibrationLine::RegisterCommand()
+{
+    if (g_openCalibrationDialog)
+        m_view.AddViewCommand(ID_OPTIONS_CALIBRATE, [this] { OnCalibrate(); });
+    m_view.AddViewUpdate(ID_OPTIONS_CALIBRATE, [this](CommandUi& ui) { ui.Enable(CanCalibrate()); });
+}
+
+bool ViewCalibrationLine::CanCalibrate() const
+{
+    return g_openCalibrationDialog && !m_view.Dialogs().calibration && m_view.HasImageOrSource();
+}
+
+void ViewCalibrationLine::OnCalibrate()
+{
+    if (!CanCalibrate() || !CalibrationAllowed(m_view))
+        return;
+    Reset();
+    ICalibrationDialog* dialog = g_openCalibrationDialog(&m_view);
+    if (!dialog)
+        return;
+    m_view.Dialogs().calibration = dialog;
+    dialog->SetLine(m_line.p1(), m_line.p2());
+    m_view.viewport()->update();
+}
+
+void ViewCalibrationLine::CloseDialog()
+{
+    ICalibrationDialog* dialog = m_view.Dialogs().calibration;
+    // A dialog with its message box open must stay until the box is answered.
+    if (!dialog || dialog->IsPinned() || dialog->IsShowingMessage())
+        return;
+    m_view.Dialogs().calibration = nullptr;
+    dialog->Close();
+    OnDialogClosed(nullptr);
+}
+
+void ViewCalibrationLine::OnDialogClosed(ICalibrationDialog* dialog)
+{
+    ViewDialogs& dialogs = m_view.Dialogs();
+    if (dialog && dialogs.calibration == dialog)
+        dialogs.calibration = nullptr;
+    m_part = CalibrationNone;
+    m_view.viewport()->update();
+}
+
+void ViewCalibrationLine::TellDialog() const
+{
+    if (ICalibrationDialog* dialog = m_view.Dialogs().calibration)
+        dialog->SetLine(m_line.p1(), m_line.p2());
+}
+
+// --- The line ------------------------------------------------------------------------
+
+void ViewCalibrationLine::Reset()
+{
+    if (IsVideoViewKind(m_view.Kind()) || m_view.Image())
+        m_imageSize = m_view.FrameSize();
+    const ZoomRatio zoom = m_view.DisplayZoom();
+    m_line = PlaceCalibrationLine(m_view.GetImageDisplayRect(), m_view.ScrollPosition(), m_view.ClientSize(), zoom.num,
+                                  zoom.den);
+}
+
+QLine ViewCalibrationLine::ViewLine() const
+{
+    const ZoomRatio zoom = m_view.DisplayZoom();
+    auto scale = [&](double v) { return int(v * zoom.num / zoom.den); };
+    return QLine(scale(m_line.x1()), scale(m_line.y1()), scale(m_line.x2()), scale(m_line.y2()));
+}
+
+void ViewCalibrationLine::DropDrag()
+{
+    m_part = CalibrationNone;
+}
+
+// --- The mouse -----------------------------------------------------------------------
+
+int ViewCalibrationLine::HitTest(const QPoint& point) const
+{
+    const QPoint doc = point + m_view.ScrollPosition();
+    const QRect display = m_view.GetImageDisplayRect();
+    const ZoomRatio zoom = m_view.DisplayZoom();
+    const double scale = double(zoom.num) / zoom.den;
+    auto toDoc = [&](const QPointF& p) { return p * scale + QPointF(display.topLeft()); };
+    const QPointF a = toDoc(m_line.p1()), b = toDoc(m_line.p2());
+    if (HitTestLineEnd(doc, a, DpiScaleX(kLineEndHalfSize)))
+        return CalibrationFirstEnd;
+    if (HitTestLineEnd(doc, b, DpiScaleX(kLineEndHalfSize)))
+        return CalibrationSecondEnd;
+    if (HitTestLine(doc, a, b, DpiScaleX(kLineTolerance)))
+        return CalibrationWholeLine;
+    return CalibrationNone;
+}
+
+bool ViewCalibrationLine::Grab(const QPoint& point)
+{
+    if (!m_view.Dialogs().calibration)
+        return false;
+    m_part = HitTest(point);
+    if (m_part == CalibrationNone)
+        return false;
+    m_dragLast = point + m_view.ScrollPosition();
+    m_view.CaptureMouse();
+    m_view.SetViewCursor(m_part == CalibrationWholeLine ? CursorLine : CursorSizeNWSE);
+    return true;
+}
+
+bool ViewCalibrationLine::UpdateHoverCursor(const QPoint& point)
+{
+    if (!m_view.Dialogs().calibration)
+        return false;
+    const int part = HitTest(point);
+    if (part == CalibrationNone)
+        return false;
+    m_view.SetViewCursor(part == CalibrationWholeLine ? CursorLine : CursorSizeNWSE);
+    return true;
+}
+
+void ViewCalibrationLine::Drag(const QPoint& point)
+{
+    const QPoint doc = point + m_view.ScrollPosition();
+    if (doc == m_dragLast || m_part == CalibrationNone)
+        return;
+    const QPointF delta = ImageDragDelta(m_dragLast, doc, m_view.DisplayZoom());
+    if (!IsDragStep(delta.x(), delta.y()))
+        return;
+    m_dragLast = doc;
+    m_line = MoveCalibrationLine(m_line, delta.x(), delta.y(), m_part, QSizeF(m_view.FrameSize()));
+    TellDialog();
+    m_view.viewport()->update();
+}
+
+bool ViewCalibrationLine::Release(bool released, const QPoint& point)
+{
+    if (m_part == CalibrationNone)
+        return false;
+    m_view.ReleaseMouseCapture();
+    if (released)
+        Drag(point);
+    m_part = CalibrationNone;
+    // A cancelled drag still hands the line as it stands to the dialog.
+    TellDialog();
+    return true;
+}
+
+void ViewCalibrationLine::NudgeEnd(int end, double dx, double dy)
+{
+    if (end != CalibrationFirstEnd && end != CalibrationSecondEnd)
+        return;
+    m_line = MoveCalibrationLine(m_line, dx, dy, end, QSizeF(m_view.FrameSize()));
+    TellDialog();
+    m_view.viewport()->update();
+}

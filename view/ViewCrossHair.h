@@ -1,0 +1,35 @@
+#pragma once
+// The cross hair of drawing mode: the inverted lines through the mouse position
+// that the cross-hair setting asks for (g_viewSettings.crossHair; -1 none). It
+// follows the mouse while a tool draws, repaints only the bands of its old and new
+// lines, and is hidden by every scroll, zoom or mode change.
+
+#include <QPoint>
+
+class CScopeView;
+class QPainter;
+
+class ViewCrossHair
+{
+public:
+    explicit ViewCrossHair(CScopeView& view);
+    ViewCrossHair(const ViewCrossHair&) = delete;
+    ViewCrossHair& operator=(const ViewCrossHair&) = delete;
+
+    bool IsShown() const { return m_shown; }
+    // The client point the lines go through.
+    QPoint Point() const { return m_point; }
+    // Moves the lines to a client point and shows them (nothing with the setting -1).
+    void MoveTo(const QPoint& point);
+    // Forgets the lines; the caller repaints.
+    void Hide() { m_shown = false; }
+    // The lines over the finished picture, in client coordinates.
+    void Draw(QPainter& painter) const;
+
+private:
+    void UpdateBands(const QPoint& point) const;
+
+    CScopeView& m_view;
+    bool m_shown = false;
+    QPoint m_point;
+};
