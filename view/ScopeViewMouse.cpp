@@ -350,7 +350,7 @@ void CScopeView::OnMouseMove(Qt::KeyboardModifiers flags, const QPoint& point)
             m_counting.ContinueSplitStroke(point);
             return;
         }
-        if (m_calibration.Part() != CalibrationNone) {
+        if (m_calibration.HeldPart() != CalibrationNone) {
             m_calibration.Drag(point);
             return;
         }

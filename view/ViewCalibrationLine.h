@@ -42,7 +42,7 @@ public:
     // The picture size the line was placed for.
     QSize ImageSize() const { return m_imageSize; }
     // The part a drag holds (CalibrationPart), CalibrationNone without a drag.
-    int Part() const { return m_part; }
+    int HeldPart() const { return m_part; }
     // Forgets the drag without ending it (a new click starts afresh).
     void DropDrag();
 

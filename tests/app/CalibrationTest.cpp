@@ -173,7 +173,7 @@ TEST_F(CalibrationTest, TheCommandShowsTheDialogAndTheLineThatItsEndsUpdate)
     QMetaObject::invokeMethod(dialog, "reject");
     ProcessEvents();
     EXPECT_EQ(view->Dialogs().calibration, nullptr);
-    EXPECT_EQ(view->Calibration().Part(), -1);
+    EXPECT_EQ(view->Calibration().HeldPart(), -1);
     EXPECT_EQ(RedPixels(view), 0);
     EXPECT_TRUE(Enabled(view, ID_OPTIONS_CALIBRATE));
 }

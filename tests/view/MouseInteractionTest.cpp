@@ -166,11 +166,11 @@ TEST_F(MouseInteractionTest, TheCalibrationLineIsGrabbedByItsEndsEvenWhenTheyCoi
     view->Dialogs().calibration = &dialog;
     view->Calibration().SetLine(QLineF(100, 100, 100, 100));
     QTest::mousePress(Port(), Qt::LeftButton, {}, {105, 94});
-    EXPECT_EQ(view->Calibration().Part(), 0);
+    EXPECT_EQ(view->Calibration().HeldPart(), 0);
     QTest::mouseMove(Port(), {125, 94});
     EXPECT_EQ(view->Calibration().Line(), QLineF(120, 100, 100, 100));
     QTest::mouseRelease(Port(), Qt::LeftButton, {}, {135, 94});
-    EXPECT_EQ(view->Calibration().Part(), -1);
+    EXPECT_EQ(view->Calibration().HeldPart(), -1);
     EXPECT_EQ(view->Calibration().Line(), QLineF(130, 100, 100, 100));
     ASSERT_FALSE(dialog.lines.empty());
     EXPECT_EQ(dialog.lines.back(), QLineF(130, 100, 100, 100));
@@ -178,7 +178,7 @@ TEST_F(MouseInteractionTest, TheCalibrationLineIsGrabbedByItsEndsEvenWhenTheyCoi
     // Near the line between its ends the whole line moves; it stops at the
     // image's top and keeps its length.
     QTest::mousePress(Port(), Qt::LeftButton, {}, {115, 103});
-    EXPECT_EQ(view->Calibration().Part(), 2);
+    EXPECT_EQ(view->Calibration().HeldPart(), 2);
     QTest::mouseMove(Port(), {115, -200});
     EXPECT_EQ(view->Calibration().Line(), QLineF(130, 0, 100, 0));
     // A cancel ends the grab and still hands the line to the dialog; a pinned
@@ -186,7 +186,7 @@ TEST_F(MouseInteractionTest, TheCalibrationLineIsGrabbedByItsEndsEvenWhenTheyCoi
     dialog.pinned = true;
     const std::size_t told = dialog.lines.size();
     SendMessage(view, wm::CancelDrawing, 0, 0);
-    EXPECT_EQ(view->Calibration().Part(), -1);
+    EXPECT_EQ(view->Calibration().HeldPart(), -1);
     EXPECT_EQ(dialog.lines.size(), told + 1);
     EXPECT_FALSE(dialog.closed);
     EXPECT_EQ(view->Dialogs().calibration, &dialog);
