@@ -45,16 +45,16 @@ bool SaveUntitled(CScopeView* view, int number)
         return false;
     AutoSaveState base = app->AutoSaveNamingState();
     // A view the user named keeps that name as the title of its automatic name.
-    const QString title = view->Document()->IsNamedByUser() ? view->Title() : base.title;
+    const QString title = view->Document()->IsNamedByUser() ? view->Document()->Title() : base.title;
     AutoSaveState state{base.extension, title,         base.nameStyle,      base.subfolder, base.astroSubfolder,
                         base.target,    base.mutex,    base.counter,        base.lastPath,  base.nextNumber};
     AutoSaveRequest request;
-    const QDateTime created = view->CreatedAt();
+    const QDateTime created = view->Document()->CreatedAt();
     request.time = created.isValid() ? &created : nullptr;
-    const LayerSet& layers = view->Layers();
-    if (LayerSetLayerCount(&layers) > 0 || view->Resolution() > DBL_EPSILON)
+    const LayerSet& layers = view->Document()->Layers();
+    if (LayerSetLayerCount(&layers) > 0 || view->Document()->Resolution() > DBL_EPSILON)
         request.blockSize = LayerSetGetMsmSize(&layers);
-    request.deep = IsDeepImage(view->Image());
+    request.deep = IsDeepImage(view->Document()->Image());
     request.runningNumber = number;
     ImageFileInfo options{};
     const QString path = BuildAutoSavePath(state, request, &options);

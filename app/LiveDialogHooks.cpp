@@ -75,7 +75,7 @@ void InstallLiveDialogHooks()
     };
     view.updateHistogramPane = [](CScopeView* v) {
         if (v)
-            v->UpdateHistogramPane(true);
+            v->Panes().UpdateHistogramPane(true);
     };
 
     RectChangeHooks().refreshRoiSize = &RefreshRoiSizeText;

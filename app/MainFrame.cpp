@@ -237,7 +237,7 @@ CMainFrame::CMainFrame()
     connect(m_tabGroups, &CMdiTabGroups::subWindowActivated, this, [this] {
         if (CScopeFrame* frame = ActiveScopeFrame())
             if (const CScopeView* view = frame->View())
-                ShowZoomInToolbar(unsigned(view->Zoom().num), unsigned(std::max(1, view->Zoom().den)));
+                ShowZoomInToolbar(unsigned(view->Zooming().Ratio().num), unsigned(std::max(1, view->Zooming().Ratio().den)));
     });
     // The pipette's read-out and other direct pane texts reach the status bar.
     ViewServicesTable().setStatusPaneText = [](int pane, const QString& text) {
@@ -266,7 +266,7 @@ void CMainFrame::InstallBrowseHost()
     // (not of one whose modal child needs its owner).
     host.closeOtherCountDialogs = [] {
         for (CScopeView* view : theApp.OpenViewList) {
-            if (!view->IsInteractive())
+            if (!view->Dialogs().interactive)
                 continue;
             ViewDialogs& dialogs = view->Dialogs();
             if (dialogs.autoCount)
@@ -630,7 +630,7 @@ void CMainFrame::CreatePanes()
         SetHistogramPaneShownHook([this] {
             if (CScopeFrame* frame = ActiveScopeFrame())
                 if (frame->View())
-                    frame->View()->UpdateHistogramPane(true);
+                    frame->View()->Panes().UpdateHistogramPane(true);
         });
     }
 
@@ -1127,7 +1127,7 @@ LRESULT CMainFrame::OnCompositeResult(WPARAM wParam, LPARAM action)
         return view && std::find(views.begin(), views.end(), view) != views.end() ? view : nullptr;
     };
     auto release = [](CScopeView* view) {
-        view->SetLocked(view->Locked() & ~kFeedingLock);
+        view->Document()->SetLocked(view->Document()->Locked() & ~kFeedingLock);
         view->SetDisplayCopiesAllowed(true);
         view->viewport()->update();
     };
@@ -1164,7 +1164,7 @@ LRESULT CMainFrame::OnCompositeResult(WPARAM wParam, LPARAM action)
         }
         record->view = view;
         if (view)
-            view->SetLocked(view->Locked() | kFeedingLock);
+            view->Document()->SetLocked(view->Document()->Locked() | kFeedingLock);
         return 0;
     }
     case 1:

@@ -158,7 +158,7 @@ void CMainFrame::OnStatusLayoutMessage(UINT message, WPARAM wParam)
         if (QMdiSubWindow* active = m_tabGroups->ActiveSubWindow()) {
             if (auto* frame = qobject_cast<CScopeFrame*>(active->widget()))
                 if (CScopeView* view = frame->View())
-                    view->UpdateHistogramPane(true);
+                    view->Panes().UpdateHistogramPane(true);
             return;
         }
         if (m_nStatusLayout != kStatusLayoutDefault)

@@ -50,9 +50,9 @@ QString ReopenableFile(QMdiSubWindow* window)
 {
     auto* frame = qobject_cast<CScopeFrame*>(window->widget());
     const CScopeView* view = frame ? frame->View() : nullptr;
-    if (!view || view->Document()->PathIsUrl() || view->Path().isEmpty() || !QFileInfo(view->Path()).isFile())
+    if (!view || view->Document()->PathIsUrl() || view->Document()->Path().isEmpty() || !QFileInfo(view->Document()->Path()).isFile())
         return QString();
-    return view->Path();
+    return view->Document()->Path();
 }
 
 // No separator at either end and never two in a row.

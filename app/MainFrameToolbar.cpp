@@ -180,8 +180,8 @@ void CMainFrame::WatchCustomMenu(QMenu* menu)
             return;
         const CScopeFrame* frame = ActiveScopeFrame();
         CScopeView* view = frame ? frame->View() : nullptr;
-        LayerTools().buildMeaobjMenu(menu, view ? &view->Layers() : nullptr,
-                                     view && view->MouseMode() == MouseModeTool);
+        LayerTools().buildMeaobjMenu(menu, view ? &view->Document()->Layers() : nullptr,
+                                     view && view->MouseMode().Current() == MouseModeTool);
     });
 }
 
@@ -436,7 +436,7 @@ void CMainFrame::ApplyZoomBox(bool useEditText)
         return;
     if (CCompareFrame* compare = ActiveCompareFrame()) {
         if (request.kind == ZoomBoxRequest::Kind::Fit)
-            compare->View()->SetZoomPercent(request.fitMode);
+            compare->View()->Zooming().SetPercent(request.fitMode);
         else if (request.percent > 0)
             compare->View()->SetZoomValue(request.percent);
         return;
@@ -445,7 +445,7 @@ void CMainFrame::ApplyZoomBox(bool useEditText)
     if (!frame || !frame->View())
         return;
     if (request.kind == ZoomBoxRequest::Kind::Fit)
-        frame->View()->SetZoomPercent(request.fitMode);
+        frame->View()->Zooming().SetPercent(request.fitMode);
     else if (request.percent > 0)
         SetViewZoomPercent(frame, request.percent);
 }
@@ -457,12 +457,12 @@ void CMainFrame::SetViewZoomPercent(CScopeFrame* frame, double percent)
         return;
     if (view->Kind() == ViewKindLive || view->Kind() == ViewKindPlayback) {
         // The live view zooms in whole percents and does nothing without a picture.
-        view->SetZoomPercent(int(std::lround(percent)));
+        view->Zooming().SetPercent(int(std::lround(percent)));
         return;
     }
     if (!view->HasImage())
         return;
-    view->SetZoomRatio(int(std::lround(percent * 10.0)), 1000);
+    view->Zooming().SetRatio(int(std::lround(percent * 10.0)), 1000);
 }
 
 void CMainFrame::ShowZoomInToolbar(unsigned numerator, unsigned denominator)

@@ -45,5 +45,5 @@ void MeasurementChangeHook(int code, QWidget* window, const void*)
             PostMessage(g_pMainFrame, wm::ShowPane, kPropertyPane);
     }
     if (CScopeView* view = ViewOfWindow(window))
-        view->OnMeasureChange(code);
+        view->Panes().OnMeasureChange(code);
 }

@@ -100,7 +100,7 @@ CScopeView* FindViewOfPath(const QString& path)
     if (!app)
         return nullptr;
     for (CScopeView* view : app->OpenViewList)
-        if (!view->Path().isEmpty() && IsSameImagePath(view->Path(), path))
+        if (!view->Document()->Path().isEmpty() && IsSameImagePath(view->Document()->Path(), path))
             return view;
     return nullptr;
 }
@@ -218,7 +218,7 @@ bool OpenDibInImageWindow(DibHandle image, double resolution, const ImageMetadat
     CScopeView* view = CreateImageWindow(true);
     if (!view)
         return false;
-    view->InitImage(std::move(image), QByteArray(), 0, 0, QString(), metadata, captured, resolution);
+    view->Loader().InitImage(std::move(image), QByteArray(), 0, 0, QString(), metadata, captured, resolution);
     return true;
 }
 
@@ -240,7 +240,7 @@ CScopeView* OpenDibCopyInImageWindow(const BITMAPINFOHEADER* image, std::size_t 
     CompleteColorCount(copy.get());
     CScopeView* view = CreateImageWindow(true);
     if (view)
-        view->InitImage(std::move(copy), QByteArray(), 0, 0, title, nullptr, false, 0.0);
+        view->Loader().InitImage(std::move(copy), QByteArray(), 0, 0, title, nullptr, false, 0.0);
     return view;
 }
 
@@ -253,7 +253,7 @@ CScopeView* CScopeApp::OpenDibInNewWindow(DibHandle& image, const QByteArray& me
     CompleteColorCount(image.get());
     CScopeView* view = CreateImageWindow(layout);
     if (view)
-        view->InitImage(std::move(image), measurements, zoomDen, zoomNum, title, metadata, captured, resolution);
+        view->Loader().InitImage(std::move(image), measurements, zoomDen, zoomNum, title, metadata, captured, resolution);
     return view;
 }
 

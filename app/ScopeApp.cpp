@@ -525,8 +525,8 @@ void CScopeApp::RegisterMosaicCommand()
     const auto mosaicImages = [this] {
         std::vector<MosaicImageEntry> records;
         for (CScopeView* view : OpenViewList)
-            if (view->HasImage() && !DibIsHighDepth(view->Image()->biBitCount))
-                records.push_back({view->Path().isEmpty() ? view->Title() : view->Path(), view->ImageSlot()});
+            if (view->HasImage() && !DibIsHighDepth(view->Document()->Image()->biBitCount))
+                records.push_back({view->Document()->Path().isEmpty() ? view->Document()->Title() : view->Document()->Path(), view->Document()->ImageSlot()});
         return records;
     };
     OnCommand(ID_IMAGE_MOSAIC, [mosaicImages] {
@@ -998,7 +998,7 @@ bool CScopeApp::SaveAllModified()
     // A copy: a view saved here may change the list.
     const std::vector<CScopeView*> views = OpenViewList;
     for (CScopeView* view : views)
-        if (view && !view->SaveCommands().PromptSaveChanges())
+        if (view && !view->Commands().Save().PromptSaveChanges())
             return false;
     return true;
 }

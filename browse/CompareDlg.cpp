@@ -9,6 +9,7 @@
 #include "view/OpenViews.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ViewSources.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -43,20 +44,20 @@ QSize SourceSize(const OpenImageRef& source)
 std::vector<OpenImageRef> GatherCompareCandidates(CScopeView* view, OpenImageRef& current)
 {
     std::vector<OpenImageRef> candidates;
-    if (!view || !view->GetCompareSource(current))
+    if (!view || !GetCompareSource(view, current))
         return candidates;
     const QSize size = SourceSize(current);
     // The live video can be in one compare window at most.
     if (CScopeFrame* live = g_pLiveFrame.Get(); live && (!LiveCompareView || !LiveCompareHasVideo())) {
         OpenImageRef source;
-        if (live->View() && live->View()->GetCompareSource(source) && source.view != view
+        if (live->View() && GetCompareSource(live->View(), source) && source.view != view
             && QSize(LiveImageWidth(), LiveImageHeight()) == size)
             candidates.push_back(source);
     }
     if (const ScopeViewList* list = AttachedOpenViewList()) {
         for (CScopeView* other : *list) {
             OpenImageRef source;
-            if (other == view || !other->HasImage() || !other->GetCompareSource(source))
+            if (other == view || !other->HasImage() || !GetCompareSource(other, source))
                 continue;
             if (SourceSize(source) == size)
                 candidates.push_back(source);
@@ -101,7 +102,7 @@ CCompareDlg::CCompareDlg(const std::vector<OpenImageRef>& candidates, const Open
 {
     setWindowTitle(QStringLiteral("Compare"));
     m_tip = QString::asprintf(parlo_string(QStringLiteral("ids_cmptip")).toUtf8().constData(),
-                             FileNamePart(current.path.isEmpty() && current.view ? current.view->Title() : current.path).toUtf8().constData());
+                             FileNamePart(current.path.isEmpty() && current.view ? current.view->Document()->Title() : current.path).toUtf8().constData());
     for (const OpenImageRef& candidate : candidates)
         if (!candidate.path.isEmpty())
             m_shown.push_back({candidate.view, FileNamePart(candidate.path), candidate.imageSlot});

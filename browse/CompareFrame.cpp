@@ -140,8 +140,8 @@ void InstallCompareHooks()
     // Image and live windows made later answer View > Compare.
     DeclareCommandHandlers(ID_VIEW_COMPARE, ID_VIEW_COMPARE);
     services.installCompareCommands = [](CScopeView* view) {
-        view->AddViewCommand(ID_VIEW_COMPARE, [view] { OnCompare(view); });
-        view->AddViewUpdate(ID_VIEW_COMPARE, [view](CommandUi& ui) { ui.Enable(CanCompare(view)); });
+        view->OnCommand(ID_VIEW_COMPARE, [view] { OnCompare(view); });
+        view->OnUpdateCommand(ID_VIEW_COMPARE, [view](CommandUi& ui) { ui.Enable(CanCompare(view)); });
     };
     services.compareViewClosing = [](CScopeView* closing) {
         // Removing a view may close a compare window and change the list.

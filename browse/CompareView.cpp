@@ -183,7 +183,7 @@ void CCompareView::SetViews(CompareCells& cells)
     if (IsLiveView(first))
         m_common = QSize(LiveImageWidth(), LiveImageHeight());
     else if (first)
-        m_common = ImageSize(first->Image());
+        m_common = ImageSize(first->Document()->Image());
     for (const CompareCell& cell : m_cells)
         if (IsLiveView(cell.view))
             LiveCompareView = this;
@@ -657,7 +657,7 @@ void CCompareView::DrawLiveCell(QPainter& painter, CScopeView* view, const QRect
 
 void CCompareView::DrawImageCell(QPainter& painter, CompareCell& cell, const QRect& cellRect, const QRect& imageRect)
 {
-    const PackedDib* image = cell.view->Image();
+    const PackedDib* image = cell.view->Document()->Image();
     if (!image || ImageSize(image) != m_common) {
         painter.fillRect(cellRect, GetWorkspaceColor(this));
         return;
@@ -674,7 +674,7 @@ void CCompareView::DrawImageCell(QPainter& painter, CompareCell& cell, const QRe
 
 void CCompareView::MakeCopy(CompareCell& cell)
 {
-    const PackedDib* image = cell.view->Image();
+    const PackedDib* image = cell.view->Document()->Image();
     const bool highDepth = IsHighDepthRgb(image);
     const QSize zoomed = ZoomedSize();
     switch (ChooseCompareCopy(image->biBitCount, highDepth, ImageSize(image), zoomed, m_zoom,

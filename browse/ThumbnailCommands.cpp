@@ -33,6 +33,7 @@
 #include "view/ReportCommands.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ViewSources.h"
 #include "view/ViewExtraCommands.h"
 #include "view/ViewSaveCommands.h"
 #include "view/ViewServices.h"
@@ -78,7 +79,7 @@ QSize ViewImageSize(const CScopeView* view)
 {
     if (IsLive(view))
         return QSize(LiveImageWidth(), LiveImageHeight());
-    const PackedDib* image = view->Image();
+    const PackedDib* image = view->Document()->Image();
     return image ? QSize(image->biWidth, std::abs(image->biHeight)) : QSize();
 }
 
@@ -89,9 +90,9 @@ QString WindowName(const CScopeView* view)
     const QString path = ViewFilePath(view);
     if (!path.isEmpty())
         return path;
-    if (!view->Title().isEmpty())
-        return view->Title();
-    return view->Path().mid(view->Path().lastIndexOf(u'/') + 1);
+    if (!view->Document()->Title().isEmpty())
+        return view->Document()->Title();
+    return view->Document()->Path().mid(view->Document()->Path().lastIndexOf(u'/') + 1);
 }
 
 bool ExternalProgramSet() { return !g_startupSettings.externalProgram.isEmpty(); }
@@ -116,7 +117,7 @@ MultiImageInputs CThumbnailView::CollectInputs() const
     InputFold fold;
     for (CScopeView* view : Candidates()) {
         OpenImageRef source;
-        if (!view->GetImageSource(source, fold.depth))
+        if (!GetImageSource(view, source, fold.depth))
             continue;
         fold.Add(view->Document()->IsCaptured(), source.resolution);
         inputs.sources.push_back(source);
@@ -181,7 +182,7 @@ bool CThumbnailView::CanFocusStack() const
 {
     int count = 0;
     for (CScopeView* view : Candidates()) {
-        const PackedDib* image = view->HasImage() ? view->Image() : nullptr;
+        const PackedDib* image = view->HasImage() ? view->Document()->Image() : nullptr;
         count += image && image->biBitCount == 24 ? 1 : 0;
     }
     return count >= 2;
@@ -264,7 +265,7 @@ bool CThumbnailView::CollectReportData(std::vector<PackedDib*>& images, std::vec
     if (views.empty())
         return false;
     const bool anyShapes = std::any_of(views.begin(), views.end(),
-                                       [](CScopeView* v) { return LayerSetCountShapes(&v->Layers()) > 0; });
+                                       [](CScopeView* v) { return LayerSetCountShapes(&v->Document()->Layers()) > 0; });
     const PackedDib* first = views.front()->Image();
     const int height = first ? std::abs(first->biHeight) : 0;
     if (height < 1)
@@ -276,12 +277,12 @@ bool CThumbnailView::CollectReportData(std::vector<PackedDib*>& images, std::vec
         return false;
     const ViewSaveCommands::ExportFont font{options.FontHeight(), options.FontWeight()};
     for (CScopeView* view : views) {
-        PackedDib* image = view->SaveCommands().GetExportImage(nullptr, &font, nullptr, nullptr);
+        PackedDib* image = view->Commands().Save().GetExportImage(nullptr, &font, nullptr, nullptr);
         if (!image)
             continue;
         images.push_back(image);
         tables.emplace_back();
-        LayerSetBuildResultRows(&view->Layers(), tables.back());
+        LayerSetBuildResultRows(&view->Document()->Layers(), tables.back());
     }
     return !images.empty();
 }
@@ -310,7 +311,7 @@ void CThumbnailView::OnDatabaseInsert()
     const std::vector<CScopeView*> views = ImageViewsOf(SelectedViews());
     std::vector<DbImage> records(views.size());
     for (std::size_t i = 0; i < views.size(); ++i) {
-        if (!views[i]->SaveCommands().SaveToDatabase(records[i])) {
+        if (!views[i]->Commands().Save().SaveToDatabase(records[i])) {
             // Nothing is stored, and the user learns which window stopped it.
             const QString name = WindowName(views[i]);
             AfxMessageBox(FillTextFields(parlo_string(QStringLiteral("ids_savefilefail2")), {name}),
@@ -344,11 +345,11 @@ void CThumbnailView::RegisterCommands()
 
     OnCommand(ID_FILE_QUICK_SAVE, [this] {
         for (CScopeView* view : SelectedViews())
-            view->SaveCommands().QuickSave();
+            view->Commands().Save().QuickSave();
     });
     OnUpdateCommand(ID_FILE_QUICK_SAVE, [this](CommandUi& ui) {
         const std::vector<CScopeView*> images = ImageViewsOf(SelectedViews());
-        ui.Enable(std::any_of(images.begin(), images.end(), [](CScopeView* v) { return v->SaveCommands().CanQuickSave(); }));
+        ui.Enable(std::any_of(images.begin(), images.end(), [](CScopeView* v) { return v->Commands().Save().CanQuickSave(); }));
     });
 
     OnCommand(ID_FILE_COPY_FULL_PATH, [this] {
@@ -379,7 +380,7 @@ void CThumbnailView::RegisterCommands()
     OnCommand(ID_FILE_EXTERNAL_APP, [this] {
         const std::vector<CScopeView*> selected = SelectedViews();
         if (selected.size() == 1 && ExternalProgramSet() && !IsLive(selected.front()))
-            selected.front()->ExtraCommands().OpenInExternalApp();
+            selected.front()->Commands().Extra().OpenInExternalApp();
     });
     OnUpdateCommand(ID_FILE_EXTERNAL_APP,
                     [this](CommandUi& ui) { ui.Enable(GetSelectedCount() == 1 && ExternalProgramSet()); });

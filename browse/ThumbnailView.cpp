@@ -80,7 +80,7 @@ StripMetrics MetricsFor(const QWidget* widget)
 
 QString ViewFilePath(const CScopeView* view)
 {
-    return view && view->Document()->HasFileExtension() ? view->Path() : QString();
+    return view && view->Document()->HasFileExtension() ? view->Document()->Path() : QString();
 }
 
 CThumbnailView::CThumbnailView(QWidget* parent) : MessageReceiver<QAbstractScrollArea>(parent)
@@ -300,7 +300,7 @@ void CThumbnailView::DrawCell(QPainter& painter, int index, const QRect& cell, b
     if (live) {
         size = QSize(LiveImageWidth(), LiveImageHeight());
     } else if (view->HasImage()) {
-        image = view->Image();
+        image = view->Document()->Image();
         const auto copy = m_copies.find(view);
         size = ImageSize(copy != m_copies.end() ? copy->second.get() : image);
         caption = FileNameOf(ViewFilePath(view));
@@ -342,7 +342,7 @@ const PackedDib* CThumbnailView::SmallCopyFor(CScopeView* view, const QRect& des
 {
     if (const auto found = m_copies.find(view); found != m_copies.end())
         return found->second.get();
-    const PackedDib* image = view->Image();
+    const PackedDib* image = view->Document()->Image();
     if (!IsHighDepthRgb(image))
         return nullptr;
     // A copy that cannot be made is tried again at the next paint; meanwhile the

@@ -205,11 +205,11 @@ void SetLiveBinning(int value, bool force)
     if (!force && OptionUnchanged(camera, kOptionBinning, 1, value))
         return;
     CScopeView* view = frame->View();
-    view->Layers().redraw = true;
+    view->Document()->Layers().redraw = true;
     view->Live()->RelayoutLive([value] { SetLiveBinning(value & 0xf); },
                                [camera, value] { camera->SetOption(kOptionBinning, value); });
     if (!g_bAstronomy) {
-        LayerSet* set = &view->Layers();
+        LayerSet* set = &view->Document()->Layers();
         const LiveFrameRatio ratio = GetLiveFrameSize();
         LayerSetSetResolution(set, CurrentMagnificationResolution(ratio.first, ratio.second));
         set->redraw = true;

@@ -38,11 +38,11 @@ PackedDib* RenderImageWithOverlays(CScopeView* view, const PackedDib* image, int
             return nullptr;
         if (marks) {
             marks->DrawMarks(painter, 1, 1, fontWeight, fontHeight);
-        } else if (view && LayerSetCountShapes(&view->Layers()) > 0) {
+        } else if (view && LayerSetCountShapes(&view->Document()->Layers()) > 0) {
             painter.setBackgroundMode(Qt::TransparentMode);
             // The export is the image at 1:1: the objects are drawn at that zoom and
             // the view's own zoom comes back afterwards.
-            LayerSet& layers = view->Layers();
+            LayerSet& layers = view->Document()->Layers();
             const int num = layers.selection ? layers.selection->zoomNum : 1;
             const int den = layers.selection ? layers.selection->zoomDen : 1;
             LayerSetSetZoom(&layers, 1, 1);

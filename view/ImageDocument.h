@@ -13,6 +13,7 @@
 #include "view/ViewImage.h"
 #include "view/ViewServices.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QPoint>
 #include <QString>
@@ -81,6 +82,12 @@ public:
     void SetImageOrigin(const QPoint& origin) { m_imageOrigin = origin; }
     bool IsCaptured() const { return m_captured; }
     void SetCaptured(bool captured) { m_captured = captured; }
+    // Bits of the jobs that feed on the image (a composition, a strip fold): while
+    // any is set the window keeps its image and does not close.
+    int Locked() const { return m_locked; }
+    void SetLocked(int locked) { m_locked = locked; }
+    // When the document was made: the time in the names of its automatic saves.
+    QDateTime CreatedAt() const { return m_createdAt; }
 
     // --- Name ---------------------------------------------------------------------
     QString Path() const { return m_path; }
@@ -171,6 +178,8 @@ private:
     bool m_namedByUser = false;
     bool m_isUrl = false;
     bool m_captured = false;
+    int m_locked = 0;
+    QDateTime m_createdAt = QDateTime::currentDateTime();
     int m_tftVariant = 0;
     QPoint m_imageOrigin;
 };

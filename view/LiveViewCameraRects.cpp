@@ -32,7 +32,7 @@ bool IsCaptureDevice(const LiveCameraLink& link, int subKind)
 QRect LiveViewPart::CameraRectViewRect(int kind) const
 {
     const QRectF& r = m_cameraRects[std::size_t(kind)].rect;
-    const ZoomRatio zoom = m_view.DisplayZoom();
+    const ZoomRatio zoom = m_view.Zooming().DisplayRatio();
     const double scale = double(zoom.num) / zoom.den / Binning();
     return QRectF(r.topLeft() * scale, r.bottomRight() * scale)
         .toRect()
@@ -72,7 +72,7 @@ bool LiveViewPart::GrabCameraRect(const QPoint& point)
         if (hit < 0)
             continue;
         overlay.handle = hit;
-        m_view.m_dragLast = doc;
+        m_dragLast = doc;
         m_view.CaptureMouse();
         if (const auto shape = GetTrackerCursor(hit))
             m_view.viewport()->setCursor(*shape);
@@ -119,8 +119,8 @@ void LiveViewPart::DragCameraRect(const QPoint& point, bool released)
     const LiveCameraLink& link = m_frame->CameraLink();
 
     const QPoint doc = point + m_view.ScrollPosition();
-    QPointF delta = m_view.DragDelta(point) * Binning();
-    const bool moved = doc != m_view.m_dragLast && IsDragStep(delta.x(), delta.y());
+    QPointF delta = DragDelta(point) * Binning();
+    const bool moved = doc != m_dragLast && IsDragStep(delta.x(), delta.y());
     if (!moved) {
         // A click on a rectangle still applies what the camera takes only on
         // release.
@@ -134,7 +134,7 @@ void LiveViewPart::DragCameraRect(const QPoint& point, bool released)
             ApplyExposureRoi();
         return;
     }
-    m_view.m_dragLast = doc;
+    m_dragLast = doc;
 
     const QSizeF bound = CameraRectBound(kind);
     const QRectF before = overlay.rect;
@@ -184,7 +184,7 @@ void LiveViewPart::ClickAutofocusZone(const QPoint& point)
     } pick;
     // The live image point: the offset into the display times the live zoom.
     const QPoint offset = point + m_view.ScrollPosition() - m_view.GetImageDisplayRect().topLeft();
-    const ZoomRatio zoom = m_view.DisplayZoom();
+    const ZoomRatio zoom = m_view.Zooming().DisplayRatio();
     pick.livePoint = QPoint(offset.x() * zoom.den / zoom.num, offset.y() * zoom.den / zoom.num);
     const int zone = SendAutofocusZone(
         m_frame->CameraLink(),
@@ -240,3 +240,9 @@ void LiveViewPart::ApplyExposureRoi()
     SendExposureRect(m_frame->CameraLink(), SensorRectForCamera(*this, m_cameraRects[OverlayExposure].rect));
 }
 
+QPointF LiveViewPart::DragDelta(const QPoint& point) const
+{
+    const QPoint d = point + m_view.ScrollPosition() - m_dragLast;
+    const ZoomRatio zoom = m_view.Zooming().DisplayRatio();
+    return QPointF(double(d.x()) * zoom.den / zoom.num, double(d.y()) * zoom.den / zoom.num);
+}

@@ -60,7 +60,7 @@ void LiveViewPart::UpdateLiveScroll()
     const QPoint scroll = m_view.ScrollPosition();
     const QPoint offset(display.left() - scroll.x(), display.top() - scroll.y());
     if (!g_bAstronomy) {
-        LayerSet* set = &m_view.Layers();
+        LayerSet* set = &m_view.Document()->Layers();
         if (w > 0 && h > 0) {
             LayerSetSetImageRect(set, {0, 0, w, h});
             NotifyMeasurementChange(set, 4, nullptr);

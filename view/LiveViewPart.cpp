@@ -386,7 +386,7 @@ void LiveViewPart::OnStreamStarted(WPARAM wParam, LPARAM lParam)
     }
 
     if (!g_bAstronomy) {
-        LayerSet* set = &m_view.Layers();
+        LayerSet* set = &m_view.Document()->Layers();
         LayerSetClear(set);
         LayerSetClearSelection(set);
         LayerSetSetCurrentLayer(set, -1);
@@ -684,7 +684,7 @@ bool LiveViewPart::GetOverlayViewRect(int kind, std::array<int, 4>& out) const
     if (!GetLiveOverlayRect(&m_view, kind, rect))
         return false;
     const CameraRectF r = ToFloats(rect);
-    const ZoomRatio zoom = m_view.DisplayZoom();
+    const ZoomRatio zoom = m_view.Zooming().DisplayRatio();
     const int divisor = kind == OverlayGuides ? 1 : std::max(1, int(g_liveGeometry.binning));
     out = OverlayToViewPixels(r, zoom.num, zoom.den, divisor);
     return true;
@@ -791,7 +791,7 @@ void LiveViewPart::PaintPicture(QPainter& painter, const QRect& display)
 {
     const QSize live(LiveImageWidth(), LiveImageHeight());
     const BlitRects r =
-        ComputeBlitRects(display, m_view.ClientSize(), m_view.ScrollPosition(), live, m_view.DisplayZoom(), false);
+        ComputeBlitRects(display, m_view.ClientSize(), m_view.ScrollPosition(), live, m_view.Zooming().DisplayRatio(), false);
     const QRect dest = r.dest.translated(display.topLeft());
     // Until a frame arrives the live picture is black.
     if (DrawLiveFrame(painter, dest, r.source, live) == 1)
@@ -818,7 +818,7 @@ int LiveViewPart::DrawLiveFrame(QPainter& painter, const QRect& dest, const QRec
     const VelcorRect part{source.left(), live.height() - (source.top() + source.height()),
                           source.left() + source.width(), live.height() - source.top()};
     const bool whole = source == QRect(QPoint(0, 0), live);
-    const ZoomRatio zoom = m_view.DisplayZoom();
+    const ZoomRatio zoom = m_view.Zooming().DisplayRatio();
     const VelcorDrawRecord record{&destination, &destination, whole ? nullptr : &part, live.width(), live.height(),
                                   zoom.num, zoom.den, 1};
     return velcor_draw_gdi(handle, &painter, &record);
@@ -842,7 +842,7 @@ void LiveViewPart::SetZoom(int denominator, int numerator, bool keepScroll)
     if (!IsUsableZoom({numerator, denominator}))
         return;
     const ZoomRatio zoom = ClampZoomRatio({numerator, denominator});
-    const ZoomRatio old = m_view.DisplayZoom();
+    const ZoomRatio old = m_view.Zooming().DisplayRatio();
     const QSize client = m_view.ClientSize();
     QPointF kept;
     if (!keepScroll) {
@@ -852,7 +852,7 @@ void LiveViewPart::SetZoom(int denominator, int numerator, bool keepScroll)
         kept = QPointF(double(scroll.x() + client.width() / 2 - display.left()) * old.den / old.num,
                        double(scroll.y() + client.height() / 2 - display.top()) * old.den / old.num);
     }
-    m_view.m_zoom = zoom;
+    m_view.m_zoom->Store(zoom);
     m_lastZoom = {zoom.den, zoom.num};
     g_liveGeometry.zoomDenominator = zoom.den;
     g_liveGeometry.zoomNumerator = zoom.num;
@@ -874,9 +874,9 @@ void LiveViewPart::SetZoom(int denominator, int numerator, bool keepScroll)
     const QPoint scroll = m_view.ScrollPosition();
     m_view.UpdateRulerOrigin(display.left() - scroll.x(), display.top() - scroll.y());
     if (!g_bAstronomy) {
-        LayerSetSetOrigin(&m_view.Layers(), display.left() - scroll.x(), display.top() - scroll.y());
-        LayerSetSetZoom(&m_view.Layers(), zoom.num, zoom.den);
-        m_view.Layers().redraw = true;
+        LayerSetSetOrigin(&m_view.Document()->Layers(), display.left() - scroll.x(), display.top() - scroll.y());
+        LayerSetSetZoom(&m_view.Document()->Layers(), zoom.num, zoom.den);
+        m_view.Document()->Layers().redraw = true;
     }
     m_view.viewport()->update();
     PostMessage(m_frame, wm::ZoomChanged, WPARAM(zoom.num), LPARAM(zoom.den));
@@ -893,11 +893,11 @@ void InstallCameraRectOverlay()
     SetViewOverlay(ViewOverlaySlot::CameraRects,
                    {[](const CScopeView& view) {
                         return (view.Live() && view.Frame() && view.Frame()->HasOpenSource()) ||
-                               view.IsGreyCalibrationOn();
+                               view.GreyCalibration().IsOn();
                     },
                     [](QPainter& painter, CScopeView& view, const QRect& display) {
                         // The grey calibration's label lies under the camera's rectangles.
-                        view.DrawGreyCalibration(painter, display);
+                        view.GreyCalibration().Draw(painter, display);
                         if (LiveViewPart* live = view.Live())
                             live->DrawCameraRects(painter, display);
                     }});

@@ -177,6 +177,8 @@ private:
     QRect CameraRectViewRect(int kind) const;
     QSizeF CameraRectBound(int kind) const;
     bool CameraRectGrabbable(int kind) const;
+    // The delta in image pixels from the last drag point to `point` (plus scroll).
+    QPointF DragDelta(const QPoint& point) const;
 
     CScopeView& m_view;
     CScopeFrame* m_frame;
@@ -186,6 +188,7 @@ private:
     std::array<int, 2> m_lastZoom{0, 0};
     int m_autofocusZone = -1;
     std::int64_t m_autofocusClickTime = -1;
+    QPoint m_dragLast; // the last camera-rectangle drag point, client plus scroll
 };
 
 // The rectangle of an overlay kind in live pixels when it exists and is shown

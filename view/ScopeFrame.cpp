@@ -165,7 +165,7 @@ void CScopeFrame::CreateParts(ViewFactory makeView)
     if (m_kind == ViewKindSer) {
         // The user's moves only: the view sets the position itself as it steps.
         connect(m_seekSlider, &QAbstractSlider::actionTriggered, m_view,
-                [this] { m_view->SerCommands().OnSerSeek(m_seekSlider->sliderPosition()); });
+                [this] { m_view->Commands().Ser().OnSerSeek(m_seekSlider->sliderPosition()); });
     }
     m_created = true;
     m_view->OnInitialUpdate();
@@ -246,11 +246,11 @@ bool CScopeFrame::SupportsWhiteBalanceRoi() const
 
 bool CScopeFrame::QueryClose()
 {
-    if (m_view->Locked()) {
+    if (m_view->Document()->Locked()) {
         AfxMessageBox(Text(u"ids_filelock"), MB_OK | MB_ICONSTOP);
         return false;
     }
-    return m_view->SaveCommands().PromptSaveChanges();
+    return m_view->Commands().Save().PromptSaveChanges();
 }
 
 void CScopeFrame::CloseWithoutCheck()
@@ -284,7 +284,7 @@ LRESULT CScopeFrame::OnMessage(Message& m)
         // The zoom box belongs to the active window; a window zoomed behind it (a
         // capture opened in the background) leaves it alone.
         if (m_active)
-            m_view->ShowZoom();
+            m_view->Panes().ShowZoom();
         return 0;
     case wm::RepaintRulersAndView:
         m_horizontalRuler->update();
@@ -361,13 +361,13 @@ void CScopeFrame::OnMdiActivate(bool active)
     if (!m_view)
         return;
     if (active)
-        m_view->OnActivateView(true, m_view, nullptr);
+        m_view->Panes().OnActivateView(true, m_view, nullptr);
     // The main frame lays out its status bar for the kind of the active window.
     if (QWidget* main = MainWindow())
         SendMessage(main, StatusLayoutMessage(), active ? 1 : 0);
     if (active)
         OnActivated();
-    m_view->UpdateHistogramPane(active);
+    m_view->Panes().UpdateHistogramPane(active);
 }
 
 UINT CScopeFrame::StatusLayoutMessage() const

@@ -413,11 +413,11 @@ void CScopeFrame::ApplyCaptureOverlays(PackedDib** dib, QByteArray* msm, bool st
     if (!dib || !*dib || !m_view)
         return;
     if (!still && !g_bAstronomy) {
-        const LayerSet& layers = m_view->Layers();
+        const LayerSet& layers = m_view->Document()->Layers();
         const int mode = AppProfile().GetInt(kScopeFrameCaptureSettings, QStringLiteral("CaptureWithMeasurement"), 1);
         const bool objects = LayerSetCountShapes(&layers) > 0;
         if (mode == 0 && !DibIsHighDepth((*dib)->biBitCount) && objects) {
-            if (PackedDib* burnt = m_view->SaveCommands().RenderForExport(*dib, nullptr)) {
+            if (PackedDib* burnt = m_view->Commands().Save().RenderForExport(*dib, nullptr)) {
                 DibFree(*dib);
                 *dib = burnt;
             }
@@ -678,11 +678,11 @@ void CScopeFrame::OnStillReady(const StillRecord& still, int action)
             break;
         case 1:
             if (m_view)
-                m_view->SaveCommands().SaveAsInteractive(image.get(), false, stillSize, &meta, resolution);
+                m_view->Commands().Save().SaveAsInteractive(image.get(), false, stillSize, &meta, resolution);
             break;
         case 2:
         case 3:
-            if (m_view && m_view->SaveCommands().QuickSaveImage(image.get(), &meta, true, &path, stillSize, nullptr, resolution)) {
+            if (m_view && m_view->Commands().Save().QuickSaveImage(image.get(), &meta, true, &path, stillSize, nullptr, resolution)) {
                 SetQuickSaveStatus(path);
                 if (action == 3)
                     OpenWithExternalProgram(path);
@@ -705,11 +705,11 @@ void CScopeFrame::OnDeviceCaptureRequest(int action)
         break;
     case 1:
         if (m_view)
-            m_view->SaveCommands().SaveLiveFrameAs(true);
+            m_view->Commands().Save().SaveLiveFrameAs(true);
         break;
     case 2:
     case 3:
-        if (m_view && m_view->SaveCommands().QuickSaveLiveFrame(&path, true)) {
+        if (m_view && m_view->Commands().Save().QuickSaveLiveFrame(&path, true)) {
             SetQuickSaveStatus(path);
             if (action == 3)
                 OpenWithExternalProgram(path);

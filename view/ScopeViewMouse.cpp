@@ -32,7 +32,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDrag>
-#include <QGesture>
 #include <QGestureEvent>
 #include <QLineF>
 #include <QScreen>
@@ -81,7 +80,7 @@ void CloseModelessViewDialogs()
     if (!views)
         return;
     for (CScopeView* view : *views) {
-        if (!view->IsInteractive())
+        if (!view->Dialogs().interactive)
             continue;
         ViewDialogs& d = view->Dialogs();
         view->Calibration().CloseDialog();
@@ -99,10 +98,10 @@ int DoModalForView(QDialog* dialog, CScopeView* view)
     if (!dialog)
         return 0;
     if (view)
-        view->SetInteractive(false);
+        view->Dialogs().interactive = false;
     const auto restore = qScopeGuard([view] {
         if (view)
-            view->SetInteractive(true);
+            view->Dialogs().interactive = true;
     });
     return dialog->exec();
 }
@@ -111,9 +110,10 @@ int DoModalForView(QDialog* dialog, CScopeView* view)
 
 bool CScopeView::HasImageOrSource() const
 {
-    if (IsVideoViewKind(m_kind))
+    // A live view's source is its frame's camera or video file.
+    if (m_live)
         return m_frame && m_frame->HasOpenSource();
-    return Image() != nullptr;
+    return m_document->Image() != nullptr;
 }
 
 bool CScopeView::HasActiveLayer() const
@@ -121,88 +121,25 @@ bool CScopeView::HasActiveLayer() const
     return !g_bAstronomy && LayerSetCurrentLayer(&m_document->Layers()) != -1;
 }
 
-void CScopeView::RegisterMouseCommands()
-{
-    OnCommand(ID_VIEW_TRACK, [this] { OnMouseModeNone(); });
-    OnCommand(ID_EDIT_IMAGE_SELECT, [this] { OnMouseModeSelect(); });
-    OnCommand(ID_VIEW_PIPETTE, [this] { OnMouseModePipette(); });
-
-    auto modeUpdate = [this](int mode) {
-        return [this, mode](CommandUi& ui) {
-            ui.SetCheck(m_mouseMode == mode ? 1 : 0);
-            ui.Enable(HasImageOrSource() && !(mode == MouseModePipette && IsVideoViewKind(m_kind)));
-        };
-    };
-    OnUpdateCommand(ID_VIEW_TRACK, modeUpdate(MouseModeTrack));
-    OnUpdateCommand(ID_EDIT_IMAGE_SELECT, modeUpdate(MouseModeSelect));
-    OnUpdateCommand(ID_VIEW_PIPETTE, modeUpdate(MouseModePipette));
-}
-
-void CScopeView::SwitchMouseMode(int mode)
-{
-    g_mouseMode = m_mouseMode = mode;
-    ClearMouseModeState();
-}
-
-void CScopeView::ClearMouseModeState()
-{
-    m_counting.SetSplitStrokeMode(false);
-    m_crossHair.Hide();
-    viewport()->update();
-}
-
-void CScopeView::OnMouseModeNone()
-{
-    if (!HasImageOrSource() || m_mouseMode == MouseModeTrack)
-        return;
-    SwitchMouseMode(MouseModeTrack);
-}
-
-void CScopeView::OnMouseModePipette()
-{
-    if (!HasImageOrSource() || IsVideoViewKind(m_kind) || m_mouseMode == MouseModePipette)
-        return;
-    SwitchMouseMode(MouseModePipette);
-}
-
-void CScopeView::OnMouseModeSelect()
-{
-    if (!HasImageOrSource())
-        return;
-    if (m_mouseMode != MouseModeSelect) {
-        g_mouseMode = m_mouseMode = MouseModeSelect;
-        if (!g_bAstronomy)
-            LayerSetMakeLayerCurrent(&m_document->Layers(), -1);
-        ClearMouseModeState();
-    }
-    m_selection.Dismiss();
-}
-
 // --- Geometry ----------------------------------------------------------------------
 
 QSize CScopeView::FrameSize() const
 {
-    if (IsVideoViewKind(m_kind))
-        return QSize(LiveImageWidth(), LiveImageHeight());
-    return Image() ? QSize(Image()->biWidth, std::abs(Image()->biHeight)) : QSize();
+    if (m_live)
+        return m_live->PictureSize();
+    const PackedDib* image = m_document->Image();
+    return image ? QSize(image->biWidth, std::abs(image->biHeight)) : QSize();
 }
 
 bool CScopeView::ClientToImagePoint(const QPoint& client, QPoint& imagePoint) const
 {
-    return ::ClientToImagePoint(client, ScrollPosition(), GetImageDisplayRect().topLeft(), DisplayZoom(), FrameSize(),
+    return ::ClientToImagePoint(client, ScrollPosition(), GetImageDisplayRect().topLeft(), m_zoom->DisplayRatio(), FrameSize(),
                                 imagePoint);
 }
 
 QPoint CScopeView::ImageToClientPoint(const QPoint& imagePoint) const
 {
-    return ::ImageToClientPoint(imagePoint, ScrollPosition(), GetImageDisplayRect().topLeft(), DisplayZoom());
-}
-
-QPointF CScopeView::DragDelta(const QPoint& point)
-{
-    const QPoint d = point + ScrollPosition() - m_dragLast;
-    const ZoomRatio zoom = DisplayZoom();
-    return QPointF(double(d.x()) * zoom.den / zoom.num, double(d.y()) * zoom.den / zoom.num);
+    return ::ImageToClientPoint(imagePoint, ScrollPosition(), GetImageDisplayRect().topLeft(), m_zoom->DisplayRatio());
 }
 
 // --- Cursors -------------------------------------------------------------------------
@@ -221,51 +158,51 @@ void CScopeView::OnLButtonDown(Qt::KeyboardModifiers flags, const QPoint& point)
 
     // The counting dialogs take the mouse first.
     if (IAutoCountDialog* automatic = m_dialogs.autoCount; automatic && automatic->IsPicking()) {
-        const PixelColor color = m_counting.GetSegmPixelColor(point);
+        const PixelColor color = m_counting->GetSegmPixelColor(point);
         if (color.IsValid())
             automatic->AddPickedColor(color);
         return;
     }
     if (m_dialogs.manualCount) {
-        m_counting.ManualClick(point);
+        m_counting->ManualClick(point);
         return;
     }
     // A method page previews in the image; other clicks wait until it closes.
     if (m_dialogs.autoCount && m_dialogs.autoCount->HasChildDialog())
         return;
 
-    if (m_counting.IsSplitStrokeMode()) {
-        m_counting.BeginSplitStroke(point);
+    if (m_counting->IsSplitStrokeMode()) {
+        m_counting->BeginSplitStroke(point);
         return;
     }
 
-    if (m_mouseMode != MouseModeTool) {
+    if (m_mouseMode->Current() != MouseModeTool) {
         if (m_live)
             m_live->ClickAutofocusZone(point);
-        if (m_dragOut.Start(flags, point))
+        if (m_dragOut->Start(flags, point))
             return;
     }
 
-    if (g_bAstronomy && ViewCentreMarker::IsMarkerMode(m_mouseMode)) {
-        m_centreMarker.Press(point);
+    if (g_bAstronomy && ViewCentreMarker::IsMarkerMode(m_mouseMode->Current())) {
+        m_centreMarker->Press(point);
         return;
     }
 
     if (IsPointNearImage(point)) {
-        m_guideRect.DropDrag();
-        m_calibration.DropDrag();
+        m_guideRect->DropDrag();
+        m_calibration->DropDrag();
         if (m_live)
             m_live->ReleaseCameraRects();
         if (!IsDrawingMeasurementObject() && GrabOverlay(point))
             return;
     }
 
-    if (m_mouseMode == MouseModeSelect) {
-        m_selection.Press(point);
+    if (m_mouseMode->Current() == MouseModeSelect) {
+        m_selection->Press(point);
         return;
     }
 
-    if (m_mouseMode == MouseModeTool) {
+    if (m_mouseMode->Current() == MouseModeTool) {
         LayerToolHooks& layers = LayerTools();
         if (g_currentShapeKind == kShapeKindSelect && layers.flushRedraw)
             layers.flushRedraw(&m_document->Layers());
@@ -282,7 +219,7 @@ void CScopeView::OnLButtonDown(Qt::KeyboardModifiers flags, const QPoint& point)
         return;
     }
 
-    if (m_mouseMode == MouseModeTrack && IsPointOnImage(point) && HasScrollBar()) {
+    if (m_mouseMode->Current() == MouseModeTrack && IsPointOnImage(point) && HasScrollBar()) {
         m_scrollTracker.Begin(point);
         SetViewCursor(CursorGrab);
     }
@@ -290,9 +227,9 @@ void CScopeView::OnLButtonDown(Qt::KeyboardModifiers flags, const QPoint& point)
 
 bool CScopeView::GrabOverlay(const QPoint& point)
 {
-    if (m_calibration.Grab(point))
+    if (m_calibration->Grab(point))
         return true;
-    if (m_guideRect.Grab(point))
+    if (m_guideRect->Grab(point))
         return true;
     return m_live && m_live->GrabCameraRect(point);
 }
@@ -313,7 +250,7 @@ void CScopeView::SendRulerCursor(const QPoint& point)
 
 void CScopeView::OnMouseMove(Qt::KeyboardModifiers flags, const QPoint& point)
 {
-    if (m_dragOut.Move(point))
+    if (m_dragOut->Move(point))
         return;
 
     SendRulerCursor(point);
@@ -323,7 +260,7 @@ void CScopeView::OnMouseMove(Qt::KeyboardModifiers flags, const QPoint& point)
         // Picking colours, or either histogram page, follows the colour under the mouse.
         if (automatic && (automatic->IsPicking() || automatic->OpenMethodPage() >= 2)) {
             SetViewCursor(CursorPipette);
-            automatic->ShowPixelColor(m_counting.GetSegmPixelColor(point));
+            automatic->ShowPixelColor(m_counting->GetSegmPixelColor(point));
             return;
         }
         if (IManualCountDialog* manual = m_dialogs.manualCount) {
@@ -340,22 +277,22 @@ void CScopeView::OnMouseMove(Qt::KeyboardModifiers flags, const QPoint& point)
         m_dialogs.autoCount->ShowPixelColor(PixelColor());
     }
 
-    if (g_bAstronomy && ViewCentreMarker::IsMarkerMode(m_mouseMode) && onImage) {
-        m_centreMarker.Move(point);
+    if (g_bAstronomy && ViewCentreMarker::IsMarkerMode(m_mouseMode->Current()) && onImage) {
+        m_centreMarker->Move(point);
         return;
     }
 
     if (HasMouseCapture()) {
-        if (m_counting.IsSplitStrokeMode()) {
-            m_counting.ContinueSplitStroke(point);
+        if (m_counting->IsSplitStrokeMode()) {
+            m_counting->ContinueSplitStroke(point);
             return;
         }
-        if (m_calibration.HeldPart() != CalibrationNone) {
-            m_calibration.Drag(point);
+        if (m_calibration->HeldPart() != CalibrationNone) {
+            m_calibration->Drag(point);
             return;
         }
-        if (m_guideRect.Handle() != -1) {
-            m_guideRect.Drag(point);
+        if (m_guideRect->Handle() != -1) {
+            m_guideRect->Drag(point);
             return;
         }
         if (m_live && m_live->GrabbedCameraRect() != -1) {
@@ -367,11 +304,11 @@ void CScopeView::OnMouseMove(Qt::KeyboardModifiers flags, const QPoint& point)
     const bool hovered =
         !HasMouseCapture() && onImage && !IsDrawingMeasurementObject() && UpdateHoverCursor(point);
 
-    if (m_counting.IsSplitStrokeMode()) {
+    if (m_counting->IsSplitStrokeMode()) {
         SetViewCursor(CursorSplit);
         return;
     }
-    switch (m_mouseMode) {
+    switch (m_mouseMode->Current()) {
     case MouseModeTrack:
         if (!m_scrollTracker.IsTracking() && !hovered)
             SetViewCursor(CursorHand);
@@ -380,21 +317,21 @@ void CScopeView::OnMouseMove(Qt::KeyboardModifiers flags, const QPoint& point)
         if (hovered)
             break;
         if (!HasMouseCapture())
-            m_selection.UpdateHoverCursor(point);
+            m_selection->UpdateHoverCursor(point);
         else
-            m_selection.Move(point);
+            m_selection->Move(point);
         break;
     case MouseModeTool:
         if (g_currentShapeKind == kShapeKindSelect && LayerTools().flushRedraw)
             LayerTools().flushRedraw(&m_document->Layers());
         if (LayerTools().toolMouseMove)
             LayerTools().toolMouseMove(&m_document->Layers(), this, flags, point);
-        m_crossHair.MoveTo(point);
+        m_crossHair->MoveTo(point);
         break;
     case MouseModePipette:
         if (!hovered)
             SetViewCursor(onImage ? CursorPipette : CursorHand);
-        ShowPipetteText(point);
+        m_mouseMode->ShowPipetteText(point);
         break;
     default:
         break;
@@ -403,24 +340,14 @@ void CScopeView::OnMouseMove(Qt::KeyboardModifiers flags, const QPoint& point)
 
 bool CScopeView::UpdateHoverCursor(const QPoint& point)
 {
-    if (m_calibration.UpdateHoverCursor(point))
+    if (m_calibration->UpdateHoverCursor(point))
         return true;
-    if (m_guideRect.UpdateHoverCursor(point))
+    if (m_guideRect->UpdateHoverCursor(point))
         return true;
     for (int kind : {OverlayWhiteBalance, OverlayExposure, OverlayBlackBalance, OverlaySensorRegion})
         if (m_live && m_live->UpdateCameraRectCursor(kind, point))
             return true;
     return false;
-}
-
-void CScopeView::ShowPipetteText(const QPoint& point)
-{
-    if (!IsImageViewKind(m_kind) || !Image())
-        return;
-    QPoint p;
-    const QString text = ClientToImagePoint(point, p) ? PipetteText(Image(), p) : QString();
-    if (ViewServicesTable().setStatusPaneText)
-        ViewServicesTable().setStatusPaneText(kPipettePaneId, text);
 }
 
 // --- Release ---------------------------------------------------------------------
@@ -429,21 +356,21 @@ void CScopeView::HandleLButtonUp(Qt::KeyboardModifiers flags, bool released, con
 {
     if (m_dialogs.manualCount || (m_dialogs.autoCount && m_dialogs.autoCount->IsPicking()))
         return;
-    if (m_counting.IsSplitStrokeMode()) {
-        m_counting.EndSplitStroke(released);
+    if (m_counting->IsSplitStrokeMode()) {
+        m_counting->EndSplitStroke(released);
         return;
     }
-    if (g_bAstronomy && ViewCentreMarker::IsMarkerMode(m_mouseMode))
+    if (g_bAstronomy && ViewCentreMarker::IsMarkerMode(m_mouseMode->Current()))
         ReleaseMouseCapture();
 
-    if ((IsImageViewKind(m_kind) && !Image()) || m_dragOut.IsPending()) {
-        m_dragOut.Cancel();
+    if ((IsImageViewKind(m_kind) && !m_document->Image()) || m_dragOut->IsPending()) {
+        m_dragOut->Cancel();
         ReleaseMouseCapture();
         return;
     }
-    if (m_calibration.Release(released, point))
+    if (m_calibration->Release(released, point))
         return;
-    if (m_guideRect.Release(released, point))
+    if (m_guideRect->Release(released, point))
         return;
     if (m_live && m_live->GrabbedCameraRect() != -1) {
         ReleaseMouseCapture();
@@ -453,12 +380,12 @@ void CScopeView::HandleLButtonUp(Qt::KeyboardModifiers flags, bool released, con
         return;
     }
 
-    if (m_mouseMode == MouseModeSelect && HasMouseCapture()) {
-        m_selection.Release(released, point);
+    if (m_mouseMode->Current() == MouseModeSelect && HasMouseCapture()) {
+        m_selection->Release(released, point);
         return;
     }
 
-    if (m_mouseMode == MouseModeTool && HasActiveLayer()) {
+    if (m_mouseMode->Current() == MouseModeTool && HasActiveLayer()) {
         if (g_currentShapeKind == kShapeKindSelect && LayerTools().flushRedraw)
             LayerTools().flushRedraw(&m_document->Layers());
         if (released && HasActiveLayer())
@@ -472,14 +399,14 @@ void CScopeView::HandleLButtonUp(Qt::KeyboardModifiers flags, bool released, con
 
 void CScopeView::OnRButtonDown(Qt::KeyboardModifiers flags, const QPoint& point)
 {
-    if (m_mouseMode == MouseModeSelect) {
-        m_selection.Dismiss();
+    if (m_mouseMode->Current() == MouseModeSelect) {
+        m_selection->Dismiss();
         return;
     }
-    if (m_mouseMode != MouseModeTool)
+    if (m_mouseMode->Current() != MouseModeTool)
         return;
     if (!HasActiveLayer()) {
-        OnMouseModeNone();
+        m_mouseMode->OnTrackCommand();
         return;
     }
     ToolForKind(g_currentShapeKind)->OnRButtonDown(&m_document->Layers(), this, flags, point);
@@ -490,7 +417,7 @@ void CScopeView::OnRButtonDown(Qt::KeyboardModifiers flags, const QPoint& point)
 
 void CScopeView::OnRButtonUp(Qt::KeyboardModifiers flags, const QPoint& point)
 {
-    if (m_mouseMode == MouseModeTool && !g_bAstronomy && HasActiveLayer()) {
+    if (m_mouseMode->Current() == MouseModeTool && !g_bAstronomy && HasActiveLayer()) {
         ToolForKind(g_currentShapeKind)->OnRButtonUp(&m_document->Layers(), this, flags, point);
         RefreshProfileIfShown(this);
     }
@@ -554,97 +481,35 @@ void CScopeView::mouseReleaseEvent(QMouseEvent* event)
 
 // --- Middle button, double click and touch gestures ------------------------------
 
-namespace {
-constexpr int kFitWholeImage = 0; // ZoomToFit: neither width (-1) nor height (-2) alone
-} // namespace
-
 void CScopeView::OnMButtonDown(Qt::KeyboardModifiers modifiers)
 {
     // With Ctrl or Shift the picture goes to 1:1, else the whole image fits.
     if (modifiers & (Qt::ControlModifier | Qt::ShiftModifier))
-        SetZoomPercent(100);
+        m_zoom->SetPercent(100);
     else if (HasContent())
-        ZoomToFit(kFitWholeImage);
+        m_zoom->Fit(ViewZoom::FitWhole);
 }
 
 void CScopeView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (m_fullScreen && event->button() == Qt::LeftButton) {
-        ToggleFullScreen();
+    if (m_fullScreen->IsOn() && event->button() == Qt::LeftButton) {
+        m_fullScreen->Toggle();
         event->accept();
         return;
     }
     QAbstractScrollArea::mouseDoubleClickEvent(event);
 }
 
-bool CScopeView::OnGesturePan(const QPoint& from, const QPoint& to)
-{
-    const QPoint delta = to - from;
-    if (delta.isNull())
-        return false;
-    ScrollByDelta(delta.x(), delta.y());
-    return true;
-}
-
-bool CScopeView::OnGestureZoom(bool begin, int delta)
-{
-    if (begin)
-        return false;
-    const QScreen* shown = screen();
-    const int screenHeight = shown ? shown->geometry().height() : 0;
-    if (screenHeight <= 0)
-        return false;
-    const int step = int(double(delta) * 200 / screenHeight / 10) * 10;
-    if (step == 0)
-        return false;
-    // The zoom the picture is shown at: a live view's own, not the still zoom.
-    const ZoomRatio zoom = DisplayZoom();
-    const int current = zoom.den != 0 ? MulDiv(zoom.num, 100, zoom.den) : 100;
-    const int percent = current + step;
-    if (percent > 0)
-        SetZoomPercent(percent);
-    return true;
-}
-
-bool CScopeView::OnGestureEvent(QGestureEvent* event)
-{
-    bool handled = false;
-    if (auto* pan = static_cast<QPanGesture*>(event->gesture(Qt::PanGesture))) {
-        const QPoint delta = pan->delta().toPoint();
-        if (OnGesturePan(QPoint(), delta)) {
-            event->accept(pan);
-            handled = true;
-        }
-    }
-    if (auto* pinch = static_cast<QPinchGesture*>(event->gesture(Qt::PinchGesture))) {
-        // A pinch carries scale factors only: the fingers' distance comes from the
-        // touch points, and each step hands on its change since the last one.
-        const bool begin = pinch->state() == Qt::GestureStarted;
-        const int delta = begin ? 0 : int(std::lround(m_touchDistance - m_pinchDistance));
-        m_pinchDistance = m_touchDistance;
-        if (OnGestureZoom(begin, delta)) {
-            event->accept(pinch);
-            handled = true;
-        }
-    }
-    return handled;
-}
-
 bool CScopeView::viewportEvent(QEvent* event)
 {
     switch (event->type()) {
     case QEvent::Gesture:
-        return OnGestureEvent(static_cast<QGestureEvent*>(event));
+        return m_touch->OnGestureEvent(static_cast<QGestureEvent*>(event));
     case QEvent::TouchBegin:
     case QEvent::TouchUpdate:
-    case QEvent::TouchEnd: {
-        const auto* touch = static_cast<QTouchEvent*>(event);
-        const QList<QEventPoint>& points = touch->points();
-        m_touchDistance = points.size() == 2 && event->type() != QEvent::TouchEnd
-                              ? QLineF(points[0].position(), points[1].position()).length()
-                              : 0;
+    case QEvent::TouchEnd:
+        m_touch->OnTouchEvent(event);
         break;
-    }
     default:
         break;
     }

@@ -2,6 +2,7 @@
 
 #include "view/ScopeView.h"
 #include "view/UndoList.h"
+#include "view/ViewUndo.h"
 
 #include <algorithm>
 #include <cstring>
@@ -43,11 +44,11 @@ QPoint OriginOfView(const CScopeView* view)
 UndoHistoryCallbacks ViewCallbacks()
 {
     UndoHistoryCallbacks callbacks;
-    callbacks.applyEntry = &CScopeView::ApplyUndoEntry;
-    callbacks.restoreImage = &CScopeView::RestoreUndoImage;
+    callbacks.applyEntry = &ApplyViewUndoEntry;
+    callbacks.restoreImage = &RestoreViewUndoImage;
     callbacks.openImage = &OpenUndoImageInNewWindow;
     callbacks.copyViewImage = &CopyViewImage;
-    callbacks.splitRemoved = &CScopeView::OnUndoSplitRemoved;
+    callbacks.splitRemoved = &RemoveViewUndoSplit;
     callbacks.viewOrigin = &OriginOfView;
     return callbacks;
 }

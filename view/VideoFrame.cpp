@@ -276,8 +276,8 @@ void CVideoFrame::PrepareForSource()
     if (LiveWindowHooks().closeLiveDialogs)
         LiveWindowHooks().closeLiveDialogs(this);
     // A live camera rectangle being drawn belongs to the old source.
-    if (const int mode = View()->MouseMode(); mode >= 3 && mode <= 5)
-        View()->OnMouseModeNone();
+    if (const int mode = View()->MouseMode().Current(); mode >= 3 && mode <= 5)
+        View()->MouseMode().OnTrackCommand();
 }
 
 void CVideoFrame::OnOpenDevice(LiveSourceDesc desc)
@@ -750,7 +750,7 @@ void CVideoFrame::RefreshLiveCalibration()
     ApplyCalibrationScale();
     if (!g_bAstronomy && IsVideoViewKind(Kind())) {
         const LiveFrameRatio ratio = GetLiveFrameSize();
-        LayerSetSetResolution(&View()->Layers(), CurrentMagnificationResolution(ratio.first, ratio.second));
+        LayerSetSetResolution(&View()->Document()->Layers(), CurrentMagnificationResolution(ratio.first, ratio.second));
         View()->viewport()->update();
     }
 }

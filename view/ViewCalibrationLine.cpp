@@ -37,7 +37,7 @@ bool CalibrationAllowed(const CScopeView& view)
                              MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
     };
     if (!IsVideoViewKind(view.Kind())) {
-        const ZoomRatio zoom = view.Zoom();
+        const ZoomRatio zoom = view.Zooming().Ratio();
         if (zoom.den > 0 && zoom.num < zoom.den)
             return ask(u"ids_videozoomfloat", zoom.num * 100 / zoom.den);
         return true;
@@ -94,8 +94,8 @@ ViewCalibrationLine::ViewCalibrationLine(CScopeView& view)
 void ViewCalibrationLine::RegisterCommand()
 {
     if (g_openCalibrationDialog)
-        m_view.AddViewCommand(ID_OPTIONS_CALIBRATE, [this] { OnCalibrate(); });
-    m_view.AddViewUpdate(ID_OPTIONS_CALIBRATE, [this](CommandUi& ui) { ui.Enable(CanCalibrate()); });
+        m_view.OnCommand(ID_OPTIONS_CALIBRATE, [this] { OnCalibrate(); });
+    m_view.OnUpdateCommand(ID_OPTIONS_CALIBRATE, [this](CommandUi& ui) { ui.Enable(CanCalibrate()); });
 }
 
 bool ViewCalibrationLine::CanCalibrate() const
@@ -146,16 +146,16 @@ void ViewCalibrationLine::TellDialog() const
 
 void ViewCalibrationLine::Reset()
 {
-    if (IsVideoViewKind(m_view.Kind()) || m_view.Image())
+    if (IsVideoViewKind(m_view.Kind()) || m_view.Document()->Image())
         m_imageSize = m_view.FrameSize();
-    const ZoomRatio zoom = m_view.DisplayZoom();
+    const ZoomRatio zoom = m_view.Zooming().DisplayRatio();
     m_line = PlaceCalibrationLine(m_view.GetImageDisplayRect(), m_view.ScrollPosition(), m_view.ClientSize(), zoom.num,
                                   zoom.den);
 }
 
 QLine ViewCalibrationLine::ViewLine() const
 {
-    const ZoomRatio zoom = m_view.DisplayZoom();
+    const ZoomRatio zoom = m_view.Zooming().DisplayRatio();
     auto scale = [&](double v) { return int(v * zoom.num / zoom.den); };
     return QLine(scale(m_line.x1()), scale(m_line.y1()), scale(m_line.x2()), scale(m_line.y2()));
 }
@@ -171,7 +171,7 @@ int ViewCalibrationLine::HitTest(const QPoint& point) const
 {
     const QPoint doc = point + m_view.ScrollPosition();
     const QRect display = m_view.GetImageDisplayRect();
-    const ZoomRatio zoom = m_view.DisplayZoom();
+    const ZoomRatio zoom = m_view.Zooming().DisplayRatio();
     const double scale = double(zoom.num) / zoom.den;
     auto toDoc = [&](const QPointF& p) { return p * scale + QPointF(display.topLeft()); };
     const QPointF a = toDoc(m_line.p1()), b = toDoc(m_line.p2());
@@ -213,7 +213,7 @@ void ViewCalibrationLine::Drag(const QPoint& point)
     const QPoint doc = point + m_view.ScrollPosition();
     if (doc == m_dragLast || m_part == CalibrationNone)
         return;
-    const QPointF delta = ImageDragDelta(m_dragLast, doc, m_view.DisplayZoom());
+    const QPointF delta = ImageDragDelta(m_dragLast, doc, m_view.Zooming().DisplayRatio());
     if (!IsDragStep(delta.x(), delta.y()))
         return;
     m_dragLast = doc;

@@ -44,31 +44,31 @@ void ViewCentreMarker::RegisterCommands()
 {
     CScopeView& view = m_view;
     for (const MarkerCommand& c : kMarkerCommands) {
-        view.AddViewCommand(c.id, [this, c] { Choose(c.style, c.mode); });
-        view.AddViewUpdate(c.id, [this, mode = c.mode](CommandUi& ui) {
+        view.OnCommand(c.id, [this, c] { Choose(c.style, c.mode); });
+        view.OnUpdateCommand(c.id, [this, mode = c.mode](CommandUi& ui) {
             ui.Enable(m_view.Kind() == ViewKindLive);
-            ui.SetCheck(m_view.MouseMode() == mode ? 1 : 0);
+            ui.SetCheck(m_view.MouseMode().Current() == mode ? 1 : 0);
         });
     }
-    view.AddViewCommand(ID_VIEW_CENTER, [this] {
+    view.OnCommand(ID_VIEW_CENTER, [this] {
         if (m_view.Kind() == ViewKindLive)
             MoveToWindowCentre();
     });
-    view.AddViewUpdate(ID_VIEW_CENTER, [this](CommandUi& ui) { ui.Enable(m_view.Kind() == ViewKindLive); });
+    view.OnUpdateCommand(ID_VIEW_CENTER, [this](CommandUi& ui) { ui.Enable(m_view.Kind() == ViewKindLive); });
 }
 
 void ViewCentreMarker::Choose(int style, int mode)
 {
     if (m_view.Kind() != ViewKindLive)
         return;
-    if (m_view.MouseMode() == mode) {
+    if (m_view.MouseMode().Current() == mode) {
         // The same marker again takes it away.
         m_style = 0;
-        m_view.OnMouseModeNone();
+        m_view.MouseMode().OnTrackCommand();
         m_view.viewport()->update();
         return;
     }
-    m_view.SwitchMouseMode(mode);
+    m_view.MouseMode().Switch(mode);
     if (m_style != style) {
         m_style = style;
         const QPoint p = m_point;
@@ -86,7 +86,7 @@ void ViewCentreMarker::MoveToWindowCentre()
     const QSize client = m_view.ClientSize();
     const QPoint centre = QPoint((client.width() - 1) / 2, (client.height() - 1) / 2) + m_view.ScrollPosition() -
                           m_view.GetImageDisplayRect().topLeft();
-    const ZoomRatio zoom = m_view.DisplayZoom();
+    const ZoomRatio zoom = m_view.Zooming().DisplayRatio();
     m_point = QPoint(MulDiv(centre.x(), zoom.den, zoom.num), MulDiv(centre.y(), zoom.den, zoom.num));
     m_view.viewport()->update();
 }
@@ -132,7 +132,7 @@ void ViewCentreMarker::Draw(QPainter& painter, const QRect& display) const
 {
     if (!IsShown())
         return;
-    const ZoomRatio zoom = m_view.DisplayZoom();
+    const ZoomRatio zoom = m_view.Zooming().DisplayRatio();
     const QPoint screen(display.left() + MulDiv(m_point.x(), zoom.num, zoom.den),
                         display.top() + MulDiv(m_point.y(), zoom.num, zoom.den));
     const int gapX = MulDiv(kMarkerGap, ScreenDpiX() > 0 ? ScreenDpiX() : 96, 96);

@@ -74,14 +74,14 @@ ViewCounting::ViewCounting(CScopeView& view)
 
 void ViewCounting::StartSegmentation()
 {
-    if (m_segmHandle != 0 || !m_view.Image())
+    if (m_segmHandle != 0 || !m_view.Document()->Image())
         return;
-    UndoHistorySaveOriginal(&m_view, m_view.Image());
-    m_segmHandle = olvo_segm_init(Header(m_view.Image()), CurrentSegmSettings());
+    UndoHistorySaveOriginal(&m_view, m_view.Document()->Image());
+    m_segmHandle = olvo_segm_init(Header(m_view.Document()->Image()), CurrentSegmSettings());
     if (m_segmHandle == 0)
         return;
     const unsigned id = ++SegmIdCounter;
-    olvo_segm_split_add(m_segmHandle, Header(m_view.Image()), nullptr, 0, std::int32_t(id));
+    olvo_segm_split_add(m_segmHandle, Header(m_view.Document()->Image()), nullptr, 0, std::int32_t(id));
     UndoHistoryPush(&m_view, Text(u"ids_objcount"), nullptr, UndoSegmentationStart, id);
 }
 
@@ -113,7 +113,7 @@ void ViewCounting::Refresh(bool clearSelection)
 
 void ViewCounting::DrawLabels()
 {
-    if (m_segmHandle == 0 || !m_view.Image())
+    if (m_segmHandle == 0 || !m_view.Document()->Image())
         return;
     const int mode = CurrentLabelMode();
     if (mode == 2 && m_selectedIds.empty())
@@ -125,7 +125,7 @@ void ViewCounting::DrawLabels()
     if (CurrentLengthUnit > 0 && CurrentLengthUnit < kLengthUnitSlots && m_view.Document()->FileInfo().resolution > 0)
         factor = LengthUnitTable[std::size_t(CurrentLengthUnit)].factor / m_view.Document()->FileInfo().resolution;
     const int type = mode == 2 ? 0 : CurrentLabelType();
-    const DibTextContext context = CreateDibTextContext(m_view.Image());
+    const DibTextContext context = CreateDibTextContext(m_view.Document()->Image());
     for (int i = 0; i < result.count; ++i) {
         const CountObject& object = result.objects[i];
         // A category the view does not have would be a library fault: no label.
@@ -160,7 +160,7 @@ void ViewCounting::SelectObjectsFromList()
     if (ids == m_selectedIds)
         return;
     m_selectedIds = std::move(ids);
-    olvo_segm_outimg(m_segmHandle, Header(m_view.Image()));
+    olvo_segm_outimg(m_segmHandle, Header(m_view.Document()->Image()));
     DrawLabels();
     m_view.MarkImageModified(false);
     m_view.viewport()->update();
@@ -172,9 +172,9 @@ void ViewCounting::PreviewMethod(const CountMethodParam& param, const SegmRender
     if (m_segmHandle == 0)
         return;
     if (param.method == 2 && param.cubes.empty())
-        olvo_segm_inimg(m_segmHandle, Header(m_view.Image()));
+        olvo_segm_inimg(m_segmHandle, Header(m_view.Document()->Image()));
     else
-        olvo_segm_render(m_segmHandle, Header(m_view.Image()), MakeSegmRenderParams(param), render);
+        olvo_segm_render(m_segmHandle, Header(m_view.Document()->Image()), MakeSegmRenderParams(param), render);
     m_view.InvalidateImageCaches();
     m_view.viewport()->update();
 }
@@ -183,11 +183,11 @@ PixelColor ViewCounting::GetSegmPixelColor(const QPoint& client)
 {
     PixelColor color;
     IAutoCountDialog* automatic = m_view.Dialogs().autoCount;
-    if (!automatic || !m_view.Image())
+    if (!automatic || !m_view.Document()->Image())
         return color;
     const QRect display = m_view.GetImageDisplayRect();
     const QPoint scroll = m_view.ScrollPosition();
-    const ZoomRatio zoom = m_view.Zoom();
+    const ZoomRatio zoom = m_view.Zooming().Ratio();
     const int x = MulDiv(scroll.x() + client.x() - display.left(), zoom.den, zoom.num);
     const int y = MulDiv(scroll.y() + client.y() - display.top(), zoom.den, zoom.num);
     StartSegmentation();
@@ -213,7 +213,7 @@ void ViewCounting::OnUnitChange(int code)
             list->FillList();
         return;
     }
-    olvo_segm_outimg(m_segmHandle, Header(m_view.Image()));
+    olvo_segm_outimg(m_segmHandle, Header(m_view.Document()->Image()));
     Refresh(true);
 }
 
@@ -223,8 +223,8 @@ void ViewCounting::DrawSplitSegment(const QPoint& from, const QPoint& to)
         SplitStrokes().drawSegment(&m_view, from, to);
         return;
     }
-    if (m_view.Image())
-        olvo_line(Header(m_view.Image()), OlvoPoint{from.x(), from.y()}, OlvoPoint{to.x(), to.y()}, 0, 0, 0);
+    if (m_view.Document()->Image())
+        olvo_line(Header(m_view.Document()->Image()), OlvoPoint{from.x(), from.y()}, OlvoPoint{to.x(), to.y()}, 0, 0, 0);
 }
 
 void ViewCounting::AddSplit(const std::vector<QPoint>& stroke, unsigned id)
@@ -233,27 +233,27 @@ void ViewCounting::AddSplit(const std::vector<QPoint>& stroke, unsigned id)
         SplitStrokes().addSplit(&m_view, stroke, id);
         return;
     }
-    if (m_segmHandle == 0 || !m_view.Image())
+    if (m_segmHandle == 0 || !m_view.Document()->Image())
         return;
     std::vector<OlvoPoint> points;
     points.reserve(stroke.size());
     for (const QPoint& p : stroke)
         points.push_back(OlvoPoint{p.x(), p.y()});
-    olvo_segm_split_add(m_segmHandle, Header(m_view.Image()), points.data(), std::int32_t(points.size()),
+    olvo_segm_split_add(m_segmHandle, Header(m_view.Document()->Image()), points.data(), std::int32_t(points.size()),
                         std::int32_t(id));
     Refresh(true);
 }
 
 int ViewCounting::ApplyRoi()
 {
-    if (m_segmHandle == 0 || !m_view.Image())
+    if (m_segmHandle == 0 || !m_view.Document()->Image())
         return 0;
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool noSelection = false;
     if (m_roiEnabled) {
         const QRect selection = m_view.Selection().PixelRect();
-        const int width = m_view.Image()->biWidth;
-        const int height = std::abs(m_view.Image()->biHeight);
+        const int width = m_view.Document()->Image()->biWidth;
+        const int height = std::abs(m_view.Document()->Image()->biHeight);
         if (selection.isEmpty()) {
             noSelection = true;
         } else if (selection.width() < width || selection.height() < height) {
@@ -263,7 +263,7 @@ int ViewCounting::ApplyRoi()
             y1 = height - selection.top();
         }
     }
-    const int result = olvo_segm_roi(m_segmHandle, Header(m_view.Image()), x0, y0, x1, y1);
+    const int result = olvo_segm_roi(m_segmHandle, Header(m_view.Document()->Image()), x0, y0, x1, y1);
     if (result != 0) {
         m_selectedIds.clear();
         DrawLabels();
@@ -271,16 +271,26 @@ int ViewCounting::ApplyRoi()
         m_view.viewport()->update();
         LoadCountList();
     }
-    if (noSelection && m_view.MouseMode() != 1)
-        m_view.OnMouseModeSelect();
+    if (noSelection && m_view.MouseMode().Current() != 1)
+        m_view.MouseMode().OnSelectCommand();
     return result;
 }
 
 // --- Commands ------------------------------------------------------------------
 
+bool ViewCounting::CanSegment() const
+{
+    const ViewServices& services = ViewServicesTable();
+    if (m_segmHandle != 0 || (services.isSegmenting && services.isSegmenting(&m_view)))
+        return true;
+    const PackedDib* image = m_view.Document()->Image();
+    return !m_view.Dialogs().manualCount && image
+           && (image->biBitCount == 24 || DibIsHighDepth(image->biBitCount));
+}
+
 bool ViewCounting::CanCountAuto() const
 {
-    return !IsVideoViewKind(m_view.Kind()) && m_view.CanSegment() && CountDialogs().openAuto;
+    return !IsVideoViewKind(m_view.Kind()) && CanSegment() && CountDialogs().openAuto;
 }
 
 bool ViewCounting::CanCountManual() const
@@ -295,11 +305,11 @@ bool ViewCounting::CanCountManual() const
     return !m_view.Dialogs().autoCount && m_view.HasImage();
 }
 
-bool ViewCounting::CanSplitObjects() const { return m_view.Image() && m_segmHandle != 0; }
+bool ViewCounting::CanSplitObjects() const { return m_view.Document()->Image() && m_segmHandle != 0; }
 
 void ViewCounting::OnCountAuto()
 {
-    if (m_view.Dialogs().autoCount || !m_view.CanSegment() || !CountDialogs().openAuto)
+    if (m_view.Dialogs().autoCount || !CanSegment() || !CountDialogs().openAuto)
         return;
     CloseModelessViewDialogs();
     CountDialogs().openAuto(&m_view);
@@ -319,12 +329,12 @@ void ViewCounting::RegisterCommands()
 {
     // A command whose dialog is not there stays hidden: no view handles it.
     if (CountDialogs().openAuto)
-        m_view.AddViewCommand(ID_PROCESS_COUNT_AUTO, [this] { OnCountAuto(); });
-    m_view.AddViewUpdate(ID_PROCESS_COUNT_AUTO, [this](CommandUi& ui) { ui.Enable(CanCountAuto()); });
+        m_view.OnCommand(ID_PROCESS_COUNT_AUTO, [this] { OnCountAuto(); });
+    m_view.OnUpdateCommand(ID_PROCESS_COUNT_AUTO, [this](CommandUi& ui) { ui.Enable(CanCountAuto()); });
     if (CountDialogs().openManual)
-        m_view.AddViewCommand(ID_PROCESS_COUNT_MANUAL, [this] { OnCountManual(); });
-    m_view.AddViewUpdate(ID_PROCESS_COUNT_MANUAL, [this](CommandUi& ui) { ui.Enable(CanCountManual()); });
-    m_view.AddViewUpdate(ID_OBJECT_SPLIT, [this](CommandUi& ui) {
+        m_view.OnCommand(ID_PROCESS_COUNT_MANUAL, [this] { OnCountManual(); });
+    m_view.OnUpdateCommand(ID_PROCESS_COUNT_MANUAL, [this](CommandUi& ui) { ui.Enable(CanCountManual()); });
+    m_view.OnUpdateCommand(ID_OBJECT_SPLIT, [this](CommandUi& ui) {
         ui.Enable(CanSplitObjects());
         ui.SetCheck(m_splitStroke ? 1 : 0);
     });

@@ -33,6 +33,8 @@ public:
     bool CanCountAuto() const;
     bool CanCountManual() const;
     bool CanSplitObjects() const;
+    // A segmentation runs on the view, or it may start one.
+    bool CanSegment() const;
 
     // --- The segmentation ---------------------------------------------------------
     // The library's segmentation of the image; 0 for none. While it exists the
@@ -92,6 +94,11 @@ public:
     void ContinueSplitStroke(const QPoint& point);
     void EndSplitStroke(bool released);
 
+    // Set while the view marks the mouse position for the counting histogram page;
+    // the view's ClearPointerMark message clears it.
+    bool PointerMark() const { return m_pointerMark; }
+    void SetPointerMark(bool mark) { m_pointerMark = mark; }
+
 private:
     void DrawSplitSegment(const QPoint& from, const QPoint& to);
     void AddSplit(const std::vector<QPoint>& stroke, unsigned id);
@@ -107,4 +114,5 @@ private:
     std::vector<ManualCountMarkType> m_marks;
     bool m_splitStroke = false;
     std::vector<QPoint> m_splitPoints; // image points, rows bottom-up
+    bool m_pointerMark = false;
 };

@@ -110,6 +110,8 @@ struct ViewDialogs
     IAutoCountDialog* autoCount = nullptr;
     ICalibrationDialog* calibration = nullptr;
     ICalibrationDialog* guiding = nullptr; // the guiding dialog closes like the calibration dialog
+    // False while a modal dialog started from the view's tool dialogs runs.
+    bool interactive = true;
 };
 
 class CScopeView;

@@ -85,10 +85,10 @@ QMimeData* ViewDragOut::BuildData() const
         data->setData(g_clipboardFormat, record);
         return data;
     }
-    if (!m_view.Image())
+    if (!m_view.Document()->Image())
         return nullptr;
     auto* data = new QMimeData;
-    SetDibMimeData(data, m_view.Image());
+    SetDibMimeData(data, m_view.Document()->Image());
     return data;
 }
 

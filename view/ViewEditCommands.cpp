@@ -120,14 +120,14 @@ ViewEditCommands::ViewEditCommands(CScopeView& view) : m_view(view)
 
 void ViewEditCommands::Register()
 {
-    m_view.AddViewCommand(ID_EDIT_CUT, [this] { OnEditCut(); });
-    m_view.AddViewCommand(ID_EDIT_COPY, [this] { OnEditCopy(); });
-    m_view.AddViewCommand(ID_EDIT_PASTE, [this] { OnEditPaste(); });
-    m_view.AddViewCommand(ID_EDIT_DELETE, [this] { OnEditDelete(); });
-    m_view.AddViewUpdate(ID_EDIT_CUT, [this](CommandUi& ui) { ui.Enable(CanCutOrDelete()); });
-    m_view.AddViewUpdate(ID_EDIT_COPY, [this](CommandUi& ui) { ui.Enable(CanCopy()); });
-    m_view.AddViewUpdate(ID_EDIT_PASTE, [this](CommandUi& ui) { ui.Enable(CanPaste()); });
-    m_view.AddViewUpdate(ID_EDIT_DELETE, [this](CommandUi& ui) {
+    m_view.OnCommand(ID_EDIT_CUT, [this] { OnEditCut(); });
+    m_view.OnCommand(ID_EDIT_COPY, [this] { OnEditCopy(); });
+    m_view.OnCommand(ID_EDIT_PASTE, [this] { OnEditPaste(); });
+    m_view.OnCommand(ID_EDIT_DELETE, [this] { OnEditDelete(); });
+    m_view.OnUpdateCommand(ID_EDIT_CUT, [this](CommandUi& ui) { ui.Enable(CanCutOrDelete()); });
+    m_view.OnUpdateCommand(ID_EDIT_COPY, [this](CommandUi& ui) { ui.Enable(CanCopy()); });
+    m_view.OnUpdateCommand(ID_EDIT_PASTE, [this](CommandUi& ui) { ui.Enable(CanPaste()); });
+    m_view.OnUpdateCommand(ID_EDIT_DELETE, [this](CommandUi& ui) {
         const SerState& ser = m_view.Document()->Ser();
         if (m_view.Kind() == ViewKindSer)
             ui.Enable(ser.file && ser.frameCount >= 2);
@@ -135,21 +135,21 @@ void ViewEditCommands::Register()
             ui.Enable(CanCutOrDelete());
     });
 
-    m_view.AddViewCommand(ID_IMAGE_RESOLUTION, [this] { OnImageResolution(); });
-    m_view.AddViewCommand(ID_IMAGE_DPI, [this] { OnImageDpi(); });
-    m_view.AddViewUpdate(ID_IMAGE_RESOLUTION, [this](CommandUi& ui) { ui.Enable(m_view.CanEditImage()); });
-    m_view.AddViewUpdate(ID_IMAGE_DPI, [this](CommandUi& ui) { ui.Enable(m_view.CanEditImage()); });
+    m_view.OnCommand(ID_IMAGE_RESOLUTION, [this] { OnImageResolution(); });
+    m_view.OnCommand(ID_IMAGE_DPI, [this] { OnImageDpi(); });
+    m_view.OnUpdateCommand(ID_IMAGE_RESOLUTION, [this](CommandUi& ui) { ui.Enable(m_view.CanEditImage()); });
+    m_view.OnUpdateCommand(ID_IMAGE_DPI, [this](CommandUi& ui) { ui.Enable(m_view.CanEditImage()); });
 
     // Processing commands the image processing carries out, enabled here.
     for (UINT id : {ID_IMAGE_COLOR_QUANTIZE, ID_IMAGE_FILTER_COLOR, ID_IMAGE_INVERT, ID_IMAGE_FLIP_HORIZONTAL,
                     ID_IMAGE_FLIP_VERTICAL})
-        m_view.AddViewUpdate(id, [this](CommandUi& ui) { ui.Enable(m_view.CanEditImage()); });
+        m_view.OnUpdateCommand(id, [this](CommandUi& ui) { ui.Enable(m_view.CanEditImage()); });
 
     // The other 100 % commands: the zoom menu's and Ctrl+1.
     for (UINT id : {ID_ZOOM_100, ID_ZOOM_KEY_100})
-        m_view.AddViewCommand(id, [this] {
+        m_view.OnCommand(id, [this] {
             if (m_view.HasContent())
-                m_view.SetZoomPercent(100);
+                m_view.Zooming().SetPercent(100);
         });
 }
 
@@ -159,8 +159,8 @@ bool ViewEditCommands::CanCutOrDelete() const
 {
     if (!m_view.HasActiveLayer())
         return false;
-    const int current = LayerSetCurrentLayer(&m_view.Layers());
-    return !LayerSetGetLayer(&m_view.Layers(), current) || !LayerSetSelectionEmpty(&m_view.Layers());
+    const int current = LayerSetCurrentLayer(&m_view.Document()->Layers());
+    return !LayerSetGetLayer(&m_view.Document()->Layers(), current) || !LayerSetSelectionEmpty(&m_view.Document()->Layers());
 }
 
 bool ViewEditCommands::CanCopy() const
@@ -171,9 +171,9 @@ bool ViewEditCommands::CanCopy() const
         return video && video->CaptureHandle() && !m_view.Frame()->IsCaptureBusy() && live.canGrab && live.canGrab(m_view.Frame());
     }
     if (g_bAstronomy || !m_view.HasActiveLayer())
-        return m_view.Image() != nullptr;
-    const int current = LayerSetCurrentLayer(&m_view.Layers());
-    return !LayerSetGetLayer(&m_view.Layers(), current) || !LayerSetSelectionEmpty(&m_view.Layers());
+        return m_view.Document()->Image() != nullptr;
+    const int current = LayerSetCurrentLayer(&m_view.Document()->Layers());
+    return !LayerSetGetLayer(&m_view.Document()->Layers(), current) || !LayerSetSelectionEmpty(&m_view.Document()->Layers());
 }
 
 bool ViewEditCommands::CanPaste() const
@@ -181,8 +181,8 @@ bool ViewEditCommands::CanPaste() const
     const LayerToolHooks& layers = LayerTools();
     const bool available = layers.clipboardHasObjects && layers.clipboardHasObjects();
     if (g_bAstronomy || !m_view.HasActiveLayer())
-        return LayerSetLayerTotal(&m_view.Layers()) == 0 && available;
-    return LayerSetGetLayer(&m_view.Layers(), LayerSetCurrentLayer(&m_view.Layers())) && available;
+        return LayerSetLayerTotal(&m_view.Document()->Layers()) == 0 && available;
+    return LayerSetGetLayer(&m_view.Document()->Layers(), LayerSetCurrentLayer(&m_view.Document()->Layers())) && available;
 }
 
 void ViewEditCommands::OnEditCut()
@@ -190,8 +190,8 @@ void ViewEditCommands::OnEditCut()
     if (!m_view.HasActiveLayer())
         return;
     if (LayerTools().deleteSelection)
-        LayerTools().deleteSelection(&m_view.Layers(), true);
-    m_view.RefreshLineProfile();
+        LayerTools().deleteSelection(&m_view.Document()->Layers(), true);
+    m_view.Panes().RefreshLineProfile();
 }
 
 void ViewEditCommands::OnEditDelete()
@@ -205,21 +205,21 @@ void ViewEditCommands::OnEditDelete()
         if (!services.deleteSerFrames || !services.deleteSerFrames(&m_view.Document()->Ser()))
             return;
         m_view.Frame()->ShowSeekSlider(m_view.Document()->Ser().frameCount);
-        m_view.SerCommands().OnNextSerFrame();
+        m_view.Commands().Ser().OnNextSerFrame();
         return;
     }
     if (!m_view.HasActiveLayer())
         return;
     if (LayerTools().deleteSelection)
-        LayerTools().deleteSelection(&m_view.Layers(), false);
-    m_view.RefreshLineProfile();
+        LayerTools().deleteSelection(&m_view.Document()->Layers(), false);
+    m_view.Panes().RefreshLineProfile();
 }
 
 void ViewEditCommands::OnEditCopy()
 {
     if (m_view.HasActiveLayer()) {
         if (LayerTools().copySelection)
-            LayerTools().copySelection(&m_view.Layers());
+            LayerTools().copySelection(&m_view.Document()->Layers());
         return;
     }
     CopyImageToClipboard();
@@ -227,7 +227,7 @@ void ViewEditCommands::OnEditCopy()
 
 void ViewEditCommands::CopyImageToClipboard()
 {
-    const PackedDib* source = m_view.Image();
+    const PackedDib* source = m_view.Document()->Image();
     DibHandle grabbed;
     if (IsVideoViewKind(m_view.Kind())) {
         // A frame grabbed for this copy, in the camera pane's capture format.
@@ -254,25 +254,25 @@ void ViewEditCommands::OnEditPaste()
 {
     if (!g_bAstronomy && m_view.HasActiveLayer()) {
         if (LayerTools().paste)
-            LayerTools().paste(&m_view.Layers());
-        m_view.RefreshLineProfile();
+            LayerTools().paste(&m_view.Document()->Layers());
+        m_view.Panes().RefreshLineProfile();
         return;
     }
-    if (LayerSetLayerTotal(&m_view.Layers()) > 0)
+    if (LayerSetLayerTotal(&m_view.Document()->Layers()) > 0)
         return;
-    LayerSetAddDefaultLayer(&m_view.Layers());
-    if (LayerSetCurrentLayer(&m_view.Layers()) != -1 && LayerTools().paste)
-        LayerTools().paste(&m_view.Layers());
-    m_view.RefreshLineProfile();
-    if (m_view.HasContent() && LayerSetLayerTotal(&m_view.Layers()) > 0) {
+    LayerSetAddDefaultLayer(&m_view.Document()->Layers());
+    if (LayerSetCurrentLayer(&m_view.Document()->Layers()) != -1 && LayerTools().paste)
+        LayerTools().paste(&m_view.Document()->Layers());
+    m_view.Panes().RefreshLineProfile();
+    if (m_view.HasContent() && LayerSetLayerTotal(&m_view.Document()->Layers()) > 0) {
         // The pasted objects are ready to be moved: object selection in drawing mode.
         g_mouseMode = MouseModeTool;
-        m_view.SetMouseMode(MouseModeTool);
+        m_view.MouseMode().Set(MouseModeTool);
         g_currentShapeKind = kShapeKindSelect;
         if (LayerTools().resetToolState)
             LayerTools().resetToolState(false);
-        if (LayerSetCurrentLayer(&m_view.Layers()) == -1)
-            LayerSetMakeLayerCurrent(&m_view.Layers(), 0);
+        if (LayerSetCurrentLayer(&m_view.Document()->Layers()) == -1)
+            LayerSetMakeLayerCurrent(&m_view.Document()->Layers(), 0);
         m_view.viewport()->update();
     }
 }
@@ -302,10 +302,10 @@ void ViewEditCommands::OnImageResolution()
 {
     if (!m_view.CanEditImage())
         return;
-    CResDlg dialog(m_view.Resolution(), CurrentResolutionChoices(), &m_view);
+    CResDlg dialog(m_view.Document()->Resolution(), CurrentResolutionChoices(), &m_view);
     if (dialog.DoModal() != IDOK)
         return;
-    if (std::fabs(dialog.Value() - m_view.Resolution()) >= DBL_EPSILON)
+    if (std::fabs(dialog.Value() - m_view.Document()->Resolution()) >= DBL_EPSILON)
         m_view.SetCalibration(dialog.Value());
 }
 
@@ -314,13 +314,13 @@ void ViewEditCommands::OnImageDpi()
     if (!m_view.CanEditImage())
         return;
     // The header keeps pixels per metre; the dialog shows and takes dots per inch.
-    const std::int32_t shown = DotsPerInch(m_view.Image()->biXPelsPerMeter);
+    const std::int32_t shown = DotsPerInch(m_view.Document()->Image()->biXPelsPerMeter);
     CDpiDlg dialog(shown, &m_view);
     if (dialog.DoModal() != IDOK || dialog.Value() == shown)
         return;
     const std::int32_t pixelsPerMetre = PixelsPerMetre(dialog.Value());
-    m_view.Image()->biXPelsPerMeter = pixelsPerMetre;
-    m_view.Image()->biYPelsPerMeter = pixelsPerMetre;
-    m_view.SetImageModifiedFlag(true);
+    m_view.Document()->Image()->biXPelsPerMeter = pixelsPerMetre;
+    m_view.Document()->Image()->biYPelsPerMeter = pixelsPerMetre;
+    m_view.Document()->SetImageModifiedFlag(true);
 }
 

@@ -61,40 +61,40 @@ ViewExtraCommands::ViewExtraCommands(CScopeView& view) : m_view(view)
 
 void ViewExtraCommands::Register()
 {
-    m_view.AddViewCommand(ID_SETUP_ST4_TEST, [this] { OnSt4Test(); });
-    m_view.AddViewUpdate(ID_SETUP_ST4_TEST, [this](CommandUi& ui) { ui.Enable(CanGuide()); });
+    m_view.OnCommand(ID_SETUP_ST4_TEST, [this] { OnSt4Test(); });
+    m_view.OnUpdateCommand(ID_SETUP_ST4_TEST, [this](CommandUi& ui) { ui.Enable(CanGuide()); });
 
     // External Application needs a program and, in a live window, a frame Quick
     // Save could store.
-    m_view.AddViewCommand(ID_FILE_EXTERNAL_APP, [this] { OpenInExternalApp(); });
-    m_view.AddViewUpdate(ID_FILE_EXTERNAL_APP, [this](CommandUi& ui) {
+    m_view.OnCommand(ID_FILE_EXTERNAL_APP, [this] { OpenInExternalApp(); });
+    m_view.OnUpdateCommand(ID_FILE_EXTERNAL_APP, [this](CommandUi& ui) {
         bool enable = false;
         if (!g_startupSettings.externalProgram.isEmpty()) {
             if (OpensOwnImage(m_view.Kind()))
                 enable = true;
             else if (IsVideoViewKind(m_view.Kind()))
-                enable = m_view.SaveCommands().CanQuickSave();
+                enable = m_view.Commands().Save().CanQuickSave();
         }
         ui.Enable(enable);
     });
 
-    m_view.AddViewCommand(ID_EDIT_DEEP_COPY, [this] { DeepCopy(); });
-    m_view.AddViewUpdate(ID_EDIT_DEEP_COPY, [this](CommandUi& ui) {
+    m_view.OnCommand(ID_EDIT_DEEP_COPY, [this] { DeepCopy(); });
+    m_view.OnUpdateCommand(ID_EDIT_DEEP_COPY, [this](CommandUi& ui) {
         if (IsVideoViewKind(m_view.Kind())) {
             const auto* video = qobject_cast<const CVideoFrame*>(m_view.Frame());
             const LiveSaveHooks& live = LiveSaveHooksTable();
             const int format = live.captureFormat ? live.captureFormat(m_view.Frame()) : 0;
             ui.Enable(video && video->CaptureHandle() && velcor_can_grab(video->CaptureHandle(), format) != 0);
         } else {
-            ui.Enable(m_view.Image() != nullptr);
+            ui.Enable(m_view.Document()->Image() != nullptr);
         }
     });
 
-    m_view.AddViewCommand(ID_IMAGE_WHITE_BALANCE, [this] { OnWhiteBalance(); });
-    m_view.AddViewUpdate(ID_IMAGE_WHITE_BALANCE, [this](CommandUi& ui) { ui.Enable(CanWhiteBalance()); });
+    m_view.OnCommand(ID_IMAGE_WHITE_BALANCE, [this] { OnWhiteBalance(); });
+    m_view.OnUpdateCommand(ID_IMAGE_WHITE_BALANCE, [this](CommandUi& ui) { ui.Enable(CanWhiteBalance()); });
 
-    m_view.AddViewCommand(ID_WINDOW_RENAME, [this] { OnRename(); });
-    m_view.AddViewUpdate(ID_WINDOW_RENAME, [this](CommandUi& ui) {
+    m_view.OnCommand(ID_WINDOW_RENAME, [this] { OnRename(); });
+    m_view.OnUpdateCommand(ID_WINDOW_RENAME, [this](CommandUi& ui) {
         ui.Enable(IsImageViewKind(m_view.Kind()) && !m_view.Document()->HasFileExtension());
     });
 }
@@ -105,12 +105,12 @@ void ViewExtraCommands::OpenInExternalApp()
 {
     if (g_startupSettings.externalProgram.isEmpty())
         return;
-    ViewSaveCommands& save = m_view.SaveCommands();
+    ViewSaveCommands& save = m_view.Commands().Save();
     const ViewKind kind = m_view.Kind();
     if (OpensOwnImage(kind)) {
         save.QuickSave();
         if (m_view.Document()->HasFileExtension())
-            StartExternalProgram(m_view.Path());
+            StartExternalProgram(m_view.Document()->Path());
         return;
     }
     if (!IsVideoViewKind(kind) || !save.CanQuickSave())
@@ -134,7 +134,7 @@ void ViewExtraCommands::OpenInExternalApp()
 
 void ViewExtraCommands::DeepCopy()
 {
-    DibHandle image(m_view.SaveCommands().GetExportImage(nullptr, nullptr, nullptr, nullptr));
+    DibHandle image(m_view.Commands().Save().GetExportImage(nullptr, nullptr, nullptr, nullptr));
     if (!image)
         return;
     CopyDibRectToClipboard(image.get(), QRect(0, 0, image->biWidth, std::abs(image->biHeight)));
@@ -144,7 +144,7 @@ void ViewExtraCommands::DeepCopy()
 
 bool ViewExtraCommands::CanWhiteBalance() const
 {
-    return m_view.CanEditImage() && IsRgbDepth(m_view.Image()->biBitCount) && m_view.Selection().IsActive();
+    return m_view.CanEditImage() && IsRgbDepth(m_view.Document()->Image()->biBitCount) && m_view.Selection().IsActive();
 }
 
 void ViewExtraCommands::OnWhiteBalance()
@@ -157,7 +157,7 @@ void ViewExtraCommands::OnWhiteBalance()
     const int right = selection.x() + selection.width() - 1, bottom = selection.y() + selection.height() - 1;
     if (right <= left || bottom <= top)
         return;
-    PackedDib* image = m_view.Image();
+    PackedDib* image = m_view.Document()->Image();
     UndoHistorySaveOriginal(&m_view, image);
     const int bits = image->biBitCount;
     const int result = ViewAwbOnce()(DibStorageBits(bits), DibBits(image), image->biWidth,

@@ -40,7 +40,7 @@ ViewFileCommands::ViewFileCommands(CScopeView& view) : m_view(view)
 
 QString ViewFileCommands::OwnFolder() const
 {
-    return FolderOf(m_view.Path());
+    return FolderOf(m_view.Document()->Path());
 }
 
 QString ViewFileCommands::CommandFilePath() const
@@ -48,7 +48,7 @@ QString ViewFileCommands::CommandFilePath() const
     // An untitled image has a bare number for its name and no file yet.
     const ViewKind kind = m_view.Kind();
     if (IsImageViewKind(kind))
-        return FolderOf(m_view.Path()).isEmpty() ? QString() : m_view.Path();
+        return FolderOf(m_view.Document()->Path()).isEmpty() ? QString() : m_view.Document()->Path();
     CScopeFrame* frame = m_view.Frame();
     if (IsVideoViewKind(kind) && frame && frame->SourceKind() == kSourceVideoFile)
         return frame->SourcePath();
@@ -59,37 +59,37 @@ void ViewFileCommands::RunReport(const QString* templateName)
 {
     if (!ViewReports().runReport || !m_view.HasImage())
         return;
-    PackedDib* rendered = m_view.SaveCommands().RenderForExport(m_view.Image(), nullptr);
+    PackedDib* rendered = m_view.Commands().Save().RenderForExport(m_view.Document()->Image(), nullptr);
     if (!rendered)
         return;
     std::vector<PackedDib*> images{rendered};
     std::vector<MeasureRowTable> tables(1);
-    LayerSetBuildResultRows(&m_view.Layers(), tables.front());
+    LayerSetBuildResultRows(&m_view.Document()->Layers(), tables.front());
     ViewReports().runReport(images, tables, templateName);
 }
 
 void ViewFileCommands::Register()
 {
-    m_view.AddViewCommand(ID_FILE_COPY_FULL_PATH, [this] {
+    m_view.OnCommand(ID_FILE_COPY_FULL_PATH, [this] {
         const QString path = CommandFilePath();
         if (!path.isEmpty())
             QApplication::clipboard()->setText(path);
     });
-    m_view.AddViewUpdate(ID_FILE_COPY_FULL_PATH, [this](CommandUi& ui) { ui.Enable(!CommandFilePath().isEmpty()); });
-    m_view.AddViewCommand(ID_FILE_OPEN_FOLDER, [this] {
+    m_view.OnUpdateCommand(ID_FILE_COPY_FULL_PATH, [this](CommandUi& ui) { ui.Enable(!CommandFilePath().isEmpty()); });
+    m_view.OnCommand(ID_FILE_OPEN_FOLDER, [this] {
         const QString folder = FolderOf(CommandFilePath());
         if (!folder.isEmpty())
             ShellOpen(folder);
     });
-    m_view.AddViewUpdate(ID_FILE_OPEN_FOLDER,
+    m_view.OnUpdateCommand(ID_FILE_OPEN_FOLDER,
                          [this](CommandUi& ui) { ui.Enable(!FolderOf(CommandFilePath()).isEmpty()); });
     // Browsing goes by the view's own path, also in a live window.
-    m_view.AddViewCommand(ID_FILE_BROWSE_FOLDER, [this] {
+    m_view.OnCommand(ID_FILE_BROWSE_FOLDER, [this] {
         const QString folder = OwnFolder();
         if (!folder.isEmpty() && ViewServicesTable().browseFolder)
             ViewServicesTable().browseFolder(folder);
     });
-    m_view.AddViewUpdate(ID_FILE_BROWSE_FOLDER, [this](CommandUi& ui) { ui.Enable(!OwnFolder().isEmpty()); });
+    m_view.OnUpdateCommand(ID_FILE_BROWSE_FOLDER, [this](CommandUi& ui) { ui.Enable(!OwnFolder().isEmpty()); });
     // An image's file must be on disk; a live window's is the video file it plays.
     auto propertiesPath = [this]() -> QString {
         const QString path = CommandFilePath();
@@ -97,29 +97,29 @@ void ViewFileCommands::Register()
             return {};
         return path;
     };
-    m_view.AddViewCommand(ID_IMAGE_FILE_PROPERTIES, [this, propertiesPath] {
+    m_view.OnCommand(ID_IMAGE_FILE_PROPERTIES, [this, propertiesPath] {
         const QString path = propertiesPath();
         if (!path.isEmpty() && ViewServicesTable().showFileProperties)
             ViewServicesTable().showFileProperties(path, &m_view);
     });
-    m_view.AddViewUpdate(ID_IMAGE_FILE_PROPERTIES,
+    m_view.OnUpdateCommand(ID_IMAGE_FILE_PROPERTIES,
                          [propertiesPath](CommandUi& ui) { ui.Enable(!propertiesPath().isEmpty()); });
 
     // Reports: the default template, or entry n of the template list as it stands now.
-    m_view.AddViewCommand(ID_MEASURE_REPORT, [this] { RunReport(nullptr); });
-    m_view.AddViewUpdate(ID_MEASURE_REPORT, [this](CommandUi& ui) { ui.Enable(m_view.HasImage()); });
-    m_view.AddViewCommandRange(ID_FILE_REPORT_FIRST, ID_FILE_REPORT_LAST, [this](UINT id) {
+    m_view.OnCommand(ID_MEASURE_REPORT, [this] { RunReport(nullptr); });
+    m_view.OnUpdateCommand(ID_MEASURE_REPORT, [this](CommandUi& ui) { ui.Enable(m_view.HasImage()); });
+    m_view.OnCommandRange(ID_FILE_REPORT_FIRST, ID_FILE_REPORT_LAST, [this](UINT id) {
         const QStringList names = ViewReports().listTemplates ? ViewReports().listTemplates() : QStringList();
         const qsizetype index = qsizetype(id - ID_FILE_REPORT_FIRST);
         if (index < names.size())
             RunReport(&names[index]);
     });
-    m_view.AddViewUpdateRange(ID_FILE_REPORT_FIRST, ID_FILE_REPORT_LAST,
+    m_view.OnUpdateCommandRange(ID_FILE_REPORT_FIRST, ID_FILE_REPORT_LAST,
                               [this](CommandUi& ui) { ui.Enable(m_view.HasImage()); });
 
-    m_view.AddViewCommand(ID_DATABASE_INSERT, [this] { m_view.SaveCommands().OnDatabaseInsert(); });
-    m_view.AddViewUpdate(ID_DATABASE_INSERT,
-                         [this](CommandUi& ui) { ui.Enable(m_view.SaveCommands().CanInsertIntoDatabase()); });
+    m_view.OnCommand(ID_DATABASE_INSERT, [this] { m_view.Commands().Save().OnDatabaseInsert(); });
+    m_view.OnUpdateCommand(ID_DATABASE_INSERT,
+                         [this](CommandUi& ui) { ui.Enable(m_view.Commands().Save().CanInsertIntoDatabase()); });
 }
 
 ViewReportHooks& ViewReports()

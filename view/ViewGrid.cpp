@@ -74,50 +74,50 @@ bool ViewGrid::IsShown() const
 void ViewGrid::RegisterCommands()
 {
     CScopeView& view = m_view;
-    view.AddViewCommand(ID_GRID_AUTO, [this] { SetGridStyle(1); });
-    view.AddViewCommand(ID_GRID_NONE, [this] { SetGridStyle(0); });
-    view.AddViewCommand(ID_GRID_MANUAL, [this] { SetGridStyle(2); });
-    view.AddViewUpdate(ID_GRID_AUTO, [this](CommandUi& ui) { ui.SetCheck(m_style == 1); });
-    view.AddViewUpdate(ID_GRID_NONE, [this](CommandUi& ui) { ui.SetCheck(m_style < 1 || m_style > 3); });
-    view.AddViewUpdate(ID_GRID_MANUAL, [this](CommandUi& ui) { ui.SetCheck(m_style == 2); });
-    view.AddViewCommand(ID_GRID_REMOVE_ALL, [this] {
+    view.OnCommand(ID_GRID_AUTO, [this] { SetGridStyle(1); });
+    view.OnCommand(ID_GRID_NONE, [this] { SetGridStyle(0); });
+    view.OnCommand(ID_GRID_MANUAL, [this] { SetGridStyle(2); });
+    view.OnUpdateCommand(ID_GRID_AUTO, [this](CommandUi& ui) { ui.SetCheck(m_style == 1); });
+    view.OnUpdateCommand(ID_GRID_NONE, [this](CommandUi& ui) { ui.SetCheck(m_style < 1 || m_style > 3); });
+    view.OnUpdateCommand(ID_GRID_MANUAL, [this](CommandUi& ui) { ui.SetCheck(m_style == 2); });
+    view.OnCommand(ID_GRID_REMOVE_ALL, [this] {
         if (m_style != 2 && m_style != 3)
             return;
         m_lines.clear();
         SaveGridLines();
         m_view.RepaintFrameRulersAndView();
     });
-    view.AddViewUpdate(ID_GRID_REMOVE_ALL, [this](CommandUi& ui) {
+    view.OnUpdateCommand(ID_GRID_REMOVE_ALL, [this](CommandUi& ui) {
         ui.Enable((m_style == 2 || m_style == 3) && !m_lines.empty());
     });
     // The command itself comes with the image commands, which burn the grid.
-    view.AddViewUpdate(ID_GRID_MERGE_TO_IMAGE, [this](CommandUi& ui) {
-        const PackedDib* image = m_view.Image();
+    view.OnUpdateCommand(ID_GRID_MERGE_TO_IMAGE, [this](CommandUi& ui) {
+        const PackedDib* image = m_view.Document()->Image();
         const bool rgb = image && (image->biBitCount == 24 || image->biBitCount == 30 || image->biBitCount == 36 ||
                                    image->biBitCount == 42 || image->biBitCount == 48);
         const bool grid = m_style == 1 || ((m_style == 2 || m_style == 3) && !m_lines.empty());
         ui.Enable(IsImageViewKind(m_view.Kind()) && m_view.CanEditImage() && rgb && grid);
     });
-    view.AddViewCommand(ID_GRID_DIVIDE, [this] {
-        const bool uncalibrated = g_bAstronomy || !(m_view.Resolution() > DBL_EPSILON) || IsVideoViewKind(m_view.Kind());
+    view.OnCommand(ID_GRID_DIVIDE, [this] {
+        const bool uncalibrated = g_bAstronomy || !(m_view.Document()->Resolution() > DBL_EPSILON) || IsVideoViewKind(m_view.Kind());
         CDivideDlg dialog(uncalibrated, &m_view);
         if (dialog.DoModal() == IDOK)
             DivideGrid(dialog.PixelMode() ? dialog.PixelSpacing() : 0, dialog.LengthSpacing());
     });
-    view.AddViewUpdate(ID_GRID_DIVIDE, [this](CommandUi& ui) {
+    view.OnUpdateCommand(ID_GRID_DIVIDE, [this](CommandUi& ui) {
         ui.Enable(m_view.HasImageOrSource());
         ui.SetCheck(m_style == 3);
     });
-    view.AddViewCommand(ID_GRID_ADD_PRESET, [this] {
+    view.OnCommand(ID_GRID_ADD_PRESET, [this] {
         if (!g_gridPresets || !CanAddGridPreset())
             return;
         CGridPresetNameDlg dialog(*g_gridPresets, &m_view);
         if (dialog.DoModal() == IDOK)
             AddGridPreset(dialog.Name());
     });
-    view.AddViewUpdate(ID_GRID_ADD_PRESET, [this](CommandUi& ui) { ui.Enable(CanAddGridPreset()); });
+    view.OnUpdateCommand(ID_GRID_ADD_PRESET, [this](CommandUi& ui) { ui.Enable(CanAddGridPreset()); });
     for (int i = 0; i < kMenuGridPresets; ++i)
-        view.AddViewCommand(UINT(ID_GRID_PRESET_NONE + i), [this, i] { ApplyGridPreset(i); });
+        view.OnCommand(UINT(ID_GRID_PRESET_NONE + i), [this, i] { ApplyGridPreset(i); });
 }
 
 void ViewGrid::SetGridStyle(int style)
@@ -142,7 +142,7 @@ QSize ViewGrid::ImageSize() const
 {
     if (IsVideoViewKind(m_view.Kind()))
         return QSize(LiveImageWidth(), LiveImageHeight());
-    return m_view.Image() ? QSize(m_view.Image()->biWidth, m_view.Image()->biHeight) : QSize();
+    return m_view.Document()->Image() ? QSize(m_view.Document()->Image()->biWidth, m_view.Document()->Image()->biHeight) : QSize();
 }
 
 bool ViewGrid::LinePositions(std::vector<int>& positions, bool vertical) const
@@ -150,7 +150,7 @@ bool ViewGrid::LinePositions(std::vector<int>& positions, bool vertical) const
     positions.clear();
     const QSize size = ImageSize();
     const int limit = vertical ? size.width() : size.height();
-    const ZoomRatio zoom = m_view.DisplayZoom();
+    const ZoomRatio zoom = m_view.Zooming().DisplayRatio();
     const QRect display = m_view.GetImageDisplayRect();
     const QPoint scroll = m_view.ScrollPosition();
     for (const GridLine& line : m_lines) {
@@ -237,7 +237,7 @@ void ViewGrid::PlaceGridLine(int screen, int index, bool vertical)
     const int low = vertical ? display.left() : display.top();
     const int high = low + (vertical ? display.width() : display.height());
     const bool inside = coordinate > low && coordinate < high;
-    const ZoomRatio zoom = m_view.DisplayZoom();
+    const ZoomRatio zoom = m_view.Zooming().DisplayRatio();
     int position = zoom.num != 0 ? MulDiv(coordinate - low, zoom.den, zoom.num) : 0;
     if (IsVideoViewKind(m_view.Kind())) {
         const LiveGeometry& g = g_liveGeometry;
@@ -346,7 +346,7 @@ void ViewGrid::Draw(QPainter& painter, const QRect& rect) const
             }
             double spacing = line.position;
             if ((line.flags & GridLine::Calibrated) && !g_bAstronomy) {
-                const double resolution = m_view.Resolution();
+                const double resolution = m_view.Document()->Resolution();
                 if (!(resolution > DBL_EPSILON))
                     continue;
                 spacing = line.spacing * resolution;
@@ -368,7 +368,7 @@ void ViewGrid::DrawLine(int position, bool vertical, const QRect& rect, QPainter
 {
     if (position <= 0)
         return;
-    const ZoomRatio zoom = m_view.DisplayZoom();
+    const ZoomRatio zoom = m_view.Zooming().DisplayRatio();
     const int s = MulDiv(position, zoom.num, zoom.den);
     const int right = rect.left() + rect.width();
     const int bottom = rect.top() + rect.height();
@@ -380,11 +380,11 @@ void ViewGrid::DrawLine(int position, bool vertical, const QRect& rect, QPainter
 
 void ViewGrid::DrawFixedGrid(QPainter& painter, const QRect& rect) const
 {
-    if (!m_view.Image())
+    if (!m_view.Document()->Image())
         return;
-    const ZoomRatio zoom = m_view.Zoom();
+    const ZoomRatio zoom = m_view.Zooming().Ratio();
     const double factor = ScopeViewGridCurrentUnitFactor();
-    const double resolution = m_view.Resolution();
+    const double resolution = m_view.Document()->Resolution();
     const bool calibrated = resolution > 0.0 && std::isfinite(resolution) && factor > 0.0;
     const int right = rect.left() + rect.width();
     const int bottom = rect.top() + rect.height();

@@ -24,7 +24,7 @@ void ViewGuideRect::ResetToThirds(const QSize& picture)
 int ViewGuideRect::HitTest(const QPoint& point) const
 {
     const QRect display = m_view.GetImageDisplayRect();
-    const ZoomRatio zoom = m_view.DisplayZoom();
+    const ZoomRatio zoom = m_view.Zooming().DisplayRatio();
     const double scale = double(zoom.num) / zoom.den;
     const QRectF guides = EdgesToRect(m_guides);
     const QRect shown =
@@ -64,7 +64,7 @@ void ViewGuideRect::Drag(const QPoint& point)
     const QPoint doc = point + m_view.ScrollPosition();
     if (doc == m_dragLast || m_handle < 0)
         return;
-    const QPointF delta = ImageDragDelta(m_dragLast, doc, m_view.DisplayZoom());
+    const QPointF delta = ImageDragDelta(m_dragLast, doc, m_view.Zooming().DisplayRatio());
     if (!IsDragStep(delta.x(), delta.y()))
         return;
     m_dragLast = doc;

@@ -101,75 +101,75 @@ ViewMeasureCommands::ViewMeasureCommands(CScopeView& view) : m_view(view)
 void ViewMeasureCommands::Register()
 {
     for (const MeasurementCommand& c : kMeasurementCommands) {
-        m_view.AddViewCommand(c.id, [this, kind = c.kind] { ChooseMeasurementKind(kind); });
-        m_view.AddViewUpdate(c.id, [this, kind = c.kind](CommandUi& ui) {
+        m_view.OnCommand(c.id, [this, kind = c.kind] { ChooseMeasurementKind(kind); });
+        m_view.OnUpdateCommand(c.id, [this, kind = c.kind](CommandUi& ui) {
             ui.Enable(CanChooseMeasurementKind(kind));
-            ui.SetCheck(m_view.MouseMode() == MouseModeTool && g_currentShapeKind == kind ? 1 : 0);
+            ui.SetCheck(m_view.MouseMode().Current() == MouseModeTool && g_currentShapeKind == kind ? 1 : 0);
         });
     }
     for (const MeasurementGroup& g : kMeasurementGroups) {
-        m_view.AddViewUpdate(g.id, [this, kinds = std::vector<int>(g.kinds)](CommandUi& ui) {
+        m_view.OnUpdateCommand(g.id, [this, kinds = std::vector<int>(g.kinds)](CommandUi& ui) {
             ui.Enable(m_view.HasImageOrSource());
             ui.SetCheck(std::find(kinds.begin(), kinds.end(), g_currentShapeKind) != kinds.end() ? 1 : 0);
         });
     }
 
     // The user's measurement objects of the Custom menus.
-    m_view.AddViewCommandRange(ID_MEASURE_CUSTOM_FIRST, ID_MEASURE_CUSTOM_LAST, [this](UINT id) {
+    m_view.OnCommandRange(ID_MEASURE_CUSTOM_FIRST, ID_MEASURE_CUSTOM_LAST, [this](UINT id) {
         if (!m_view.HasImageOrSource() || !LayerTools().chooseMeaobj)
             return;
         if (LayerTools().chooseMeaobj(int(id - ID_MEASURE_CUSTOM_FIRST)))
             ChooseMeasurementKind(kTemplateKind);
     });
-    m_view.AddViewUpdateRange(ID_MEASURE_CUSTOM_FIRST, ID_MEASURE_CUSTOM_LAST, [this](CommandUi& ui) {
+    m_view.OnUpdateCommandRange(ID_MEASURE_CUSTOM_FIRST, ID_MEASURE_CUSTOM_LAST, [this](CommandUi& ui) {
         if (LayerTools().updateMeaobjCommand)
-            LayerTools().updateMeaobjCommand(&m_view.Layers(), ui, m_view.MouseMode() == MouseModeTool);
+            LayerTools().updateMeaobjCommand(&m_view.Document()->Layers(), ui, m_view.MouseMode().Current() == MouseModeTool);
         else
             ui.Enable(false);
     });
 
-    m_view.AddViewCommand(ID_MEASURE_SCALE_BAR, [this] { OnScaleBar(); });
-    m_view.AddViewUpdate(ID_MEASURE_SCALE_BAR, [this](CommandUi& ui) { ui.Enable(!g_bAstronomy && m_view.HasImageOrSource()); });
+    m_view.OnCommand(ID_MEASURE_SCALE_BAR, [this] { OnScaleBar(); });
+    m_view.OnUpdateCommand(ID_MEASURE_SCALE_BAR, [this](CommandUi& ui) { ui.Enable(!g_bAstronomy && m_view.HasImageOrSource()); });
 
     const std::pair<UINT, int> zOrder[] = {{ID_LAYER_ORDER_TOP, ZOrderTop},
                                            {ID_LAYER_ORDER_BOTTOM, ZOrderBottom},
                                            {ID_LAYER_ORDER_UP, ZOrderUp},
                                            {ID_LAYER_ORDER_DOWN, ZOrderDown}};
     for (const auto& [id, step] : zOrder) {
-        m_view.AddViewCommand(id, [this, step = step] {
+        m_view.OnCommand(id, [this, step = step] {
             if (m_view.HasActiveLayer() && LayerTools().zOrder)
-                LayerTools().zOrder(&m_view.Layers(), step);
+                LayerTools().zOrder(&m_view.Document()->Layers(), step);
         });
-        m_view.AddViewUpdate(id, [this](CommandUi& ui) {
+        m_view.OnUpdateCommand(id, [this](CommandUi& ui) {
             const LayerToolHooks& layers = LayerTools();
-            ui.Enable(m_view.HasActiveLayer() && layers.hasOneSelectedObject && layers.hasOneSelectedObject(&m_view.Layers()));
+            ui.Enable(m_view.HasActiveLayer() && layers.hasOneSelectedObject && layers.hasOneSelectedObject(&m_view.Document()->Layers()));
         });
     }
 
     // Combine and Uncombine work on the view's own set, which lies below the view.
     const std::pair<UINT, bool> grouping[] = {{ID_LAYER_COMBINE, true}, {ID_LAYER_UNCOMBINE, false}};
     for (const auto& [id, combine] : grouping) {
-        m_view.AddViewCommand(id, [this, combine = combine] {
-            LayerSet& layers = m_view.Layers();
+        m_view.OnCommand(id, [this, combine = combine] {
+            LayerSet& layers = m_view.Document()->Layers();
             if (!g_bAstronomy && layers.currentLayer && layers.selection && layers.selection->selected.size() > 1)
                 layers.currentLayer->GroupSelection(combine);
             m_view.viewport()->update();
         });
-        m_view.AddViewUpdate(id, [this, combine = combine](CommandUi& ui) {
+        m_view.OnUpdateCommand(id, [this, combine = combine](CommandUi& ui) {
             ui.Enable(!g_bAstronomy
-                      && (combine ? LayerSetCanCombine(&m_view.Layers()) : LayerSetCanUncombine(&m_view.Layers())));
+                      && (combine ? LayerSetCanCombine(&m_view.Document()->Layers()) : LayerSetCanUncombine(&m_view.Document()->Layers())));
         });
     }
 
     // The layer dialogs; all but New need a layer, Rename a current one too.
     for (UINT id : {UINT(ID_LAYER_NEW), UINT(ID_LAYER_RENAME), UINT(ID_LAYER_REMOVE), UINT(ID_LAYER_SHOW_HIDE),
                     UINT(ID_LAYER_CURRENT), UINT(ID_LAYER_IMPORT), UINT(ID_LAYER_EXPORT)}) {
-        m_view.AddViewCommand(id, [this, id] {
+        m_view.OnCommand(id, [this, id] {
             if (!g_bAstronomy && LayerTools().layerMenuCommand)
-                LayerTools().layerMenuCommand(&m_view.Layers(), m_view.window(), id);
+                LayerTools().layerMenuCommand(&m_view.Document()->Layers(), m_view.window(), id);
         });
-        m_view.AddViewUpdate(id, [this, id](CommandUi& ui) {
-            const LayerSet& layers = m_view.Layers();
+        m_view.OnUpdateCommand(id, [this, id](CommandUi& ui) {
+            const LayerSet& layers = m_view.Document()->Layers();
             const bool hasLayer = !layers.layers.empty();
             if (id == ID_LAYER_NEW || id == ID_LAYER_IMPORT)
                 ui.Enable(true);
@@ -190,25 +190,25 @@ bool ViewMeasureCommands::CanChooseMeasurementKind(int kind) const
     if (!m_view.HasImageOrSource())
         return false;
     if (kind == kShapeKindSelect)
-        return LayerSetLayerTotal(&m_view.Layers()) >= 1;
-    return !m_view.Layers().imageRect.IsEmpty();
+        return LayerSetLayerTotal(&m_view.Document()->Layers()) >= 1;
+    return !m_view.Document()->Layers().imageRect.IsEmpty();
 }
 
 void ViewMeasureCommands::ChooseMeasurementKind(int kind)
 {
     if (!m_view.HasImageOrSource())
         return;
-    if (kind == kShapeKindSelect && LayerSetLayerTotal(&m_view.Layers()) < 1)
+    if (kind == kShapeKindSelect && LayerSetLayerTotal(&m_view.Document()->Layers()) < 1)
         return;
     m_view.Counting().SetSplitStrokeMode(false);
     // Only this view changes its mode; the process-wide mode is what new views take.
     g_mouseMode = MouseModeTool;
-    m_view.SetMouseMode(MouseModeTool);
+    m_view.MouseMode().Set(MouseModeTool);
     g_currentShapeKind = kind;
     if (LayerTools().resetToolState)
         LayerTools().resetToolState(kind == kTemplateKind);
-    if (kind == kShapeKindSelect && LayerSetCurrentLayer(&m_view.Layers()) == -1)
-        LayerSetMakeLayerCurrent(&m_view.Layers(), 0);
+    if (kind == kShapeKindSelect && LayerSetCurrentLayer(&m_view.Document()->Layers()) == -1)
+        LayerSetMakeLayerCurrent(&m_view.Document()->Layers(), 0);
     m_view.viewport()->update();
 }
 
@@ -220,12 +220,12 @@ void ViewMeasureCommands::OnScaleBar()
     const QSize client = m_view.ClientSize();
     const QPoint scroll = m_view.ScrollPosition();
     const QRect display = m_view.GetImageDisplayRect();
-    const ZoomRatio zoom = m_view.DisplayZoom();
+    const ZoomRatio zoom = m_view.Zooming().DisplayRatio();
     const QPoint centre((client.width() / 2 + scroll.x() - display.left()) * zoom.den / zoom.num,
                         (client.height() / 2 + scroll.y() - display.top()) * zoom.den / zoom.num);
     if (LayerTools().addScalebar)
-        LayerTools().addScalebar(&m_view.Layers(), centre);
-    if (LayerSetLayerTotal(&m_view.Layers()) >= 1)
+        LayerTools().addScalebar(&m_view.Document()->Layers(), centre);
+    if (LayerSetLayerTotal(&m_view.Document()->Layers()) >= 1)
         ChooseMeasurementKind(kShapeKindSelect);
     m_view.viewport()->update();
 }

@@ -108,7 +108,7 @@ bool ViewSaveCommands::Save()
         record.key = Document().Title();
         if (!services.updateDbImageBlob(record))
             return false;
-        m_view.SetImageModifiedFlag(false);
+        m_view.Document()->SetImageModifiedFlag(false);
         Document().SetLayersModifiedFlag(false);
         return true;
     }
@@ -132,7 +132,7 @@ bool ViewSaveCommands::CanInsertIntoDatabase() const
 {
     const ViewServices& services = ViewServicesTable();
     return services.databaseConnected && services.databaseConnected() && services.insertDbImages &&
-           IsImageViewKind(m_view.Kind()) && m_view.Image();
+           IsImageViewKind(m_view.Kind()) && m_view.Document()->Image();
 }
 
 void ViewSaveCommands::OnDatabaseInsert()
@@ -144,7 +144,7 @@ void ViewSaveCommands::OnDatabaseInsert()
         return;
     if (ViewServicesTable().insertDbImages(records)) {
         Document().SetTitle(records.front().key);
-        m_view.SetImageModifiedFlag(false);
+        m_view.Document()->SetImageModifiedFlag(false);
         Document().SetLayersModifiedFlag(false);
     }
     records.front().FreeStrings();
@@ -152,23 +152,23 @@ void ViewSaveCommands::OnDatabaseInsert()
 
 bool ViewSaveCommands::SaveAs()
 {
-    if (!m_view.Image())
+    if (!m_view.Document()->Image())
         return true;
     for (;;) {
         ImageFileInfo record = Document().SaveRecord();
         const AttachedBlockGuard guard(record);
         if (!g_bAstronomy) {
-            if (LayerSetHasContent(&m_view.Layers()))
+            if (LayerSetHasContent(&m_view.Document()->Layers()))
                 AttachMeasurementBlock(record, Document().Layers());
-            else if (m_view.Resolution() > 0)
-                AttachCalibrationBlock(record, m_view.Resolution());
+            else if (m_view.Document()->Resolution() > 0)
+                AttachCalibrationBlock(record, m_view.Document()->Resolution());
         }
         QString path = Document().Path();
         if (record.format == TESSARO_FMT_CAMERA_RAW || (g_bAstronomy && IsFitsName(path)))
             path.clear();
-        if (!RunSaveAsDialog(m_view.Image(), path, record, &m_view))
+        if (!RunSaveAsDialog(m_view.Document()->Image(), path, record, &m_view))
             return false;
-        const int result = SaveImageFile(path, m_view.Image(), &record, Document().IsCaptured(), Document().HasFileExtension(), false, false);
+        const int result = SaveImageFile(path, m_view.Document()->Image(), &record, Document().IsCaptured(), Document().HasFileExtension(), false, false);
         if (result == save_result::Stopped)
             return false;
         if (result == save_result::Reselect)
@@ -256,7 +256,7 @@ void ViewSaveCommands::QuickSave()
     }
     if (Document().HasFileExtension()) {
         if (!g_bAstronomy) {
-            const std::uint32_t size = LayerSetHasContent(&m_view.Layers()) ? LayerSetGetMsmSize(&m_view.Layers()) : 0;
+            const std::uint32_t size = LayerSetHasContent(&m_view.Document()->Layers()) ? LayerSetGetMsmSize(&m_view.Document()->Layers()) : 0;
             if (size == 0 || CanEmbedMeasurements(Document().Path(), size)) {
                 Save();
                 return;
@@ -266,8 +266,8 @@ void ViewSaveCommands::QuickSave()
         Save();
         return;
     }
-    const QDateTime created = m_view.CreatedAt();
-    QuickSaveImage(m_view.Image(), nullptr, Document().IsCaptured(), nullptr, false, &created, 0.0);
+    const QDateTime created = m_view.Document()->CreatedAt();
+    QuickSaveImage(m_view.Document()->Image(), nullptr, Document().IsCaptured(), nullptr, false, &created, 0.0);
 }
 
 bool ViewSaveCommands::CanQuickSave() const
@@ -282,11 +282,11 @@ bool ViewSaveCommands::CanQuickSave() const
         if (Document().FileInfo().format == TESSARO_FMT_CAMERA_RAW)
             return false;
         if (g_bAstronomy)
-            return m_view.Image() && Document().IsImageModified();
-        if (LayerSetCountShapes(&m_view.Layers()) > 0 && !CanEmbedMeasurements(Document().Path(), LayerSetGetMsmSize(&m_view.Layers())))
+            return m_view.Document()->Image() && Document().IsImageModified();
+        if (LayerSetCountShapes(&m_view.Document()->Layers()) > 0 && !CanEmbedMeasurements(Document().Path(), LayerSetGetMsmSize(&m_view.Document()->Layers())))
             return false;
     }
-    return m_view.Image() && (Document().IsImageModified() || Document().HasUnsavedLayers());
+    return m_view.Document()->Image() && (Document().IsImageModified() || Document().HasUnsavedLayers());
 }
 
 bool ViewSaveCommands::QuickSaveImage(PackedDib* image, const ImageMetadata* metadata, bool captured, QString* outPath,
@@ -305,7 +305,7 @@ bool ViewSaveCommands::QuickSaveImage(PackedDib* image, const ImageMetadata* met
     }
     const AttachedBlockGuard guard(record);
     if (!g_bAstronomy) {
-        if (!still && LayerSetHasContent(&m_view.Layers()))
+        if (!still && LayerSetHasContent(&m_view.Document()->Layers()))
             AttachCaptureMeasurementBlock(record, Document().Layers(), captured);
         if (record.ExtraSize == 0 && record.resolution > 0)
             AttachCalibrationBlock(record, record.resolution);
@@ -317,7 +317,7 @@ bool ViewSaveCommands::QuickSaveImage(PackedDib* image, const ImageMetadata* met
         AfxMessageBox(Text(u"ids_savefilefail3"), MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
-    const bool ownImage = image == m_view.Image();
+    const bool ownImage = image == m_view.Document()->Image();
     AutoSaveRequest request;
     request.folder = folder;
     if (ownImage && Document().IsNamedByUser() && !Document().Path().isEmpty())
@@ -457,7 +457,7 @@ PackedDib* ViewSaveCommands::RenderForExport(const PackedDib* image, const Expor
         const int height = image->biHeight < 0 ? -image->biHeight : image->biHeight;
         CExportOptionsDlg dialog(height, &m_view);
         if (AppProfile().GetInt(QStringLiteral("ExportOptions"), QStringLiteral("ShowDlg"), 1) != 0 &&
-            LayerSetCountShapes(&m_view.Layers()) > 0 && dialog.DoModal() != IDOK)
+            LayerSetCountShapes(&m_view.Document()->Layers()) > 0 && dialog.DoModal() != IDOK)
             return nullptr;
         font.height = dialog.FontHeight();
         font.weight = dialog.FontWeight();
@@ -469,15 +469,15 @@ PackedDib* ViewSaveCommands::GetExportImage(double* resolution, const ExportFont
                                       bool* captured)
 {
     if (IsImageViewKind(m_view.Kind())) {
-        if (!m_view.Image())
+        if (!m_view.Document()->Image())
             return nullptr;
         if (resolution)
-            *resolution = m_view.Resolution();
+            *resolution = m_view.Document()->Resolution();
         if (metadata)
             FileInfoToMetadataWithFits(metadata, &Document().FileInfo());
         if (captured)
             *captured = Document().IsCaptured();
-        return RenderForExport(m_view.Image(), options);
+        return RenderForExport(m_view.Document()->Image(), options);
     }
     const LiveSaveHooks& live = LiveSaveHooksTable();
     if (!live.grabLiveFrame)
@@ -499,7 +499,7 @@ PackedDib* ViewSaveCommands::GetExportImage(double* resolution, const ExportFont
 PackedDib* ViewSaveCommands::ExportManualCount(bool* captured, ImageMetadata* metadata)
 {
     DibHandle grabbed;
-    const PackedDib* image = m_view.Image();
+    const PackedDib* image = m_view.Document()->Image();
     if (IsVideoViewKind(m_view.Kind())) {
         const LiveSaveHooks& live = LiveSaveHooksTable();
         ImageMetadata frameMetadata;
@@ -559,18 +559,18 @@ void ViewSaveCommands::Register()
         }
     };
 
-    m_view.AddViewCommand(ID_FILE_SAVE, [this, liveSaveAs] {
+    m_view.OnCommand(ID_FILE_SAVE, [this, liveSaveAs] {
         if (IsVideoViewKind(m_view.Kind()))
             liveSaveAs();
         else
             Save();
     });
-    m_view.AddViewUpdate(ID_FILE_SAVE, [this, liveCanSnap](CommandUi& ui) {
+    m_view.OnUpdateCommand(ID_FILE_SAVE, [this, liveCanSnap](CommandUi& ui) {
         if (IsVideoViewKind(m_view.Kind())) {
             ui.Enable(liveCanSnap());
             return;
         }
-        if (m_view.Kind() == ViewKindSer || Document().FileInfo().format == TESSARO_FMT_CAMERA_RAW || !m_view.Image()) {
+        if (m_view.Kind() == ViewKindSer || Document().FileInfo().format == TESSARO_FMT_CAMERA_RAW || !m_view.Document()->Image()) {
             ui.Enable(false);
             return;
         }
@@ -579,28 +579,28 @@ void ViewSaveCommands::Register()
             ui.Enable(modified && !IsFitsName(Document().Path()));
         else if (Document().Title().isEmpty())
             ui.Enable(modified ||
-                      (Document().HasUnsavedLayers() && CanEmbedMeasurements(Document().Path(), LayerSetGetMsmSize(&m_view.Layers()))));
+                      (Document().HasUnsavedLayers() && CanEmbedMeasurements(Document().Path(), LayerSetGetMsmSize(&m_view.Document()->Layers()))));
         else
             ui.Enable(modified || Document().HasUnsavedLayers());
     });
 
-    m_view.AddViewCommand(ID_FILE_SAVE_AS, [this, liveSaveAs] {
+    m_view.OnCommand(ID_FILE_SAVE_AS, [this, liveSaveAs] {
         if (IsVideoViewKind(m_view.Kind()))
             liveSaveAs();
         else
             SaveAs();
     });
-    m_view.AddViewUpdate(ID_FILE_SAVE_AS, [this, liveCanSnap](CommandUi& ui) {
+    m_view.OnUpdateCommand(ID_FILE_SAVE_AS, [this, liveCanSnap](CommandUi& ui) {
         if (IsVideoViewKind(m_view.Kind()))
             ui.Enable(liveCanSnap());
         else
-            ui.Enable(m_view.Kind() != ViewKindSer && m_view.Image() != nullptr);
+            ui.Enable(m_view.Kind() != ViewKindSer && m_view.Document()->Image() != nullptr);
     });
 
-    m_view.AddViewCommand(ID_FILE_QUICK_SAVE, [this] { QuickSave(); });
-    m_view.AddViewUpdate(ID_FILE_QUICK_SAVE, [this](CommandUi& ui) { ui.Enable(CanQuickSave()); });
+    m_view.OnCommand(ID_FILE_QUICK_SAVE, [this] { QuickSave(); });
+    m_view.OnUpdateCommand(ID_FILE_QUICK_SAVE, [this](CommandUi& ui) { ui.Enable(CanQuickSave()); });
 
-    m_view.AddViewCommand(ID_LAYER_MERGE_TO_IMAGE, [this] { OnMergeToImage(); });
-    m_view.AddViewUpdate(ID_LAYER_MERGE_TO_IMAGE,
-                    [this](CommandUi& ui) { ui.Enable(LayerSetCountShapes(&m_view.Layers()) > 0); });
+    m_view.OnCommand(ID_LAYER_MERGE_TO_IMAGE, [this] { OnMergeToImage(); });
+    m_view.OnUpdateCommand(ID_LAYER_MERGE_TO_IMAGE,
+                    [this](CommandUi& ui) { ui.Enable(LayerSetCountShapes(&m_view.Document()->Layers()) > 0); });
 }

@@ -37,20 +37,20 @@ ViewSelection::ViewSelection(CScopeView& view)
 void ViewSelection::RegisterCommands()
 {
     CScopeView& view = m_view;
-    view.AddViewCommand(ID_EDIT_SELECT_ALL, [this] { SelectAll(); });
-    view.AddViewCommand(ID_EDIT_SELECT_NONE, [this] { SelectNone(); });
+    view.OnCommand(ID_EDIT_SELECT_ALL, [this] { SelectAll(); });
+    view.OnCommand(ID_EDIT_SELECT_NONE, [this] { SelectNone(); });
     // With a current layer the selection commands act on its objects.
-    view.AddViewUpdate(ID_EDIT_SELECT_ALL, [this](CommandUi& ui) {
+    view.OnUpdateCommand(ID_EDIT_SELECT_ALL, [this](CommandUi& ui) {
         if (g_bAstronomy || !m_view.HasActiveLayer())
             ui.Enable(m_view.HasImageOrSource());
         else
-            ui.Enable(LayerTools().currentLayerHasObjects && LayerTools().currentLayerHasObjects(&m_view.Layers()));
+            ui.Enable(LayerTools().currentLayerHasObjects && LayerTools().currentLayerHasObjects(&m_view.Document()->Layers()));
     });
-    view.AddViewUpdate(ID_EDIT_SELECT_NONE, [this](CommandUi& ui) {
+    view.OnUpdateCommand(ID_EDIT_SELECT_NONE, [this](CommandUi& ui) {
         if (g_bAstronomy || !m_view.HasActiveLayer())
             ui.Enable(m_active);
         else
-            ui.Enable(LayerTools().currentLayerHasObjects && LayerTools().currentLayerHasObjects(&m_view.Layers()));
+            ui.Enable(LayerTools().currentLayerHasObjects && LayerTools().currentLayerHasObjects(&m_view.Document()->Layers()));
     });
 }
 
@@ -58,7 +58,7 @@ void ViewSelection::SelectAll()
 {
     if (!g_bAstronomy && m_view.HasActiveLayer()) {
         if (LayerTools().selectAll)
-            LayerTools().selectAll(&m_view.Layers());
+            LayerTools().selectAll(&m_view.Document()->Layers());
         return;
     }
     if (!m_view.HasImageOrSource())
@@ -74,7 +74,7 @@ void ViewSelection::SelectAll()
 void ViewSelection::SelectNone()
 {
     if (m_view.HasActiveLayer() && LayerTools().clearObjectSelection)
-        LayerTools().clearObjectSelection(&m_view.Layers());
+        LayerTools().clearObjectSelection(&m_view.Document()->Layers());
     Dismiss();
 }
 
@@ -137,7 +137,7 @@ QRect ViewSelection::PixelRect() const
 QRect ViewSelection::DisplayRect() const
 {
     const QPoint origin = m_view.GetImageDisplayRect().topLeft();
-    const ZoomRatio zoom = m_view.DisplayZoom();
+    const ZoomRatio zoom = m_view.Zooming().DisplayRatio();
     auto map = [zoom](float v) { return MulDiv(int(v + 0.5f), zoom.num, zoom.den); };
     const int l = map(m_edges[0]), t = map(m_edges[1]);
     const int r = map(m_edges[2]), b = map(m_edges[3]);
@@ -209,7 +209,7 @@ void ViewSelection::Move(const QPoint& point)
     }
     if (m_handle < 0)
         return;
-    const QPointF delta = ImageDragDelta(m_dragLast, doc, m_view.DisplayZoom());
+    const QPointF delta = ImageDragDelta(m_dragLast, doc, m_view.Zooming().DisplayRatio());
     if (!IsDragStep(delta.x(), delta.y()))
         return;
     m_dragLast = doc;
@@ -237,7 +237,7 @@ void ViewSelection::Release(bool released, const QPoint& point)
         QRect band;
         if (NormalizeDragRect(m_rubberBandStart, m_rubberBandEnd, m_view.GetImageDisplayRect(), band)) {
             const QPoint origin = m_view.GetImageDisplayRect().topLeft();
-            const ZoomRatio zoom = m_view.DisplayZoom();
+            const ZoomRatio zoom = m_view.Zooming().DisplayRatio();
             band.translate(-origin);
             const int l = MulDiv(band.x(), zoom.den, zoom.num);
             const int t = MulDiv(band.y(), zoom.den, zoom.num);

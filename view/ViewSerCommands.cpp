@@ -20,13 +20,13 @@ ViewSerCommands::ViewSerCommands(CScopeView& view) : m_view(view)
 
 void ViewSerCommands::Register()
 {
-    m_view.AddViewCommand(ID_PLAYBACK_NEXT_FRAME, [this] { OnNextSerFrame(); });
-    m_view.AddViewCommand(ID_PLAYBACK_PREVIOUS_FRAME, [this] { OnPreviousSerFrame(); });
-    m_view.AddViewUpdate(ID_PLAYBACK_NEXT_FRAME, [this](CommandUi& ui) {
+    m_view.OnCommand(ID_PLAYBACK_NEXT_FRAME, [this] { OnNextSerFrame(); });
+    m_view.OnCommand(ID_PLAYBACK_PREVIOUS_FRAME, [this] { OnPreviousSerFrame(); });
+    m_view.OnUpdateCommand(ID_PLAYBACK_NEXT_FRAME, [this](CommandUi& ui) {
         const SerState& ser = m_view.Document()->Ser();
         ui.Enable(ser.frameCount != 0 && ser.currentFrame + 1 < ser.frameCount);
     });
-    m_view.AddViewUpdate(ID_PLAYBACK_PREVIOUS_FRAME, [this](CommandUi& ui) {
+    m_view.OnUpdateCommand(ID_PLAYBACK_PREVIOUS_FRAME, [this](CommandUi& ui) {
         const SerState& ser = m_view.Document()->Ser();
         ui.Enable(ser.frameCount != 0 && ser.currentFrame > 0);
     });

@@ -189,9 +189,9 @@ int main(int argc, char** argv)
             // As after opening: the picture fitted at a display size it had no copy
             // of (the view comes from a smaller zoom, painted and settled there).
             const auto fitAnew = [&] {
-                view->SetZoomRatio(1, 12);
+                view->Zooming().SetRatio(1, 12);
                 QApplication::processEvents();
-                view->ZoomToFit(0);
+                view->Zooming().Fit(0);
             };
             double first = 1e300, settled = 1e300;
             QImage firstShown;
@@ -249,11 +249,11 @@ int main(int argc, char** argv)
             auto paint = [&] { view->viewport()->render(&target, QPoint(), QRegion(), QWidget::RenderFlags()); };
             double first = 1e300;
             for (int i = 0; i < 3; ++i) {
-                view->SetZoomRatio(from, 100);
+                view->Zooming().SetRatio(from, 100);
                 QApplication::processEvents();
                 lookAtTheMiddle();
                 QApplication::processEvents();
-                view->SetZoomRatio(percent, 100);
+                view->Zooming().SetRatio(percent, 100);
                 lookAtTheMiddle();
                 first = std::min(first, MillisecondsOf(paint, 1));
                 QApplication::processEvents(); // the copy a large picture's first paint left for later

@@ -74,8 +74,8 @@ void InstallCompositeCommands()
 
 void AddCompositeCommands(CScopeView* view)
 {
-    view->AddViewCommand(ID_PROCESS_COLOR_COMPOSITE, [view] { OnColorComposite(view); });
-    view->AddViewUpdate(ID_PROCESS_COLOR_COMPOSITE, [view](CommandUi& ui) { ui.Enable(ColorCompositeAllowed(view)); });
+    view->OnCommand(ID_PROCESS_COLOR_COMPOSITE, [view] { OnColorComposite(view); });
+    view->OnUpdateCommand(ID_PROCESS_COLOR_COMPOSITE, [view](CommandUi& ui) { ui.Enable(ColorCompositeAllowed(view)); });
     QObject::connect(view, &QObject::destroyed, [view] { Tints().erase(view); });
 }
 
@@ -84,7 +84,7 @@ bool ColorCompositeAllowed(CScopeView* view)
     if (CompositeOpen())
         return false;
     if (IsImageViewKind(view->Kind()))
-        return view->HasImage() && view->Locked() == 0 && CheckCompositeSourceImage(view->Image());
+        return view->HasImage() && view->Document()->Locked() == 0 && CheckCompositeSourceImage(view->Document()->Image());
     if (IsVideoViewKind(view->Kind())) {
         HVELCOR source = CompositeCommandsSourceOf(view);
         return source && velcor_fsource(source);
@@ -104,14 +104,14 @@ void OnColorComposite(CScopeView* view)
             CentreAndShow(dialog.Window(), main);
         return;
     }
-    const PackedDib* own = view->HasImage() ? view->Image() : nullptr;
+    const PackedDib* own = view->HasImage() ? view->Document()->Image() : nullptr;
     if (!own || !CheckCompositeSourceImage(own))
         return;
     // The open images of this one's size, in the list's order.
     std::vector<CScopeView*> sameSize;
     if (const ScopeViewList* views = AttachedOpenViewList()) {
         for (CScopeView* other : *views) {
-            const PackedDib* image = other->HasImage() ? other->Image() : nullptr;
+            const PackedDib* image = other->HasImage() ? other->Document()->Image() : nullptr;
             if (image && image->biWidth == own->biWidth && image->biHeight == own->biHeight)
                 sameSize.push_back(other);
         }
@@ -130,15 +130,15 @@ bool OpenColorCompositeWith(const std::vector<CScopeView*>& views, QWidget* main
     std::vector<CScopeView*> locked;
     const PackedDib* first = nullptr;
     for (CScopeView* view : views) {
-        PackedDib* image = view && view->HasImage() ? view->Image() : nullptr;
+        PackedDib* image = view && view->HasImage() ? view->Document()->Image() : nullptr;
         if (!image || !IsImageViewKind(view->Kind()) || !CheckCompositeSourceImage(image))
             continue;
         if (first && (image->biWidth != first->biWidth || image->biHeight != first->biHeight))
             continue;
         first = first ? first : image;
-        items.push_back({view->Path(), image, view->Resolution()});
+        items.push_back({view->Document()->Path(), image, view->Document()->Resolution()});
         // The lock keeps the window open while the dialog uses its image.
-        view->SetLocked(view->Locked() | kCompositeLock);
+        view->Document()->SetLocked(view->Document()->Locked() | kCompositeLock);
         locked.push_back(view);
     }
     if (items.empty())
@@ -149,7 +149,7 @@ bool OpenColorCompositeWith(const std::vector<CScopeView*>& views, QWidget* main
         return true;
     }
     for (CScopeView* view : locked)
-        view->SetLocked(view->Locked() & ~kCompositeLock);
+        view->Document()->SetLocked(view->Document()->Locked() & ~kCompositeLock);
     return false;
 }
 

@@ -54,13 +54,13 @@ COLORREF PickAndStoreDye(CScopeView* view)
 
 void DyeImage(CScopeView* view)
 {
-    PackedDib* image = view->Image();
-    if (!image || !view->CanEditImage() || view->Locked() != 0 || image->biBitCount == 16)
+    PackedDib* image = view->Document()->Image();
+    if (!image || !view->CanEditImage() || view->Document()->Locked() != 0 || image->biBitCount == 16)
         return;
     const COLORREF colour = PickAndStoreDye(view);
     if (colour == kNoColor)
         return;
-    image = view->Image();
+    image = view->Document()->Image();
     UndoHistorySaveOriginal(view, image);
     const int bits = image->biBitCount;
     if (bits <= 8) {
@@ -118,8 +118,8 @@ void DyePalette(std::uint8_t* entries, int count, COLORREF colour)
 bool DyeingAllowed(CScopeView* view)
 {
     if (IsImageViewKind(view->Kind())) {
-        const PackedDib* image = view->Image();
-        return image && view->CanEditImage() && view->Locked() == 0 && image->biBitCount != 16;
+        const PackedDib* image = view->Document()->Image();
+        return image && view->CanEditImage() && view->Document()->Locked() == 0 && image->biBitCount != 16;
     }
     if (IsVideoViewKind(view->Kind())) {
         if (LiveColorComposite().Window())
@@ -142,6 +142,6 @@ void OnDyeing(CScopeView* view)
 
 void AddDyeingCommand(CScopeView* view)
 {
-    view->AddViewCommand(ID_PROCESS_DYEING, [view] { OnDyeing(view); });
-    view->AddViewUpdate(ID_PROCESS_DYEING, [view](CommandUi& ui) { ui.Enable(DyeingAllowed(view)); });
+    view->OnCommand(ID_PROCESS_DYEING, [view] { OnDyeing(view); });
+    view->OnUpdateCommand(ID_PROCESS_DYEING, [view](CommandUi& ui) { ui.Enable(DyeingAllowed(view)); });
 }

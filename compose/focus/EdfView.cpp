@@ -156,7 +156,7 @@ void CEdfView::OnInitialUpdate()
         if (m_pendingResolution >= DBL_EPSILON)
             SetCalibration(m_pendingResolution);
     }
-    SetZoomRatio(zoom.num, zoom.den);
+    Zooming().SetRatio(zoom.num, zoom.den);
     if (m_source && m_stacker.load() &&
         velcor_frame_pre(m_source, 1, &CEdfView::FrameHook, this) >= 0)
         m_hookInstalled = true;
@@ -225,7 +225,7 @@ void CEdfView::DrawExtra(QPainter& painter, const QRect&)
     painter.resetTransform();
     const QRect inset = InsetRect(m_corner);
     const VelcorRect rect{inset.left(), inset.top(), inset.left() + inset.width(), inset.top() + inset.height()};
-    const ZoomRatio zoom = Zoom();
+    const ZoomRatio zoom = Zooming().Ratio();
     const VelcorDrawRecord record{&rect, &rect, nullptr, LiveImageWidth(), LiveImageHeight(), zoom.num, zoom.den, 0};
     if (HVELCOR source = SourceHandle(); !source || velcor_draw_gdi(source, &painter, &record) == 1)
         painter.fillRect(inset, Qt::black);
@@ -291,8 +291,8 @@ LRESULT CEdfView::OnMessage(Message& m)
 {
     switch (m.id) {
     case wm::LiveDataReady:
-        if (OstimarEdf stacker = m_stacker.load(); stacker && Image()) {
-            PackedDib* image = Image();
+        if (OstimarEdf stacker = m_stacker.load(); stacker && Document()->Image()) {
+            PackedDib* image = Document()->Image();
             const int rowBytes = int(DibStride(image->biWidth, image->biBitCount));
             ostimar_edf_readdata(stacker, DibBits(image), rowBytes);
             InvalidateImageCaches();
@@ -342,17 +342,17 @@ void CEdfView::StopEdf(bool refreshThumbnail)
     if (m_dragging)
         CancelDrag();
 
-    const PackedDib* image = Image();
+    const PackedDib* image = Document()->Image();
     if (!g_bAstronomy && image) {
-        LayerSet& layers = Layers();
+        LayerSet& layers = Document()->Layers();
         LayerSetSetImage(&layers, image);
         LayerSetSetImageRect(&layers, {0, 0, image->biWidth, std::abs(image->biHeight)});
-        LayerSetSetResolution(&layers, Resolution());
+        LayerSetSetResolution(&layers, Document()->Resolution());
         if (layers.ownerWindow)
             layers.ownerWindow->update();
         layers.redraw = true;
         NotifyMeasurementChange(&layers, 3, &layers);
-        Frame()->SetRulerResolution(Resolution());
+        Frame()->SetRulerResolution(Document()->Resolution());
     }
     viewport()->update();
     EdfViewNotifyBusy(false);

@@ -22,6 +22,7 @@
 #include "view/OpenViews.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ViewSources.h"
 #include "view/StitchFrame.h"
 #include "view/ViewKind.h"
 
@@ -75,7 +76,7 @@ ImageSources CollectImageSources()
     int depth = 0;
     for (CScopeView* view : OpenViews()) {
         OpenImageRef ref;
-        if (!view->GetImageSource(ref, depth)) {
+        if (!GetImageSource(view, ref, depth)) {
             sources.leftOut += view->HasImage() ? 1 : 0;
             continue;
         }
@@ -169,7 +170,7 @@ bool UpdateEdfCommand()
         return !LiveStitchRunning() && ActiveFrame()->CanSnap();
     int count = 0;
     for (CScopeView* view : OpenViews())
-        count += view->HasImage() && view->Image()->biBitCount == 24 ? 1 : 0;
+        count += view->HasImage() && view->Document()->Image()->biBitCount == 24 ? 1 : 0;
     return count > 1;
 }
 
@@ -193,10 +194,10 @@ void StartExtendedDepthOfField()
     OpenImageRefs candidates;
     bool captured = true;
     for (CScopeView* view : OpenViews()) {
-        if (!view->HasImage() || view->Image()->biBitCount != 24)
+        if (!view->HasImage() || view->Document()->Image()->biBitCount != 24)
             continue;
-        candidates.push_back({view, view->Path().isEmpty() ? view->Title() : view->Path(), view->ImageSlot(),
-                              view->Resolution()});
+        candidates.push_back({view, view->Document()->Path().isEmpty() ? view->Document()->Title() : view->Document()->Path(), view->Document()->ImageSlot(),
+                              view->Document()->Resolution()});
         captured = captured && view->Document()->IsCaptured();
     }
     if (candidates.size() < 2)

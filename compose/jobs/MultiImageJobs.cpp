@@ -8,6 +8,7 @@
 #include "platform/Messages.h"
 #include "platform/PostedMessage.h"
 #include "view/ScopeView.h"
+#include "view/ViewSources.h"
 
 #include <atomic>
 #include <mutex>
@@ -165,7 +166,7 @@ bool TwoViewsOfOneDepth(const std::vector<CScopeView*>& views)
     int offered = 0;
     for (CScopeView* view : views) {
         OpenImageRef ref;
-        if (view && view->GetImageSource(ref, bits) && ++offered >= 2)
+        if (view && GetImageSource(view, ref, bits) && ++offered >= 2)
             return true;
     }
     return false;

@@ -160,7 +160,7 @@ void CStitchView::OnInitialUpdate()
     }
     if (m_pendingResolution >= DBL_EPSILON)
         SetCalibration(m_pendingResolution);
-    SetZoomRatio(zoom.num, zoom.den);
+    Zooming().SetRatio(zoom.num, zoom.den);
     if (m_source && m_stitcher.load() && velcor_frame_pre(m_source, 1, &CStitchView::FrameHook, this) >= 0)
         m_hookInstalled = true;
     PostMessage(this, wm::StitchFollow);
@@ -168,7 +168,7 @@ void CStitchView::OnInitialUpdate()
 
 void CStitchView::SetCanvasSize(int width, int height)
 {
-    PackedDib* canvas = Image();
+    PackedDib* canvas = Document()->Image();
     if (!canvas)
         return;
     canvas->biWidth = width;
@@ -215,7 +215,7 @@ void CStitchView::OnFrameActivated()
         return;
     LiveCompositions().setStatusPaneText(
         kCanvasSizePane, QStringLiteral("%1 %2 %3").arg(m_canvasWidth).arg(Text(u"ids_mul")).arg(m_canvasHeight));
-    const ZoomRatio zoom = Zoom();
+    const ZoomRatio zoom = Zooming().Ratio();
     LiveCompositions().setStatusPaneText(
         kZoomPane, QStringLiteral("%1: %2%").arg(Text(u"ids_zoom")).arg(MulDiv(zoom.num, 100, zoom.den)));
 }
@@ -314,7 +314,7 @@ void CStitchView::HandleResult(const StitchResultRecord& record)
         SetCanvasSize(m_canvasWidth, m_canvasHeight);
         m_needsReading = true;
     } else if (m_contentChanged) {
-        SetImageModifiedFlag(true);
+        Document()->SetImageModifiedFlag(true);
         m_needsReading = true;
     }
     const int threshold = ScrollModeEager() ? kEagerThreshold : 0;
@@ -340,7 +340,7 @@ void CStitchView::HandleError(int code)
 
 QRect CStitchView::LiveRect() const
 {
-    const ZoomRatio z = Zoom();
+    const ZoomRatio z = Zooming().Ratio();
     const int left = MulDiv(m_frameX, z.num, z.den);
     const int top = MulDiv(m_canvasHeight - m_frameY - m_liveHeight - 1, z.num, z.den);
     return QRect(left, top, MulDiv(m_liveWidth, z.num, z.den), MulDiv(m_liveHeight, z.num, z.den));
@@ -350,7 +350,7 @@ void CStitchView::Follow()
 {
     if (!m_accepting.load() || !m_unfrozen.load() || !IsLiveMode())
         return;
-    const ZoomRatio z = Zoom();
+    const ZoomRatio z = Zooming().Ratio();
     const QPoint s = ScrollPosition();
     const QSize c = viewport()->size();
     const bool eager = ScrollModeEager();
@@ -375,7 +375,7 @@ void CStitchView::Follow()
 
 void CStitchView::ComputeVisibleRect()
 {
-    const ZoomRatio z = Zoom();
+    const ZoomRatio z = Zooming().Ratio();
     const QPoint s = ScrollPosition();
     const QSize c = viewport()->size();
     const CanvasSpan h = VisibleCanvasSpan(s.x(), c.width(), m_canvasWidth, z.num, z.den);
@@ -391,7 +391,7 @@ void CStitchView::DropDisplayBuffer()
 
 void CStitchView::UpdateDisplayBuffer()
 {
-    const ZoomRatio z = Zoom();
+    const ZoomRatio z = Zooming().Ratio();
     if (m_needsReading) {
         ComputeVisibleRect();
         const QRect canvas(0, 0, m_canvasWidth, m_canvasHeight);
@@ -431,7 +431,7 @@ void CStitchView::DrawExtra(QPainter& painter, const QRect& visible)
 {
     if (!IsLiveMode())
         return;
-    const ZoomRatio z = Zoom();
+    const ZoomRatio z = Zooming().Ratio();
     const QPoint origin = DisplayOrigin();
     UpdateDisplayBuffer();
     if (m_displayBuffer) {

@@ -240,7 +240,7 @@ void CCountAutoDlg::OnRecount()
     const OlvoSegmHandle handle = m_view->Counting().SegmHandle();
     if (!handle)
         return;
-    RunCountCategories(handle, m_view->Image(), Categories(), CountLevelScale(m_view->Image()->biBitCount),
+    RunCountCategories(handle, m_view->Document()->Image(), Categories(), CountLevelScale(m_view->Document()->Image()->biBitCount),
                        m_libraryCall);
     m_view->Counting().Refresh(true);
 }
@@ -309,7 +309,7 @@ void CCountAutoDlg::OnColorChosen(COLORREF color)
 
 void CCountAutoDlg::OnPopupClosed() { m_popup = nullptr; }
 
-void CCountAutoDlg::OnColorDialog(bool shown) { m_view->SetInteractive(!shown); }
+void CCountAutoDlg::OnColorDialog(bool shown) { m_view->Dialogs().interactive = !shown; }
 
 void CCountAutoDlg::ClickName(int row)
 {
@@ -376,7 +376,7 @@ void CCountAutoDlg::OnDelete()
     Categories().erase(Categories().begin() + row);
     m_list->removeRow(row);
     if (const OlvoSegmHandle handle = m_view->Counting().SegmHandle()) {
-        olvo_segm_del(handle, m_view->Image(), row);
+        olvo_segm_del(handle, m_view->Document()->Image(), row);
         m_view->Counting().Refresh(false);
     }
 }
@@ -566,7 +566,7 @@ void CCountAutoDlg::OnPageClosed(bool accepted, int index, const CountCategory& 
         PostRecount();
     } else if (!accepted) {
         if (const OlvoSegmHandle handle = m_view->Counting().SegmHandle()) {
-            olvo_segm_outimg(handle, m_view->Image());
+            olvo_segm_outimg(handle, m_view->Document()->Image());
             m_view->Counting().Refresh(false);
         }
     }

@@ -74,7 +74,7 @@ void ShowUInt(QLineEdit* edit, unsigned value)
 
 int CountColorCubeDlgImageBits(const CScopeView* view)
 {
-    return view && view->Image() ? view->Image()->biBitCount : 24;
+    return view && view->Document()->Image() ? view->Document()->Image()->biBitCount : 24;
 }
 
 } // namespace

@@ -43,7 +43,7 @@ QLabel* CountHistogramDlgNamedLabel(const QString& name, QWidget* parent)
 
 int ImageBits(const CScopeView* view)
 {
-    return view && view->Image() ? view->Image()->biBitCount : 24;
+    return view && view->Document()->Image() ? view->Document()->Image()->biBitCount : 24;
 }
 
 void CountHistogramDlgShowUInt(QLineEdit* edit, unsigned value)

@@ -337,7 +337,7 @@ void CCountManualDlg::OpenForView(CScopeView* view)
             IManualCountDialog* dialog = v.Dialogs().manualCount;
             if (!dialog)
                 return;
-            const ZoomRatio zoom = v.DisplayZoom();
+            const ZoomRatio zoom = v.Zooming().DisplayRatio();
             painter.translate(display.topLeft());
             dialog->DrawMarks(painter, zoom.num, zoom.den, 400, 100);
         };
@@ -465,14 +465,14 @@ void CCountManualDlg::OnAdd()
     int result = 0;
     if (AddDialogRunner()) {
         if (m_view)
-            m_view->SetInteractive(false);
+            m_view->Dialogs().interactive = false;
         dialog.setVisible(true); // initialises it
         dialog.hide();
         result = AddDialogRunner()(dialog);
         if (result == IDOK)
             dialog.accept();
         if (m_view)
-            m_view->SetInteractive(true);
+            m_view->Dialogs().interactive = true;
     } else {
         result = DoModalForView(&dialog, m_view);
     }
@@ -747,10 +747,10 @@ void CCountManualDlg::ExportImage()
     ImageMetadata metadata;
     ClearImageMetadata(metadata);
     bool captured = false;
-    m_view->SetInteractive(false);
-    DibHandle image(m_view->SaveCommands().ExportManualCount(&captured, &metadata));
+    m_view->Dialogs().interactive = false;
+    DibHandle image(m_view->Commands().Save().ExportManualCount(&captured, &metadata));
     if (m_view)
-        m_view->SetInteractive(true);
+        m_view->Dialogs().interactive = true;
     const SaveServices& services = SaveServicesTable();
     if (image && services.openDibInImageWindow)
         services.openDibInImageWindow(std::move(image), 0.0, &metadata, captured);

@@ -90,18 +90,18 @@ void RunPresetCommand(UINT id, const std::function<void()>& save, const std::fun
 
 int ViewImageBits(const CScopeView* view)
 {
-    const PackedDib* image = view ? view->Image() : nullptr;
+    const PackedDib* image = view ? view->Document()->Image() : nullptr;
     return image ? image->biBitCount : 0;
 }
 
 ViewInteractionPause::ViewInteractionPause(CScopeView* view) : m_view(view)
 {
     if (m_view)
-        m_view->SetInteractive(false);
+        m_view->Dialogs().interactive = false;
 }
 
 ViewInteractionPause::~ViewInteractionPause()
 {
     if (m_view)
-        m_view->SetInteractive(true);
+        m_view->Dialogs().interactive = true;
 }

@@ -49,12 +49,12 @@ public:
     explicit NoInteraction(CScopeView* view) : m_view(view)
     {
         if (m_view)
-            m_view->SetInteractive(false);
+            m_view->Dialogs().interactive = false;
     }
     ~NoInteraction()
     {
         if (m_view)
-            m_view->SetInteractive(true);
+            m_view->Dialogs().interactive = true;
     }
     NoInteraction(const NoInteraction&) = delete;
     NoInteraction& operator=(const NoInteraction&) = delete;
@@ -301,7 +301,7 @@ void ExportCountExcel(CMFCListCtrlCountResult& list)
         return;
     const CountResultModel& model = list.Model();
     const double f = list.PixelSize();
-    const PackedDib* image = view->Image();
+    const PackedDib* image = view->Document()->Image();
     OpenNewWorkbook(
         [&](const QString& path, QString* error) { return WriteCountWorkbook(path, model, f, image, error); },
         view);

@@ -219,7 +219,7 @@ void CCountResultPane::OnSettings()
     const int previousShape = g_countGlobals ? g_countGlobals->shape : 0;
     CScopeView* view = m_list->AttachedView();
     if (view)
-        view->SetInteractive(false);
+        view->Dialogs().interactive = false;
     bool ok = false;
     if (GlobalSettingsDialog()) {
         ok = GlobalSettingsDialog()(this);
@@ -228,7 +228,7 @@ void CCountResultPane::OnSettings()
         ok = dialog.DoModal() == IDOK;
     }
     if (view)
-        view->SetInteractive(true);
+        view->Dialogs().interactive = true;
     if (ok)
         m_list->ApplyGlobalSettings(previousShape);
 }

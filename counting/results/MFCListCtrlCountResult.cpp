@@ -152,7 +152,7 @@ double CMFCListCtrlCountResult::PixelSize() const
     if (!m_view || CurrentLengthUnit <= 0 || CurrentLengthUnit >= kLengthUnitSlots)
         return 1.0;
     const double factor = LengthUnitTable[std::size_t(CurrentLengthUnit)].factor;
-    const double resolution = m_view->Resolution();
+    const double resolution = m_view->Document()->Resolution();
     return factor > 0 && resolution > 0 ? factor / resolution : 1.0;
 }
 
@@ -275,9 +275,9 @@ void CMFCListCtrlCountResult::ApplyGlobalSettings(int previousShape)
         if (countChanges)
             ApplyColumnWidths(true);
     }
-    if (m_view && m_view->Counting().SegmHandle() != 0 && m_view->Image()) {
+    if (m_view && m_view->Counting().SegmHandle() != 0 && m_view->Document()->Image()) {
         const CountGlobals globals = g_countGlobals ? *g_countGlobals : CountGlobals();
-        olvo_segm_global(m_view->Counting().SegmHandle(), m_view->Image(),
+        olvo_segm_global(m_view->Counting().SegmHandle(), m_view->Document()->Image(),
                          SegmSettings{globals.os, globals.withHoles, globals.shape});
         m_view->Counting().ClearSelectedIds();
         m_view->Counting().DrawLabels();

@@ -250,25 +250,25 @@ std::vector<int> ImageFixedGridPositions(int extent, int zoomNum, int zoomDen, d
 
 bool MergeGridToImage(CScopeView* view)
 {
-    if (!view || !IsImageViewKind(view->Kind()) || !view->CanEditImage() || !view->Image())
+    if (!view || !IsImageViewKind(view->Kind()) || !view->CanEditImage() || !view->Document()->Image())
         return false;
     const int style = view->Grid().GridStyle();
     if (style < 1 || style > 3)
         return false;
-    UndoHistorySaveOriginal(view, view->Image());
-    PackedDib* image = view->Image();
+    UndoHistorySaveOriginal(view, view->Document()->Image());
+    PackedDib* image = view->Document()->Image();
     const COLORREF color = g_viewSettings.gridColor;
     if (style == 1) {
-        const ZoomRatio zoom = view->Zoom();
+        const ZoomRatio zoom = view->Zooming().Ratio();
         const double factor = CurrentUnitFactor();
         const int dpi = ScreenDpiY() > 0 ? ScreenDpiY() : 96;
         for (const bool vertical : {true, false}) {
             const int extent = vertical ? image->biWidth : Height(image);
-            for (const int p : ImageFixedGridPositions(extent, zoom.num, zoom.den, view->Resolution(), factor, dpi))
+            for (const int p : ImageFixedGridPositions(extent, zoom.num, zoom.den, view->Document()->Resolution(), factor, dpi))
                 BurnGridLine(image, p, vertical, color);
         }
     } else {
-        BurnUserGridLines(image, view->Grid().GridLines(), view->Resolution(), g_bAstronomy, color);
+        BurnUserGridLines(image, view->Grid().GridLines(), view->Document()->Resolution(), g_bAstronomy, color);
     }
     UndoHistoryPush(view, MergeLabel(), image, 0, 0);
     view->MarkImageModified(true);
@@ -278,7 +278,7 @@ bool MergeGridToImage(CScopeView* view)
 
 void AddGridBurnCommands(CScopeView* view)
 {
-    view->AddViewCommand(ID_GRID_MERGE_TO_IMAGE, [view] { MergeGridToImage(view); });
+    view->OnCommand(ID_GRID_MERGE_TO_IMAGE, [view] { MergeGridToImage(view); });
 }
 
 void InstallGridBurning() { ViewServicesTable().burnGridLines = &BurnForView; }

@@ -60,9 +60,9 @@ private:
     bool m_on;
 };
 
-void SaveOriginal(CScopeView* view) { UndoHistorySaveOriginal(view, view->Image()); }
+void SaveOriginal(CScopeView* view) { UndoHistorySaveOriginal(view, view->Document()->Image()); }
 
-void Push(CScopeView* view, const QString& label) { UndoHistoryPush(view, label, view->Image(), 0, 0); }
+void Push(CScopeView* view, const QString& label) { UndoHistoryPush(view, label, view->Document()->Image(), 0, 0); }
 
 void Mark(CScopeView* view) { view->MarkImageModified(true); }
 
@@ -84,7 +84,7 @@ QString TurnLabel(int degrees)
     return QStringLiteral("%1: %2%3").arg(Text(u"ids_rotate")).arg(degrees).arg(Text(u"ids_anglesym1"));
 }
 
-ImageDialogContext ContextOf(CScopeView* view) { return {view->ImageSlot(), &RefreshViewImage, view}; }
+ImageDialogContext ContextOf(CScopeView* view) { return {view->Document()->ImageSlot(), &RefreshViewImage, view}; }
 
 // --- Direct commands ----------------------------------------------------------
 
@@ -110,7 +110,7 @@ void RunDirectEditable(CScopeView* view, int (*operation)(PackedDib*), const QSt
     if (!view->CanEditImage())
         return;
     SaveOriginal(view);
-    if (!operation(view->Image()))
+    if (!operation(view->Document()->Image()))
         return;
     Push(view, label);
     Mark(view);
@@ -184,7 +184,7 @@ void OnCrop(CScopeView* view)
         return;
     // A selection reaching past the right or bottom edge keeps only its part on the
     // image; one with nothing left changes nothing.
-    const PackedDib* image = view->Image();
+    const PackedDib* image = view->Document()->Image();
     right = std::min(right, image->biWidth - 1);
     bottom = std::min(bottom, std::abs(image->biHeight) - 1);
     if (right < left || bottom < top)
@@ -197,7 +197,7 @@ void OnCrop(CScopeView* view)
     Push(view, Text(u"ids_pdcrop"));
     Relayout(view);
     if (!g_bAstronomy)
-        LayerSetOffsetShapes(&view->Layers(), left, top);
+        LayerSetOffsetShapes(&view->Document()->Layers(), left, top);
     Mark(view);
 }
 
@@ -215,7 +215,7 @@ void RunLibraryFilter(CScopeView* view, std::int32_t (*filter)(BITMAPINFOHEADER*
     }
     WaitCursor wait(waitCursor);
     SaveOriginal(view);
-    const int r = filter(view->Image());
+    const int r = filter(view->Document()->Image());
     wait.End();
     if (r < 0) {
         // Whatever the call left behind is neither in the history nor marked.
@@ -230,12 +230,12 @@ void RunLibraryFilter(CScopeView* view, std::int32_t (*filter)(BITMAPINFOHEADER*
 // Pattern 6.
 void OnDecolorize(CScopeView* view)
 {
-    if (!view->CanProcessImage() || view->Image()->biBitCount != 24)
+    if (!view->CanProcessImage() || view->Document()->Image()->biBitCount != 24)
         return;
     WaitCursor wait;
     SaveOriginal(view);
     std::int32_t status = 0;
-    PackedDib* grey = olvo_decolor(view->Image(), &status);
+    PackedDib* grey = olvo_decolor(view->Document()->Image(), &status);
     if (grey) {
         view->RunOnImageSlot([grey](PackedDib** slot) {
             DibFree(*slot);
@@ -244,7 +244,7 @@ void OnDecolorize(CScopeView* view)
         });
         Push(view, Text(u"ids_decolor"));
         Relayout(view);
-        view->SetImageModifiedFlag(true);
+        view->Document()->SetImageModifiedFlag(true);
     }
     wait.End();
     if (status < 0) {
@@ -267,7 +267,7 @@ void RunFilterDialog(CScopeView* view, int (*dialog)(const FilterDialogState&), 
 {
     if (!dialog)
         return;
-    const PackedDib* image = view->Image();
+    const PackedDib* image = view->Document()->Image();
     switch (test) {
     case FilterTest::ProcessRgb24OrGray8:
         if (!view->CanProcessImage())
@@ -348,7 +348,7 @@ void OnFilterSheet(CScopeView* view)
         return;
     SaveOriginal(view);
     UndoCallbacks().SheetApplied = 0;
-    const std::size_t blockSize = DibBlockSize(view->Image());
+    const std::size_t blockSize = DibBlockSize(view->Document()->Image());
     const int result = view->RunOnImageSlot([&](PackedDib**) {
         return d.filterSheet(ContextOf(view), Text(u"ids_pdfilters"), blockSize, int(FilterSheetPage()));
     });
@@ -359,9 +359,9 @@ void OnFilterSheet(CScopeView* view)
 void OnSurfacePlot(CScopeView* view)
 {
     ImageCommandDialogs& d = ImageDialogEntries();
-    if (!d.surfacePlot || !view->HasImage() || view->Image()->biBitCount != 24)
+    if (!d.surfacePlot || !view->HasImage() || view->Document()->Image()->biBitCount != 24)
         return;
-    DibHandle copy(DibDuplicate(view->Image()));
+    DibHandle copy(DibDuplicate(view->Document()->Image()));
     if (copy)
         d.surfacePlot(copy.get());
 }
@@ -386,7 +386,7 @@ void OnProfile(CScopeView* view)
 
 ImageCommandState StateOf(const CScopeView* view)
 {
-    return {view->Image(), view->CanEditImage(), view->HasImage() && view->CanProcessImage(),
+    return {view->Document()->Image(), view->CanEditImage(), view->HasImage() && view->CanProcessImage(),
             (view->Flags() & CScopeView::FlagSelection) != 0};
 }
 
@@ -470,7 +470,7 @@ const Registration kCommands[] = {
     {ID_IMAGE_HISTOGRAM, true, R::U11, &Has<&D::runHistogramDialog>,
      [](CScopeView* v) {
          if (v->HasImage() && ImageDialogEntries().runHistogramDialog)
-             ImageDialogEntries().runHistogramDialog(v->Image());
+             ImageDialogEntries().runHistogramDialog(v->Document()->Image());
      }},
     {ID_PROCESS_BINARY, true, R::U1, &Has<&D::runThresholdDialog>,
      [](CScopeView* v) { RunHelper(v, ImageDialogEntries().runThresholdDialog, false); }},
@@ -482,7 +482,7 @@ const Registration kCommands[] = {
          RunAdjustDialog(
              v,
              [v](const ImageDialogContext& c) {
-                 return ImageDialogEntries().pseudoColor(c, DibBlockSize(v->Image()));
+                 return ImageDialogEntries().pseudoColor(c, DibBlockSize(v->Document()->Image()));
              },
              [] { return Text(u"ids_pdpseudocolor"); }, true);
      }},
@@ -541,9 +541,9 @@ void RefreshViewImage(CScopeView* view)
         view->UpdateAfterImageChange(0);
 }
 
-bool IsRgb24OrGray8(const CScopeView* view) { return IsRgb24OrGray8Image(view->Image()); }
+bool IsRgb24OrGray8(const CScopeView* view) { return IsRgb24OrGray8Image(view->Document()->Image()); }
 
-bool IsFilterableImage(const CScopeView* view) { return IsFilterableDib(view->Image()); }
+bool IsFilterableImage(const CScopeView* view) { return IsFilterableDib(view->Document()->Image()); }
 
 void ShowProcessingError(int result)
 {
@@ -627,15 +627,15 @@ void AddImageCommands(CScopeView* view)
     for (const Registration& r : kCommands) {
         if (!Available(r))
             continue;
-        view->AddViewCommand(r.id, [view, run = r.run] { run(view); });
+        view->OnCommand(r.id, [view, run = r.run] { run(view); });
         if (r.id == ID_PROCESS_PROFILE) {
-            view->AddViewUpdate(r.id, [view](CommandUi& ui) {
+            view->OnUpdateCommand(r.id, [view](CommandUi& ui) {
                 ui.Enable(ProfileAllowed(view));
                 ImageCommandDialogs& d = ImageDialogEntries();
                 ui.SetCheck(d.profileDialogVisible && d.profileDialogVisible() ? 1 : 0);
             });
         } else if (r.hasUpdate) {
-            view->AddViewUpdate(r.id, [view, rule = r.rule](CommandUi& ui) { ui.Enable(ImageRuleEnables(rule, StateOf(view))); });
+            view->OnUpdateCommand(r.id, [view, rule = r.rule](CommandUi& ui) { ui.Enable(ImageRuleEnables(rule, StateOf(view))); });
         }
     }
 }

@@ -321,7 +321,7 @@ bool HasProfileLine(CScopeView* view)
 {
     if (!view)
         return false;
-    LayerSet& set = view->Layers();
+    LayerSet& set = view->Document()->Layers();
     if (!set.currentLayer || !set.selection || set.selection->selected.size() != 1)
         return false;
     set.selection->focusIndex = 0;
@@ -338,16 +338,16 @@ int GetLineProfile(CScopeView* view, std::vector<COLORREF16>& samples)
     if (!HasProfileLine(view))
         return -1;
     const bool video = IsVideoViewKind(view->Kind());
-    if (!video && !view->Image())
+    if (!video && !view->Document()->Image())
         return 0;
     ShapeGeometry geometry;
-    LayerSetGetFocusedGeometry(&view->Layers(), &geometry);
+    LayerSetGetFocusedGeometry(&view->Document()->Layers(), &geometry);
     if (!video) {
         // Segments chain end to start and never repeat a point, so their lengths add
         // up to the number of points.
         long long count = 0;
         ForEachProfileSegment(geometry, [&count](QPoint from, QPoint to) { count += SegmentLength(from, to); });
-        const int fullScale = count < 2 ? 0 : SampleLineProfile(view->Image(), geometry, samples);
+        const int fullScale = count < 2 ? 0 : SampleLineProfile(view->Document()->Image(), geometry, samples);
         DestroyShapeGeometry(&geometry);
         return fullScale;
     }

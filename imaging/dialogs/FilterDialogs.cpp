@@ -174,7 +174,7 @@ void CFilterDialog::ApplyFilter()
         m_state.pending = 0;
     int result = 0;
     // The image is read afresh: restoring replaces the block.
-    PackedDib* image = m_state.view ? m_state.view->Image() : nullptr;
+    PackedDib* image = m_state.view ? m_state.view->Document()->Image() : nullptr;
     if (image && !Skips()) {
         const WaitCursor wait;
         result = CallLibrary(image);

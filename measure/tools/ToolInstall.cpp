@@ -22,7 +22,7 @@ namespace {
 
 void PaintLayers(QPainter& painter, CScopeView& view, const QRect& display)
 {
-    LayerSet* set = &view.Layers();
+    LayerSet* set = &view.Document()->Layers();
     if (!set->selection)
         return;
     // The painter works in the view's document pixels, where the image starts at
@@ -37,7 +37,7 @@ void PaintLayers(QPainter& painter, CScopeView& view, const QRect& display)
 
 bool LayersShown(const CScopeView& view)
 {
-    const LayerSet& set = view.Layers();
+    const LayerSet& set = view.Document()->Layers();
     return !set.layers.empty() || (SelectTool().ButtonDown() && SelectTool().Drag() == CSelectTool::DragBand);
 }
 

@@ -91,7 +91,7 @@ protected:
         ProcessEvents();
         // At full size: below it the command asks first.
         if (frame && frame->View())
-            frame->View()->SetZoomRatio(1, 1);
+            frame->View()->Zooming().SetRatio(1, 1);
         return frame ? frame->View() : nullptr;
     }
     // The menu command on the active window.
@@ -182,8 +182,8 @@ TEST_F(CalibrationTest, AnImageShownBelowFullSizeAsksFirst)
 {
     CScopeView* view = Open("image.png");
     ASSERT_TRUE(view);
-    view->SetZoomRatio(1, 2);
-    ASSERT_EQ(view->Zoom(), (ZoomRatio{1, 2}));
+    view->Zooming().SetRatio(1, 2);
+    ASSERT_EQ(view->Zooming().Ratio(), (ZoomRatio{1, 2}));
     const QString question = Text(u"ids_videozoomfloat")
                                  .replace(QStringLiteral("%d"), QStringLiteral("50"))
                                  .replace(QStringLiteral("%%"), QStringLiteral("%"));
@@ -264,7 +264,7 @@ TEST_F(CalibrationTest, OkStoresTheNamedMagnificationAndCalibratesTheImage)
         EXPECT_EQ(MagnificationUnit(entry), LengthUnitTable[kMicrometre].abbreviation);
         EXPECT_DOUBLE_EQ(entry.resolution, expected);
         EXPECT_EQ(CurrentMagIndex, stored);
-        EXPECT_DOUBLE_EQ(view->Resolution(), expected) << "the image takes it";
+        EXPECT_DOUBLE_EQ(view->Document()->Resolution(), expected) << "the image takes it";
         EXPECT_DOUBLE_EQ(view->Frame()->HorizontalRuler()->Resolution(), expected) << "and its rulers";
         ++stored;
     }
@@ -286,7 +286,7 @@ TEST_F(CalibrationTest, RefusedNamesKeepTheDialogOpenWithAStopBox)
 {
     AppendMagnification(Magnifications(), "40X", "mm", 5.0);
     CScopeView* view = Open("image.png");
-    const double before = view->Resolution();
+    const double before = view->Document()->Resolution();
     CCalibrateDlg* dialog = Calibrate(view);
     ASSERT_TRUE(dialog);
     SetLine(view, 1000);
@@ -307,7 +307,7 @@ TEST_F(CalibrationTest, RefusedNamesKeepTheDialogOpenWithAStopBox)
     }
     EXPECT_EQ(UsedMagnificationCount(Magnifications()), 1);
     EXPECT_FALSE(QFile::exists(m_magnPath));
-    EXPECT_EQ(view->Resolution(), before) << "nothing applied";
+    EXPECT_EQ(view->Document()->Resolution(), before) << "nothing applied";
 }
 
 TEST_F(CalibrationTest, ApplyCalibratesTheImageAndStoresNothing)
@@ -319,7 +319,7 @@ TEST_F(CalibrationTest, ApplyCalibratesTheImageAndStoresNothing)
     Control<QLineEdit>(dialog, calibrate_ids::kLength)->setText("10");
     Control<QPushButton>(dialog, calibrate_ids::kApply)->click();
     ProcessEvents();
-    EXPECT_DOUBLE_EQ(view->Resolution(), 5e7);
+    EXPECT_DOUBLE_EQ(view->Document()->Resolution(), 5e7);
     EXPECT_EQ(view->Dialogs().calibration, dialog);
     EXPECT_EQ(UsedMagnificationCount(Magnifications()), 0);
     EXPECT_FALSE(QFile::exists(m_magnPath));
@@ -341,7 +341,7 @@ TEST_F(CalibrationTest, AFullTableStillCalibratesAndSaysThatNothingWasStored)
     EXPECT_EQ(m_boxes.Boxes()[0].text, Text(u"ids_magtablefull"));
     EXPECT_EQ(m_boxes.Boxes()[0].type & MB_ICONMASK, MB_ICONINFORMATION);
     EXPECT_EQ(view->Dialogs().calibration, nullptr);
-    EXPECT_DOUBLE_EQ(view->Resolution(), 1e7);
+    EXPECT_DOUBLE_EQ(view->Document()->Resolution(), 1e7);
     EXPECT_EQ(FindMagnificationName(Magnifications(), "Extra"), -1);
     EXPECT_FALSE(QFile::exists(m_magnPath));
 }

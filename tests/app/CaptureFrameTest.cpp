@@ -269,8 +269,8 @@ TEST_F(CaptureFrameTest, CaptureImageOpensTheLiveFrameInANewUnsavedWindowAtTheMa
         before = pixelsOf(grab.get());
         view = Capture();
         ASSERT_TRUE(view);
-        ASSERT_TRUE(view->Image());
-        captured = pixelsOf(view->Image());
+        ASSERT_TRUE(view->Document()->Image());
+        captured = pixelsOf(view->Document()->Image());
         grab.reset(Live()->GrabLiveFrame(false, 0, nullptr, nullptr, false));
         ASSERT_TRUE(grab);
         after = pixelsOf(grab.get());
@@ -278,15 +278,15 @@ TEST_F(CaptureFrameTest, CaptureImageOpensTheLiveFrameInANewUnsavedWindowAtTheMa
     ASSERT_TRUE(before == after) << "a new frame came during each of 25 captures";
     EXPECT_TRUE(captured == before);
 
-    const PackedDib* image = view->Image();
+    const PackedDib* image = view->Document()->Image();
     EXPECT_EQ(image->biWidth, LiveImageWidth());
     EXPECT_EQ(std::abs(image->biHeight), LiveImageHeight());
     EXPECT_EQ(image->biBitCount, 24);
     EXPECT_TRUE(view->Document()->IsCaptured());
-    EXPECT_TRUE(view->Title().isEmpty() || !view->Title().contains(u'/'));
+    EXPECT_TRUE(view->Document()->Title().isEmpty() || !view->Document()->Title().contains(u'/'));
     const LiveFrameRatio pair = GetLiveFrameSize();
-    EXPECT_DOUBLE_EQ(view->Resolution(), CurrentMagnificationResolution(pair.first, pair.second));
-    EXPECT_GT(view->Resolution(), 0.0);
+    EXPECT_DOUBLE_EQ(view->Document()->Resolution(), CurrentMagnificationResolution(pair.first, pair.second));
+    EXPECT_GT(view->Document()->Resolution(), 0.0);
 }
 
 TEST_F(CaptureFrameTest, TheCaptureCutsToASelectionStrictlyInsideTheLiveImage)
@@ -312,7 +312,7 @@ TEST_F(CaptureFrameTest, TheCaptureCutsToASelectionStrictlyInsideTheLiveImage)
         Live()->View()->Selection().Set(row.selection);
         CScopeView* view = Capture();
         ASSERT_TRUE(view);
-        const PackedDib* image = view->Image();
+        const PackedDib* image = view->Document()->Image();
         EXPECT_EQ(QSize(image->biWidth, std::abs(image->biHeight)), row.expected);
         if (row.expected == QSize(100, 60)) {
             // The cut's top row is live row 20, from column 10.
@@ -336,8 +336,8 @@ TEST_F(CaptureFrameRgb48Test, TheRgb48FormatOfThePreviewGroupGivesA48BitImage)
     ASSERT_EQ(main->CameraPane()->GetCaptureFormat(), 2);
     CScopeView* view = Capture();
     ASSERT_TRUE(view);
-    EXPECT_EQ(view->Image()->biBitCount, 48);
-    EXPECT_EQ(view->Image()->biWidth, LiveImageWidth());
+    EXPECT_EQ(view->Document()->Image()->biBitCount, 48);
+    EXPECT_EQ(view->Document()->Image()->biWidth, LiveImageWidth());
 }
 
 TEST_F(CaptureFrameTest, TheSdkCameraFillsTheCaptureMetadata)
@@ -564,8 +564,8 @@ TEST_F(CaptureStillTest, ACameraWithAStillResolutionOfItsOwnTakesTheStillRoad)
     ASSERT_TRUE(WaitUntil([&] { return CaptureEnabled(); }, 15000));
     CScopeView* view = CaptureStill();
     ASSERT_TRUE(view);
-    EXPECT_EQ(view->Image()->biWidth, g_liveGeometry.stillWidth);
-    EXPECT_EQ(std::abs(view->Image()->biHeight), g_liveGeometry.stillHeight);
+    EXPECT_EQ(view->Document()->Image()->biWidth, g_liveGeometry.stillWidth);
+    EXPECT_EQ(std::abs(view->Document()->Image()->biHeight), g_liveGeometry.stillHeight);
 }
 
 TEST_F(CaptureFrameTest, TheCaptureHotKeyCapturesWhileAnotherWindowHasTheFocus)
@@ -682,7 +682,7 @@ TEST_F(CaptureStillTest, QuickSaveOnAStillCameraSavesTheStillWhenTheCameraAsksFo
     const std::size_t before = ImageViews().size();
     // Quick Save asks the camera for its still, which comes back as the camera's
     // capture request with action 2: that request saves it.
-    Live()->View()->SaveCommands().QuickSave();
+    Live()->View()->Commands().Save().QuickSave();
     const auto files = [&] { return QDir(dir.path()).entryList(QDir::Files); };
     ASSERT_TRUE(WaitUntil([&] { return !files().isEmpty() || !boxes.Boxes().empty(); }, 15000));
     ASSERT_TRUE(boxes.Boxes().empty()) << qPrintable(boxes.Texts().join(u'|'));
@@ -723,7 +723,7 @@ TEST_F(CaptureStillTest, TheFourKCamerasJpegStillIsDecodedAtItsStillSize)
     ASSERT_TRUE(Open(VELCOR_KIND_NETWORK, "QNC4K"));
     CScopeView* view = CaptureStill();
     ASSERT_TRUE(view);
-    const PackedDib* image = view->Image();
+    const PackedDib* image = view->Document()->Image();
     EXPECT_EQ(image->biWidth, 3840);
     EXPECT_EQ(std::abs(image->biHeight), 2160);
     EXPECT_EQ(image->biBitCount, 24);
@@ -1027,8 +1027,8 @@ TEST_F(LiveGeometryChangeTest, AnotherStillResolutionIsPostedAndTheNextCaptureHa
     EXPECT_TRUE(UsesStillCapture());
     CScopeView* still = CaptureStill();
     ASSERT_TRUE(still);
-    EXPECT_EQ(still->Image()->biWidth, 1536);
-    EXPECT_EQ(std::abs(still->Image()->biHeight), 1024);
+    EXPECT_EQ(still->Document()->Image()->biWidth, 1536);
+    EXPECT_EQ(std::abs(still->Document()->Image()->biHeight), 1024);
 }
 
 TEST_F(LiveGeometryChangeTest, ANetworkCameraWithAFixedCaptureSize)
@@ -1121,12 +1121,12 @@ TEST_F(CaptureFrameTest, ACaptureWithTheGridSettingHoldsTheUserLinesInTheSavedFi
 
     CScopeView* view = Capture();
     ASSERT_TRUE(view);
-    ASSERT_TRUE(view->Image());
+    ASSERT_TRUE(view->Document()->Image());
     QTemporaryDir dir;
     const QString path = dir.filePath("grid.png");
     ImageFileInfo info;
     ClearImageFileInfo(info);
-    ASSERT_TRUE(Tessaro_Save(path, view->Image(), &info));
+    ASSERT_TRUE(Tessaro_Save(path, view->Document()->Image(), &info));
     const QImage saved(path);
     ASSERT_FALSE(saved.isNull());
     const std::uint32_t c = g_viewSettings.gridColor;

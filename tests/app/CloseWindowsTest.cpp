@@ -124,7 +124,7 @@ protected:
         CScopeFrame* frame = theApp.OpenImageFile(path);
         EXPECT_TRUE(frame && frame->View());
         if (modified)
-            frame->View()->SetImageModifiedFlag(true);
+            frame->View()->Document()->SetImageModifiedFlag(true);
         return frame->View();
     }
     // A captured image without a file, as a capture leaves it.
@@ -133,7 +133,7 @@ protected:
         DibHandle image = Picture(32, 24);
         CScopeView* view = theApp.OpenDibInNewWindow(image, QByteArray(), nullptr, true, 0, false, 0, 0, QString());
         EXPECT_TRUE(view);
-        view->SetImageModifiedFlag(modified);
+        view->Document()->SetImageModifiedFlag(modified);
         return view;
     }
     int OpenWindows() const
@@ -195,7 +195,7 @@ TEST_F(CloseWindowsTest, TwoModifiedImagesAreAskedForOnce)
             else
                 qobject_cast<QDialog*>(modal)->reject();
         });
-        const QString firstPath = first->Path();
+        const QString firstPath = first->Document()->Path();
         QFile::remove(firstPath);
         m_main.CloseChildWindows(nullptr);
         ProcessEvents();

@@ -96,7 +96,7 @@ protected:
             window->close();
         ProcessEvents();
         for (CScopeView* view : theApp.OpenViewList)
-            view->SetLocked(0);
+            view->Document()->SetLocked(0);
         for (QMdiSubWindow* child : m_main->MdiClient()->subWindowList())
             delete child;
         ProcessEvents();
@@ -121,7 +121,7 @@ protected:
     CScopeView* ViewTitled(const QString& title) const
     {
         for (CScopeView* view : theApp.OpenViewList)
-            if (view->Path() == title)
+            if (view->Document()->Path() == title)
                 return view;
         return nullptr;
     }
@@ -196,9 +196,9 @@ TEST_F(ColorCompositeTest, ComposesOpenImagesOfOneSizeIntoTheOutputWindow)
     ComputeComposite(expected);
     CScopeView* output = ViewTitled(parlo_string("ids_comp"));
     ASSERT_TRUE(output);
-    EXPECT_TRUE(ColorCompositeSamePixels(output->Image(), result.get()));
-    EXPECT_DOUBLE_EQ(output->Resolution(), 2.5) << "the first channel's pixel size";
-    EXPECT_TRUE(output->Locked() & 1);
+    EXPECT_TRUE(ColorCompositeSamePixels(output->Document()->Image(), result.get()));
+    EXPECT_DOUBLE_EQ(output->Document()->Resolution(), 2.5) << "the first channel's pixel size";
+    EXPECT_TRUE(output->Document()->Locked() & 1);
 
     // Export of the first channel at brightness 60: an adjusted copy, own pixel size.
     List()->setCurrentItem(List()->topLevelItem(0));
@@ -226,7 +226,7 @@ TEST_F(ColorCompositeTest, ComposesOpenImagesOfOneSizeIntoTheOutputWindow)
     ProcessEvents();
     EXPECT_FALSE(FilesColorComposite().Window());
     for (CScopeView* view : views)
-        EXPECT_EQ(view->Locked(), 0);
+        EXPECT_EQ(view->Document()->Locked(), 0);
     EXPECT_TRUE(ColorCompositeAllowed(views[0]));
 }
 

@@ -323,7 +323,7 @@ protected:
         std::vector<MosaicImageEntry> entries;
         for (int i = 0; i < count; ++i) {
             CScopeView* view = Open(40 + i, 30, 24, QStringLiteral("img%1.png").arg(i));
-            entries.push_back({QStringLiteral("img%1.png").arg(i), view->ImageSlot()});
+            entries.push_back({QStringLiteral("img%1.png").arg(i), view->Document()->ImageSlot()});
         }
         return entries;
     }
@@ -420,7 +420,7 @@ TEST_F(MosaicSheetTest, NineImagesOnTwoByTwoPagesOpenThreeWindows)
     // The pages open in page order; each is a 24-bit 1024 x 1280 bottom-up block.
     const ScopeViewList& views = theApp.OpenViewList;
     for (std::size_t i = views.size() - 3; i < views.size(); ++i) {
-        const PackedDib* page = views[i]->Image();
+        const PackedDib* page = views[i]->Document()->Image();
         ASSERT_TRUE(page);
         EXPECT_EQ(page->biSize, 40u);
         EXPECT_EQ(page->biWidth, 1024);
@@ -429,7 +429,7 @@ TEST_F(MosaicSheetTest, NineImagesOnTwoByTwoPagesOpenThreeWindows)
         EXPECT_EQ(page->biSizeImage, 1024u * 3 * 1280);
     }
     // The third page holds one picture; its other cells stay white.
-    const PackedDib* last = views.back()->Image();
+    const PackedDib* last = views.back()->Document()->Image();
     const MosaicLayout layout = LayoutMosaic(9, false, 2, 2, MosaicSettings(), QFontMetrics(sheet.PageFont).height());
     const QRect second = layout.cells[0][1];
     const std::uint8_t* pixel = DibRow(last, second.center().y()) + 3 * second.center().x();

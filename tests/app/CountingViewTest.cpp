@@ -184,8 +184,8 @@ protected:
         ASSERT_NE(view->Counting().SegmHandle(), 0);
         const CountCategory& c = view->Counting().Categories()[0];
         const SegmMethodBlock method = MakeSegmRenderParams(c.param);
-        const SegmRenderBlock render = MakeSegmRenderBlock(c.color, c.extra, CountLevelScale(view->Image()->biBitCount));
-        ASSERT_GE(olvo_segm_pro(view->Counting().SegmHandle(), view->Image(), 1, &method, &render), 0);
+        const SegmRenderBlock render = MakeSegmRenderBlock(c.color, c.extra, CountLevelScale(view->Document()->Image()->biBitCount));
+        ASSERT_GE(olvo_segm_pro(view->Counting().SegmHandle(), view->Document()->Image(), 1, &method, &render), 0);
         view->Counting().Refresh(true);
     }
     CCountResultPane* Pane() const { return CountResultPane(); }
@@ -229,9 +229,9 @@ protected:
 TEST_F(CountingViewTest, SegmentationSplitsAndTheUndoHistory)
 {
     CScopeView* view = Open(WriteDiscs());
-    ASSERT_TRUE(view && view->Image());
-    ASSERT_EQ(view->Image()->biBitCount, 24);
-    const QByteArray untouched = Pixels(view->Image());
+    ASSERT_TRUE(view && view->Document()->Image());
+    ASSERT_EQ(view->Document()->Image()->biBitCount, 24);
+    const QByteArray untouched = Pixels(view->Document()->Image());
     EXPECT_TRUE(view->CanEditImage());
 
     Count(view);
@@ -247,8 +247,8 @@ TEST_F(CountingViewTest, SegmentationSplitsAndTheUndoHistory)
     EXPECT_FALSE(view->CanEditImage()) << "the processing commands wait while a count is shown";
 
     // Splits at 100 %.
-    view->SetZoomRatio(1, 1);
-    view->ScrollToImagePoint(QPoint(420, 420));
+    view->Zooming().SetRatio(1, 1);
+    view->Zooming().ScrollToImagePoint(QPoint(420, 420));
     ProcessEvents();
     Pane()->RunCommand(ID_OBJECT_SPLIT);
     ASSERT_TRUE(view->Counting().IsSplitStrokeMode());
@@ -284,7 +284,7 @@ TEST_F(CountingViewTest, SegmentationSplitsAndTheUndoHistory)
     EXPECT_TRUE(ListTags().empty());
     EXPECT_TRUE(view->Counting().Categories().empty());
     EXPECT_FALSE(view->Counting().IsSplitStrokeMode());
-    EXPECT_EQ(Pixels(view->Image()), untouched);
+    EXPECT_EQ(Pixels(view->Document()->Image()), untouched);
     EXPECT_TRUE(view->CanEditImage());
 }
 
@@ -295,10 +295,10 @@ TEST_F(CountingViewTest, LabelsAreBurntIntoTheImage)
     Count(view);
     const std::vector<CountObject> objects = Objects(view);
     ASSERT_EQ(objects.size(), 5u);
-    const int width = view->Image()->biWidth, height = view->Image()->biHeight;
+    const int width = view->Document()->Image()->biWidth, height = view->Document()->Image()->biHeight;
     auto render = [&] {
-        olvo_segm_outimg(view->Counting().SegmHandle(), view->Image());
-        return Pixels(view->Image());
+        olvo_segm_outimg(view->Counting().SegmHandle(), view->Document()->Image());
+        return Pixels(view->Document()->Image());
     };
     // Every changed pixel: inside the box of a labelled object, and inverted or
     // of the label colour.
@@ -337,40 +337,40 @@ TEST_F(CountingViewTest, LabelsAreBurntIntoTheImage)
     g_countGlobals->label = 0;
     QByteArray before = render();
     view->Counting().DrawLabels();
-    EXPECT_GT(check(before, Pixels(view->Image()), all, true), 0);
+    EXPECT_GT(check(before, Pixels(view->Document()->Image()), all, true), 0);
 
     g_countGlobals->label = 1;
     before = render();
     view->Counting().DrawLabels();
-    EXPECT_GT(check(before, Pixels(view->Image()), all, false), 0);
+    EXPECT_GT(check(before, Pixels(view->Document()->Image()), all, false), 0);
 
     g_countGlobals->label = 2;
     before = render();
     view->Counting().DrawLabels();
-    EXPECT_EQ(Pixels(view->Image()), before) << "nothing without selected objects";
+    EXPECT_EQ(Pixels(view->Document()->Image()), before) << "nothing without selected objects";
     List()->selectionModel()->select(List()->model()->index(1, 0),
                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
     List()->selectionModel()->select(List()->model()->index(3, 0),
                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
     const std::vector<int> chosen{ListTags()[1], ListTags()[3]};
     EXPECT_EQ(view->Counting().SelectedIds(), (std::vector<std::uint32_t>{std::uint32_t(chosen[0]), std::uint32_t(chosen[1])}));
-    const QByteArray selected = Pixels(view->Image());
+    const QByteArray selected = Pixels(view->Document()->Image());
     EXPECT_GT(check(before, selected, chosen, true), 0);
     view->Counting().SelectObjectsFromList();
-    EXPECT_EQ(Pixels(view->Image()), selected) << "the same selection renders nothing";
+    EXPECT_EQ(Pixels(view->Document()->Image()), selected) << "the same selection renders nothing";
 
     // WM_USER+206 with 18: mode 2 only refills the list.
     List()->clearSelection();
     EXPECT_TRUE(view->Counting().SelectedIds().empty());
-    olvo_segm_inimg(view->Counting().SegmHandle(), view->Image());
-    const QByteArray input = Pixels(view->Image());
+    olvo_segm_inimg(view->Counting().SegmHandle(), view->Document()->Image());
+    const QByteArray input = Pixels(view->Document()->Image());
     SendMessage(view->Frame(), wm::UnitOrScaleChanged, 18, 0);
-    EXPECT_EQ(Pixels(view->Image()), input);
+    EXPECT_EQ(Pixels(view->Document()->Image()), input);
     for (int mode : {0, 1}) {
         g_countGlobals->label = mode;
-        olvo_segm_inimg(view->Counting().SegmHandle(), view->Image());
+        olvo_segm_inimg(view->Counting().SegmHandle(), view->Document()->Image());
         SendMessage(view->Frame(), wm::UnitOrScaleChanged, 18, 0);
-        const QByteArray relabelled = Pixels(view->Image());
+        const QByteArray relabelled = Pixels(view->Document()->Image());
         EXPECT_NE(relabelled, input) << mode;
         EXPECT_GT(check(render(), relabelled, all, mode == 0), 0) << mode;
     }
@@ -415,9 +415,9 @@ TEST_F(CountingViewTest, AreaLabelsReadAsTheirCells)
                     if (o.id == row.tag)
                         cells << row.cells[4];
         // The same texts stamped on the unlabelled result.
-        DibHandle expected(DibAllocate(DibBlockSize(view->Image())));
-        olvo_segm_outimg(view->Counting().SegmHandle(), view->Image());
-        std::memcpy(expected.get(), view->Image(), DibBlockSize(view->Image()));
+        DibHandle expected(DibAllocate(DibBlockSize(view->Document()->Image())));
+        olvo_segm_outimg(view->Counting().SegmHandle(), view->Document()->Image());
+        std::memcpy(expected.get(), view->Document()->Image(), DibBlockSize(view->Document()->Image()));
         const DibTextContext context = CreateDibTextContext(expected.get());
         QStringList texts;
         for (const CountObject& o : objects) {
@@ -426,7 +426,7 @@ TEST_F(CountingViewTest, AreaLabelsReadAsTheirCells)
             StampTextOnDib(text, int(o.labelX), int(o.labelY), 65280, true, context);
         }
         view->Counting().DrawLabels();
-        EXPECT_EQ(Pixels(view->Image()), Pixels(expected.get())) << r.what;
+        EXPECT_EQ(Pixels(view->Document()->Image()), Pixels(expected.get())) << r.what;
         std::sort(cells.begin(), cells.end());
         std::sort(texts.begin(), texts.end());
         EXPECT_EQ(cells, texts) << r.what;
@@ -471,7 +471,7 @@ TEST_F(CountingViewTest, ThePaneModesAndTheCountRegion)
     EXPECT_TRUE(view->Counting().SelectedIds().empty());
 
     // The region: rows 10 to 29 from the top hold only the upper bar.
-    view->OnMouseModeSelect();
+    view->MouseMode().OnSelectCommand();
     view->Selection().Set(QRectF(QPointF(0, 10), QPointF(100, 30)));
     Pane()->RunCommand(ID_COUNT_ROI);
     EXPECT_TRUE(view->Counting().RoiEnabled());
@@ -490,13 +490,13 @@ TEST_F(CountingViewTest, ThePaneModesAndTheCountRegion)
     EXPECT_EQ(Objects(view).size(), 2u) << "a selection of the whole image counts it all";
 
     view->Selection().Clear();
-    view->OnMouseModeNone();
+    view->MouseMode().OnTrackCommand();
     view->Selection().Set(QRectF(QPointF(0, 10), QPointF(100, 30)));
     view->Counting().ApplyRoi();
     view->Selection().Clear();
     view->Counting().ApplyRoi();
     EXPECT_EQ(Objects(view).size(), 2u);
-    EXPECT_EQ(view->MouseMode(), MouseModeSelect) << "the user can draw the region now";
+    EXPECT_EQ(view->MouseMode().Current(), MouseModeSelect) << "the user can draw the region now";
 
     // Shape 0 to 1 per object: the arrow goes and the radius column comes in.
     List()->Sort(4, true, false);
@@ -511,14 +511,14 @@ TEST_F(CountingViewTest, ThePaneModesAndTheCountRegion)
     static CScopeView* shown = nullptr;
     shown = view;
     CCountResultPane::GlobalSettingsDialog() = [](QWidget*) {
-        interactive = shown->IsInteractive();
+        interactive = shown->Dialogs().interactive;
         g_countGlobals->shape = 2;
         return true;
     };
     Pane()->RunCommand(ID_COUNT_SETTINGS);
     CCountResultPane::GlobalSettingsDialog() = nullptr;
     EXPECT_FALSE(interactive);
-    EXPECT_TRUE(view->IsInteractive());
+    EXPECT_TRUE(view->Dialogs().interactive);
     EXPECT_EQ(List()->TableModel()->headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), Text(u"ids_labelaxis"));
     EXPECT_EQ(ObjectRows(), 2);
 }
@@ -659,16 +659,16 @@ TEST_F(CountingViewTest, ARefusedImageGetsNoSegmentationAndEndingClearsTheState)
     ProcessEvents();
     CScopeView* view = List()->AttachedView();
     ASSERT_TRUE(view);
-    view->SetImageModifiedFlag(false);
+    view->Document()->SetImageModifiedFlag(false);
     AutoCountStandIn automatic;
     automatic.SetPickingMode(AutoCountStandIn::PickColor);
     view->Dialogs().autoCount = &automatic;
     view->Counting().StartSegmentation();
     EXPECT_EQ(view->Counting().SegmHandle(), 0);
     EXPECT_EQ(GetUndoHistory(view).entries.size(), 1u) << "no undo entry";
-    const QByteArray before = Pixels(view->Image());
+    const QByteArray before = Pixels(view->Document()->Image());
     view->Counting().PreviewMethod(CountMethodParam(), SegmRenderBlock{});
-    EXPECT_EQ(Pixels(view->Image()), before);
+    EXPECT_EQ(Pixels(view->Document()->Image()), before);
     const PixelColor probe = view->Counting().GetSegmPixelColor(view->ImageToClientPoint(QPoint(5, 5)));
     EXPECT_FALSE(probe.IsValid());
     EXPECT_EQ(probe.r, -1);
@@ -912,7 +912,7 @@ protected:
     {
         CCountPresetNameDlg::Runner() = [=](CCountPresetNameDlg& d) {
             if (interactive && view)
-                *interactive = view->IsInteractive();
+                *interactive = view->Dialogs().interactive;
             d.NameEdit()->setText(name);
             d.accept();
             return d.result() == IDOK ? IDOK : IDCANCEL;
@@ -950,8 +950,8 @@ TEST_F(CountPagesTest, TheColorCubePagePicksExcludesAndAddsItsCategory)
     ASSERT_TRUE(view);
     CCountAutoDlg* dialog = OpenDialog(view);
     ASSERT_TRUE(dialog);
-    const QColor disc = PixelAt(view->Image(), 100, 100);
-    const QColor square = PixelAt(view->Image(), 675, 375);
+    const QColor disc = PixelAt(view->Document()->Image(), 100, 100);
+    const QColor square = PixelAt(view->Document()->Image(), 675, 375);
     ASSERT_EQ(disc, QColor(220, 20, 20));
 
     // The menu holds the methods in order, a separator before the watershed.
@@ -979,11 +979,11 @@ TEST_F(CountPagesTest, TheColorCubePagePicksExcludesAndAddsItsCategory)
     // A blue square counted, then excluded; then the red discs counted.
     ClickImage(view, {675, 375});
     EXPECT_TRUE(page->OkButton()->isEnabled());
-    EXPECT_EQ(PixelAt(view->Image(), 675, 375), QColor(255, 0, 0)) << "previewed in the category colour";
+    EXPECT_EQ(PixelAt(view->Document()->Image(), 675, 375), QColor(255, 0, 0)) << "previewed in the category colour";
     page->ExcludeButton()->click();
     EXPECT_FALSE(page->AddButton()->isChecked());
     ClickImage(view, {675, 375});
-    EXPECT_EQ(PixelAt(view->Image(), 675, 375), square) << "excluded colours are left out";
+    EXPECT_EQ(PixelAt(view->Document()->Image(), 675, 375), square) << "excluded colours are left out";
     page->AddButton()->click();
     ClickImage(view, {100, 100});
     ASSERT_EQ(page->Cubes().size(), 3u);
@@ -992,7 +992,7 @@ TEST_F(CountPagesTest, TheColorCubePagePicksExcludesAndAddsItsCategory)
                                   red.range.bmax, red.invert}),
               (std::array<int, 7>{210, 230, 10, 30, 10, 30, 0}));
     EXPECT_EQ(page->Cubes()[1].invert, 1);
-    EXPECT_EQ(PixelAt(view->Image(), 100, 100), QColor(255, 0, 0));
+    EXPECT_EQ(PixelAt(view->Document()->Image(), 100, 100), QColor(255, 0, 0));
     // A click off the image adds nothing.
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->ImageToClientPoint({799, 599}) + QPoint(40, 40));
     EXPECT_EQ(page->Cubes().size(), 3u);
@@ -1023,13 +1023,13 @@ TEST_F(CountPagesTest, TheColorCubePagePicksExcludesAndAddsItsCategory)
     EXPECT_EQ(dialog->ColorCubePage(), page);
     page->ExcludeButton()->click();
     ClickImage(view, {100, 100});
-    EXPECT_EQ(PixelAt(view->Image(), 100, 100), disc) << "the preview excludes the discs";
+    EXPECT_EQ(PixelAt(view->Document()->Image(), 100, 100), disc) << "the preview excludes the discs";
     page->reject();
     ProcessEvents();
     EXPECT_FALSE(dialog->HasOpenSubDialog());
     EXPECT_EQ(g_recounts.size(), runs);
     EXPECT_EQ(view->Counting().Categories()[0].param.cubes.size(), 3u);
-    EXPECT_EQ(PixelAt(view->Image(), 100, 100), QColor(255, 0, 0)) << "the last result again";
+    EXPECT_EQ(PixelAt(view->Document()->Image(), 100, 100), QColor(255, 0, 0)) << "the last result again";
     EXPECT_EQ(ObjectRows(), 5);
     dialog->close();
     ProcessEvents();
@@ -1078,7 +1078,7 @@ TEST_F(CountPagesTest, ColorCubeTolerancesPerDepth)
     // The 48-bit twin keeps its own tolerances: 2560 by default, shown whole.
     CScopeView* deep = Open(WriteDeepDiscs());
     ASSERT_TRUE(deep);
-    ASSERT_EQ(deep->Image()->biBitCount, 48);
+    ASSERT_EQ(deep->Document()->Image()->biBitCount, 48);
     dialog = OpenDialog(deep);
     ASSERT_TRUE(dialog);
     ChooseMethod(dialog, ID_COUNT_AUTO_COLOR_CUBE);
@@ -1147,7 +1147,7 @@ TEST_F(CountPagesTest, TheDialogForOtherColoursPausesTheView)
     ProcessEvents();
     std::optional<bool> interactiveMeanwhile;
     const ColorDialogRunner previous = SetColorDialogRunner([&](QWidget*, COLORREF, bool) {
-        interactiveMeanwhile = view->IsInteractive();
+        interactiveMeanwhile = view->Dialogs().interactive;
         return std::optional<COLORREF>(0x00FF00);
     });
     dialog->ShowCountColorPopup(0, CountColumnColor);
@@ -1161,7 +1161,7 @@ TEST_F(CountPagesTest, TheDialogForOtherColoursPausesTheView)
     SetColorDialogRunner(previous);
     ASSERT_TRUE(interactiveMeanwhile.has_value());
     EXPECT_FALSE(*interactiveMeanwhile);
-    EXPECT_TRUE(view->IsInteractive());
+    EXPECT_TRUE(view->Dialogs().interactive);
     EXPECT_EQ(view->Counting().Categories()[0].color, 0x00FF00u);
 
     // Closing the dialog takes an open popup with it.
@@ -1318,7 +1318,7 @@ TEST_F(CountPagesTest, ColorCubePresetsSaveApplyAndKeepToTheirDepth)
     ASSERT_TRUE(view);
     CCountAutoDlg* dialog = OpenDialog(view);
     ASSERT_TRUE(dialog);
-    const QColor disc = PixelAt(view->Image(), 100, 100);
+    const QColor disc = PixelAt(view->Document()->Image(), 100, 100);
     ChooseMethod(dialog, ID_COUNT_AUTO_COLOR_CUBE);
     CCountColorCubeDlg* page = dialog->ColorCubePage();
     ASSERT_TRUE(page);
@@ -1333,7 +1333,7 @@ TEST_F(CountPagesTest, ColorCubePresetsSaveApplyAndKeepToTheirDepth)
     Pick(page, QStringLiteral("&Save..."));
     ASSERT_EQ(page->Presets().size(), 1u);
     EXPECT_EQ(interactive, std::optional<bool>(false));
-    EXPECT_TRUE(view->IsInteractive());
+    EXPECT_TRUE(view->Dialogs().interactive);
     const CountColorCubeSave saved = page->Presets()[0];
     EXPECT_EQ(saved.name, QStringLiteral("red & round"));
     EXPECT_EQ(saved.category, QStringLiteral("Discs"));
@@ -1354,12 +1354,12 @@ TEST_F(CountPagesTest, ColorCubePresetsSaveApplyAndKeepToTheirDepth)
     ASSERT_TRUE(page);
     EXPECT_EQ(MenuTexts(page), (QStringList{"&Save...", "&Management...", "-", "red && round"}));
     EXPECT_FALSE(page->OkButton()->isEnabled());
-    EXPECT_EQ(PixelAt(view->Image(), 100, 100), disc);
+    EXPECT_EQ(PixelAt(view->Document()->Image(), 100, 100), disc);
     Pick(page, QStringLiteral("red && round"));
     EXPECT_EQ(page->NameEdit()->text(), QStringLiteral("Discs"));
     EXPECT_EQ(page->Cubes().size(), 1u);
     EXPECT_TRUE(page->OkButton()->isEnabled());
-    EXPECT_EQ(PixelAt(view->Image(), 100, 100), QColor(255, 0, 0)) << "previewed";
+    EXPECT_EQ(PixelAt(view->Document()->Image(), 100, 100), QColor(255, 0, 0)) << "previewed";
     EXPECT_EQ(page->Presets().size(), 1u) << "applying leaves the list";
 
     // A preset without cubes leaves OK off; managing with OK reloads the list.
@@ -1378,7 +1378,7 @@ TEST_F(CountPagesTest, ColorCubePresetsSaveApplyAndKeepToTheirDepth)
     page->OnPresetCommand(ID_COUNTPRESET_LOAD_FIRST + 1);
     EXPECT_TRUE(page->Cubes().empty());
     EXPECT_FALSE(page->OkButton()->isEnabled());
-    EXPECT_EQ(PixelAt(view->Image(), 100, 100), disc) << "no cube, the image itself";
+    EXPECT_EQ(PixelAt(view->Document()->Image(), 100, 100), disc) << "no cube, the image itself";
     Pick(page, QStringLiteral("red && round"));
     page->OkButton()->click();
     ProcessEvents();

@@ -346,7 +346,7 @@ TEST_F(DbProgramTest, TheThumbnailStripInsertsItsImagesAndRetitlesTheUntitledOne
     CScopeView* untitled =
         Program::App().OpenDibInNewWindow(image, QByteArray(), nullptr, false, 0.0, true, 0, 0, QString());
     ASSERT_TRUE(untitled);
-    untitled->SetImageModifiedFlag(true);
+    untitled->Document()->SetImageModifiedFlag(true);
     CScopeFrame* namedFrame = OpenPicture("cells.png");
     ASSERT_TRUE(namedFrame);
     CScopeView* named = namedFrame->View();
@@ -392,7 +392,7 @@ TEST_F(DbProgramTest, TheThumbnailStripInsertsItsImagesAndRetitlesTheUntitledOne
     if (tmp.isEmpty())
         qunsetenv("TMPDIR");
     ASSERT_EQ(boxes.Texts().size(), 1) << boxes.Joined().toStdString();
-    const QString untitledName = untitled->Path().mid(untitled->Path().lastIndexOf(u'/') + 1);
+    const QString untitledName = untitled->Document()->Path().mid(untitled->Document()->Path().lastIndexOf(u'/') + 1);
     EXPECT_FALSE(untitledName.isEmpty());
     EXPECT_EQ(boxes.Texts().front(),
               parlo_string(QStringLiteral("ids_savefilefail2")).replace(QStringLiteral("%s"), untitledName));
@@ -412,7 +412,7 @@ TEST_F(DbProgramTest, TheThumbnailStripInsertsItsImagesAndRetitlesTheUntitledOne
     EXPECT_EQ(RunSqlite3(file, "SELECT quote(CFNAME) FROM TBIMGTX ORDER BY CFNAME"), "''\n'cells.png'");
     EXPECT_EQ(RunSqlite3(file, "SELECT hex(substr(CVAL, 1, 4)) FROM TBIMGTX WHERE CFNAME = ''"), "49492A00")
         << "a TIFF file";
-    EXPECT_EQ(untitled->Title(), RunSqlite3(file, "SELECT CID FROM TBIMGTX WHERE CFNAME = ''"));
+    EXPECT_EQ(untitled->Document()->Title(), RunSqlite3(file, "SELECT CID FROM TBIMGTX WHERE CFNAME = ''"));
     EXPECT_FALSE(untitled->Flags() & CScopeView::FlagImageModified);
     EXPECT_EQ(named->Title(), namedTitle);
 }

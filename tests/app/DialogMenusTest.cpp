@@ -170,7 +170,7 @@ TEST_F(DialogMenusTest, AnAutomaticCountMadeFromTheAddMenu)
     const std::vector<int> radii{20, 30, 40, 50, 60};
     CScopeView* view = OpenDarkDiscs(radii);
     ASSERT_TRUE(view);
-    ASSERT_EQ(view->Image()->biBitCount, 24);
+    ASSERT_EQ(view->Document()->Image()->biBitCount, 24);
     ASSERT_TRUE(PickFromMainMenu(ID_PROCESS_COUNT_AUTO));
     auto* dialog = dynamic_cast<CCountAutoDlg*>(view->Dialogs().autoCount);
     ASSERT_TRUE(dialog);

@@ -65,7 +65,7 @@ protected:
     CScopeView* Show(DibHandle image)
     {
         auto* child = static_cast<CImageFrame*>(frame->CreateChildFrame(&CImageFrame::CreateObject, 130, true));
-        child->View()->InitImage(std::move(image), QByteArray(), 1, 1, QString(), nullptr, false, 0.0);
+        child->View()->Loader().InitImage(std::move(image), QByteArray(), 1, 1, QString(), nullptr, false, 0.0);
         ProcessEvents();
         return child->View();
     }
@@ -97,7 +97,7 @@ TEST_F(DyeingTest, WhiteKeepsThePixelsButAddsItsUndoEntry)
     answer = kWhiteColor;
     view->RunCommand(ID_PROCESS_DYEING);
     EXPECT_EQ(offered, 255u); // the default dye is red
-    EXPECT_EQ(std::memcmp(DibBits(view->Image()), DibBits(copy.get()), DibStride(copy.get()) * 4), 0);
+    EXPECT_EQ(std::memcmp(DibBits(view->Document()->Image()), DibBits(copy.get()), DibStride(copy.get()) * 4), 0);
     ASSERT_FALSE(GetUndoHistory(view).entries.empty());
     EXPECT_TRUE(GetUndoHistory(view).entries.back().label.endsWith(QStringLiteral("255, 255, 255")));
     EXPECT_EQ(AppProfile().GetInt(QStringLiteral("Settings"), QStringLiteral("DyeColor"), 0), int(kWhiteColor));
@@ -117,7 +117,7 @@ TEST_F(DyeingTest, RedKeepsOnlyTheRedOfEveryPaletteEntry)
     CScopeView* view = Show(std::move(image));
     answer = 0x0000FF; // red
     view->RunCommand(ID_PROCESS_DYEING);
-    const RGBQUAD* table = DibColorTable(view->Image());
+    const RGBQUAD* table = DibColorTable(view->Document()->Image());
     for (int i : {0, 1, 128, 255}) {
         EXPECT_EQ(table[i].rgbRed, i) << i;
         EXPECT_EQ(table[i].rgbGreen, 0) << i;
@@ -138,7 +138,7 @@ TEST_F(DyeingTest, GreyScalesEverySampleOfADeepImage)
     answer = 0x808080;
     view->RunCommand(ID_PROCESS_DYEING);
     for (int y = 0; y < 2; ++y) {
-        const auto* row = reinterpret_cast<const std::uint16_t*>(DibRow(view->Image(), y));
+        const auto* row = reinterpret_cast<const std::uint16_t*>(DibRow(view->Document()->Image(), y));
         for (int i = 0; i < 9; ++i)
             EXPECT_EQ(row[i], (1000u * unsigned(i + 1) + unsigned(y)) * 128u / 255u) << i;
     }
@@ -151,7 +151,7 @@ TEST_F(DyeingTest, SixteenBitImagesCannotBeDyed)
     ASSERT_TRUE(sixteen);
     *sixteen = BITMAPINFOHEADER{40, 4, 4, 1, 16, BI_RGB, 0, 0, 0, 0, 0};
     CScopeView* view = Show(DibHandle(sixteen));
-    ASSERT_TRUE(view->Image());
+    ASSERT_TRUE(view->Document()->Image());
     EXPECT_FALSE(Enabled(view));
 }
 

@@ -108,7 +108,7 @@ TEST_F(FocusStackJobTest, OpenImagesGiveAResultWindowWithTheRecordsValues)
     }
     std::vector<PackedDib*> images;
     for (CScopeView* view : views)
-        images.push_back(view->Image());
+        images.push_back(view->Document()->Image());
     CEDFProgessDlg dialog(1, images, 0, 0, m_params, true, 3.5, {}, m_main.get(), m_main.get());
     RunDialog(dialog);
     ASSERT_TRUE(WaitUntil([&] { return Windows() == 4; }, 120000)) << m_boxes.Texts().join('\n').toStdString();
@@ -141,7 +141,7 @@ TEST_F(FocusStackJobTest, FilesOfTheSelectionAreStackedIntoANewWindow)
     RunDialog(dialog);
     EXPECT_EQ(dialog.Paths(), (QStringList{Stack(0), Stack(1), Stack(2)}));
     ASSERT_TRUE(WaitUntil([&] { return Windows() == 1; }, 120000)) << m_boxes.Texts().join('\n').toStdString();
-    EXPECT_EQ(LastView()->Image()->biWidth, 240);
+    EXPECT_EQ(LastView()->Document()->Image()->biWidth, 240);
     EXPECT_FALSE(LastView()->Document()->IsCaptured());
     EXPECT_TRUE(m_boxes.Boxes().empty());
 }
@@ -181,7 +181,7 @@ TEST_F(FocusStackJobTest, AResultBlockThatCannotBeHadEndsTheDialogWithTheMemoryB
     CScopeFrame* frame = theApp.OpenDocumentFile(Stack(0));
     ProcessEvents();
     ASSERT_NE(frame, nullptr);
-    std::vector<PackedDib*> images{frame->View()->Image(), frame->View()->Image()};
+    std::vector<PackedDib*> images{frame->View()->Document()->Image(), frame->View()->Document()->Image()};
     DibFailNextAllocation();
     CEDFProgessDlg dialog(2, images, 0, 0, m_params, false, 0.0, {}, m_main.get(), m_main.get());
     RunDialog(dialog);

@@ -157,7 +157,7 @@ protected:
     {
         DibHandle image(DibCreate(width, height, 24));
         auto* child = static_cast<CImageFrame*>(frame->CreateChildFrame(&CImageFrame::CreateObject, 130, true));
-        child->View()->InitImage(std::move(image), QByteArray(), 1, 1, QStringLiteral("*picture"), nullptr, false, 0.0);
+        child->View()->Loader().InitImage(std::move(image), QByteArray(), 1, 1, QStringLiteral("*picture"), nullptr, false, 0.0);
         ProcessEvents();
         return child;
     }
@@ -435,7 +435,7 @@ TEST_F(FrameBarsTest, TheZoomBoxZoomsTheActiveImage)
     CImageFrame* child = OpenImage(800, 600);
     CScopeView* view = child->View();
     auto* box = frame->ToolbarBox(ID_TOOLBAR_ZOOM);
-    const auto zoomOf = [view] { return double(view->Zoom().num) / view->Zoom().den; };
+    const auto zoomOf = [view] { return double(view->Zooming().Ratio().num) / view->Zooming().Ratio().den; };
     struct Row
     {
         QString text;
@@ -443,7 +443,7 @@ TEST_F(FrameBarsTest, TheZoomBoxZoomsTheActiveImage)
     } rows[] = {{"150 %", 1.5}, {"150 ", 0}, {"150%x", 0}, {"  200", 2.0}, {"abc", 0}, {"0%", 0}, {"50\t%\t", 0.5}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.text.toStdString());
-        view->SetZoomRatio(1, 1);
+        view->Zooming().SetRatio(1, 1);
         box->setEditText(r.text);
         emit box->lineEdit()->returnPressed();
         EXPECT_DOUBLE_EQ(zoomOf(), r.zoom == 0 ? 1.0 : r.zoom);
@@ -452,10 +452,10 @@ TEST_F(FrameBarsTest, TheZoomBoxZoomsTheActiveImage)
     // The fit texts zoom as the view's own fit modes do.
     for (int mode = 0; mode < 3; ++mode) {
         SCOPED_TRACE(mode);
-        view->SetZoomRatio(7, 1);
-        view->ZoomToFit(-1 - mode);
+        view->Zooming().SetRatio(7, 1);
+        view->Zooming().Fit(-1 - mode);
         const double expected = zoomOf();
-        view->SetZoomRatio(7, 1);
+        view->Zooming().SetRatio(7, 1);
         box->setEditText(Text(QStringLiteral("ids_zoom%1").arg(mode)));
         emit box->lineEdit()->returnPressed();
         EXPECT_DOUBLE_EQ(zoomOf(), expected);
@@ -481,13 +481,13 @@ TEST_F(FrameBarsTest, TheZoomBoxShowsTheZoom)
     CImageFrame* child = OpenImage(800, 600);
     box->setEditText("66,7 %");
     emit box->lineEdit()->returnPressed();
-    EXPECT_EQ(child->View()->Zoom().num * 1000, child->View()->Zoom().den * 667);
+    EXPECT_EQ(child->View()->Zooming().Ratio().num * 1000, child->View()->Zooming().Ratio().den * 667);
     g_decimalSeparator = u'.';
 
     // Activating a window shows its zoom.
-    child->View()->SetZoomRatio(1, 4);
+    child->View()->Zooming().SetRatio(1, 4);
     CImageFrame* other = OpenImage(800, 600);
-    other->View()->SetZoomRatio(2, 1);
+    other->View()->Zooming().SetRatio(2, 1);
     frame->MdiClient()->setActiveSubWindow(SubWindowOf(child));
     ProcessEvents();
     EXPECT_EQ(box->currentText(), "25%");
@@ -691,7 +691,7 @@ TEST_F(FrameBarsTest, AMosaicPageOpensInANewWindow)
     PostMessage(frame.get(), wm::OpenDibInNewWindow, 0, 0, MakeBlock(DibHandle(DibCreate(40, 30, 24))));
     ProcessEvents();
     ASSERT_EQ(frame->MdiClient()->subWindowList().size(), 1);
-    EXPECT_EQ(frame->ActiveScopeFrame()->View()->Image()->biWidth, 40);
+    EXPECT_EQ(frame->ActiveScopeFrame()->View()->Document()->Image()->biWidth, 40);
 }
 
 TEST_F(FrameBarsTest, TheWindowsDialogListsTheWindowsInItsOwnEnglish)

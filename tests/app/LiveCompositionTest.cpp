@@ -366,7 +366,7 @@ TEST_F(LiveCompositionTest, FocusStackingStacksDragsFreezesAndStops)
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->IsLiveMode());
     EXPECT_EQ(view->Kind(), ViewKindLiveEdf);
-    EXPECT_TRUE(view->Path().startsWith(parlo_string(QStringLiteral("ids_edf"))));
+    EXPECT_TRUE(view->Document()->Path().startsWith(parlo_string(QStringLiteral("ids_edf"))));
     EXPECT_TRUE(Busy() & 0x800);
     EXPECT_FALSE(view->HasImage()); // while live
     EXPECT_EQ(view->Corner(), 1);
@@ -437,13 +437,13 @@ TEST_F(LiveCompositionTest, FocusStackingStacksDragsFreezesAndStops)
     EXPECT_EQ(LiveCompositions().edfFrame, nullptr);
     EXPECT_FALSE(Busy() & 0x800);
     ASSERT_TRUE(view->HasImage());
-    EXPECT_EQ(view->Image()->biWidth, w);
-    EXPECT_EQ(std::abs(view->Image()->biHeight), h);
+    EXPECT_EQ(view->Document()->Image()->biWidth, w);
+    EXPECT_EQ(std::abs(view->Document()->Image()->biHeight), h);
     EXPECT_TRUE(view->Flags() & CScopeView::FlagImageModified);
     EXPECT_EQ(AppProfile().GetInt(QStringLiteral("EDF"), QStringLiteral("Pos"), 0), 4);
     EXPECT_TRUE(UpdateChecked(view, ID_SETUP_FREEZE, enabled));
     EXPECT_FALSE(enabled);
-    const double stacked = LaplacianVariance(view->Image());
+    const double stacked = LaplacianVariance(view->Document()->Image());
     for (double single : singles)
         EXPECT_GT(stacked, single);
 }
@@ -456,10 +456,10 @@ TEST_F(LiveCompositionTest, FocusStackingErrorsBlackStartAndClosing)
     CEdfView* view = StartEdf();
     ASSERT_NE(view, nullptr);
     // A failed start grab: black at the live size.
-    ASSERT_NE(view->Image(), nullptr);
-    EXPECT_EQ(view->Image()->biWidth, LiveImageWidth());
-    EXPECT_EQ(view->Image()->biBitCount, 24);
-    EXPECT_EQ(DibBits(view->Image())[0], 0);
+    ASSERT_NE(view->Document()->Image(), nullptr);
+    EXPECT_EQ(view->Document()->Image()->biWidth, LiveImageWidth());
+    EXPECT_EQ(view->Document()->Image()->biBitCount, 24);
+    EXPECT_EQ(DibBits(view->Document()->Image())[0], 0);
     ASSERT_TRUE(WaitUntil([view] { return view->FedFrames() > 0; }, 10000));
 
     // The close question pauses the feeding; Cancel keeps the window and feeds again.
@@ -552,15 +552,15 @@ TEST_F(LiveCompositionTest, StitchingCanvasOutlineScoreFollowingAndStop)
     const int w = LiveImageWidth(), h = LiveImageHeight();
     CStitchView* view = StartStitch();
     ASSERT_NE(view, nullptr);
-    EXPECT_TRUE(view->Path().startsWith(parlo_string(QStringLiteral("ids_stitch"))));
+    EXPECT_TRUE(view->Document()->Path().startsWith(parlo_string(QStringLiteral("ids_stitch"))));
     EXPECT_TRUE(Busy() & 0x400);
     EXPECT_EQ(view->CanvasWidth(), 4 * w);
     EXPECT_EQ(view->CanvasHeight(), 4 * h);
     EXPECT_EQ(view->FrameX(), 2 * w);
     EXPECT_EQ(view->FrameY(), 2 * h);
     EXPECT_FALSE(view->HasImage());
-    ASSERT_NE(view->Image(), nullptr);
-    EXPECT_EQ(view->Image()->biWidth, 4 * w);
+    ASSERT_NE(view->Document()->Image(), nullptr);
+    EXPECT_EQ(view->Document()->Image()->biWidth, 4 * w);
     ASSERT_TRUE(WaitUntil([] { return g_stubFeeds.load() > 0; }, 10000));
     ActivateLive();
     EXPECT_FALSE(UpdateEdfCommand()); // focus stacking cannot start beside it
@@ -572,7 +572,7 @@ TEST_F(LiveCompositionTest, StitchingCanvasOutlineScoreFollowingAndStop)
         ProcessEvents();
     };
     // A zoom that leaves the canvas larger than the window.
-    view->SetZoomRatio(1, 2);
+    view->Zooming().SetRatio(1, 2);
     ProcessEvents();
     StitchResultRecord r{4 * w, 4 * h, 0, 2 * w, 2 * h, 1, 87.5f, 1, 0};
     post(r);
@@ -607,10 +607,10 @@ TEST_F(LiveCompositionTest, StitchingCanvasOutlineScoreFollowingAndStop)
     // A zoom reads the display buffer again.
     view->viewport()->grab();
     const int reads = view->BufferReads();
-    view->SetZoomRatio(1, 3);
+    view->Zooming().SetRatio(1, 3);
     view->viewport()->grab();
     EXPECT_GT(view->BufferReads(), reads);
-    view->SetZoomRatio(1, 2);
+    view->Zooming().SetRatio(1, 2);
     ProcessEvents();
 
     // Freeze stops following.
@@ -637,7 +637,7 @@ TEST_F(LiveCompositionTest, StitchingCanvasOutlineScoreFollowingAndStop)
     r.resized = 1;
     r.canvasWidth = 5 * w;
     post(r);
-    EXPECT_EQ(view->Image()->biWidth, 5 * w);
+    EXPECT_EQ(view->Document()->Image()->biWidth, 5 * w);
     EXPECT_EQ(view->CanvasWidth(), 5 * w);
 
     // The command again stops, keeping the panorama with the capture DPI.
@@ -652,9 +652,9 @@ TEST_F(LiveCompositionTest, StitchingCanvasOutlineScoreFollowingAndStop)
     EXPECT_FALSE(view->IsLiveMode());
     EXPECT_FALSE(Busy() & 0x400);
     ASSERT_TRUE(view->HasImage());
-    EXPECT_EQ(view->Image()->biWidth, 300);
-    EXPECT_EQ(view->Image()->biXPelsPerMeter, 300);
-    EXPECT_EQ(view->Image()->biYPelsPerMeter, 300);
+    EXPECT_EQ(view->Document()->Image()->biWidth, 300);
+    EXPECT_EQ(view->Document()->Image()->biXPelsPerMeter, 300);
+    EXPECT_EQ(view->Document()->Image()->biYPelsPerMeter, 300);
     const UndoHistory& history = GetUndoHistory(view);
     ASSERT_EQ(history.entries.size(), 1u);
     EXPECT_EQ(history.entries.front().label, parlo_string(QStringLiteral("ids_open")));
@@ -811,7 +811,7 @@ TEST_F(LiveCompositionTest, BrowserCompositeOpensInSelectionOrderAndStopsAtAFail
     ASSERT_EQ(views.size(), 2u);
     EXPECT_NE(FilesColorComposite().Window(), nullptr);
     for (CScopeView* view : views)
-        EXPECT_NE(view->Locked(), 0);
+        EXPECT_NE(view->Document()->Locked(), 0);
     if (QWidget* window = FilesColorComposite().Window())
         window->close();
     ProcessEvents();
@@ -901,24 +901,24 @@ TEST_F(LiveCompositionTest, GreyCalibrationOfAnImageAndOfTheLivePicture)
     EXPECT_FALSE(UpdateChecked(view, ID_VIEW_GRAY_CALIBRATION, enabled));
     EXPECT_TRUE(enabled);
     view->RunCommand(ID_VIEW_GRAY_CALIBRATION);
-    EXPECT_TRUE(view->IsGreyCalibrationOn());
+    EXPECT_TRUE(view->GreyCalibration().IsOn());
     QString text;
-    ASSERT_TRUE(view->FormatGreyCalibrationText(text));
+    ASSERT_TRUE(view->GreyCalibration().FormatText(text));
     EXPECT_EQ(text, QStringLiteral("%1 (%2: 100.0)")
                         .arg(parlo_string(QStringLiteral("ids_toolbargray")), parlo_string(QStringLiteral("ids_avg"))));
     view->viewport()->grab(); // draws the rectangle with its label
     view->RunCommand(ID_VIEW_GRAY_CALIBRATION);
-    EXPECT_FALSE(view->IsGreyCalibrationOn());
+    EXPECT_FALSE(view->GreyCalibration().IsOn());
 
     ASSERT_TRUE(OpenCamera("still"));
     CScopeView* live = Live()->View();
     live->RunCommand(ID_VIEW_GRAY_CALIBRATION);
-    ASSERT_TRUE(live->IsGreyCalibrationOn());
-    ASSERT_TRUE(live->FormatGreyCalibrationText(text));
+    ASSERT_TRUE(live->GreyCalibration().IsOn());
+    ASSERT_TRUE(live->GreyCalibration().FormatText(text));
     const double shown = text.section(u':', -1).chopped(1).trimmed().toDouble();
     DibHandle frame(Live()->GrabLiveFrame(false, VELCOR_FORMAT_RGB24, nullptr, nullptr, false));
     ASSERT_TRUE(frame);
-    const QRect area = live->GreyCalibrationRect();
+    const QRect area = live->GreyCalibration().Rect();
     double sum = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x) {

@@ -382,10 +382,10 @@ TEST_F(LiveViewTest, StreamStartKeepsTheZoomOfAnUnchangedSizeAndRefitsTheLayers)
 
     // Non-zero parameters with the size unchanged: nothing happens.
     view->GuideRect().SetGuides({1, 2, 3, 4});
-    LayerSetAddLayer(&view->Layers(), QStringLiteral("kept"));
+    LayerSetAddLayer(&view->Document()->Layers(), QStringLiteral("kept"));
     SendMessage(view, wm::CaptureStreamStarted, WPARAM(g_liveGeometry.videoWidth), g_liveGeometry.videoHeight);
     EXPECT_EQ(view->GuideRect().Guides(), (std::array<float, 4>{1, 2, 3, 4}));
-    EXPECT_EQ(LayerSetLayerCount(&view->Layers()), 1u);
+    EXPECT_EQ(LayerSetLayerCount(&view->Document()->Layers()), 1u);
 
     // (0, 0): thirds, layers and the last zoom come back.
     std::vector<int> codes;
@@ -397,10 +397,10 @@ TEST_F(LiveViewTest, StreamStartKeepsTheZoomOfAnUnchangedSizeAndRefitsTheLayers)
     EXPECT_NE(one, codes.end());
     EXPECT_NE(std::find(one, codes.end(), 3), codes.end());
     const LiveFrameRatio ratio = GetLiveFrameSize();
-    EXPECT_DOUBLE_EQ(view->Layers().resolution, CurrentMagnificationResolution(ratio.first, ratio.second));
+    EXPECT_DOUBLE_EQ(view->Document()->Layers().resolution, CurrentMagnificationResolution(ratio.first, ratio.second));
     EXPECT_EQ(view->GuideRect().Guides(), ThirdsRect(LiveImageWidth(), LiveImageHeight()));
-    EXPECT_EQ(LayerSetLayerCount(&view->Layers()), 0u);
-    EXPECT_EQ(view->Layers().imageRect.right, LiveImageWidth());
+    EXPECT_EQ(LayerSetLayerCount(&view->Document()->Layers()), 0u);
+    EXPECT_EQ(view->Document()->Layers().imageRect.right, LiveImageWidth());
     EXPECT_EQ(std::make_pair(g_liveGeometry.zoomNumerator, g_liveGeometry.zoomDenominator), std::make_pair(4, 1));
 
     // Event 32769 with a new size stores it and fits the zoom.

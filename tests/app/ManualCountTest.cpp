@@ -167,8 +167,8 @@ protected:
         ASSERT_NE(view->Counting().SegmHandle(), 0);
         const CountCategory& c = view->Counting().Categories()[0];
         const SegmMethodBlock method = MakeSegmRenderParams(c.param);
-        const SegmRenderBlock render = MakeSegmRenderBlock(c.color, c.extra, CountLevelScale(view->Image()->biBitCount));
-        ASSERT_GE(olvo_segm_pro(view->Counting().SegmHandle(), view->Image(), 1, &method, &render), 0);
+        const SegmRenderBlock render = MakeSegmRenderBlock(c.color, c.extra, CountLevelScale(view->Document()->Image()->biBitCount));
+        ASSERT_GE(olvo_segm_pro(view->Counting().SegmHandle(), view->Document()->Image(), 1, &method, &render), 0);
         view->Counting().Refresh(true);
     }
     void Click(CScopeView* view, const QPoint& imagePoint)
@@ -238,7 +238,7 @@ TEST_F(ManualCountTest, ClicksAddAndEraseMarksAtAnyZoom)
 {
     CScopeView* view = Open(WriteDiscs());
     ASSERT_TRUE(view);
-    view->SetZoomRatio(2, 1);
+    view->Zooming().SetRatio(2, 1);
     ProcessEvents();
     view->horizontalScrollBar()->setValue(60);
     view->verticalScrollBar()->setValue(40);
@@ -383,7 +383,7 @@ TEST_F(ManualCountTest, TheManualExports)
     dialog->OnExport(ID_COUNT_MANUAL_EXPORT_EXCEL);
     ASSERT_EQ(m_boxes.Texts(), QStringList{Text(u"ids_noexcel")});
     EXPECT_TRUE(opened.isEmpty());
-    EXPECT_TRUE(view->IsInteractive());
+    EXPECT_TRUE(view->Dialogs().interactive);
 
     SetMimeDefaultQuery([](const QString&) { return QStringLiteral("calc.desktop"); });
     dialog->OnExport(ID_COUNT_MANUAL_EXPORT_EXCEL);
@@ -404,7 +404,7 @@ TEST_F(ManualCountTest, TheManualExports)
     dialog->OnExport(ID_COUNT_MANUAL_EXPORT_IMAGE);
     ProcessEvents();
     ASSERT_EQ(m_main->MdiClient()->subWindowList().size(), windows + 1);
-    EXPECT_TRUE(view->IsInteractive());
+    EXPECT_TRUE(view->Dialogs().interactive);
     CScopeView* made = nullptr;
     for (QMdiSubWindow* child : m_main->MdiClient()->subWindowList())
         if (auto* frame = qobject_cast<CScopeFrame*>(child->widget()); frame && frame->View() != view)
@@ -430,12 +430,12 @@ TEST_F(ManualCountTest, TheResultListToCsvAndToAWorkbook)
     const QString path = m_dir.filePath(QStringLiteral("result.csv"));
     bool interactiveInDialog = true;
     const auto previousChooser = SetCountCsvPathChooser([&] {
-        interactiveInDialog = view->IsInteractive();
+        interactiveInDialog = view->Dialogs().interactive;
         return path;
     });
     pane->RunCommand(ID_COUNT_EXPORT_CSV);
     EXPECT_FALSE(interactiveInDialog) << "the view rests while the save dialog is open";
-    EXPECT_TRUE(view->IsInteractive());
+    EXPECT_TRUE(view->Dialogs().interactive);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -484,7 +484,7 @@ TEST_F(ManualCountTest, ClosingTheViewTakesTheDialogAlong)
     ASSERT_TRUE(dialog);
     AddType(dialog, QStringLiteral("kept"));
     Click(view, QPoint(30, 30));
-    view->SetImageModifiedFlag(false);
+    view->Document()->SetImageModifiedFlag(false);
     for (QMdiSubWindow* child : m_main->MdiClient()->subWindowList())
         delete child;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -619,7 +619,7 @@ TEST_F(ManualCountTest, AutomaticCountPresetsKeepTheirBitCount)
     ProcessEvents();
     auto* dialog = dynamic_cast<CCountAutoDlg*>(view->Dialogs().autoCount);
     ASSERT_TRUE(dialog);
-    ASSERT_EQ(view->Image()->biBitCount, 24);
+    ASSERT_EQ(view->Document()->Image()->biBitCount, 24);
 
     // A preset without categories is stored too.
     CCountPresetNameDlg::Runner() = [](CCountPresetNameDlg& name) {
@@ -631,7 +631,7 @@ TEST_F(ManualCountTest, AutomaticCountPresetsKeepTheirBitCount)
     CCountPresetNameDlg::Runner() = nullptr;
     ASSERT_EQ(dialog->Presets().size(), 1u);
     EXPECT_EQ(dialog->Presets()[0].bits, 24);
-    EXPECT_TRUE(view->IsInteractive()) << "interaction is back after the name dialog";
+    EXPECT_TRUE(view->Dialogs().interactive) << "interaction is back after the name dialog";
 
     // Applying it empties the categories.
     CountCategory red = NewCountCategory(AppProfile());

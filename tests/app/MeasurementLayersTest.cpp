@@ -115,20 +115,20 @@ TEST_F(MeasurementLayersTest, EachImageWindowDrivesItsOwnSet)
     CScopeView* first = Open(QStringLiteral("first.png"), 64, 48);
     CScopeView* second = Open(QStringLiteral("second.png"), 800, 600);
     ASSERT_TRUE(first && second);
-    EXPECT_TRUE(Listed(&first->Layers()));
-    EXPECT_TRUE(Listed(&second->Layers()));
-    EXPECT_EQ(second->Layers().imageRect, (ShapeRect{0, 0, 800, 600}));
-    EXPECT_EQ(second->Layers().image, second->Image());
+    EXPECT_TRUE(Listed(&first->Document()->Layers()));
+    EXPECT_TRUE(Listed(&second->Document()->Layers()));
+    EXPECT_EQ(second->Document()->Layers().imageRect, (ShapeRect{0, 0, 800, 600}));
+    EXPECT_EQ(second->Document()->Layers().image, second->Document()->Image());
 
     SetActiveLayerSet(first);
     Heard().clear();
     SetActiveLayerSet(second);
-    EXPECT_EQ(ActiveLayerSet(), &second->Layers());
+    EXPECT_EQ(ActiveLayerSet(), &second->Document()->Layers());
     EXPECT_TRUE(Heard().empty()) << "activation raises no change";
-    EXPECT_EQ(second->Layers().selection->enabled, 1);
+    EXPECT_EQ(second->Document()->Layers().selection->enabled, 1);
 
     // The set maps the viewport as the view does.
-    second->SetZoomRatio(2, 1);
+    second->Zooming().SetRatio(2, 1);
     second->horizontalScrollBar()->setValue(70);
     second->verticalScrollBar()->setValue(45);
     ProcessEvents();
@@ -139,19 +139,19 @@ TEST_F(MeasurementLayersTest, EachImageWindowDrivesItsOwnSet)
     }
 
     EXPECT_FALSE(second->Flags() & CScopeView::FlagLayersModified);
-    const int firstHeard = first->LastMeasureChange();
-    LayerSetAddLayer(&second->Layers());
+    const int firstHeard = first->Panes().LastMeasureChange();
+    LayerSetAddLayer(&second->Document()->Layers());
     EXPECT_TRUE(second->Flags() & CScopeView::FlagLayersModified);
     EXPECT_EQ(Heard(), (std::vector<int>{MC_LAYER_ADDED, MC_CURRENT_LAYER}));
-    EXPECT_EQ(second->LastMeasureChange(), MC_CURRENT_LAYER) << "code 8 came back to the view";
-    EXPECT_EQ(first->LastMeasureChange(), firstHeard) << "the other window hears nothing of it";
+    EXPECT_EQ(second->Panes().LastMeasureChange(), MC_CURRENT_LAYER) << "code 8 came back to the view";
+    EXPECT_EQ(first->Panes().LastMeasureChange(), firstHeard) << "the other window hears nothing of it";
 
-    LayerSet* closed = &second->Layers();
+    LayerSet* closed = &second->Document()->Layers();
     delete Main().MdiClient()->subWindowList().back();
     ProcessEvents();
     EXPECT_FALSE(Listed(closed));
-    EXPECT_EQ(ActiveLayerSet(), &first->Layers()) << "the window that became active brought its set";
-    EXPECT_TRUE(Listed(&first->Layers()));
+    EXPECT_EQ(ActiveLayerSet(), &first->Document()->Layers()) << "the window that became active brought its set";
+    EXPECT_TRUE(Listed(&first->Document()->Layers()));
 }
 
 TEST_F(MeasurementLayersTest, TheProgramsOwnFileCarriesItsBlock)
@@ -160,10 +160,10 @@ TEST_F(MeasurementLayersTest, TheProgramsOwnFileCarriesItsBlock)
     CScopeView* view = Open(QStringLiteral("measured.tft"), 40, 30, block);
     ASSERT_TRUE(view);
     EXPECT_NE(std::find(Heard().begin(), Heard().end(), int(MC_LOADED)), Heard().end());
-    EXPECT_EQ(ActiveLayerSet(), &view->Layers());
+    EXPECT_EQ(ActiveLayerSet(), &view->Document()->Layers());
 
-    QByteArray written(int(LayerSetGetMsmSize(&view->Layers())), '\0');
-    ASSERT_TRUE(LayerSetWriteMsm(&view->Layers(), written.data()));
+    QByteArray written(int(LayerSetGetMsmSize(&view->Document()->Layers())), '\0');
+    ASSERT_TRUE(LayerSetWriteMsm(&view->Document()->Layers(), written.data()));
     EXPECT_EQ(written, block);
 
     // Saved again with that block and opened once more: still the same bytes.
@@ -173,13 +173,13 @@ TEST_F(MeasurementLayersTest, TheProgramsOwnFileCarriesItsBlock)
     info.ExtraData = written.data();
     info.ExtraSize = std::uint32_t(written.size());
     const QString again = m_dir.filePath(QStringLiteral("again.tft"));
-    ASSERT_EQ(Tessaro_Save(again, view->Image(), &info), 1);
+    ASSERT_EQ(Tessaro_Save(again, view->Document()->Image(), &info), 1);
     CScopeFrame* frame = theApp.OpenImageFile(again);
     ASSERT_TRUE(frame);
-    QByteArray reread(int(LayerSetGetMsmSize(&frame->View()->Layers())), '\0');
-    ASSERT_TRUE(LayerSetWriteMsm(&frame->View()->Layers(), reread.data()));
+    QByteArray reread(int(LayerSetGetMsmSize(&frame->View()->Document()->Layers())), '\0');
+    ASSERT_TRUE(LayerSetWriteMsm(&frame->View()->Document()->Layers(), reread.data()));
     EXPECT_EQ(reread, block);
-    EXPECT_EQ(ActiveLayerSet(), &frame->View()->Layers());
+    EXPECT_EQ(ActiveLayerSet(), &frame->View()->Document()->Layers());
     EXPECT_TRUE(m_boxes.Boxes().empty()) << m_boxes.Texts().join('\n').toStdString();
 }
 
@@ -207,16 +207,16 @@ TEST_F(MeasurementLayersTest, AClickIntoAnotherWindowWhileDrawingBeepsAndDoesNot
     const auto inImage = [](CScopeView* view) { return view->ImageToClientPoint(QPoint(20, 20)); };
     QTest::mouseClick(first->viewport(), Qt::LeftButton, {}, inImage(first));
     ASSERT_EQ(DrawingWindow, first);
-    ASSERT_TRUE(first->Layers().currentLayer);
-    EXPECT_EQ(first->Layers().currentLayer->shapes.size(), 1u);
+    ASSERT_TRUE(first->Document()->Layers().currentLayer);
+    EXPECT_EQ(first->Document()->Layers().currentLayer->shapes.size(), 1u);
 
     QTest::mouseClick(second->viewport(), Qt::LeftButton, {}, inImage(second));
     EXPECT_EQ(beeps, 1);
     EXPECT_EQ(DrawingWindow, first) << "the line is still being drawn";
-    EXPECT_TRUE(!second->Layers().currentLayer || second->Layers().currentLayer->shapes.empty());
+    EXPECT_TRUE(!second->Document()->Layers().currentLayer || second->Document()->Layers().currentLayer->shapes.empty());
 
     EndAllToolInteractions();
-    EXPECT_TRUE(first->Layers().currentLayer->shapes.empty());
+    EXPECT_TRUE(first->Document()->Layers().currentLayer->shapes.empty());
     EXPECT_EQ(DrawingWindow, nullptr);
     SetMessageBeepHook(previous);
 }
@@ -261,7 +261,7 @@ protected:
             if (child->widget() == view->Frame())
                 Main().MdiClient()->setActiveSubWindow(child);
         ProcessEvents();
-        ASSERT_EQ(ActiveLayerSet(), &view->Layers());
+        ASSERT_EQ(ActiveLayerSet(), &view->Document()->Layers());
     }
     bool Run(CScopeView* view, unsigned id)
     {
@@ -276,7 +276,7 @@ protected:
         CScopeView* view = Open(name, 800, 600, block);
         if (!view)
             return nullptr;
-        CLayer* layer = LayerSetAddLayer(&view->Layers(), QStringLiteral("Measured"));
+        CLayer* layer = LayerSetAddLayer(&view->Document()->Layers(), QStringLiteral("Measured"));
         m_objects = EveryKindOfObject(layer);
         layer->groups.push_back(ShapeGroup{nullptr, true, {m_objects[1], m_objects[2]}, QString(), {}});
         return view;
@@ -303,14 +303,14 @@ TEST_F(MeasurementCommandsTest, ExportedObjectsImportIntoAnotherImageThatKeepsIt
     target->SetCalibration(2500.0);
     Heard().clear();
     ASSERT_TRUE(Run(target, ID_LAYER_IMPORT));
-    EXPECT_EQ(target->Layers().resolution, 2500.0);
-    EXPECT_EQ(target->Resolution(), 2500.0);
+    EXPECT_EQ(target->Document()->Layers().resolution, 2500.0);
+    EXPECT_EQ(target->Document()->Resolution(), 2500.0);
     EXPECT_NE(std::find(Heard().begin(), Heard().end(), int(MC_LOADED)), Heard().end());
-    EXPECT_EQ(ActiveLayerSet(), &target->Layers());
-    ASSERT_EQ(target->Layers().layers.size(), 1u);
-    const CLayer* imported = target->Layers().layers.front();
+    EXPECT_EQ(ActiveLayerSet(), &target->Document()->Layers());
+    ASSERT_EQ(target->Document()->Layers().layers.size(), 1u);
+    const CLayer* imported = target->Document()->Layers().layers.front();
     EXPECT_EQ(imported->name, QStringLiteral("Measured"));
-    EXPECT_EQ(target->Layers().currentLayer, imported);
+    EXPECT_EQ(target->Document()->Layers().currentLayer, imported);
     EXPECT_EQ(Records(imported), Records(source->Layers().layers.front()));
     ASSERT_EQ(imported->groups.size(), 1u);
     EXPECT_EQ(imported->groups.front().members, (std::vector<Shape*>{imported->shapes[1], imported->shapes[2]}));
@@ -319,7 +319,7 @@ TEST_F(MeasurementCommandsTest, ExportedObjectsImportIntoAnotherImageThatKeepsIt
     // Cancelling either dialog changes nothing.
     SetMsmFileChooser([](bool) { return QString(); });
     EXPECT_TRUE(Run(target, ID_LAYER_IMPORT));
-    EXPECT_EQ(Records(target->Layers().layers.front()), Records(source->Layers().layers.front()));
+    EXPECT_EQ(Records(target->Document()->Layers().layers.front()), Records(source->Layers().layers.front()));
     EXPECT_TRUE(m_boxes.Boxes().empty());
 }
 
@@ -334,9 +334,9 @@ TEST_F(MeasurementCommandsTest, AnImportAsksBeforeItReplacesObjects)
 
     CScopeView* target = Open(QStringLiteral("target.png"), 800, 600);
     ASSERT_TRUE(target);
-    CLayer* own = LayerSetAddLayer(&target->Layers(), QStringLiteral("Own"));
+    CLayer* own = LayerSetAddLayer(&target->Document()->Layers(), QStringLiteral("Own"));
     own->AddShape(new Rect(RectSubKind::Rectangle, ShapeRect{1, 1, 20, 20}));
-    const QByteArray before = LayerSetMsmBytes(&target->Layers());
+    const QByteArray before = LayerSetMsmBytes(&target->Document()->Layers());
     for (const int answer : {IDNO, IDYES}) {
         m_boxes.Clear();
         m_boxes.SetAnswer(answer);
@@ -345,11 +345,11 @@ TEST_F(MeasurementCommandsTest, AnImportAsksBeforeItReplacesObjects)
         EXPECT_EQ(m_boxes.Boxes()[0].text, parlo_string("ids_importreplace"));
         EXPECT_EQ(m_boxes.Boxes()[0].type & 0xFu, unsigned(MB_YESNO));
         if (answer == IDNO) {
-            EXPECT_EQ(LayerSetMsmBytes(&target->Layers()), before);
+            EXPECT_EQ(LayerSetMsmBytes(&target->Document()->Layers()), before);
         }
     }
-    ASSERT_EQ(target->Layers().layers.size(), 1u);
-    EXPECT_EQ(target->Layers().layers.front()->name, QStringLiteral("Measured"));
+    ASSERT_EQ(target->Document()->Layers().layers.size(), 1u);
+    EXPECT_EQ(target->Document()->Layers().layers.front()->name, QStringLiteral("Measured"));
 }
 
 TEST_F(MeasurementCommandsTest, AnExportThatCannotBeWrittenSaysSoAndKeepsTheOldFile)
@@ -385,19 +385,19 @@ TEST_F(MeasurementCommandsTest, ImagesSavedWithObjectsReopenWithThem)
         CScopeView* view = OpenMeasured(QString::fromLatin1(name), own ? MsmBlock(0.0, 0) : QByteArray());
         ASSERT_TRUE(view) << name;
         view->SetCalibration(2500.0);
-        const QByteArray saved = LayerSetMsmBytes(&view->Layers());
+        const QByteArray saved = LayerSetMsmBytes(&view->Document()->Layers());
         const QString path = m_dir.filePath(QString::fromLatin1(name));
-        ASSERT_TRUE(view->SaveCommands().Save()) << name;
+        ASSERT_TRUE(view->Commands().Save().Save()) << name;
         delete Main().MdiClient()->subWindowList().back();
         ProcessEvents();
 
         CScopeFrame* frame = theApp.OpenImageFile(path);
         ASSERT_TRUE(frame) << name;
-        const LayerSet& reopened = frame->View()->Layers();
+        const LayerSet& reopened = frame->View()->Document()->Layers();
         EXPECT_EQ(LayerSetMsmBytes(&reopened), saved) << name;
         ASSERT_EQ(reopened.layers.size(), 1u) << name;
         EXPECT_EQ(reopened.layers.front()->shapes.size(), m_objects.size()) << name;
-        EXPECT_EQ(frame->View()->Resolution(), 2500.0) << name;
+        EXPECT_EQ(frame->View()->Document()->Resolution(), 2500.0) << name;
         delete Main().MdiClient()->subWindowList().back();
         ProcessEvents();
     }
@@ -417,7 +417,7 @@ TEST_F(MeasurementCommandsTest, ObjectsCopiedInOneImageWindowPasteIntoAnother)
     // The target has no layers: the paste makes one, unnamed, and the select tool
     // takes over.
     ASSERT_TRUE(Run(target, ID_EDIT_PASTE));
-    LayerSet* to = &target->Layers();
+    LayerSet* to = &target->Document()->Layers();
     ASSERT_EQ(to->layers.size(), 1u);
     CLayer* layer = to->layers.front();
     EXPECT_TRUE(layer->name.isEmpty());
@@ -425,7 +425,7 @@ TEST_F(MeasurementCommandsTest, ObjectsCopiedInOneImageWindowPasteIntoAnother)
     EXPECT_EQ(Records(layer), (std::vector<QByteArray>{Record(m_objects[3]), Record(m_objects[20])}));
     EXPECT_EQ(to->selection->selected, (std::vector<Shape*>{layer->shapes[0], layer->shapes[1]}));
     EXPECT_EQ(g_currentShapeKind, kShapeKindSelect);
-    EXPECT_EQ(target->MouseMode(), MouseModeTool);
+    EXPECT_EQ(target->MouseMode().Current(), MouseModeTool);
     EXPECT_TRUE(target->Flags() & CScopeView::FlagLayersModified);
 
     // Select All, Copy, Paste: the whole layer with its group, on top and selected.

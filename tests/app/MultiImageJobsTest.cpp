@@ -22,6 +22,7 @@
 #include "view/OpenViews.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ViewSources.h"
 
 #include <gtest/gtest.h>
 #include <functional>
@@ -238,8 +239,8 @@ TEST_F(MultiImageJobsTest, StitchingFilesOpensTheMergedSceneUntitled)
     EXPECT_EQ(m_log.windowsAtDeath.load(), 1); // the window opened before the context went
     CScopeView* view = LastView();
     ASSERT_NE(view, nullptr);
-    EXPECT_GT(view->Image()->biWidth, 700);
-    EXPECT_GT(view->Document()->UntitledNumber(), 0u) << view->Path().toStdString();
+    EXPECT_GT(view->Document()->Image()->biWidth, 700);
+    EXPECT_GT(view->Document()->UntitledNumber(), 0u) << view->Document()->Path().toStdString();
     EXPECT_FALSE(view->Document()->IsCaptured());
     EXPECT_TRUE(m_boxes.Boxes().empty()) << m_boxes.Texts().join('\n').toStdString();
     EXPECT_GE(lastPercent, 0);
@@ -304,7 +305,7 @@ TEST_F(MultiImageJobsTest, HdrOfFilesMergesOrStopsAtTheFirstUnfitFile)
         } else {
             EXPECT_TRUE(m_boxes.Boxes().empty());
             ASSERT_EQ(OpenWindowCount(), before + 1);
-            EXPECT_EQ(LastView()->Image()->biWidth, 320);
+            EXPECT_EQ(LastView()->Document()->Image()->biWidth, 320);
         }
     }
 }
@@ -373,7 +374,7 @@ protected:
             view->SetCalibration(2.5);
             OpenImageRef ref;
             int bits = 0;
-            EXPECT_TRUE(view->GetImageSource(ref, bits));
+            EXPECT_TRUE(GetImageSource(view, ref, bits));
             EXPECT_EQ(bits, 24);
             refs.push_back(ref);
         }
@@ -416,7 +417,7 @@ TEST_F(StitchOpenImagesTest, TheJobStitchesCopiesWithTheOptionsInTheLibrarysOrde
     EXPECT_EQ(m_stitch.firstRows[0], original);
     ASSERT_EQ(OpenWindowCount(), before + 1);
     EXPECT_TRUE(LastView()->Document()->IsCaptured());
-    EXPECT_EQ(LastView()->Resolution(), 4.0);
+    EXPECT_EQ(LastView()->Document()->Resolution(), 4.0);
     EXPECT_EQ(m_log.windowsAtDeath.load(), before + 1);
 }
 
@@ -456,11 +457,11 @@ TEST_F(MultiImageJobsTest, StitchAndHdrNeedTwoOpenImagesOfOneDepth)
     EXPECT_FALSE(enabled(ID_PROCESS_STITCH));
     OpenImageRef ref;
     int bits = 8;
-    EXPECT_FALSE(colour->GetImageSource(ref, bits));
+    EXPECT_FALSE(GetImageSource(colour, ref, bits));
     bits = 0;
-    EXPECT_TRUE(colour->GetImageSource(ref, bits));
+    EXPECT_TRUE(GetImageSource(colour, ref, bits));
     EXPECT_EQ(bits, 24);
-    EXPECT_EQ(ref.imageSlot, colour->ImageSlot());
+    EXPECT_EQ(ref.imageSlot, colour->Document()->ImageSlot());
     EXPECT_EQ(ref.path, Crop(0));
 
     // The first view that offers its image fixes the depth: the grey one.

@@ -37,6 +37,7 @@
 #include "view/ScopeView.h"
 #include "view/UndoHistory.h"
 #include "view/UndoListCtrl.h"
+#include "view/ViewUndo.h"
 #include "view/UrImplPane.h"
 
 #include <gtest/gtest.h>
@@ -158,7 +159,7 @@ protected:
     {
         QStringList paths;
         for (const CScopeView* view : theApp.OpenViewList)
-            paths << view->Path();
+            paths << view->Document()->Path();
         return paths;
     }
 
@@ -204,9 +205,9 @@ TEST_F(OpenImageTest, EveryLibraryFormatOpensIntoItsOwnWindow)
         CScopeFrame* frame = theApp.OpenImageFile(path);
         ASSERT_TRUE(frame) << path.toStdString();
         CScopeView* view = frame->View();
-        ASSERT_TRUE(view->Image()) << path.toStdString();
-        EXPECT_EQ(view->Image()->biWidth, 64);
-        EXPECT_EQ(view->Image()->biHeight, 48);
+        ASSERT_TRUE(view->Document()->Image()) << path.toStdString();
+        EXPECT_EQ(view->Document()->Image()->biWidth, 64);
+        EXPECT_EQ(view->Document()->Image()->biHeight, 48);
         EXPECT_EQ(ActiveView(), view);
         EXPECT_EQ(frame->windowTitle(), FileName(path));
         EXPECT_TRUE(view->Flags() & CScopeView::FlagLoadedFromFile);
@@ -215,7 +216,7 @@ TEST_F(OpenImageTest, EveryLibraryFormatOpensIntoItsOwnWindow)
         ASSERT_EQ(history.entries.size(), 1u);
         EXPECT_EQ(history.entries[0].label, parlo_string("ids_open"));
         EXPECT_FALSE(history.entries[0].image);
-        EXPECT_EQ(ActiveLayerSet(), &view->Layers());
+        EXPECT_EQ(ActiveLayerSet(), &view->Document()->Layers());
     }
     ProcessEvents();
     EXPECT_EQ(Windows().size(), paths.size());
@@ -387,7 +388,7 @@ TEST_F(OpenImageTest, ABadFileFromASecondStartIsReportedAndTheOtherWindowsLive)
     const QString good = Write("good.png", Picture(24, 16).get());
     CScopeFrame* goodFrame = theApp.OpenImageFile(good);
     ASSERT_TRUE(goodFrame);
-    const PackedDib* goodImage = goodFrame->View()->Image();
+    const PackedDib* goodImage = goodFrame->View()->Document()->Image();
     ProcessEvents();
 
     // A FITS file of 32-bit floats in one plane the reader does not take, an SER
@@ -435,7 +436,7 @@ TEST_F(OpenImageTest, ABadFileFromASecondStartIsReportedAndTheOtherWindowsLive)
         EXPECT_TRUE(boxes.Texts()[0].endsWith(u'\n' + c.path)) << "the box names the file";
         ASSERT_EQ(Windows().size(), 1);
         EXPECT_EQ(Windows().front()->widget(), goodFrame);
-        EXPECT_EQ(goodFrame->View()->Image(), goodImage);
+        EXPECT_EQ(goodFrame->View()->Document()->Image(), goodImage);
         EXPECT_EQ(OpenPaths(), QStringList{good});
     }
     g_bAstronomy = false;
@@ -544,13 +545,13 @@ TEST_F(OpenImageTest, TheProgramsOwnFileOpensWithItsMeasurements)
     CScopeFrame* frame = theApp.OpenImageFile(path);
     ASSERT_TRUE(frame);
     CScopeView* view = frame->View();
-    ASSERT_TRUE(view->Image());
+    ASSERT_TRUE(view->Document()->Image());
     EXPECT_EQ(view->Document()->TftVariant(), 1);
-    EXPECT_EQ(view->Resolution(), 12.5);
+    EXPECT_EQ(view->Document()->Resolution(), 12.5);
     // The rulers measure in the file's calibration, as the values do.
     EXPECT_EQ(frame->HorizontalRuler()->Resolution(), 12.5);
     EXPECT_EQ(frame->VerticalRuler()->Resolution(), 12.5);
-    EXPECT_EQ(LayerSetLayerCount(&view->Layers()), 1u);
+    EXPECT_EQ(LayerSetLayerCount(&view->Document()->Layers()), 1u);
     // Layers read from the program's own file do not count as loaded from a file.
     EXPECT_FALSE(view->Flags() & CScopeView::FlagLoadedFromFile);
     EXPECT_TRUE(m_boxes.Boxes().empty());
@@ -596,9 +597,9 @@ TEST_F(OpenImageTest, AProgramFileWithoutItsBlockOpensAndSaysTheBlockIsDamaged)
     CScopeFrame* frame = theApp.OpenImageFile(path);
     ASSERT_TRUE(frame);
     CScopeView* view = frame->View();
-    ASSERT_TRUE(view->Image());
+    ASSERT_TRUE(view->Document()->Image());
     EXPECT_EQ(view->Document()->TftVariant(), 0);
-    EXPECT_EQ(LayerSetLayerCount(&view->Layers()), 0u);
+    EXPECT_EQ(LayerSetLayerCount(&view->Document()->Layers()), 0u);
     ASSERT_EQ(m_boxes.Boxes().size(), 1u);
     EXPECT_EQ(m_boxes.Boxes()[0].text, parlo_string("ids_errordata"));
     EXPECT_EQ(m_boxes.Boxes()[0].type, MB_OK | MB_ICONSTOP);
@@ -616,8 +617,8 @@ TEST_F(OpenImageTest, AUrlIsDownloadedAndOpened)
     const QString url = server.Url("image.png?size=large");
     CScopeFrame* frame = theApp.OpenImageFile(url);
     ASSERT_TRUE(frame);
-    ASSERT_TRUE(frame->View()->Image()) << m_boxes.Texts().join('\n').toStdString();
-    EXPECT_EQ(frame->View()->Image()->biWidth, 33);
+    ASSERT_TRUE(frame->View()->Document()->Image()) << m_boxes.Texts().join('\n').toStdString();
+    EXPECT_EQ(frame->View()->Document()->Image()->biWidth, 33);
     EXPECT_TRUE(frame->View()->Document()->PathIsUrl());
     EXPECT_EQ(frame->windowTitle(), "image.png");
     // Asked again, the window that shows the URL comes forward.
@@ -644,8 +645,8 @@ TEST_F(OpenImageTest, TheProgressBarShowsWhatArrivedOfAKnownLength)
             QObject::connect(dialog->ProgressBar(), &QProgressBar::valueChanged, [&](int v) { values << v; });
         });
         CScopeFrame* frame = theApp.OpenImageFile(server.Url("image.png"));
-        ASSERT_TRUE(frame && frame->View()->Image());
-        EXPECT_EQ(frame->View()->Image()->biWidth, 640);
+        ASSERT_TRUE(frame && frame->View()->Document()->Image());
+        EXPECT_EQ(frame->View()->Document()->Image()->biWidth, 640);
         if (length == HttpAnswer::Length::Missing) {
             EXPECT_TRUE(values.isEmpty()) << "without a length the bar stays at 0";
         } else {
@@ -727,8 +728,8 @@ TEST_F(OpenImageTest, PastingATopDown32BitImageGivesABottomUp24BitImage)
     const unsigned before = UntitledCounter;
     theApp.OnPasteAsNewFile();
     CScopeView* view = ActiveView();
-    ASSERT_TRUE(view && view->Image());
-    const PackedDib* image = view->Image();
+    ASSERT_TRUE(view && view->Document()->Image());
+    const PackedDib* image = view->Document()->Image();
     EXPECT_EQ(image->biBitCount, 24);
     EXPECT_EQ(image->biHeight, 2);
     const std::uint8_t top[] = {1, 2, 3, 4, 5, 6};
@@ -736,7 +737,7 @@ TEST_F(OpenImageTest, PastingATopDown32BitImageGivesABottomUp24BitImage)
     EXPECT_EQ(std::memcmp(DibRow(image, 0), top, 6), 0);
     EXPECT_EQ(std::memcmp(DibRow(image, 1), bottom, 6), 0);
     // Untitled windows count on: "0001", "0002", ...
-    EXPECT_EQ(view->Path(), QString::asprintf("%04u", before + 1));
+    EXPECT_EQ(view->Document()->Path(), QString::asprintf("%04u", before + 1));
     EXPECT_TRUE(view->Flags() & CScopeView::FlagImageModified);
 
     // A block that claims more rows than it holds opens nothing.
@@ -792,8 +793,8 @@ TEST_F(OpenImageTest, CalibrationWithinEpsilonLeavesTheImageUnmodified)
     EXPECT_FALSE(view->Flags() & CScopeView::FlagImageModified);
     view->SetCalibration(2.0);
     EXPECT_TRUE(view->Flags() & CScopeView::FlagImageModified);
-    EXPECT_EQ(view->Resolution(), 2.0);
-    EXPECT_EQ(view->Layers().resolution, 2.0);
+    EXPECT_EQ(view->Document()->Resolution(), 2.0);
+    EXPECT_EQ(view->Document()->Layers().resolution, 2.0);
     EXPECT_TRUE(frame->windowTitle().endsWith(u'*'));
 }
 
@@ -808,9 +809,9 @@ TEST_F(OpenImageTest, ACompositionFeedsItsWindowUntilItLetsGo)
     SendMessage(&m_main, wm::CompositeResult, WPARAM(&record), 0);
     CScopeView* view = record.view;
     ASSERT_TRUE(view);
-    EXPECT_EQ(view->Path(), parlo_string("ids_comp"));
-    EXPECT_EQ(view->Resolution(), 3.0);
-    EXPECT_EQ(view->Locked() & 1, 1) << "the window cannot be closed while fed";
+    EXPECT_EQ(view->Document()->Path(), parlo_string("ids_comp"));
+    EXPECT_EQ(view->Document()->Resolution(), 3.0);
+    EXPECT_EQ(view->Document()->Locked() & 1, 1) << "the window cannot be closed while fed";
 
     // The next result goes into the same window.
     DibHandle second = Picture(12, 8);
@@ -818,7 +819,7 @@ TEST_F(OpenImageTest, ACompositionFeedsItsWindowUntilItLetsGo)
     record.image = second.get();
     SendMessage(&m_main, wm::CompositeResult, WPARAM(&record), 0);
     EXPECT_EQ(record.view, view);
-    EXPECT_EQ(DibRow(view->Image(), 0)[0], 0xAB);
+    EXPECT_EQ(DibRow(view->Document()->Image(), 0)[0], 0xAB);
     EXPECT_EQ(Windows().size(), 1);
 
     SendMessage(&m_main, wm::CompositeResult, WPARAM(&record), 1);
@@ -834,7 +835,7 @@ TEST_F(OpenImageTest, AnEmptyPathLoadsNothingAndKeepsTheWindow)
     EXPECT_EQ(SendMessage(frame->View(), wm::OpenPath), 0);
     ProcessEvents();
     EXPECT_EQ(Windows().size(), 1);
-    EXPECT_FALSE(frame->View()->Image());
+    EXPECT_FALSE(frame->View()->Document()->Image());
     EXPECT_TRUE(m_boxes.Boxes().empty());
 }
 
@@ -853,9 +854,9 @@ TEST_F(OpenImageTest, TheUndoHistoryPutsAStateBackIntoTheView)
     DibRow(preview.get(), 0)[0] = 0x99;
     view->SetImage(std::move(preview), 0);
     ASSERT_EQ(UndoRestoreCurrent(view), 1);
-    EXPECT_EQ(DibRow(view->Image(), 0)[0], 0x42);
+    EXPECT_EQ(DibRow(view->Document()->Image(), 0)[0], 0x42);
     EXPECT_TRUE(view->Flags() & CScopeView::FlagImageModified);
-    EXPECT_EQ(CScopeView::RestoreUndoImage(view, nullptr, 10), 0);
+    EXPECT_EQ(RestoreViewUndoImage(view, nullptr, 10), 0);
 }
 
 // A SER movie of 8 x 8 grey frames with the colour id and frame count its header
@@ -887,7 +888,7 @@ TEST_F(OpenImageTest, AstronomyEditionReadsSerAndFitsFilesFirst)
     QFile::copy(Write("library.png", image.get()), fits);
     CScopeFrame* frame = theApp.OpenImageFile(fits);
     ASSERT_TRUE(frame);
-    EXPECT_TRUE(frame->View()->Image());
+    EXPECT_TRUE(frame->View()->Document()->Image());
 
     struct Refused
     {
@@ -909,7 +910,7 @@ TEST_F(OpenImageTest, AstronomyEditionReadsSerAndFitsFilesFirst)
     }
 
     frame = theApp.OpenImageFile(WriteBytes("whole.ser", SerMovie(0, 5, 5)));
-    ASSERT_TRUE(frame && frame->View()->Image());
+    ASSERT_TRUE(frame && frame->View()->Document()->Image());
     EXPECT_TRUE(frame->SeekSlider()->isVisibleTo(frame));
     EXPECT_EQ(frame->SeekSlider()->maximum(), 5);
     g_bAstronomy = false;
@@ -927,8 +928,8 @@ TEST_F(OpenImageTest, AstronomyEditionOpensAThreePlaneFitsFile)
                              nullptr, nullptr, 0, 0, 0, 0, false, 0),
               0);
     CScopeFrame* frame = theApp.OpenImageFile(fits);
-    ASSERT_TRUE(frame && frame->View()->Image());
-    const PackedDib* shown = frame->View()->Image();
+    ASSERT_TRUE(frame && frame->View()->Document()->Image());
+    const PackedDib* shown = frame->View()->Document()->Image();
     ASSERT_EQ(shown->biBitCount, 24);
     for (int y = 0; y < 12; ++y)
         ASSERT_EQ(std::memcmp(DibRow(shown, y), DibRow(image.get(), y), 16 * 3), 0) << y;
@@ -942,9 +943,9 @@ TEST_F(OpenImageTest, ASerMovieStepsThroughItsFramesAndShowsWhereItStands)
     g_bAstronomy = true;
     ASSERT_TRUE(ViewServicesTable().readSerHeader && ViewServicesTable().readSerFrame);
     CScopeFrame* frame = theApp.OpenImageFile(WriteBytes("m42.ser", SerMovie(0, 10, 10)));
-    ASSERT_TRUE(frame && frame->View()->Image());
+    ASSERT_TRUE(frame && frame->View()->Document()->Image());
     CScopeView* view = frame->View();
-    const auto shown = [view] { return int(DibRow(view->Image(), 4)[3]); };
+    const auto shown = [view] { return int(DibRow(view->Document()->Image(), 4)[3]); };
     const auto enabled = [view](UINT id) {
         CommandUi ui(id);
         view->RunUpdate(ui);
@@ -988,11 +989,11 @@ TEST_F(OpenImageTest, ASerMovieStepsThroughItsFramesAndShowsWhereItStands)
 // changes, and the new state is pushed through the undo callbacks.
 void ProcessingStep(CScopeView* view, std::uint8_t firstByte, const QString& label)
 {
-    UndoHistorySaveOriginal(view, view->Image());
-    DibHandle changed(DibDuplicate(view->Image()));
+    UndoHistorySaveOriginal(view, view->Document()->Image());
+    DibHandle changed(DibDuplicate(view->Document()->Image()));
     DibRow(changed.get(), 0)[0] = firstByte;
     view->SetImage(std::move(changed), 0);
-    ASSERT_EQ(UndoCallbacks().push(view, label, view->Image()), 1);
+    ASSERT_EQ(UndoCallbacks().push(view, label, view->Document()->Image()), 1);
 }
 
 QStringList Column(const CUndoListCtrl* list, int column)
@@ -1065,7 +1066,7 @@ TEST_F(UndoPaneTest, AnOpenedImageShowsOneCheckedRowAndOpensAsANewWindow)
     CScopeView* copy = ActiveView();
     ASSERT_TRUE(copy && copy != view);
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(DibBits(copy->Image())), int(DibComputeSize(copy->Image()) - 40)),
-              QByteArray(reinterpret_cast<const char*>(DibBits(view->Image())), int(DibComputeSize(view->Image()) - 40)));
+              QByteArray(reinterpret_cast<const char*>(DibBits(view->Document()->Image())), int(DibComputeSize(view->Document()->Image()) - 40)));
     EXPECT_TRUE(GetUndoHistory(view).entries[0].image) << "the opened state was copied for it";
 }
 
@@ -1091,7 +1092,7 @@ TEST_F(UndoPaneTest, UndoRedoShowEachStateAndANewStepDropsTheUndoneOnes)
 {
     CScopeView* view = OpenPicture("steps.png");
     ASSERT_TRUE(view);
-    const std::uint8_t opened = DibRow(view->Image(), 0)[0];
+    const std::uint8_t opened = DibRow(view->Document()->Image(), 0)[0];
     ProcessingStep(view, 0x21, "first");
     ProcessingStep(view, 0x22, "second");
     EXPECT_EQ(Column(m_list, 1), (QStringList{"1", "2", "3"}));
@@ -1107,7 +1108,7 @@ TEST_F(UndoPaneTest, UndoRedoShowEachStateAndANewStepDropsTheUndoneOnes)
                           Move{ID_UNDO_FORWARD, 0x21, 1}, Move{ID_UNDO_BACKWARD, opened, 0}}) {
         ASSERT_TRUE(Enabled(m_pane, m.command));
         m_pane->Action(m.command)->trigger();
-        EXPECT_EQ(DibRow(view->Image(), 0)[0], m.shown);
+        EXPECT_EQ(DibRow(view->Document()->Image(), 0)[0], m.shown);
         EXPECT_EQ(m_list->CheckedRow(), m.checked);
     }
     EXPECT_FALSE(Enabled(m_pane, ID_UNDO_BACKWARD));
@@ -1122,7 +1123,7 @@ TEST_F(UndoPaneTest, AClickOnARowsMarkOrADoubleClickReturnsToThatState)
 {
     CScopeView* view = OpenPicture("jump.png");
     ASSERT_TRUE(view);
-    const std::uint8_t opened = DibRow(view->Image(), 0)[0];
+    const std::uint8_t opened = DibRow(view->Document()->Image(), 0)[0];
     ProcessingStep(view, 0x51, "first");
     ProcessingStep(view, 0x52, "second");
     m_pane->raise();
@@ -1135,10 +1136,10 @@ TEST_F(UndoPaneTest, AClickOnARowsMarkOrADoubleClickReturnsToThatState)
     EXPECT_EQ(m_list->CheckedRow(), 2);
     QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, m_list->CheckBoxRect(0).center());
     EXPECT_EQ(m_list->CheckedRow(), 0);
-    EXPECT_EQ(DibRow(view->Image(), 0)[0], opened);
+    EXPECT_EQ(DibRow(view->Document()->Image(), 0)[0], opened);
     QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, m_list->visualRect(m_list->model()->index(1, 2)).center());
     EXPECT_EQ(m_list->CheckedRow(), 1);
-    EXPECT_EQ(DibRow(view->Image(), 0)[0], 0x51);
+    EXPECT_EQ(DibRow(view->Document()->Image(), 0)[0], 0x51);
     EXPECT_EQ(GetUndoHistory(view).entries.size(), 3u);
 }
 
@@ -1154,7 +1155,7 @@ TEST_F(UndoPaneTest, DeletingTheFirstAndTheCurrentRowKeepsTheFirstAndAppliesTheR
     EXPECT_EQ(Column(m_list, 1), (QStringList{"1", "2"}));
     EXPECT_EQ(Column(m_list, 2), (QStringList{parlo_string("ids_open"), "first"}));
     EXPECT_EQ(m_list->CheckedRow(), 1);
-    EXPECT_EQ(DibRow(view->Image(), 0)[0], 0x31);
+    EXPECT_EQ(DibRow(view->Document()->Image(), 0)[0], 0x31);
 }
 
 TEST_F(UndoPaneTest, SegmentationEntriesSwitchTheListToSingleSelectionAndBack)
@@ -1256,7 +1257,7 @@ TEST_F(UndoPaneTest, ADraggedRowCarriesItsStateAsABmpFileThatTheMainWindowOpens)
     ASSERT_TRUE(dropped && dropped != view);
     EXPECT_EQ(dropped->Image()->biBitCount, 48);
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(DibBits(dropped->Image())), 6 * 6 * 4),
-              QByteArray(reinterpret_cast<const char*>(DibBits(view->Image())), 6 * 6 * 4));
+              QByteArray(reinterpret_cast<const char*>(DibBits(view->Document()->Image())), 6 * 6 * 4));
     EXPECT_EQ(GetUndoHistory(view).entries.size(), 1u);
     EXPECT_EQ(GetUndoHistory(view).current, 0);
 

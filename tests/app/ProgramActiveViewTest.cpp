@@ -138,8 +138,8 @@ TEST_F(ActiveViewProgramTest, TheZoomBoxAndTheCountListFollowTheActiveImage)
     CScopeView* grey = Open(WriteImage("grey.png", 40, 30));
     CScopeView* colour = Open(WriteImage("colour.png", 50, 20));
     ASSERT_TRUE(grey && colour);
-    grey->SetZoomRatio(1, 2);
-    colour->SetZoomRatio(3, 1);
+    grey->Zooming().SetRatio(1, 2);
+    colour->Zooming().SetRatio(3, 1);
 
     Activate(grey);
     EXPECT_EQ(ZoomBoxShows(), ZoomText(1, 2));
@@ -151,9 +151,9 @@ TEST_F(ActiveViewProgramTest, TheZoomBoxAndTheCountListFollowTheActiveImage)
     EXPECT_EQ(CountResultList()->AttachedView(), colour);
 
     // Every zoom change of the view shows too; a window behind it leaves the box.
-    colour->SetZoomRatio(1, 4);
+    colour->Zooming().SetRatio(1, 4);
     EXPECT_EQ(ZoomBoxShows(), ZoomText(1, 4));
-    grey->SetZoomRatio(5, 1);
+    grey->Zooming().SetRatio(5, 1);
     EXPECT_EQ(ZoomBoxShows(), ZoomText(1, 4));
 }
 
@@ -161,7 +161,7 @@ TEST_F(ActiveViewProgramTest, TheProfileFollowsTheLineWhenTheLayerOrTheSelection
 {
     CScopeView* view = Open(WriteImage("lined.png", 60, 40));
     ASSERT_TRUE(view);
-    LayerSet& set = view->Layers();
+    LayerSet& set = view->Document()->Layers();
     LayerSetAddLayer(&set);
     auto* line = new Rect(RectSubKind::Line, ShapeRect{0, 5, 30, 5});
     LayerSetAddShape(&set, line);
@@ -176,13 +176,13 @@ TEST_F(ActiveViewProgramTest, TheProfileFollowsTheLineWhenTheLayerOrTheSelection
     // 7 leaves the graph alone; 6 (the selection) and 8 (the current layer) read
     // the line again.
     line->bounds = ShapeRect{0, 5, 50, 5};
-    view->OnMeasureChange(7);
+    view->Panes().OnMeasureChange(7);
     EXPECT_EQ(Profile().size(), first);
-    view->OnMeasureChange(6);
+    view->Panes().OnMeasureChange(6);
     const std::size_t second = Profile().size();
     EXPECT_GT(second, first);
     line->bounds = ShapeRect{0, 5, 10, 5};
-    view->OnMeasureChange(8);
+    view->Panes().OnMeasureChange(8);
     EXPECT_LT(Profile().size(), second);
     ProfileDialog()->close();
 }
@@ -225,22 +225,22 @@ TEST_F(ActiveViewProgramTest, PasteIntoAnImageWithoutLayersMakesOneAndTakesTheOb
     ASSERT_TRUE(Enabled(view, ID_EDIT_PASTE));
     view->RunCommand(ID_EDIT_PASTE);
     ProcessEvents();
-    ASSERT_EQ(LayerSetLayerTotal(&view->Layers()), 1);
-    EXPECT_EQ(LayerSetCurrentLayer(&view->Layers()), 0);
-    ASSERT_TRUE(view->Layers().currentLayer);
-    EXPECT_EQ(view->Layers().currentLayer->shapes.size(), 1u) << "the line is pasted";
-    EXPECT_EQ(view->MouseMode(), MouseModeTool);
+    ASSERT_EQ(LayerSetLayerTotal(&view->Document()->Layers()), 1);
+    EXPECT_EQ(LayerSetCurrentLayer(&view->Document()->Layers()), 0);
+    ASSERT_TRUE(view->Document()->Layers().currentLayer);
+    EXPECT_EQ(view->Document()->Layers().currentLayer->shapes.size(), 1u) << "the line is pasted";
+    EXPECT_EQ(view->MouseMode().Current(), MouseModeTool);
     EXPECT_EQ(g_mouseMode, MouseModeTool);
     EXPECT_EQ(g_currentShapeKind, kShapeKindSelect);
     EXPECT_FALSE(Profile().empty()) << "the profile follows the pasted line";
     EXPECT_NE(Profile().size(), before.size());
 
     // A set that has a layer but none current takes no paste.
-    LayerSetSetCurrentLayer(&view->Layers(), -1);
+    LayerSetSetCurrentLayer(&view->Document()->Layers(), -1);
     EXPECT_FALSE(Enabled(view, ID_EDIT_PASTE));
     view->RunCommand(ID_EDIT_PASTE);
-    EXPECT_EQ(LayerSetLayerTotal(&view->Layers()), 1);
-    EXPECT_EQ(view->Layers().layers[0]->shapes.size(), 1u);
+    EXPECT_EQ(LayerSetLayerTotal(&view->Document()->Layers()), 1);
+    EXPECT_EQ(view->Document()->Layers().layers[0]->shapes.size(), 1u);
     ProfileDialog()->close();
 }
 
@@ -261,7 +261,7 @@ TEST_F(ActiveViewProgramTest, ChoosingAMeasurementKindResetsTheToolsButKeepsTheT
         if (row.id)
             view->RunCommand(row.id);
         else
-            view->MeasureCommands().ChooseMeasurementKind(row.kind);
+            view->Commands().Measure().ChooseMeasurementKind(row.kind);
         EXPECT_EQ(PolyTool().lastClick, QPoint(-1, -1)) << row.kind;
         EXPECT_EQ(MeaobjTool().definitionId == "chosen", row.keepsTemplate) << row.kind;
     }
@@ -272,18 +272,18 @@ TEST_F(ActiveViewProgramTest, TheScaleBarGoesToTheCentreAndTheDrawingOrderToTheS
 {
     CScopeView* view = Open(WriteImage("wide.png", 400, 300));
     ASSERT_TRUE(view);
-    view->SetZoomRatio(1, 2); // 200 x 150 on the screen, centred
+    view->Zooming().SetRatio(1, 2); // 200 x 150 on the screen, centred
     ProcessEvents();
     WhenDialogShows([](QDialog* dialog) { dialog->accept(); }); // the bar's length in pixels
     view->RunCommand(ID_MEASURE_SCALE_BAR);
     ProcessEvents();
-    LayerSet& set = view->Layers();
+    LayerSet& set = view->Document()->Layers();
     ASSERT_TRUE(set.currentLayer);
     ASSERT_EQ(set.currentLayer->shapes.size(), 1u);
     auto* bar = dynamic_cast<Scalebar*>(set.currentLayer->shapes[0]);
     ASSERT_TRUE(bar);
     EXPECT_EQ(QPoint(bar->bounds.left, bar->bounds.top), QPoint(200, 150));
-    EXPECT_EQ(view->MouseMode(), MouseModeTool) << "object selection follows";
+    EXPECT_EQ(view->MouseMode().Current(), MouseModeTool) << "object selection follows";
     EXPECT_EQ(g_currentShapeKind, kShapeKindSelect);
 
     // Two lines over the bar; the drawing order moves the selected one.
@@ -411,7 +411,7 @@ TEST_F(AstronomyActiveViewProgramTest, DeletingASerFrameAsksFirstAndShowsTheNext
     view->RunCommand(ID_EDIT_DELETE);
     ProcessEvents();
     EXPECT_EQ(QFile(path).size(), 178 + 2 * 64);
-    EXPECT_EQ(DibRow(view->Image(), 0)[0], 2) << "the frame after the deleted one";
+    EXPECT_EQ(DibRow(view->Document()->Image(), 0)[0], 2) << "the frame after the deleted one";
     EXPECT_EQ(view->Document()->Ser().frameCount, 2);
     EXPECT_EQ(frame->SeekSlider()->maximum(), 2);
     EXPECT_EQ(frame->SeekSlider()->value(), 1);
@@ -428,15 +428,15 @@ TEST_F(AstronomyActiveViewProgramTest, AnUnreadableSerFrameKeepsTheImageButMoves
     auto* frame = qobject_cast<CSerFrame*>(Program::OpenImage(path));
     ASSERT_TRUE(frame);
     CScopeView* view = frame->View();
-    const PackedDib* shown = view->Image();
+    const PackedDib* shown = view->Document()->Image();
     ASSERT_TRUE(shown);
     ProcessEvents();
     ASSERT_TRUE(QFile::resize(path, 178 + 64)) << "the first frame alone is left";
 
     ASSERT_TRUE(view->RunCommand(ID_PLAYBACK_NEXT_FRAME));
     ProcessEvents();
-    EXPECT_EQ(view->Image(), shown);
-    EXPECT_EQ(DibRow(view->Image(), 0)[0], 1);
+    EXPECT_EQ(view->Document()->Image(), shown);
+    EXPECT_EQ(DibRow(view->Document()->Image(), 0)[0], 1);
     EXPECT_EQ(frame->SeekSlider()->value(), 2);
     EXPECT_EQ(Program::MainFrame().StatusPaneText(159), QStringLiteral("2/3"));
 }

@@ -45,7 +45,7 @@ protected:
         ASSERT_GT(rows, 1);
         ASSERT_TRUE(live->RunCommand(ID_SETUP_FREEZE));
         ASSERT_TRUE(WaitUntil([this] { return velcor_get_state(capture) == 2; }));
-        view->SetZoomRatio(1, 1);
+        view->Zooming().SetRatio(1, 1);
         ProcessEvents(100);
     }
     // The client point of a picture point at 100 %.

@@ -86,7 +86,7 @@ protected:
     {
         for (QMdiSubWindow* child : Program::MainFrame().MdiClient()->subWindowList())
             if (auto* frame = qobject_cast<CScopeFrame*>(child->widget()))
-                if (frame->View() && frame->View()->Path() == parlo_string("ids_comp"))
+                if (frame->View() && frame->View()->Document()->Path() == parlo_string("ids_comp"))
                     return frame->View();
         return nullptr;
     }
@@ -252,11 +252,11 @@ TEST_F(LiveCompositeTest, CapturesChannelsFromTheLiveCameraThroughTheWorker)
     // the output window.
     CScopeView* output = Output();
     ASSERT_TRUE(output);
-    EXPECT_TRUE(output->Locked() & 1);
+    EXPECT_TRUE(output->Document()->Locked() & 1);
     dialog.Window()->close();
     QCoreApplication::processEvents();
     EXPECT_FALSE(dialog.Window());
     EXPECT_TRUE(dialog.Channels().empty());
-    EXPECT_FALSE(output->Locked() & 1);
+    EXPECT_FALSE(output->Document()->Locked() & 1);
     EXPECT_TRUE(ColorCompositeAllowed(view));
 }

@@ -37,10 +37,10 @@ TEST_F(FileOpenTest, IsDisabledInFullScreen)
     ASSERT_TRUE(Program::IsEnabled(ID_FILE_OPEN));
     ASSERT_TRUE(Program::RunCommand(ID_VIEW_FULLSCREEN));
     ProcessEvents();
-    ASSERT_TRUE(live->View()->IsFullScreen());
+    ASSERT_TRUE(live->View()->FullScreen().IsOn());
     EXPECT_FALSE(Program::IsEnabled(ID_FILE_OPEN));
     EXPECT_FALSE(Program::RunCommand(ID_FILE_OPEN) && QApplication::activeModalWidget());
-    live->View()->ToggleFullScreen();
+    live->View()->FullScreen().Toggle();
     ProcessEvents();
     EXPECT_TRUE(Program::IsEnabled(ID_FILE_OPEN));
 }

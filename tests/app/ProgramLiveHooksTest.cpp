@@ -152,10 +152,10 @@ TEST_P(LiveDialogsTest, CloseWhenTheSourceChangesClosesOrGoesFullScreen)
     ASSERT_TRUE(Open(live->View()));
     ASSERT_TRUE(Program::RunCommand(ID_VIEW_FULLSCREEN));
     ProcessEvents();
-    EXPECT_TRUE(live->View()->IsFullScreen());
+    EXPECT_TRUE(live->View()->FullScreen().IsOn());
     EXPECT_FALSE(Open(live->View())) << "full screen";
     EXPECT_EQ(VisibleDialogs(DialogClass()), 0) << "full screen";
-    live->View()->ToggleFullScreen();
+    live->View()->FullScreen().Toggle();
     ProcessEvents();
 
     // The live window closed.
@@ -189,14 +189,14 @@ TEST_F(LiveWindowMainBarsTest, FullScreenHidesTheMenuAndTheToolbarUntilTheWindow
 
     ASSERT_TRUE(Program::RunCommand(ID_VIEW_FULLSCREEN));
     ProcessEvents();
-    ASSERT_TRUE(live->View()->IsFullScreen());
+    ASSERT_TRUE(live->View()->FullScreen().IsOn());
     EXPECT_TRUE(main.menuBar()->isHidden());
     EXPECT_TRUE(toolbar->isHidden());
 
     // A close request (Alt+F4) leaves full screen.
     live->View()->close();
     ProcessEvents();
-    ASSERT_FALSE(live->View()->IsFullScreen());
+    ASSERT_FALSE(live->View()->FullScreen().IsOn());
     EXPECT_FALSE(main.menuBar()->isHidden());
     EXPECT_FALSE(toolbar->isHidden());
 }

@@ -135,7 +135,7 @@ TEST_F(SaveProgramTest, SaveAsPutsTheCopyAndTheNamedUntitledImageOnTheRecentList
             dialog->accept();
         });
     });
-    EXPECT_TRUE(owned->SaveCommands().SaveAs());
+    EXPECT_TRUE(owned->Commands().Save().SaveAs());
     EXPECT_TRUE(QFileInfo::exists(copy));
     EXPECT_EQ(owned->Path(), m_dir.filePath("owned.png"));
 
@@ -146,8 +146,8 @@ TEST_F(SaveProgramTest, SaveAsPutsTheCopyAndTheNamedUntitledImageOnTheRecentList
         dialog->NameBox()->setText(named);
         dialog->accept();
     });
-    EXPECT_TRUE(untitled->SaveCommands().SaveAs());
-    EXPECT_EQ(untitled->Path(), named);
+    EXPECT_TRUE(untitled->Commands().Save().SaveAs());
+    EXPECT_EQ(untitled->Document()->Path(), named);
     const QStringList recent = RecentFiles();
     ASSERT_GE(recent.size(), 2);
     EXPECT_EQ(QFileInfo(recent[0]).absoluteFilePath(), named) << "the last saved comes first";
@@ -158,20 +158,20 @@ TEST_F(SaveProgramTest, QuickSaveWritesAnUntitledImageUnderItsTimeStampAndTakesT
 {
     CScopeView* view = OpenUntitled(Picture(48, 30));
     ASSERT_TRUE(view);
-    EXPECT_TRUE(view->SaveCommands().CanQuickSave());
-    view->SaveCommands().QuickSave();
-    const QDateTime created = view->CreatedAt();
-    EXPECT_EQ(view->Path(), m_dir.filePath("quick/") + FormatTimestampName(0, &created) + ".tif");
-    EXPECT_TRUE(QFileInfo::exists(view->Path()));
-    EXPECT_EQ(Caption(view), QFileInfo(view->Path()).fileName());
+    EXPECT_TRUE(view->Commands().Save().CanQuickSave());
+    view->Commands().Save().QuickSave();
+    const QDateTime created = view->Document()->CreatedAt();
+    EXPECT_EQ(view->Document()->Path(), m_dir.filePath("quick/") + FormatTimestampName(0, &created) + ".tif");
+    EXPECT_TRUE(QFileInfo::exists(view->Document()->Path()));
+    EXPECT_EQ(Caption(view), QFileInfo(view->Document()->Path()).fileName());
     EXPECT_TRUE(view->Document()->HasFileExtension());
     ASSERT_FALSE(RecentFiles().isEmpty());
-    EXPECT_EQ(QFileInfo(RecentFiles().first()).absoluteFilePath(), view->Path());
+    EXPECT_EQ(QFileInfo(RecentFiles().first()).absoluteFilePath(), view->Document()->Path());
 
     if (QStandardPaths::findExecutable("identify").isEmpty())
         SkipOrFailWithoutTool("ImageMagick's identify is not installed");
     QProcess identify;
-    identify.start("identify", {"-format", "%w %h %z %[channels]", view->Path()});
+    identify.start("identify", {"-format", "%w %h %z %[channels]", view->Document()->Path()});
     ASSERT_TRUE(identify.waitForFinished(20000));
     const QString answer = QString::fromUtf8(identify.readAllStandardOutput());
     EXPECT_TRUE(answer.startsWith("48 30 8")) << answer.toStdString();
@@ -183,7 +183,7 @@ TEST_F(SaveProgramTest, TheRenameDialogNamesTheQuickSaveAndItsCancelWritesNothin
     CScopeView* view = OpenUntitled(Picture(8, 8));
     ASSERT_TRUE(view);
     WhenModal<CQuicksaveRenameDlg>([](CQuicksaveRenameDlg* dialog) { dialog->reject(); });
-    view->SaveCommands().QuickSave();
+    view->Commands().Save().QuickSave();
     EXPECT_FALSE(view->Document()->HasFileExtension());
     EXPECT_TRUE(QDir(m_dir.filePath("quick")).entryList(QDir::Files).isEmpty());
 
@@ -191,9 +191,9 @@ TEST_F(SaveProgramTest, TheRenameDialogNamesTheQuickSaveAndItsCancelWritesNothin
         dialog->NameEdit()->setText("renamed");
         dialog->OkButton()->click();
     });
-    view->SaveCommands().QuickSave();
-    EXPECT_EQ(view->Path(), m_dir.filePath("quick/renamed.tif"));
-    EXPECT_TRUE(QFileInfo::exists(view->Path()));
+    view->Commands().Save().QuickSave();
+    EXPECT_EQ(view->Document()->Path(), m_dir.filePath("quick/renamed.tif"));
+    EXPECT_TRUE(QFileInfo::exists(view->Document()->Path()));
     g_startupSettings.quickSaveShowRenameDlg = false;
 }
 
@@ -203,7 +203,7 @@ TEST_F(SaveProgramTest, AQuickSaveFolderThatCannotBeMadeSaysSo)
     AppProfile().WriteString("QuickSave", "Path", blocker + "/below");
     CScopeView* view = OpenUntitled(Picture(8, 8));
     ASSERT_TRUE(view);
-    view->SaveCommands().QuickSave();
+    view->Commands().Save().QuickSave();
     EXPECT_EQ(m_boxes.Texts(), QStringList{Text(u"ids_savefilefail3")});
     EXPECT_FALSE(view->Document()->HasFileExtension());
 }
@@ -250,13 +250,13 @@ TEST_F(SaveProgramTest, MergeToImageOpensTheRenderedImageInANewWindow)
     view->SetCalibration(1.25);
     QMdiArea* area = Program::MainFrame().MdiClient();
     const int windows = int(area->subWindowList().size());
-    view->SaveCommands().OnMergeToImage();
+    view->Commands().Save().OnMergeToImage();
     ProcessEvents();
     ASSERT_EQ(int(area->subWindowList().size()), windows + 1);
     auto* frame = qobject_cast<CScopeFrame*>(area->activeSubWindow()->widget());
     ASSERT_TRUE(frame && frame->View() != view);
-    EXPECT_EQ(frame->View()->Resolution(), 1.25);
-    EXPECT_EQ(frame->View()->Image()->biBitCount, 24);
+    EXPECT_EQ(frame->View()->Document()->Resolution(), 1.25);
+    EXPECT_EQ(frame->View()->Document()->Image()->biBitCount, 24);
 }
 
 // ".fits" goes to the FITS writer in both editions, ".fit" in the astronomy

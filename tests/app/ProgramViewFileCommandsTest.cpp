@@ -78,8 +78,8 @@ TEST_F(ViewFileCommandsProgramTest, AnUntitledImageHasNoFolderNorProperties)
     ASSERT_TRUE(Program::Trigger(ID_FILE_PASTE_AS_NEW));
     ProcessEvents();
     CScopeView* view = ActiveView();
-    ASSERT_TRUE(view && view->Image());
-    ASSERT_GT(view->Document()->UntitledNumber(), 0u) << view->Path().toStdString();
+    ASSERT_TRUE(view && view->Document()->Image());
+    ASSERT_GT(view->Document()->UntitledNumber(), 0u) << view->Document()->Path().toStdString();
 
     EXPECT_FALSE(Enabled(view, ID_FILE_BROWSE_FOLDER));
     EXPECT_FALSE(Enabled(view, ID_IMAGE_FILE_PROPERTIES));

@@ -48,7 +48,7 @@ protected:
         EXPECT_TRUE(frame);
         if (!frame)
             return nullptr;
-        frame->View()->SetZoomRatio(1, 1);
+        frame->View()->Zooming().SetRatio(1, 1);
         ProcessEvents();
         return frame->View();
     }
@@ -62,10 +62,10 @@ TEST_F(ViewMouseProgramTest, ThePipetteShowsTheColourInItsPane)
     CScopeView* view = OpenPicture(64, 48);
     ASSERT_TRUE(view);
     view->SetImage(DeepImage(1000, 800, 3000, 2000, 1000), CScopeView::UpdateGeometry);
-    view->SetZoomRatio(1, 1);
+    view->Zooming().SetRatio(1, 1);
     ProcessEvents();
     ASSERT_TRUE(view->RunCommand(ID_VIEW_PIPETTE));
-    EXPECT_EQ(view->MouseMode(), MouseModePipette);
+    EXPECT_EQ(view->MouseMode().Current(), MouseModePipette);
     view->OnMouseMove({}, view->ImageToClientPoint(QPoint(30, 40)));
     EXPECT_EQ(PipettePane(), QStringLiteral("RGB: 1000, 2000, 3000"));
 
@@ -76,7 +76,7 @@ TEST_F(ViewMouseProgramTest, ThePipetteShowsTheColourInItsPane)
     ASSERT_FALSE(view->IsPointOnImage(off));
     view->OnMouseMove({}, off);
     EXPECT_EQ(PipettePane(), QString());
-    view->SetMouseMode(MouseModeTrack);
+    view->MouseMode().Set(MouseModeTrack);
 }
 
 class RecordingTool : public CTool
@@ -90,13 +90,13 @@ TEST_F(ViewMouseProgramTest, DrawingModeMakesALayerCurrentBeforeTheToolGetsThePr
 {
     CScopeView* view = OpenPicture(400, 300);
     ASSERT_TRUE(view);
-    LayerSet& set = view->Layers();
+    LayerSet& set = view->Document()->Layers();
     ASSERT_EQ(LayerSetLayerTotal(&set), 0);
     CTool* lineTool = ToolForKind(5);
     RecordingTool tool;
     SetTool(ToolSlot::Rect, &tool);
     g_currentShapeKind = 5;
-    view->SetMouseMode(MouseModeTool);
+    view->MouseMode().Set(MouseModeTool);
     const QPoint first = view->ImageToClientPoint(QPoint(20, 30));
     const QPoint second = view->ImageToClientPoint(QPoint(25, 35));
 
@@ -105,7 +105,7 @@ TEST_F(ViewMouseProgramTest, DrawingModeMakesALayerCurrentBeforeTheToolGetsThePr
     EXPECT_EQ(LayerSetCurrentLayer(&set), 0);
     // No layer current (which ends drawing mode), then drawing mode again.
     LayerSetSetCurrentLayer(&set, -1);
-    view->SetMouseMode(MouseModeTool);
+    view->MouseMode().Set(MouseModeTool);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, second);
     EXPECT_EQ(LayerSetLayerTotal(&set), 1) << "layer 0 made current, none added";
     EXPECT_EQ(LayerSetCurrentLayer(&set), 0);
@@ -113,10 +113,10 @@ TEST_F(ViewMouseProgramTest, DrawingModeMakesALayerCurrentBeforeTheToolGetsThePr
 
     // Without a current layer a right click leaves drawing mode.
     LayerSetSetCurrentLayer(&set, -1);
-    view->SetMouseMode(MouseModeTool);
-    ASSERT_EQ(view->MouseMode(), MouseModeTool);
+    view->MouseMode().Set(MouseModeTool);
+    ASSERT_EQ(view->MouseMode().Current(), MouseModeTool);
     QTest::mouseClick(view->viewport(), Qt::RightButton, {}, first);
-    EXPECT_EQ(view->MouseMode(), MouseModeTrack);
+    EXPECT_EQ(view->MouseMode().Current(), MouseModeTrack);
     SetTool(ToolSlot::Rect, lineTool);
     g_currentShapeKind = 0;
 }

@@ -95,7 +95,7 @@ protected:
     QMdiSubWindow* OpenImage()
     {
         auto* child = static_cast<CImageFrame*>(frame->CreateChildFrame(&CImageFrame::CreateObject, 130, true));
-        child->View()->InitImage(DibHandle(DibCreate(64, 48, 24)), QByteArray(), 1, 1, QString(), nullptr, false,
+        child->View()->Loader().InitImage(DibHandle(DibCreate(64, 48, 24)), QByteArray(), 1, 1, QString(), nullptr, false,
                                  0.0);
         ProcessEvents();
         return qobject_cast<QMdiSubWindow*>(child->parentWidget());

@@ -78,7 +78,7 @@ protected:
 TEST_F(TabMenuTest, AnUntitledImageOffersRenameWithoutTabGroups)
 {
     auto* child = static_cast<CImageFrame*>(frame->CreateChildFrame(&CImageFrame::CreateObject, 130, true));
-    child->View()->InitImage(DibHandle(DibCreate(64, 48, 24)), QByteArray(), 1, 1, QString(), nullptr, false, 0.0);
+    child->View()->Loader().InitImage(DibHandle(DibCreate(64, 48, 24)), QByteArray(), 1, 1, QString(), nullptr, false, 0.0);
     ProcessEvents();
     const QStringList items = MenuOfActiveTab();
     EXPECT_TRUE(items.contains(QStringLiteral("&Close"))) << items.join('|').toStdString();
@@ -127,7 +127,7 @@ TEST_F(TabMenuTest, LiveAndOtherWindowsOfferNeitherRenameNorFileProperties)
 TEST_F(TabMenuTest, ARightClickOnATabShowsTheMenu)
 {
     auto* child = static_cast<CImageFrame*>(frame->CreateChildFrame(&CImageFrame::CreateObject, 130, true));
-    child->View()->InitImage(DibHandle(DibCreate(64, 48, 24)), QByteArray(), 1, 1, QString(), nullptr, false, 0.0);
+    child->View()->Loader().InitImage(DibHandle(DibCreate(64, 48, 24)), QByteArray(), 1, 1, QString(), nullptr, false, 0.0);
     ProcessEvents();
     QTabBar* tabs = frame->MdiClient()->findChild<QTabBar*>();
     ASSERT_TRUE(tabs);
@@ -140,7 +140,7 @@ TEST_F(TabMenuTest, TabsTakeTheStyleColoursInTurnAcrossARestyle)
 {
     for (int i = 0; i < 5; ++i) {
         auto* child = static_cast<CImageFrame*>(frame->CreateChildFrame(&CImageFrame::CreateObject, 130, true));
-        child->View()->InitImage(DibHandle(DibCreate(32, 24, 24)), QByteArray(), 1, 1, QString(), nullptr, false, 0.0);
+        child->View()->Loader().InitImage(DibHandle(DibCreate(32, 24, 24)), QByteArray(), 1, 1, QString(), nullptr, false, 0.0);
     }
     ProcessEvents();
     QTabBar* tabs = frame->MdiClient()->findChild<QTabBar*>();

@@ -468,8 +468,8 @@ TEST_F(ThumbnailStripWindowTest, BatchSaveAndFilePropertiesActOnTheSelection)
     CScopeView* changed = Open(80, 60, 24, cells);
     CScopeView* unselected = Open(80, 60, 24, other);
     plain->SetImageModifiedFlag(false);
-    changed->SetImageModifiedFlag(true);
-    unselected->SetImageModifiedFlag(true);
+    changed->Document()->SetImageModifiedFlag(true);
+    unselected->Document()->SetImageModifiedFlag(true);
     CThumbnailView* strip = ShowStrip();
     ASSERT_NE(strip, nullptr);
     Click(strip, 0);
@@ -547,9 +547,9 @@ TEST_F(ThumbnailStripWindowTest, ColorCompositeUsesTheSelectionOrderAndOneSize)
     EXPECT_TRUE(strip->RunCommand(ID_PROCESS_COLOR_COMPOSITE));
     ProcessEvents();
     ASSERT_NE(FilesColorComposite().Window(), nullptr);
-    EXPECT_NE(third->Locked() & 1, 0);
-    EXPECT_NE(first->Locked() & 1, 0);
-    EXPECT_EQ(other->Locked() & 1, 0) << "another size is skipped";
+    EXPECT_NE(third->Document()->Locked() & 1, 0);
+    EXPECT_NE(first->Document()->Locked() & 1, 0);
+    EXPECT_EQ(other->Document()->Locked() & 1, 0) << "another size is skipped";
     EXPECT_FALSE(Enabled(strip, ID_PROCESS_COLOR_COMPOSITE)) << "one composite at a time";
 }
 

@@ -153,7 +153,7 @@ void ExpectBadFilesAreToldAndTheProgramLivesOn(const QString& goodPath,
     CScopeFrame* good = Program::OpenImage(goodPath);
     ASSERT_TRUE(good);
     const QPointer<CScopeFrame> kept(good);
-    const PackedDib* image = good->View()->Image();
+    const PackedDib* image = good->View()->Document()->Image();
     for (const auto& [reader, path] : files) {
         for (const bool secondStart : {true, false}) {
             SCOPED_TRACE(std::string(reader) + (secondStart ? " from a second start" : " from File > Open"));
@@ -169,7 +169,7 @@ void ExpectBadFilesAreToldAndTheProgramLivesOn(const QString& goodPath,
             ASSERT_TRUE(kept);
             ASSERT_EQ(Windows().size(), 1);
             EXPECT_EQ(Windows().front()->widget(), good);
-            EXPECT_EQ(good->View()->Image(), image);
+            EXPECT_EQ(good->View()->Document()->Image(), image);
         }
     }
 }
@@ -241,7 +241,7 @@ TEST_F(ViewProgramTest, AReopenedCalibratedImageShowsTheSameUnitEverywhere)
     SetCurrentUnit(4); // micrometres
     ASSERT_EQ(CurrentLengthUnit, 4);
     frame->View()->SetCalibration(2.5);
-    CLayer* layer = LayerSetAddLayer(&frame->View()->Layers(), QStringLiteral("Measured"));
+    CLayer* layer = LayerSetAddLayer(&frame->View()->Document()->Layers(), QStringLiteral("Measured"));
     layer->AddShape(new Rect(RectSubKind::Line, ShapeRect{10, 10, 110, 10}));
     ProcessEvents();
     const QString before = UnitPane();
@@ -257,7 +257,7 @@ TEST_F(ViewProgramTest, AReopenedCalibratedImageShowsTheSameUnitEverywhere)
     ASSERT_TRUE(again);
     ProcessEvents();
     EXPECT_EQ(CurrentLengthUnit, 4);
-    EXPECT_DOUBLE_EQ(again->View()->Resolution(), 2.5);
+    EXPECT_DOUBLE_EQ(again->View()->Document()->Resolution(), 2.5);
     EXPECT_DOUBLE_EQ(again->HorizontalRuler()->Resolution(), rulerBefore);
     EXPECT_DOUBLE_EQ(again->VerticalRuler()->Resolution(), rulerBefore);
     EXPECT_EQ(UnitPane(), before);
@@ -291,7 +291,7 @@ TEST_F(ViewProgramTest, WhiteBalanceNeutralisesTheSelectedGreyWithAnUndoEntry)
         return ui.IsEnabled();
     };
     ProcessEvents();
-    ASSERT_EQ(view->Image()->biBitCount, 24);
+    ASSERT_EQ(view->Document()->Image()->biBitCount, 24);
     EXPECT_FALSE(enabled()) << "no selection";
 
     view->Selection().Set(QRectF(4, 4, 1, 1)); // one pixel: nothing happens
@@ -299,11 +299,11 @@ TEST_F(ViewProgramTest, WhiteBalanceNeutralisesTheSelectedGreyWithAnUndoEntry)
     const std::size_t entries = GetUndoHistory(view).entries.size();
     view->RunCommand(ID_IMAGE_WHITE_BALANCE);
     EXPECT_EQ(GetUndoHistory(view).entries.size(), entries);
-    EXPECT_EQ(DibRow(view->Image(), 10)[0], 100);
+    EXPECT_EQ(DibRow(view->Document()->Image(), 10)[0], 100);
 
     view->Selection().Set(QRectF(4, 4, 16, 12));
     view->RunCommand(ID_IMAGE_WHITE_BALANCE);
-    const std::uint8_t* p = DibRow(view->Image(), 10) + 30;
+    const std::uint8_t* p = DibRow(view->Document()->Image(), 10) + 30;
     EXPECT_LE(std::abs(int(p[0]) - int(p[1])), 2);
     EXPECT_LE(std::abs(int(p[2]) - int(p[1])), 2);
     ASSERT_EQ(GetUndoHistory(view).entries.size(), entries + 1);
@@ -311,7 +311,7 @@ TEST_F(ViewProgramTest, WhiteBalanceNeutralisesTheSelectedGreyWithAnUndoEntry)
     EXPECT_EQ(GetUndoHistory(view).entries.back().label, parlo_string(QStringLiteral("ids_whitebalance")));
 
     UndoStepBack(view);
-    EXPECT_EQ(DibRow(view->Image(), 10)[30], 100);
+    EXPECT_EQ(DibRow(view->Document()->Image(), 10)[30], 100);
 }
 
 // The line profile's graph, captured, opens as a new image window holding the
@@ -321,7 +321,7 @@ TEST_F(ViewProgramTest, TheCapturedProfileGraphOpensInANewImageWindow)
     CScopeFrame* frame = Program::OpenImage(WriteImage("lined.png", 40, 30));
     ASSERT_TRUE(frame);
     CScopeView* view = frame->View();
-    LayerSet& set = view->Layers();
+    LayerSet& set = view->Document()->Layers();
     if (!set.currentLayer)
         LayerSetAddLayer(&set);
     auto* line = new Rect(RectSubKind::Line, ShapeRect{0, 5, 30, 20});
@@ -348,7 +348,7 @@ TEST_F(ViewProgramTest, TheCapturedProfileGraphOpensInANewImageWindow)
     auto* opened = qobject_cast<CScopeFrame*>(Program::MainFrame().MdiClient()->activeSubWindow()->widget());
     ASSERT_TRUE(opened);
     ASSERT_NE(opened, frame);
-    const PackedDib* image = opened->View()->Image();
+    const PackedDib* image = opened->View()->Document()->Image();
     ASSERT_TRUE(image);
     ASSERT_EQ(DibComputeSize(image), DibComputeSize(copied.get()));
     EXPECT_EQ(std::memcmp(DibBits(image), DibBits(copied.get()),
@@ -389,7 +389,7 @@ TEST_F(ViewProgramTest, AJpegWhosePictureIsCompressedAgainSaysSoOnceForEachFile)
 
     // Measurements only: the picture's bytes stay, nothing is said.
     const QByteArray original = FileBytes(photo);
-    CLayer* layer = LayerSetAddLayer(&frame->View()->Layers(), QStringLiteral("Measured"));
+    CLayer* layer = LayerSetAddLayer(&frame->View()->Document()->Layers(), QStringLiteral("Measured"));
     layer->AddShape(new Rect(RectSubKind::Line, ShapeRect{5, 5, 50, 5}));
     frame->View()->Document()->SetLayersModifiedFlag(true);
     ASSERT_TRUE(Program::Trigger(ID_FILE_SAVE));
@@ -498,8 +498,8 @@ TEST_F(ViewProgramTest, ANewWindowEndsTheToolInteractionsBeforeItIsMade)
         130, true);
     EXPECT_EQ(order, std::vector<std::string>{"create"});
     EXPECT_EQ(DrawingWindow, nullptr);
-    ASSERT_TRUE(view->Layers().currentLayer);
-    EXPECT_TRUE(view->Layers().currentLayer->shapes.empty()) << "the half-drawn line is dropped";
+    ASSERT_TRUE(view->Document()->Layers().currentLayer);
+    EXPECT_TRUE(view->Document()->Layers().currentLayer->shapes.empty()) << "the half-drawn line is dropped";
 }
 
 } // namespace

@@ -163,7 +163,7 @@ protected:
         QStringList paths;
         for (QMdiSubWindow* sub : main.MdiClient()->subWindowList(QMdiArea::CreationOrder))
             if (auto* frame = qobject_cast<CScopeFrame*>(sub->widget()))
-                paths << frame->View()->Path();
+                paths << frame->View()->Document()->Path();
         return paths;
     }
 

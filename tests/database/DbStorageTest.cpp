@@ -344,7 +344,7 @@ protected:
     // The pixels of a view's image, rows without padding.
     static QByteArray Pixels(const CScopeView* view)
     {
-        const PackedDib* image = view->Image();
+        const PackedDib* image = view->Document()->Image();
         QByteArray rows;
         const std::size_t stride = DibStride(image);
         const std::size_t used = std::size_t(image->biWidth) * image->biBitCount / 8;
@@ -660,7 +660,7 @@ TEST_P(DbStorageTest, CtrlIStoresAnImageWindowAndItReopensIdentical)
     CDbFrame* frame = OpenFrame();
     CScopeView* view = OpenUntitled(7);
     ASSERT_TRUE(view);
-    view->SetImageModifiedFlag(true);
+    view->Document()->SetImageModifiedFlag(true);
     ASSERT_TRUE(Caption(view).endsWith(u'*'));
     const QByteArray pixels = Pixels(view);
     CommandUi ui(ID_DATABASE_INSERT);
@@ -671,8 +671,8 @@ TEST_P(DbStorageTest, CtrlIStoresAnImageWindowAndItReopensIdentical)
     ProcessEvents();
     EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join(u'\n').toStdString();
     EXPECT_TRUE(kKey.match(Caption(view)).hasMatch()) << Caption(view).toStdString();
-    EXPECT_EQ(view->Title(), Caption(view));
-    const QString key = view->Title();
+    EXPECT_EQ(view->Document()->Title(), Caption(view));
+    const QString key = view->Document()->Title();
     // The open database window queried again on its page.
     ASSERT_EQ(frame->List()->rowCount(), 1);
     EXPECT_EQ(frame->List()->item(0, PositionOf("CIMAGE"))->text(), "1");
@@ -689,20 +689,20 @@ TEST_P(DbStorageTest, CtrlIStoresAnImageWindowAndItReopensIdentical)
     ASSERT_EQ(views.size(), 2);
     CScopeView* reopened = views[0] == view ? views[1] : views[0];
     EXPECT_EQ(Pixels(reopened), pixels);
-    EXPECT_EQ(reopened->Title(), key);
+    EXPECT_EQ(reopened->Document()->Title(), key);
 
     // Changed and saved, it goes back into its row, and into no file.
     const QString before = StoredMd5(key);
-    DibBits(reopened->Image())[0] ^= 0xff;
-    reopened->SetImageModifiedFlag(true);
-    ASSERT_TRUE(reopened->SaveCommands().Save());
+    DibBits(reopened->Document()->Image())[0] ^= 0xff;
+    reopened->Document()->SetImageModifiedFlag(true);
+    ASSERT_TRUE(reopened->Commands().Save().Save());
     EXPECT_FALSE(Caption(reopened).endsWith(u'*'));
     EXPECT_NE(StoredMd5(key), before);
     EXPECT_EQ(Count("TBIMGTX"), 1);
-    EXPECT_FALSE(QFileInfo::exists(reopened->Path()));
+    EXPECT_FALSE(QFileInfo::exists(reopened->Document()->Path()));
 
     // A window with a file keeps its title.
-    DibHandle copy(DibDuplicate(view->Image()));
+    DibHandle copy(DibDuplicate(view->Document()->Image()));
     CScopeView* named = DbFrameHostTable().openImage(copy, {}, nullptr, "named.png");
     ASSERT_TRUE(named);
     AnswerInsertDialog();
@@ -722,13 +722,13 @@ TEST_P(DbStorageTest, AFailedInsertLeavesTheWindowAsItWas)
         Sql("CREATE TRIGGER refuse BEFORE INSERT ON TBIMGTX BEGIN SELECT RAISE(ABORT, 'refused by the test'); END");
     CScopeView* view = OpenUntitled(8);
     ASSERT_TRUE(view);
-    view->SetImageModifiedFlag(true);
+    view->Document()->SetImageModifiedFlag(true);
     const QString caption = Caption(view);
     AnswerInsertDialog();
     view->RunCommand(ID_DATABASE_INSERT);
     EXPECT_EQ(boxes.Texts().size(), 1);
     EXPECT_EQ(Caption(view), caption);
-    EXPECT_TRUE(view->Title().isEmpty());
+    EXPECT_TRUE(view->Document()->Title().isEmpty());
     EXPECT_EQ(Count("TBMAINZY"), 0);
 }
 

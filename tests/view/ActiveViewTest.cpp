@@ -118,7 +118,7 @@ protected:
         QMdiSubWindow* sub = main.Add(frame);
         *view = frame->View();
         (*view)->SetImage(std::move(image), CScopeView::UpdateGeometry, 0);
-        (*view)->SetZoomRatio(zoom.num, zoom.den);
+        (*view)->Zooming().SetRatio(zoom.num, zoom.den);
         return sub;
     }
     void Activate(QMdiSubWindow* sub)
@@ -152,7 +152,7 @@ TEST_F(ActiveViewTest, ActivationBringsTheUndoPaneAndHistogramToTheView)
     DibHandle coloured = Grey24(50, 20);
     DibRow(coloured.get(), 3)[2] = 7; // one pixel's red differs
     QMdiSubWindow* colourSub = AddImage(std::move(coloured), {3, 1}, &colour);
-    UndoHistoryPush(colour, QStringLiteral("second"), colour->Image(), UndoImageState, NextUndoStepId());
+    UndoHistoryPush(colour, QStringLiteral("second"), colour->Document()->Image(), UndoImageState, NextUndoStepId());
 
     Activate(greySub);
     EXPECT_EQ(UndoPaneView(), grey);
@@ -310,13 +310,13 @@ TEST_F(ActiveViewTest, CurrentLayerChangesEndTheModeThatNoLongerFits)
         {true, MouseModeTool, MouseModeTool, true},
     };
     for (const Case& c : cases) {
-        LayerSetClear(&view->Layers());
+        LayerSetClear(&view->Document()->Layers());
         if (c.layer)
-            LayerSetAddLayer(&view->Layers());
-        view->SetMouseMode(c.mode);
+            LayerSetAddLayer(&view->Document()->Layers());
+        view->MouseMode().Set(c.mode);
         view->Selection().Set(QRectF(QPointF(1, 1), QPointF(10, 10)));
-        view->OnMeasureChange(8);
-        EXPECT_EQ(view->MouseMode(), c.modeAfter) << c.layer << " " << c.mode;
+        view->Panes().OnMeasureChange(8);
+        EXPECT_EQ(view->MouseMode().Current(), c.modeAfter) << c.layer << " " << c.mode;
         EXPECT_EQ((view->Flags() & CScopeView::FlagSelection) != 0, c.selectionAfter) << c.layer << " " << c.mode;
     }
     // Which changes refresh the line profile: ProgramActiveViewTest.
@@ -345,18 +345,18 @@ TEST_F(ActiveViewTest, CopyPutsTheSelectedPixelsOrTheWholeImageOnTheClipboard)
     ASSERT_EQ(copy->biHeight, 20);
     ASSERT_EQ(copy->biBitCount, 24);
     for (int y = 0; y < 20; ++y)
-        ASSERT_EQ(std::memcmp(DibRow(copy.get(), y), DibRow(view->Image(), 10 + y) + 30, 30), 0) << y;
+        ASSERT_EQ(std::memcmp(DibRow(copy.get(), y), DibRow(view->Document()->Image(), 10 + y) + 30, 30), 0) << y;
     EXPECT_FALSE(QApplication::clipboard()->image().isNull()) << "a picture for other programs";
 
     view->Selection().Clear();
     view->RunCommand(ID_EDIT_COPY);
     copy = ClipboardImage();
     ASSERT_TRUE(copy);
-    EXPECT_EQ(DibComputeSize(copy.get()), DibComputeSize(view->Image()));
-    EXPECT_EQ(std::memcmp(DibBits(copy.get()), DibBits(view->Image()), DibStride(view->Image()) * 48), 0);
+    EXPECT_EQ(DibComputeSize(copy.get()), DibComputeSize(view->Document()->Image()));
+    EXPECT_EQ(std::memcmp(DibBits(copy.get()), DibBits(view->Document()->Image()), DibStride(view->Document()->Image()) * 48), 0);
 
     // With a current layer Copy is about objects: an empty selection copies nothing.
-    LayerSetAddLayer(&view->Layers());
+    LayerSetAddLayer(&view->Document()->Layers());
     EXPECT_FALSE(Enabled(view, ID_EDIT_COPY));
     EXPECT_FALSE(Enabled(view, ID_EDIT_CUT));
     EXPECT_FALSE(Enabled(view, ID_EDIT_DELETE));
@@ -384,19 +384,19 @@ TEST_F(ActiveViewTest, MeasurementKindsNeedTheirLayersAndAreCheckedOnlyInDrawing
 
     EXPECT_FALSE(Enabled(first, ID_MEASURE_OBJECT_SELECT)) << "object selection needs a layer";
     first->RunCommand(ID_MEASURE_OBJECT_SELECT);
-    EXPECT_EQ(first->MouseMode(), MouseModeTrack);
+    EXPECT_EQ(first->MouseMode().Current(), MouseModeTrack);
     EXPECT_TRUE(Enabled(first, ID_MEASURE_POINT)) << "the layers know the image rectangle";
 
-    drawing->SetMouseMode(MouseModeTool);
+    drawing->MouseMode().Set(MouseModeTool);
     first->Counting().SetSplitStrokeMode(true);
     first->RunCommand(ID_MEASURE_LINE);
     EXPECT_EQ(g_currentShapeKind, 5);
-    EXPECT_EQ(first->MouseMode(), MouseModeTool);
+    EXPECT_EQ(first->MouseMode().Current(), MouseModeTool);
     EXPECT_FALSE(first->Counting().IsSplitStrokeMode());
     EXPECT_TRUE(Checked(first, ID_MEASURE_LINE));
     EXPECT_TRUE(Checked(drawing, ID_MEASURE_LINE));
     EXPECT_FALSE(Checked(scrolling, ID_MEASURE_LINE));
-    EXPECT_EQ(scrolling->MouseMode(), MouseModeTrack);
+    EXPECT_EQ(scrolling->MouseMode().Current(), MouseModeTrack);
     EXPECT_FALSE(Checked(first, ID_MEASURE_POINT));
 
     // The group buttons follow the kind whatever the mode.
@@ -406,12 +406,12 @@ TEST_F(ActiveViewTest, MeasurementKindsNeedTheirLayersAndAreCheckedOnlyInDrawing
     // Only the template kind keeps the pending object template: ProgramActiveViewTest.
 
     // With a layer, object selection makes it current.
-    LayerSetAddLayer(&first->Layers());
-    LayerSetSetCurrentLayer(&first->Layers(), -1);
+    LayerSetAddLayer(&first->Document()->Layers());
+    LayerSetSetCurrentLayer(&first->Document()->Layers(), -1);
     EXPECT_TRUE(Enabled(first, ID_MEASURE_OBJECT_SELECT));
     first->RunCommand(ID_MEASURE_OBJECT_SELECT);
     EXPECT_EQ(g_currentShapeKind, 1);
-    EXPECT_EQ(LayerSetCurrentLayer(&first->Layers()), 0);
+    EXPECT_EQ(LayerSetCurrentLayer(&first->Document()->Layers()), 0);
 }
 
 // The scale bar and the drawing order: ProgramActiveViewTest.
@@ -421,9 +421,9 @@ TEST_F(ActiveViewTest, TheZoomMenusOneToOneShowsTheImageAtItsSize)
     AddImage(Grey24(400, 300), {1, 2}, &view);
     // The zoom menu's 100 % and Ctrl+1 show the image at its size.
     for (UINT id : {ID_ZOOM_100, ID_ZOOM_KEY_100}) {
-        view->SetZoomRatio(1, 2);
+        view->Zooming().SetRatio(1, 2);
         ASSERT_TRUE(view->RunCommand(id));
-        EXPECT_EQ(view->Zoom(), (ZoomRatio{100, 100})) << id;
+        EXPECT_EQ(view->Zooming().Ratio(), (ZoomRatio{100, 100})) << id;
     }
 }
 
@@ -433,13 +433,13 @@ TEST_F(ActiveViewTest, PredicatesFollowTheKindTheDepthAndTheDialogs)
     AddImage(DeepImage(10, 10, 1, 2, 3), {1, 1}, &deep);
     EXPECT_TRUE(deep->CanEditImage());
     EXPECT_FALSE(deep->CanProcessImage());
-    EXPECT_TRUE(deep->CanSegment());
+    EXPECT_TRUE(deep->Counting().CanSegment());
     EXPECT_TRUE(Enabled(deep, ID_IMAGE_RESOLUTION));
 
     MovingManualCount counting;
     deep->Dialogs().manualCount = &counting;
     EXPECT_FALSE(deep->CanEditImage());
-    EXPECT_FALSE(deep->CanSegment());
+    EXPECT_FALSE(deep->Counting().CanSegment());
     EXPECT_FALSE(Enabled(deep, ID_IMAGE_RESOLUTION));
     EXPECT_FALSE(Enabled(deep, ID_IMAGE_DPI));
     EXPECT_FALSE(Enabled(deep, ID_IMAGE_INVERT));
@@ -453,7 +453,7 @@ TEST_F(ActiveViewTest, PredicatesFollowTheKindTheDepthAndTheDialogs)
     grey->Counting().StartSegmentation();
     ASSERT_NE(grey->Counting().SegmHandle(), 0);
     EXPECT_FALSE(grey->CanEditImage());
-    EXPECT_TRUE(grey->CanSegment());
+    EXPECT_TRUE(grey->Counting().CanSegment());
     EXPECT_FALSE(Enabled(grey, ID_IMAGE_INVERT));
     grey->Counting().EndSegmentation();
     EXPECT_TRUE(grey->CanEditImage());
@@ -479,8 +479,8 @@ TEST_F(ActiveViewTest, DpiIsShownAndTakenInDotsPerInch)
 {
     CScopeView* view = nullptr;
     AddImage(Grey24(10, 10), {1, 1}, &view);
-    view->Image()->biXPelsPerMeter = 3780; // 96 dpi
-    view->SetImageModifiedFlag(false);
+    view->Document()->Image()->biXPelsPerMeter = 3780; // 96 dpi
+    view->Document()->SetImageModifiedFlag(false);
 
     QString shown;
     WhenDialogShows([&shown](QDialog* dialog) {
@@ -490,15 +490,15 @@ TEST_F(ActiveViewTest, DpiIsShownAndTakenInDotsPerInch)
     view->RunCommand(ID_IMAGE_DPI);
     EXPECT_EQ(shown, QStringLiteral("96"));
     EXPECT_FALSE(view->Flags() & CScopeView::FlagImageModified) << "confirmed without a change";
-    EXPECT_EQ(view->Image()->biXPelsPerMeter, 3780);
+    EXPECT_EQ(view->Document()->Image()->biXPelsPerMeter, 3780);
 
     WhenDialogShows([](QDialog* dialog) {
         dialog->findChild<QLineEdit*>(QStringLiteral("1039"))->setText(QStringLiteral("300"));
         dialog->accept();
     });
     view->RunCommand(ID_IMAGE_DPI);
-    EXPECT_EQ(view->Image()->biXPelsPerMeter, 11811);
-    EXPECT_EQ(view->Image()->biYPelsPerMeter, 11811);
+    EXPECT_EQ(view->Document()->Image()->biXPelsPerMeter, 11811);
+    EXPECT_EQ(view->Document()->Image()->biYPelsPerMeter, 11811);
     EXPECT_TRUE(view->Flags() & CScopeView::FlagImageModified);
 }
 
@@ -507,8 +507,8 @@ TEST_F(ActiveViewTest, AResolutionOnlyChangesTheImageWhenItDiffers)
     LoadLengthUnits(QStringLiteral("/nonexistent/units.unit"));
     CScopeView* view = nullptr;
     AddImage(Grey24(10, 10), {1, 1}, &view);
-    view->SetImageModifiedFlag(false);
-    view->SetCalibration(view->Resolution() + DBL_EPSILON / 2);
+    view->Document()->SetImageModifiedFlag(false);
+    view->SetCalibration(view->Document()->Resolution() + DBL_EPSILON / 2);
     EXPECT_FALSE(view->Flags() & CScopeView::FlagImageModified);
 
     WhenDialogShows([](QDialog* dialog) { dialog->reject(); });
@@ -523,7 +523,7 @@ TEST_F(ActiveViewTest, AResolutionOnlyChangesTheImageWhenItDiffers)
         dialog->accept();
     });
     view->RunCommand(ID_IMAGE_RESOLUTION);
-    EXPECT_DOUBLE_EQ(view->Resolution(), 2.0);
+    EXPECT_DOUBLE_EQ(view->Document()->Resolution(), 2.0);
     EXPECT_TRUE(view->Flags() & CScopeView::FlagImageModified);
 }
 

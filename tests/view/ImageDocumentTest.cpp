@@ -141,6 +141,24 @@ TEST_F(ImageDocumentTest, LoadsAFileWithItsLayersAndName)
     }
 }
 
+// A new document is free of jobs and knows when it was made; a load keeps both,
+// as a job's bits stay until the job lets go.
+TEST_F(ImageDocumentTest, KeepsItsJobLocksAndCreationTime)
+{
+    const QDateTime before = QDateTime::currentDateTime();
+    auto document = ImageDocument::Create(true);
+    EXPECT_EQ(document->Locked(), 0);
+    EXPECT_GE(document->CreatedAt(), before);
+    EXPECT_LE(document->CreatedAt(), QDateTime::currentDateTime());
+    const QDateTime created = document->CreatedAt();
+    document->SetLocked(document->Locked() | 1);
+    ASSERT_TRUE(Load(*document, Write("locked.png")));
+    EXPECT_EQ(document->Locked(), 1);
+    EXPECT_EQ(document->CreatedAt(), created);
+    document->SetLocked(document->Locked() & ~1);
+    EXPECT_EQ(document->Locked(), 0);
+}
+
 // Each change of the flags says whether the document is now modified and gives
 // the caption its '*' exactly while something is unsaved; a document of SER
 // frames or live pictures never counts image changes.

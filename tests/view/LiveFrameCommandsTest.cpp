@@ -49,8 +49,8 @@ protected:
     void TearDown() override
     {
         g_bAstronomy = false;
-        if (view && view->IsFullScreen())
-            view->ToggleFullScreen();
+        if (view && view->FullScreen().IsOn())
+            view->FullScreen().Toggle();
         ResetLiveGeometry();
     }
     bool Enabled(UINT id) const
@@ -99,8 +99,8 @@ TEST_F(LiveFrameCommandsTest, APinchOnTheLivePictureStepsFromTheLiveZoom)
     ProcessEvents();
     const int screenHeight = view->screen()->geometry().height();
     // Fingers moving apart by a quarter of the screen's height: fifty percent more.
-    EXPECT_TRUE(view->OnGestureZoom(false, 50 * screenHeight / 200 + 1));
-    const ZoomRatio zoom = view->DisplayZoom();
+    EXPECT_TRUE(view->Zooming().OnPinch(false, 50 * screenHeight / 200 + 1));
+    const ZoomRatio zoom = view->Zooming().DisplayRatio();
     EXPECT_EQ(zoom.num * 100 / zoom.den, 250);
 }
 
@@ -129,8 +129,8 @@ TEST_F(LiveFrameCommandsTest, FullScreenCoversTheScreenAndReturnsToTheFramedZoom
     EXPECT_EQ(view->parentWidget(), live);
     EXPECT_TRUE(main.isVisible());
     // The main window's menu and toolbar follow in the program: ProgramLiveHooksTest.
-    EXPECT_EQ(view->Zoom().num, 2);
-    EXPECT_EQ(view->Zoom().den, 1);
+    EXPECT_EQ(view->Zooming().Ratio().num, 2);
+    EXPECT_EQ(view->Zooming().Ratio().den, 1);
     EXPECT_EQ(view->geometry(), framed);
     EXPECT_EQ(view->ScrollPosition(), scroll);
 

@@ -75,7 +75,7 @@ protected:
 TEST_F(MouseInteractionTest, DraggingInSelectModeMakesAndResizesTheSelection)
 {
     Show();
-    view->SetMouseMode(MouseModeSelect);
+    view->MouseMode().Set(MouseModeSelect);
     Drag({10, 10}, {50, 50});
     EXPECT_EQ(view->Selection().Rect(), Edges(10, 10, 50, 50));
     EXPECT_TRUE(view->Flags() & CScopeView::FlagSelection);
@@ -96,7 +96,7 @@ TEST_F(MouseInteractionTest, DraggingInSelectModeMakesAndResizesTheSelection)
 TEST_F(MouseInteractionTest, AClickWithoutMovementLeavesNoSelection)
 {
     Show();
-    view->SetMouseMode(MouseModeSelect);
+    view->MouseMode().Set(MouseModeSelect);
     QTest::mouseClick(Port(), Qt::LeftButton, {}, {100, 100});
     EXPECT_FALSE(view->Flags() & (CScopeView::FlagSelection | CScopeView::FlagRubberBand));
 }
@@ -104,7 +104,7 @@ TEST_F(MouseInteractionTest, AClickWithoutMovementLeavesNoSelection)
 TEST_F(MouseInteractionTest, TheWholeImageSelectionOnlyResizes)
 {
     Show(200, 100); // centred in the view
-    view->SetMouseMode(MouseModeSelect);
+    view->MouseMode().Set(MouseModeSelect);
     view->Selection().SelectAll();
     EXPECT_EQ(view->Selection().Rect(), Edges(0, 0, 200, 100));
     const QPoint origin = view->GetImageDisplayRect().topLeft();
@@ -121,7 +121,7 @@ TEST_F(MouseInteractionTest, TheWholeImageSelectionOnlyResizes)
 TEST_F(MouseInteractionTest, CancelMakesTheRubberBandAsLastDrawnTheSelection)
 {
     Show();
-    view->SetMouseMode(MouseModeSelect);
+    view->MouseMode().Set(MouseModeSelect);
     QTest::mousePress(Port(), Qt::LeftButton, {}, {10, 10});
     QTest::mouseMove(Port(), {40, 30});
     // The cancel carries no point of its own; the band keeps the end of the last
@@ -138,7 +138,7 @@ TEST_F(MouseInteractionTest, CancelMakesTheRubberBandAsLastDrawnTheSelection)
 TEST_F(MouseInteractionTest, ARightClickInSelectModeClearsTheSelection)
 {
     Show();
-    view->SetMouseMode(MouseModeSelect);
+    view->MouseMode().Set(MouseModeSelect);
     Drag({10, 10}, {50, 50});
     ASSERT_TRUE(view->Flags() & CScopeView::FlagSelection);
     QTest::mouseClick(Port(), Qt::RightButton, {}, {200, 200});
@@ -203,7 +203,7 @@ TEST_F(MouseInteractionTest, TheGuideRectangleMovesInAnyModeAndStopsAtTheImageEd
     Show(); // 1000 x 800 at 100 %
     view->GuideRect().SetGuides({100, 100, 300, 200});
     view->GuideRect().SetShown(true);
-    view->SetMouseMode(MouseModeSelect);
+    view->MouseMode().Set(MouseModeSelect);
     QTest::mousePress(Port(), Qt::LeftButton, {}, {200, 150});
     EXPECT_EQ(view->GuideRect().Handle(), 0);
     EXPECT_FALSE(view->Flags() & CScopeView::FlagRubberBand); // the overlay took the press
@@ -216,7 +216,7 @@ TEST_F(MouseInteractionTest, TheGuideRectangleMovesInAnyModeAndStopsAtTheImageEd
 TEST_F(MouseInteractionTest, JustOffTheImageAHandleCanBeGrabbedButNoSelectionStarts)
 {
     Show(200, 100); // centred, with room around it
-    view->SetMouseMode(MouseModeSelect);
+    view->MouseMode().Set(MouseModeSelect);
     const QPoint origin = view->GetImageDisplayRect().topLeft();
     QTest::mousePress(Port(), Qt::LeftButton, {}, origin - QPoint(2, 2));
     EXPECT_FALSE(view->Flags() & CScopeView::FlagRubberBand);
@@ -239,7 +239,7 @@ TEST_F(MouseInteractionTest, JustOffTheImageAHandleCanBeGrabbedButNoSelectionSta
 
 TEST_F(MouseInteractionTest, ModeCommandsNeedAnImageAndSetBothModes)
 {
-    view->SetMouseMode(MouseModeTool);
+    view->MouseMode().Set(MouseModeTool);
     g_mouseMode = MouseModeTool;
     for (UINT id : {UINT(ID_VIEW_TRACK), UINT(ID_EDIT_IMAGE_SELECT), UINT(ID_VIEW_PIPETTE)}) {
         EXPECT_TRUE(view->RunCommand(id));
@@ -247,17 +247,17 @@ TEST_F(MouseInteractionTest, ModeCommandsNeedAnImageAndSetBothModes)
         ASSERT_TRUE(view->RunUpdate(ui));
         EXPECT_FALSE(ui.IsEnabled()) << id;
     }
-    EXPECT_EQ(view->MouseMode(), MouseModeTool);
+    EXPECT_EQ(view->MouseMode().Current(), MouseModeTool);
     EXPECT_EQ(g_mouseMode, MouseModeTool);
 
     Show();
     view->RunCommand(ID_VIEW_TRACK);
-    EXPECT_EQ(view->MouseMode(), MouseModeTrack);
+    EXPECT_EQ(view->MouseMode().Current(), MouseModeTrack);
     EXPECT_EQ(g_mouseMode, MouseModeTrack);
-    view->SetMouseMode(MouseModeTool);
+    view->MouseMode().Set(MouseModeTool);
     g_mouseMode = MouseModeTool;
     view->RunCommand(ID_EDIT_IMAGE_SELECT);
-    EXPECT_EQ(view->MouseMode(), MouseModeSelect);
+    EXPECT_EQ(view->MouseMode().Current(), MouseModeSelect);
     EXPECT_EQ(g_mouseMode, MouseModeSelect);
 
     CommandUi select(ID_EDIT_IMAGE_SELECT), track(ID_VIEW_TRACK);
@@ -304,7 +304,7 @@ Differences Compare(const QImage& a, const QImage& b, int x, int y)
 TEST_F(MouseInteractionTest, TheCrossHairDrawsTheLinesOfItsSetting)
 {
     Show();
-    view->SetMouseMode(MouseModeTool);
+    view->MouseMode().Set(MouseModeTool);
     struct Row
     {
         int setting;
@@ -392,13 +392,13 @@ TEST_F(MouseInteractionTest, DialogsOfAViewRunningAModalDialogStayOpenOnCancel)
     QDialog modal;
     bool interactiveInside = true;
     QTimer::singleShot(0, &modal, [&] {
-        interactiveInside = view->IsInteractive();
+        interactiveInside = view->Dialogs().interactive;
         SendMessage(view, wm::CancelDrawing, 0, 0);
         modal.accept();
     });
     EXPECT_EQ(DoModalForView(&modal, view), int(QDialog::Accepted));
     EXPECT_FALSE(interactiveInside);
-    EXPECT_TRUE(view->IsInteractive());
+    EXPECT_TRUE(view->Dialogs().interactive);
     EXPECT_FALSE(dialog.closed);
     EXPECT_EQ(view->Dialogs().manualCount, &dialog);
     view->Dialogs().manualCount = nullptr;
@@ -427,9 +427,9 @@ TEST_F(MouseInteractionTest, ASplitStrokeGoesToTheSegmentationWithItsRowsBottomU
     // across the top rows, and nowhere near the bottom ones.
     QTest::mousePress(Port(), Qt::LeftButton, {}, origin + QPoint(10, 0));
     QTest::mouseMove(Port(), origin + QPoint(20, 5));
-    const std::uint8_t* top = DibRow(view->Image(), 0) + 3 * 10;
+    const std::uint8_t* top = DibRow(view->Document()->Image(), 0) + 3 * 10;
     EXPECT_EQ(top[0] | top[1] | top[2], 0) << "no line from (10, 0)";
-    const std::uint8_t* bottom = DibRow(view->Image(), 99) + 3 * 10;
+    const std::uint8_t* bottom = DibRow(view->Document()->Image(), 99) + 3 * 10;
     EXPECT_NE(bottom[0] | bottom[1] | bottom[2], 0) << "the line went to the bottom rows";
     QTest::mouseRelease(Port(), Qt::LeftButton, {}, origin + QPoint(30, 99));
 
@@ -440,8 +440,8 @@ TEST_F(MouseInteractionTest, ASplitStrokeGoesToTheSegmentationWithItsRowsBottomU
     EXPECT_EQ(history.entries.back().id, before + 1);
     EXPECT_TRUE(view->Counting().SplitStroke().empty());
     // The segmentation recorded its state under the new id, and under no other.
-    EXPECT_EQ(olvo_segm_split_uid(view->Counting().SegmHandle(), static_cast<BITMAPINFOHEADER*>(view->Image()), std::int32_t(before + 1)), 0);
-    EXPECT_NE(olvo_segm_split_uid(view->Counting().SegmHandle(), static_cast<BITMAPINFOHEADER*>(view->Image()), std::int32_t(before + 7)), 0);
+    EXPECT_EQ(olvo_segm_split_uid(view->Counting().SegmHandle(), static_cast<BITMAPINFOHEADER*>(view->Document()->Image()), std::int32_t(before + 1)), 0);
+    EXPECT_NE(olvo_segm_split_uid(view->Counting().SegmHandle(), static_cast<BITMAPINFOHEADER*>(view->Document()->Image()), std::int32_t(before + 7)), 0);
 
     // A stroke of one point splits nothing.
     QTest::mouseClick(Port(), Qt::LeftButton, {}, origin + QPoint(50, 50));
@@ -483,7 +483,7 @@ protected:
 TEST_F(LiveViewTest, AstronomyMarkerModesPlaceAndDragTheCentreMarker)
 {
     g_bAstronomy = true;
-    view->SetMouseMode(MouseModeCrossMarker);
+    view->MouseMode().Set(MouseModeCrossMarker);
     const QPoint origin = view->GetImageDisplayRect().topLeft() - view->ScrollPosition();
     QTest::mousePress(view->viewport(), Qt::LeftButton, {}, origin + QPoint(100, 50));
     EXPECT_EQ(view->CentreMarker().Point(), QPoint(100, 50));
@@ -506,9 +506,9 @@ TEST_F(MouseInteractionTest, ACtrlDragOutOfAnImageCarriesTheWholeImage)
     const QByteArray bytes = DibBytesFromMimeData(data.get());
     DibHandle copy(DibFromBytes(bytes.constData(), std::size_t(bytes.size())));
     ASSERT_TRUE(copy);
-    const std::size_t size = DibComputeSize(view->Image());
+    const std::size_t size = DibComputeSize(view->Document()->Image());
     ASSERT_EQ(DibComputeSize(copy.get()), size);
-    EXPECT_EQ(std::memcmp(copy.get(), view->Image(), size), 0);
+    EXPECT_EQ(std::memcmp(copy.get(), view->Document()->Image(), size), 0);
 }
 
 } // namespace

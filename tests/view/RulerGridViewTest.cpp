@@ -204,7 +204,7 @@ TEST_F(RulerGridViewTest, LinesDraggedOutOfTheRulers)
 TEST_F(RulerGridViewTest, AtHalfSizeADropSixtyPixelsInIsImagePixel120)
 {
     CScopeView* view = NewView(600, 400);
-    view->SetZoomPercent(50);
+    view->Zooming().SetPercent(50);
     view->Grid().SetGridStyle(2);
     ProcessEvents();
     Drag(view, true, CScopeFrame::RulerThickness(), RulerAt(view, true, 60));

@@ -133,7 +133,7 @@ CScopeView* AddImageWindow(DibHandle image, const QString& name, const ImageMeta
 {
     auto* frame = new CImageFrame;
     g_main->Add(frame);
-    frame->View()->InitImage(std::move(image), QByteArray(), 0, 0, name, metadata, captured, resolution);
+    frame->View()->Loader().InitImage(std::move(image), QByteArray(), 0, 0, name, metadata, captured, resolution);
     return frame->View();
 }
 
@@ -175,7 +175,7 @@ protected:
         const QString path = Write(name, Picture(width, height).get());
         auto* frame = new CImageFrame;
         m_main.Add(frame);
-        return frame->View()->LoadFile(path) ? frame->View() : nullptr;
+        return frame->View()->Loader().LoadFile(path) ? frame->View() : nullptr;
     }
     CScopeView* OpenUntitled(DibHandle image, bool captured = false)
     {
@@ -264,7 +264,7 @@ TEST_F(SaveImageTest, AWriteCutShortByAFileSizeLimitLeavesTheOldFileAndTheFlags)
 {
     CScopeView* view = Open("limited.bmp", 600, 400);
     ASSERT_TRUE(view);
-    const QByteArray before = FileBytes(view->Path());
+    const QByteArray before = FileBytes(view->Document()->Path());
     view->MarkImageModified(false);
     const std::uint32_t flags = view->Flags();
 
@@ -276,14 +276,14 @@ TEST_F(SaveImageTest, AWriteCutShortByAFileSizeLimitLeavesTheOldFileAndTheFlags)
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{4096, 4096};
         setrlimit(RLIMIT_FSIZE, &limit);
-        const bool saved = view->SaveCommands().Save();
+        const bool saved = view->Commands().Save().Save();
         _exit((saved ? 1 : 0) | (view->Flags() == flags ? 2 : 0) | (m_boxes.Boxes().size() == 1 ? 4 : 0));
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 2 | 4); // failed, flags kept, one message
-    EXPECT_EQ(FileBytes(view->Path()), before);
+    EXPECT_EQ(FileBytes(view->Document()->Path()), before);
     const QStringList left = QDir(m_dir.path()).entryList(QDir::Files);
     EXPECT_EQ(left, QStringList{"limited.bmp"});
 }
@@ -352,7 +352,7 @@ TEST_F(SaveImageTest, SaveOfABlockTooLargeForJpegBecomesSaveAsWithAnExtensionTha
     ASSERT_TRUE(view);
     const QByteArray block = MsmBlock(1.0, 500);
     ASSERT_GT(block.size(), 70000);
-    ASSERT_TRUE(LayerSetParseMsm(&view->Layers(), block.constData(), std::size_t(block.size())));
+    ASSERT_TRUE(LayerSetParseMsm(&view->Document()->Layers(), block.constData(), std::size_t(block.size())));
     for (const auto& [remembered, proposed] : {std::pair{"", "big.tif"}, std::pair{"png", "big.png"},
                                                std::pair{"jpg", "big.tif"}}) {
         AppProfile().WriteString("titleext", "save", remembered);
@@ -361,7 +361,7 @@ TEST_F(SaveImageTest, SaveOfABlockTooLargeForJpegBecomesSaveAsWithAnExtensionTha
             shown = dialog->NameBox()->text();
             dialog->reject();
         });
-        EXPECT_FALSE(view->SaveCommands().Save());
+        EXPECT_FALSE(view->Commands().Save().Save());
         EXPECT_EQ(shown, proposed) << remembered;
     }
 }
@@ -371,7 +371,7 @@ TEST_F(SaveImageTest, SaveOfChangedMeasurementsIntoAJpegKeepsItsImageBytes)
 {
     CScopeView* view = Open("kept.jpg", 64, 48);
     ASSERT_TRUE(view);
-    const QString path = view->Path();
+    const QString path = view->Document()->Path();
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray original = file.readAll();
@@ -382,9 +382,9 @@ TEST_F(SaveImageTest, SaveOfChangedMeasurementsIntoAJpegKeepsItsImageBytes)
     // Twice: a first block goes in, a second one replaces it.
     for (const int objects : {1, 3}) {
         const QByteArray block = MsmBlock(2.5, objects);
-        ASSERT_TRUE(LayerSetParseMsm(&view->Layers(), block.constData(), std::size_t(block.size())));
+        ASSERT_TRUE(LayerSetParseMsm(&view->Document()->Layers(), block.constData(), std::size_t(block.size())));
         view->Document()->SetLayersModifiedFlag(true);
-        EXPECT_TRUE(view->SaveCommands().Save());
+        EXPECT_TRUE(view->Commands().Save().Save());
         EXPECT_FALSE(view->Flags() & CScopeView::FlagLayersModified);
         EXPECT_EQ(EmbeddedBlock(path), block) << objects;
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -412,7 +412,7 @@ TEST_F(SaveImageTest, SaveAsWritesACopyForAFileAndGivesAnUntitledImageItsName)
             dialog->accept();
         });
     });
-    EXPECT_TRUE(owned->SaveCommands().SaveAs());
+    EXPECT_TRUE(owned->Commands().Save().SaveAs());
     EXPECT_TRUE(QFileInfo::exists(copy));
     EXPECT_EQ(owned->Path(), m_dir.filePath("owned.png"));
     EXPECT_EQ(Caption(owned), "owned.png");
@@ -425,8 +425,8 @@ TEST_F(SaveImageTest, SaveAsWritesACopyForAFileAndGivesAnUntitledImageItsName)
         dialog->NameBox()->setText(named);
         dialog->accept();
     });
-    EXPECT_TRUE(untitled->SaveCommands().SaveAs());
-    EXPECT_EQ(untitled->Path(), named);
+    EXPECT_TRUE(untitled->Commands().Save().SaveAs());
+    EXPECT_EQ(untitled->Document()->Path(), named);
     EXPECT_EQ(Caption(untitled), "named.tif");
     // Both go on the recent-file list: ProgramSaveTest.
 
@@ -435,8 +435,8 @@ TEST_F(SaveImageTest, SaveAsWritesACopyForAFileAndGivesAnUntitledImageItsName)
     ASSERT_EQ(block.size(), int(kMsmHeaderSize));
     auto* reopened = new CImageFrame;
     m_main.Add(reopened);
-    ASSERT_TRUE(reopened->View()->LoadFile(named));
-    EXPECT_EQ(reopened->View()->Resolution(), 2.5);
+    ASSERT_TRUE(reopened->View()->Loader().LoadFile(named));
+    EXPECT_EQ(reopened->View()->Document()->Resolution(), 2.5);
 }
 
 TEST_F(SaveImageTest, TheTitleShowsAStarUntilBothImageAndLayersAreSaved)
@@ -446,17 +446,17 @@ TEST_F(SaveImageTest, TheTitleShowsAStarUntilBothImageAndLayersAreSaved)
     EXPECT_EQ(Caption(view), "title.tif");
     view->MarkImageModified(false);
     EXPECT_EQ(Caption(view), "title.tif*");
-    EXPECT_TRUE(view->SaveCommands().Save());
+    EXPECT_TRUE(view->Commands().Save().Save());
     EXPECT_EQ(Caption(view), "title.tif");
 
     // A layer change; the TIFF stores the layers too.
     const QByteArray block = MsmBlock(1.5, 1);
-    LayerSetParseMsm(&view->Layers(), block.constData(), std::size_t(block.size()));
+    LayerSetParseMsm(&view->Document()->Layers(), block.constData(), std::size_t(block.size()));
     view->Document()->SetLayersModifiedFlag(true);
     EXPECT_EQ(Caption(view), "title.tif*");
-    EXPECT_TRUE(view->SaveCommands().Save());
+    EXPECT_TRUE(view->Commands().Save().Save());
     EXPECT_EQ(Caption(view), "title.tif");
-    EXPECT_EQ(EmbeddedBlock(view->Path()), block);
+    EXPECT_EQ(EmbeddedBlock(view->Document()->Path()), block);
 
     // A BMP stores only the image: the star stays for the layers.
     AppProfile().WriteInt("Settings", "RemindSaveNotSft", 0);
@@ -472,7 +472,7 @@ TEST_F(SaveImageTest, TheTitleShowsAStarUntilBothImageAndLayersAreSaved)
         dialog->NameBox()->setText(m_dir.filePath("title.bmp"));
         dialog->accept();
     });
-    EXPECT_TRUE(bmp->SaveCommands().Save());
+    EXPECT_TRUE(bmp->Commands().Save().Save());
     EXPECT_FALSE(bmp->Flags() & CScopeView::FlagImageModified);
     EXPECT_EQ(Caption(bmp), "title.bmp*");
 }
@@ -483,7 +483,7 @@ TEST_F(SaveImageTest, ACameraRawRecordIsNeverWrittenBack)
     ASSERT_TRUE(view);
     // As a decoded camera raw file leaves the record.
     const_cast<ImageFileInfo&>(view->Document()->FileInfo()).format = TESSARO_FMT_CAMERA_RAW;
-    EXPECT_TRUE(view->SaveCommands().Save());
+    EXPECT_TRUE(view->Commands().Save().Save());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
@@ -495,20 +495,20 @@ TEST_F(SaveImageTest, QuickSaveIsPossibleByKindFormatAndEdition)
 {
     CScopeView* clean = Open("clean.png");
     ASSERT_TRUE(clean);
-    EXPECT_FALSE(clean->SaveCommands().CanQuickSave());
+    EXPECT_FALSE(clean->Commands().Save().CanQuickSave());
     clean->MarkImageModified(false);
-    EXPECT_TRUE(clean->SaveCommands().CanQuickSave());
+    EXPECT_TRUE(clean->Commands().Save().CanQuickSave());
     g_bAstronomy = true;
-    EXPECT_TRUE(clean->SaveCommands().CanQuickSave());
+    EXPECT_TRUE(clean->Commands().Save().CanQuickSave());
     clean->SetImageModifiedFlag(false);
     clean->Document()->SetLayersModifiedFlag(true);
-    EXPECT_FALSE(clean->SaveCommands().CanQuickSave());
+    EXPECT_FALSE(clean->Commands().Save().CanQuickSave());
     g_bAstronomy = false;
     CScopeView* untitled = OpenUntitled(Picture(4, 4));
-    untitled->SetImageModifiedFlag(false);
-    EXPECT_FALSE(untitled->SaveCommands().CanQuickSave());
+    untitled->Document()->SetImageModifiedFlag(false);
+    EXPECT_FALSE(untitled->Commands().Save().CanQuickSave());
     untitled->Document()->SetLayersModifiedFlag(true);
-    EXPECT_TRUE(untitled->SaveCommands().CanQuickSave());
+    EXPECT_TRUE(untitled->Commands().Save().CanQuickSave());
 }
 
 // --- Closing and the batch save --------------------------------------------------
@@ -520,7 +520,7 @@ TEST_F(SaveImageTest, ClosingAModifiedWindowAsksAsTheFlagsSayAndFollowsTheAnswer
                         Row{true, true, u"ids_saveboth"}}) {
         CScopeView* view = OpenUntitled(Picture(6, 6));
         ASSERT_TRUE(view);
-        view->SetImageModifiedFlag(r.image);
+        view->Document()->SetImageModifiedFlag(r.image);
         view->Document()->SetLayersModifiedFlag(r.layers);
         m_boxes.Clear();
         m_boxes.SetAnswer(IDCANCEL);
@@ -541,8 +541,8 @@ TEST_F(SaveImageTest, ClosingAModifiedWindowAsksAsTheFlagsSayAndFollowsTheAnswer
     view->MarkImageModified(false);
     m_boxes.SetAnswer(IDYES);
     QPointer<QMdiSubWindow> sub = SubWindowOf(view);
-    const QByteArray before = FileBytes(view->Path());
-    std::memset(DibRow(view->Image(), 0), 0xFF, 12);
+    const QByteArray before = FileBytes(view->Document()->Path());
+    std::memset(DibRow(view->Document()->Image(), 0), 0xFF, 12);
     sub->close();
     ProcessEvents();
     EXPECT_FALSE(sub);
@@ -553,7 +553,7 @@ TEST_F(SaveImageTest, ClosingAModifiedWindowAsksAsTheFlagsSayAndFollowsTheAnswer
     ASSERT_TRUE(other);
     m_boxes.Clear();
     SavePromptAnswer = save_prompt::NoToAll;
-    EXPECT_TRUE(other->SaveCommands().PromptSaveChanges());
+    EXPECT_TRUE(other->Commands().Save().PromptSaveChanges());
     EXPECT_TRUE(m_boxes.Boxes().empty());
     SavePromptAnswer = save_prompt::None;
 }
@@ -562,7 +562,7 @@ TEST_F(SaveImageTest, TheBatchSaveMovesABlockToAFormatThatCarriesItAndAsksBefore
 {
     CScopeView* view = Open("batch.bmp");
     ASSERT_TRUE(view);
-    LayerSetSetResolution(&view->Layers(), 3.0);
+    LayerSetSetResolution(&view->Document()->Layers(), 3.0);
     view->MarkImageModified(false);
     const QString moved = m_dir.filePath("batch.tif");
     Write("batch.tif", Picture(2, 2).get());
@@ -639,7 +639,7 @@ TEST_F(SaveImageTest, TheManualCountExportScalesItsLabelsWithTheImageHeight)
         ImageMetadata metadata;
         ClearImageMetadata(metadata);
         WhenModal<CManualCountExportDlg>([](CManualCountExportDlg* dialog) { dialog->accept(); });
-        DibHandle result(view->SaveCommands().ExportManualCount(&captured, &metadata));
+        DibHandle result(view->Commands().Save().ExportManualCount(&captured, &metadata));
         ASSERT_TRUE(result);
         EXPECT_EQ(marks.lastScale, r.scale) << r.zoom;
         EXPECT_EQ(marks.lastWeight, r.usedWeight) << r.weight;
@@ -733,17 +733,17 @@ TEST_F(SaveImageTest, RenderForExportAsksOnlyWhileShowDlgIsSetAndTheLayersHoldOb
         ++shown;
         dialog->reject();
     };
-    DibHandle empty(view->SaveCommands().RenderForExport(view->Image(), nullptr));
+    DibHandle empty(view->Commands().Save().RenderForExport(view->Document()->Image(), nullptr));
     EXPECT_TRUE(empty) << "no objects, no question";
 
-    LayerSetAddLayer(&view->Layers())->AddShape(new Rect(RectSubKind::Rectangle, {1, 1, 5, 5}));
+    LayerSetAddLayer(&view->Document()->Layers())->AddShape(new Rect(RectSubKind::Rectangle, {1, 1, 5, 5}));
     WhenModal<CExportOptionsDlg>(cancel);
-    DibHandle cancelled(view->SaveCommands().RenderForExport(view->Image(), nullptr));
+    DibHandle cancelled(view->Commands().Save().RenderForExport(view->Document()->Image(), nullptr));
     EXPECT_FALSE(cancelled);
     EXPECT_EQ(shown, 1);
 
     AppProfile().WriteInt("ExportOptions", "ShowDlg", 0);
-    DibHandle silent(view->SaveCommands().RenderForExport(view->Image(), nullptr));
+    DibHandle silent(view->Commands().Save().RenderForExport(view->Document()->Image(), nullptr));
     EXPECT_TRUE(silent);
     EXPECT_EQ(shown, 1);
     AppProfile().WriteInt("ExportOptions", "ShowDlg", 1);

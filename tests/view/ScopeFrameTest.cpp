@@ -131,7 +131,7 @@ TEST_F(ScopeFrameTest, ALockedImageRefusesToCloseUnlessClosedWithoutTheCheck)
     MessageBoxRecorder boxes;
     auto* frame = new CImageFrame;
     QPointer<QMdiSubWindow> sub = main.Add(frame);
-    frame->View()->SetLocked(1);
+    frame->View()->Document()->SetLocked(1);
 
     sub->close();
     ProcessEvents();
@@ -183,7 +183,7 @@ TEST_F(ScopeFrameTest, RulersFollowTheViewsZoomAndOriginOnceTheFrameIsMade)
     ProcessEvents();
     // The image, smaller than the 400 x 300 view, sits centred: (100, 100).
     EXPECT_EQ(frame->HorizontalRuler()->Origin(), QPoint(100, 100));
-    frame->View()->SetZoomRatio(3, 2);
+    frame->View()->Zooming().SetRatio(3, 2);
     EXPECT_EQ(frame->HorizontalRuler()->ZoomNumerator(), 3);
     EXPECT_EQ(frame->VerticalRuler()->ZoomDenominator(), 2);
     EXPECT_EQ(frame->VerticalRuler()->Origin(), QPoint(50, 75));
@@ -196,11 +196,11 @@ TEST_F(ScopeFrameTest, LiveViewsTurnThePipetteIntoTracking)
     g_mouseMode = MouseModePipette;
     CImageFrame image;
     CVideoFrame live;
-    EXPECT_EQ(image.View()->MouseMode(), MouseModePipette);
-    EXPECT_EQ(live.View()->MouseMode(), MouseModeTrack);
+    EXPECT_EQ(image.View()->MouseMode().Current(), MouseModePipette);
+    EXPECT_EQ(live.View()->MouseMode().Current(), MouseModeTrack);
     g_mouseMode = MouseModeSelect;
     CImageFrame second;
-    EXPECT_EQ(second.View()->MouseMode(), MouseModeSelect);
+    EXPECT_EQ(second.View()->MouseMode().Current(), MouseModeSelect);
     g_mouseMode = MouseModeTrack;
 }
 

@@ -8,6 +8,7 @@
 #include "view/ImageFrame.h"
 #include "view/ScopeView.h"
 #include "view/SerFrame.h"
+#include "view/ViewUndo.h"
 
 #include <gtest/gtest.h>
 
@@ -46,29 +47,29 @@ protected:
 TEST_F(ScopeViewTest, SetZoomRatioClampsAndTellsTheFrame)
 {
     Show(100, 100);
-    view->SetZoomRatio(1, 40);
-    EXPECT_EQ(view->Zoom(), (ZoomRatio{1, 20}));
-    view->SetZoomRatio(50, 2);
-    EXPECT_EQ(view->Zoom(), (ZoomRatio{16, 1}));
-    view->SetZoomRatio(3, 0); // no ratio: ignored
-    EXPECT_EQ(view->Zoom(), (ZoomRatio{16, 1}));
+    view->Zooming().SetRatio(1, 40);
+    EXPECT_EQ(view->Zooming().Ratio(), (ZoomRatio{1, 20}));
+    view->Zooming().SetRatio(50, 2);
+    EXPECT_EQ(view->Zooming().Ratio(), (ZoomRatio{16, 1}));
+    view->Zooming().SetRatio(3, 0); // no ratio: ignored
+    EXPECT_EQ(view->Zooming().Ratio(), (ZoomRatio{16, 1}));
 }
 
 TEST_F(ScopeViewTest, ZoomInAndOutStepFromBetweenTheSteps)
 {
     Show(100, 100);
-    view->SetZoomRatio(33, 100);
-    view->ZoomIn();
-    EXPECT_EQ(view->Zoom(), (ZoomRatio{1, 3}));
-    view->SetZoomRatio(33, 100);
-    view->ZoomOut();
-    EXPECT_EQ(view->Zoom(), (ZoomRatio{3, 10}));
-    view->SetZoomRatio(16, 1);
-    view->ZoomIn();
-    EXPECT_EQ(view->Zoom(), (ZoomRatio{16, 1}));
-    view->SetZoomRatio(1, 20);
-    view->ZoomOut();
-    EXPECT_EQ(view->Zoom(), (ZoomRatio{1, 20}));
+    view->Zooming().SetRatio(33, 100);
+    view->Zooming().StepIn();
+    EXPECT_EQ(view->Zooming().Ratio(), (ZoomRatio{1, 3}));
+    view->Zooming().SetRatio(33, 100);
+    view->Zooming().StepOut();
+    EXPECT_EQ(view->Zooming().Ratio(), (ZoomRatio{3, 10}));
+    view->Zooming().SetRatio(16, 1);
+    view->Zooming().StepIn();
+    EXPECT_EQ(view->Zooming().Ratio(), (ZoomRatio{16, 1}));
+    view->Zooming().SetRatio(1, 20);
+    view->Zooming().StepOut();
+    EXPECT_EQ(view->Zooming().Ratio(), (ZoomRatio{1, 20}));
 }
 
 TEST_F(ScopeViewTest, ZoomingKeepsTheImagePointUnderTheCentre)
@@ -77,20 +78,20 @@ TEST_F(ScopeViewTest, ZoomingKeepsTheImagePointUnderTheCentre)
     view->horizontalScrollBar()->setValue(1000);
     view->verticalScrollBar()->setValue(700);
     QPoint before;
-    ASSERT_TRUE(view->GetCenterImagePoint(before));
+    ASSERT_TRUE(view->Zooming().CentreImagePoint(before));
     EXPECT_EQ(before, QPoint(1000, 700) + QPoint(view->viewport()->width() / 2, view->viewport()->height() / 2));
     for (int i = 0; i < 3; ++i) {
-        view->ZoomIn();
+        view->Zooming().StepIn();
         ProcessEvents();
         QPoint after;
-        ASSERT_TRUE(view->GetCenterImagePoint(after));
+        ASSERT_TRUE(view->Zooming().CentreImagePoint(after));
         EXPECT_NEAR(after.x(), before.x(), 1);
         EXPECT_NEAR(after.y(), before.y(), 1);
     }
-    view->SetZoomRatio(1, 2);
+    view->Zooming().SetRatio(1, 2);
     ProcessEvents();
     QPoint after;
-    ASSERT_TRUE(view->GetCenterImagePoint(after));
+    ASSERT_TRUE(view->Zooming().CentreImagePoint(after));
     EXPECT_NEAR(after.x(), before.x(), 2);
     EXPECT_NEAR(after.y(), before.y(), 2);
 }
@@ -98,22 +99,22 @@ TEST_F(ScopeViewTest, ZoomingKeepsTheImagePointUnderTheCentre)
 TEST_F(ScopeViewTest, FitWidthGivesTheScrollBarItsRoom)
 {
     Show(1000, 4000);
-    view->ZoomToFit(-1);
+    view->Zooming().Fit(-1);
     const int bar = view->verticalScrollBar()->sizeHint().width();
-    EXPECT_EQ(view->Zoom(), (ZoomRatio{int(float(500 - bar) / 1000 * 100), 100}));
+    EXPECT_EQ(view->Zooming().Ratio(), (ZoomRatio{int(float(500 - bar) / 1000 * 100), 100}));
     ProcessEvents();
-    view->ZoomToFit(0);
+    view->Zooming().Fit(0);
     ProcessEvents();
-    EXPECT_EQ(view->Zoom(), (ZoomRatio{10, 100}));
+    EXPECT_EQ(view->Zooming().Ratio(), (ZoomRatio{10, 100}));
 }
 
 TEST_F(ScopeViewTest, FitWithoutAnImageDoesNothing)
 {
-    view->SetZoomRatio(3, 2);
+    view->Zooming().SetRatio(3, 2);
     const std::size_t before = main.messages.size();
-    view->ZoomToFit(0);
-    view->ZoomToFit(-1);
-    EXPECT_EQ(view->Zoom(), (ZoomRatio{3, 2}));
+    view->Zooming().Fit(0);
+    view->Zooming().Fit(-1);
+    EXPECT_EQ(view->Zooming().Ratio(), (ZoomRatio{3, 2}));
     EXPECT_EQ(main.messages.size(), before);
 }
 
@@ -123,7 +124,7 @@ TEST_F(ScopeViewTest, SelectionRectWithoutASelectionIsAllZero)
     EXPECT_EQ(view->Selection().PixelRect(), QRect(0, 0, 0, 0));
     view->Selection().Set(QRectF(QPointF(10.4f, 20.5f), QPointF(30.6f, 40.2f)));
     EXPECT_EQ(view->Selection().PixelRect(), QRect(10, 21, 31 - 10, 40 - 21));
-    view->SetZoomRatio(2, 1);
+    view->Zooming().SetRatio(2, 1);
     // Display coordinates: each rounded edge doubled, plus the centred origin.
     const QRect display = view->GetImageDisplayRect();
     EXPECT_EQ(view->Selection().DisplayRect(), QRect(20, 42, 62 - 20, 80 - 42).translated(display.topLeft()));
@@ -179,9 +180,9 @@ TEST_F(ScopeViewTest, KeysScrollAndZoom)
     };
     for (const Row& r : rows) {
         QTest::keyClick(view, Qt::Key(r.key), r.modifiers);
-        EXPECT_EQ(view->Zoom(), r.zoom) << r.key;
+        EXPECT_EQ(view->Zooming().Ratio(), r.zoom) << r.key;
     }
-    view->SetZoomRatio(1, 1);
+    view->Zooming().SetRatio(1, 1);
     ProcessEvents();
     view->verticalScrollBar()->setValue(1000);
     const int page = view->viewport()->height();
@@ -208,13 +209,13 @@ TEST_F(ScopeViewTest, TheWheelZoomsWithCtrlOrAlwaysWhenCtrlZoomIsOff)
     Show(4000, 4000);
     g_startupSettings.ctrlZoom = true;
     Wheel(view->viewport(), -120, Qt::NoModifier);
-    EXPECT_EQ(view->Zoom(), (ZoomRatio{1, 1}));
+    EXPECT_EQ(view->Zooming().Ratio(), (ZoomRatio{1, 1}));
     EXPECT_GT(Scroll().y(), 0); // it scrolled
     Wheel(view->viewport(), 120, Qt::ControlModifier);
-    EXPECT_EQ(view->Zoom(), (ZoomRatio{3, 2}));
+    EXPECT_EQ(view->Zooming().Ratio(), (ZoomRatio{3, 2}));
     g_startupSettings.ctrlZoom = false;
     Wheel(view->viewport(), -120, Qt::NoModifier);
-    EXPECT_EQ(view->Zoom(), (ZoomRatio{1, 1}));
+    EXPECT_EQ(view->Zooming().Ratio(), (ZoomRatio{1, 1}));
     g_startupSettings.ctrlZoom = true;
 }
 
@@ -225,9 +226,9 @@ TEST_F(ScopeViewTest, CopyViewImageDuplicatesTheWholeBlock)
     Show(7, 3);
     DibHandle copy(CopyViewImage(view));
     ASSERT_TRUE(copy);
-    ASSERT_EQ(DibBlockSize(copy.get()), DibBlockSize(view->Image()));
-    EXPECT_EQ(std::memcmp(copy.get(), view->Image(), DibBlockSize(copy.get())), 0);
-    EXPECT_NE(copy.get(), view->Image());
+    ASSERT_EQ(DibBlockSize(copy.get()), DibBlockSize(view->Document()->Image()));
+    EXPECT_EQ(std::memcmp(copy.get(), view->Document()->Image(), DibBlockSize(copy.get())), 0);
+    EXPECT_NE(copy.get(), view->Document()->Image());
 }
 
 TEST_F(ScopeViewTest, AChangedImageMarksTheTitleExceptInSerWindows)

@@ -104,7 +104,7 @@ protected:
         const QSize client = view->ClientSize();
         const QPoint c = QPoint((client.width() - 1) / 2, (client.height() - 1) / 2) + view->ScrollPosition() -
                          view->GetImageDisplayRect().topLeft();
-        const ZoomRatio zoom = view->DisplayZoom();
+        const ZoomRatio zoom = view->Zooming().DisplayRatio();
         return QPoint(MulDiv(c.x(), zoom.den, zoom.num), MulDiv(c.y(), zoom.den, zoom.num));
     }
 
@@ -117,21 +117,21 @@ TEST_F(LiveMarkerTest, CrosshairsTwiceTakesTheMarkerAwayAndCircleKeepsThePoint)
 {
     view->CentreMarker().SetPoint(QPoint(-1, -1));
     view->RunCommand(ID_VIEW_CROSSHAIRS);
-    EXPECT_EQ(view->MouseMode(), MouseModeCrossMarker);
+    EXPECT_EQ(view->MouseMode().Current(), MouseModeCrossMarker);
     EXPECT_EQ(view->CentreMarker().Style(), 1);
     EXPECT_EQ(view->CentreMarker().Point(), WindowCentre());
     EXPECT_TRUE(Checked(ID_VIEW_CROSSHAIRS));
 
     view->CentreMarker().SetPoint(QPoint(40, 30));
     view->RunCommand(ID_VIEW_CIRCLE);
-    EXPECT_EQ(view->MouseMode(), MouseModeCircleMarker);
+    EXPECT_EQ(view->MouseMode().Current(), MouseModeCircleMarker);
     EXPECT_EQ(view->CentreMarker().Style(), 2);
     EXPECT_EQ(view->CentreMarker().Point(), QPoint(40, 30));
     EXPECT_FALSE(Checked(ID_VIEW_CROSSHAIRS));
     EXPECT_TRUE(Checked(ID_VIEW_CIRCLE));
 
     view->RunCommand(ID_VIEW_CIRCLE);
-    EXPECT_EQ(view->MouseMode(), MouseModeTrack);
+    EXPECT_EQ(view->MouseMode().Current(), MouseModeTrack);
     EXPECT_EQ(view->CentreMarker().Style(), 0);
 }
 
@@ -201,7 +201,7 @@ protected:
 
 TEST_F(ImageExtrasTest, DeepCopyPutsTheImageOnTheClipboard)
 {
-    view->InitImage(PatternImage(16, 8), {}, 1, 1, QString(), nullptr, false, 0);
+    view->Loader().InitImage(PatternImage(16, 8), {}, 1, 1, QString(), nullptr, false, 0);
     ProcessEvents();
     QApplication::clipboard()->clear();
     ASSERT_TRUE(Enabled(ID_EDIT_DEEP_COPY));
@@ -217,7 +217,7 @@ TEST_F(ImageExtrasTest, DeepCopyPutsTheImageOnTheClipboard)
 
 TEST_F(ImageExtrasTest, RenameRefusesAColonAndNamesTheUntitledImage)
 {
-    view->InitImage(PatternImage(16, 8), {}, 1, 1, QString(), nullptr, false, 0);
+    view->Loader().InitImage(PatternImage(16, 8), {}, 1, 1, QString(), nullptr, false, 0);
     ProcessEvents();
     ASSERT_TRUE(Enabled(ID_WINDOW_RENAME));
     bool refused = false;
@@ -232,18 +232,18 @@ TEST_F(ImageExtrasTest, RenameRefusesAColonAndNamesTheUntitledImage)
     });
     view->RunCommand(ID_WINDOW_RENAME);
     EXPECT_TRUE(refused);
-    EXPECT_EQ(view->Path(), QStringLiteral("Sample 7"));
+    EXPECT_EQ(view->Document()->Path(), QStringLiteral("Sample 7"));
     EXPECT_TRUE(view->Document()->IsNamedByUser());
     EXPECT_TRUE(frame->windowTitle().contains(QStringLiteral("Sample 7")));
 
     // A view with a file extension keeps its name.
-    view->InitImage(PatternImage(16, 8), {}, 1, 1, QStringLiteral("/data/cells.tif"), nullptr, false, 0);
+    view->Loader().InitImage(PatternImage(16, 8), {}, 1, 1, QStringLiteral("/data/cells.tif"), nullptr, false, 0);
     EXPECT_FALSE(Enabled(ID_WINDOW_RENAME) && view->Document()->HasFileExtension());
 }
 
 TEST_F(ImageExtrasTest, ExternalApplicationNeedsAProgram)
 {
-    view->InitImage(PatternImage(16, 8), {}, 1, 1, QString(), nullptr, false, 0);
+    view->Loader().InitImage(PatternImage(16, 8), {}, 1, 1, QString(), nullptr, false, 0);
     ProcessEvents();
     g_startupSettings.externalProgram.clear();
     EXPECT_FALSE(Enabled(ID_FILE_EXTERNAL_APP));

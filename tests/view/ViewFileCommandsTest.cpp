@@ -43,7 +43,7 @@ protected:
         SetShellOpenHandler(saved);
     }
     bool Enabled(UINT id) { return Enabled(view, id); }
-    int Percent() const { return view->Zoom().num * 100 / view->Zoom().den; }
+    int Percent() const { return view->Zooming().Ratio().num * 100 / view->Zooming().Ratio().den; }
     static bool Enabled(CScopeView* target, UINT id)
     {
         CommandUi ui(id);
@@ -71,7 +71,7 @@ protected:
 
 TEST_F(ViewFileCommandsTest, CopyPathAndOpenFolderActOnTheImageFile)
 {
-    view->InitImage(PatternImage(16, 8), {}, 2, 1, QStringLiteral("/data/run 1/cells.tif"), nullptr, false, 0);
+    view->Loader().InitImage(PatternImage(16, 8), {}, 2, 1, QStringLiteral("/data/run 1/cells.tif"), nullptr, false, 0);
     ProcessEvents();
     EXPECT_TRUE(Enabled(ID_FILE_COPY_FULL_PATH));
     EXPECT_TRUE(Enabled(ID_FILE_OPEN_FOLDER));
@@ -82,7 +82,7 @@ TEST_F(ViewFileCommandsTest, CopyPathAndOpenFolderActOnTheImageFile)
     EXPECT_EQ(opened[0], QStringLiteral("/data/run 1"));
 
     // The status panes of the same image.
-    const ViewStatusTexts texts = view->StatusTexts();
+    const ViewStatusTexts texts = view->Panes().StatusTexts();
     EXPECT_EQ(texts.file, QStringLiteral("/data/run 1/cells.tif"));
     EXPECT_TRUE(texts.zoom.endsWith(QStringLiteral(": 50%")));
     EXPECT_TRUE(texts.size.startsWith(QStringLiteral("16 ")));
@@ -91,7 +91,7 @@ TEST_F(ViewFileCommandsTest, CopyPathAndOpenFolderActOnTheImageFile)
 
 TEST_F(ViewFileCommandsTest, UntitledImageDisablesThem)
 {
-    view->InitImage(PatternImage(16, 8), {}, 1, 1, QString(), nullptr, false, 0);
+    view->Loader().InitImage(PatternImage(16, 8), {}, 1, 1, QString(), nullptr, false, 0);
     ProcessEvents();
     EXPECT_FALSE(Enabled(ID_FILE_COPY_FULL_PATH));
     EXPECT_FALSE(Enabled(ID_FILE_OPEN_FOLDER));
@@ -131,7 +131,7 @@ TEST_F(ViewFileCommandsTest, LiveWindowsActOnThePlayedVideoFileOnly)
 
 TEST_F(ViewFileCommandsTest, UntitledImageHasNoFolderNorProperties)
 {
-    view->InitImage(PatternImage(16, 8), {}, 1, 1, QString(), nullptr, false, 0);
+    view->Loader().InitImage(PatternImage(16, 8), {}, 1, 1, QString(), nullptr, false, 0);
     ProcessEvents();
     EXPECT_FALSE(Enabled(ID_FILE_BROWSE_FOLDER));
     EXPECT_FALSE(Enabled(ID_IMAGE_FILE_PROPERTIES));
@@ -139,7 +139,7 @@ TEST_F(ViewFileCommandsTest, UntitledImageHasNoFolderNorProperties)
 
 TEST_F(ViewFileCommandsTest, MiddleButtonGivesOneToOneOrFitsTheWholeImage)
 {
-    view->InitImage(PatternImage(2000, 1500), {}, 1, 1, QStringLiteral("/data/big.tif"), nullptr, false, 0);
+    view->Loader().InitImage(PatternImage(2000, 1500), {}, 1, 1, QStringLiteral("/data/big.tif"), nullptr, false, 0);
     ProcessEvents();
     ASSERT_EQ(Percent(), 100);
     QTest::mouseClick(view->viewport(), Qt::MiddleButton, {}, {50, 50});
@@ -153,38 +153,38 @@ TEST_F(ViewFileCommandsTest, MiddleButtonGivesOneToOneOrFitsTheWholeImage)
 
 TEST_F(ViewFileCommandsTest, DoubleClickLeavesFullScreen)
 {
-    view->InitImage(PatternImage(64, 48), {}, 1, 1, QStringLiteral("/data/small.tif"), nullptr, false, 0);
+    view->Loader().InitImage(PatternImage(64, 48), {}, 1, 1, QStringLiteral("/data/small.tif"), nullptr, false, 0);
     ProcessEvents();
-    view->ToggleFullScreen();
+    view->FullScreen().Toggle();
     ProcessEvents();
-    ASSERT_TRUE(view->IsFullScreen());
+    ASSERT_TRUE(view->FullScreen().IsOn());
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, {10, 10});
     ProcessEvents();
-    EXPECT_FALSE(view->IsFullScreen());
+    EXPECT_FALSE(view->FullScreen().IsOn());
 }
 
 TEST_F(ViewFileCommandsTest, GesturesPanAndPinch)
 {
-    view->InitImage(PatternImage(2000, 1500), {}, 1, 1, QStringLiteral("/data/big.tif"), nullptr, false, 0);
+    view->Loader().InitImage(PatternImage(2000, 1500), {}, 1, 1, QStringLiteral("/data/big.tif"), nullptr, false, 0);
     ProcessEvents();
     const int screenHeight = view->screen()->geometry().height();
     // The change of the fingers' distance that makes `percent` more or less.
     auto pixels = [screenHeight](int percent) { return percent * screenHeight / 200 + (percent > 0 ? 1 : -1); };
 
-    EXPECT_FALSE(view->OnGestureZoom(false, 0));
-    EXPECT_FALSE(view->OnGestureZoom(true, pixels(50)));   // the gesture's start only begins it
-    EXPECT_FALSE(view->OnGestureZoom(false, pixels(5) / 2)); // under one step of ten
-    view->SetZoomPercent(100);
-    EXPECT_TRUE(view->OnGestureZoom(false, pixels(50)));
+    EXPECT_FALSE(view->Zooming().OnPinch(false, 0));
+    EXPECT_FALSE(view->Zooming().OnPinch(true, pixels(50)));   // the gesture's start only begins it
+    EXPECT_FALSE(view->Zooming().OnPinch(false, pixels(5) / 2)); // under one step of ten
+    view->Zooming().SetPercent(100);
+    EXPECT_TRUE(view->Zooming().OnPinch(false, pixels(50)));
     EXPECT_EQ(Percent(), 150);
     // A pinch that would end at or below 0 % is taken but leaves the zoom.
-    EXPECT_TRUE(view->OnGestureZoom(false, pixels(-150)));
+    EXPECT_TRUE(view->Zooming().OnPinch(false, pixels(-150)));
     EXPECT_EQ(Percent(), 150);
-    EXPECT_TRUE(view->OnGestureZoom(false, pixels(-100)));
+    EXPECT_TRUE(view->Zooming().OnPinch(false, pixels(-100)));
     EXPECT_EQ(Percent(), 50);
 
     // A pan gesture event scrolls by its delta; a zero one is left alone.
-    view->SetZoomPercent(100);
+    view->Zooming().SetPercent(100);
     const QPoint start(view->horizontalScrollBar()->value(), view->verticalScrollBar()->value());
     auto* pan = new QPanGesture;
     pan->setLastOffset(QPointF(0, 0));
@@ -195,7 +195,7 @@ TEST_F(ViewFileCommandsTest, GesturesPanAndPinch)
     const QPoint moved(view->horizontalScrollBar()->value(), view->verticalScrollBar()->value());
     EXPECT_EQ(std::abs(moved.x() - start.x()), 30);
     EXPECT_EQ(std::abs(moved.y() - start.y()), 20);
-    EXPECT_FALSE(view->OnGesturePan(QPoint(5, 5), QPoint(5, 5)));
+    EXPECT_FALSE(view->Touch().OnPan(QPoint(5, 5), QPoint(5, 5)));
     delete pan;
 }
 
@@ -224,11 +224,11 @@ struct ClosingDialogs : IAutoCountDialog, ICalibrationDialog, IManualCountDialog
 
 TEST_F(ViewFileCommandsTest, ClosingTheViewClosesItsToolDialogsAndClearsThePointerMark)
 {
-    view->InitImage(PatternImage(64, 48), {}, 1, 1, QStringLiteral("/data/small.tif"), nullptr, false, 0);
+    view->Loader().InitImage(PatternImage(64, 48), {}, 1, 1, QStringLiteral("/data/small.tif"), nullptr, false, 0);
     ProcessEvents();
-    view->SetPointerMark(true);
+    view->Counting().SetPointerMark(true);
     SendMessage(view, wm::ClearPointerMark);
-    EXPECT_FALSE(view->PointerMark());
+    EXPECT_FALSE(view->Counting().PointerMark());
 
     // Pinned or not, no tool dialog outlives the view it works on.
     ClosingDialogs autoCount, guiding, manualCount;

@@ -86,11 +86,11 @@ TEST_F(ViewPaintTest, ALargeImageShowsTheScrolledWindowAtOneToOne)
 TEST_F(ViewPaintTest, DeepImageAtHalfSizeIsDrawnFromItsReducedCopy)
 {
     CScopeView* view = NewImageView(DeepImage(400, 300, 0x2000, 0x8000, 0xF000));
-    view->SetZoomRatio(1, 2);
+    view->Zooming().SetRatio(1, 2);
     const QImage shown = Grab(view);
     EXPECT_TRUE(view->DisplayCopyCache().HasCopyOfSize(200, 150));
     EXPECT_EQ(shown.pixel(200, 150), qRgb(0xF0, 0x80, 0x20));
-    view->SetZoomRatio(3, 1);
+    view->Zooming().SetRatio(3, 1);
     Grab(view);
     EXPECT_TRUE(view->DisplayCopyCache().HasCopyOfSize(400, 300)); // the full-size conversion
 }
@@ -135,11 +135,11 @@ TEST_F(ViewPaintTest, ALargeImageIsFirstDrawnFromItsSamplesThenFromItsReducedCop
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", " << c.bits << " bits at "
                                         << c.zoomNum << "/" << c.zoomDen);
         CScopeView* view = NewImageView(LargeNoise(c.width, c.height, c.bits));
-        const PackedDib* image = view->Image();
-        view->SetZoomRatio(c.zoomNum, c.zoomDen + 1);
+        const PackedDib* image = view->Document()->Image();
+        view->Zooming().SetRatio(c.zoomNum, c.zoomDen + 1);
         ProcessEvents();
         // Zoomed, the picture is shown anew: the first paint at the new size samples.
-        view->SetZoomRatio(c.zoomNum, c.zoomDen);
+        view->Zooming().SetRatio(c.zoomNum, c.zoomDen);
         const QRect display = view->GetImageDisplayRect();
         ASSERT_TRUE(QRect(QPoint(0, 0), view->viewport()->size()).contains(display));
         const QImage first = Grab(view);
@@ -167,9 +167,9 @@ TEST_F(ViewPaintTest, ALargeImageIsFirstDrawnFromItsSamplesThenFromItsReducedCop
 TEST_F(ViewPaintTest, ALargeDeepImageEnlargedShowsTheSamePixelsBeforeItsConversion)
 {
     CScopeView* view = NewImageView(LargeNoise(1733, 1667, 48));
-    view->SetZoomRatio(1, 2);
+    view->Zooming().SetRatio(1, 2);
     ProcessEvents();
-    view->SetZoomRatio(3, 1);
+    view->Zooming().SetRatio(3, 1);
     view->horizontalScrollBar()->setValue(1001);
     view->verticalScrollBar()->setValue(777);
     const QImage first = Grab(view);

@@ -155,12 +155,12 @@ TEST_F(MergeGridTest, MergePushesOneEntryWithTheLinesAndUndoTakesThemAway)
     ASSERT_EQ(history.entries.size(), 2u);
     EXPECT_EQ(history.entries[1].label, QStringLiteral("Merge to Image"));
     EXPECT_TRUE(view->Flags() & CScopeView::FlagImageModified);
-    EXPECT_EQ(MarkedColumns(view->Image(), 10), (std::vector<int>{40}));
-    EXPECT_EQ(MarkedColumns(view->Image(), 30).size(), 200u);
+    EXPECT_EQ(MarkedColumns(view->Document()->Image(), 10), (std::vector<int>{40}));
+    EXPECT_EQ(MarkedColumns(view->Document()->Image(), 30).size(), 200u);
 
     UndoStepBack(view);
-    EXPECT_TRUE(MarkedColumns(view->Image(), 10).empty());
-    EXPECT_TRUE(MarkedColumns(view->Image(), 30).empty());
+    EXPECT_TRUE(MarkedColumns(view->Document()->Image(), 10).empty());
+    EXPECT_TRUE(MarkedColumns(view->Document()->Image(), 30).empty());
 }
 
 TEST_F(MergeGridTest, TheFixedGridIsMergedWhereTheViewDrawsIt)
@@ -169,14 +169,14 @@ TEST_F(MergeGridTest, TheFixedGridIsMergedWhereTheViewDrawsIt)
     main.Add(frame);
     CScopeView* view = frame->View();
     view->SetImage(DibHandle(DibCreate(1200, 60, 24)), CScopeView::UpdateGeometry, 0);
-    view->SetZoomRatio(1, 1);
+    view->Zooming().SetRatio(1, 1);
     view->Grid().SetGridStyle(1);
     const std::vector<int> expected = ImageFixedGridPositions(1200, 1, 1, 0.0, 0.0, ScreenDpiY() > 0 ? ScreenDpiY() : 96);
     ASSERT_FALSE(expected.empty());
     ASSERT_TRUE(view->RunCommand(ID_GRID_MERGE_TO_IMAGE));
     // With no horizontal line in row 5 (the first lies further down), the marked
     // columns are the vertical lines.
-    std::vector<int> columns = MarkedColumns(view->Image(), 5);
+    std::vector<int> columns = MarkedColumns(view->Document()->Image(), 5);
     EXPECT_EQ(columns, expected);
 }
 

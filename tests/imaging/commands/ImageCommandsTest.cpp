@@ -97,7 +97,7 @@ protected:
     {
         auto* frame = new CImageFrame;
         main.Add(frame);
-        EXPECT_TRUE(frame->View()->LoadFile(s_dir->filePath(QLatin1String(name)))) << name;
+        EXPECT_TRUE(frame->View()->Loader().LoadFile(s_dir->filePath(QLatin1String(name)))) << name;
         return frame->View();
     }
     CScopeView* OpenImage(DibHandle image)
@@ -125,7 +125,7 @@ protected:
     {
         const UndoHistory& h = GetUndoHistory(view);
         const UndoEntry& e = h.entries[std::size_t(h.current)];
-        return BlockOf(e.image ? e.image.get() : view->Image());
+        return BlockOf(e.image ? e.image.get() : view->Document()->Image());
     }
     static bool Modified(const CScopeView* view) { return view->Flags() & CScopeView::FlagImageModified; }
 
@@ -145,18 +145,18 @@ QString Turn(int degrees)
 TEST_F(ImageCommandsTest, HalfTurnTwiceGivesTheImageBackAndTheOpeningEntryKeepsTheUntouchedImage)
 {
     CScopeView* view = Open("rose.png");
-    ASSERT_EQ(view->Image()->biBitCount, 24);
-    const Bytes opened = BlockOf(view->Image());
+    ASSERT_EQ(view->Document()->Image()->biBitCount, 24);
+    const Bytes opened = BlockOf(view->Document()->Image());
     EXPECT_FALSE(GetUndoHistory(view).entries[0].image) << "an unchanged image is in memory once";
 
     ASSERT_TRUE(Run(view, ID_IMAGE_ROTATE_180));
-    EXPECT_NE(BlockOf(view->Image()), opened);
+    EXPECT_NE(BlockOf(view->Document()->Image()), opened);
     ASSERT_TRUE(Run(view, ID_IMAGE_ROTATE_180));
-    EXPECT_EQ(BlockOf(view->Image()), opened);
+    EXPECT_EQ(BlockOf(view->Document()->Image()), opened);
     EXPECT_EQ(Labels(view), (std::vector<QString>{Text(u"ids_open"), Turn(180), Turn(180)}));
 
     UndoJumpTo(view, 0);
-    EXPECT_EQ(BlockOf(view->Image()), opened);
+    EXPECT_EQ(BlockOf(view->Document()->Image()), opened);
     ASSERT_TRUE(GetUndoHistory(view).entries[0].image);
     EXPECT_EQ(BlockOf(GetUndoHistory(view).entries[0].image.get()), opened);
 }
@@ -167,25 +167,25 @@ TEST_F(ImageCommandsTest, QuarterTurnSwapsTheSizeAndRelaysTheView)
     const QSize before = view->ZoomedSize();
     EXPECT_FALSE(Modified(view));
     ASSERT_TRUE(Run(view, ID_IMAGE_ROTATE_90));
-    EXPECT_EQ(view->Image()->biWidth, 150);
-    EXPECT_EQ(view->Image()->biHeight, 200);
+    EXPECT_EQ(view->Document()->Image()->biWidth, 150);
+    EXPECT_EQ(view->Document()->Image()->biHeight, 200);
     EXPECT_EQ(view->ZoomedSize(), before.transposed());
     EXPECT_EQ(Labels(view).back(), Turn(90));
     EXPECT_TRUE(Modified(view));
     EXPECT_TRUE(view->Frame()->windowTitle().contains(QLatin1Char('*'))) << view->Frame()->windowTitle().toStdString();
 
     ASSERT_TRUE(Run(view, ID_IMAGE_ROTATE_270));
-    EXPECT_EQ(view->Image()->biWidth, 200);
+    EXPECT_EQ(view->Document()->Image()->biWidth, 200);
     EXPECT_EQ(Labels(view).back(), Turn(270));
 }
 
 TEST_F(ImageCommandsTest, CropKeepsTheRectangleMovesTheOriginAndTheObjects)
 {
     CScopeView* view = Open("rose.png");
-    DibHandle opened(DibDuplicate(view->Image()));
-    ASSERT_TRUE(LayerSetAddLayer(&view->Layers()));
+    DibHandle opened(DibDuplicate(view->Document()->Image()));
+    ASSERT_TRUE(LayerSetAddLayer(&view->Document()->Layers()));
     auto* line = new TestShape(ShapeKind::Line, {20, 20, 30, 30});
-    LayerSetAddShape(&view->Layers(), line);
+    LayerSetAddShape(&view->Document()->Layers(), line);
 
     view->Selection().Set(QRectF(QPointF(5, 5), QPointF(15, 15)));
     EXPECT_TRUE(Enabled(view, ID_IMAGE_CROP));
@@ -193,7 +193,7 @@ TEST_F(ImageCommandsTest, CropKeepsTheRectangleMovesTheOriginAndTheObjects)
     PackedDib* expected = DibDuplicate(opened.get());
     ASSERT_EQ(DibCrop(&expected, 5, 5, 14, 14), 1);
     DibHandle want(expected);
-    EXPECT_EQ(BlockOf(view->Image()), BlockOf(want.get()));
+    EXPECT_EQ(BlockOf(view->Document()->Image()), BlockOf(want.get()));
     EXPECT_EQ(view->Document()->ImageOrigin(), QPoint(5, 5));
     EXPECT_EQ(GetUndoHistory(view).entries.back().originX, 5);
     EXPECT_EQ(GetUndoHistory(view).entries.back().originY, 5);
@@ -225,17 +225,17 @@ TEST_F(ImageCommandsTest, CropOfASelectionPastAnEdge)
     };
     for (const Case& c : cases) {
         CScopeView* view = Open("rose.png");
-        const Bytes opened = BlockOf(view->Image());
+        const Bytes opened = BlockOf(view->Document()->Image());
         view->Selection().Set(c.selection);
         ASSERT_TRUE(Run(view, ID_IMAGE_CROP));
         EXPECT_FALSE(view->Flags() & CScopeView::FlagSelection);
         if (c.width == 0) {
-            EXPECT_EQ(BlockOf(view->Image()), opened);
+            EXPECT_EQ(BlockOf(view->Document()->Image()), opened);
             EXPECT_EQ(Labels(view).size(), 1u);
             EXPECT_FALSE(Modified(view));
         } else {
-            EXPECT_EQ(view->Image()->biWidth, c.width);
-            EXPECT_EQ(view->Image()->biHeight, c.height);
+            EXPECT_EQ(view->Document()->Image()->biWidth, c.width);
+            EXPECT_EQ(view->Document()->Image()->biHeight, c.height);
             EXPECT_EQ(view->Document()->ImageOrigin(), QPoint(190, 140));
         }
     }
@@ -265,10 +265,10 @@ TEST_F(ImageCommandsTest, AutoContrastReadsItsClippingFromTheProcessingKey)
         if (c.high.dword)
             AppUserStore().SetValue(key, QStringLiteral("high_contrast"), c.high);
         CScopeView* view = Open("rose.png");
-        DibHandle want(DibDuplicate(view->Image()));
+        DibHandle want(DibDuplicate(view->Document()->Image()));
         ASSERT_EQ(DibAutoContrast(want.get(), c.lower, c.upper), 1);
         ASSERT_TRUE(Run(view, ID_IMAGE_AUTO_CONTRAST));
-        EXPECT_EQ(BlockOf(view->Image()), BlockOf(want.get())) << c.lower;
+        EXPECT_EQ(BlockOf(view->Document()->Image()), BlockOf(want.get())) << c.lower;
         EXPECT_EQ(Labels(view).back(), Text(u"ids_pdautocontrast"));
     }
     AppUserStore().DeleteValue(key, QStringLiteral("low_contrast"));
@@ -290,12 +290,12 @@ TEST_F(ImageCommandsTest, DirectCommandsPushTheirLabelAndMark)
     };
     for (const Case& c : cases) {
         CScopeView* view = Open("rose.png");
-        const Bytes opened = BlockOf(view->Image());
+        const Bytes opened = BlockOf(view->Document()->Image());
         ASSERT_TRUE(Run(view, c.id)) << c.id;
-        EXPECT_EQ(view->Image()->biBitCount, c.bitsAfter) << c.id;
-        EXPECT_NE(BlockOf(view->Image()), opened) << c.id;
+        EXPECT_EQ(view->Document()->Image()->biBitCount, c.bitsAfter) << c.id;
+        EXPECT_NE(BlockOf(view->Document()->Image()), opened) << c.id;
         EXPECT_EQ(Labels(view), (std::vector<QString>{Text(u"ids_open"), Text(c.label)})) << c.id;
-        EXPECT_EQ(Current(view), BlockOf(view->Image())) << c.id;
+        EXPECT_EQ(Current(view), BlockOf(view->Document()->Image())) << c.id;
         EXPECT_TRUE(Modified(view)) << c.id;
     }
 }
@@ -328,11 +328,11 @@ TEST_F(ImageCommandsTest, LibraryFiltersAndDecolorization)
     EXPECT_EQ(Labels(palette).size(), 1u);
 
     CScopeView* deep = Open("deep.png");
-    ASSERT_EQ(deep->Image()->biBitCount, 48);
+    ASSERT_EQ(deep->Document()->Image()->biBitCount, 48);
     for (CScopeView* view : {palette, deep}) {
-        const Bytes before = BlockOf(view->Image());
+        const Bytes before = BlockOf(view->Document()->Image());
         ASSERT_TRUE(Run(view, ID_IMAGE_DECOLORIZATION));
-        EXPECT_EQ(BlockOf(view->Image()), before);
+        EXPECT_EQ(BlockOf(view->Document()->Image()), before);
         EXPECT_EQ(Labels(view).size(), 1u);
     }
     EXPECT_EQ(boxes.size(), 1u);
@@ -348,16 +348,16 @@ TEST_F(ImageCommandsTest, ALibraryFailureShowsItsBoxAndLeavesTheCurrentEntry)
     EXPECT_EQ(boxes[0].text, Text(u"ids_memoryx86"));
     EXPECT_EQ(boxes[0].icon, MB_ICONEXCLAMATION);
     EXPECT_EQ(Labels(view).size(), 2u);
-    EXPECT_EQ(BlockOf(view->Image()), Current(view));
+    EXPECT_EQ(BlockOf(view->Document()->Image()), Current(view));
 
     // A header the library refuses.
-    view->Image()->biPlanes = 2;
+    view->Document()->Image()->biPlanes = 2;
     ASSERT_TRUE(Run(view, ID_PROCESS_AMSR));
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[1].text, Text(u"ids_actionfailed"));
     EXPECT_EQ(boxes[1].icon, MB_ICONEXCLAMATION);
     EXPECT_EQ(Labels(view).size(), 2u);
-    EXPECT_EQ(view->Image()->biPlanes, 1) << "the current entry is back";
+    EXPECT_EQ(view->Document()->Image()->biPlanes, 1) << "the current entry is back";
 
     boxes.clear();
     ShowProcessingError(0);
@@ -379,11 +379,11 @@ TEST_F(ImageCommandsTest, EmptyEntriesLeaveTheirCommandsOut)
 TEST_F(ImageCommandsTest, PreviewProtocolStartsEveryPreviewFromTheSavedCopy)
 {
     CScopeView* view = Open("rose.png");
-    const Bytes opened = BlockOf(view->Image());
-    DibHandle inverted(DibDuplicate(view->Image()));
+    const Bytes opened = BlockOf(view->Document()->Image());
+    DibHandle inverted(DibDuplicate(view->Document()->Image()));
     DibInvert(inverted.get());
-    PackedDib** slot = view->ImageSlot();
-    UndoHistorySaveOriginal(view, view->Image()); // as the commands do first
+    PackedDib** slot = view->Document()->ImageSlot();
+    UndoHistorySaveOriginal(view, view->Document()->Image()); // as the commands do first
     for (const int answer : {IDCANCEL, IDOK}) {
         UndoCallbacks().Applied = 7;
         const int kept = RunPreviewDialog(
@@ -406,7 +406,7 @@ TEST_F(ImageCommandsTest, PreviewProtocolStartsEveryPreviewFromTheSavedCopy)
             });
         EXPECT_EQ(UndoCallbacks().SavedImage, nullptr);
         EXPECT_EQ(kept, answer == IDOK ? 1 : 0);
-        EXPECT_EQ(BlockOf(view->Image()), answer == IDOK ? BlockOf(inverted.get()) : opened);
+        EXPECT_EQ(BlockOf(view->Document()->Image()), answer == IDOK ? BlockOf(inverted.get()) : opened);
         EXPECT_EQ(Labels(view).size(), answer == IDOK ? 2u : 1u);
     }
     PackedDib* none = nullptr;
@@ -418,9 +418,9 @@ TEST_F(ImageCommandsTest, CancelWithoutAChangeLeavesTheWindowUnmarked)
     for (const bool previewed : {false, true}) {
         CScopeView* view = Open("rose.png");
         ASSERT_FALSE(Modified(view));
-        const Bytes opened = BlockOf(view->Image());
-        PackedDib** slot = view->ImageSlot();
-        UndoHistorySaveOriginal(view, view->Image());
+        const Bytes opened = BlockOf(view->Document()->Image());
+        PackedDib** slot = view->Document()->ImageSlot();
+        UndoHistorySaveOriginal(view, view->Document()->Image());
         RunPreviewDialog(
             slot, view,
             [&] {
@@ -429,7 +429,7 @@ TEST_F(ImageCommandsTest, CancelWithoutAChangeLeavesTheWindowUnmarked)
                 return IDCANCEL;
             },
             [] {});
-        EXPECT_EQ(BlockOf(view->Image()), opened) << previewed;
+        EXPECT_EQ(BlockOf(view->Document()->Image()), opened) << previewed;
         EXPECT_EQ(Modified(view), previewed) << previewed;
     }
 }

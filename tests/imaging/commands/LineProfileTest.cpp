@@ -192,7 +192,7 @@ protected:
     }
     static ProfileShape* AddSelected(CScopeView* view, ProfileShape* shape)
     {
-        LayerSet& set = view->Layers();
+        LayerSet& set = view->Document()->Layers();
         if (!set.currentLayer)
             LayerSetAddLayer(&set);
         LayerSetAddShape(&set, shape);
@@ -222,11 +222,11 @@ TEST_F(ViewProfileTest, AnswersMinusOneWithoutALineAndZeroWithNothingToSample)
 
     // Two objects selected: none is the line.
     ProfileShape* line = AddSelected(view, new ProfileShape(2, {10, 10, 13, 10}));
-    LayerSetSelect(&view->Layers(), box, true, false);
+    LayerSetSelect(&view->Document()->Layers(), box, true, false);
     EXPECT_EQ(Sample(view, samples), -1);
 
-    LayerSetClearSelection(&view->Layers());
-    LayerSetSelect(&view->Layers(), line, false, false);
+    LayerSetClearSelection(&view->Document()->Layers());
+    LayerSetSelect(&view->Document()->Layers(), line, false, false);
     EXPECT_EQ(Sample(view, samples), 255);
     EXPECT_EQ(samples.size(), 3u);
 

@@ -130,7 +130,7 @@ protected:
     {
         auto* frame = new CImageFrame;
         main.Add(frame);
-        EXPECT_TRUE(frame->View()->LoadFile(s_dir->filePath(QLatin1String(name)))) << name;
+        EXPECT_TRUE(frame->View()->Loader().LoadFile(s_dir->filePath(QLatin1String(name)))) << name;
         return frame->View();
     }
     // An 8-bit grey ramp made in memory, in a window of its own and not marked
@@ -144,7 +144,7 @@ protected:
         auto* frame = new CImageFrame;
         main.Add(frame);
         frame->View()->SetImage(std::move(grey), CScopeView::UpdateGeometry, 0);
-        frame->View()->SetImageModifiedFlag(false);
+        frame->View()->Document()->SetImageModifiedFlag(false);
         return frame->View();
     }
     static bool Modified(const CScopeView* view) { return view->Flags() & CScopeView::FlagImageModified; }
@@ -189,14 +189,14 @@ TEST_F(CommandDialogsTest, ColourShowsFourHistogramsAndGreyOne)
 TEST_F(CommandDialogsTest, TypedLimitsPreviewAndCancelGivesTheImageBack)
 {
     CScopeView* view = Open("rose.png");
-    const Bytes original = BlockOf(view->Image());
+    const Bytes original = BlockOf(view->Document()->Image());
     const std::vector<QString> rows = Labels(view);
     OnDialog([&](CRangeDlg* dialog) {
         // Reset at 0-255 does nothing.
         Click(dialog, CRangeDlg::kReset);
-        EXPECT_EQ(BlockOf(view->Image()), original);
+        EXPECT_EQ(BlockOf(view->Document()->Image()), original);
         Type(dialog, CRangeDlg::kHighEdit, QStringLiteral("200"));
-        EXPECT_EQ(BlockOf(view->Image()), Ranged(original, 0, 200));
+        EXPECT_EQ(BlockOf(view->Document()->Image()), Ranged(original, 0, 200));
         // 300 puts the previous value back.
         Type(dialog, CRangeDlg::kHighEdit, QStringLiteral("300"));
         EXPECT_EQ(Edit(dialog, CRangeDlg::kHighEdit)->text(), QStringLiteral("200"));
@@ -207,11 +207,11 @@ TEST_F(CommandDialogsTest, TypedLimitsPreviewAndCancelGivesTheImageBack)
         EXPECT_EQ(dialog->Control()->High(), 250);
         EXPECT_EQ(Edit(dialog, CRangeDlg::kLowEdit)->text(), QStringLiteral("200"));
         EXPECT_EQ(Edit(dialog, CRangeDlg::kHighEdit)->text(), QStringLiteral("250"));
-        EXPECT_EQ(BlockOf(view->Image()), Ranged(original, 200, 250));
+        EXPECT_EQ(BlockOf(view->Document()->Image()), Ranged(original, 200, 250));
         dialog->reject();
     });
     EXPECT_TRUE(view->RunCommand(ID_PROCESS_RANGE));
-    EXPECT_EQ(BlockOf(view->Image()), original);
+    EXPECT_EQ(BlockOf(view->Document()->Image()), original);
     EXPECT_EQ(Labels(view), rows);
     EXPECT_EQ(UndoCallbacks().SavedImage, nullptr);
 }
@@ -221,10 +221,10 @@ TEST_F(CommandDialogsTest, OkAppliesTheRangeToTheSavedImage)
     enum Step { Invert, BestFit };
     for (const Step step : {Invert, BestFit}) {
         CScopeView* view = Open("rose.png");
-        const Bytes original = BlockOf(view->Image());
+        const Bytes original = BlockOf(view->Document()->Image());
         int low = 50, high = 255;
         if (step == BestFit) {
-            DibHandle copy(DibDuplicate(view->Image()));
+            DibHandle copy(DibDuplicate(view->Document()->Image()));
             DibAutoRange(copy.get(), &low, &high);
         }
         OnDialog([&](CRangeDlg* dialog) {
@@ -237,7 +237,7 @@ TEST_F(CommandDialogsTest, OkAppliesTheRangeToTheSavedImage)
             dialog->accept();
         });
         EXPECT_TRUE(view->RunCommand(ID_PROCESS_RANGE));
-        EXPECT_EQ(BlockOf(view->Image()), Ranged(original, low, high)) << step;
+        EXPECT_EQ(BlockOf(view->Document()->Image()), Ranged(original, low, high)) << step;
         EXPECT_EQ(Labels(view).back(), QStringLiteral("%1: %2 %3").arg(Text(u"ids_pdrange")).arg(low).arg(high));
     }
 }
@@ -271,9 +271,9 @@ TEST_F(CommandDialogsTest, BinaryOpensAtTheAutomaticLevelAndKeepsTheLastPreview)
 {
     for (const int answer : {IDCANCEL, IDOK}) {
         CScopeView* view = Open("rose.png");
-        const Bytes original = BlockOf(view->Image());
+        const Bytes original = BlockOf(view->Document()->Image());
         const std::vector<QString> rows = Labels(view);
-        const int automatic = DibMedianLuminance(view->Image());
+        const int automatic = DibMedianLuminance(view->Document()->Image());
         auto thresholded = [&](int level) {
             DibHandle copy(DibAllocate(original.size()));
             std::memcpy(copy.get(), original.data(), original.size());
@@ -285,15 +285,15 @@ TEST_F(CommandDialogsTest, BinaryOpensAtTheAutomaticLevelAndKeepsTheLastPreview)
         OnDialog<CThresholdDlg>([&](CThresholdDlg* dialog) {
             EXPECT_EQ(dialog->Control()->Level(), automatic);
             EXPECT_EQ(dialog->Control()->Mode(), 4);
-            EXPECT_EQ(BlockOf(view->Image()), thresholded(automatic));
+            EXPECT_EQ(BlockOf(view->Document()->Image()), thresholded(automatic));
             auto* edit = dialog->Item<QLineEdit>(CThresholdDlg::kLevelEdit);
             EXPECT_EQ(edit->text(), QString::number(automatic));
             edit->setText(QStringLiteral("300"));
             EXPECT_EQ(edit->text(), QString::number(automatic));
             edit->setText(QStringLiteral("60"));
             edit->setText(QStringLiteral("90"));
-            EXPECT_EQ(BlockOf(view->Image()), thresholded(90));
-            EXPECT_EQ(view->Image()->biBitCount, 1);
+            EXPECT_EQ(BlockOf(view->Document()->Image()), thresholded(90));
+            EXPECT_EQ(view->Document()->Image()->biBitCount, 1);
             if (answer == IDOK)
                 dialog->accept();
             else
@@ -302,10 +302,10 @@ TEST_F(CommandDialogsTest, BinaryOpensAtTheAutomaticLevelAndKeepsTheLastPreview)
         EXPECT_TRUE(view->RunCommand(ID_PROCESS_BINARY));
         EXPECT_EQ(UndoCallbacks().SavedImage, nullptr);
         if (answer == IDOK) {
-            EXPECT_EQ(BlockOf(view->Image()), thresholded(90));
+            EXPECT_EQ(BlockOf(view->Document()->Image()), thresholded(90));
             EXPECT_EQ(Labels(view).back(), QStringLiteral("%1: 90").arg(Text(u"ids_pdbinary")));
         } else {
-            EXPECT_EQ(BlockOf(view->Image()), original);
+            EXPECT_EQ(BlockOf(view->Document()->Image()), original);
             EXPECT_EQ(Labels(view), rows);
         }
     }
@@ -317,11 +317,11 @@ TEST_F(CommandDialogsTest, BinaryPreviewWithoutMemoryKeepsTheImage)
     MessageBoxRecorder boxes(IDOK);
     OnDialog<CThresholdDlg>([&](CThresholdDlg* dialog) {
         EXPECT_EQ(dialog->Control()->Mode(), 1);
-        const Bytes shown = BlockOf(view->Image());
+        const Bytes shown = BlockOf(view->Document()->Image());
         // The next allocation fails: the out-of-memory box, and the image stays whole.
         DibFailNextAllocation();
         dialog->Item<QLineEdit>(CThresholdDlg::kLevelEdit)->setText(QStringLiteral("10"));
-        EXPECT_EQ(BlockOf(view->Image()), shown);
+        EXPECT_EQ(BlockOf(view->Document()->Image()), shown);
         dialog->reject();
     });
     EXPECT_TRUE(view->RunCommand(ID_PROCESS_BINARY));
@@ -333,7 +333,7 @@ TEST_F(CommandDialogsTest, RotateWaitsForADirectionOrAngleAndKeepsTheMethod)
     g_zentilKey.path = QStringLiteral("zentil");
     AppUserStore().DeleteValue(QStringLiteral("zentil\\Rotate"), QStringLiteral("Quality"));
     CScopeView* view = Open("rose.png");
-    DibHandle expected(DibDuplicate(view->Image()));
+    DibHandle expected(DibDuplicate(view->Document()->Image()));
     PackedDib* block = expected.release();
     ASSERT_TRUE(DibRotate(&block, 1, -30.0f));
     expected.reset(block);
@@ -349,7 +349,7 @@ TEST_F(CommandDialogsTest, RotateWaitsForADirectionOrAngleAndKeepsTheMethod)
         QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
     });
     EXPECT_TRUE(view->RunCommand(ID_IMAGE_ROTATE_ARBITRARY));
-    EXPECT_EQ(BlockOf(view->Image()), BlockOf(expected.get()));
+    EXPECT_EQ(BlockOf(view->Document()->Image()), BlockOf(expected.get()));
     EXPECT_EQ(Labels(view).back(), Text(u"ids_pdrotateccw") + QStringLiteral(": 30.00") + Text(u"ids_anglesym1"));
     EXPECT_EQ(ReadProcessingDword(QStringLiteral("Rotate"), QStringLiteral("Quality"), 7), 1u);
 
@@ -369,7 +369,7 @@ TEST_F(CommandDialogsTest, RotateReadsAndLabelsTheAngleInADecimalCommaLocale)
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     g_decimalSeparator = QLatin1Char(',');
     CScopeView* view = Open("rose.png");
-    DibHandle expected(DibDuplicate(view->Image()));
+    DibHandle expected(DibDuplicate(view->Document()->Image()));
     PackedDib* block = expected.release();
     ASSERT_TRUE(DibRotate(&block, 0, 12.5f));
     expected.reset(block);
@@ -383,7 +383,7 @@ TEST_F(CommandDialogsTest, RotateReadsAndLabelsTheAngleInADecimalCommaLocale)
     EXPECT_TRUE(view->RunCommand(ID_IMAGE_ROTATE_ARBITRARY));
     QLocale::setDefault(before);
     g_decimalSeparator = separator;
-    EXPECT_EQ(BlockOf(view->Image()), BlockOf(expected.get()));
+    EXPECT_EQ(BlockOf(view->Document()->Image()), BlockOf(expected.get()));
     EXPECT_EQ(Labels(view).back(), Text(u"ids_pdrotatecw") + QStringLiteral(": 12,50") + Text(u"ids_anglesym1"));
 }
 
@@ -446,16 +446,16 @@ TEST_F(CommandDialogsTest, ImageSizeResizesPushesAndKeepsTheMethod)
     g_zentilKey.path = QStringLiteral("zentil");
     AppUserStore().DeleteValue(QStringLiteral("zentil\\ImageScale"), QStringLiteral("Method"));
     CScopeView* view = Open("rose.png");
-    const Bytes original = BlockOf(view->Image());
+    const Bytes original = BlockOf(view->Document()->Image());
     const std::size_t rows = Labels(view).size();
 
     // An unchanged size, even with OK, pushes nothing.
     OnDialog<CScaleDlg>([](CScaleDlg* dialog) { dialog->accept(); });
     view->RunCommand(ID_IMAGE_SIZE);
-    EXPECT_EQ(BlockOf(view->Image()), original);
+    EXPECT_EQ(BlockOf(view->Document()->Image()), original);
     EXPECT_EQ(Labels(view).size(), rows);
 
-    DibHandle expected(DibDuplicate(view->Image()));
+    DibHandle expected(DibDuplicate(view->Document()->Image()));
     PackedDib* block = expected.release();
     ASSERT_TRUE(DibResize(&block, 35, 23, 2));
     expected.reset(block);
@@ -468,7 +468,7 @@ TEST_F(CommandDialogsTest, ImageSizeResizesPushesAndKeepsTheMethod)
         QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
     });
     EXPECT_TRUE(view->RunCommand(ID_IMAGE_SIZE));
-    EXPECT_EQ(BlockOf(view->Image()), BlockOf(expected.get()));
+    EXPECT_EQ(BlockOf(view->Document()->Image()), BlockOf(expected.get()));
     EXPECT_EQ(Labels(view).back(), Text(u"ids_pdimagescale") + QStringLiteral(": 35 ") + Text(u"ids_mul") +
                                        QStringLiteral(" 23"));
     EXPECT_EQ(ReadProcessingDword(QStringLiteral("ImageScale"), QStringLiteral("Method"), 7), 1u);
@@ -535,7 +535,7 @@ TEST(CurveControlTest, PressesMoveInsertAndDeletePoints)
 TEST_F(CommandDialogsTest, CurveGreyKeepsTheMasterAndResetFollowsTheMode)
 {
     CScopeView* view = Open("grey.png");
-    const Bytes original = BlockOf(view->Image());
+    const Bytes original = BlockOf(view->Document()->Image());
     const std::size_t rows = Labels(view).size();
     OnDialog<CCurve3Dlg>([&](CCurve3Dlg* dialog) {
         CurveRecord* record = dialog->Record();
@@ -543,7 +543,7 @@ TEST_F(CommandDialogsTest, CurveGreyKeepsTheMasterAndResetFollowsTheMode)
         EXPECT_EQ(record->channel, 0);
         EXPECT_TRUE(dialog->Item<QPushButton>(CCurve3Dlg::kChannelAll)->isChecked());
         EXPECT_FALSE(dialog->Item<QPushButton>(CCurve3Dlg::kChannelRed)->isChecked());
-        EXPECT_EQ(BlockOf(view->Image()), original);
+        EXPECT_EQ(BlockOf(view->Document()->Image()), original);
 
         // A point in points mode, then a free-hand stroke without gaps.
         CCurve3Ctrl* control = dialog->Control();
@@ -557,7 +557,7 @@ TEST_F(CommandDialogsTest, CurveGreyKeepsTheMasterAndResetFollowsTheMode)
         QTest::mouseRelease(control, Qt::LeftButton, {}, DragAt(50, 90));
         for (int x = 11; x <= 50; ++x)
             EXPECT_EQ(record->freeHand[0][x], 10 + 2 * (x - 10)) << x;
-        EXPECT_NE(BlockOf(view->Image()), original);
+        EXPECT_NE(BlockOf(view->Document()->Image()), original);
 
         // Free-hand Reset: every table back to the identity, the points stay.
         dialog->Item<QPushButton>(CCurve3Dlg::kReset)->click();
@@ -576,7 +576,7 @@ TEST_F(CommandDialogsTest, CurveGreyKeepsTheMasterAndResetFollowsTheMode)
         dialog->Item<QPushButton>(CCurve3Dlg::kCancel)->click();
     });
     view->RunCommand(ID_IMAGE_CURVE);
-    EXPECT_EQ(BlockOf(view->Image()), original);
+    EXPECT_EQ(BlockOf(view->Document()->Image()), original);
     EXPECT_EQ(Labels(view).size(), rows);
     EXPECT_EQ(UndoCallbacks().SavedImage, nullptr);
 }
@@ -584,7 +584,7 @@ TEST_F(CommandDialogsTest, CurveGreyKeepsTheMasterAndResetFollowsTheMode)
 TEST_F(CommandDialogsTest, CurveApplyTwiceAndOkPushThreeRows)
 {
     CScopeView* view = Open("rose.png");
-    const Bytes original = BlockOf(view->Image());
+    const Bytes original = BlockOf(view->Document()->Image());
     const std::size_t rows = Labels(view).size();
     std::vector<std::int32_t> curves;
     OnDialog<CCurve3Dlg>([&](CCurve3Dlg* dialog) {
@@ -610,8 +610,8 @@ TEST_F(CommandDialogsTest, CurveApplyTwiceAndOkPushThreeRows)
     DibHandle expected(DibAllocate(original.size()));
     std::memcpy(expected.get(), original.data(), original.size());
     DibApplyCurves(expected.get(), curves.data());
-    EXPECT_EQ(BlockOf(view->Image()), BlockOf(expected.get()));
-    EXPECT_NE(BlockOf(view->Image()), original);
+    EXPECT_EQ(BlockOf(view->Document()->Image()), BlockOf(expected.get()));
+    EXPECT_NE(BlockOf(view->Document()->Image()), original);
 }
 
 TEST(ChannelDialogTest, OkNeedsATickedBox)
@@ -650,12 +650,12 @@ TEST(RefGraphTest, PaintsOneColumnPerLevelInItsChannelColour)
 TEST_F(CommandDialogsTest, PseudoColourGradesTheGreyTableAndCancelGivesItBack)
 {
     CScopeView* view = Open("grey.png");
-    ASSERT_EQ(view->Image()->biBitCount, 8);
-    const Bytes original = BlockOf(view->Image());
+    ASSERT_EQ(view->Document()->Image()->biBitCount, 8);
+    const Bytes original = BlockOf(view->Document()->Image());
     const std::size_t rows = Labels(view).size();
     auto table = [view] {
-        return reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const std::uint8_t*>(view->Image()) +
-                                                view->Image()->biSize);
+        return reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const std::uint8_t*>(view->Document()->Image()) +
+                                                view->Document()->Image()->biSize);
     };
     auto rgb = [](const RGBQUAD& q) { return qRgb(q.rgbRed, q.rgbGreen, q.rgbBlue); };
     // The steps accumulate in float through hue, lightness and saturation: the last
@@ -675,7 +675,7 @@ TEST_F(CommandDialogsTest, PseudoColourGradesTheGreyTableAndCancelGivesItBack)
         dialog->reject();
     });
     view->RunCommand(ID_PROCESS_PSEUDO_COLOR);
-    EXPECT_EQ(BlockOf(view->Image()), original);
+    EXPECT_EQ(BlockOf(view->Document()->Image()), original);
     EXPECT_EQ(Labels(view).size(), rows);
 
     OnDialog<CPseudoColorDlg>([](CPseudoColorDlg* dialog) { dialog->accept(); });
@@ -684,12 +684,12 @@ TEST_F(CommandDialogsTest, PseudoColourGradesTheGreyTableAndCancelGivesItBack)
     EXPECT_EQ(Labels(view).back(), Text(u"ids_pdpseudocolor"));
 
     // No memory for the saved copy: a box, and the image stays.
-    const Bytes coloured = BlockOf(view->Image());
+    const Bytes coloured = BlockOf(view->Document()->Image());
     MessageBoxRecorder boxes(IDOK);
     DibFailNextAllocation();
     view->RunCommand(ID_PROCESS_PSEUDO_COLOR);
     EXPECT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(BlockOf(view->Image()), coloured);
+    EXPECT_EQ(BlockOf(view->Document()->Image()), coloured);
 }
 
 
@@ -704,10 +704,10 @@ TEST_F(CommandDialogsTest, PseudoColourGradesAsManyEntriesAsTheTableHolds)
         ASSERT_EQ(DibColorTableSize(image.get()), entries);
         frame->View()->SetImage(std::move(image), CScopeView::UpdateGeometry, 0);
         CScopeView* view = frame->View();
-        const std::size_t size = DibComputeSize(view->Image());
+        const std::size_t size = DibComputeSize(view->Document()->Image());
         OnDialog<CPseudoColorDlg>([](CPseudoColorDlg* dialog) { dialog->accept(); });
         view->RunCommand(ID_PROCESS_PSEUDO_COLOR);
-        const PackedDib* result = view->Image();
+        const PackedDib* result = view->Document()->Image();
         ASSERT_EQ(DibComputeSize(result), size) << bits;
         const RGBQUAD* table = DibColorTable(result);
         EXPECT_EQ(qRgb(table[0].rgbRed, table[0].rgbGreen, table[0].rgbBlue), qRgb(255, 0, 0)) << bits;
@@ -779,17 +779,17 @@ TEST_F(CommandDialogsTest, DialogCommandsPushOnOkAndLeaveTheImageOnCancel)
     for (const Case& c : cases) {
         for (const int answer : {IDCANCEL, IDOK}) {
             CScopeView* view = QLatin1String(c.file) == QLatin1String("grey") ? OpenGreyRamp() : Open(c.file);
-            const Bytes opened = BlockOf(view->Image());
+            const Bytes opened = BlockOf(view->Document()->Image());
             c.work(answer);
             ASSERT_TRUE(view->RunCommand(c.id)) << c.id;
             if (answer == IDOK) {
                 EXPECT_EQ(Labels(view).back(), c.label) << c.id;
                 EXPECT_EQ(Labels(view).size(), 2u) << c.id;
-                EXPECT_EQ(view->Image()->biBitCount, c.bitsAfter) << c.id;
+                EXPECT_EQ(view->Document()->Image()->biBitCount, c.bitsAfter) << c.id;
                 EXPECT_TRUE(Modified(view)) << c.id;
             } else {
                 EXPECT_EQ(Labels(view).size(), 1u) << c.id;
-                EXPECT_EQ(BlockOf(view->Image()), opened) << c.id;
+                EXPECT_EQ(BlockOf(view->Document()->Image()), opened) << c.id;
             }
         }
     }
@@ -858,7 +858,7 @@ TEST_F(CommandDialogsTest, RotateArbitraryTakesTheStoredMethodAndLabelsByTheDeci
         dialog->Item<QLineEdit>(CRotateDlg::kAngle)->setText(QStringLiteral("0"));
         dialog->accept();
     });
-    EXPECT_EQ(RunRotateCommand(view->ImageSlot(), view, 50), 0);
+    EXPECT_EQ(RunRotateCommand(view->Document()->ImageSlot(), view, 50), 0);
     EXPECT_EQ(Labels(view).size(), 1u);
 
     const auto turn = [](int radio, const char* angle) {
@@ -872,19 +872,19 @@ TEST_F(CommandDialogsTest, RotateArbitraryTakesTheStoredMethodAndLabelsByTheDeci
     for (const QChar decimal : {QLatin1Char('.'), QLatin1Char(',')}) {
         g_decimalSeparator = decimal;
         turn(CRotateDlg::kClockwise, "90");
-        ASSERT_EQ(RunRotateCommand(view->ImageSlot(), view, 50), 1);
+        ASSERT_EQ(RunRotateCommand(view->Document()->ImageSlot(), view, 50), 1);
         EXPECT_EQ(Labels(view).back(), Text(u"ids_pdrotatecw") + ": 90" + decimal + "00" + Text(u"ids_anglesym1"));
     }
     g_decimalSeparator = separator;
     // Counter-clockwise takes the arbitrary path: the turned picture on a canvas of its own.
-    const int width = view->Image()->biWidth;
-    const int height = view->Image()->biHeight;
+    const int width = view->Document()->Image()->biWidth;
+    const int height = view->Document()->Image()->biHeight;
     turn(CRotateDlg::kCounterClockwise, "90");
-    ASSERT_EQ(RunRotateCommand(view->ImageSlot(), view, 50), 1);
+    ASSERT_EQ(RunRotateCommand(view->Document()->ImageSlot(), view, 50), 1);
     EXPECT_EQ(Labels(view).size(), 4u);
     EXPECT_EQ(Labels(view).back(), Text(u"ids_pdrotateccw") + ": 90.00" + Text(u"ids_anglesym1"));
-    EXPECT_EQ(view->Image()->biWidth, height);
-    EXPECT_EQ(view->Image()->biHeight, width);
+    EXPECT_EQ(view->Document()->Image()->biWidth, height);
+    EXPECT_EQ(view->Document()->Image()->biHeight, width);
     AppUserStore().DeleteValue(QStringLiteral("zentil\\Rotate"), QStringLiteral("Quality"));
 }
 

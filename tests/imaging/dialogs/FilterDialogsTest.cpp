@@ -171,14 +171,14 @@ protected:
             frame->View()->SetImage(std::move(grey), CScopeView::UpdateGeometry, 0);
             return frame->View();
         }
-        EXPECT_TRUE(frame->View()->LoadFile(s_dir->filePath(QLatin1String(name)))) << name;
+        EXPECT_TRUE(frame->View()->Loader().LoadFile(s_dir->filePath(QLatin1String(name)))) << name;
         return frame->View();
     }
     // The dialog on the view's image, handed `calls`, with the state its command
     // gives it; the state before it is saved as the command saves it.
     static int RunDialog(MakeFilterDialog make, CScopeView* view, const FilterLibraryCalls& calls)
     {
-        UndoHistorySaveOriginal(view, view->Image());
+        UndoHistorySaveOriginal(view, view->Document()->Image());
         const std::unique_ptr<CFilterDialog> dialog = make(FilterDialogState{&RefreshViewImage, view, 1}, calls);
         return dialog->DoModal();
     }
@@ -253,8 +253,8 @@ TEST_F(FilterDialogsTest, SlidersCallTheLibraryOnTheUntouchedImage)
             SCOPED_TRACE(c.command);
             SCOPED_TRACE(answer);
             CScopeView* view = Open(c.file);
-            const FilterDialogsBytes original = FilterDialogsBlockOf(view->Image());
-            const FilterDialogsBytes marked = Marked(original, view->Image());
+            const FilterDialogsBytes original = FilterDialogsBlockOf(view->Document()->Image());
+            const FilterDialogsBytes marked = Marked(original, view->Document()->Image());
             const std::vector<QString> rows = Labels(view);
             g_calls.clear();
             FilterDialogsOnDialog([&](CFilterDialog* dialog) {
@@ -276,7 +276,7 @@ TEST_F(FilterDialogsTest, SlidersCallTheLibraryOnTheUntouchedImage)
                     EXPECT_EQ(g_calls, m.call.isEmpty() ? std::vector<QString>{} : std::vector<QString>{m.call})
                         << m.slider << " " << m.position;
                     // Every preview starts again from the untouched image.
-                    EXPECT_EQ(FilterDialogsBlockOf(view->Image()), m.call.isEmpty() ? original : marked);
+                    EXPECT_EQ(FilterDialogsBlockOf(view->Document()->Image()), m.call.isEmpty() ? original : marked);
                     last = m.call;
                 }
                 g_calls.clear();
@@ -290,7 +290,7 @@ TEST_F(FilterDialogsTest, SlidersCallTheLibraryOnTheUntouchedImage)
                 }
             });
             EXPECT_EQ(RunDialog(c.make, view, Recorders()), answer);
-            EXPECT_EQ(FilterDialogsBlockOf(view->Image()), answer == IDOK ? marked : original);
+            EXPECT_EQ(FilterDialogsBlockOf(view->Document()->Image()), answer == IDOK ? marked : original);
         }
     }
 }
@@ -321,11 +321,11 @@ TEST_F(FilterDialogsTest, EachCommandKeepsWhatItsDialogMadeAndPushesItsLabel)
             const FilterDialogsBytes made = FilterDialogsBlockOf(alone->Image());
 
             CScopeView* view = Open(c.file);
-            const FilterDialogsBytes original = FilterDialogsBlockOf(view->Image());
+            const FilterDialogsBytes original = FilterDialogsBlockOf(view->Document()->Image());
             const std::vector<QString> rows = Labels(view);
             FilterDialogsOnDialog(act);
             EXPECT_TRUE(view->RunCommand(c.command));
-            EXPECT_EQ(FilterDialogsBlockOf(view->Image()), made);
+            EXPECT_EQ(FilterDialogsBlockOf(view->Document()->Image()), made);
             if (answer == IDOK) {
                 EXPECT_NE(made, original);
                 const std::vector<QString> labels = Labels(view);
@@ -344,7 +344,7 @@ TEST_F(FilterDialogsTest, EachCommandKeepsWhatItsDialogMadeAndPushesItsLabel)
 TEST_F(FilterDialogsTest, CancelBeforeTheFirstPreviewFiltersNothing)
 {
     CScopeView* view = Open("rose.png");
-    const FilterDialogsBytes original = FilterDialogsBlockOf(view->Image());
+    const FilterDialogsBytes original = FilterDialogsBlockOf(view->Document()->Image());
     FilterDialogsOnDialog([&](CFilterDialog* dialog) {
         EXPECT_TRUE(dialog->PreviewTimer()->isActive());
         EXPECT_FALSE(dialog->Item<QPushButton>(CFilterDialog::kDefaults)->isEnabled());
@@ -352,13 +352,13 @@ TEST_F(FilterDialogsTest, CancelBeforeTheFirstPreviewFiltersNothing)
     });
     EXPECT_EQ(RunDialog(&Make<CNlmDlg>, view, Recorders()), IDCANCEL);
     EXPECT_TRUE(g_calls.empty());
-    EXPECT_EQ(FilterDialogsBlockOf(view->Image()), original);
+    EXPECT_EQ(FilterDialogsBlockOf(view->Document()->Image()), original);
 }
 
 TEST_F(FilterDialogsTest, DefaultsFilterTheUntouchedImageAgain)
 {
     CScopeView* view = Open("rose.png");
-    const FilterDialogsBytes marked = Marked(FilterDialogsBlockOf(view->Image()), view->Image());
+    const FilterDialogsBytes marked = Marked(FilterDialogsBlockOf(view->Document()->Image()), view->Document()->Image());
     FilterDialogsOnDialog([&](CFilterDialog* dialog) {
         WaitForFirstPreview(dialog);
         auto* defaults = dialog->Item<QPushButton>(CFilterDialog::kDefaults);
@@ -371,7 +371,7 @@ TEST_F(FilterDialogsTest, DefaultsFilterTheUntouchedImageAgain)
         EXPECT_EQ(dialog->Slider(0)->value(), 5);
         EXPECT_EQ(dialog->Item<QLabel>(CFilterDialog::kValue3)->text(), QStringLiteral("21"));
         EXPECT_FALSE(defaults->isEnabled());
-        EXPECT_EQ(FilterDialogsBlockOf(view->Image()), marked);
+        EXPECT_EQ(FilterDialogsBlockOf(view->Document()->Image()), marked);
         dialog->reject();
     });
     EXPECT_EQ(RunDialog(&Make<CNlmDlg>, view, Recorders()), IDCANCEL);
@@ -396,7 +396,7 @@ TEST_F(FilterDialogsTest, TheSmoothingKindWaitsForTheNextRelease)
 TEST_F(FilterDialogsTest, AFailedCallIsReportedAndTheDialogStaysOpen)
 {
     CScopeView* view = Open("rose.png");
-    const FilterDialogsBytes original = FilterDialogsBlockOf(view->Image());
+    const FilterDialogsBytes original = FilterDialogsBlockOf(view->Document()->Image());
     MessageBoxRecorder boxes(IDOK);
     g_result = -1;
     FilterDialogsOnDialog([&](CFilterDialog* dialog) {
@@ -409,13 +409,13 @@ TEST_F(FilterDialogsTest, AFailedCallIsReportedAndTheDialogStaysOpen)
         dialog->reject();
     });
     EXPECT_EQ(RunDialog(&Make<CBfDlg>, view, Recorders()), IDCANCEL);
-    EXPECT_EQ(FilterDialogsBlockOf(view->Image()), original);
+    EXPECT_EQ(FilterDialogsBlockOf(view->Document()->Image()), original);
 }
 
 TEST_F(FilterDialogsTest, OkKeepsWhatTheLibraryMadeOfTheImage)
 {
     CScopeView* view = Open("rose.png");
-    const FilterDialogsBytes original = FilterDialogsBlockOf(view->Image());
+    const FilterDialogsBytes original = FilterDialogsBlockOf(view->Document()->Image());
     FilterDialogsOnDialog([&](CFilterDialog* dialog) {
         dialog->Slider(0)->setValue(40);
         dialog->accept();
@@ -424,7 +424,7 @@ TEST_F(FilterDialogsTest, OkKeepsWhatTheLibraryMadeOfTheImage)
     DibHandle copy(DibAllocate(original.size()));
     std::memcpy(copy.get(), original.data(), original.size());
     ASSERT_EQ(olvo_clahe(copy.get(), 40), 0);
-    EXPECT_EQ(FilterDialogsBlockOf(view->Image()), FilterDialogsBlockOf(copy.get()));
-    EXPECT_NE(FilterDialogsBlockOf(view->Image()), original);
+    EXPECT_EQ(FilterDialogsBlockOf(view->Document()->Image()), FilterDialogsBlockOf(copy.get()));
+    EXPECT_NE(FilterDialogsBlockOf(view->Document()->Image()), original);
     EXPECT_EQ(Labels(view).back(), Text(u"ids_pdhistogram"));
 }

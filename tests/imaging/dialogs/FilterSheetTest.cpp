@@ -97,16 +97,16 @@ protected:
         main.Add(frame);
         view = frame->View();
         view->SetImage(DibHandle(image), CScopeView::UpdateGeometry, 0);
-        UndoHistorySaveOriginal(view, view->Image()); // as the command does first
+        UndoHistorySaveOriginal(view, view->Document()->Image()); // as the command does first
         auto sheet = std::make_unique<CFilterSheet>(Text(u"ids_pdfilters"));
-        sheet->SetImageSlot(view->ImageSlot());
+        sheet->SetImageSlot(view->Document()->ImageSlot());
         sheet->SetRefresh(&RefreshViewImage, view);
         sheet->SetActivePage(page);
         sheet->show();
         return sheet;
     }
     // The window's image now.
-    PackedDib* Image() const { return view->Image(); }
+    PackedDib* Image() const { return view->Document()->Image(); }
     // The labels of the steps in the window's history, after the opened state.
     QStringList StepLabels() const
     {
@@ -375,9 +375,9 @@ TEST_F(FilterCommandTest, TheCommandOpensOnTheStoredPageAndUndoesIntoTheWindow)
     frame->View()->SetImage(DibHandle(Pattern(64, 48, 8)), CScopeView::UpdateGeometry, 0);
     CScopeView* view = frame->View();
     const std::size_t rows = GetUndoHistory(view).entries.size();
-    const std::vector<std::uint8_t> start(reinterpret_cast<const std::uint8_t*>(view->Image()),
-                                          reinterpret_cast<const std::uint8_t*>(view->Image()) +
-                                              DibComputeSize(view->Image()));
+    const std::vector<std::uint8_t> start(reinterpret_cast<const std::uint8_t*>(view->Document()->Image()),
+                                          reinterpret_cast<const std::uint8_t*>(view->Document()->Image()) +
+                                              DibComputeSize(view->Document()->Image()));
     Store("Share_Data", "CurrentPage", kEdgePage);
     bool checked = false;
     QTimer::singleShot(0, [&] {
@@ -395,7 +395,7 @@ TEST_F(FilterCommandTest, TheCommandOpensOnTheStoredPageAndUndoesIntoTheWindow)
         EXPECT_EQ(GetUndoHistory(view).entries.back().label, Text(u"ids_pdedge"));
         sheet->UndoButton()->click();
         EXPECT_EQ(GetUndoHistory(view).entries.size(), rows);
-        EXPECT_EQ(std::memcmp(view->Image(), start.data(), start.size()), 0);
+        EXPECT_EQ(std::memcmp(view->Document()->Image(), start.data(), start.size()), 0);
         sheet->ApplyButton()->click();
         checked = true;
         sheet->reject();

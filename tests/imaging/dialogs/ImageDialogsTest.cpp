@@ -136,15 +136,15 @@ protected:
     // its calls; the image's state before the dialog is saved as the command saves it.
     static ImageDialogContext CountingContext(CScopeView* view)
     {
-        UndoHistorySaveOriginal(view, view->Image());
-        return {view->ImageSlot(), &CountingRefresh, view};
+        UndoHistorySaveOriginal(view, view->Document()->Image());
+        return {view->Document()->ImageSlot(), &CountingRefresh, view};
     }
 
     CScopeView* Open(const char* name)
     {
         auto* frame = new CImageFrame;
         main.Add(frame);
-        EXPECT_TRUE(frame->View()->LoadFile(s_dir->filePath(QLatin1String(name)))) << name;
+        EXPECT_TRUE(frame->View()->Loader().LoadFile(s_dir->filePath(QLatin1String(name)))) << name;
         return frame->View();
     }
     CScopeView* OpenImage(DibHandle image)
@@ -165,7 +165,7 @@ protected:
     {
         const UndoHistory& h = GetUndoHistory(view);
         const UndoEntry& e = h.entries[std::size_t(h.current)];
-        return ImageDialogsBlockOf(e.image ? e.image.get() : view->Image());
+        return ImageDialogsBlockOf(e.image ? e.image.get() : view->Document()->Image());
     }
 
     static QTemporaryDir* s_dir;
@@ -177,7 +177,7 @@ QTemporaryDir* ImageDialogsTest::s_dir = nullptr;
 TEST_F(ImageDialogsTest, BrightnessPreviewsOnReleaseAndCancelGivesTheImageBack)
 {
     CScopeView* view = Open("rose.png");
-    const ImageDialogsBytes original = ImageDialogsBlockOf(view->Image());
+    const ImageDialogsBytes original = ImageDialogsBlockOf(view->Document()->Image());
     const std::vector<QString> rows = Labels(view);
     bool checked = false;
     OnNextModal<CAdjustBCDlg>([&](CAdjustBCDlg* dialog) {
@@ -197,11 +197,11 @@ TEST_F(ImageDialogsTest, BrightnessPreviewsOnReleaseAndCancelGivesTheImageBack)
         }
         EXPECT_EQ(slider->sliderPosition(), 50);
         EXPECT_EQ(g_refreshes, 0);
-        EXPECT_EQ(ImageDialogsBlockOf(view->Image()), original);
+        EXPECT_EQ(ImageDialogsBlockOf(view->Document()->Image()), original);
         QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(x, start.y()));
         EXPECT_EQ(dialog->Brightness(), 50);
         EXPECT_EQ(g_refreshes, 1);
-        EXPECT_NE(ImageDialogsBlockOf(view->Image()), original);
+        EXPECT_NE(ImageDialogsBlockOf(view->Document()->Image()), original);
         EXPECT_TRUE(dialog->OkButton()->isEnabled());
         EXPECT_EQ(Item<QLabel>(dialog, CAdjustBCDlg::kBrightnessText)->text(), QStringLiteral("50"));
         checked = true;
@@ -212,7 +212,7 @@ TEST_F(ImageDialogsTest, BrightnessPreviewsOnReleaseAndCancelGivesTheImageBack)
         EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     }
     ASSERT_TRUE(checked);
-    EXPECT_EQ(ImageDialogsBlockOf(view->Image()), original);
+    EXPECT_EQ(ImageDialogsBlockOf(view->Document()->Image()), original);
     EXPECT_EQ(Labels(view), rows);
 
     // Keys move it too; OK pushes the entry.
@@ -225,14 +225,14 @@ TEST_F(ImageDialogsTest, BrightnessPreviewsOnReleaseAndCancelGivesTheImageBack)
     });
     view->RunCommand(ID_IMAGE_ADJUST_BRIGHTNESS_CONTRAST);
     EXPECT_EQ(Labels(view).back(), Text(u"ids_pdbcadj"));
-    EXPECT_NE(ImageDialogsBlockOf(view->Image()), original);
-    EXPECT_EQ(Current(view), ImageDialogsBlockOf(view->Image()));
+    EXPECT_NE(ImageDialogsBlockOf(view->Document()->Image()), original);
+    EXPECT_EQ(Current(view), ImageDialogsBlockOf(view->Document()->Image()));
 }
 
 TEST_F(ImageDialogsTest, PreviewDialogsOpenedAndCancelledChangeNothing)
 {
     CScopeView* view = Open("rose.png");
-    const ImageDialogsBytes original = ImageDialogsBlockOf(view->Image());
+    const ImageDialogsBytes original = ImageDialogsBlockOf(view->Document()->Image());
     const std::vector<QString> rows = Labels(view);
     const UINT commands[] = {ID_IMAGE_ADJUST_COLOR, ID_IMAGE_ADJUST_HMS, ID_IMAGE_ADJUST_BRIGHTNESS_CONTRAST,
                              ID_PROCESS_GAMMA};
@@ -242,7 +242,7 @@ TEST_F(ImageDialogsTest, PreviewDialogsOpenedAndCancelledChangeNothing)
             dialog->reject();
         });
         EXPECT_TRUE(view->RunCommand(id)) << id;
-        EXPECT_EQ(ImageDialogsBlockOf(view->Image()), original) << id;
+        EXPECT_EQ(ImageDialogsBlockOf(view->Document()->Image()), original) << id;
         EXPECT_EQ(Labels(view), rows) << id;
         // Nothing was previewed: the window is not marked modified.
         EXPECT_FALSE(view->Flags() & CScopeView::FlagImageModified) << id;
@@ -252,7 +252,7 @@ TEST_F(ImageDialogsTest, PreviewDialogsOpenedAndCancelledChangeNothing)
 TEST_F(ImageDialogsTest, GammaAtTenIsTheImageBeforeAndOkAtFourteenPushesItsLabel)
 {
     CScopeView* view = Open("rose.png");
-    const ImageDialogsBytes original = ImageDialogsBlockOf(view->Image());
+    const ImageDialogsBytes original = ImageDialogsBlockOf(view->Document()->Image());
     OnNextModal<CAdjustGammaDlg>([&](CAdjustGammaDlg* dialog) {
         auto* slider = Item<QSlider>(dialog, CAdjustGammaDlg::kSlider);
         auto* text = Item<QLabel>(dialog, CAdjustGammaDlg::kText);
@@ -260,9 +260,9 @@ TEST_F(ImageDialogsTest, GammaAtTenIsTheImageBeforeAndOkAtFourteenPushesItsLabel
         EXPECT_EQ(text->text(), QStringLiteral("1.0"));
         slider->setFocus();
         QTest::keyClick(slider, Qt::Key_Right);
-        EXPECT_NE(ImageDialogsBlockOf(view->Image()), original);
+        EXPECT_NE(ImageDialogsBlockOf(view->Document()->Image()), original);
         QTest::keyClick(slider, Qt::Key_Left);
-        EXPECT_EQ(ImageDialogsBlockOf(view->Image()), original);
+        EXPECT_EQ(ImageDialogsBlockOf(view->Document()->Image()), original);
         // Gamma 1 changed nothing: no refresh for it.
         EXPECT_EQ(g_refreshes, 1);
         for (int i = 0; i < 4; ++i)
@@ -275,7 +275,7 @@ TEST_F(ImageDialogsTest, GammaAtTenIsTheImageBeforeAndOkAtFourteenPushesItsLabel
         CAdjustGammaDlg dialog(CountingContext(view), 10, 1.0);
         EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     }
-    EXPECT_EQ(ImageDialogsBlockOf(view->Image()), original);
+    EXPECT_EQ(ImageDialogsBlockOf(view->Document()->Image()), original);
 
     // Through the command, OK at 1.4 keeps the image and pushes its label.
     OnNextModal<CAdjustGammaDlg>([](CAdjustGammaDlg* dialog) {
@@ -288,7 +288,7 @@ TEST_F(ImageDialogsTest, GammaAtTenIsTheImageBeforeAndOkAtFourteenPushesItsLabel
     });
     EXPECT_TRUE(view->RunCommand(ID_PROCESS_GAMMA));
     EXPECT_EQ(Labels(view).back(), Text(u"ids_pdgammaadj") + QStringLiteral(": 1"));
-    EXPECT_NE(ImageDialogsBlockOf(view->Image()), original);
+    EXPECT_NE(ImageDialogsBlockOf(view->Document()->Image()), original);
 }
 
 TEST_F(ImageDialogsTest, MidtoneAndShadowOfThirtyGiveTheSameImage)
@@ -306,7 +306,7 @@ TEST_F(ImageDialogsTest, MidtoneAndShadowOfThirtyGiveTheSameImage)
         });
         view->RunCommand(ID_IMAGE_ADJUST_HMS);
         EXPECT_EQ(Labels(view).back(), Text(u"ids_pdhmsadj"));
-        results.push_back(ImageDialogsBlockOf(view->Image()));
+        results.push_back(ImageDialogsBlockOf(view->Document()->Image()));
     }
     EXPECT_EQ(results[0], results[1]);
 }
@@ -314,14 +314,14 @@ TEST_F(ImageDialogsTest, MidtoneAndShadowOfThirtyGiveTheSameImage)
 TEST_F(ImageDialogsTest, ColorModelsSetTheirRangesAndKeepTheLastPreviewUntilASliderMoves)
 {
     CScopeView* view = Open("rose.png");
-    const ImageDialogsBytes original = ImageDialogsBlockOf(view->Image());
+    const ImageDialogsBytes original = ImageDialogsBlockOf(view->Document()->Image());
     OnNextModal<CAdjustColorDlg>([&](CAdjustColorDlg* dialog) {
         auto* top = Item<QSlider>(dialog, CAdjustColorDlg::kTopSlider);
         EXPECT_EQ(top->minimum(), -100);
         EXPECT_EQ(Item<QLabel>(dialog, CAdjustColorDlg::kTopLetter)->text(), QStringLiteral("R"));
         top->setFocus();
         QTest::keyClick(top, Qt::Key_PageUp);
-        const ImageDialogsBytes rgbPreview = ImageDialogsBlockOf(view->Image());
+        const ImageDialogsBytes rgbPreview = ImageDialogsBlockOf(view->Document()->Image());
         EXPECT_NE(rgbPreview, original);
         EXPECT_TRUE(dialog->OkButton()->isEnabled());
 
@@ -342,21 +342,21 @@ TEST_F(ImageDialogsTest, ColorModelsSetTheirRangesAndKeepTheLastPreviewUntilASli
         }
         EXPECT_EQ(dialog->Values(), (std::array<int, 3>{0, 0, 0}));
         EXPECT_FALSE(dialog->OkButton()->isEnabled());
-        EXPECT_EQ(ImageDialogsBlockOf(view->Image()), rgbPreview);
+        EXPECT_EQ(ImageDialogsBlockOf(view->Document()->Image()), rgbPreview);
 
         // A slider of the new model starts again from the saved image.
         auto* bottom = Item<QSlider>(dialog, CAdjustColorDlg::kBottomSlider);
         bottom->setFocus();
         QTest::keyClick(bottom, Qt::Key_PageUp);
-        EXPECT_NE(ImageDialogsBlockOf(view->Image()), rgbPreview);
+        EXPECT_NE(ImageDialogsBlockOf(view->Document()->Image()), rgbPreview);
         EXPECT_EQ(dialog->Model(), 2);
         Item<QRadioButton>(dialog, CAdjustColorDlg::kHlsButton)->click();
         EXPECT_EQ(Item<QSlider>(dialog, CAdjustColorDlg::kMiddleSlider)->tickInterval(), 10);
         dialog->reject();
     });
     view->RunCommand(ID_IMAGE_ADJUST_COLOR);
-    EXPECT_EQ(ImageDialogsBlockOf(view->Image()), Current(view));
-    EXPECT_EQ(ImageDialogsBlockOf(view->Image()), original);
+    EXPECT_EQ(ImageDialogsBlockOf(view->Document()->Image()), Current(view));
+    EXPECT_EQ(ImageDialogsBlockOf(view->Document()->Image()), original);
 }
 
 TEST_F(ImageDialogsTest, ExtractColorAndColorQuantize)
@@ -395,7 +395,7 @@ TEST_F(ImageDialogsTest, ExtractColorAndColorQuantize)
     };
     for (const Case& c : cases) {
         CScopeView* view = Open(c.file);
-        DibHandle converted(c.bits == 24 && c.pushed ? HighDepthTo24Bit(view->Image()) : nullptr);
+        DibHandle converted(c.bits == 24 && c.pushed ? HighDepthTo24Bit(view->Document()->Image()) : nullptr);
         const std::size_t rows = Labels(view).size();
         OnNextModal<CClrQuantDlg>([&c](CClrQuantDlg* dialog) {
             if (c.button)
@@ -403,7 +403,7 @@ TEST_F(ImageDialogsTest, ExtractColorAndColorQuantize)
             dialog->accept();
         });
         view->RunCommand(ID_IMAGE_COLOR_QUANTIZE);
-        EXPECT_EQ(view->Image()->biBitCount, c.bits) << c.file;
+        EXPECT_EQ(view->Document()->Image()->biBitCount, c.bits) << c.file;
         if (!c.pushed) {
             EXPECT_EQ(Labels(view).size(), rows) << c.file;
             continue;
@@ -412,7 +412,7 @@ TEST_F(ImageDialogsTest, ExtractColorAndColorQuantize)
         label.replace(QLatin1String("%d"), QString::number(c.bits));
         EXPECT_EQ(Labels(view).back(), label) << c.file;
         if (converted) {
-            EXPECT_EQ(ImageDialogsBlockOf(view->Image()), ImageDialogsBlockOf(converted.get()));
+            EXPECT_EQ(ImageDialogsBlockOf(view->Document()->Image()), ImageDialogsBlockOf(converted.get()));
         }
     }
 }
@@ -501,7 +501,7 @@ TEST_F(ImageDialogsTest, HistogramReadsOffLevelsAndRanges)
 {
     CScopeView* view = Open("rose.png");
     HistogramTables expected;
-    expected.Compute(view->Image());
+    expected.Compute(view->Document()->Image());
     bool checked = false;
     OnNextModal<CHisDlg>([&](CHisDlg* dialog) {
         auto text = [dialog](const char* name) { return dialog->findChild<QLabel*>(QLatin1String(name))->text(); };

@@ -85,7 +85,7 @@ protected:
     }
     static LineShape* AddLine(CScopeView* view, ShapeRect rect)
     {
-        LayerSet& set = view->Layers();
+        LayerSet& set = view->Document()->Layers();
         if (!set.currentLayer)
             LayerSetAddLayer(&set);
         auto* line = new LineShape(rect);

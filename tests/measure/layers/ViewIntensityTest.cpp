@@ -83,7 +83,7 @@ protected:
         RebuildStatisticRows();
     }
 
-    LayerSet& Set() { return m_view->Layers(); }
+    LayerSet& Set() { return m_view->Document()->Layers(); }
     Rect* AddRect(const ShapeRect& r)
     {
         CLayer* layer = Set().layers.empty() ? LayerSetAddLayer(&Set()) : Set().layers.front();

@@ -84,7 +84,7 @@ protected:
     void ChooseKind(int kind)
     {
         g_currentShapeKind = kind;
-        view->SetMouseMode(MouseModeTool);
+        view->MouseMode().Set(MouseModeTool);
         g_mouseMode = MouseModeTool;
     }
     QPoint Origin() const { return QPoint(set->selection->originX, set->selection->originY); }
@@ -124,7 +124,7 @@ TEST_F(DrawingToolsTest, APointDrawsItsCrossAndAnInvertedHandleAtEveryZoom)
 {
     Point* point = AddPoint({100, 50});
     for (int zoom : {1, 2}) {
-        view->SetZoomRatio(zoom, 1);
+        view->Zooming().SetRatio(zoom, 1);
         ProcessEvents();
         LayerSetClearSelection(set);
         QImage image = Grab();
@@ -353,7 +353,7 @@ TEST_F(DrawingToolsTest, HiddenLayersAndHandlesOnScreenAndInAnExport)
 TEST_F(DrawingToolsTest, AnExportedImageCarriesThePointsAtOneToOne)
 {
     AddPoint({100, 50});
-    view->SetZoomRatio(2, 1);
+    view->Zooming().SetRatio(2, 1);
     ProcessEvents();
     DibHandle grey = GreyImage(200, 100);
     DibHandle exported(RenderImageWithOverlays(view, grey.get(), 11, 0, nullptr));

@@ -120,7 +120,7 @@ TEST_F(MeaobjToolTest, DrawingADefinitionLeavesOneCompleteGroup)
     MeasureOptions().showSubobj = false;
     view->RunCommand(ID_MEASURE_CUSTOM_FIRST);
     EXPECT_EQ(g_currentShapeKind, kMeaobjKind);
-    EXPECT_EQ(view->MouseMode(), MouseModeTool);
+    EXPECT_EQ(view->MouseMode().Current(), MouseModeTool);
 
     HubRecorder hub;
     Click({10, 20});

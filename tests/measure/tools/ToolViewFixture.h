@@ -76,7 +76,7 @@ protected:
         frame->View()->SetImage(std::move(picture), CScopeView::UpdateGeometry);
         ProcessEvents();
         view = frame->View();
-        set = &view->Layers();
+        set = &view->Document()->Layers();
         SetActiveLayerSet(view);
     }
     void TearDown() override

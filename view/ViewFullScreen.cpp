@@ -1,0 +1,91 @@
+// The live view's full-screen display: the view's widget moves between its frame
+// and a frameless window of its own.
+
+#include "view/ViewFullScreen.h"
+
+#include "app/ProcessState.h"
+#include "res/CommandIds.h"
+#include "view/LiveViewPart.h"
+#include "view/LiveWindowServices.h"
+#include "view/ScopeFrame.h"
+#include "view/ScopeView.h"
+#include "view/VideoFrame.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QResizeEvent>
+#include <QScreen>
+
+namespace {
+
+constexpr int kFitWholeForFullScreen = -3;
+
+} // namespace
+
+ViewFullScreen::ViewFullScreen(CScopeView& view)
+    : m_view(view)
+{
+}
+
+void ViewFullScreen::RegisterCommand()
+{
+    m_view.OnCommand(ID_VIEW_FULLSCREEN, [this] { Toggle(); });
+    m_view.OnUpdateCommand(ID_VIEW_FULLSCREEN, [this](CommandUi& ui) {
+        const auto* frame = qobject_cast<const CVideoFrame*>(m_view.Frame());
+        ui.Enable(IsVideoViewKind(m_view.Kind()) && frame && frame->CaptureHandle());
+    });
+}
+
+void ViewFullScreen::Toggle()
+{
+    CScopeView& view = m_view;
+    CScopeFrame* frame = view.Frame();
+    QWidget* mainWindow = frame ? frame->window() : nullptr;
+    if (mainWindow == frame)
+        mainWindow = nullptr;
+    if (!m_on) {
+        // Dialogs that work on the framed picture do not follow it.
+        if (auto* video = qobject_cast<CVideoFrame*>(frame); video && LiveWindowHooks().closeLiveDialogs)
+            LiveWindowHooks().closeLiveDialogs(video);
+        m_zoomNum = view.Zooming().Ratio().num;
+        m_zoomDen = view.Zooming().Ratio().den;
+        m_scroll = view.ScrollPosition();
+        m_on = true;
+        g_bFullScreen = true;
+
+        QScreen* screen = mainWindow ? mainWindow->screen() : QGuiApplication::primaryScreen();
+        view.setParent(nullptr, Qt::Window | Qt::FramelessWindowHint);
+        if (screen)
+            view.setGeometry(screen->geometry());
+        view.showFullScreen();
+
+        if (LiveWindowHooks().showBarsForFullScreen)
+            LiveWindowHooks().showBarsForFullScreen(true);
+        if (mainWindow)
+            mainWindow->hide();
+        view.Zooming().Fit(kFitWholeForFullScreen);
+        return;
+    }
+
+    m_on = false;
+    g_bFullScreen = false;
+    view.setWindowState(view.windowState() & ~Qt::WindowFullScreen);
+    view.setParent(frame, Qt::Widget);
+    view.show();
+    // The framed size first, so that the zoom's scroll ranges are those of the frame.
+    if (frame)
+        frame->RecalcLayout();
+    // The widget may keep its framed geometry from before and then gets no resize of
+    // its own: the viewport is laid out anew here, not left at the screen's size.
+    QResizeEvent resize(view.size(), view.size());
+    QCoreApplication::sendEvent(&view, &resize);
+    if (LiveViewPart* live = view.Live())
+        live->SetZoom(m_zoomDen, m_zoomNum, false);
+    view.ScrollTo(m_scroll);
+    view.m_lastScrollPosition = view.ScrollPosition();
+
+    if (LiveWindowHooks().showBarsForFullScreen)
+        LiveWindowHooks().showBarsForFullScreen(false);
+    if (mainWindow)
+        mainWindow->show();
+}

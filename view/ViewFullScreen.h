@@ -1,0 +1,29 @@
+#pragma once
+// ID_VIEW_FULLSCREEN: a live or playback view leaves its frame for a frameless
+// top-level window over the main window's screen, and comes back with the zoom
+// and scroll position it had. The view owns one and registers its command.
+
+#include <QPoint>
+
+class CScopeView;
+
+class ViewFullScreen
+{
+public:
+    explicit ViewFullScreen(CScopeView& view);
+    ViewFullScreen(const ViewFullScreen&) = delete;
+    ViewFullScreen& operator=(const ViewFullScreen&) = delete;
+
+    void RegisterCommand();
+    // Into full screen, or back into the frame.
+    void Toggle();
+    bool IsOn() const { return m_on; }
+
+private:
+    CScopeView& m_view;
+    bool m_on = false;
+    // The zoom pair and scroll position to return to.
+    int m_zoomNum = 1;
+    int m_zoomDen = 1;
+    QPoint m_scroll;
+};

@@ -1,0 +1,243 @@
+// Which view the panes follow: activation of an image or live view, the histogram
+// pane, the zoom box, and the view's reaction to changes of its measurements.
+
+#include "view/ViewPanes.h"
+
+#include "app/Magnifications.h"
+#include "app/ProcessState.h"
+#include "app/LiveGeometry.h"
+#include "imaging/DibHistogram.h"
+#include "imaging/histogram/HistogramPane.h"
+#include "measure/objects/MeasureText.h"
+#include "measure/settings/LengthUnitTable.h"
+#include "platform/CommandRouter.h"
+#include "res/CommandIds.h"
+#include "view/CameraRoi.h"
+#include "view/MouseMode.h"
+#include "view/OpenViews.h"
+#include "view/ScopeFrame.h"
+#include "view/ScopeView.h"
+#include "view/UndoHistory.h"
+#include "view/VideoFrame.h"
+#include "view/ViewMouseMode.h"
+#include "view/ViewTools.h"
+
+
+#include <algorithm>
+
+namespace {
+
+// Measurement changes the view reacts to.
+constexpr int kSelectionChanged = 6;
+constexpr int kCurrentLayerChanged = 8;
+// Live sources whose camera object feeds the histogram: the camera SDK's.
+constexpr int kSdkCameraSource = 1;
+
+// The views a manual count dialog may be open on: the image views, then the live
+// window's.
+std::vector<CScopeView*> ViewsInOrder()
+{
+    std::vector<CScopeView*> views;
+    if (const ScopeViewList* list = AttachedOpenViewList())
+        views = *list;
+    if (CScopeFrame* live = g_pLiveFrame.Get(); live && live->View())
+        views.push_back(live->View());
+    return views;
+}
+
+bool HasCaptureHandle(const CScopeFrame* frame)
+{
+    const auto* video = qobject_cast<const CVideoFrame*>(frame);
+    return video && video->CaptureHandle();
+}
+
+// The live window's magnification pane: the current magnification in the current
+// length unit.
+QString MagnificationPaneText()
+{
+    const int index = CurrentMagIndex;
+    QString name;
+    double resolution = 0;
+    if (index >= 0 && index < kMagEntryCount) {
+        const MagEntry& entry = Magnifications()[std::size_t(index)];
+        name = QString::fromUtf16(entry.name);
+        resolution = entry.resolution;
+    }
+    const int unitIndex = CurrentLengthUnit;
+    const LengthUnit* unit = unitIndex > 0 && unitIndex < kLengthUnitSlots ? &LengthUnitTable[std::size_t(unitIndex)]
+                                                                          : nullptr;
+    return FormatMagnificationPane(name, resolution, unit ? unit->factor : 0.0, unit ? unit->abbreviation : QString(),
+                                   unsigned(std::max(0, CurrentDecimals())), DefaultStatusTexts());
+}
+
+} // namespace
+
+ViewPanes::ViewPanes(CScopeView& view)
+    : m_view(view)
+{
+}
+
+void ViewPanes::RegisterStatusPanes()
+{
+    // The status-bar panes of the image.
+    m_view.OnUpdateCommand(ID_INDICATOR_IMAGE_FILE, [this](CommandUi& ui) { ui.SetText(StatusTexts().file); });
+    m_view.OnUpdateCommand(ID_INDICATOR_ZOOM, [this](CommandUi& ui) { ui.SetText(StatusTexts().zoom); });
+    m_view.OnUpdateCommand(ID_INDICATOR_IMAGE_SIZE, [this](CommandUi& ui) { ui.SetText(StatusTexts().size); });
+    m_view.OnUpdateCommand(ID_INDICATOR_SELECTION, [this](CommandUi& ui) { ui.SetText(StatusTexts().selection); });
+    m_view.OnUpdateCommand(ID_INDICATOR_RESOLUTION, [this](CommandUi& ui) { ui.SetText(StatusTexts().resolution); });
+    m_view.OnUpdateCommand(ID_INDICATOR_BITS, [this](CommandUi& ui) { ui.SetText(StatusTexts().bits); });
+    // The live window's panes.
+    m_view.OnUpdateCommand(ID_INDICATOR_MAGNIFICATION, [](CommandUi& ui) { ui.SetText(MagnificationPaneText()); });
+    m_view.OnUpdateCommand(ID_INDICATOR_LIVE_SIZE, [this](CommandUi& ui) {
+        const auto* frame = qobject_cast<const CVideoFrame*>(m_view.Frame());
+        ui.SetText(FormatImageSizePane(frame && frame->CaptureHandle(), unsigned(std::max(0, LiveImageWidth())),
+                                       unsigned(std::max(0, LiveImageHeight())), DefaultStatusTexts()));
+    });
+}
+
+ViewStatusTexts ViewPanes::StatusTexts() const
+{
+    ViewStatusFacts facts;
+    const ImageDocument& document = *m_view.Document();
+    facts.hasImage = document.Image() != nullptr;
+    if (document.Image()) {
+        const BITMAPINFOHEADER& header = *document.Image();
+        facts.width = header.biWidth;
+        facts.height = std::abs(header.biHeight);
+        facts.bitCount = header.biBitCount;
+    }
+    facts.path = document.Path();
+    facts.zoom = m_view.Zooming().Ratio();
+    facts.hasSelection = m_view.Selection().IsActive();
+    facts.selection = m_view.Selection().PixelRect();
+    facts.resolution = document.Resolution();
+    const int unitIndex = CurrentLengthUnit;
+    const LengthUnit* unit = unitIndex > 0 && unitIndex < kLengthUnitSlots ? &LengthUnitTable[std::size_t(unitIndex)]
+                                                                          : nullptr;
+    return MakeViewStatusTexts(facts, Magnifications(), CurrentDecimals(), unit, g_decimalSeparator);
+}
+
+void ViewPanes::OnActivateView(bool activate, CScopeView* activated, CScopeView*)
+{
+    CScopeView* const self = &m_view;
+    if (activate && activated == self) {
+        // Another window's calibration dialog ends with the switch. (Moving the
+        // focus into a dialog deactivates no window, so only a switch counts.)
+        for (CScopeView* view : ViewsInOrder())
+            if (view != self)
+                view->Calibration().CloseDialog();
+        const ViewServices& services = ViewServicesTable();
+        if (services.refreshCompareViewsExcept)
+            services.refreshCompareViewsExcept(self);
+        // The undo pane shows this view's history.
+        ShowUndoHistoryInPane(self);
+        SetActiveLayerSet(self);
+        if (services.attachCountResultList)
+            services.attachCountResultList(self, IsImageViewKind(m_view.Kind()));
+        if (g_toolsLiveView != kToolsLiveViewLocked)
+            g_toolsLiveView = IsVideoViewKind(m_view.Kind()) ? 1 : 0;
+        if (services.pointProfileDialogAt)
+            services.pointProfileDialogAt(self);
+        const bool hasContent = IsVideoViewKind(m_view.Kind()) ? HasCaptureHandle(m_view.Frame()) : m_view.Document()->Image() != nullptr;
+        if (hasContent)
+            ShowZoom();
+        if (!m_view.Dialogs().manualCount)
+            TakeOverManualCountDialog();
+    }
+    // What the scroll view's own activation does: the keys go to the view.
+    if (activate && activated == self)
+        m_view.setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void ViewPanes::TakeOverManualCountDialog()
+{
+    CScopeView* owner = nullptr;
+    for (CScopeView* view : ViewsInOrder()) {
+        if (view != &m_view && view->Dialogs().manualCount) {
+            owner = view;
+            break;
+        }
+    }
+    if (!owner)
+        return;
+    IManualCountDialog* dialog = std::exchange(owner->Dialogs().manualCount, nullptr);
+    // The marks stay with the view they were set on; the dialog keeps the types.
+    owner->Counting().CountMarks() = dialog->DetachFromView();
+    owner->viewport()->update();
+
+    m_view.Dialogs().manualCount = dialog;
+    dialog->SetView(&m_view);
+    std::swap(dialog->MarkTypes(), m_view.Counting().CountMarks());
+    std::vector<ManualCountMarkType>& types = dialog->MarkTypes();
+    if (types.empty() && !dialog->DefaultTypes().empty())
+        types = dialog->DefaultTypes();
+    const int count = int(types.size());
+    dialog->SetCurrentType(count == 0 ? -1 : std::min(dialog->CurrentType(), count - 1));
+    dialog->FillTypeList();
+    dialog->MarksChanged();
+    m_view.viewport()->update();
+}
+
+void ViewPanes::ShowZoom()
+{
+    const ViewServices& services = ViewServicesTable();
+    if (!services.showZoomInToolbar)
+        return;
+    if (IsVideoViewKind(m_view.Kind())) {
+        const LiveGeometry& g = g_liveGeometry;
+        // A zero denominator stands for 100 %.
+        if (g.zoomDenominator > 0 && g.zoomNumerator > 0)
+            services.showZoomInToolbar(unsigned(g.zoomNumerator), unsigned(g.zoomDenominator));
+        else
+            services.showZoomInToolbar(1, 1);
+        return;
+    }
+    const ZoomRatio zoom = m_view.Zooming().Ratio();
+    if (zoom.den > 0 && zoom.num > 0)
+        services.showZoomInToolbar(unsigned(zoom.num), unsigned(zoom.den));
+}
+
+void ViewPanes::UpdateHistogramPane(bool show)
+{
+    CHistogramPane* pane = HistogramPane();
+    const ViewKind kind = m_view.Kind();
+    CScopeFrame* frame = m_view.Frame();
+    if (!pane)
+        return;
+    if (show && pane->IsShown()) {
+        if (IsImageViewKind(kind)) {
+            if (!m_view.HasImage())
+                return;
+            pane->SetSource(nullptr, 0);
+            DibHistogram histogram;
+            if (ComputeDibHistogram(m_view.Document()->Image(), histogram))
+                SetHistogramPaneData(histogram.bitsPerChannel, histogram.monochrome, std::move(histogram.bins));
+            else
+                SetHistogramPaneData(0, 1, {});
+        } else if (kind == ViewKindLive) {
+            const LiveCameraLink& link = frame->CameraLink();
+            if (frame->SourceKind() == kSdkCameraSource && link.camera)
+                pane->SetSource(link.camera, frame->SourceKind());
+        }
+        return;
+    }
+    if (IsImageViewKind(kind))
+        SetHistogramPaneData(0, 1, {});
+    else if (kind == ViewKindLive)
+        pane->SetSource(frame->CameraLink().camera, 0); // detaches, keeping what is shown
+}
+
+void ViewPanes::RefreshLineProfile()
+{
+    if (ViewServicesTable().refreshProfileDialog)
+        ViewServicesTable().refreshProfileDialog(&m_view);
+}
+
+void ViewPanes::OnMeasureChange(int code)
+{
+    m_lastMeasureChange = code;
+    if (code == kCurrentLayerChanged)
+        m_view.MouseMode().FitCurrentLayer();
+    if (code == kCurrentLayerChanged || code == kSelectionChanged)
+        RefreshLineProfile();
+}

@@ -1,0 +1,110 @@
+// The view's side of the undo history: putting a state back, and the entry points
+// that the history and the processing dialogs call.
+
+#include "view/ViewUndo.h"
+
+#include "app/BrandInfo.h"
+#include "imaging/DibGeometry.h"
+#include "ui/Texts.h"
+#include "view/ScopeView.h"
+#include "view/UndoHistory.h"
+#include "view/ViewServices.h"
+
+#include <cstring>
+
+void StartViewUndoHistory(CScopeView* view, int undoKind)
+{
+    CreateUndoHistory(view->Document()->Path(), view);
+    if (undoKind == UndoImageState)
+        UndoHistoryPush(view, Text(u"ids_open"), view->Document()->Image(), UndoImageState, 0);
+    else
+        UndoHistoryPush(view, QString(), nullptr, unsigned(undoKind), 0);
+    ShowUndoHistoryInPane(view);
+}
+
+int ApplyViewUndoEntry(CScopeView* view, const QString& label, const PackedDib* image, std::size_t size,
+                       unsigned kind, int originX, int originY, unsigned id)
+{
+    Q_UNUSED(label);
+    if (!view)
+        return 0;
+    ViewCounting& counting = view->Counting();
+    if (kind == UndoObjectSplit || kind == UndoSegmentationStart) {
+        // The library keeps every state of the segmentation under its id.
+        if (counting.SegmHandle() != 0 && view->Document()->Image())
+            olvo_segm_split_uid(counting.SegmHandle(), view->Document()->Image(), std::int32_t(id));
+        counting.Refresh(true);
+        return 1;
+    }
+    if (!image || size == 0)
+        return 0;
+    DibHandle copy(DibAllocate(size));
+    if (!copy)
+        return 1; // the view keeps its image; the history moves on as asked
+    std::memcpy(copy.get(), image, size);
+    ImageDocument& document = *view->Document();
+    document.SetImage(std::move(copy));
+    view->InvalidateImageCaches();
+
+    const QPoint origin(originX, originY);
+    if (origin != document.ImageOrigin() && !g_bAstronomy) {
+        // The measurement objects keep their place on the picture when a state of
+        // another crop comes back; the astronomy edition has none.
+        LayerSetOffsetShapes(&document.Layers(), origin.x() - document.ImageOrigin().x(),
+                             origin.y() - document.ImageOrigin().y());
+        document.SetLayersModifiedFlag(true);
+    }
+    document.SetImageOrigin(origin);
+    document.MarkImageChanged();
+    view->UpdateAfterImageChange(CScopeView::UpdateGeometry | CScopeView::UpdateCalibration);
+    view->viewport()->update();
+    return 1;
+}
+
+int RestoreViewUndoImage(CScopeView* view, const std::uint8_t* bytes, std::size_t size)
+{
+    if (!view || !bytes || size == 0)
+        return 0;
+    DibHandle image(DibAllocate(size));
+    if (!image)
+        return 0;
+    std::memcpy(image.get(), bytes, size);
+    view->Document()->SetImage(std::move(image));
+    view->UpdateAfterImageChange(CScopeView::UpdateGeometry | CScopeView::UpdateCalibration);
+    view->Document()->MarkImageChanged();
+    return 1;
+}
+
+void RemoveViewUndoSplit(CScopeView* view, unsigned kind, unsigned id)
+{
+    // Only single split entries are deleted from a segmentation.
+    if (!view || kind != UndoObjectSplit)
+        return;
+    ViewCounting& counting = view->Counting();
+    if (counting.SegmHandle() != 0 && view->Document()->Image())
+        olvo_segm_split_del(counting.SegmHandle(), view->Document()->Image(), std::int32_t(id));
+    counting.Refresh(true);
+}
+
+void RefreshViewCallback(CScopeView* view)
+{
+    if (view)
+        view->UpdateAfterImageChange(0);
+}
+
+PackedDib* CopyViewImage(const CScopeView* view)
+{
+    return view && view->Document()->Image() ? DibDuplicate(view->Document()->Image()) : nullptr;
+}
+
+CScopeView* OpenUndoImageInNewWindow(const PackedDib* image)
+{
+    const UndoCallbacksRecord& callbacks = UndoCallbacks();
+    return callbacks.openImage ? callbacks.openImage(image) : nullptr;
+}
+
+int LineProfileCallback(CScopeView* view, void* samples)
+{
+    const auto sample = ViewServicesTable().lineProfile;
+    return view && sample ? sample(view, samples) : -1;
+}

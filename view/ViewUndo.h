@@ -1,0 +1,36 @@
+#pragma once
+// The view's side of the undo history: how an entry's state goes back into a view,
+// and the entry points that the history and the processing dialogs call.
+
+#include "imaging/PackedDib.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+
+class CScopeView;
+
+// Starts the view's history: kind 0 (UndoImageState) with the opened state
+// "ids_open", other kinds with an entry of that kind.
+void StartViewUndoHistory(CScopeView* view, int undoKind);
+// The history's apply callback: puts an entry's state into the view; nonzero when
+// applied.
+int ApplyViewUndoEntry(CScopeView* view, const QString& label, const PackedDib* image, std::size_t size,
+                       unsigned kind, int originX, int originY, unsigned id);
+// The history's way back: the view's image becomes a copy of the bytes; 1 when done.
+int RestoreViewUndoImage(CScopeView* view, const std::uint8_t* bytes, std::size_t size);
+// The history's callback for a deleted split entry.
+void RemoveViewUndoSplit(CScopeView* view, unsigned kind, unsigned id);
+
+// The refresh that processing dialogs hand to the undo history: the full update
+// without geometry change (nothing for no view).
+void RefreshViewCallback(CScopeView* view);
+// A heap copy of the view's image, of the image block's own size; null without an
+// image or memory. The undo history keeps it as the state of an entry.
+PackedDib* CopyViewImage(const CScopeView* view);
+// Opens a copy of an undo state in a new untitled image window.
+CScopeView* OpenUndoImageInNewWindow(const PackedDib* image);
+// The line-profile entry of the undo callbacks: the full-scale value of the image
+// with the samples along the view's line selection, or -1 without one.
+int LineProfileCallback(CScopeView* view, void* samples);

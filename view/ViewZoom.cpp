@@ -1,0 +1,275 @@
+// The zoom of a view: its commands, keys, fits and steps.
+
+#include "view/ViewZoom.h"
+
+#include "platform/CommandRouter.h"
+#include "platform/Dpi.h"
+#include "platform/Messages.h"
+#include "platform/WinTypes.h"
+#include "res/CommandIds.h"
+#include "view/LiveViewPart.h"
+#include "view/ScopeFrame.h"
+#include "view/ScopeView.h"
+#include "view/ViewGeometry.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+
+namespace {
+
+struct PercentCommand
+{
+    UINT id;
+    int percent;
+};
+// The zoom menu's percentages, then those of the Ctrl+2 to Ctrl+5 keys.
+constexpr PercentCommand kPercentCommands[] = {
+    {ID_ZOOM_10, 10},     {ID_ZOOM_20, 20},     {ID_ZOOM_25, 25},     {ID_ZOOM_50, 50},   {ID_ZOOM_75, 75},
+    {ID_ZOOM_150, 150},   {ID_ZOOM_200, 200},   {ID_ZOOM_300, 300},   {ID_ZOOM_400, 400},
+    {ID_ZOOM_KEY_50, 50}, {ID_ZOOM_KEY_33, 33}, {ID_ZOOM_KEY_25, 25}, {ID_ZOOM_KEY_20, 20},
+};
+
+// Taken from the MDI area around a new window's image, at 96 dpi.
+constexpr int kFitMargin = 28;
+
+bool IsKeypadKey(Qt::KeyboardModifiers m) { return m.testFlag(Qt::KeypadModifier); }
+
+} // namespace
+
+ViewZoom::ViewZoom(CScopeView& view)
+    : m_view(view)
+{
+}
+
+void ViewZoom::RegisterCommands()
+{
+    CScopeView& v = m_view;
+    v.OnCommand(ID_VIEW_BEST_FIT, [this] { Fit(FitWhole); });
+    v.OnCommand(ID_ZOOM_KEY_FIT, [this] { Fit(FitWhole); });
+    v.OnCommand(ID_ZOOM_FIT_WINDOW, [this] { if (m_view.HasContent()) Fit(FitWhole); });
+    v.OnCommand(ID_ZOOM_FIT_WIDTH, [this] { if (m_view.HasContent()) Fit(FitWidth); });
+    v.OnCommand(ID_ZOOM_FIT_HEIGHT, [this] { if (m_view.HasContent()) Fit(FitHeight); });
+    for (const PercentCommand& c : kPercentCommands)
+        v.OnCommand(c.id, [this, p = c.percent] { if (m_view.HasContent()) SetPercent(p); });
+    v.OnCommand(ID_VIEW_ACTUAL_SIZE, [this] { if (m_view.HasContent()) SetPercent(100); });
+    v.OnCommand(ID_VIEW_ZOOM_IN, [this] { StepIn(); });
+    v.OnCommand(ID_VIEW_ZOOM_OUT, [this] { StepOut(); });
+
+    v.OnUpdateCommand(ID_VIEW_ACTUAL_SIZE, [this](CommandUi& ui) {
+        // Live views need a picture source, which the live window attaches.
+        ui.Enable(IsImageViewKind(m_view.Kind()) && m_view.Document()->Image() && !(m_ratio == ZoomRatio{1, 1}));
+    });
+    v.OnUpdateCommand(ID_VIEW_BEST_FIT,
+                    [this](CommandUi& ui) { ui.Enable(IsImageViewKind(m_view.Kind()) && m_view.HasContent()); });
+}
+
+ZoomRatio ViewZoom::DisplayRatio() const
+{
+    const LiveViewPart* live = m_view.Live();
+    return live ? live->Zoom() : m_ratio;
+}
+
+void ViewZoom::SetRatio(int num, int den)
+{
+    if (!IsUsableZoom({num, den}))
+        return;
+    const ZoomRatio zoom = ClampZoomRatio({num, den});
+    // Live and playback views zoom through their own setter.
+    if (LiveViewPart* live = m_view.Live()) {
+        live->SetZoom(den, num, false);
+        return;
+    }
+
+    CScopeView& v = m_view;
+    if (const PackedDib* image = v.Document()->Image(); !image) {
+        m_ratio = zoom;
+    } else {
+        const QPoint centre = CentreImagePointForZoom(QSize(image->biWidth, image->biHeight), m_ratio,
+                                                      v.ClientSize(), v.ScrollPosition());
+        const QSize before = v.ZoomedSize();
+        m_ratio = zoom;
+        const QSize after = v.ZoomedSize();
+        if (after != before) {
+            v.InvalidateImageCaches();
+            v.SetScrollSizes(after);
+            v.UpdateScrollSteps();
+            v.ScrollTo(ScrollForCentre(centre, zoom, after, v.ClientSize()));
+            const QRect display = v.GetImageDisplayRect();
+            const QPoint scroll = v.ScrollPosition();
+            v.UpdateRulerOrigin(display.left() - scroll.x(), display.top() - scroll.y());
+            v.CrossHair().Hide();
+            v.viewport()->update();
+        }
+    }
+    v.OnZoomChanged();
+    SendMessage(v.Frame(), wm::ZoomChanged, WPARAM(zoom.num), LPARAM(zoom.den));
+}
+
+void ViewZoom::Fit(int mode)
+{
+    QSize size;
+    if (const LiveViewPart* live = m_view.Live())
+        size = live->PictureSize();
+    else if (const PackedDib* image = m_view.Document()->Image())
+        size = QSize(image->biWidth, image->biHeight);
+    if (size.width() <= 0 || size.height() <= 0)
+        return;
+
+    ScrollBarState bars;
+    bars.horizontalShown = m_view.horizontalScrollBar()->maximum() > 0;
+    bars.verticalShown = m_view.verticalScrollBar()->maximum() > 0;
+    bars.verticalWidth = m_view.verticalScrollBar()->sizeHint().width();
+    bars.horizontalHeight = m_view.horizontalScrollBar()->sizeHint().height();
+    const FitMode fit = mode == FitWidth ? FitMode::Width : mode == FitHeight ? FitMode::Height : FitMode::Whole;
+    SetRatio(FitZoomPercent(fit, size, m_view.ClientSize(), bars), 100);
+}
+
+void ViewZoom::SetPercent(int percent)
+{
+    if (percent < 0) {
+        Fit(percent);
+        return;
+    }
+    if (!m_view.HasContent())
+        return;
+    if (LiveViewPart* live = m_view.Live())
+        live->SetZoom(100, percent, false);
+    else
+        SetRatio(percent, 100);
+}
+
+void ViewZoom::StepIn()
+{
+    Step(&ZoomStepUp);
+}
+
+void ViewZoom::StepOut()
+{
+    Step(&ZoomStepDown);
+}
+
+void ViewZoom::Step(bool (*step)(ZoomRatio&))
+{
+    ZoomRatio zoom = m_ratio;
+    if (!IsImageViewKind(m_view.Kind()) || !m_view.Document()->Image() || !step(zoom))
+        return;
+    // The image point under the centre stays there.
+    QPoint centre;
+    const bool onImage = CentreImagePoint(centre);
+    SetRatio(zoom.num, zoom.den);
+    if (onImage)
+        ScrollToImagePoint(centre);
+}
+
+bool ViewZoom::CentreImagePoint(QPoint& imagePoint) const
+{
+    const PackedDib* image = m_view.Document()->Image();
+    if (!image)
+        return false;
+    return CenterImagePoint(m_view.GetImageDisplayRect(), QSize(image->biWidth, image->biHeight),
+                            m_view.ClientSize(), m_view.ScrollPosition(), imagePoint);
+}
+
+void ViewZoom::ScrollToImagePoint(const QPoint& imagePoint)
+{
+    if (!m_view.Document()->Image())
+        return;
+    const QPoint position = ScrollToImagePointPosition(imagePoint, m_ratio, m_view.ZoomedSize(), m_view.ClientSize());
+    if (position.x() != 0 || position.y() != 0) {
+        m_view.ScrollTo(position);
+        m_view.OnScrollChanged(true);
+    }
+}
+
+void ViewZoom::FitToMdiClient(const PackedDib* image)
+{
+    if (!image)
+        return;
+    const ZoomRatio zoom = FitImageToMdiClient(&m_view, image->biWidth, image->biHeight, false);
+    SetRatio(zoom.num, zoom.den);
+}
+
+bool ViewZoom::OnZoomKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    // The zoom keys apply only to something shown.
+    const bool keypad = IsKeypadKey(modifiers);
+    const bool ctrl = modifiers.testFlag(Qt::ControlModifier);
+    int fit = 1;      // 1: no fit
+    int percent = -1; // -1: no fixed zoom
+    int step = 0;     // 1 in, -1 out
+    if (key == Qt::Key_Asterisk && keypad)
+        fit = FitWhole;
+    else if (key == Qt::Key_Slash && keypad)
+        percent = 100;
+    else if (ctrl) {
+        switch (key) {
+        case Qt::Key_0: fit = FitWhole; break;
+        case Qt::Key_1: percent = 100; break;
+        case Qt::Key_2: percent = 50; break;
+        case Qt::Key_3: percent = 33; break;
+        case Qt::Key_4: percent = 25; break;
+        case Qt::Key_5: percent = 20; break;
+        case Qt::Key_Plus: step = keypad ? 1 : 0; break;
+        case Qt::Key_Equal: step = 1; break;
+        case Qt::Key_Minus: step = -1; break;
+        default: break;
+        }
+    }
+    if (fit == 1 && percent < 0 && step == 0)
+        return false;
+    if (m_view.HasContent()) {
+        if (fit != 1)
+            Fit(fit);
+        else if (percent > 0)
+            SetPercent(percent);
+        else if (step > 0)
+            StepIn();
+        else
+            StepOut();
+    }
+    return true;
+}
+
+bool ViewZoom::OnPinch(bool begin, int delta)
+{
+    if (begin)
+        return false;
+    const QScreen* shown = m_view.screen();
+    const int screenHeight = shown ? shown->geometry().height() : 0;
+    if (screenHeight <= 0)
+        return false;
+    const int step = int(double(delta) * 200 / screenHeight / 10) * 10;
+    if (step == 0)
+        return false;
+    // The zoom the picture is shown at: a live view's own, not the still zoom.
+    const ZoomRatio zoom = DisplayRatio();
+    const int current = zoom.den != 0 ? MulDiv(zoom.num, 100, zoom.den) : 100;
+    const int percent = current + step;
+    if (percent > 0)
+        SetPercent(percent);
+    return true;
+}
+
+ZoomRatio FitImageToMdiClient(const CScopeView* view, int width, int height, bool allowDeepZoom)
+{
+    const QMdiArea* mdi = nullptr;
+    for (const QWidget* w = view; w && !mdi; w = w->parentWidget())
+        mdi = qobject_cast<const QMdiArea*>(w);
+    QSize area = mdi ? mdi->size() : QSize();
+    if (area.isEmpty()) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            area = screen->availableGeometry().size();
+    }
+    const QStyle* style = mdi ? mdi->style() : QApplication::style();
+    FitArea fit;
+    fit.width = area.width();
+    fit.height = area.height();
+    fit.marginWidth = DpiScaleX(kFitMargin);
+    fit.marginHeight = DpiScaleY(kFitMargin);
+    fit.captionHeight = style ? style->pixelMetric(QStyle::PM_TitleBarHeight) : 0;
+    return FitImageToArea(width, height, fit, allowDeepZoom);
+}

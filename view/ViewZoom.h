@@ -1,0 +1,65 @@
+#pragma once
+// The zoom of a view: the ratio a still image is shown at, the fits, the percent
+// and step commands with their keys, a pinch's change, and the first zoom of a new
+// window. Live and playback views zoom through their live part. The view owns one
+// and keeps its scroll bars and rulers in step with every change.
+
+#include "imaging/PackedDib.h"
+#include "view/ZoomSteps.h"
+
+#include <Qt>
+
+class CScopeView;
+class QPoint;
+
+class ViewZoom
+{
+public:
+    // Fit modes: the whole picture, its width or its height.
+    enum : int { FitWhole = 0, FitWidth = -1, FitHeight = -2 };
+
+    explicit ViewZoom(CScopeView& view);
+    ViewZoom(const ViewZoom&) = delete;
+    ViewZoom& operator=(const ViewZoom&) = delete;
+
+    // The zoom menu, the fit and step commands and their check states.
+    void RegisterCommands();
+
+    // The still image's zoom.
+    ZoomRatio Ratio() const { return m_ratio; }
+    // Takes a ratio without any relayout (the live part lays out its view itself).
+    void Store(ZoomRatio ratio) { m_ratio = ratio; }
+    // The zoom the picture is shown at: the live zoom in live views.
+    ZoomRatio DisplayRatio() const;
+    // The zoom held within 1/20 .. 16/1, keeping the image point under the centre.
+    void SetRatio(int num, int den);
+    // FitWidth, FitHeight, any other value the whole image.
+    void Fit(int mode);
+    // n < 0 fits (Fit(n)); else n percent.
+    void SetPercent(int percent);
+    void StepIn();
+    void StepOut();
+    // Sets the zoom that fits an image of this size into the main window.
+    void FitToMdiClient(const PackedDib* image);
+    // The image point under the centre of the window; false off the image.
+    bool CentreImagePoint(QPoint& imagePoint) const;
+    void ScrollToImagePoint(const QPoint& imagePoint);
+    // The zoom keys (keypad * and /, Ctrl with 0 to 5, +, = and -); false for any
+    // other key.
+    bool OnZoomKey(int key, Qt::KeyboardModifiers modifiers);
+    // A pinch changes the zoom by the change of the fingers' distance in pixels
+    // against the screen's height. False when the gesture changed nothing.
+    bool OnPinch(bool begin, int delta);
+
+private:
+    // One step (ZoomStepUp or ZoomStepDown) about the centre of the window.
+    void Step(bool (*step)(ZoomRatio&));
+
+    CScopeView& m_view;
+    ZoomRatio m_ratio;
+};
+
+// The first zoom of a window showing an image of this size: fitted into the MDI
+// area the view lies in (the screen's work area when it has none), less 28 pixels
+// at 96 dpi each way and the caption's height.
+ZoomRatio FitImageToMdiClient(const CScopeView* view, int width, int height, bool allowDeepZoom);
