@@ -266,7 +266,7 @@ bool CThumbnailView::CollectReportData(std::vector<PackedDib*>& images, std::vec
         return false;
     const bool anyShapes = std::any_of(views.begin(), views.end(),
                                        [](CScopeView* v) { return LayerSetCountShapes(&v->Document()->Layers()) > 0; });
-    const PackedDib* first = views.front()->Image();
+    const PackedDib* first = views.front()->Document()->Image();
     const int height = first ? std::abs(first->biHeight) : 0;
     if (height < 1)
         return false;

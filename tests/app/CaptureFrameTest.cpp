@@ -706,15 +706,15 @@ TEST_F(CaptureStillTest, TheNetworkCameraCapturesItsStillAndItArrivesMirroredWit
     ASSERT_TRUE(plain);
     const camsdk::NetDeviceInfo& device = Live()->NetDevice();
     const int width = device.stillWidth ? int(device.stillWidth) : g_liveGeometry.videoWidth;
-    EXPECT_EQ(plain->Image()->biWidth, width);
+    EXPECT_EQ(plain->Document()->Image()->biWidth, width);
 
     auto* camera = static_cast<QuorbelCamera*>(Live()->GetCaptureInterface());
     ASSERT_GE(g_quorbelSdk.put_Para(camera, camsdk::kNetHFlip, 1), 0);
     CScopeView* flipped = CaptureStill();
     ASSERT_TRUE(flipped);
-    ASSERT_EQ(flipped->Image()->biWidth, plain->Image()->biWidth);
-    EXPECT_LT(MeanDifference(plain->Image(), flipped->Image(), true),
-              MeanDifference(plain->Image(), flipped->Image(), false) / 2);
+    ASSERT_EQ(flipped->Document()->Image()->biWidth, plain->Document()->Image()->biWidth);
+    EXPECT_LT(MeanDifference(plain->Document()->Image(), flipped->Document()->Image(), true),
+              MeanDifference(plain->Document()->Image(), flipped->Document()->Image(), false) / 2);
     g_quorbelSdk.put_Para(camera, camsdk::kNetHFlip, 0);
 }
 

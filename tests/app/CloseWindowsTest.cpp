@@ -233,9 +233,9 @@ TEST_F(CloseWindowsTest, BatchSaveNamesUntitledImagesFromTheSequenceStart)
     });
     ASSERT_TRUE(AppCommands().Execute(ID_FILE_BATCH_SAVE));
     EXPECT_EQ(shownSample, chosen + "/0007.tif");
-    EXPECT_EQ(a->Path(), chosen + "/0007.tif");
-    EXPECT_EQ(b->Path(), chosen + "/0008.tif");
-    EXPECT_EQ(c->Path(), chosen + "/0009.tif");
+    EXPECT_EQ(a->Document()->Path(), chosen + "/0007.tif");
+    EXPECT_EQ(b->Document()->Path(), chosen + "/0008.tif");
+    EXPECT_EQ(c->Document()->Path(), chosen + "/0009.tif");
     for (const char* name : {"0007.tif", "0008.tif", "0009.tif"})
         EXPECT_TRUE(QFile::exists(chosen + '/' + name)) << name;
     EXPECT_EQ(AppProfile().GetInt("Auto", "SeqStart", 0), 7);
@@ -289,7 +289,7 @@ TEST_F(CloseWindowsTest, ABatchSaveThatFailsClosesOnlyTheSavedWindows)
     ReadOnlyFolder readOnly(locked);
     if (!readOnly.Holds())
         SkipOrFailWithoutTool("the folder cannot be made read-only here");
-    QFile::remove(own->Path());
+    QFile::remove(own->Document()->Path());
     ModalAnswerer answerer([](QWidget* modal) {
         if (qobject_cast<CPromptSaveDlg*>(modal))
             Press(modal, 1312);

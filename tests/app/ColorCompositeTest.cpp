@@ -176,7 +176,7 @@ TEST_F(ColorCompositeTest, ComposesOpenImagesOfOneSizeIntoTheOutputWindow)
     }
     ASSERT_EQ(m_boxes.Boxes().size(), 3u);
     EXPECT_EQ(m_boxes.Boxes()[0].text, parlo_string("ids_filelock"));
-    EXPECT_EQ(odd->Locked(), 0);
+    EXPECT_EQ(odd->Document()->Locked(), 0);
 
     // Red, green and blue, in the order of the combo box.
     for (int button : {dye_picker_ids::kRed, dye_picker_ids::kGreen, dye_picker_ids::kBlue})
@@ -211,8 +211,8 @@ TEST_F(ColorCompositeTest, ComposesOpenImagesOfOneSizeIntoTheOutputWindow)
     ApplyBrightnessContrastGamma(adjusted.get(), 60, 50, 50);
     CScopeView* exported = LastView();
     ASSERT_TRUE(exported);
-    EXPECT_TRUE(ColorCompositeSamePixels(exported->Image(), adjusted.get()));
-    EXPECT_DOUBLE_EQ(exported->Resolution(), 2.5);
+    EXPECT_TRUE(ColorCompositeSamePixels(exported->Document()->Image(), adjusted.get()));
+    EXPECT_DOUBLE_EQ(exported->Document()->Resolution(), 2.5);
 
     // "&Reset" lets go of the output window and returns every channel.
     FilesColorComposite().OnItemCommand(ID_COMPOSITE_RESET);

@@ -350,7 +350,7 @@ TEST_F(DbProgramTest, TheThumbnailStripInsertsItsImagesAndRetitlesTheUntitledOne
     CScopeFrame* namedFrame = OpenPicture("cells.png");
     ASSERT_TRUE(namedFrame);
     CScopeView* named = namedFrame->View();
-    const QString namedTitle = named->Title();
+    const QString namedTitle = named->Document()->Title();
     ASSERT_TRUE(Program::RunCommand(ID_VIEW_THUMBNAIL));
     ProcessEvents();
     CThumbnailView* strip = g_pThumbnailView;
@@ -414,7 +414,7 @@ TEST_F(DbProgramTest, TheThumbnailStripInsertsItsImagesAndRetitlesTheUntitledOne
         << "a TIFF file";
     EXPECT_EQ(untitled->Document()->Title(), RunSqlite3(file, "SELECT CID FROM TBIMGTX WHERE CFNAME = ''"));
     EXPECT_FALSE(untitled->Flags() & CScopeView::FlagImageModified);
-    EXPECT_EQ(named->Title(), namedTitle);
+    EXPECT_EQ(named->Document()->Title(), namedTitle);
 }
 
 } // namespace

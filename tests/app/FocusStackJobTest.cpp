@@ -113,9 +113,9 @@ TEST_F(FocusStackJobTest, OpenImagesGiveAResultWindowWithTheRecordsValues)
     RunDialog(dialog);
     ASSERT_TRUE(WaitUntil([&] { return Windows() == 4; }, 120000)) << m_boxes.Texts().join('\n').toStdString();
     CScopeView* result = LastView();
-    EXPECT_EQ(result->Image()->biWidth, 240);
-    EXPECT_EQ(result->Image()->biBitCount, 24);
-    EXPECT_EQ(result->Resolution(), 3.5);
+    EXPECT_EQ(result->Document()->Image()->biWidth, 240);
+    EXPECT_EQ(result->Document()->Image()->biBitCount, 24);
+    EXPECT_EQ(result->Document()->Resolution(), 3.5);
     EXPECT_TRUE(result->Document()->IsCaptured());
     EXPECT_TRUE(m_boxes.Boxes().empty());
 }

@@ -409,8 +409,8 @@ TEST_F(ManualCountTest, TheManualExports)
     for (QMdiSubWindow* child : m_main->MdiClient()->subWindowList())
         if (auto* frame = qobject_cast<CScopeFrame*>(child->widget()); frame && frame->View() != view)
             made = frame->View();
-    ASSERT_TRUE(made && made->Image());
-    const std::uint8_t* pixel = DibRow(made->Image(), 150) + 3 * 200;
+    ASSERT_TRUE(made && made->Document()->Image());
+    const std::uint8_t* pixel = DibRow(made->Document()->Image(), 150) + 3 * 200;
     EXPECT_EQ(pixel[1], 255) << "the mark is burnt in";
     EXPECT_EQ(pixel[2], 0);
 }

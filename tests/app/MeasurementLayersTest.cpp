@@ -295,7 +295,7 @@ TEST_F(MeasurementCommandsTest, ExportedObjectsImportIntoAnotherImageThatKeepsIt
     ASSERT_TRUE(Run(source, ID_LAYER_EXPORT));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), LayerSetMsmBytes(&source->Layers()));
+    EXPECT_EQ(file.readAll(), LayerSetMsmBytes(&source->Document()->Layers()));
     file.close();
 
     CScopeView* target = Open(QStringLiteral("target.png"), 800, 600);
@@ -311,7 +311,7 @@ TEST_F(MeasurementCommandsTest, ExportedObjectsImportIntoAnotherImageThatKeepsIt
     const CLayer* imported = target->Document()->Layers().layers.front();
     EXPECT_EQ(imported->name, QStringLiteral("Measured"));
     EXPECT_EQ(target->Document()->Layers().currentLayer, imported);
-    EXPECT_EQ(Records(imported), Records(source->Layers().layers.front()));
+    EXPECT_EQ(Records(imported), Records(source->Document()->Layers().layers.front()));
     ASSERT_EQ(imported->groups.size(), 1u);
     EXPECT_EQ(imported->groups.front().members, (std::vector<Shape*>{imported->shapes[1], imported->shapes[2]}));
     EXPECT_TRUE(m_boxes.Boxes().empty()) << m_boxes.Texts().join('\n').toStdString();
@@ -319,7 +319,7 @@ TEST_F(MeasurementCommandsTest, ExportedObjectsImportIntoAnotherImageThatKeepsIt
     // Cancelling either dialog changes nothing.
     SetMsmFileChooser([](bool) { return QString(); });
     EXPECT_TRUE(Run(target, ID_LAYER_IMPORT));
-    EXPECT_EQ(Records(target->Document()->Layers().layers.front()), Records(source->Layers().layers.front()));
+    EXPECT_EQ(Records(target->Document()->Layers().layers.front()), Records(source->Document()->Layers().layers.front()));
     EXPECT_TRUE(m_boxes.Boxes().empty());
 }
 
@@ -409,7 +409,7 @@ TEST_F(MeasurementCommandsTest, ObjectsCopiedInOneImageWindowPasteIntoAnother)
     CScopeView* source = OpenMeasured(QStringLiteral("source.png"));
     CScopeView* target = Open(QStringLiteral("target.png"), 800, 600);
     ASSERT_TRUE(source && target);
-    LayerSet* from = &source->Layers();
+    LayerSet* from = &source->Document()->Layers();
     LayerSetSelect(from, m_objects[3], false, false);
     LayerSetSelect(from, m_objects[20], true, false);
     ASSERT_TRUE(Run(source, ID_EDIT_COPY));

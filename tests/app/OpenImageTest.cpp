@@ -300,7 +300,7 @@ TEST_F(OpenImageTest, AnImageDraggedOutOfItsViewOpensAsANewWindowWithTheSamePixe
 {
     theApp.OpenImageFile(Write("source.png", Picture(30, 20).get()));
     CScopeView* source = ActiveView();
-    ASSERT_TRUE(source && source->Image());
+    ASSERT_TRUE(source && source->Document()->Image());
     // Ctrl on the image starts a drag out of the view; its data are what a drop
     // receives.
     const QPoint onImage = source->GetImageDisplayRect().center() - source->ScrollPosition();
@@ -315,10 +315,10 @@ TEST_F(OpenImageTest, AnImageDraggedOutOfItsViewOpensAsANewWindowWithTheSamePixe
 
     ASSERT_EQ(Windows().size(), 2);
     CScopeView* copy = ActiveView();
-    ASSERT_TRUE(copy && copy != source && copy->Image());
-    const std::size_t size = DibComputeSize(source->Image());
-    ASSERT_EQ(DibComputeSize(copy->Image()), size);
-    EXPECT_EQ(std::memcmp(copy->Image(), source->Image(), size), 0);
+    ASSERT_TRUE(copy && copy != source && copy->Document()->Image());
+    const std::size_t size = DibComputeSize(source->Document()->Image());
+    ASSERT_EQ(DibComputeSize(copy->Document()->Image()), size);
+    EXPECT_EQ(std::memcmp(copy->Document()->Image(), source->Document()->Image(), size), 0);
 }
 
 TEST_F(OpenImageTest, SecondInstancesFileOpensHere)
@@ -754,7 +754,7 @@ TEST_F(OpenImageTest, ACopiedSelectionPastedAsANewFileGivesBackItsPixels)
 {
     theApp.OpenImageFile(Write("source.png", Picture(40, 36).get()));
     CScopeView* source = ActiveView();
-    ASSERT_TRUE(source && source->Image());
+    ASSERT_TRUE(source && source->Document()->Image());
     source->Selection().Set(QRectF(QPointF(10, 10), QPointF(20, 30)));
     // The commands as the menu runs them: the active view first, then the application.
     ASSERT_TRUE(AppCommands().Execute(ID_EDIT_COPY));
@@ -763,11 +763,11 @@ TEST_F(OpenImageTest, ACopiedSelectionPastedAsANewFileGivesBackItsPixels)
 
     ASSERT_EQ(Windows().size(), 2);
     CScopeView* copy = ActiveView();
-    ASSERT_TRUE(copy && copy != source && copy->Image());
-    ASSERT_EQ(copy->Image()->biWidth, 10);
-    ASSERT_EQ(copy->Image()->biHeight, 20);
+    ASSERT_TRUE(copy && copy != source && copy->Document()->Image());
+    ASSERT_EQ(copy->Document()->Image()->biWidth, 10);
+    ASSERT_EQ(copy->Document()->Image()->biHeight, 20);
     for (int y = 0; y < 20; ++y)
-        ASSERT_EQ(std::memcmp(DibRow(copy->Image(), y), DibRow(source->Image(), 10 + y) + 30, 30), 0) << y;
+        ASSERT_EQ(std::memcmp(DibRow(copy->Document()->Image(), y), DibRow(source->Document()->Image(), 10 + y) + 30, 30), 0) << y;
 }
 
 TEST_F(OpenImageTest, ACaptureOpensBehindWhenTheNewWindowShouldNotTakeTheFocus)
@@ -1065,7 +1065,7 @@ TEST_F(UndoPaneTest, AnOpenedImageShowsOneCheckedRowAndOpensAsANewWindow)
     ASSERT_EQ(Windows().size(), 2);
     CScopeView* copy = ActiveView();
     ASSERT_TRUE(copy && copy != view);
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(DibBits(copy->Image())), int(DibComputeSize(copy->Image()) - 40)),
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(DibBits(copy->Document()->Image())), int(DibComputeSize(copy->Document()->Image()) - 40)),
               QByteArray(reinterpret_cast<const char*>(DibBits(view->Document()->Image())), int(DibComputeSize(view->Document()->Image()) - 40)));
     EXPECT_TRUE(GetUndoHistory(view).entries[0].image) << "the opened state was copied for it";
 }
@@ -1255,8 +1255,8 @@ TEST_F(UndoPaneTest, ADraggedRowCarriesItsStateAsABmpFileThatTheMainWindowOpens)
     ASSERT_EQ(Windows().size(), 2);
     CScopeView* dropped = ActiveView();
     ASSERT_TRUE(dropped && dropped != view);
-    EXPECT_EQ(dropped->Image()->biBitCount, 48);
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(DibBits(dropped->Image())), 6 * 6 * 4),
+    EXPECT_EQ(dropped->Document()->Image()->biBitCount, 48);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(DibBits(dropped->Document()->Image())), 6 * 6 * 4),
               QByteArray(reinterpret_cast<const char*>(DibBits(view->Document()->Image())), 6 * 6 * 4));
     EXPECT_EQ(GetUndoHistory(view).entries.size(), 1u);
     EXPECT_EQ(GetUndoHistory(view).current, 0);

@@ -197,11 +197,11 @@ TEST_F(ActiveViewProgramTest, PasteIntoAnImageWithoutLayersMakesOneAndTakesTheOb
     EXPECT_FALSE(Enabled(view, ID_EDIT_PASTE)) << "no objects on the clipboard";
 
     // A line copied from another image.
-    LayerSetAddLayer(&source->Layers());
+    LayerSetAddLayer(&source->Document()->Layers());
     auto* line = new Rect(RectSubKind::Line, ShapeRect{2, 20, 30, 20});
-    LayerSetAddShape(&source->Layers(), line);
-    LayerSetClearSelection(&source->Layers());
-    LayerSetSelect(&source->Layers(), line, false, false);
+    LayerSetAddShape(&source->Document()->Layers(), line);
+    LayerSetClearSelection(&source->Document()->Layers());
+    LayerSetSelect(&source->Document()->Layers(), line, false, false);
     ASSERT_TRUE(source->RunCommand(ID_EDIT_COPY));
     ProcessEvents();
 

@@ -151,7 +151,7 @@ TEST_F(LiveCompositeTest, CapturesChannelsFromTheLiveCameraThroughTheWorker)
     // The frames reach the output in green only.
     ASSERT_TRUE(WaitUntil(
         [this] {
-            const PackedDib* image = Output()->Image();
+            const PackedDib* image = Output()->Document()->Image();
             bool green = false;
             for (int y = 0; y < image->biHeight; y += 5)
                 for (int x = 0; x < image->biWidth; x += 5) {
@@ -208,7 +208,7 @@ TEST_F(LiveCompositeTest, CapturesChannelsFromTheLiveCameraThroughTheWorker)
     EXPECT_EQ(dialog.FirstPending(), -1);
     if (const QString shots = qEnvironmentVariable("COMPOSITE_SHOT_DIR"); !shots.isEmpty()) {
         WaitUntil([this] {
-            const PackedDib* image = Output()->Image();
+            const PackedDib* image = Output()->Document()->Image();
             return DibRow(image, image->biHeight / 2)[3 * (image->biWidth / 2) + 1] != 0;
         });
         dialog.Window()->grab().save(shots + "/live-composite-dialog.png");

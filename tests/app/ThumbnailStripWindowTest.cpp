@@ -283,8 +283,8 @@ TEST_F(ThumbnailStripWindowTest, DeleteClosesWithoutAskingCloseAsks)
 {
     CScopeView* a = Open(80, 60);
     CScopeView* b = Open(80, 60);
-    a->SetImageModifiedFlag(true);
-    b->SetImageModifiedFlag(true);
+    a->Document()->SetImageModifiedFlag(true);
+    b->Document()->SetImageModifiedFlag(true);
     CThumbnailView* strip = ShowStrip();
     ASSERT_NE(strip, nullptr);
 
@@ -346,7 +346,7 @@ TEST_F(ThumbnailStripWindowTest, FocusStackingTakesTheImagesInStripOrder)
     });
     EXPECT_TRUE(strip->RunCommand(ID_PROCESS_EDF));
     EXPECT_EQ(source, 2);
-    EXPECT_EQ(images, (std::vector<PackedDib*>{a->Image(), c->Image()}));
+    EXPECT_EQ(images, (std::vector<PackedDib*>{a->Document()->Image(), c->Document()->Image()}));
     // One 24-bit image is not enough.
     Click(strip, 0);
     EXPECT_FALSE(Enabled(strip, ID_PROCESS_EDF));
@@ -420,8 +420,8 @@ TEST_F(ThumbnailStripWindowTest, ExternalApplicationOpensTheOneSelectedImageInTh
     CScopeView* cells = Open(80, 60, 24, dir.filePath(QStringLiteral("cells.png")));
     CScopeView* nuclei = Open(80, 60, 24, dir.filePath(QStringLiteral("nuclei.png")));
     Open(80, 60); // untitled
-    cells->SetImageModifiedFlag(false);
-    nuclei->SetImageModifiedFlag(false);
+    cells->Document()->SetImageModifiedFlag(false);
+    nuclei->Document()->SetImageModifiedFlag(false);
     CThumbnailView* strip = ShowStrip();
     ASSERT_NE(strip, nullptr);
     // Through the main window's routing, as the File menu, F7 and the toolbar send it
@@ -452,8 +452,8 @@ TEST_F(ThumbnailStripWindowTest, ExternalApplicationOpensTheOneSelectedImageInTh
                                               : QStringList();
     };
     ASSERT_TRUE(QTest::qWaitFor([&] { return !lines().isEmpty(); }, 10000)) << "the program never ran";
-    EXPECT_EQ(lines(), QStringList{nuclei->Path()});
-    EXPECT_EQ(nuclei->Path(), dir.filePath(QStringLiteral("nuclei.png")));
+    EXPECT_EQ(lines(), QStringList{nuclei->Document()->Path()});
+    EXPECT_EQ(nuclei->Document()->Path(), dir.filePath(QStringLiteral("nuclei.png")));
 }
 
 // Batch Save saves the selected windows that need it and no other; the file
@@ -467,7 +467,7 @@ TEST_F(ThumbnailStripWindowTest, BatchSaveAndFilePropertiesActOnTheSelection)
     CScopeView* plain = Open(80, 60);
     CScopeView* changed = Open(80, 60, 24, cells);
     CScopeView* unselected = Open(80, 60, 24, other);
-    plain->SetImageModifiedFlag(false);
+    plain->Document()->SetImageModifiedFlag(false);
     changed->Document()->SetImageModifiedFlag(true);
     unselected->Document()->SetImageModifiedFlag(true);
     CThumbnailView* strip = ShowStrip();
@@ -527,7 +527,7 @@ TEST_F(ThumbnailStripWindowTest, StitchRunsTheWizardThenTheJobOnCopies)
         ProcessEvents();
     }
     ASSERT_EQ(int(theApp.OpenViewList.size()), before + 1);
-    EXPECT_EQ(theApp.OpenViewList.back()->Resolution(), 2.5);
+    EXPECT_EQ(theApp.OpenViewList.back()->Document()->Resolution(), 2.5);
     EXPECT_TRUE(m_boxes.Boxes().empty());
 }
 

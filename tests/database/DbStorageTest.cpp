@@ -745,10 +745,10 @@ TEST_P(DbStorageTest, ARecordOpensEveryImageItCanRead)
     ProcessEvents();
     QList<CScopeView*> views = ImageViews();
     ASSERT_EQ(views.size(), 2);
-    QStringList titles{views[0]->Path(), views[1]->Path()};
+    QStringList titles{views[0]->Document()->Path(), views[1]->Document()->Path()};
     titles.sort();
     EXPECT_EQ(titles, (QStringList{"a.png", "b.tif"}));
-    QStringList stored{views[0]->Title(), views[1]->Title()};
+    QStringList stored{views[0]->Document()->Title(), views[1]->Document()->Title()};
     EXPECT_EQ(QSet<QString>(stored.begin(), stored.end()), QSet<QString>(keys.begin(), keys.end()));
 
     frame->OnListDblClick(1, PositionOf("CID"));

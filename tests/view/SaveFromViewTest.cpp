@@ -414,7 +414,7 @@ TEST_F(SaveImageTest, SaveAsWritesACopyForAFileAndGivesAnUntitledImageItsName)
     });
     EXPECT_TRUE(owned->Commands().Save().SaveAs());
     EXPECT_TRUE(QFileInfo::exists(copy));
-    EXPECT_EQ(owned->Path(), m_dir.filePath("owned.png"));
+    EXPECT_EQ(owned->Document()->Path(), m_dir.filePath("owned.png"));
     EXPECT_EQ(Caption(owned), "owned.png");
 
     CScopeView* untitled = OpenUntitled(Picture(10, 10));
@@ -464,7 +464,7 @@ TEST_F(SaveImageTest, TheTitleShowsAStarUntilBothImageAndLayersAreSaved)
     ASSERT_TRUE(bmp);
     AppProfile().WriteString("titleext", "save", "bmp");
     const QByteArray layers = MsmBlock(2.0, 1);
-    LayerSetParseMsm(&bmp->Layers(), layers.constData(), std::size_t(layers.size()));
+    LayerSetParseMsm(&bmp->Document()->Layers(), layers.constData(), std::size_t(layers.size()));
     bmp->MarkImageModified(false);
     bmp->Document()->SetLayersModifiedFlag(true);
     // Save of a block the BMP cannot carry turns into Save As; the same name is kept.
@@ -500,7 +500,7 @@ TEST_F(SaveImageTest, QuickSaveIsPossibleByKindFormatAndEdition)
     EXPECT_TRUE(clean->Commands().Save().CanQuickSave());
     g_bAstronomy = true;
     EXPECT_TRUE(clean->Commands().Save().CanQuickSave());
-    clean->SetImageModifiedFlag(false);
+    clean->Document()->SetImageModifiedFlag(false);
     clean->Document()->SetLayersModifiedFlag(true);
     EXPECT_FALSE(clean->Commands().Save().CanQuickSave());
     g_bAstronomy = false;

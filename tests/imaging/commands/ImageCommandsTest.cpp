@@ -313,13 +313,13 @@ TEST_F(ImageCommandsTest, LibraryFiltersAndDecolorization)
     EXPECT_TRUE(boxes.empty());
 
     ASSERT_TRUE(Run(rose, ID_IMAGE_DECOLORIZATION));
-    EXPECT_EQ(rose->Image()->biBitCount, 8);
-    EXPECT_TRUE(DibIsGrayPalette(rose->Image()));
+    EXPECT_EQ(rose->Document()->Image()->biBitCount, 8);
+    EXPECT_TRUE(DibIsGrayPalette(rose->Document()->Image()));
     EXPECT_EQ(Labels(rose).back(), Text(u"ids_decolor"));
 
     CScopeView* palette = Open("palette.png");
-    ASSERT_EQ(palette->Image()->biBitCount, 8);
-    ASSERT_FALSE(DibIsGrayPalette(palette->Image()));
+    ASSERT_EQ(palette->Document()->Image()->biBitCount, 8);
+    ASSERT_FALSE(DibIsGrayPalette(palette->Document()->Image()));
     EXPECT_TRUE(Enabled(palette, ID_PROCESS_ADAPTIVE_WIENER_FILTER)) << "U3 enables 8 bits";
     ASSERT_TRUE(Run(palette, ID_PROCESS_ADAPTIVE_WIENER_FILTER));
     ASSERT_EQ(boxes.size(), 1u);

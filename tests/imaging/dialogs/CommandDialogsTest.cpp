@@ -805,7 +805,7 @@ TEST_F(CommandDialogsTest, Bm3dAcceptsOnlyGrey8AndTheSheetMarksWhenApplied)
     ASSERT_TRUE(rose->RunCommand(ID_PROCESS_BM3D));
     EXPECT_EQ(boxes.Texts(), QStringList{Text(u"ids_unsupportformat")});
     CScopeView* palette = Open("palette.png");
-    ASSERT_EQ(palette->Image()->biBitCount, 8);
+    ASSERT_EQ(palette->Document()->Image()->biBitCount, 8);
     ASSERT_TRUE(palette->RunCommand(ID_PROCESS_BM3D));
     EXPECT_EQ(boxes.Boxes().size(), 1u) << "silent on a false-colour table";
 
@@ -814,11 +814,11 @@ TEST_F(CommandDialogsTest, Bm3dAcceptsOnlyGrey8AndTheSheetMarksWhenApplied)
     // an X display its picture is tested in SurfaceDlgTest); an 8-bit picture is
     // not plotted at all.
     boxes.Clear();
-    const Bytes before = BlockOf(rose->Image());
+    const Bytes before = BlockOf(rose->Document()->Image());
     const std::size_t rows = Labels(rose).size();
     ASSERT_TRUE(rose->RunCommand(ID_PROCESS_SURFACE_PLOT));
     EXPECT_EQ(boxes.Texts(), QStringList{Text(u"ids_3dnoopengl")});
-    EXPECT_EQ(BlockOf(rose->Image()), before);
+    EXPECT_EQ(BlockOf(rose->Document()->Image()), before);
     EXPECT_EQ(Labels(rose).size(), rows);
     EXPECT_FALSE(Modified(rose));
     ASSERT_TRUE(palette->RunCommand(ID_PROCESS_SURFACE_PLOT));

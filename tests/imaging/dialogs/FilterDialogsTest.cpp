@@ -318,7 +318,7 @@ TEST_F(FilterDialogsTest, EachCommandKeepsWhatItsDialogMadeAndPushesItsLabel)
             CScopeView* alone = Open(c.file);
             FilterDialogsOnDialog(act);
             EXPECT_EQ(RunDialog(c.make, alone, LibraryFilterCalls()), answer);
-            const FilterDialogsBytes made = FilterDialogsBlockOf(alone->Image());
+            const FilterDialogsBytes made = FilterDialogsBlockOf(alone->Document()->Image());
 
             CScopeView* view = Open(c.file);
             const FilterDialogsBytes original = FilterDialogsBlockOf(view->Document()->Image());

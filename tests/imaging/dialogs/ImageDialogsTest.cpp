@@ -368,7 +368,7 @@ TEST_F(ImageDialogsTest, ExtractColorAndColorQuantize)
         dialog->accept();
     });
     rose->RunCommand(ID_IMAGE_EXTRACT_COLOR);
-    EXPECT_EQ(rose->Image()->biBitCount, 8);
+    EXPECT_EQ(rose->Document()->Image()->biBitCount, 8);
     EXPECT_EQ(Labels(rose).back(), Text(u"ids_pdextractcolor") + ": " + Text(u"ids_green"));
 
     // A 4-bit image opens on "24 bits".
@@ -379,7 +379,7 @@ TEST_F(ImageDialogsTest, ExtractColorAndColorQuantize)
         dialog->reject();
     });
     four->RunCommand(ID_IMAGE_COLOR_QUANTIZE);
-    EXPECT_EQ(four->Image()->biBitCount, 4);
+    EXPECT_EQ(four->Document()->Image()->biBitCount, 4);
 
     struct Case
     {
