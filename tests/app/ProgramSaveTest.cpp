@@ -137,7 +137,7 @@ TEST_F(SaveProgramTest, SaveAsPutsTheCopyAndTheNamedUntitledImageOnTheRecentList
     });
     EXPECT_TRUE(owned->Commands().Save().SaveAs());
     EXPECT_TRUE(QFileInfo::exists(copy));
-    EXPECT_EQ(owned->Path(), m_dir.filePath("owned.png"));
+    EXPECT_EQ(owned->Document()->Path(), m_dir.filePath("owned.png"));
 
     CScopeView* untitled = OpenUntitled(Picture(10, 10));
     ASSERT_TRUE(untitled);
