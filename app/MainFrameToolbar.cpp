@@ -436,7 +436,7 @@ void CMainFrame::ApplyZoomBox(bool useEditText)
         return;
     if (CCompareFrame* compare = ActiveCompareFrame()) {
         if (request.kind == ZoomBoxRequest::Kind::Fit)
-            compare->View()->Zooming().SetPercent(request.fitMode);
+            compare->View()->SetZoomPercent(request.fitMode);
         else if (request.percent > 0)
             compare->View()->SetZoomValue(request.percent);
         return;
