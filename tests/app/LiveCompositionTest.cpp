@@ -700,7 +700,7 @@ TEST_F(LiveCompositionTest, StitchingStopsOnLibraryCodesAndByItsWindows)
     ASSERT_NE(empty, nullptr);
     OnStitchCommand(main);
     EXPECT_FALSE(empty->IsLiveMode());
-    EXPECT_EQ(empty->Image(), nullptr);
+    EXPECT_EQ(empty->Document()->Image(), nullptr);
     EXPECT_FALSE(empty->HasImage());
     g_stop.returnPanorama = true;
 
