@@ -118,7 +118,7 @@ bool IsMonochrome(const LiveCameraLink& link) { return (link.modelFlags & kModel
 
 // --- Orientation -------------------------------------------------------------
 
-LiveViewPart::LiveViewPart(CScopeView& view) : m_view(view), m_frame(view.Frame()) {}
+LiveViewPart::LiveViewPart(CScopeView& view) : ViewCollaborator(view), m_frame(view.Frame()) {}
 
 QRectF LiveViewPart::TransformSensorRect(const QRectF& rect, bool toSensor) const
 {

@@ -68,7 +68,7 @@ void LoadCountList()
 } // namespace
 
 ViewCounting::ViewCounting(CScopeView& view)
-    : m_view(view)
+    : ViewCollaborator(view)
 {
 }
 

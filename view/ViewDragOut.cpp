@@ -27,7 +27,7 @@ void PutLe32(QByteArray& bytes, std::uint32_t v)
 } // namespace
 
 ViewDragOut::ViewDragOut(CScopeView& view)
-    : m_view(view)
+    : ViewCollaborator(view)
 {
 }
 

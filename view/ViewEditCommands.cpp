@@ -113,7 +113,7 @@ ResolutionChoices CurrentResolutionChoices()
 
 } // namespace
 
-ViewEditCommands::ViewEditCommands(CScopeView& view) : m_view(view)
+ViewEditCommands::ViewEditCommands(CScopeView& view) : ViewCollaborator(view)
 {
     Register();
 }

@@ -54,7 +54,7 @@ WrenloxAwbOnceFn& ViewAwbOnce()
     return awbOnce;
 }
 
-ViewExtraCommands::ViewExtraCommands(CScopeView& view) : m_view(view)
+ViewExtraCommands::ViewExtraCommands(CScopeView& view) : ViewCollaborator(view)
 {
     Register();
 }

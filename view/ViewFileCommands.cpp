@@ -33,7 +33,7 @@ QString FolderOf(const QString& path)
 
 } // namespace
 
-ViewFileCommands::ViewFileCommands(CScopeView& view) : m_view(view)
+ViewFileCommands::ViewFileCommands(CScopeView& view) : ViewCollaborator(view)
 {
     Register();
 }

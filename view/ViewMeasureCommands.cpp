@@ -93,7 +93,7 @@ const MeasurementGroup kMeasurementGroups[] = {
 constexpr int kTemplateKind = 42;
 } // namespace
 
-ViewMeasureCommands::ViewMeasureCommands(CScopeView& view) : m_view(view)
+ViewMeasureCommands::ViewMeasureCommands(CScopeView& view) : ViewCollaborator(view)
 {
     Register();
 }

@@ -81,7 +81,7 @@ bool QuickSaveFolder(QString& folder)
 
 } // namespace
 
-ViewSaveCommands::ViewSaveCommands(CScopeView& view) : m_view(view)
+ViewSaveCommands::ViewSaveCommands(CScopeView& view) : ViewCollaborator(view)
 {
     Register();
 }

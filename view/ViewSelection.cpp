@@ -27,7 +27,7 @@ int DrawnHalfSize() { return CurrentViewMetrics().drawingMargin; }
 } // namespace
 
 ViewSelection::ViewSelection(CScopeView& view)
-    : m_view(view)
+    : ViewCollaborator(view)
     , m_pen(view.palette().color(QPalette::Highlight), 0, Qt::DotLine)
 {
 }

@@ -13,7 +13,7 @@
 
 #include <limits>
 
-ViewSerCommands::ViewSerCommands(CScopeView& view) : m_view(view)
+ViewSerCommands::ViewSerCommands(CScopeView& view) : ViewCollaborator(view)
 {
     Register();
 }
