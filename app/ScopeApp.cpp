@@ -74,6 +74,7 @@
 #include "counting/manual/CountManualDlg.h"
 #include "counting/view/CountResultList.h"
 #include "libs/ostimar/olvo.h"
+#include "libs/ostimar/Preload.h"
 #include "libs/ostimar/ostimar.h"
 #include "libs/parlo/parlo.h"
 #include "libs/tessaro/Tessaro.h"
@@ -329,6 +330,8 @@ void JoinOpenclProbe()
 // the window is on the screen; the stored switch and device are then applied on
 // the UI thread (OpenCV keeps the switch per thread). Until then the filters run
 // on the processor, and a caller that asks for the devices waits for the probe.
+// The same thread first loads what the processing library keeps off the start
+// (OpenCV's video module), before a user can start a live stack that needs it.
 void StartOpenclProbe(QObject* uiContext)
 {
     const auto applyStoredChoice = [] {
@@ -341,11 +344,13 @@ void StartOpenclProbe(QObject* uiContext)
     JoinOpenclProbe();
     try {
         OpenclProbe() = std::thread([uiContext, applyStoredChoice] {
+            olvo_preload();
             if (olvo_has_opencl())
                 PostCall(uiContext, applyStoredChoice);
         });
     } catch (const std::system_error&) {
         // No thread to be had: the probe is waited for here.
+        olvo_preload();
         if (olvo_has_opencl())
             applyStoredChoice();
     }
