@@ -7,7 +7,6 @@
 #include "app/CloseAndSave.h"
 #include "app/CommandLineFiles.h"
 #include "app/ErrorBoxes.h"
-#include "app/FrameDialogHooks.h"
 #include "app/HelpFile.h"
 #include "app/LiveFrameAccess.h"
 #include "app/MainToolbarTooltips.h"
@@ -25,8 +24,7 @@
 #include "browse/ViewBrowseServices.h"
 #include "browse/ThumbnailView.h"
 #include "camera/CameraPane.h"
-#include "capture/SaveFolders.h"
-#include "app/DetachPanes.h"
+#include "app/FrameHost.h"
 #include "app/dialogs/PromptSaveDlg.h"
 #include "compose/composite/ColorCompositeDlg.h"
 #include "counting/results/CountResultPane.h"
@@ -188,7 +186,9 @@ constexpr int kChildIconSize = 16;
 } // namespace
 
 CMainFrame::CMainFrame()
-    : m_tabGroups(new CMdiTabGroups(this)), m_atomCaptureHotKey(kCaptureHotKeyId),
+    : m_tabGroups(new CMdiTabGroups(this)),
+      m_status(std::make_unique<MainStatusBar>(*this, [this](CommandUi& ui) { RunUpdate(ui); })),
+      m_atomCaptureHotKey(kCaptureHotKeyId),
       m_atomActivateHotKey(kActivateHotKeyId)
 {
     g_pLiveFrame = nullptr;
@@ -205,10 +205,9 @@ CMainFrame::CMainFrame()
     connect(m_tabGroups, &CMdiTabGroups::subWindowActivated, this, &CMainFrame::WatchMdiTabBars);
     // A group that came has tab bars of its own to set up.
     connect(m_tabGroups, &CMdiTabGroups::groupsChanged, this, &CMainFrame::OnTabGroupsChanged);
-    // The database window is made the way every child frame is.
-    DbFrameHostTable().owner = this;
-    DbFrameHostTable().createChildFrame = [this](const std::function<QWidget*()>& create, unsigned iconId,
-                                                 bool layout) { return CreateChildFrame(create, iconId, layout); };
+    // The windows below the frame (browse, compare, database) make their child
+    // frames and reach the main window through the host.
+    m_host = std::make_unique<FrameHost>(*this);
     InstallBrowseHost();
     InstallLiveCompositionHost();
 
@@ -248,42 +247,22 @@ CMainFrame::CMainFrame()
 
 void CMainFrame::InstallBrowseHost()
 {
-    BrowseHost& host = BrowseHostTable();
-    host.mainWindow = this;
-    host.createChildFrame = [this](const std::function<QWidget*()>& create, unsigned iconId, bool layout) {
-        return CreateChildFrame(create, iconId, layout);
-    };
-    host.captureFolder = [](QString& folder, bool create) {
-        return GetProfileSaveFolder(folder, g_bAstronomy ? QStringLiteral("Autoastro") : QStringLiteral("Auto"), create);
-    };
-    host.recordFolder = [] {
-        char16_t buffer[260] = {};
-        velcor_record_dir(buffer);
-        buffer[259] = 0;
-        return QString::fromUtf16(buffer);
-    };
-    // The browse window coming up closes the counting dialogs of the image windows
-    // (not of one whose modal child needs its owner).
-    host.closeOtherCountDialogs = [] {
-        for (CScopeView* view : theApp.OpenViewList) {
-            if (!view->IsInteractive())
-                continue;
-            ViewDialogs& dialogs = view->Dialogs();
-            if (dialogs.autoCount)
-                std::exchange(dialogs.autoCount, nullptr)->Close();
-            if (dialogs.manualCount)
-                std::exchange(dialogs.manualCount, nullptr)->Close();
-        }
-    };
-    host.detachPanesFromActiveView = &DetachPanesFromActiveView;
-    host.runComposition = [this](unsigned id) { RunBrowserComposition(id); };
-    host.compositionEnabled = [](unsigned id) { return BrowserCompositionEnabled(id); };
-    host.saveModifiedImages = &SaveModifiedImages;
+    // The browser's composition commands and the strip's save run here; a frame
+    // that is no longer the registered host leaves them to the one that is.
+    BrowseEvents& events = TheBrowseEvents();
+    connect(&events, &BrowseEvents::compositionRequested, this, [this](unsigned id) {
+        if (m_host && m_host->IsRegistered())
+            RunBrowserComposition(id);
+    });
+    connect(&events, &BrowseEvents::saveRequested, this,
+            [this](const std::vector<CScopeView*>& views, QWidget* parent) {
+                if (m_host && m_host->IsRegistered())
+                    SaveModifiedImages(views, parent);
+            });
     InstallCompareHooks();
     InstallThumbnailHooks();
     InstallViewBrowseServices();
     OnCommand(ID_VIEW_THUMBNAIL, [] { ShowThumbnailFrame(); });
-    FrameDialogs().showBrowseFrame = [] { ShowBrowseFrame(); };
     DeclareBrowseViewCommands();
 }
 
@@ -321,12 +300,8 @@ CMainFrame::~CMainFrame()
     SetUndoPaneListMaker({});
     ViewServicesTable().showZoomInToolbar = nullptr;
     ViewServicesTable().attachCountResultList = nullptr;
-    if (DbFrameHostTable().owner == this) {
-        DbFrameHostTable().owner = nullptr;
-        DbFrameHostTable().createChildFrame = nullptr;
-    }
-    if (BrowseHostTable().mainWindow == this)
-        BrowseHostTable() = BrowseHost();
+    // Windows closed while the frame goes find no host to tell.
+    m_host.reset();
     {
         LiveCompositionServices& live = LiveCompositions();
         live.createChildFrame = nullptr;
@@ -335,7 +310,6 @@ CMainFrame::~CMainFrame()
         live.setStitchStatusIcon = nullptr;
         live.setStatusPaneText = nullptr;
     }
-    FrameDialogs().showBrowseFrame = nullptr;
     // Live windows closed while the frame goes find no frame to tell.
     ReleaseLiveRoad();
     // The MDI area outlives this part of the object: the windows it closes while it
@@ -436,9 +410,11 @@ void CMainFrame::AddExtraPrograms()
 
 void CMainFrame::SetIcons()
 {
-    m_hSmallIcon = AppIcon(DpiScaleX(16), DpiScaleX(32));
-    if (!m_hSmallIcon.isNull())
-        setWindowIcon(m_hSmallIcon);
+    const QIcon icon = AppIcon(DpiScaleX(16), DpiScaleX(32));
+    // The default status layout shows it too.
+    m_status->SetDefaultIcon(icon);
+    if (!icon.isNull())
+        setWindowIcon(icon);
 }
 
 void CMainFrame::SetTitle()

@@ -11,7 +11,6 @@
 #include "app/CaptureContract.h"
 #include "app/CaptureDevices.h"
 #include "app/CommandLineFiles.h"
-#include "app/FrameDialogHooks.h"
 #include "app/FatalStartupError.h"
 #include "app/FileFormatTable.h"
 #include "app/LiveGeometry.h"
@@ -31,7 +30,6 @@
 #include "app/StartupSettings.h"
 #include "app/StartupValues.h"
 #include "app/UnitFile.h"
-#include "app/dialogs/ServiceDlgs.h"
 #include "app/brevo/core/kelt_init.h"
 #include "browse/BrowseFrame.h"
 #include "browse/BrowseStore.h"
@@ -61,7 +59,6 @@
 #include "database/Db.h"
 #include "database/DbCreate.h"
 #include "database/DbFrame.h"
-#include "database/DbOptionDlg.h"
 #include "database/DbSettings.h"
 #include "database/DbStorage.h"
 #include "database/DbSheet.h"
@@ -132,31 +129,6 @@
 #include <functional>
 #include <system_error>
 #include <thread>
-
-
-namespace {
-
-// The live window's camera when it is a camera-SDK camera; the service dialogs ask
-// for it at every call.
-camsdk::ICameraDevice* LiveServiceCamera()
-{
-    auto* live = qobject_cast<CVideoFrame*>(g_pLiveFrame.Get());
-    if (!live || live->SourceKind() != VELCOR_KIND_CAMERA_SDK)
-        return nullptr;
-    return static_cast<camsdk::ICameraDevice*>(live->GetCaptureInterface());
-}
-
-void InstallServiceDialogs()
-{
-    FrameDialogs().serviceSettings = [](QWidget* parent) {
-        return RunSecretDialog({g_wrenloxSdk.DllgetPrivateFlag, g_wrenloxSdk.DllputPrivateFlag, g_quorbelSdk.PriFlag},
-                               parent);
-    };
-    FrameDialogs().vendorRequest = [](QWidget* parent) { RunVendorRequestDialog(&LiveServiceCamera, parent); };
-    FrameDialogs().adOffset = [](QWidget* parent) { RunAdOffsetDialog(&LiveServiceCamera, parent); };
-}
-
-} // namespace
 
 namespace {
 
@@ -462,8 +434,6 @@ CScopeApp::CScopeApp(int& argc, char** argv)
     InstallProfileDialog();
     SetCountDialogs({&CCountAutoDlg::OpenForView, &CCountManualDlg::OpenForView});
     CCalibrateDlg::Install();
-    FrameDialogs().autoCorrection = &RunAutoClippingDialog;
-    InstallServiceDialogs();
     InstallImageCommands();
     InstallCompositeCommands();
     InstallLiveCompositions();
@@ -552,18 +522,8 @@ void CScopeApp::RegisterDatabaseCommands()
     OnCommand(ID_DATABASE_NEW, [] { OnDbNew(); });
     OnCommand(ID_DATABASE_DROP, [] { OnDbDrop(); });
     OnUpdateCommand(ID_DATABASE_DROP, [](CommandUi& ui) { OnUpdateDbDrop(ui); });
-    DbFrameHostTable().runOptionsDialog = [] {
-        CDbOptionDlg dialog(QApplication::activeWindow());
-        dialog.DoModal();
-    };
     OnCommand(ID_DATABASE_OPTIONS, [] { OnDbOptions(); });
-    OnUpdateCommand(ID_DATABASE_OPTIONS,
-                    [](CommandUi& ui) { ui.Enable(bool(DbFrameHostTable().runOptionsDialog)); });
-    DbFrameHostTable().openImage = [](DibHandle& image, const QByteArray& measurements,
-                                      const ImageMetadata* metadata, const QString& title) -> CScopeView* {
-        CScopeApp* app = CScopeApp::Instance();
-        return app ? app->OpenDibInNewWindow(image, measurements, metadata, false, 0.0, true, 0, 0, title) : nullptr;
-    };
+    OnUpdateCommand(ID_DATABASE_OPTIONS, [](CommandUi& ui) { ui.Enable(); });
     InstallDbViewServices();
 }
 

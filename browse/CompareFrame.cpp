@@ -1,6 +1,6 @@
 #include "browse/CompareFrame.h"
 
-#include "browse/BrowseHost.h"
+#include "browse/DetachPanes.h"
 #include "browse/CompareDlg.h"
 #include "browse/CompareView.h"
 #include "libs/parlo/parlo.h"
@@ -9,6 +9,7 @@
 #include "view/ScopeView.h"
 #include "view/ViewServices.h"
 #include "ui/MdiChildFrame.h"
+#include "view/WindowHost.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -34,14 +35,14 @@ CCompareFrame::CCompareFrame()
     // The tab menu's Close and Close All But This, as for the other child windows.
     OnCommand(ID_MDI_CLOSE, [this] { SendMessage(this, WM_CLOSE); });
     OnCommand(ID_MDI_CLOSE_ALL_BUT_THIS, [this] {
-        if (QWidget* main = BrowseHostTable().mainWindow)
+        if (QWidget* main = HostMainWindow())
             SendMessage(main, wm::CloseAllChildrenBut, WPARAM(this));
     });
 }
 
 CCompareFrame::~CCompareFrame()
 {
-    if (QWidget* main = BrowseHostTable().mainWindow)
+    if (QWidget* main = HostMainWindow())
         PostMessage(main, wm::ChildFrameDestroyed);
     delete m_view;
     m_view = nullptr;
@@ -81,16 +82,14 @@ void CCompareFrame::OnMdiActivate(bool active)
 {
     m_active = active;
     if (active) {
-        const BrowseHost& host = BrowseHostTable();
-        if (host.closeOtherCountDialogs)
-            host.closeOtherCountDialogs();
+        CloseImageCountDialogs();
         if (m_view) {
             const CompareZoom zoom = m_view->Zoom();
             if (const auto show = ViewServicesTable().showZoomInToolbar)
                 show(unsigned(zoom.num), unsigned(zoom.den));
         }
     }
-    if (QWidget* main = BrowseHostTable().mainWindow)
+    if (QWidget* main = HostMainWindow())
         SendMessage(main, wm::StatusLayoutCompare, active ? 1 : 0);
     if (m_view)
         m_view->viewport()->update();
@@ -106,10 +105,8 @@ CCompareFrame* ActiveCompareFrame()
 
 CCompareFrame* OpenCompareWindow(CompareCells& cells)
 {
-    const BrowseHost& host = BrowseHostTable();
-    QWidget* made = host.createChildFrame
-                            ? host.createChildFrame(&CCompareFrame::CreateObject, kCompareFrameResource, true)
-                            : nullptr;
+    WindowHost* host = MainWindowHost();
+    QWidget* made = host ? host->CreateChildFrame(&CCompareFrame::CreateObject, kCompareFrameResource, true) : nullptr;
     auto* frame = qobject_cast<CCompareFrame*>(made);
     if (!frame)
         return nullptr;

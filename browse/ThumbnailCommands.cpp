@@ -36,6 +36,7 @@
 #include "view/ViewExtraCommands.h"
 #include "view/ViewSaveCommands.h"
 #include "view/ViewServices.h"
+#include "view/WindowHost.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -171,7 +172,7 @@ void CThumbnailView::OnHdr()
         return;
     }
     // The main window opens the result as a new untitled image and owns it from here.
-    if (QWidget* main = BrowseHostTable().mainWindow)
+    if (QWidget* main = HostMainWindow())
         PostMessage(main, wm::OpenDibInNewWindow, 0, 0, MakeBlock(DibHandle(merged)));
     else
         DibFree(merged);
@@ -192,7 +193,7 @@ void CThumbnailView::OnEdf()
     const MultiImageInputs inputs = CollectInputs();
     if (inputs.sources.size() < 2)
         return;
-    QWidget* main = BrowseHostTable().mainWindow;
+    QWidget* main = HostMainWindow();
     // Source 2: the images come from here, so the wizard has no selection page.
     constexpr int kImagesFromCaller = 2;
     CEdfPropertySheet sheet(kImagesFromCaller, main);
@@ -208,7 +209,7 @@ void CThumbnailView::OnEdf()
 void CThumbnailView::OnStitch()
 {
     const MultiImageInputs inputs = CollectInputs();
-    QWidget* main = BrowseHostTable().mainWindow;
+    QWidget* main = HostMainWindow();
     if (inputs.sources.empty() || !main)
         return;
     CStitchPropertySheet sheet(main);
@@ -255,7 +256,7 @@ void CThumbnailView::OnColorComposite()
         ::OnColorComposite(selected.front());
         return;
     }
-    OpenColorCompositeWith(ImageViewsOf(SelectedViewsBySelectionOrder()), BrowseHostTable().mainWindow);
+    OpenColorCompositeWith(ImageViewsOf(SelectedViewsBySelectionOrder()), HostMainWindow());
 }
 
 bool CThumbnailView::CollectReportData(std::vector<PackedDib*>& images, std::vector<MeasureRowTable>& tables)
@@ -394,8 +395,7 @@ void CThumbnailView::RegisterCommands()
     OnUpdateCommand(ID_PROCESS_EDF, [this](CommandUi& ui) { ui.Enable(CanFocusStack()); });
 
     OnCommand(ID_FILE_BATCH_SAVE, [this] {
-        if (BrowseHostTable().saveModifiedImages)
-            BrowseHostTable().saveModifiedImages(ImageViewsOf(SelectedViews()), window());
+        emit TheBrowseEvents().saveRequested(ImageViewsOf(SelectedViews()), window());
     });
     OnUpdateCommand(ID_FILE_BATCH_SAVE, [this](CommandUi& ui) { ui.Enable(CanBatchSave()); });
 

@@ -1,6 +1,5 @@
 #include "browse/ThumbnailFrame.h"
 
-#include "browse/BrowseHost.h"
 #include "browse/ThumbnailView.h"
 #include "libs/parlo/parlo.h"
 #include "platform/Messages.h"
@@ -9,6 +8,7 @@
 #include "view/ScopeView.h"
 #include "view/ViewServices.h"
 #include "ui/MdiChildFrame.h"
+#include "view/WindowHost.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -22,7 +22,7 @@ CThumbnailFrame::CThumbnailFrame()
     m_view = new CThumbnailView(this);
     OnCommand(ID_MDI_CLOSE, [this] { PostMessage(this, WM_CLOSE); });
     OnCommand(ID_MDI_CLOSE_ALL_BUT_THIS, [this] {
-        if (QWidget* main = BrowseHostTable().mainWindow)
+        if (QWidget* main = HostMainWindow())
             SendMessage(main, wm::CloseAllChildrenBut, WPARAM(this));
     });
 }
@@ -31,7 +31,7 @@ CThumbnailFrame::~CThumbnailFrame()
 {
     if (g_pThumbnailFrame == this)
         g_pThumbnailFrame = nullptr;
-    if (QWidget* main = BrowseHostTable().mainWindow)
+    if (QWidget* main = HostMainWindow())
         PostMessage(main, wm::ChildFrameDestroyed);
     delete m_view;
     m_view = nullptr;
@@ -80,7 +80,7 @@ void CThumbnailFrame::WatchSubWindow()
 void CThumbnailFrame::OnMdiActivate(bool active)
 {
     m_active = active;
-    if (QWidget* main = BrowseHostTable().mainWindow)
+    if (QWidget* main = HostMainWindow())
         SendMessage(main, wm::StatusLayoutThumbnails, active ? 1 : 0);
     if (m_view)
         m_view->viewport()->update();
@@ -92,10 +92,9 @@ bool ShowThumbnailFrame()
         g_pThumbnailFrame->Activate();
         return true;
     }
-    const BrowseHost& host = BrowseHostTable();
-    QWidget* made = host.createChildFrame
-                        ? host.createChildFrame(&CThumbnailFrame::CreateObject, kThumbnailFrameResource, true)
-                        : nullptr;
+    WindowHost* host = MainWindowHost();
+    QWidget* made = host ? host->CreateChildFrame(&CThumbnailFrame::CreateObject, kThumbnailFrameResource, true)
+                         : nullptr;
     return qobject_cast<CThumbnailFrame*>(made) != nullptr;
 }
 

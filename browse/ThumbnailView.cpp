@@ -4,7 +4,6 @@
 #include "app/BrandInfo.h"
 #include "app/LiveGeometry.h"
 #include "app/ProcessState.h"
-#include "browse/BrowseHost.h"
 #include "imaging/DibConvert.h"
 #include "libs/ostimar/ostimar.h"
 #include "libs/parlo/parlo.h"
@@ -23,6 +22,7 @@
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
+#include "view/WindowHost.h"
 #include "view/ViewServices.h"
 
 #include <QApplication>
@@ -438,7 +438,7 @@ void CThumbnailView::OnRightButtonUp(const QPoint& clientPoint)
 {
     RepaintViewRect(m_strip.RightClickSelect(ViewPoint(clientPoint), viewport()->width()));
     std::unique_ptr<QMenu> menu =
-        BuildPopupMenu(g_bAstronomy ? kAstronomyMenu : kOrdinaryMenu, BrowseHostTable().mainWindow);
+        BuildPopupMenu(g_bAstronomy ? kAstronomyMenu : kOrdinaryMenu, HostMainWindow());
     if (!menu)
         return;
     parlo_menu(menu.get());
@@ -468,19 +468,19 @@ void CThumbnailView::keyPressEvent(QKeyEvent* e)
 // Files and images dropped on the strip open as when dropped on the main window.
 void CThumbnailView::dragEnterEvent(QDragEnterEvent* e)
 {
-    if (QWidget* main = BrowseHostTable().mainWindow)
+    if (QWidget* main = HostMainWindow())
         QCoreApplication::sendEvent(main, e);
 }
 
 void CThumbnailView::dragMoveEvent(QDragMoveEvent* e)
 {
-    if (QWidget* main = BrowseHostTable().mainWindow)
+    if (QWidget* main = HostMainWindow())
         QCoreApplication::sendEvent(main, e);
 }
 
 void CThumbnailView::dropEvent(QDropEvent* e)
 {
-    if (QWidget* main = BrowseHostTable().mainWindow)
+    if (QWidget* main = HostMainWindow())
         QCoreApplication::sendEvent(main, e);
 }
 

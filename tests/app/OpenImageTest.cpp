@@ -2,13 +2,13 @@
 // paths, the open dialog, drops, pastes, downloads and the program's own file.
 
 #include "app/BrandInfo.h"
-#include "app/DetachPanes.h"
 #include "app/MainFrame.h"
 #include "app/OpenFiles.h"
 #include "app/ProcessState.h"
 #include "app/RecentFileList.h"
 #include "app/RecentFilesMenu.h"
 #include "app/ScopeApp.h"
+#include "browse/DetachPanes.h"
 #include "browse/FitsWriter.h"
 #include "browse/OpenDlg.h"
 #include "imaging/DibGeometry.h"

@@ -4,10 +4,9 @@
 // rightly empty in an edition stand in one list below, each with its reason; such
 // an entry that becomes set fails too, so that the list stays true.
 
-#include "app/FrameDialogHooks.h"
 #include "app/LiveFrameAccess.h"
+#include "app/MainFrame.h"
 #include "browse/BrowseHost.h"
-#include "browse/prefs/MiscPage.h"
 #include "browse/prefs/PreferencesServices.h"
 #include "camera/CameraPane.h"
 #include "capture/LiveRecording.h"
@@ -18,8 +17,6 @@
 #include "compose/composite/ColorCompositeDlg.h"
 #include "compose/jobs/MultiImageCommands.h"
 #include "counting/view/CountResultList.h"
-#include "database/Db.h"
-#include "database/DbInsertDlg.h"
 #include "imaging/commands/ImageCommandDialogs.h"
 #include "imaging/dialogs/FilterDialogs.h"
 #include "measure/layers/LayerSet.h"
@@ -38,6 +35,7 @@
 #include "view/ViewExtraCommands.h"
 #include "view/ViewServices.h"
 #include "view/ViewTools.h"
+#include "view/WindowHost.h"
 
 #include <gtest/gtest.h>
 
@@ -322,6 +320,13 @@ std::vector<bool> HookOf(const F& hook)
     return {StateOf(hook).set};
 }
 
+// An interface a lower part declares and the program implements and registers:
+// each of its virtuals is an entry, set once an implementation is registered.
+std::vector<bool> EntriesOf(const void* registered, std::size_t virtuals)
+{
+    return std::vector<bool>(virtuals, registered != nullptr);
+}
+
 struct TableWalk
 {
     const char* table;
@@ -332,15 +337,9 @@ struct TableWalk
 std::vector<TableWalk> WalkTables()
 {
     return {
-        {"DbFrameHostTable", HooksOf(DbFrameHostTable()), {"createChildFrame", "runOptionsDialog", "openImage"}},
-        {"DbFileDialogsTable", HooksOf(DbFileDialogsTable()), {"openFile", "saveFile"}},
         {"LiveFrameHooks", HooksOf(LiveFrameHooks()), {"timedCaptureRunning", "snap", "runTriggeredCapture", "readCameraOption", "canGrabStill", "canGrab"}},
-        {"FrameDialogs", HooksOf(FrameDialogs()), {"showBrowseFrame", "autoCorrection", "serviceSettings", "vendorRequest", "adOffset"}},
         {"MultiImageHostTable", HooksOf(MultiImageHostTable()), {"openDibInNewWindow"}},
         {"CompositeCamera", HooksOf(CompositeCamera()), {"getExposureSettings", "applyExposure", "formatExposureTime"}},
-        {"BrowseHostTable", HooksOf(BrowseHostTable()), {"createChildFrame", "captureFolder", "recordFolder", "closeOtherCountDialogs", "detachPanesFromActiveView", "runComposition", "compositionEnabled", "saveModifiedImages"}},
-        {"OpenClSourceHooks", HooksOf(OpenClSourceHooks()), {"hasOpencl", "useOpencl", "devices"}},
-        {"PreferencesHooks", HooksOf(PreferencesHooks()), {"mainFrame", "isCameraGroupShown", "rebuildCameraGroups", "refreshExposureControls", "refreshTemperatureUnit", "updateTemperatureStatus", "liveSdkCamera", "setLiveCameraOption", "setLiveAutoExposureLimits", "setUiStyle", "recentFileCount", "setRecentFileCount", "exchangeCursorStyle", "fixAutoSaveFormat", "targetNames", "notifyFocusStackView", "makeReportPage", "makeCapturePage", "makeTargetPage", "makeSavePage", "makeMarkerTextPage"}},
         {"ImageDialogEntries", HooksOf(ImageDialogEntries()), {"adjustColor", "adjustHms", "adjustBrightnessContrast", "adjustGamma", "pseudoColor", "chooseChannel", "filterSheet", "surfacePlot", "nonLocalMeans", "bm3d", "bilateralFilter", "histogramEqualization", "localColorCorrection", "unsharpMask", "edgePreservingSmooth", "detailEnhance", "rotate", "runCurveDialog", "runThresholdDialog", "runRangeDialog", "runColorBitsDialog", "runImageSizeDialog", "runHistogramDialog", "showProfileDialog", "profileDialogVisible", "profileDialogShowView"}},
         {"LiveStatusEnv", HooksOf(LiveStatusEnv()), {"clock", "freeSpace", "fileSize"}},
         {"AutoCaptureNaming", HooksOf(AutoCaptureNaming()), {"get", "set"}},
@@ -367,6 +366,12 @@ std::vector<TableWalk> WalkTables()
         {"AutofocusStateSource", HookOf(AutofocusStateSource()), {"AutofocusStateSource"}},
         {"ViewAwbOnce", HookOf(ViewAwbOnce()), {"ViewAwbOnce"}},
         {"AppendToCsvLog", HookOf(AppendToCsvLog), {"AppendToCsvLog"}},
+        // The main frame: the receiver of the windows' messages, the one way MDI
+        // children are made, and image windows, which only the application makes.
+        {"WindowHost", EntriesOf(MainWindowHost(), 3), {"MainWindow", "CreateChildFrame", "OpenImage"}},
+        // The rules of focus stacking and the colour composite over the browse
+        // list, which the composition jobs above the browse window answer.
+        {"BrowseHost", EntriesOf(RegisteredBrowseHost(), 1), {"CompositionEnabled"}},
     };
 }
 
@@ -432,6 +437,16 @@ TEST_P(ProgramWiringTest, StartUpFillsEveryHookTheProgramReads)
     }
     EXPECT_TRUE(unset.isEmpty()) << "left empty by start-up: " << qPrintable(unset.join(u' '));
     EXPECT_TRUE(allowedButSet.isEmpty()) << "listed as rightly empty but set: " << qPrintable(allowedButSet.join(u' '));
+}
+
+// The services the main frame hands each preferences sheet it opens: none is left
+// empty, in either edition.
+TEST_P(ProgramWiringTest, ThePreferencesGetEveryServiceOfTheMainFrame)
+{
+    const std::vector<bool> hooks = HooksOf(Program::MainFrame().PreferenceSheetServices());
+    ASSERT_EQ(hooks.size(), 21u) << "name the new services in this test's count";
+    for (std::size_t i = 0; i < hooks.size(); ++i)
+        EXPECT_TRUE(hooks[i]) << "service " << i << " left empty";
 }
 
 TEST(ProgramWiringList, NamesEachEntryOnceWithItsReason)
