@@ -9,7 +9,6 @@
 #include "app/ErrorBoxes.h"
 #include "app/FrameDialogHooks.h"
 #include "app/HelpFile.h"
-#include "app/LiveFrameAccess.h"
 #include "app/MainToolbarTooltips.h"
 #include "app/MainWindowTitle.h"
 #include "app/OpenFiles.h"
@@ -159,8 +158,7 @@ bool WorkerQueuesHoldJobs()
 bool LiveFrameRunsTimedCapture()
 {
     const CScopeFrame* live = g_pLiveFrame;
-    const LiveFrameAccess& access = LiveFrameHooks();
-    return live && access.timedCaptureRunning && access.timedCaptureRunning(live);
+    return live && live->IsTimedCaptureRunning();
 }
 
 
@@ -659,6 +657,7 @@ void CMainFrame::CreateCameraPane()
         return;
     SetCameraGroupsHiddenByBrand(theApp.CameraPaneGroups);
     m_cameraPane = new CCameraPane(m_wndCameraPane);
+    connect(m_cameraPane, &CCameraPane::preferencesRequested, this, &CMainFrame::OpenPreferences);
     delete m_wndCameraPane->widget();
     m_wndCameraPane->setWidget(m_cameraPane);
     m_cameraPane->OnCreate();
@@ -913,8 +912,7 @@ void CMainFrame::OnHotKey(int id)
         if (auto* child = qobject_cast<QMdiSubWindow*>(g_pLiveFrame->parentWidget()))
             m_tabGroups->Activate(child);
     } else if (id == m_atomCaptureHotKey) {
-        if (LiveFrameHooks().snap)
-            LiveFrameHooks().snap(g_pLiveFrame);
+        g_pLiveFrame->Snap();
     }
 }
 

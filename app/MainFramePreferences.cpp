@@ -71,7 +71,6 @@ void CMainFrame::RegisterPreferences()
 {
     OnCommand(ID_OPTIONS_PREFERENCES, [this] { OpenPreferences(0); });
     OnCommand(ID_GRID_SETTINGS, [this] { OpenPreferences(CPreferencesSheet::GridsPageIndex(g_bAstronomy)); });
-    CameraPaneHooks().openPreferences = [this](int startPage) { OpenPreferences(startPage); };
 
     InstallLiveCameraPreferencesServices();
     PreferencesServices& hooks = PreferencesHooks();
