@@ -8,7 +8,6 @@
 #include "app/CommandLineFiles.h"
 #include "app/ErrorBoxes.h"
 #include "app/HelpFile.h"
-#include "app/LiveFrameAccess.h"
 #include "app/MainToolbarTooltips.h"
 #include "app/MainWindowTitle.h"
 #include "app/OpenFiles.h"
@@ -157,8 +156,7 @@ bool WorkerQueuesHoldJobs()
 bool LiveFrameRunsTimedCapture()
 {
     const CScopeFrame* live = g_pLiveFrame;
-    const LiveFrameAccess& access = LiveFrameHooks();
-    return live && access.timedCaptureRunning && access.timedCaptureRunning(live);
+    return live && live->IsTimedCaptureRunning();
 }
 
 
@@ -635,6 +633,7 @@ void CMainFrame::CreateCameraPane()
         return;
     SetCameraGroupsHiddenByBrand(theApp.CameraPaneGroups);
     m_cameraPane = new CCameraPane(m_wndCameraPane);
+    connect(m_cameraPane, &CCameraPane::preferencesRequested, this, &CMainFrame::OpenPreferences);
     delete m_wndCameraPane->widget();
     m_wndCameraPane->setWidget(m_cameraPane);
     m_cameraPane->OnCreate();
@@ -889,8 +888,7 @@ void CMainFrame::OnHotKey(int id)
         if (auto* child = qobject_cast<QMdiSubWindow*>(g_pLiveFrame->parentWidget()))
             m_tabGroups->Activate(child);
     } else if (id == m_atomCaptureHotKey) {
-        if (LiveFrameHooks().snap)
-            LiveFrameHooks().snap(g_pLiveFrame);
+        g_pLiveFrame->Snap();
     }
 }
 

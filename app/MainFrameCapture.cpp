@@ -8,7 +8,6 @@
 
 #include "app/BrandInfo.h"
 #include "app/ErrorBoxes.h"
-#include "app/LiveFrameAccess.h"
 #include "app/ProcessState.h"
 #include "app/ScopeApp.h"
 #include "app/TextFormat.h"
@@ -109,7 +108,7 @@ void UpdateTimeLapseCommand(CommandUi& ui, bool fullScreen)
         ui.Enable(false);
         return;
     }
-    ui.Enable(LiveFrameHooks().canGrab && LiveFrameHooks().canGrab(live));
+    ui.Enable(CanGrabLiveFrame(live));
 }
 
 void UpdateBroadcastCommand(CommandUi& ui)

@@ -8,7 +8,6 @@
 #include "app/CaptureDevices.h"
 #include "app/ErrorBoxes.h"
 #include "app/LiveDialogHooks.h"
-#include "app/LiveFrameAccess.h"
 #include "app/LiveGeometry.h"
 #include "app/Magnifications.h"
 #include "app/MainFrame.h"
@@ -164,8 +163,6 @@ void InstallLiveWindowServices()
         rois = GetDefaultRois(static_cast<const camsdk::CameraModel*>(model));
         return rois.empty() ? nullptr : rois.data();
     };
-    CameraPaneHooks().setLiveCodec = &SetLiveCodec;
-    LiveFrameHooks().readCameraOption = &ReadLiveCameraOption;
     LiveViewHooks& view = LiveViewHookTable();
     view.onLiveFrame = &CCameraPane::OnLiveFrame;
     view.refreshFfcState = [] {
@@ -467,22 +464,6 @@ namespace {
 // What the live window's capture needs of the camera pane.
 void InstallCaptureHooks()
 {
-    LiveFrameHooks().snap = [](CScopeFrame* frame) {
-        if (frame)
-            frame->Snap();
-    };
-    // Entries already filled (by the live window's own parts, or a test) stay.
-    if (!LiveFrameHooks().timedCaptureRunning)
-        LiveFrameHooks().timedCaptureRunning = [](const CScopeFrame* frame) {
-            return frame && frame->IsTimedCaptureRunning();
-        };
-    if (!LiveFrameHooks().canGrab)
-        LiveFrameHooks().canGrab = [](const CScopeFrame* frame) {
-            const auto* video = qobject_cast<const CVideoFrame*>(frame);
-            const HVELCOR handle = video ? video->CaptureHandle() : nullptr;
-            const CCameraPane* pane = g_liveRoadFrame ? g_liveRoadFrame->CameraPane() : nullptr;
-            return handle && velcor_can_grab(handle, pane ? pane->GetCaptureFormat() : 0) != 0;
-        };
     LiveSaveHooks& live = LiveSaveHooksTable();
     live.canSnap = [](const CScopeFrame* frame) { return frame && frame->CanSnap(); };
     live.captureFormat = [](const CScopeFrame*) {

@@ -72,7 +72,6 @@ void CMainFrame::RegisterPreferences()
 {
     OnCommand(ID_OPTIONS_PREFERENCES, [this] { OpenPreferences(0); });
     OnCommand(ID_GRID_SETTINGS, [this] { OpenPreferences(CPreferencesSheet::GridsPageIndex(g_bAstronomy)); });
-    CameraPaneHooks().openPreferences = [this](int startPage) { OpenPreferences(startPage); };
     // The overlay sheet's result needs nothing: its pages hand their records over on Apply.
     OnCommand(ID_SETUP_VIDEO_OVERLAY, [this] {
         CVideoOverlaySheet sheet(g_bAstronomy, [this] { return this; }, this);

@@ -5,7 +5,6 @@
 #include "view/ViewEditCommands.h"
 
 #include "app/BrandInfo.h"
-#include "app/LiveFrameAccess.h"
 #include "app/Magnifications.h"
 #include "app/ProcessState.h"
 #include "app/dialogs/DpiDlg.h"
@@ -167,8 +166,7 @@ bool ViewEditCommands::CanCopy() const
 {
     if (IsVideoViewKind(m_view.Kind())) {
         const auto* video = qobject_cast<const CVideoFrame*>(m_view.Frame());
-        const LiveFrameAccess& live = LiveFrameHooks();
-        return video && video->CaptureHandle() && !m_view.Frame()->IsCaptureBusy() && live.canGrab && live.canGrab(m_view.Frame());
+        return video && video->CaptureHandle() && !m_view.Frame()->IsCaptureBusy() && CanGrabLiveFrame(m_view.Frame());
     }
     if (g_bAstronomy || !m_view.HasActiveLayer())
         return m_view.Image() != nullptr;

@@ -2,12 +2,14 @@
 
 #include "app/ErrorBoxes.h"
 #include "imaging/commands/ImageCommandDialogs.h"
+#include "imaging/commands/ImageCommands.h"
 #include "imaging/commands/LineProfile.h"
 #include "imaging/commands/ProcessingSettings.h"
 #include "imaging/dialogs/ChannelDlg.h"
 #include "imaging/dialogs/DialogUnits.h"
 #include "libs/parlo/parlo.h"
 #include "platform/MessageBox.h"
+#include "platform/CommandRouter.h"
 #include "platform/Messages.h"
 #include "platform/WholeFile.h"
 #include "res/CommandIds.h"
@@ -484,10 +486,20 @@ void RefreshProfileIfShown(CScopeView* view)
 
 void InstallProfileDialog()
 {
-    ImageCommandDialogs& d = ImageDialogEntries();
-    d.showProfileDialog = &ShowProfileDialog;
-    d.profileDialogVisible = &ProfileDialogVisible;
-    d.profileDialogShowView = &BindProfileDialog;
+    // Shows the dialog; then, when it is visible, it follows the view and updates
+    // its profile when it shows it. The item is checked while the dialog shows.
+    RegisterImageCommands({{ID_PROCESS_PROFILE, false, ImageUpdateRule::U1,
+                            [](CScopeView* view) {
+                                if (!ProfileCommandAllowed(view))
+                                    return;
+                                ShowProfileDialog();
+                                if (ProfileDialogVisible())
+                                    BindProfileDialog(view);
+                            },
+                            [](CScopeView* view, CommandUi& ui) {
+                                ui.Enable(ProfileCommandAllowed(view));
+                                ui.SetCheck(ProfileDialogVisible() ? 1 : 0);
+                            }}});
     ViewServices& services = ViewServicesTable();
     services.refreshProfileDialog = &RefreshProfileDialog;
     services.refreshProfileIfShown = &RefreshProfileIfShown;

@@ -6,7 +6,6 @@
 
 #include "app/CameraSdks.h"
 #include "app/CaptureDevices.h"
-#include "app/LiveFrameAccess.h"
 #include "app/LiveGeometry.h"
 #include "app/Magnifications.h"
 #include "app/MainFrame.h"
@@ -481,8 +480,14 @@ TEST_F(CaptureFrameTest, VideoClassBridgesGiveTheirExposureInMilliseconds)
 
 TEST_F(CaptureFrameTest, ABusyCaptureDisablesTheCommandAndWithoutALiveWindowNothingHappens)
 {
+    // The capture hot key as the main window hears it.
+    const auto pressCaptureKey = [this] {
+        ASSERT_NE(main->CaptureHotKey(), 0);
+        PostMessage(main, WM_HOTKEY, WPARAM(main->CaptureHotKey()));
+        ProcessEvents(50);
+    };
     EXPECT_FALSE(CaptureEnabled());
-    LiveFrameHooks().snap(nullptr); // the hot key without a live window
+    pressCaptureKey(); // the hot key without a live window
     EXPECT_TRUE(ImageViews().empty());
 
     ASSERT_TRUE(Open(VELCOR_KIND_CAMERA_SDK, "SCM1200C"));
@@ -506,7 +511,7 @@ TEST_F(CaptureFrameTest, ABusyCaptureDisablesTheCommandAndWithoutALiveWindowNoth
     }
     // The capture hot key takes a picture too.
     const std::size_t before = ImageViews().size();
-    LiveFrameHooks().snap(g_pLiveFrame);
+    pressCaptureKey();
     EXPECT_TRUE(WaitUntil([&] { return ImageViews().size() == before + 1; }, 10000));
 }
 

@@ -315,7 +315,7 @@ bool BatchPauses(CScopeFrame* live)
 // The clock the batch and the capture library count their milliseconds on.
 std::uint32_t ClockTick()
 {
-    return std::uint32_t(LiveStatusEnv().clock());
+    return std::uint32_t(LiveStatusClock());
 }
 
 QString RecordingFile(HVELCOR handle)

@@ -4,20 +4,14 @@
 // rightly empty in an edition stand in one list below, each with its reason; such
 // an entry that becomes set fails too, so that the list stays true.
 
-#include "app/LiveFrameAccess.h"
 #include "app/MainFrame.h"
 #include "browse/BrowseHost.h"
 #include "browse/prefs/PreferencesServices.h"
-#include "camera/CameraPane.h"
-#include "capture/LiveRecording.h"
-#include "capture/LiveStatusPanes.h"
 #include "capture/RecordNaming.h"
-#include "capture/TimedCapture.h"
 #include "capture/TriggerOutput.h"
 #include "compose/composite/ColorCompositeDlg.h"
 #include "compose/jobs/MultiImageCommands.h"
 #include "counting/view/CountResultList.h"
-#include "imaging/commands/ImageCommandDialogs.h"
 #include "imaging/dialogs/FilterDialogs.h"
 #include "measure/layers/LayerSet.h"
 #include "measure/layers/MeasurementHooks.h"
@@ -337,14 +331,14 @@ struct TableWalk
 std::vector<TableWalk> WalkTables()
 {
     return {
-        {"LiveFrameHooks", HooksOf(LiveFrameHooks()), {"timedCaptureRunning", "snap", "runTriggeredCapture", "readCameraOption", "canGrabStill", "canGrab"}},
+        // The HDR result asks the application for a new image window and whether one took it.
         {"MultiImageHostTable", HooksOf(MultiImageHostTable()), {"openDibInNewWindow"}},
+        // The live composite reads and sets the live camera's exposure and writes it as the
+        // camera pane does: the camera side lies above compose.
         {"CompositeCamera", HooksOf(CompositeCamera()), {"getExposureSettings", "applyExposure", "formatExposureTime"}},
-        {"ImageDialogEntries", HooksOf(ImageDialogEntries()), {"adjustColor", "adjustHms", "adjustBrightnessContrast", "adjustGamma", "pseudoColor", "chooseChannel", "filterSheet", "surfacePlot", "nonLocalMeans", "bm3d", "bilateralFilter", "histogramEqualization", "localColorCorrection", "unsharpMask", "edgePreservingSmooth", "detailEnhance", "rotate", "runCurveDialog", "runThresholdDialog", "runRangeDialog", "runColorBitsDialog", "runImageSizeDialog", "runHistogramDialog", "showProfileDialog", "profileDialogVisible", "profileDialogShowView"}},
-        {"LiveStatusEnv", HooksOf(LiveStatusEnv()), {"clock", "freeSpace", "fileSize"}},
+        // The application keeps the automatic-save naming under its lock; the capture pages
+        // read and change it.
         {"AutoCaptureNaming", HooksOf(AutoCaptureNaming()), {"get", "set"}},
-        {"TimedCaptureEnv", HooksOf(TimedCaptureEnv()), {"startTimer", "killTimer", "runWizard", "showFailure"}},
-        {"BatchPauseEnv", HooksOf(BatchPauseEnv()), {"tick", "start", "kill"}},
         {"LiveViewHookTable", HooksOf(LiveViewHookTable()), {"onLiveFrame", "sdkFrameArrived", "refreshFfcState", "refreshDfcState", "reloadFrameRateValues", "levelRangeChanged", "toggleAutoCapture", "autoCaptureNotice", "startExposureProgress", "onRecordingStopped", "destroyCountDialog", "resetCountResults", "updateHistogramPane", "updateRoiSizeText", "fieldCaptureProgress", "resetCalibrationLine"}},
         {"ViewServicesTable", HooksOf(ViewServicesTable()), {"addToRecentFileList", "readSerHeader", "readSerFrame", "readFitsImage", "downloadUrl", "setStatusPaneText", "refreshProfileDialog", "refreshProfileIfShown", "lineProfile", "burnGridLines", "showZoomInToolbar", "refreshCompareViewsExcept", "compareImageChanged", "liveViewPainted", "compareViewClosing", "updateThumbnail", "thumbnailViewClosing", "thumbnailLivePainted", "attachCountResultList", "pointProfileDialogAt", "isSegmenting", "deleteSerFrames", "installViewCommands", "installCompareCommands", "databaseConnected", "insertDbImages", "updateDbImageBlob", "browseFolder", "showFileProperties"}},
         {"LayerTools", HooksOf(LayerTools()), {"currentLayer", "layerCount", "addLayer", "setCurrentLayer", "toolMouseMove", "endToolInteraction", "endAllToolInteractions", "selectAll", "clearObjectSelection", "currentLayerHasObjects", "flushRedraw", "isDrawingObject", "deleteSelection", "copySelection", "paste", "clipboardHasObjects", "hasOneSelectedObject", "zOrder", "addScalebar", "layerMenuCommand", "resetToolState", "chooseMeaobj", "updateMeaobjCommand", "buildMeaobjMenu"}},
@@ -357,13 +351,15 @@ std::vector<TableWalk> WalkTables()
         {"ViewReports", HooksOf(ViewReports()), {"runReport", "listTemplates", "buildMenu"}},
         {"SaveServicesTable", HooksOf(SaveServicesTable()), {"writeFitsImage", "writeFitsMono", "isMetadataFieldEnabled", "profileSaveFolder", "autoSaveState", "openDibInImageWindow", "refreshThumbnail", "showCapturedImage", "metadataText", "metadataNumber", "captureObjectName", "captureImageType"}},
         {"LiveSaveHooksTable", HooksOf(LiveSaveHooksTable()), {"canSnap", "captureFormat", "usesStillRoad", "grabStill", "snapLiveFrame", "grabLiveFrame", "liveResolution", "setQuickSaveStatus", "saveFitsWithDialog"}},
-        {"CameraPaneHooks", HooksOf(CameraPaneHooks()), {"setLiveCodec", "toggleLiveRecording", "openPreferences"}},
         {"MeasurementHooks", HooksOf(MeasurementHooks()), {"changeHook"}},
         {"ToolEdits", HooksOf(ToolEdits()), {"measurementTypesReplaced"}},
         {"CountDialogs", HooksOf(CountDialogs()), {"openAuto", "openManual"}},
+        // The record names ask the application for its target name.
         {"SaveTargetSource", HookOf(SaveTargetSource()), {"SaveTargetSource"}},
-        {"AutofocusClock", HookOf(AutofocusClock()), {"AutofocusClock"}},
+        // The live view's autofocus text asks the camera pane, above the view, for the
+        // state it reads from the camera.
         {"AutofocusStateSource", HookOf(AutofocusStateSource()), {"AutofocusStateSource"}},
+        // The camera SDK is loaded by name at start-up: its white-balance entry for the view.
         {"ViewAwbOnce", HookOf(ViewAwbOnce()), {"ViewAwbOnce"}},
         {"AppendToCsvLog", HookOf(AppendToCsvLog), {"AppendToCsvLog"}},
         // The main frame: the receiver of the windows' messages, the one way MDI
