@@ -25,7 +25,7 @@
 #include "browse/ViewBrowseServices.h"
 #include "browse/ThumbnailView.h"
 #include "camera/CameraPane.h"
-#include "capture/SaveFolders.h"
+#include "app/SaveFolders.h"
 #include "app/DetachPanes.h"
 #include "app/dialogs/PromptSaveDlg.h"
 #include "compose/composite/ColorCompositeDlg.h"
@@ -71,7 +71,7 @@
 #include "view/UndoHistory.h"
 #include "view/UrImplPane.h"
 #include "view/VideoFrame.h"
-#include "view/ViewServices.h"
+#include "view/ViewEvents.h"
 #include "view/ViewTools.h"
 
 #include <QApplication>
@@ -218,10 +218,8 @@ CMainFrame::CMainFrame()
     RegisterLiveCommands();
     RegisterPreferences();
     // The active view shows its zoom in the toolbar's zoom box.
-    ViewServicesTable().showZoomInToolbar = [](unsigned num, unsigned den) {
-        if (g_pMainFrame)
-            g_pMainFrame->ShowZoomInToolbar(num, den);
-    };
+    ViewEvents& viewEvents = ViewEvents::Instance();
+    connect(&viewEvents, &ViewEvents::zoomShown, this, &CMainFrame::ShowZoomInToolbar);
     RegisterFrameCommands();
     RegisterCaptureCommands();
     RegisterTabMenuCommands();
@@ -229,10 +227,10 @@ CMainFrame::CMainFrame()
     m_recolorListener = AddStyleChangeListener([this] { RecolorPanes(); });
     // The count result list follows the active image view; live and playback
     // views leave it without one.
-    ViewServicesTable().attachCountResultList = [](CScopeView* view, bool attach) {
+    connect(&viewEvents, &ViewEvents::countResultsFollow, this, [](CScopeView* view, bool follow) {
         if (ICountResultList* list = CountResultList())
-            list->SetView(attach ? view : nullptr, true);
-    };
+            list->SetView(follow ? view : nullptr, true);
+    });
     // The zoom box shows the zoom of the window that becomes active.
     connect(m_tabGroups, &CMdiTabGroups::subWindowActivated, this, [this] {
         if (CScopeFrame* frame = ActiveScopeFrame())
@@ -240,10 +238,8 @@ CMainFrame::CMainFrame()
                 ShowZoomInToolbar(unsigned(view->Zoom().num), unsigned(std::max(1, view->Zoom().den)));
     });
     // The pipette's read-out and other direct pane texts reach the status bar.
-    ViewServicesTable().setStatusPaneText = [](int pane, const QString& text) {
-        if (g_pMainFrame)
-            g_pMainFrame->SetStatusPaneText(UINT(pane), text);
-    };
+    connect(&viewEvents, &ViewEvents::statusPaneText, this,
+            [this](int pane, const QString& text) { SetStatusPaneText(UINT(pane), text); });
 }
 
 void CMainFrame::InstallBrowseHost()
@@ -319,8 +315,6 @@ CMainFrame::~CMainFrame()
     SetCountResultListMaker({});
     SetFoldersPaneMaker({});
     SetUndoPaneListMaker({});
-    ViewServicesTable().showZoomInToolbar = nullptr;
-    ViewServicesTable().attachCountResultList = nullptr;
     if (DbFrameHostTable().owner == this) {
         DbFrameHostTable().owner = nullptr;
         DbFrameHostTable().createChildFrame = nullptr;

@@ -19,7 +19,7 @@
 #include "ui/Texts.h"
 #include "view/ScopeView.h"
 #include "view/UndoHistory.h"
-#include "view/ViewServices.h"
+#include "view/ViewEvents.h"
 
 #include <QAction>
 #include <QApplication>
@@ -488,8 +488,8 @@ void InstallProfileDialog()
     d.showProfileDialog = &ShowProfileDialog;
     d.profileDialogVisible = &ProfileDialogVisible;
     d.profileDialogShowView = &BindProfileDialog;
-    ViewServices& services = ViewServicesTable();
-    services.refreshProfileDialog = &RefreshProfileDialog;
-    services.refreshProfileIfShown = &RefreshProfileIfShown;
-    services.pointProfileDialogAt = &BindProfileDialog;
+    ViewEvents& events = ViewEvents::Instance();
+    events.Listen("profile: changed", &ViewEvents::profileChanged, &RefreshProfileDialog);
+    events.Listen("profile: line", &ViewEvents::profileLineChanged, &RefreshProfileIfShown);
+    events.Listen("profile: follows", &ViewEvents::profileFollows, &BindProfileDialog);
 }
