@@ -13,9 +13,9 @@ TEST(ViewEventsTest, ListenersAreHeardInTheOrderTheyWereInstalled)
 {
     ViewEvents& events = ViewEvents::Instance();
     std::vector<int> heard;
-    events.Listen("test: first", &ViewEvents::viewClosing, [&heard](CScopeView*) { heard.push_back(1); });
-    events.Listen("test: second", &ViewEvents::viewClosing, [&heard](CScopeView*) { heard.push_back(2); });
-    emit events.viewClosing(nullptr);
+    events.Listen("test: first", &ViewEvents::statusPaneText, [&heard](int, const QString&) { heard.push_back(1); });
+    events.Listen("test: second", &ViewEvents::statusPaneText, [&heard](int, const QString&) { heard.push_back(2); });
+    emit events.statusPaneText(179, QStringLiteral("12, 34"));
     events.Forget("test: first");
     events.Forget("test: second");
     EXPECT_EQ(heard, (std::vector<int>{1, 2}));
