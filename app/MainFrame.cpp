@@ -24,6 +24,7 @@
 #include "browse/ThumbnailView.h"
 #include "camera/CameraPane.h"
 #include "app/FrameHost.h"
+#include "app/SaveFolders.h"
 #include "app/dialogs/PromptSaveDlg.h"
 #include "compose/composite/ColorCompositeDlg.h"
 #include "counting/results/CountResultPane.h"
@@ -68,7 +69,7 @@
 #include "view/UndoHistory.h"
 #include "view/UrImplPane.h"
 #include "view/VideoFrame.h"
-#include "view/ViewServices.h"
+#include "view/ViewEvents.h"
 #include "view/ViewTools.h"
 
 #include <QApplication>
@@ -215,10 +216,8 @@ CMainFrame::CMainFrame()
     RegisterLiveCommands();
     RegisterPreferences();
     // The active view shows its zoom in the toolbar's zoom box.
-    ViewServicesTable().showZoomInToolbar = [](unsigned num, unsigned den) {
-        if (g_pMainFrame)
-            g_pMainFrame->ShowZoomInToolbar(num, den);
-    };
+    ViewEvents& viewEvents = ViewEvents::Instance();
+    connect(&viewEvents, &ViewEvents::zoomShown, this, &CMainFrame::ShowZoomInToolbar);
     RegisterFrameCommands();
     RegisterCaptureCommands();
     RegisterTabMenuCommands();
@@ -226,10 +225,10 @@ CMainFrame::CMainFrame()
     m_recolorListener = AddStyleChangeListener([this] { RecolorPanes(); });
     // The count result list follows the active image view; live and playback
     // views leave it without one.
-    ViewServicesTable().attachCountResultList = [](CScopeView* view, bool attach) {
+    connect(&viewEvents, &ViewEvents::countResultsFollow, this, [](CScopeView* view, bool follow) {
         if (ICountResultList* list = CountResultList())
-            list->SetView(attach ? view : nullptr, true);
-    };
+            list->SetView(follow ? view : nullptr, true);
+    });
     // The zoom box shows the zoom of the window that becomes active.
     connect(m_tabGroups, &CMdiTabGroups::subWindowActivated, this, [this] {
         if (CScopeFrame* frame = ActiveScopeFrame())
@@ -237,10 +236,8 @@ CMainFrame::CMainFrame()
                 ShowZoomInToolbar(unsigned(view->Zoom().num), unsigned(std::max(1, view->Zoom().den)));
     });
     // The pipette's read-out and other direct pane texts reach the status bar.
-    ViewServicesTable().setStatusPaneText = [](int pane, const QString& text) {
-        if (g_pMainFrame)
-            g_pMainFrame->SetStatusPaneText(UINT(pane), text);
-    };
+    connect(&viewEvents, &ViewEvents::statusPaneText, this,
+            [this](int pane, const QString& text) { SetStatusPaneText(UINT(pane), text); });
 }
 
 void CMainFrame::InstallBrowseHost()
@@ -296,8 +293,6 @@ CMainFrame::~CMainFrame()
     SetCountResultListMaker({});
     SetFoldersPaneMaker({});
     SetUndoPaneListMaker({});
-    ViewServicesTable().showZoomInToolbar = nullptr;
-    ViewServicesTable().attachCountResultList = nullptr;
     // Windows closed while the frame goes find no host to tell.
     m_host.reset();
     {

@@ -16,7 +16,7 @@
 #include "capture/LiveRecording.h"
 #include "capture/RecordNaming.h"
 #include "capture/SaveFailures.h"
-#include "capture/SaveFolders.h"
+#include "app/SaveFolders.h"
 #include "capture/SaveQueue.h"
 #include "capture/TimedCapture.h"
 #include "libs/parlo/parlo.h"

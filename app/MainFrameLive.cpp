@@ -465,7 +465,6 @@ namespace {
 void InstallCaptureHooks()
 {
     LiveSaveHooks& live = LiveSaveHooksTable();
-    live.canSnap = [](const CScopeFrame* frame) { return frame && frame->CanSnap(); };
     live.captureFormat = [](const CScopeFrame*) {
         const CCameraPane* pane = g_liveRoadFrame ? g_liveRoadFrame->CameraPane() : nullptr;
         return pane ? pane->GetCaptureFormat() : 0;
@@ -473,28 +472,6 @@ void InstallCaptureHooks()
     live.usesStillRoad = [](const CScopeFrame* frame) {
         const auto* video = qobject_cast<const CVideoFrame*>(frame);
         return (video && video->NetworkStill()) || UsesStillCapture();
-    };
-    live.grabLiveFrame = [](CScopeFrame* frame, int format, bool still, ImageMetadata* metadata) -> PackedDib* {
-        return frame ? frame->GrabLiveFrame(still, format, metadata, nullptr, true) : nullptr;
-    };
-    live.liveResolution = [](const CScopeFrame*, bool still) {
-        const LiveFrameRatio pair = still ? GetStillFrameSize() : GetLiveFrameSize();
-        return CurrentMagnificationResolution(pair.first, pair.second);
-    };
-    live.saveFitsWithDialog = [](CScopeFrame* frame, const PackedDib* image, const ImageMetadata* metadata,
-                                 const QString& path) { return SaveFitsWithDialog(image, metadata, true, path, frame); };
-    live.grabStill = [](CScopeFrame* frame, int action) {
-        if (frame)
-            frame->GrabStill(action);
-    };
-    // A snapshot for a new image window (the only purpose its callers give).
-    live.snapLiveFrame = [](CScopeFrame* frame, int purpose) {
-        if (frame && purpose == 0)
-            frame->SnapLiveFrame(false);
-    };
-    live.setQuickSaveStatus = [](CScopeFrame* frame, const QString& path) {
-        if (frame)
-            frame->SetQuickSaveStatus(path);
     };
 }
 

@@ -35,10 +35,10 @@
 #include "browse/BrowseStore.h"
 #include "browse/BrowseView.h"
 #include "browse/ThumbnailWorker.h"
-#include "browse/FitsWriter.h"
-#include "browse/MetadataDefs.h"
-#include "browse/fits/FitsReader.h"
-#include "capture/SerFile.h"
+#include "imagefiles/fits/FitsWriter.h"
+#include "imagefiles/MetadataDefs.h"
+#include "imagefiles/fits/FitsReader.h"
+#include "imagefiles/SerFile.h"
 #include "browse/CompareFrame.h"
 #include "browse/CompareView.h"
 #include "browse/ThumbnailFrame.h"
@@ -48,7 +48,7 @@
 #include "capture/CameraUart.h"
 #include "capture/CaptureSettings.h"
 #include "capture/RecordNaming.h"
-#include "capture/SaveFolders.h"
+#include "app/SaveFolders.h"
 #include "capture/TriggerOutput.h"
 #include "compose/composite/ColorCompositeDlg.h"
 #include "compose/composite/CompositeCommands.h"
@@ -106,6 +106,7 @@
 #include "view/SaveServices.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ViewEvents.h"
 #include "view/ViewExtraCommands.h"
 #include "view/ViewSaveCommands.h"
 #include "view/UndoHistory.h"
@@ -418,16 +419,11 @@ CScopeApp::CScopeApp(int& argc, char** argv)
     RegisterMagnificationCommands();
     RegisterDatabaseCommands();
     RegisterMosaicCommand();
-    ViewServicesTable().addToRecentFileList = [](const QString& path) {
-        if (CScopeApp* app = Instance(); app && app->RecentFileList())
-            app->RecentFileList()->Add(path);
-    };
+    connect(&ViewEvents::Instance(), &ViewEvents::fileUsed, this, [this](const QString& path) {
+        if (RecentFileList())
+            RecentFileList()->Add(path);
+    });
     ViewServicesTable().downloadUrl = &DownloadForView;
-    ViewServicesTable().readFitsImage = &ReadFitsImage;
-    ViewServicesTable().readSerHeader = &ReadSerHeader;
-    ViewServicesTable().readSerFrame = &ReadSerFrame;
-    ViewServicesTable().deleteSerFrames = &DeleteSerFrames;
-    SetSerFirstFrameLoader(&LoadSerFirstFrame);
     InstallSaveServices();
     // The dialogs first: the commands show only where their dialog is there.
     InstallImageDialogs();
@@ -533,13 +529,7 @@ CScopeApp::~CScopeApp()
     StopWorkers();
     JoinOpenclProbe();
     SaveTargetSource() = nullptr;
-    ViewServicesTable().addToRecentFileList = nullptr;
     ViewServicesTable().downloadUrl = nullptr;
-    ViewServicesTable().readFitsImage = nullptr;
-    ViewServicesTable().readSerHeader = nullptr;
-    ViewServicesTable().readSerFrame = nullptr;
-    ViewServicesTable().deleteSerFrames = nullptr;
-    SetSerFirstFrameLoader(nullptr);
     RemoveImageCommands();
     SetFitsDemosaic(nullptr);
     SetSerDemosaic(nullptr);
@@ -1052,12 +1042,6 @@ void InstallUndoCallbacks()
 void InstallSaveServices()
 {
     SaveServices& save = SaveServicesTable();
-    save.writeFitsImage = &WriteFitsImage;
-    save.writeFitsMono = &WriteFitsMono;
-    save.isMetadataFieldEnabled = &IsMetadataFieldEnabled;
-    save.metadataText = &MetadataFieldText;
-    save.metadataNumber = &MetadataFieldNumber;
-    save.profileSaveFolder = &GetProfileSaveFolder;
     save.autoSaveState = [] { return theApp.AutoSaveNamingState(); };
     save.openDibInImageWindow = &OpenDibInImageWindow;
     save.showCapturedImage = &ShowCapturedImage;

@@ -7,7 +7,7 @@
 #include "platform/Messages.h"
 #include "res/CommandIds.h"
 #include "view/ScopeView.h"
-#include "view/ViewServices.h"
+#include "view/ViewEvents.h"
 #include "ui/MdiChildFrame.h"
 #include "view/WindowHost.h"
 
@@ -85,8 +85,7 @@ void CCompareFrame::OnMdiActivate(bool active)
         CloseImageCountDialogs();
         if (m_view) {
             const CompareZoom zoom = m_view->Zoom();
-            if (const auto show = ViewServicesTable().showZoomInToolbar)
-                show(unsigned(zoom.num), unsigned(zoom.den));
+            emit ViewEvents::Instance().zoomShown(unsigned(zoom.num), unsigned(zoom.den));
         }
     }
     if (QWidget* main = HostMainWindow())
@@ -116,16 +115,16 @@ CCompareFrame* OpenCompareWindow(CompareCells& cells)
 
 void InstallCompareHooks()
 {
-    ViewServices& services = ViewServicesTable();
-    services.refreshCompareViewsExcept = [](CScopeView*) {
+    ViewEvents& events = ViewEvents::Instance();
+    events.Listen("compare: other views", &ViewEvents::otherViewsRefresh, [](CScopeView*) {
         for (CCompareView* view : CompareViewList)
             view->viewport()->update();
-    };
-    services.compareImageChanged = [](CScopeView* changed) {
+    });
+    events.Listen("compare: image", &ViewEvents::imageChanged, [](CScopeView* changed) {
         for (CCompareView* view : CompareViewList)
             view->ImageChanged(changed);
-    };
-    services.liveViewPainted = [](CScopeView* live) {
+    });
+    events.Listen("compare: live", &ViewEvents::livePainted, [](CScopeView* live) {
         if (!LiveCompareView || !CompareFrameIsActiveTab(LiveCompareView))
             return;
         for (const CompareCell& cell : LiveCompareView->Cells())
@@ -133,18 +132,18 @@ void InstallCompareHooks()
                 LiveCompareView->RefreshLiveCells();
                 return;
             }
-    };
+    });
     // Image and live windows made later answer View > Compare.
     DeclareCommandHandlers(ID_VIEW_COMPARE, ID_VIEW_COMPARE);
-    services.installCompareCommands = [](CScopeView* view) {
+    events.Listen("compare: commands", &ViewEvents::viewMade, [](CScopeView* view) {
         view->AddViewCommand(ID_VIEW_COMPARE, [view] { OnCompare(view); });
         view->AddViewUpdate(ID_VIEW_COMPARE, [view](CommandUi& ui) { ui.Enable(CanCompare(view)); });
-    };
-    services.compareViewClosing = [](CScopeView* closing) {
+    });
+    events.Listen("compare: closing", &ViewEvents::viewClosing, [](CScopeView* closing) {
         // Removing a view may close a compare window and change the list.
         const std::vector<CCompareView*> views = CompareViewList;
         for (CCompareView* view : views)
             if (std::find(CompareViewList.begin(), CompareViewList.end(), view) != CompareViewList.end())
                 view->RemoveView(closing);
-    };
+    });
 }

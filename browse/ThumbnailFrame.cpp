@@ -4,9 +4,8 @@
 #include "libs/parlo/parlo.h"
 #include "platform/Messages.h"
 #include "res/CommandIds.h"
-#include "view/SaveServices.h"
 #include "view/ScopeView.h"
-#include "view/ViewServices.h"
+#include "view/ViewEvents.h"
 #include "ui/MdiChildFrame.h"
 #include "view/WindowHost.h"
 
@@ -100,20 +99,19 @@ bool ShowThumbnailFrame()
 
 void InstallThumbnailHooks()
 {
-    ViewServices& services = ViewServicesTable();
-    services.updateThumbnail = [](CScopeView* view) {
+    // A view with a new picture or caption, a closing view, a live view's new frame.
+    ViewEvents& events = ViewEvents::Instance();
+    events.Listen("strip: changed", &ViewEvents::thumbnailChanged, [](CScopeView* view) {
         if (g_pThumbnailView)
             g_pThumbnailView->UpdateThumbnail(view);
-    };
-    services.thumbnailViewClosing = [](CScopeView* view) {
+    });
+    events.Listen("strip: closing", &ViewEvents::viewClosing, [](CScopeView* view) {
         if (g_pThumbnailView)
             g_pThumbnailView->RemoveView(view);
-    };
-    services.thumbnailLivePainted = [](CScopeView*) {
+    });
+    events.Listen("strip: live", &ViewEvents::livePainted, [](CScopeView*) {
         if (g_pThumbnailView)
             g_pThumbnailView->RefreshLiveCells();
-    };
-    // A renamed or re-titled image window shows its new caption.
-    SaveServicesTable().refreshThumbnail = services.updateThumbnail;
+    });
     DeclareThumbnailCommands();
 }

@@ -18,12 +18,10 @@
 #include "ui/VisualManager.h"
 #include "view/OpenViews.h"
 #include "view/ReportCommands.h"
-#include "view/SaveServices.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
 #include "view/WindowHost.h"
-#include "view/ViewServices.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>

@@ -6,7 +6,7 @@
 #include "browse/ThumbnailView.h"
 #include "platform/Messages.h"
 #include "platform/ProfileStore.h"
-#include "view/ViewServices.h"
+#include "view/ViewEvents.h"
 #include "view/WindowHost.h"
 
 #include <QString>
@@ -43,7 +43,7 @@ void BrowseToFolder(const QString& folder)
 
 void InstallViewBrowseServices()
 {
-    ViewServices& services = ViewServicesTable();
-    services.browseFolder = &BrowseToFolder;
-    services.showFileProperties = &ShowFileProperties;
+    ViewEvents& events = ViewEvents::Instance();
+    events.Listen("browse: folder", &ViewEvents::folderBrowseRequested, &BrowseToFolder);
+    events.Listen("browse: properties", &ViewEvents::filePropertiesRequested, &ShowFileProperties);
 }

@@ -30,6 +30,7 @@
 #include "view/LiveViewHooks.h"
 #include "view/LiveViewPart.h"
 #include "view/VideoFrame.h"
+#include "view/ViewEvents.h"
 #include "view/ViewMetrics.h"
 #include "view/ViewOverlays.h"
 #include "view/ViewTools.h"
@@ -157,18 +158,15 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
     m_measureCommands = std::make_unique<ViewMeasureCommands>(*this);
     m_extraCommands = std::make_unique<ViewExtraCommands>(*this);
     m_centreMarker.RegisterCommands();
-    if (ViewServicesTable().installViewCommands)
-        ViewServicesTable().installViewCommands(this);
-    if (ViewServicesTable().installCompareCommands)
-        ViewServicesTable().installCompareCommands(this);
+    emit ViewEvents::Instance().viewMade(this);
 }
 
 void CScopeView::SetLivePart(std::unique_ptr<LiveViewPart> live)
 {
     m_live = std::move(live);
     // A live window joins an open strip at once; image windows join once they have a picture.
-    if (m_live && ViewServicesTable().updateThumbnail)
-        ViewServicesTable().updateThumbnail(this);
+    if (m_live)
+        emit ViewEvents::Instance().thumbnailChanged(this);
 }
 
 CScopeView::~CScopeView()
@@ -206,10 +204,7 @@ CScopeView::~CScopeView()
     disconnect(m_document.get(), nullptr, this, nullptr);
     m_document->Close();
     UnregisterOpenView(this);
-    if (ViewServicesTable().compareViewClosing)
-        ViewServicesTable().compareViewClosing(this);
-    if (ViewServicesTable().thumbnailViewClosing)
-        ViewServicesTable().thumbnailViewClosing(this);
+    emit ViewEvents::Instance().viewClosing(this);
     m_centreMarker.StorePoint();
 }
 
@@ -335,9 +330,7 @@ bool CScopeView::GetImageSource(OpenImageRef& source, int& bits)
 
 bool CScopeView::CanEditImage() const
 {
-    const ViewServices& services = ViewServicesTable();
     return Image() && m_kind != ViewKindSer && m_counting.SegmHandle() == 0
-           && !(services.isSegmenting && services.isSegmenting(this))
            && !m_dialogs.autoCount && !m_dialogs.manualCount;
 }
 
@@ -348,8 +341,7 @@ bool CScopeView::CanProcessImage() const
 
 bool CScopeView::CanSegment() const
 {
-    const ViewServices& services = ViewServicesTable();
-    if (m_counting.SegmHandle() != 0 || (services.isSegmenting && services.isSegmenting(this)))
+    if (m_counting.SegmHandle() != 0)
         return true;
     return !m_dialogs.manualCount && Image()
            && (Image()->biBitCount == 24 || DibIsHighDepth(Image()->biBitCount));
@@ -367,10 +359,10 @@ bool CScopeView::HasContent() const
 void CScopeView::InvalidateImageCaches()
 {
     m_displayCopy.Drop();
-    if (IsImageViewKind(m_kind) && ViewServicesTable().compareImageChanged)
-        ViewServicesTable().compareImageChanged(this);
-    if (m_kind == ViewKindImage && ViewServicesTable().updateThumbnail)
-        ViewServicesTable().updateThumbnail(this);
+    if (IsImageViewKind(m_kind))
+        emit ViewEvents::Instance().imageChanged(this);
+    if (m_kind == ViewKindImage)
+        emit ViewEvents::Instance().thumbnailChanged(this);
 }
 
 void CScopeView::UpdateAfterImageChange(unsigned flags)
@@ -457,7 +449,7 @@ bool CScopeView::LoadFile(const QString& path)
     const ViewServices& services = ViewServicesTable();
     // A download shows its progress over this view.
     const ImageLoader loader(g_bAstronomy ? ImageLoader::Edition::Astronomy : ImageLoader::Edition::Ordinary,
-                             services, [this, &services](const QString& url) {
+                             ImageFileReaders::Files(), [this, &services](const QString& url) {
                                  return services.downloadUrl ? services.downloadUrl(url, this) : UrlDownload();
                              });
     LoadedImage loaded = loader.Load(path);
@@ -491,8 +483,7 @@ void CScopeView::ShowLoadedImage(LoadedImage&& loaded)
 
 void CScopeView::FinishLoad(const QString& path)
 {
-    if (ViewServicesTable().addToRecentFileList)
-        ViewServicesTable().addToRecentFileList(path);
+    emit ViewEvents::Instance().fileUsed(path);
     CreateUndoHistory(path, this);
     SetActiveLayerSet(this);
     UndoHistoryPush(this, Text(u"ids_open"), Image(), UndoImageState, 0);
@@ -950,8 +941,7 @@ bool CScopeView::OnToolKey(QKeyEvent* event, bool pressed)
     if (ToolForKind(g_currentShapeKind)->OnKeyDown(&m_document->Layers(), this, key, std::max(1, event->count()),
                                                    event->modifiers())) {
         viewport()->update();
-        if (ViewServicesTable().refreshProfileDialog)
-            ViewServicesTable().refreshProfileDialog(this);
+        emit ViewEvents::Instance().profileChanged(this);
     }
     return true;
 }
@@ -1153,8 +1143,8 @@ void CScopeView::UpdateTitle()
     // Live windows keep the caption the live window gives them.
     if (m_live)
         return;
-    if (m_kind == ViewKindImage && SaveServicesTable().refreshThumbnail)
-        SaveServicesTable().refreshThumbnail(this);
+    if (m_kind == ViewKindImage)
+        emit ViewEvents::Instance().thumbnailChanged(this);
     m_frame->setWindowTitle(m_document->Caption());
 }
 

@@ -13,6 +13,7 @@
 #include "view/ScopeFrame.h"
 #include "view/UndoHistory.h"
 #include "view/VideoFrame.h"
+#include "view/ViewEvents.h"
 #include "view/ViewTools.h"
 
 
@@ -54,18 +55,15 @@ void CScopeView::OnActivateView(bool activate, CScopeView* activated, CScopeView
         for (CScopeView* view : ViewsInOrder())
             if (view != this)
                 view->Calibration().CloseDialog();
-        const ViewServices& services = ViewServicesTable();
-        if (services.refreshCompareViewsExcept)
-            services.refreshCompareViewsExcept(this);
+        ViewEvents& events = ViewEvents::Instance();
+        emit events.otherViewsRefresh(this);
         // The undo pane shows this view's history.
         ShowUndoHistoryInPane(this);
         SetActiveLayerSet(this);
-        if (services.attachCountResultList)
-            services.attachCountResultList(this, IsImageViewKind(m_kind));
+        emit events.countResultsFollow(this, IsImageViewKind(m_kind));
         if (g_toolsLiveView != kToolsLiveViewLocked)
             g_toolsLiveView = IsVideoViewKind(m_kind) ? 1 : 0;
-        if (services.pointProfileDialogAt)
-            services.pointProfileDialogAt(this);
+        emit events.profileFollows(this);
         const bool hasContent = IsVideoViewKind(m_kind) ? HasCaptureHandle(m_frame) : Image() != nullptr;
         if (hasContent)
             ShowZoom();
@@ -108,20 +106,18 @@ void CScopeView::TakeOverManualCountDialog()
 
 void CScopeView::ShowZoom()
 {
-    const ViewServices& services = ViewServicesTable();
-    if (!services.showZoomInToolbar)
-        return;
+    ViewEvents& events = ViewEvents::Instance();
     if (IsVideoViewKind(m_kind)) {
         const LiveGeometry& g = g_liveGeometry;
         // A zero denominator stands for 100 %.
         if (g.zoomDenominator > 0 && g.zoomNumerator > 0)
-            services.showZoomInToolbar(unsigned(g.zoomNumerator), unsigned(g.zoomDenominator));
+            emit events.zoomShown(unsigned(g.zoomNumerator), unsigned(g.zoomDenominator));
         else
-            services.showZoomInToolbar(1, 1);
+            emit events.zoomShown(1, 1);
         return;
     }
     if (m_zoom.den > 0 && m_zoom.num > 0)
-        services.showZoomInToolbar(unsigned(m_zoom.num), unsigned(m_zoom.den));
+        emit events.zoomShown(unsigned(m_zoom.num), unsigned(m_zoom.den));
 }
 
 void CScopeView::UpdateHistogramPane(bool show)
@@ -154,8 +150,7 @@ void CScopeView::UpdateHistogramPane(bool show)
 
 void CScopeView::RefreshLineProfile()
 {
-    if (ViewServicesTable().refreshProfileDialog)
-        ViewServicesTable().refreshProfileDialog(this);
+    emit ViewEvents::Instance().profileChanged(this);
 }
 
 void CScopeView::OnMeasureChange(int code)

@@ -26,6 +26,7 @@
 #include "view/ScopeFrame.h"
 #include "view/UndoHistory.h"
 #include "view/VideoFrame.h"
+#include "view/ViewEvents.h"
 #include "view/ViewMetrics.h"
 #include "view/ViewTools.h"
 
@@ -61,8 +62,7 @@ bool IsProfileKind(int kind)
 
 void RefreshProfileIfShown(CScopeView* view)
 {
-    if (ViewServicesTable().refreshProfileIfShown)
-        ViewServicesTable().refreshProfileIfShown(view);
+    emit ViewEvents::Instance().profileLineChanged(view);
 }
 
 } // namespace
@@ -419,8 +419,7 @@ void CScopeView::ShowPipetteText(const QPoint& point)
         return;
     QPoint p;
     const QString text = ClientToImagePoint(point, p) ? PipetteText(Image(), p) : QString();
-    if (ViewServicesTable().setStatusPaneText)
-        ViewServicesTable().setStatusPaneText(kPipettePaneId, text);
+    emit ViewEvents::Instance().statusPaneText(kPipettePaneId, text);
 }
 
 // --- Release ---------------------------------------------------------------------
@@ -463,8 +462,8 @@ void CScopeView::HandleLButtonUp(Qt::KeyboardModifiers flags, bool released, con
             LayerTools().flushRedraw(&m_document->Layers());
         if (released && HasActiveLayer())
             ToolForKind(g_currentShapeKind)->OnLButtonUp(&m_document->Layers(), this, flags, point);
-        if (IsProfileKind(g_currentShapeKind) && ViewServicesTable().refreshProfileDialog)
-            ViewServicesTable().refreshProfileDialog(this);
+        if (IsProfileKind(g_currentShapeKind))
+            emit ViewEvents::Instance().profileChanged(this);
     }
 }
 

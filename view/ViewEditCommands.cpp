@@ -9,6 +9,7 @@
 #include "app/ProcessState.h"
 #include "app/dialogs/DpiDlg.h"
 #include "app/dialogs/ResDlg.h"
+#include "imagefiles/SerFile.h"
 #include "measure/layers/LayerSet.h"
 #include "measure/settings/LengthUnitTable.h"
 #include "measure/settings/MeasureSettings.h"
@@ -199,8 +200,7 @@ void ViewEditCommands::OnEditDelete()
             return;
         if (AfxMessageBox(Text(u"ids_pddeletesure"), MB_YESNO | MB_ICONQUESTION) != IDYES)
             return;
-        const ViewServices& services = ViewServicesTable();
-        if (!services.deleteSerFrames || !services.deleteSerFrames(&m_view.Document()->Ser()))
+        if (!DeleteSerFrames(&m_view.Document()->Ser()))
             return;
         m_view.Frame()->ShowSeekSlider(m_view.Document()->Ser().frameCount);
         m_view.SerCommands().OnNextSerFrame();
@@ -230,10 +230,10 @@ void ViewEditCommands::CopyImageToClipboard()
     if (IsVideoViewKind(m_view.Kind())) {
         // A frame grabbed for this copy, in the camera pane's capture format.
         const LiveSaveHooks& live = LiveSaveHooksTable();
-        if (!CanCopy() || !live.grabLiveFrame)
+        if (!CanCopy())
             return;
         const int format = live.captureFormat ? live.captureFormat(m_view.Frame()) : 0;
-        grabbed.reset(live.grabLiveFrame(m_view.Frame(), format, false, nullptr));
+        grabbed.reset(m_view.Frame()->GrabLiveFrame(false, format, nullptr, nullptr, true));
         source = grabbed.get();
     }
     if (!source)

@@ -11,8 +11,8 @@
 #include "view/ReportCommands.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ViewEvents.h"
 #include "view/ViewSaveCommands.h"
-#include "view/ViewServices.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -86,8 +86,8 @@ void ViewFileCommands::Register()
     // Browsing goes by the view's own path, also in a live window.
     m_view.AddViewCommand(ID_FILE_BROWSE_FOLDER, [this] {
         const QString folder = OwnFolder();
-        if (!folder.isEmpty() && ViewServicesTable().browseFolder)
-            ViewServicesTable().browseFolder(folder);
+        if (!folder.isEmpty())
+            emit ViewEvents::Instance().folderBrowseRequested(folder);
     });
     m_view.AddViewUpdate(ID_FILE_BROWSE_FOLDER, [this](CommandUi& ui) { ui.Enable(!OwnFolder().isEmpty()); });
     // An image's file must be on disk; a live window's is the video file it plays.
@@ -99,8 +99,8 @@ void ViewFileCommands::Register()
     };
     m_view.AddViewCommand(ID_IMAGE_FILE_PROPERTIES, [this, propertiesPath] {
         const QString path = propertiesPath();
-        if (!path.isEmpty() && ViewServicesTable().showFileProperties)
-            ViewServicesTable().showFileProperties(path, &m_view);
+        if (!path.isEmpty())
+            emit ViewEvents::Instance().filePropertiesRequested(path, &m_view);
     });
     m_view.AddViewUpdate(ID_IMAGE_FILE_PROPERTIES,
                          [propertiesPath](CommandUi& ui) { ui.Enable(!propertiesPath().isEmpty()); });

@@ -21,6 +21,7 @@
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
 #include "view/UndoHistory.h"
+#include "view/ViewEvents.h"
 #include "view/ViewServices.h"
 
 #include <QApplication>
@@ -156,12 +157,10 @@ void OnCrop(CScopeView* view)
         // A live or playback window takes a picture instead.
         CScopeFrame* frame = view->Frame();
         const LiveSaveHooks& live = LiveSaveHooksTable();
-        if (live.usesStillRoad && live.usesStillRoad(frame)) {
-            if (live.grabStill)
-                live.grabStill(frame, 0);
-        } else if (live.snapLiveFrame) {
-            live.snapLiveFrame(frame, 0);
-        }
+        if (live.usesStillRoad && live.usesStillRoad(frame))
+            frame->GrabStill(0);
+        else
+            frame->SnapLiveFrame(false);
         return;
     }
     if (!view->CanProcessImage() || !(view->Flags() & CScopeView::FlagSelection))
@@ -561,15 +560,15 @@ void InstallImageCommands()
 {
     for (const Registration& r : kCommands)
         DeclareCommandHandlers(r.id, r.id);
-    ViewServicesTable().installViewCommands = &AddImageCommands;
+    ViewEvents::Instance().Listen("image commands", &ViewEvents::viewMade, &AddImageCommands);
     InstallLineProfile();
     InstallGridBurning();
 }
 
 void RemoveImageCommands()
 {
+    ViewEvents::Instance().Forget("image commands");
     ViewServices& services = ViewServicesTable();
-    services.installViewCommands = nullptr;
     services.lineProfile = nullptr;
     services.burnGridLines = nullptr;
 }

@@ -21,7 +21,7 @@
 #include "ui/Texts.h"
 #include "view/ScopeView.h"
 #include "view/UndoHistory.h"
-#include "view/ViewServices.h"
+#include "view/ViewEvents.h"
 
 #include <QAction>
 #include <QApplication>
@@ -500,8 +500,8 @@ void InstallProfileDialog()
                                 ui.Enable(ProfileCommandAllowed(view));
                                 ui.SetCheck(ProfileDialogVisible() ? 1 : 0);
                             }}});
-    ViewServices& services = ViewServicesTable();
-    services.refreshProfileDialog = &RefreshProfileDialog;
-    services.refreshProfileIfShown = &RefreshProfileIfShown;
-    services.pointProfileDialogAt = &BindProfileDialog;
+    ViewEvents& events = ViewEvents::Instance();
+    events.Listen("profile: changed", &ViewEvents::profileChanged, &RefreshProfileDialog);
+    events.Listen("profile: line", &ViewEvents::profileLineChanged, &RefreshProfileIfShown);
+    events.Listen("profile: follows", &ViewEvents::profileFollows, &BindProfileDialog);
 }

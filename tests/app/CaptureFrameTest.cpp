@@ -12,7 +12,7 @@
 #include "app/dialogs/SaveDlg.h"
 #include "app/ProcessState.h"
 #include "app/ScopeApp.h"
-#include "browse/MetadataDefs.h"
+#include "imagefiles/MetadataDefs.h"
 #include "camera/CameraPane.h"
 #include "camera/CameraPreviewDlg.h"
 #include "camera/RoiPresets.h"
@@ -37,7 +37,7 @@
 #include "tests/libs/velcor/VelcorTestSupport.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/TestEnvironment.h"
-#include "view/SaveServices.h"
+#include "imagefiles/fits/FitsWriter.h"
 #include "view/ScopeView.h"
 #include "view/ViewSaveCommands.h"
 #include "view/VideoFrame.h"
@@ -796,17 +796,13 @@ FitsCall g_fitsCall;
 
 TEST(CaptureFitsTest, ARawFrameGoesToTheOnePlaneWriterAndAnythingElseToTheImageWriter)
 {
-    SaveServices services;
-    services.writeFitsImage = [](const QString&, const PackedDib*, bool, std::uint32_t gain, const char* model, float,
-                                 float, std::int32_t, const char*, const char*, const char*, const char*, const char*,
-                                 const char*, int, int, std::int64_t, std::uint32_t, bool grey, double exposure) {
-        g_fitsCall = {1, exposure, gain, model, grey};
+    FitsWriters services;
+    services.image = [](const QString&, const PackedDib*, const FitsWriteOptions& options) {
+        g_fitsCall = {1, options.exposure, options.gain, options.cameraModel, options.onePlaneIfGrey};
         return 0;
     };
-    services.writeFitsMono = [](const QString&, const PackedDib*, bool, std::uint32_t gain, const char* model, float,
-                                float, std::int32_t, const char*, const char*, const char*, const char*, const char*,
-                                const char*, int, int, std::int64_t, std::uint32_t, double exposure) {
-        g_fitsCall = {2, exposure, gain, model, false};
+    services.mono = [](const QString&, const PackedDib*, const FitsWriteOptions& options) {
+        g_fitsCall = {2, options.exposure, options.gain, options.cameraModel, false};
         return 0;
     };
     BITMAPINFOHEADER header{};
@@ -846,7 +842,7 @@ TEST(CaptureFitsTest, ARawFrameGoesToTheOnePlaneWriterAndAnythingElseToTheImageW
         EXPECT_EQ(g_fitsCall.onePlaneIfGrey, row.writer == 1);
     }
     // Without writers nothing is written.
-    services.writeFitsImage = nullptr;
+    services.image = nullptr;
     header.biCompression = 0;
     EXPECT_FALSE(WriteCaptureFits(services, &header, &meta, 0, 1, QStringLiteral("/tmp/x.fit")));
 }

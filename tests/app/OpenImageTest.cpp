@@ -9,8 +9,8 @@
 #include "app/RecentFilesMenu.h"
 #include "app/ScopeApp.h"
 #include "browse/DetachPanes.h"
-#include "browse/FitsWriter.h"
 #include "browse/OpenDlg.h"
+#include "imagefiles/fits/FitsWriter.h"
 #include "imaging/DibGeometry.h"
 #include "imaging/TftBitmap.h"
 #include "libs/parlo/parlo.h"
@@ -920,12 +920,9 @@ TEST_F(OpenImageTest, AstronomyEditionReadsSerAndFitsFilesFirst)
 TEST_F(OpenImageTest, AstronomyEditionOpensAThreePlaneFitsFile)
 {
     g_bAstronomy = true;
-    ASSERT_TRUE(ViewServicesTable().readFitsImage);
     DibHandle image = Picture(16, 12);
     const QString fits = m_dir.filePath("m42 [colour].fits");
-    ASSERT_EQ(WriteFitsImage(fits, image.get(), false, 0, nullptr, 0, 0, 0, nullptr, nullptr, nullptr, nullptr,
-                             nullptr, nullptr, 0, 0, 0, 0, false, 0),
-              0);
+    ASSERT_EQ(WriteFitsImage(fits, image.get(), FitsWriteOptions()), 0);
     CScopeFrame* frame = theApp.OpenImageFile(fits);
     ASSERT_TRUE(frame && frame->View()->Image());
     const PackedDib* shown = frame->View()->Image();
@@ -940,7 +937,6 @@ TEST_F(OpenImageTest, AstronomyEditionOpensAThreePlaneFitsFile)
 TEST_F(OpenImageTest, ASerMovieStepsThroughItsFramesAndShowsWhereItStands)
 {
     g_bAstronomy = true;
-    ASSERT_TRUE(ViewServicesTable().readSerHeader && ViewServicesTable().readSerFrame);
     CScopeFrame* frame = theApp.OpenImageFile(WriteBytes("m42.ser", SerMovie(0, 10, 10)));
     ASSERT_TRUE(frame && frame->View()->Image());
     CScopeView* view = frame->View();

@@ -27,6 +27,7 @@
 #include "view/UndoHistory.h"
 #include "view/ViewDialogs.h"
 #include "view/ViewExtraCommands.h"
+#include "view/ViewEvents.h"
 #include "view/ViewServices.h"
 #include "view/ViewTools.h"
 #include "view/WindowHost.h"
@@ -340,7 +341,7 @@ std::vector<TableWalk> WalkTables()
         // read and change it.
         {"AutoCaptureNaming", HooksOf(AutoCaptureNaming()), {"get", "set"}},
         {"LiveViewHookTable", HooksOf(LiveViewHookTable()), {"onLiveFrame", "sdkFrameArrived", "refreshFfcState", "refreshDfcState", "reloadFrameRateValues", "levelRangeChanged", "toggleAutoCapture", "autoCaptureNotice", "startExposureProgress", "onRecordingStopped", "destroyCountDialog", "resetCountResults", "updateHistogramPane", "updateRoiSizeText", "fieldCaptureProgress", "resetCalibrationLine"}},
-        {"ViewServicesTable", HooksOf(ViewServicesTable()), {"addToRecentFileList", "readSerHeader", "readSerFrame", "readFitsImage", "downloadUrl", "setStatusPaneText", "refreshProfileDialog", "refreshProfileIfShown", "lineProfile", "burnGridLines", "showZoomInToolbar", "refreshCompareViewsExcept", "compareImageChanged", "liveViewPainted", "compareViewClosing", "updateThumbnail", "thumbnailViewClosing", "thumbnailLivePainted", "attachCountResultList", "pointProfileDialogAt", "isSegmenting", "deleteSerFrames", "installViewCommands", "installCompareCommands", "databaseConnected", "insertDbImages", "updateDbImageBlob", "browseFolder", "showFileProperties"}},
+        {"ViewServicesTable", HooksOf(ViewServicesTable()), {"downloadUrl", "lineProfile", "burnGridLines", "databaseConnected", "insertDbImages", "updateDbImageBlob"}},
         {"LayerTools", HooksOf(LayerTools()), {"currentLayer", "layerCount", "addLayer", "setCurrentLayer", "toolMouseMove", "endToolInteraction", "endAllToolInteractions", "selectAll", "clearObjectSelection", "currentLayerHasObjects", "flushRedraw", "isDrawingObject", "deleteSelection", "copySelection", "paste", "clipboardHasObjects", "hasOneSelectedObject", "zOrder", "addScalebar", "layerMenuCommand", "resetToolState", "chooseMeaobj", "updateMeaobjCommand", "buildMeaobjMenu"}},
         {"SplitStrokes", HooksOf(SplitStrokes()), {"drawSegment", "addSplit"}},
         {"UndoCallbacks", HooksOf(UndoCallbacks()), {"restoreCurrent", "removeLast", "push", "refresh", "lineProfile", "openImage"}},
@@ -349,8 +350,8 @@ std::vector<TableWalk> WalkTables()
         {"RectChangeHooks", HooksOf(RectChangeHooks()), {"refreshGains", "refreshRoiSize"}},
         {"AutofocusZones", HooksOf(AutofocusZones()), {"zoneFromPoint", "showZones"}},
         {"ViewReports", HooksOf(ViewReports()), {"runReport", "listTemplates", "buildMenu"}},
-        {"SaveServicesTable", HooksOf(SaveServicesTable()), {"writeFitsImage", "writeFitsMono", "isMetadataFieldEnabled", "profileSaveFolder", "autoSaveState", "openDibInImageWindow", "refreshThumbnail", "showCapturedImage", "metadataText", "metadataNumber", "captureObjectName", "captureImageType"}},
-        {"LiveSaveHooksTable", HooksOf(LiveSaveHooksTable()), {"canSnap", "captureFormat", "usesStillRoad", "grabStill", "snapLiveFrame", "grabLiveFrame", "liveResolution", "setQuickSaveStatus", "saveFitsWithDialog"}},
+        {"SaveServicesTable", HooksOf(SaveServicesTable()), {"autoSaveState", "openDibInImageWindow", "showCapturedImage", "captureObjectName", "captureImageType"}},
+        {"LiveSaveHooksTable", HooksOf(LiveSaveHooksTable()), {"captureFormat", "usesStillRoad"}},
         {"MeasurementHooks", HooksOf(MeasurementHooks()), {"changeHook"}},
         {"ToolEdits", HooksOf(ToolEdits()), {"measurementTypesReplaced"}},
         {"CountDialogs", HooksOf(CountDialogs()), {"openAuto", "openManual"}},
@@ -390,7 +391,6 @@ const AllowedEmpty kAllowedEmpty[] = {
     {"UndoCallbacks.lineProfile", true, true, "filled by the first view as it is made, the only caller", true},
     {"AutofocusZones.*", true, true, "filled by the first live window as it is made, the callers' owner", true},
     {"SplitStrokes.*", true, true, "empty means the view's own line drawing and split; only recorders go here"},
-    {"ViewServicesTable.isSegmenting", true, true, "the view's own segmentation handle answers; no part above runs one"},
     {"LayerTools.*", false, true, "the astronomy edition has no measurement layers or tools"},
     {"ViewReports.*", false, true, "the astronomy edition has no measurement reports"},
     {"MeasurementHooks.*", false, true, "the astronomy edition has no measurement objects to change"},
@@ -443,6 +443,14 @@ TEST_P(ProgramWiringTest, ThePreferencesGetEveryServiceOfTheMainFrame)
     ASSERT_EQ(hooks.size(), 21u) << "name the new services in this test's count";
     for (std::size_t i = 0; i < hooks.size(); ++i)
         EXPECT_TRUE(hooks[i]) << "service " << i << " left empty";
+}
+
+// What the views tell the parts above them goes by ViewEvents' signals: start-up
+// connects a listener to every one, in both editions.
+TEST_P(ProgramWiringTest, StartUpListensToEveryViewEvent)
+{
+    const QStringList unheard = ViewEvents::Instance().Unheard();
+    EXPECT_TRUE(unheard.isEmpty()) << "no listener after start-up: " << qPrintable(unheard.join(u' '));
 }
 
 TEST(ProgramWiringList, NamesEachEntryOnceWithItsReason)

@@ -1,4 +1,4 @@
-#include "capture/SaveFolders.h"
+#include "app/SaveFolders.h"
 
 #include "app/FileNaming.h"
 
