@@ -322,6 +322,13 @@ std::vector<bool> HookOf(const F& hook)
     return {StateOf(hook).set};
 }
 
+// An interface registered at start-up: each of its virtuals is an entry, set when
+// the interface is.
+std::vector<bool> VirtualsOf(const void* registered, std::size_t virtuals)
+{
+    return std::vector<bool>(virtuals, registered != nullptr);
+}
+
 struct TableWalk
 {
     const char* table;
@@ -348,25 +355,21 @@ std::vector<TableWalk> WalkTables()
         {"BatchPauseEnv", HooksOf(BatchPauseEnv()), {"tick", "start", "kill"}},
         {"LiveViewHookTable", HooksOf(LiveViewHookTable()), {"onLiveFrame", "sdkFrameArrived", "refreshFfcState", "refreshDfcState", "reloadFrameRateValues", "levelRangeChanged", "toggleAutoCapture", "autoCaptureNotice", "startExposureProgress", "onRecordingStopped", "destroyCountDialog", "resetCountResults", "updateHistogramPane", "updateRoiSizeText", "fieldCaptureProgress", "resetCalibrationLine"}},
         {"ViewServicesTable", HooksOf(ViewServicesTable()), {"addToRecentFileList", "readSerHeader", "readSerFrame", "readFitsImage", "downloadUrl", "setStatusPaneText", "refreshProfileDialog", "refreshProfileIfShown", "lineProfile", "burnGridLines", "showZoomInToolbar", "refreshCompareViewsExcept", "compareImageChanged", "liveViewPainted", "compareViewClosing", "updateThumbnail", "thumbnailViewClosing", "thumbnailLivePainted", "attachCountResultList", "pointProfileDialogAt", "isSegmenting", "deleteSerFrames", "installViewCommands", "installCompareCommands", "databaseConnected", "insertDbImages", "updateDbImageBlob", "browseFolder", "showFileProperties"}},
-        {"LayerTools", HooksOf(LayerTools()), {"currentLayer", "layerCount", "addLayer", "setCurrentLayer", "toolMouseMove", "endToolInteraction", "endAllToolInteractions", "selectAll", "clearObjectSelection", "currentLayerHasObjects", "flushRedraw", "isDrawingObject", "deleteSelection", "copySelection", "paste", "clipboardHasObjects", "hasOneSelectedObject", "zOrder", "addScalebar", "layerMenuCommand", "resetToolState", "chooseMeaobj", "updateMeaobjCommand", "buildMeaobjMenu"}},
-        {"SplitStrokes", HooksOf(SplitStrokes()), {"drawSegment", "addSplit"}},
-        {"UndoCallbacks", HooksOf(UndoCallbacks()), {"restoreCurrent", "removeLast", "push", "refresh", "lineProfile", "openImage"}},
+        {"MeasurementTools", VirtualsOf(MeasurementTools(), 3), {"ChooseMeaobj", "UpdateMeaobjCommand", "LayerMenuCommand"}},
+        {"UndoCallbacks", HooksOf(UndoCallbacks()), {"openImage"}},
         {"LiveWindowHooks", HooksOf(LiveWindowHooks()), {"setCameraOfPanes", "notifyCaptureState", "forwardCameraEvent", "bridgeNotify", "setStatusPaneText", "setStatusPaneTip", "setStatusPaneProgress", "setPauseImage", "showBarsForFullScreen", "updateLiveStatus", "updateTemperature", "closeLiveDialogs", "setPaneCamera", "defaultRois"}},
         {"LiveCompositions", HooksOf(LiveCompositions()), {"makeEdfView", "makeStitchView", "startEdf", "edfEnabled", "stopLiveModes", "createChildFrame", "activeFrame", "mainWindow", "setStitchStatusIcon", "setStatusPaneText"}},
         {"RectChangeHooks", HooksOf(RectChangeHooks()), {"refreshGains", "refreshRoiSize"}},
         {"AutofocusZones", HooksOf(AutofocusZones()), {"zoneFromPoint", "showZones"}},
-        {"ViewReports", HooksOf(ViewReports()), {"runReport", "listTemplates", "buildMenu"}},
+        {"ReportDriver", VirtualsOf(ReportDriver(), 2), {"Run", "TemplateNames"}},
         {"SaveServicesTable", HooksOf(SaveServicesTable()), {"writeFitsImage", "writeFitsMono", "isMetadataFieldEnabled", "profileSaveFolder", "autoSaveState", "openDibInImageWindow", "refreshThumbnail", "showCapturedImage", "metadataText", "metadataNumber", "captureObjectName", "captureImageType"}},
         {"LiveSaveHooksTable", HooksOf(LiveSaveHooksTable()), {"canSnap", "captureFormat", "usesStillRoad", "grabStill", "snapLiveFrame", "grabLiveFrame", "liveResolution", "setQuickSaveStatus", "saveFitsWithDialog"}},
         {"CameraPaneHooks", HooksOf(CameraPaneHooks()), {"setLiveCodec", "toggleLiveRecording", "openPreferences"}},
-        {"MeasurementHooks", HooksOf(MeasurementHooks()), {"changeHook"}},
-        {"ToolEdits", HooksOf(ToolEdits()), {"measurementTypesReplaced"}},
         {"CountDialogs", HooksOf(CountDialogs()), {"openAuto", "openManual"}},
         {"SaveTargetSource", HookOf(SaveTargetSource()), {"SaveTargetSource"}},
         {"AutofocusClock", HookOf(AutofocusClock()), {"AutofocusClock"}},
         {"AutofocusStateSource", HookOf(AutofocusStateSource()), {"AutofocusStateSource"}},
         {"ViewAwbOnce", HookOf(ViewAwbOnce()), {"ViewAwbOnce"}},
-        {"AppendToCsvLog", HookOf(AppendToCsvLog), {"AppendToCsvLog"}},
     };
 }
 
@@ -385,15 +388,10 @@ struct AllowedEmpty
 const AllowedEmpty kAllowedEmpty[] = {
     // Filled by their owner as it is first made, before any caller can exist: not
     // yet set after start-up, set later.
-    {"UndoCallbacks.refresh", true, true, "filled by a processing dialog as it opens, its only caller", true},
-    {"UndoCallbacks.lineProfile", true, true, "filled by the first view as it is made, the only caller", true},
     {"AutofocusZones.*", true, true, "filled by the first live window as it is made, the callers' owner", true},
-    {"SplitStrokes.*", true, true, "empty means the view's own line drawing and split; only recorders go here"},
     {"ViewServicesTable.isSegmenting", true, true, "the view's own segmentation handle answers; no part above runs one"},
-    {"LayerTools.*", false, true, "the astronomy edition has no measurement layers or tools"},
-    {"ViewReports.*", false, true, "the astronomy edition has no measurement reports"},
-    {"MeasurementHooks.*", false, true, "the astronomy edition has no measurement objects to change"},
-    {"ToolEdits.*", false, true, "the astronomy edition has no measurement types to replace"},
+    {"MeasurementTools.*", false, true, "the astronomy edition has no measurement tools or layer dialogs"},
+    {"ReportDriver.*", false, true, "the astronomy edition has no measurement reports"},
 };
 
 const AllowedEmpty* Allowed(const QString& entry, Edition edition)
