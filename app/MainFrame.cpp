@@ -38,6 +38,7 @@
 #include "measure/settings/CurrentUnit.h"
 #include "measure/settings/MeasurementOptions.h"
 #include "measure/settings/UnitMenu.h"
+#include "measure/tools/DrawingTools.h"
 #include "platform/CommandRouter.h"
 #include "platform/DeviceChanges.h"
 #include "platform/Dpi.h"
@@ -1004,8 +1005,8 @@ CScopeFrame* CMainFrame::ActiveScopeFrame() const
 QWidget* CMainFrame::CreateChildFrame(const ChildFrameFactory& create, UINT iconId, bool layout)
 {
     // A new window ends what the drawing tools are doing in the others.
-    if (LayerTools().endAllToolInteractions)
-        LayerTools().endAllToolInteractions();
+    if (!g_bAstronomy)
+        EndAllToolInteractions();
     m_creatingChild = true;
     QWidget* frame = create ? create() : nullptr;
     if (frame) {

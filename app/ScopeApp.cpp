@@ -79,8 +79,6 @@
 #include "libs/velcor/VideoClassInterfaces.h"
 #include "libs/velcor/velcor.h"
 #include "view/VideoFrame.h"
-#include "measure/layers/LayerDialogs.h"
-#include "measure/layers/MeasurementHooks.h"
 #include "measure/layers/MeasurementPane.h"
 #include "measure/settings/CalibrateDlg.h"
 #include "measure/settings/MeasurementModule.h"
@@ -780,9 +778,8 @@ void CScopeApp::InitSharedStores()
     if (!g_bAstronomy) {
         InitMeasurementModule();
         InstallMeasurementTools();
-        InstallLayerMenuCommands();
         InstallViewReportRunner();
-        MeasurementHooks().changeHook = MeasurementChangeHook;
+        ConnectMeasurementChangeHook();
         RecordStartupStep(StartupStage::MeasurementModule, QStringLiteral("measurement module"));
     }
 
@@ -1035,7 +1032,6 @@ int CScopeApp::ExitInstance()
 
 void InstallUndoCallbacks()
 {
-    InstallUndoHistoryCallbacks();
     UndoCallbacks().openImage = [](const PackedDib* image) { return OpenDibCopyInImageWindow(image, 0, QString()); };
 }
 

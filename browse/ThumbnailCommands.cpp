@@ -289,12 +289,13 @@ bool CThumbnailView::CollectReportData(std::vector<PackedDib*>& images, std::vec
 
 void CThumbnailView::OnReport(const QString* templateName)
 {
-    if (!ViewReports().runReport)
+    IReportDriver* driver = ReportDriver();
+    if (!driver)
         return;
     std::vector<PackedDib*> images;
     std::vector<MeasureRowTable> tables;
     if (CollectReportData(images, tables))
-        ViewReports().runReport(images, tables, templateName);
+        driver->Run(images, tables, templateName);
 }
 
 bool CThumbnailView::CanInsertIntoDatabase() const
@@ -422,7 +423,7 @@ void CThumbnailView::RegisterCommands()
     OnCommand(ID_MEASURE_REPORT, [this] { OnReport(nullptr); });
     OnUpdateCommand(ID_MEASURE_REPORT, anyImageSelected);
     OnCommandRange(ID_FILE_REPORT_FIRST, ID_FILE_REPORT_LAST, [this](UINT id) {
-        const QStringList names = ViewReports().listTemplates ? ViewReports().listTemplates() : QStringList();
+        const QStringList names = ReportDriver() ? ReportDriver()->TemplateNames() : QStringList();
         const qsizetype index = qsizetype(id - ID_FILE_REPORT_FIRST);
         if (index < names.size())
             OnReport(&names[index]);

@@ -420,14 +420,15 @@ void CThumbnailView::mouseDoubleClickEvent(QMouseEvent* e)
 
 void CThumbnailView::FillReportMenu(QMenu* menu)
 {
-    if (!ViewReports().buildMenu)
+    const IReportDriver* driver = ReportDriver();
+    if (!driver)
         return;
     const auto isFirstTemplate = [](const QAction* item) { return item->data().toUInt() == ID_FILE_REPORT_FIRST; };
     for (QAction* action : menu->actions()) {
         QMenu* popup = action->menu();
         if (popup && std::any_of(popup->actions().cbegin(), popup->actions().cend(), isFirstTemplate)) {
             CommandUi ui(ID_FILE_REPORT_FIRST);
-            ViewReports().buildMenu(popup, RunUpdate(ui) && ui.IsEnabled());
+            FillReportPopup(popup, driver->TemplateNames(), RunUpdate(ui) && ui.IsEnabled());
         }
     }
 }

@@ -210,7 +210,6 @@ CScopeView::~CScopeView()
 
 void CScopeView::OnInitialUpdate()
 {
-    UndoCallbacks().lineProfile = &LineProfileCallback;
     SetScrollSizes(QSize(0, 0));
     UpdateScrollSteps();
     m_lastScrollPosition = ScrollPosition();
@@ -931,9 +930,8 @@ bool CScopeView::OnToolKey(QKeyEvent* event, bool pressed)
     if (key == Qt::Key_Control || key == Qt::Key_Shift) {
         // The tool's preview follows the keys: the last move again with the keys as
         // they are now.
-        if (LayerTools().toolMouseMove)
-            LayerTools().toolMouseMove(&m_document->Layers(), this, event->modifiers() | kToolRepeatedMove,
-                                       viewport()->mapFromGlobal(QCursor::pos()));
+        ToolForKind(g_currentShapeKind)->OnMouseMove(&m_document->Layers(), this, event->modifiers() | kToolRepeatedMove,
+                                                     viewport()->mapFromGlobal(QCursor::pos()));
         return pressed;
     }
     if (!pressed)

@@ -67,12 +67,6 @@ void RefreshProfileIfShown(CScopeView* view)
 
 } // namespace
 
-SplitStrokeHooks& SplitStrokes()
-{
-    static SplitStrokeHooks hooks;
-    return hooks;
-}
-
 // --- Dialogs of the view -------------------------------------------------------
 
 void CloseModelessViewDialogs()
@@ -266,9 +260,8 @@ void CScopeView::OnLButtonDown(Qt::KeyboardModifiers flags, const QPoint& point)
     }
 
     if (m_mouseMode == MouseModeTool) {
-        LayerToolHooks& layers = LayerTools();
-        if (g_currentShapeKind == kShapeKindSelect && layers.flushRedraw)
-            layers.flushRedraw(&m_document->Layers());
+        if (g_currentShapeKind == kShapeKindSelect && !g_bAstronomy)
+            LayerSetFlushRedraw(&m_document->Layers());
         if (LayerSetCurrentLayer(&m_document->Layers()) == -1 && g_currentShapeKind >= kFirstDrawingKind
             && g_currentShapeKind <= kLastShapeKind) {
             if (LayerSetLayerTotal(&m_document->Layers()) == 0)
@@ -385,10 +378,9 @@ void CScopeView::OnMouseMove(Qt::KeyboardModifiers flags, const QPoint& point)
             m_selection.Move(point);
         break;
     case MouseModeTool:
-        if (g_currentShapeKind == kShapeKindSelect && LayerTools().flushRedraw)
-            LayerTools().flushRedraw(&m_document->Layers());
-        if (LayerTools().toolMouseMove)
-            LayerTools().toolMouseMove(&m_document->Layers(), this, flags, point);
+        if (g_currentShapeKind == kShapeKindSelect && !g_bAstronomy)
+            LayerSetFlushRedraw(&m_document->Layers());
+        ToolForKind(g_currentShapeKind)->OnMouseMove(&m_document->Layers(), this, flags, point);
         m_crossHair.MoveTo(point);
         break;
     case MouseModePipette:
@@ -458,8 +450,8 @@ void CScopeView::HandleLButtonUp(Qt::KeyboardModifiers flags, bool released, con
     }
 
     if (m_mouseMode == MouseModeTool && HasActiveLayer()) {
-        if (g_currentShapeKind == kShapeKindSelect && LayerTools().flushRedraw)
-            LayerTools().flushRedraw(&m_document->Layers());
+        if (g_currentShapeKind == kShapeKindSelect && !g_bAstronomy)
+            LayerSetFlushRedraw(&m_document->Layers());
         if (released && HasActiveLayer())
             ToolForKind(g_currentShapeKind)->OnLButtonUp(&m_document->Layers(), this, flags, point);
         if (IsProfileKind(g_currentShapeKind))
@@ -483,8 +475,8 @@ void CScopeView::OnRButtonDown(Qt::KeyboardModifiers flags, const QPoint& point)
     }
     ToolForKind(g_currentShapeKind)->OnRButtonDown(&m_document->Layers(), this, flags, point);
     RefreshProfileIfShown(this);
-    if (g_currentShapeKind == kShapeKindSelect && LayerTools().toolMouseMove)
-        LayerTools().toolMouseMove(&m_document->Layers(), this, flags, point);
+    if (g_currentShapeKind == kShapeKindSelect)
+        ToolForKind(g_currentShapeKind)->OnMouseMove(&m_document->Layers(), this, flags, point);
 }
 
 void CScopeView::OnRButtonUp(Qt::KeyboardModifiers flags, const QPoint& point)
@@ -498,8 +490,7 @@ void CScopeView::OnRButtonUp(Qt::KeyboardModifiers flags, const QPoint& point)
 LRESULT CScopeView::OnCancelAction()
 {
     CloseModelessViewDialogs();
-    if (LayerTools().endAllToolInteractions)
-        LayerTools().endAllToolInteractions();
+    emit DrawingModeNotifier::Instance().actionCancelled();
     // The point of a cancel is not used: a rubber band keeps its last end.
     HandleLButtonUp(Qt::NoModifier, false, QPoint());
     return 0;

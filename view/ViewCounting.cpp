@@ -219,20 +219,12 @@ void ViewCounting::OnUnitChange(int code)
 
 void ViewCounting::DrawSplitSegment(const QPoint& from, const QPoint& to)
 {
-    if (SplitStrokes().drawSegment) {
-        SplitStrokes().drawSegment(&m_view, from, to);
-        return;
-    }
     if (m_view.Image())
         olvo_line(Header(m_view.Image()), OlvoPoint{from.x(), from.y()}, OlvoPoint{to.x(), to.y()}, 0, 0, 0);
 }
 
 void ViewCounting::AddSplit(const std::vector<QPoint>& stroke, unsigned id)
 {
-    if (SplitStrokes().addSplit) {
-        SplitStrokes().addSplit(&m_view, stroke, id);
-        return;
-    }
     if (m_segmHandle == 0 || !m_view.Image())
         return;
     std::vector<OlvoPoint> points;

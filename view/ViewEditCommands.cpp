@@ -11,6 +11,7 @@
 #include "app/dialogs/ResDlg.h"
 #include "imagefiles/SerFile.h"
 #include "measure/layers/LayerSet.h"
+#include "measure/layers/ObjectClipboard.h"
 #include "measure/settings/LengthUnitTable.h"
 #include "measure/settings/MeasureSettings.h"
 #include "platform/MessageBox.h"
@@ -177,8 +178,7 @@ bool ViewEditCommands::CanCopy() const
 
 bool ViewEditCommands::CanPaste() const
 {
-    const LayerToolHooks& layers = LayerTools();
-    const bool available = layers.clipboardHasObjects && layers.clipboardHasObjects();
+    const bool available = !g_bAstronomy && ClipboardHasObjects();
     if (g_bAstronomy || !m_view.HasActiveLayer())
         return LayerSetLayerTotal(&m_view.Layers()) == 0 && available;
     return LayerSetGetLayer(&m_view.Layers(), LayerSetCurrentLayer(&m_view.Layers())) && available;
@@ -188,8 +188,8 @@ void ViewEditCommands::OnEditCut()
 {
     if (!m_view.HasActiveLayer())
         return;
-    if (LayerTools().deleteSelection)
-        LayerTools().deleteSelection(&m_view.Layers(), true);
+    if (!g_bAstronomy)
+        LayerSetDeleteSelection(&m_view.Layers(), true);
     m_view.RefreshLineProfile();
 }
 
@@ -208,16 +208,16 @@ void ViewEditCommands::OnEditDelete()
     }
     if (!m_view.HasActiveLayer())
         return;
-    if (LayerTools().deleteSelection)
-        LayerTools().deleteSelection(&m_view.Layers(), false);
+    if (!g_bAstronomy)
+        LayerSetDeleteSelection(&m_view.Layers(), false);
     m_view.RefreshLineProfile();
 }
 
 void ViewEditCommands::OnEditCopy()
 {
     if (m_view.HasActiveLayer()) {
-        if (LayerTools().copySelection)
-            LayerTools().copySelection(&m_view.Layers());
+        if (!g_bAstronomy)
+            LayerSetCopySelection(&m_view.Layers());
         return;
     }
     CopyImageToClipboard();
@@ -251,24 +251,22 @@ void ViewEditCommands::CopyImageToClipboard()
 void ViewEditCommands::OnEditPaste()
 {
     if (!g_bAstronomy && m_view.HasActiveLayer()) {
-        if (LayerTools().paste)
-            LayerTools().paste(&m_view.Layers());
+        LayerSetPaste(&m_view.Layers());
         m_view.RefreshLineProfile();
         return;
     }
     if (LayerSetLayerTotal(&m_view.Layers()) > 0)
         return;
     LayerSetAddDefaultLayer(&m_view.Layers());
-    if (LayerSetCurrentLayer(&m_view.Layers()) != -1 && LayerTools().paste)
-        LayerTools().paste(&m_view.Layers());
+    if (LayerSetCurrentLayer(&m_view.Layers()) != -1 && !g_bAstronomy)
+        LayerSetPaste(&m_view.Layers());
     m_view.RefreshLineProfile();
     if (m_view.HasContent() && LayerSetLayerTotal(&m_view.Layers()) > 0) {
         // The pasted objects are ready to be moved: object selection in drawing mode.
         g_mouseMode = MouseModeTool;
         m_view.SetMouseMode(MouseModeTool);
         g_currentShapeKind = kShapeKindSelect;
-        if (LayerTools().resetToolState)
-            LayerTools().resetToolState(false);
+        emit DrawingModeNotifier::Instance().kindChosen(kShapeKindSelect);
         if (LayerSetCurrentLayer(&m_view.Layers()) == -1)
             LayerSetMakeLayerCurrent(&m_view.Layers(), 0);
         m_view.viewport()->update();

@@ -3,8 +3,10 @@
 
 #include "view/ViewFileCommands.h"
 
+#include "libs/parlo/parlo.h"
 #include "measure/layers/LayerSet.h"
 #include "measure/layers/MeasureRows.h"
+#include "platform/CommandRouter.h"
 #include "platform/ShellOpen.h"
 #include "res/CommandIds.h"
 #include "view/CameraRoi.h"
@@ -14,9 +16,11 @@
 #include "view/ViewEvents.h"
 #include "view/ViewSaveCommands.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QFileInfo>
+#include <QMenu>
 
 #include <vector>
 
@@ -57,7 +61,8 @@ QString ViewFileCommands::CommandFilePath() const
 
 void ViewFileCommands::RunReport(const QString* templateName)
 {
-    if (!ViewReports().runReport || !m_view.HasImage())
+    IReportDriver* driver = ReportDriver();
+    if (!driver || !m_view.HasImage())
         return;
     PackedDib* rendered = m_view.SaveCommands().RenderForExport(m_view.Image(), nullptr);
     if (!rendered)
@@ -65,7 +70,7 @@ void ViewFileCommands::RunReport(const QString* templateName)
     std::vector<PackedDib*> images{rendered};
     std::vector<MeasureRowTable> tables(1);
     LayerSetBuildResultRows(&m_view.Layers(), tables.front());
-    ViewReports().runReport(images, tables, templateName);
+    driver->Run(images, tables, templateName);
 }
 
 void ViewFileCommands::Register()
@@ -109,7 +114,7 @@ void ViewFileCommands::Register()
     m_view.AddViewCommand(ID_MEASURE_REPORT, [this] { RunReport(nullptr); });
     m_view.AddViewUpdate(ID_MEASURE_REPORT, [this](CommandUi& ui) { ui.Enable(m_view.HasImage()); });
     m_view.AddViewCommandRange(ID_FILE_REPORT_FIRST, ID_FILE_REPORT_LAST, [this](UINT id) {
-        const QStringList names = ViewReports().listTemplates ? ViewReports().listTemplates() : QStringList();
+        const QStringList names = ReportDriver() ? ReportDriver()->TemplateNames() : QStringList();
         const qsizetype index = qsizetype(id - ID_FILE_REPORT_FIRST);
         if (index < names.size())
             RunReport(&names[index]);
@@ -122,8 +127,38 @@ void ViewFileCommands::Register()
                          [this](CommandUi& ui) { ui.Enable(m_view.SaveCommands().CanInsertIntoDatabase()); });
 }
 
-ViewReportHooks& ViewReports()
+namespace {
+IReportDriver* g_reportDriver = nullptr;
+} // namespace
+
+IReportDriver* ReportDriver()
 {
-    static ViewReportHooks hooks;
-    return hooks;
+    return g_reportDriver;
+}
+
+void SetReportDriver(IReportDriver* driver)
+{
+    g_reportDriver = driver;
+}
+
+void FillReportPopup(QMenu* popup, const QStringList& names, bool enabled)
+{
+    if (!popup)
+        return;
+    popup->clear();
+    if (names.isEmpty()) {
+        // A plain item: no command stands behind it, so nothing enables it again.
+        QAction* none = popup->addAction(parlo_string(QStringLiteral("ids_none")));
+        none->setEnabled(false);
+        return;
+    }
+    CommandRouter& commands = AppCommands();
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const UINT id = ID_FILE_REPORT_FIRST + UINT(i);
+        QAction* item = id <= ID_FILE_REPORT_LAST ? commands.Action(id) : new QAction(popup);
+        QString text = names[i];
+        item->setText(text.replace(QLatin1Char('&'), QLatin1String("&&")));
+        item->setEnabled(enabled && id <= ID_FILE_REPORT_LAST);
+        popup->addAction(item);
+    }
 }

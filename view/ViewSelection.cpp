@@ -44,21 +44,20 @@ void ViewSelection::RegisterCommands()
         if (g_bAstronomy || !m_view.HasActiveLayer())
             ui.Enable(m_view.HasImageOrSource());
         else
-            ui.Enable(LayerTools().currentLayerHasObjects && LayerTools().currentLayerHasObjects(&m_view.Layers()));
+            ui.Enable(LayerSetCurrentLayerHasObjects(&m_view.Layers()));
     });
     view.AddViewUpdate(ID_EDIT_SELECT_NONE, [this](CommandUi& ui) {
         if (g_bAstronomy || !m_view.HasActiveLayer())
             ui.Enable(m_active);
         else
-            ui.Enable(LayerTools().currentLayerHasObjects && LayerTools().currentLayerHasObjects(&m_view.Layers()));
+            ui.Enable(LayerSetCurrentLayerHasObjects(&m_view.Layers()));
     });
 }
 
 void ViewSelection::SelectAll()
 {
     if (!g_bAstronomy && m_view.HasActiveLayer()) {
-        if (LayerTools().selectAll)
-            LayerTools().selectAll(&m_view.Layers());
+        LayerSetSelectAll(&m_view.Layers());
         return;
     }
     if (!m_view.HasImageOrSource())
@@ -73,8 +72,8 @@ void ViewSelection::SelectAll()
 
 void ViewSelection::SelectNone()
 {
-    if (m_view.HasActiveLayer() && LayerTools().clearObjectSelection)
-        LayerTools().clearObjectSelection(&m_view.Layers());
+    if (!g_bAstronomy && m_view.HasActiveLayer())
+        LayerSetClearSelection(&m_view.Layers());
     Dismiss();
 }
 

@@ -510,20 +510,18 @@ int RunPreviewDialog(PackedDib** slot, CScopeView* view, const std::function<int
     state.SavedImage = DibDuplicate(*slot);
     if (!state.SavedImage)
         return 0;
-    state.refresh = &RefreshViewImage;
     state.PreviewView = view;
     state.Applied = 0;
     if (dialog() == IDOK) {
         keep();
     } else if (!restore) {
         // The dialog has put the saved copy back itself.
-        state.refresh(state.PreviewView);
+        RefreshViewImage(state.PreviewView);
     } else if (!SameBlock(*slot, state.SavedImage)) {
         // Only a preview that changed the image is undone: restoring marks the
         // window modified, which a dialog cancelled untouched must not do.
-        if (state.restoreCurrent)
-            state.restoreCurrent(state.PreviewView);
-        state.refresh(state.PreviewView);
+        UndoRestoreCurrent(state.PreviewView);
+        RefreshViewImage(state.PreviewView);
     }
     DibFree(state.SavedImage);
     state.SavedImage = nullptr;

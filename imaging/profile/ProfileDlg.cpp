@@ -255,11 +255,10 @@ void CProfileDlg::OnCancel()
 
 void CProfileDlg::UpdateProfile()
 {
-    const auto sample = UndoCallbacks().lineProfile;
-    if (!m_view || !sample)
+    if (!m_view)
         return;
     std::vector<COLORREF16> samples;
-    const int result = sample(m_view.data(), &samples);
+    const int result = m_view->GetLineProfile(&samples);
     if (result < 0) {
         if (m_tipPending) {
             m_tipPending = false;

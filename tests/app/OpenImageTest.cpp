@@ -988,7 +988,7 @@ void ProcessingStep(CScopeView* view, std::uint8_t firstByte, const QString& lab
     DibHandle changed(DibDuplicate(view->Image()));
     DibRow(changed.get(), 0)[0] = firstByte;
     view->SetImage(std::move(changed), 0);
-    ASSERT_EQ(UndoCallbacks().push(view, label, view->Image()), 1);
+    ASSERT_EQ(UndoHistoryPush(view, label, view->Image(), 0, 0), 1);
 }
 
 QStringList Column(const CUndoListCtrl* list, int column)

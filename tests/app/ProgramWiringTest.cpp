@@ -342,18 +342,15 @@ std::vector<TableWalk> WalkTables()
         {"AutoCaptureNaming", HooksOf(AutoCaptureNaming()), {"get", "set"}},
         {"LiveViewHookTable", HooksOf(LiveViewHookTable()), {"onLiveFrame", "sdkFrameArrived", "refreshFfcState", "refreshDfcState", "reloadFrameRateValues", "levelRangeChanged", "toggleAutoCapture", "autoCaptureNotice", "startExposureProgress", "onRecordingStopped", "destroyCountDialog", "resetCountResults", "updateHistogramPane", "updateRoiSizeText", "fieldCaptureProgress", "resetCalibrationLine"}},
         {"ViewServicesTable", HooksOf(ViewServicesTable()), {"downloadUrl", "lineProfile", "burnGridLines", "databaseConnected", "insertDbImages", "updateDbImageBlob"}},
-        {"LayerTools", HooksOf(LayerTools()), {"currentLayer", "layerCount", "addLayer", "setCurrentLayer", "toolMouseMove", "endToolInteraction", "endAllToolInteractions", "selectAll", "clearObjectSelection", "currentLayerHasObjects", "flushRedraw", "isDrawingObject", "deleteSelection", "copySelection", "paste", "clipboardHasObjects", "hasOneSelectedObject", "zOrder", "addScalebar", "layerMenuCommand", "resetToolState", "chooseMeaobj", "updateMeaobjCommand", "buildMeaobjMenu"}},
-        {"SplitStrokes", HooksOf(SplitStrokes()), {"drawSegment", "addSplit"}},
-        {"UndoCallbacks", HooksOf(UndoCallbacks()), {"restoreCurrent", "removeLast", "push", "refresh", "lineProfile", "openImage"}},
+        {"MeasurementTools", EntriesOf(MeasurementTools(), 3), {"ChooseMeaobj", "UpdateMeaobjCommand", "LayerMenuCommand"}},
+        {"UndoCallbacks", HooksOf(UndoCallbacks()), {"openImage"}},
         {"LiveWindowHooks", HooksOf(LiveWindowHooks()), {"setCameraOfPanes", "notifyCaptureState", "forwardCameraEvent", "bridgeNotify", "setStatusPaneText", "setStatusPaneTip", "setStatusPaneProgress", "setPauseImage", "showBarsForFullScreen", "updateLiveStatus", "updateTemperature", "closeLiveDialogs", "setPaneCamera", "defaultRois"}},
         {"LiveCompositions", HooksOf(LiveCompositions()), {"makeEdfView", "makeStitchView", "startEdf", "edfEnabled", "stopLiveModes", "createChildFrame", "activeFrame", "mainWindow", "setStitchStatusIcon", "setStatusPaneText"}},
         {"RectChangeHooks", HooksOf(RectChangeHooks()), {"refreshGains", "refreshRoiSize"}},
         {"AutofocusZones", HooksOf(AutofocusZones()), {"zoneFromPoint", "showZones"}},
-        {"ViewReports", HooksOf(ViewReports()), {"runReport", "listTemplates", "buildMenu"}},
+        {"ReportDriver", EntriesOf(ReportDriver(), 2), {"Run", "TemplateNames"}},
         {"SaveServicesTable", HooksOf(SaveServicesTable()), {"autoSaveState", "openDibInImageWindow", "showCapturedImage", "captureObjectName", "captureImageType"}},
         {"LiveSaveHooksTable", HooksOf(LiveSaveHooksTable()), {"captureFormat", "usesStillRoad"}},
-        {"MeasurementHooks", HooksOf(MeasurementHooks()), {"changeHook"}},
-        {"ToolEdits", HooksOf(ToolEdits()), {"measurementTypesReplaced"}},
         {"CountDialogs", HooksOf(CountDialogs()), {"openAuto", "openManual"}},
         // The record names ask the application for its target name.
         {"SaveTargetSource", HookOf(SaveTargetSource()), {"SaveTargetSource"}},
@@ -362,7 +359,6 @@ std::vector<TableWalk> WalkTables()
         {"AutofocusStateSource", HookOf(AutofocusStateSource()), {"AutofocusStateSource"}},
         // The camera SDK is loaded by name at start-up: its white-balance entry for the view.
         {"ViewAwbOnce", HookOf(ViewAwbOnce()), {"ViewAwbOnce"}},
-        {"AppendToCsvLog", HookOf(AppendToCsvLog), {"AppendToCsvLog"}},
         // The main frame: the receiver of the windows' messages, the one way MDI
         // children are made, and image windows, which only the application makes.
         {"WindowHost", EntriesOf(MainWindowHost(), 3), {"MainWindow", "CreateChildFrame", "OpenImage"}},
@@ -387,14 +383,9 @@ struct AllowedEmpty
 const AllowedEmpty kAllowedEmpty[] = {
     // Filled by their owner as it is first made, before any caller can exist: not
     // yet set after start-up, set later.
-    {"UndoCallbacks.refresh", true, true, "filled by a processing dialog as it opens, its only caller", true},
-    {"UndoCallbacks.lineProfile", true, true, "filled by the first view as it is made, the only caller", true},
     {"AutofocusZones.*", true, true, "filled by the first live window as it is made, the callers' owner", true},
-    {"SplitStrokes.*", true, true, "empty means the view's own line drawing and split; only recorders go here"},
-    {"LayerTools.*", false, true, "the astronomy edition has no measurement layers or tools"},
-    {"ViewReports.*", false, true, "the astronomy edition has no measurement reports"},
-    {"MeasurementHooks.*", false, true, "the astronomy edition has no measurement objects to change"},
-    {"ToolEdits.*", false, true, "the astronomy edition has no measurement types to replace"},
+    {"MeasurementTools.*", false, true, "the astronomy edition has no measurement tools or layer dialogs"},
+    {"ReportDriver.*", false, true, "the astronomy edition has no measurement reports"},
 };
 
 const AllowedEmpty* Allowed(const QString& entry, Edition edition)

@@ -117,7 +117,6 @@ protected:
     {
         parlo_init(SourceDir() + "/res/parlo", "en");
         InitUndoHistories();
-        InstallUndoHistoryCallbacks();
         InstallImageDialogs();
         InstallImageCommands();
     }
