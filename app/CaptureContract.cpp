@@ -4,9 +4,11 @@
 #include "app/MainFrame.h"
 #include "app/ProcessState.h"
 #include "app/dialogs/WaitDlg.h"
+#include "capture/TimedCapture.h"
 #include "libs/ostimar/ostimar.h"
 #include "platform/Messages.h"
 #include "platform/ProfileStore.h"
+#include "view/VideoFrame.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -33,6 +35,13 @@ std::optional<int> LiveCameraDemosaicOption(const LiveFrameAccess& access)
             option = value;
     });
     return option;
+}
+
+// The live window's own steps: the timed capture's and the camera's option read.
+const LiveFrameAccess& ProgramLiveFrameAccess()
+{
+    static const LiveFrameAccess access{&RunTriggeredCapture, &ReadLiveCameraOption};
+    return access;
 }
 
 void RunWaitDialog(std::uint32_t milliseconds)
@@ -84,7 +93,7 @@ bool DemosaicSwitchOn()
 
 void OnTriggeredCapture()
 {
-    RunLiveTriggeredCapture(LiveFrameHooks());
+    RunLiveTriggeredCapture(ProgramLiveFrameAccess());
 }
 
 void RunLiveTriggeredCapture(const LiveFrameAccess& access)
@@ -135,7 +144,7 @@ std::int32_t ForwardDemosaic(DemosaicEntry entry, std::int32_t method, std::uint
 std::int32_t DemosaicCallback(std::uint32_t a0, std::int32_t a1, std::int32_t a2, const void* a3, void* a4,
                               std::uint32_t a5, std::uint32_t a6)
 {
-    return DemosaicForLiveFrame(LiveFrameHooks(), a0, a1, a2, a3, a4, a5, a6);
+    return DemosaicForLiveFrame(ProgramLiveFrameAccess(), a0, a1, a2, a3, a4, a5, a6);
 }
 
 std::int32_t DemosaicForLiveFrame(const LiveFrameAccess& access, std::uint32_t a0, std::int32_t a1, std::int32_t a2,

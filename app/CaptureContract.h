@@ -27,8 +27,8 @@ VelcorInitRecord MakeCaptureContractRecord(const BrandInfo& brand, bool astronom
 // The machine-wide DWORD "OpencvDemosaic" holds the hidden-switch value.
 bool DemosaicSwitchOn();
 
-// The callbacks of the record. The two that reach the live window go through the
-// program's LiveFrameHooks().
+// The callbacks of the record. The two that reach the live window take the live
+// window's own steps (the timed capture's RunTriggeredCapture, ReadLiveCameraOption).
 void OnTriggeredCapture();
 void ShowWaitDialog(std::uint32_t milliseconds);
 std::int32_t DemosaicCallback(std::uint32_t a0, std::int32_t a1, std::int32_t a2, const void* a3, void* a4,

@@ -7,9 +7,7 @@
 #include "app/CloseAndSave.h"
 #include "app/CommandLineFiles.h"
 #include "app/ErrorBoxes.h"
-#include "app/FrameDialogHooks.h"
 #include "app/HelpFile.h"
-#include "app/LiveFrameAccess.h"
 #include "app/MainToolbarTooltips.h"
 #include "app/MainWindowTitle.h"
 #include "app/OpenFiles.h"
@@ -25,8 +23,8 @@
 #include "browse/ViewBrowseServices.h"
 #include "browse/ThumbnailView.h"
 #include "camera/CameraPane.h"
-#include "capture/SaveFolders.h"
-#include "app/DetachPanes.h"
+#include "app/FrameHost.h"
+#include "app/SaveFolders.h"
 #include "app/dialogs/PromptSaveDlg.h"
 #include "compose/composite/ColorCompositeDlg.h"
 #include "counting/results/CountResultPane.h"
@@ -40,6 +38,7 @@
 #include "measure/settings/CurrentUnit.h"
 #include "measure/settings/MeasurementOptions.h"
 #include "measure/settings/UnitMenu.h"
+#include "measure/tools/DrawingTools.h"
 #include "platform/CommandRouter.h"
 #include "platform/DeviceChanges.h"
 #include "platform/Dpi.h"
@@ -71,7 +70,7 @@
 #include "view/UndoHistory.h"
 #include "view/UrImplPane.h"
 #include "view/VideoFrame.h"
-#include "view/ViewServices.h"
+#include "view/ViewEvents.h"
 #include "view/ViewTools.h"
 
 #include <QApplication>
@@ -159,8 +158,7 @@ bool WorkerQueuesHoldJobs()
 bool LiveFrameRunsTimedCapture()
 {
     const CScopeFrame* live = g_pLiveFrame;
-    const LiveFrameAccess& access = LiveFrameHooks();
-    return live && access.timedCaptureRunning && access.timedCaptureRunning(live);
+    return live && live->IsTimedCaptureRunning();
 }
 
 
@@ -188,7 +186,9 @@ constexpr int kChildIconSize = 16;
 } // namespace
 
 CMainFrame::CMainFrame()
-    : m_tabGroups(new CMdiTabGroups(this)), m_atomCaptureHotKey(kCaptureHotKeyId),
+    : m_tabGroups(new CMdiTabGroups(this)),
+      m_status(std::make_unique<MainStatusBar>(*this, [this](CommandUi& ui) { RunUpdate(ui); })),
+      m_atomCaptureHotKey(kCaptureHotKeyId),
       m_atomActivateHotKey(kActivateHotKeyId)
 {
     g_pLiveFrame = nullptr;
@@ -205,10 +205,9 @@ CMainFrame::CMainFrame()
     connect(m_tabGroups, &CMdiTabGroups::subWindowActivated, this, &CMainFrame::WatchMdiTabBars);
     // A group that came has tab bars of its own to set up.
     connect(m_tabGroups, &CMdiTabGroups::groupsChanged, this, &CMainFrame::OnTabGroupsChanged);
-    // The database window is made the way every child frame is.
-    DbFrameHostTable().owner = this;
-    DbFrameHostTable().createChildFrame = [this](const std::function<QWidget*()>& create, unsigned iconId,
-                                                 bool layout) { return CreateChildFrame(create, iconId, layout); };
+    // The windows below the frame (browse, compare, database) make their child
+    // frames and reach the main window through the host.
+    m_host = std::make_unique<FrameHost>(*this);
     InstallBrowseHost();
     InstallLiveCompositionHost();
 
@@ -218,10 +217,8 @@ CMainFrame::CMainFrame()
     RegisterLiveCommands();
     RegisterPreferences();
     // The active view shows its zoom in the toolbar's zoom box.
-    ViewServicesTable().showZoomInToolbar = [](unsigned num, unsigned den) {
-        if (g_pMainFrame)
-            g_pMainFrame->ShowZoomInToolbar(num, den);
-    };
+    ViewEvents& viewEvents = ViewEvents::Instance();
+    connect(&viewEvents, &ViewEvents::zoomShown, this, &CMainFrame::ShowZoomInToolbar);
     RegisterFrameCommands();
     RegisterCaptureCommands();
     RegisterTabMenuCommands();
@@ -229,10 +226,10 @@ CMainFrame::CMainFrame()
     m_recolorListener = AddStyleChangeListener([this] { RecolorPanes(); });
     // The count result list follows the active image view; live and playback
     // views leave it without one.
-    ViewServicesTable().attachCountResultList = [](CScopeView* view, bool attach) {
+    connect(&viewEvents, &ViewEvents::countResultsFollow, this, [](CScopeView* view, bool follow) {
         if (ICountResultList* list = CountResultList())
-            list->SetView(attach ? view : nullptr, true);
-    };
+            list->SetView(follow ? view : nullptr, true);
+    });
     // The zoom box shows the zoom of the window that becomes active.
     connect(m_tabGroups, &CMdiTabGroups::subWindowActivated, this, [this] {
         if (CScopeFrame* frame = ActiveScopeFrame())
@@ -240,50 +237,28 @@ CMainFrame::CMainFrame()
                 ShowZoomInToolbar(unsigned(view->Zooming().Ratio().num), unsigned(std::max(1, view->Zooming().Ratio().den)));
     });
     // The pipette's read-out and other direct pane texts reach the status bar.
-    ViewServicesTable().setStatusPaneText = [](int pane, const QString& text) {
-        if (g_pMainFrame)
-            g_pMainFrame->SetStatusPaneText(UINT(pane), text);
-    };
+    connect(&viewEvents, &ViewEvents::statusPaneText, this,
+            [this](int pane, const QString& text) { SetStatusPaneText(UINT(pane), text); });
 }
 
 void CMainFrame::InstallBrowseHost()
 {
-    BrowseHost& host = BrowseHostTable();
-    host.mainWindow = this;
-    host.createChildFrame = [this](const std::function<QWidget*()>& create, unsigned iconId, bool layout) {
-        return CreateChildFrame(create, iconId, layout);
-    };
-    host.captureFolder = [](QString& folder, bool create) {
-        return GetProfileSaveFolder(folder, g_bAstronomy ? QStringLiteral("Autoastro") : QStringLiteral("Auto"), create);
-    };
-    host.recordFolder = [] {
-        char16_t buffer[260] = {};
-        velcor_record_dir(buffer);
-        buffer[259] = 0;
-        return QString::fromUtf16(buffer);
-    };
-    // The browse window coming up closes the counting dialogs of the image windows
-    // (not of one whose modal child needs its owner).
-    host.closeOtherCountDialogs = [] {
-        for (CScopeView* view : theApp.OpenViewList) {
-            if (!view->Dialogs().interactive)
-                continue;
-            ViewDialogs& dialogs = view->Dialogs();
-            if (dialogs.autoCount)
-                std::exchange(dialogs.autoCount, nullptr)->Close();
-            if (dialogs.manualCount)
-                std::exchange(dialogs.manualCount, nullptr)->Close();
-        }
-    };
-    host.detachPanesFromActiveView = &DetachPanesFromActiveView;
-    host.runComposition = [this](unsigned id) { RunBrowserComposition(id); };
-    host.compositionEnabled = [](unsigned id) { return BrowserCompositionEnabled(id); };
-    host.saveModifiedImages = &SaveModifiedImages;
+    // The browser's composition commands and the strip's save run here; a frame
+    // that is no longer the registered host leaves them to the one that is.
+    BrowseEvents& events = TheBrowseEvents();
+    connect(&events, &BrowseEvents::compositionRequested, this, [this](unsigned id) {
+        if (m_host && m_host->IsRegistered())
+            RunBrowserComposition(id);
+    });
+    connect(&events, &BrowseEvents::saveRequested, this,
+            [this](const std::vector<CScopeView*>& views, QWidget* parent) {
+                if (m_host && m_host->IsRegistered())
+                    SaveModifiedImages(views, parent);
+            });
     InstallCompareHooks();
     InstallThumbnailHooks();
     InstallViewBrowseServices();
     OnCommand(ID_VIEW_THUMBNAIL, [] { ShowThumbnailFrame(); });
-    FrameDialogs().showBrowseFrame = [] { ShowBrowseFrame(); };
     DeclareBrowseViewCommands();
 }
 
@@ -319,14 +294,8 @@ CMainFrame::~CMainFrame()
     SetCountResultListMaker({});
     SetFoldersPaneMaker({});
     SetUndoPaneListMaker({});
-    ViewServicesTable().showZoomInToolbar = nullptr;
-    ViewServicesTable().attachCountResultList = nullptr;
-    if (DbFrameHostTable().owner == this) {
-        DbFrameHostTable().owner = nullptr;
-        DbFrameHostTable().createChildFrame = nullptr;
-    }
-    if (BrowseHostTable().mainWindow == this)
-        BrowseHostTable() = BrowseHost();
+    // Windows closed while the frame goes find no host to tell.
+    m_host.reset();
     {
         LiveCompositionServices& live = LiveCompositions();
         live.createChildFrame = nullptr;
@@ -335,7 +304,6 @@ CMainFrame::~CMainFrame()
         live.setStitchStatusIcon = nullptr;
         live.setStatusPaneText = nullptr;
     }
-    FrameDialogs().showBrowseFrame = nullptr;
     // Live windows closed while the frame goes find no frame to tell.
     ReleaseLiveRoad();
     // The MDI area outlives this part of the object: the windows it closes while it
@@ -436,9 +404,11 @@ void CMainFrame::AddExtraPrograms()
 
 void CMainFrame::SetIcons()
 {
-    m_hSmallIcon = AppIcon(DpiScaleX(16), DpiScaleX(32));
-    if (!m_hSmallIcon.isNull())
-        setWindowIcon(m_hSmallIcon);
+    const QIcon icon = AppIcon(DpiScaleX(16), DpiScaleX(32));
+    // The default status layout shows it too.
+    m_status->SetDefaultIcon(icon);
+    if (!icon.isNull())
+        setWindowIcon(icon);
 }
 
 void CMainFrame::SetTitle()
@@ -659,6 +629,7 @@ void CMainFrame::CreateCameraPane()
         return;
     SetCameraGroupsHiddenByBrand(theApp.CameraPaneGroups);
     m_cameraPane = new CCameraPane(m_wndCameraPane);
+    connect(m_cameraPane, &CCameraPane::preferencesRequested, this, &CMainFrame::OpenPreferences);
     delete m_wndCameraPane->widget();
     m_wndCameraPane->setWidget(m_cameraPane);
     m_cameraPane->OnCreate();
@@ -913,8 +884,7 @@ void CMainFrame::OnHotKey(int id)
         if (auto* child = qobject_cast<QMdiSubWindow*>(g_pLiveFrame->parentWidget()))
             m_tabGroups->Activate(child);
     } else if (id == m_atomCaptureHotKey) {
-        if (LiveFrameHooks().snap)
-            LiveFrameHooks().snap(g_pLiveFrame);
+        g_pLiveFrame->Snap();
     }
 }
 
@@ -1035,8 +1005,8 @@ CScopeFrame* CMainFrame::ActiveScopeFrame() const
 QWidget* CMainFrame::CreateChildFrame(const ChildFrameFactory& create, UINT iconId, bool layout)
 {
     // A new window ends what the drawing tools are doing in the others.
-    if (LayerTools().endAllToolInteractions)
-        LayerTools().endAllToolInteractions();
+    if (!g_bAstronomy)
+        EndAllToolInteractions();
     m_creatingChild = true;
     QWidget* frame = create ? create() : nullptr;
     if (frame) {

@@ -8,6 +8,7 @@
 
 #include "app/CaptureDeviceList.h"
 #include "app/DropTarget.h"
+#include "app/MainStatusBar.h"
 #include "libs/velcor/velcor.h"
 #include "platform/CommandRouter.h"
 #include "platform/PostedMessage.h"
@@ -36,6 +37,8 @@ class QMenu;
 class QToolButton;
 class DeviceChangeTimers;
 class DeviceWatcher;
+class FrameHost;
+struct PreferencesServices;
 class TimerHost;
 class CDockablePaneEx;
 class CMFCToolBarEx;
@@ -214,10 +217,10 @@ public:
     void SetStatusPaneProgress(UINT paneId, int percent);
 
     // --- Status bar --------------------------------------------------------
-    CMFCStatusBarMoreClick* StatusBar() const { return m_wndStatusBar; }
+    CMFCStatusBarMoreClick* StatusBar() const { return m_status->Bar(); }
     // The current layout (0 default, 1 image, 2 live, 3 browse, 4 thumbnails,
     // 5 stitch, 6 focus stacking, 7 compare, 8 database).
-    int StatusLayout() const { return m_nStatusLayout; }
+    int StatusLayout() const { return m_status->Layout(); }
     // What the pane widths are measured against: the width of a maximised window
     // (0: the screen's available width) and the font of the measured samples.
     void SetStatusMeasures(int maximizedWidth, const QFont& font);
@@ -230,7 +233,7 @@ public:
     // layout only.
     void SetStitchStatusIcon(int state);
     // The state whose icon pane 151 shows; 0 for none.
-    int StitchIconState() const { return m_stitchIconState; }
+    int StitchIconState() const { return m_status->StitchIconState(); }
 
     // Popup menus (status-bar panes, toolbar context menu, drop-down buttons) are
     // shown through this; tests replace it to look at a menu instead.
@@ -256,6 +259,9 @@ public:
     void ShowZoomInToolbar(unsigned numerator, unsigned denominator);
     // The preferences sheet at the start page, over the main frame.
     void OpenPreferences(int startPage);
+    // What the sheet and its pages ask of the frame, the camera pane, the live
+    // windows and the application: handed to each sheet the frame opens.
+    PreferencesServices PreferenceSheetServices();
     QString ZoomText() const { return m_strZoomText; }
     void RefreshTargetCombo();
     // The toolbar context menu for a click on `clicked` at a screen point.
@@ -342,7 +348,7 @@ private:
     // The unit menu's commands: a unit becomes current, or the measurement options
     // open on the units' or the angle unit's page.
     void RegisterUnitCommands();
-    // What the browse window and the folders pane need of the frame.
+    // The browse windows' commands and what they need of the frame.
     void InstallBrowseHost();
     // The live road's commands and the live window's services.
     void RegisterLiveCommands();
@@ -377,6 +383,8 @@ private:
     void OnTabGroupsChanged();
 
     CMdiTabGroups* m_tabGroups;
+    // The frame as the windows below it see it, registered while the frame lives.
+    std::unique_ptr<FrameHost> m_host;
     CAutoHideBars* m_autoHideBars = nullptr;
     // The tab groups as they were when the program began to close, before the
     // windows went.
@@ -384,19 +392,10 @@ private:
     bool m_creatingChild = false;
     COleDropTargetEx m_dropTarget{this};
     QMenuBar* m_wndMenuBar = nullptr;
-    CMFCStatusBarMoreClick* m_wndStatusBar = nullptr;
-    int m_nStatusLayout = 0;
-    int m_statusMaximizedWidth = 0;
-    QFont m_statusFont;
-    bool m_statusFontSet = false;
-    QTimer m_statusIdleTimer;
-    std::array<QIcon, 4> m_hStitchIcons;
-    bool m_stitchIconsLoaded = false;
-    int m_stitchIconState = 0;
+    // The status bar with its layouts and the texts windows hand in.
+    std::unique_ptr<MainStatusBar> m_status;
     PopupShower m_popupShower;
     QString m_strZoomText;
-    // Pane texts that windows hand in directly, shown while their panes exist.
-    QHash<UINT, QString> m_paneTexts;
     CMFCToolBarEx* m_wndToolBar = nullptr;
     QPointer<CMFCToolBarsCustomizeDialogEx> m_customizeDialog;
     void RegisterToolbarCustomizeCommands();
@@ -409,7 +408,6 @@ private:
     CDockablePaneEx* m_wndHistogramPane = nullptr;
     CDockablePaneEx* m_wndCountPane = nullptr;
     CDockablePaneEx* m_wndMeasurementPane = nullptr;
-    QIcon m_hSmallIcon;
     UINT m_toolBarResource = 0;
     int m_nResumeImage = -1;
     int m_nPauseImage = -1;

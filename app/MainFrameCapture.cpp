@@ -8,7 +8,6 @@
 
 #include "app/BrandInfo.h"
 #include "app/ErrorBoxes.h"
-#include "app/LiveFrameAccess.h"
 #include "app/ProcessState.h"
 #include "app/ScopeApp.h"
 #include "app/TextFormat.h"
@@ -17,7 +16,7 @@
 #include "capture/LiveRecording.h"
 #include "capture/RecordNaming.h"
 #include "capture/SaveFailures.h"
-#include "capture/SaveFolders.h"
+#include "app/SaveFolders.h"
 #include "capture/SaveQueue.h"
 #include "capture/TimedCapture.h"
 #include "libs/parlo/parlo.h"
@@ -109,7 +108,7 @@ void UpdateTimeLapseCommand(CommandUi& ui, bool fullScreen)
         ui.Enable(false);
         return;
     }
-    ui.Enable(LiveFrameHooks().canGrab && LiveFrameHooks().canGrab(live));
+    ui.Enable(CanGrabLiveFrame(live));
 }
 
 void UpdateBroadcastCommand(CommandUi& ui)

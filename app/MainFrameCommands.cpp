@@ -8,12 +8,16 @@
 #include "app/AppMessageFilter.h"
 #include "app/BrandInfo.h"
 #include "app/CaptureDevices.h"
-#include "app/FrameDialogHooks.h"
+#include "app/CameraSdks.h"
+#include "app/dialogs/ServiceDlgs.h"
 #include "compose/composite/DyeListDlg.h"
 #include "app/OpenFiles.h"
 #include "app/ProcessState.h"
 #include "app/WindowsManagerDialog.h"
+#include "browse/BrowseFrame.h"
+#include "imaging/dialogs/ImageDialogs.h"
 #include "imaging/PackedDib.h"
+#include "libs/camsdk/CameraDevice.h"
 #include "libs/parlo/parlo.h"
 #include "libs/velcor/velcor.h"
 #include "measure/layers/MeasurementPanes.h"
@@ -35,18 +39,22 @@
 #include <QMenu>
 #include <QMenuBar>
 
-FrameDialogHooks& FrameDialogs()
-{
-    static FrameDialogHooks hooks;
-    return hooks;
-}
-
 namespace {
 
 // The live window shows a camera of the camera SDK.
 bool LiveShowsCameraSdkCamera()
 {
     return g_pLiveFrame && g_pLiveFrame->SourceKind() == VELCOR_KIND_CAMERA_SDK;
+}
+
+// The live window's camera when it is a camera-SDK camera; the service dialogs ask
+// for it at every call.
+camsdk::ICameraDevice* LiveServiceCamera()
+{
+    auto* live = qobject_cast<CVideoFrame*>(g_pLiveFrame.Get());
+    if (!live || live->SourceKind() != VELCOR_KIND_CAMERA_SDK)
+        return nullptr;
+    return static_cast<camsdk::ICameraDevice*>(live->GetCaptureInterface());
 }
 
 } // namespace
@@ -99,8 +107,7 @@ void CMainFrame::RegisterFrameCommands()
     OnCommand(ID_VIEW_BROWSE, [this] {
         if (g_bFullScreen)
             return;
-        if (FrameDialogs().showBrowseFrame)
-            FrameDialogs().showBrowseFrame();
+        ShowBrowseFrame();
         const bool autoFolders =
             AppProfile().GetInt(QStringLiteral("Settings"), QStringLiteral("AutoFoldersPane"), 0) != 0;
         if (autoFolders && m_wndFoldersPane && m_wndFoldersPane->isHidden()) {
@@ -110,10 +117,7 @@ void CMainFrame::RegisterFrameCommands()
         }
     });
     OnCommand(ID_OPTIONS_MEASUREMENT, [] { ShowMeasurementOptions(0); });
-    OnCommand(ID_OPTIONS_AUTO_CORRECTION, [this] {
-        if (FrameDialogs().autoCorrection)
-            FrameDialogs().autoCorrection(this);
-    });
+    OnCommand(ID_OPTIONS_AUTO_CORRECTION, [this] { RunAutoClippingDialog(this); });
     OnCommand(ID_WINDOW_MANAGER, [this] { ShowWindowsDialog(); });
     OnCommand(ID_OPTIONS_DYE_LIST, [] { RunDyeListEditor(); });
     OnUpdateCommand(ID_OPTIONS_DYE_LIST, [](CommandUi& ui) { ui.Enable(DyeListEditorAllowed()); });
@@ -125,18 +129,21 @@ void CMainFrame::RegisterFrameCommands()
 
     // The service commands answer only while the space bar is held down.
     OnCommand(ID_SERVICE_SETTINGS, [this] {
-        if (!IsSpaceBarHeld() || !FrameDialogs().serviceSettings)
+        if (!IsSpaceBarHeld())
             return;
-        if (FrameDialogs().serviceSettings(this) && EnumerateCameras())
+        // True when the dialog ended with OK and changed the service switch it edits.
+        const ServiceFlagCalls flags{g_wrenloxSdk.DllgetPrivateFlag, g_wrenloxSdk.DllputPrivateFlag,
+                                     g_quorbelSdk.PriFlag};
+        if (RunSecretDialog(flags, this) && EnumerateCameras())
             PostMessage(this, wm::RefillDeviceList, 0, 1);
     });
     OnCommand(ID_SERVICE_VENDOR_REQUEST, [this] {
-        if (IsSpaceBarHeld() && LiveShowsCameraSdkCamera() && FrameDialogs().vendorRequest)
-            FrameDialogs().vendorRequest(this);
+        if (IsSpaceBarHeld() && LiveShowsCameraSdkCamera())
+            RunVendorRequestDialog(&LiveServiceCamera, this);
     });
     OnCommand(ID_SERVICE_AD_OFFSET, [this] {
-        if (IsSpaceBarHeld() && LiveShowsCameraSdkCamera() && FrameDialogs().adOffset)
-            FrameDialogs().adOffset(this);
+        if (IsSpaceBarHeld() && LiveShowsCameraSdkCamera())
+            RunAdOffsetDialog(&LiveServiceCamera, this);
     });
 }
 

@@ -8,7 +8,6 @@
 #include "app/CaptureDevices.h"
 #include "app/ErrorBoxes.h"
 #include "app/LiveDialogHooks.h"
-#include "app/LiveFrameAccess.h"
 #include "app/LiveGeometry.h"
 #include "app/Magnifications.h"
 #include "app/MainFrame.h"
@@ -164,8 +163,6 @@ void InstallLiveWindowServices()
         rois = GetDefaultRois(static_cast<const camsdk::CameraModel*>(model));
         return rois.empty() ? nullptr : rois.data();
     };
-    CameraPaneHooks().setLiveCodec = &SetLiveCodec;
-    LiveFrameHooks().readCameraOption = &ReadLiveCameraOption;
     LiveViewHooks& view = LiveViewHookTable();
     view.onLiveFrame = &CCameraPane::OnLiveFrame;
     view.refreshFfcState = [] {
@@ -467,24 +464,7 @@ namespace {
 // What the live window's capture needs of the camera pane.
 void InstallCaptureHooks()
 {
-    LiveFrameHooks().snap = [](CScopeFrame* frame) {
-        if (frame)
-            frame->Snap();
-    };
-    // Entries already filled (by the live window's own parts, or a test) stay.
-    if (!LiveFrameHooks().timedCaptureRunning)
-        LiveFrameHooks().timedCaptureRunning = [](const CScopeFrame* frame) {
-            return frame && frame->IsTimedCaptureRunning();
-        };
-    if (!LiveFrameHooks().canGrab)
-        LiveFrameHooks().canGrab = [](const CScopeFrame* frame) {
-            const auto* video = qobject_cast<const CVideoFrame*>(frame);
-            const HVELCOR handle = video ? video->CaptureHandle() : nullptr;
-            const CCameraPane* pane = g_liveRoadFrame ? g_liveRoadFrame->CameraPane() : nullptr;
-            return handle && velcor_can_grab(handle, pane ? pane->GetCaptureFormat() : 0) != 0;
-        };
     LiveSaveHooks& live = LiveSaveHooksTable();
-    live.canSnap = [](const CScopeFrame* frame) { return frame && frame->CanSnap(); };
     live.captureFormat = [](const CScopeFrame*) {
         const CCameraPane* pane = g_liveRoadFrame ? g_liveRoadFrame->CameraPane() : nullptr;
         return pane ? pane->GetCaptureFormat() : 0;
@@ -492,28 +472,6 @@ void InstallCaptureHooks()
     live.usesStillRoad = [](const CScopeFrame* frame) {
         const auto* video = qobject_cast<const CVideoFrame*>(frame);
         return (video && video->NetworkStill()) || UsesStillCapture();
-    };
-    live.grabLiveFrame = [](CScopeFrame* frame, int format, bool still, ImageMetadata* metadata) -> PackedDib* {
-        return frame ? frame->GrabLiveFrame(still, format, metadata, nullptr, true) : nullptr;
-    };
-    live.liveResolution = [](const CScopeFrame*, bool still) {
-        const LiveFrameRatio pair = still ? GetStillFrameSize() : GetLiveFrameSize();
-        return CurrentMagnificationResolution(pair.first, pair.second);
-    };
-    live.saveFitsWithDialog = [](CScopeFrame* frame, const PackedDib* image, const ImageMetadata* metadata,
-                                 const QString& path) { return SaveFitsWithDialog(image, metadata, true, path, frame); };
-    live.grabStill = [](CScopeFrame* frame, int action) {
-        if (frame)
-            frame->GrabStill(action);
-    };
-    // A snapshot for a new image window (the only purpose its callers give).
-    live.snapLiveFrame = [](CScopeFrame* frame, int purpose) {
-        if (frame && purpose == 0)
-            frame->SnapLiveFrame(false);
-    };
-    live.setQuickSaveStatus = [](CScopeFrame* frame, const QString& path) {
-        if (frame)
-            frame->SetQuickSaveStatus(path);
     };
 }
 

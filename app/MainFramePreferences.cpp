@@ -64,17 +64,25 @@ CMFCPropertyPage* MakeSavePreferencePage(int pageId, void* /*camera*/)
 
 void CMainFrame::OpenPreferences(int startPage)
 {
-    ShowPreferences(this, CameraPaneCamera(), startPage);
+    const PreferencesServices services = PreferenceSheetServices();
+    ShowPreferences(this, CameraPaneCamera(), startPage, services);
 }
 
 void CMainFrame::RegisterPreferences()
 {
     OnCommand(ID_OPTIONS_PREFERENCES, [this] { OpenPreferences(0); });
     OnCommand(ID_GRID_SETTINGS, [this] { OpenPreferences(CPreferencesSheet::GridsPageIndex(g_bAstronomy)); });
-    CameraPaneHooks().openPreferences = [this](int startPage) { OpenPreferences(startPage); };
+    // The overlay sheet's result needs nothing: its pages hand their records over on Apply.
+    OnCommand(ID_SETUP_VIDEO_OVERLAY, [this] {
+        CVideoOverlaySheet sheet(g_bAstronomy, [this] { return this; }, this);
+        sheet.DoModal();
+    });
+}
 
-    InstallLiveCameraPreferencesServices();
-    PreferencesServices& hooks = PreferencesHooks();
+PreferencesServices CMainFrame::PreferenceSheetServices()
+{
+    PreferencesServices hooks;
+    AddLiveCameraServices(hooks);
     hooks.mainFrame = [this]() -> QWidget* { return this; };
     hooks.makeReportPage = []() -> CMFCPropertyPage* { return new CReportPage; };
     hooks.makeCapturePage = [this]() -> CMFCPropertyPage* { return new CCapturePage([this] { return this; }); };
@@ -82,11 +90,6 @@ void CMainFrame::RegisterPreferences()
     hooks.makeMarkerTextPage = [this]() -> CMFCPropertyPage* {
         return new CMarkerTxtPage(true, [this] { return this; });
     };
-    // The overlay sheet's result needs nothing: its pages hand their records over on Apply.
-    OnCommand(ID_SETUP_VIDEO_OVERLAY, [this] {
-        CVideoOverlaySheet sheet(g_bAstronomy, [this] { return this; }, this);
-        sheet.DoModal();
-    });
     hooks.isCameraGroupShown = &IsCameraGroupShown;
     hooks.rebuildCameraGroups = [this] { PostMessage(this, wm::RebuildCameraGroups); };
     hooks.refreshExposureControls = [] {
@@ -99,7 +102,7 @@ void CMainFrame::RegisterPreferences()
     };
     hooks.updateTemperatureStatus = [this] {
         // The live layout shows the temperature in the unit just chosen.
-        if (g_pLiveFrame && m_nStatusLayout == kStatusLayoutLive)
+        if (g_pLiveFrame && StatusLayout() == kStatusLayoutLive)
             ApplyStatusLayout(kStatusLayoutLive);
     };
     hooks.setUiStyle = [](int style) { theApp.SetUiStyle(style); };
@@ -138,4 +141,5 @@ void CMainFrame::RegisterPreferences()
                 PostMessage(frame->View(), wm::EdfInsetChanged);
         }
     };
+    return hooks;
 }

@@ -14,6 +14,7 @@
 #include "app/ZoomText.h"
 #include "libs/parlo/parlo.h"
 #include "measure/settings/CurrentUnit.h"
+#include "measure/tools/MeaobjTool.h"
 #include "measure/settings/LengthUnitTable.h"
 #include "platform/CommandRouter.h"
 #include "platform/Dpi.h"
@@ -162,8 +163,8 @@ void CMainFrame::RegisterToolbarCommands()
     OnUpdateCommand(ID_SETUP_VIDEO_WATERMARK, [](CommandUi& ui) { ui.Enable(false); });
     // Without a view the measurement objects are listed greyed.
     OnUpdateCommandRange(ID_MEASURE_CUSTOM_FIRST, ID_MEASURE_CUSTOM_LAST, [](CommandUi& ui) {
-        if (LayerTools().updateMeaobjCommand)
-            LayerTools().updateMeaobjCommand(nullptr, ui, false);
+        if (IMeasurementTools* tools = MeasurementTools())
+            tools->UpdateMeaobjCommand(nullptr, ui, false);
         else
             ui.Enable(false);
     });
@@ -176,12 +177,12 @@ void CMainFrame::WatchCustomMenu(QMenu* menu)
         return;
     menu->setProperty(kWatched, true);
     connect(menu, &QMenu::aboutToShow, menu, [this, menu] {
-        if (!LayerTools().buildMeaobjMenu)
+        // Only an edition with the measurement tools lists their objects.
+        if (!MeasurementTools())
             return;
         const CScopeFrame* frame = ActiveScopeFrame();
         CScopeView* view = frame ? frame->View() : nullptr;
-        LayerTools().buildMeaobjMenu(menu, view ? &view->Document()->Layers() : nullptr,
-                                     view && view->MouseMode().Current() == MouseModeTool);
+        BuildMeaobjMenu(menu, view ? &view->Document()->Layers() : nullptr, view && view->MouseMode().Current() == MouseModeTool);
     });
 }
 

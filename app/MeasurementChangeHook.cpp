@@ -2,6 +2,7 @@
 
 #include "app/MainFrame.h"
 #include "app/ProcessState.h"
+#include "measure/layers/MeasurementHooks.h"
 #include "view/OpenViews.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
@@ -46,4 +47,11 @@ void MeasurementChangeHook(int code, QWidget* window, const void*)
     }
     if (CScopeView* view = ViewOfWindow(window))
         view->Panes().OnMeasureChange(code);
+}
+
+void ConnectMeasurementChangeHook()
+{
+    static const QMetaObject::Connection connection =
+        QObject::connect(&MeasurementNotifier::Instance(), &MeasurementNotifier::changed, &MeasurementChangeHook);
+    (void)connection;
 }

@@ -11,7 +11,6 @@
 #include "app/CaptureContract.h"
 #include "app/CaptureDevices.h"
 #include "app/CommandLineFiles.h"
-#include "app/FrameDialogHooks.h"
 #include "app/FatalStartupError.h"
 #include "app/FileFormatTable.h"
 #include "app/LiveGeometry.h"
@@ -31,16 +30,15 @@
 #include "app/StartupSettings.h"
 #include "app/StartupValues.h"
 #include "app/UnitFile.h"
-#include "app/dialogs/ServiceDlgs.h"
 #include "app/brevo/core/kelt_init.h"
 #include "browse/BrowseFrame.h"
 #include "browse/BrowseStore.h"
 #include "browse/BrowseView.h"
 #include "browse/ThumbnailWorker.h"
-#include "browse/FitsWriter.h"
-#include "browse/MetadataDefs.h"
-#include "browse/fits/FitsReader.h"
-#include "capture/SerFile.h"
+#include "imagefiles/fits/FitsWriter.h"
+#include "imagefiles/MetadataDefs.h"
+#include "imagefiles/fits/FitsReader.h"
+#include "imagefiles/SerFile.h"
 #include "browse/CompareFrame.h"
 #include "browse/CompareView.h"
 #include "browse/ThumbnailFrame.h"
@@ -50,7 +48,7 @@
 #include "capture/CameraUart.h"
 #include "capture/CaptureSettings.h"
 #include "capture/RecordNaming.h"
-#include "capture/SaveFolders.h"
+#include "app/SaveFolders.h"
 #include "capture/TriggerOutput.h"
 #include "compose/composite/ColorCompositeDlg.h"
 #include "compose/composite/CompositeCommands.h"
@@ -61,7 +59,6 @@
 #include "database/Db.h"
 #include "database/DbCreate.h"
 #include "database/DbFrame.h"
-#include "database/DbOptionDlg.h"
 #include "database/DbSettings.h"
 #include "database/DbStorage.h"
 #include "database/DbSheet.h"
@@ -74,6 +71,7 @@
 #include "counting/manual/CountManualDlg.h"
 #include "counting/view/CountResultList.h"
 #include "libs/ostimar/olvo.h"
+#include "libs/ostimar/Preload.h"
 #include "libs/ostimar/ostimar.h"
 #include "libs/parlo/parlo.h"
 #include "libs/tessaro/Tessaro.h"
@@ -81,8 +79,6 @@
 #include "libs/velcor/VideoClassInterfaces.h"
 #include "libs/velcor/velcor.h"
 #include "view/VideoFrame.h"
-#include "measure/layers/LayerDialogs.h"
-#include "measure/layers/MeasurementHooks.h"
 #include "measure/layers/MeasurementPane.h"
 #include "measure/settings/CalibrateDlg.h"
 #include "measure/settings/MeasurementModule.h"
@@ -108,6 +104,7 @@
 #include "view/SaveServices.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ViewEvents.h"
 #include "view/ViewExtraCommands.h"
 #include "view/ViewSaveCommands.h"
 #include "view/UndoHistory.h"
@@ -131,31 +128,6 @@
 #include <functional>
 #include <system_error>
 #include <thread>
-
-
-namespace {
-
-// The live window's camera when it is a camera-SDK camera; the service dialogs ask
-// for it at every call.
-camsdk::ICameraDevice* LiveServiceCamera()
-{
-    auto* live = qobject_cast<CVideoFrame*>(g_pLiveFrame.Get());
-    if (!live || live->SourceKind() != VELCOR_KIND_CAMERA_SDK)
-        return nullptr;
-    return static_cast<camsdk::ICameraDevice*>(live->GetCaptureInterface());
-}
-
-void InstallServiceDialogs()
-{
-    FrameDialogs().serviceSettings = [](QWidget* parent) {
-        return RunSecretDialog({g_wrenloxSdk.DllgetPrivateFlag, g_wrenloxSdk.DllputPrivateFlag, g_quorbelSdk.PriFlag},
-                               parent);
-    };
-    FrameDialogs().vendorRequest = [](QWidget* parent) { RunVendorRequestDialog(&LiveServiceCamera, parent); };
-    FrameDialogs().adOffset = [](QWidget* parent) { RunAdOffsetDialog(&LiveServiceCamera, parent); };
-}
-
-} // namespace
 
 namespace {
 
@@ -329,6 +301,8 @@ void JoinOpenclProbe()
 // the window is on the screen; the stored switch and device are then applied on
 // the UI thread (OpenCV keeps the switch per thread). Until then the filters run
 // on the processor, and a caller that asks for the devices waits for the probe.
+// The same thread first loads what the processing library keeps off the start
+// (OpenCV's video module), before a user can start a live stack that needs it.
 void StartOpenclProbe(QObject* uiContext)
 {
     const auto applyStoredChoice = [] {
@@ -341,11 +315,13 @@ void StartOpenclProbe(QObject* uiContext)
     JoinOpenclProbe();
     try {
         OpenclProbe() = std::thread([uiContext, applyStoredChoice] {
+            olvo_preload();
             if (olvo_has_opencl())
                 PostCall(uiContext, applyStoredChoice);
         });
     } catch (const std::system_error&) {
         // No thread to be had: the probe is waited for here.
+        olvo_preload();
         if (olvo_has_opencl())
             applyStoredChoice();
     }
@@ -441,24 +417,17 @@ CScopeApp::CScopeApp(int& argc, char** argv)
     RegisterMagnificationCommands();
     RegisterDatabaseCommands();
     RegisterMosaicCommand();
-    ViewServicesTable().addToRecentFileList = [](const QString& path) {
-        if (CScopeApp* app = Instance(); app && app->RecentFileList())
-            app->RecentFileList()->Add(path);
-    };
+    connect(&ViewEvents::Instance(), &ViewEvents::fileUsed, this, [this](const QString& path) {
+        if (RecentFileList())
+            RecentFileList()->Add(path);
+    });
     ViewServicesTable().downloadUrl = &DownloadForView;
-    ViewServicesTable().readFitsImage = &ReadFitsImage;
-    ViewServicesTable().readSerHeader = &ReadSerHeader;
-    ViewServicesTable().readSerFrame = &ReadSerFrame;
-    ViewServicesTable().deleteSerFrames = &DeleteSerFrames;
-    SetSerFirstFrameLoader(&LoadSerFirstFrame);
     InstallSaveServices();
     // The dialogs first: the commands show only where their dialog is there.
     InstallImageDialogs();
     InstallProfileDialog();
     SetCountDialogs({&CCountAutoDlg::OpenForView, &CCountManualDlg::OpenForView});
     CCalibrateDlg::Install();
-    FrameDialogs().autoCorrection = &RunAutoClippingDialog;
-    InstallServiceDialogs();
     InstallImageCommands();
     InstallCompositeCommands();
     InstallLiveCompositions();
@@ -547,18 +516,8 @@ void CScopeApp::RegisterDatabaseCommands()
     OnCommand(ID_DATABASE_NEW, [] { OnDbNew(); });
     OnCommand(ID_DATABASE_DROP, [] { OnDbDrop(); });
     OnUpdateCommand(ID_DATABASE_DROP, [](CommandUi& ui) { OnUpdateDbDrop(ui); });
-    DbFrameHostTable().runOptionsDialog = [] {
-        CDbOptionDlg dialog(QApplication::activeWindow());
-        dialog.DoModal();
-    };
     OnCommand(ID_DATABASE_OPTIONS, [] { OnDbOptions(); });
-    OnUpdateCommand(ID_DATABASE_OPTIONS,
-                    [](CommandUi& ui) { ui.Enable(bool(DbFrameHostTable().runOptionsDialog)); });
-    DbFrameHostTable().openImage = [](DibHandle& image, const QByteArray& measurements,
-                                      const ImageMetadata* metadata, const QString& title) -> CScopeView* {
-        CScopeApp* app = CScopeApp::Instance();
-        return app ? app->OpenDibInNewWindow(image, measurements, metadata, false, 0.0, true, 0, 0, title) : nullptr;
-    };
+    OnUpdateCommand(ID_DATABASE_OPTIONS, [](CommandUi& ui) { ui.Enable(); });
     InstallDbViewServices();
 }
 
@@ -568,13 +527,7 @@ CScopeApp::~CScopeApp()
     StopWorkers();
     JoinOpenclProbe();
     SaveTargetSource() = nullptr;
-    ViewServicesTable().addToRecentFileList = nullptr;
     ViewServicesTable().downloadUrl = nullptr;
-    ViewServicesTable().readFitsImage = nullptr;
-    ViewServicesTable().readSerHeader = nullptr;
-    ViewServicesTable().readSerFrame = nullptr;
-    ViewServicesTable().deleteSerFrames = nullptr;
-    SetSerFirstFrameLoader(nullptr);
     RemoveImageCommands();
     SetFitsDemosaic(nullptr);
     SetSerDemosaic(nullptr);
@@ -825,9 +778,8 @@ void CScopeApp::InitSharedStores()
     if (!g_bAstronomy) {
         InitMeasurementModule();
         InstallMeasurementTools();
-        InstallLayerMenuCommands();
         InstallViewReportRunner();
-        MeasurementHooks().changeHook = MeasurementChangeHook;
+        ConnectMeasurementChangeHook();
         RecordStartupStep(StartupStage::MeasurementModule, QStringLiteral("measurement module"));
     }
 
@@ -1080,19 +1032,12 @@ int CScopeApp::ExitInstance()
 
 void InstallUndoCallbacks()
 {
-    InstallUndoHistoryCallbacks();
     UndoCallbacks().openImage = [](const PackedDib* image) { return OpenDibCopyInImageWindow(image, 0, QString()); };
 }
 
 void InstallSaveServices()
 {
     SaveServices& save = SaveServicesTable();
-    save.writeFitsImage = &WriteFitsImage;
-    save.writeFitsMono = &WriteFitsMono;
-    save.isMetadataFieldEnabled = &IsMetadataFieldEnabled;
-    save.metadataText = &MetadataFieldText;
-    save.metadataNumber = &MetadataFieldNumber;
-    save.profileSaveFolder = &GetProfileSaveFolder;
     save.autoSaveState = [] { return theApp.AutoSaveNamingState(); };
     save.openDibInImageWindow = &OpenDibInImageWindow;
     save.showCapturedImage = &ShowCapturedImage;

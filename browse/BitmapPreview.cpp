@@ -2,7 +2,8 @@
 
 #include "app/BrandInfo.h"
 #include "browse/ThumbnailWorker.h"
-#include "browse/fits/FitsReader.h"
+#include "imagefiles/SerFile.h"
+#include "imagefiles/fits/FitsReader.h"
 #include "imaging/DibConvert.h"
 #include "libs/tessaro/Tessaro.h"
 #include "ui/DrawDib.h"
@@ -44,7 +45,7 @@ bool CBitmapPreview::LoadPreview(const QString& path)
     PackedDib* image = nullptr;
     bool own = true;
     if (g_bAstronomy && Matches(path, ".ser")) {
-        image = LoadSerFirstFrameIfAny(path);
+        image = LoadSerFirstFrame(path);
     } else if (g_bAstronomy && (Matches(path, ".fits") || Matches(path, ".fit"))) {
         image = ReadFitsImage(path);
     } else if (!g_bAstronomy && Matches(path, ".tft")) {

@@ -1,10 +1,11 @@
 #include "browse/BrowseFrame.h"
 
-#include "browse/BrowseHost.h"
+#include "browse/DetachPanes.h"
 #include "browse/BrowseView.h"
 #include "libs/parlo/parlo.h"
 #include "platform/Messages.h"
 #include "ui/MdiChildFrame.h"
+#include "view/WindowHost.h"
 
 #include <QCloseEvent>
 #include <QMdiArea>
@@ -17,12 +18,6 @@ CBrowseFrame* g_frame = nullptr;
 CBrowseView* g_view = nullptr;
 
 } // namespace
-
-BrowseHost& BrowseHostTable()
-{
-    static BrowseHost host;
-    return host;
-}
 
 CBrowseFrame* CurrentBrowseFrame()
 {
@@ -40,9 +35,8 @@ bool ShowBrowseFrame()
         g_frame->Activate();
         return true;
     }
-    const BrowseHost& host = BrowseHostTable();
-    QWidget* frame = host.createChildFrame ? host.createChildFrame(&CBrowseFrame::CreateObject, kBrowseFrameIcon, true)
-                                           : nullptr;
+    WindowHost* host = MainWindowHost();
+    QWidget* frame = host ? host->CreateChildFrame(&CBrowseFrame::CreateObject, kBrowseFrameIcon, true) : nullptr;
     return qobject_cast<CBrowseFrame*>(frame) != nullptr;
 }
 
@@ -62,7 +56,7 @@ CBrowseFrame::~CBrowseFrame()
         g_view = nullptr;
     // The view goes first: it stops the worker and empties the list.
     delete m_view;
-    if (QWidget* main = BrowseHostTable().mainWindow)
+    if (QWidget* main = HostMainWindow())
         PostMessage(main, wm::ChildFrameDestroyed);
 }
 
@@ -118,13 +112,10 @@ void CBrowseFrame::OnMdiActivate(bool active)
 {
     m_active = active;
     if (active) {
-        const BrowseHost& host = BrowseHostTable();
-        if (host.closeOtherCountDialogs)
-            host.closeOtherCountDialogs();
-        if (host.detachPanesFromActiveView)
-            host.detachPanesFromActiveView();
+        CloseImageCountDialogs();
+        DetachPanesFromActiveView();
     }
-    if (QWidget* main = BrowseHostTable().mainWindow)
+    if (QWidget* main = HostMainWindow())
         SendMessage(main, wm::StatusLayoutBrowse, active ? 1 : 0);
     if (m_view)
         m_view->viewport()->update();

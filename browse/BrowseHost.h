@@ -1,36 +1,51 @@
 #pragma once
-// What the browse window and the folders pane need of the main frame and of other
-// parts of the program, installed by the main frame: making an MDI child frame,
-// the capture folders, and what happens when the browse view becomes active.
-// An entry that is not set does nothing (or fails).
+// What the browse windows need of the program above them. The composition
+// commands over the browse list (stitching, HDR, focus stacking, colour composite)
+// and the batch save of the strip's selection are the application's: the browse
+// windows tell it through the signals of BrowseEvents, which the main frame
+// connects once at start-up. Whether focus stacking or the colour composite can
+// run over the list is the application's rule too: it answers through the
+// BrowseHost it registers. The main window and the making of child frames come
+// from view/WindowHost.h.
 
-#include <QString>
+#include <QObject>
 
-#include <functional>
 #include <vector>
 
 class CScopeView;
 class QWidget;
 
-struct BrowseHost
+// The views travel by pointer only.
+Q_DECLARE_OPAQUE_POINTER(CScopeView*)
+
+class BrowseHost
 {
-    // The main window: it receives WM_USER+101, +109 and +301.
-    QWidget* mainWindow = nullptr;
-    std::function<QWidget*(const std::function<QWidget*()>& create, unsigned iconId, bool layout)> createChildFrame;
-    // The capture save folder of the edition's section, made when `create`; false
-    // when there is none.
-    std::function<bool(QString& folder, bool create)> captureFolder;
-    // The video record folder; empty when there is none.
-    std::function<QString()> recordFolder;
-    // Closes the counting dialogs of the image windows and empties the image panes.
-    std::function<void()> closeOtherCountDialogs;
-    std::function<void()> detachPanesFromActiveView;
-    // The browser's composition commands (stitching, HDR, focus stacking, colour
-    // composite) over the browse list, which the application implements, and the
-    // update rules of focus stacking and the colour composite.
-    std::function<void(unsigned commandId)> runComposition;
-    std::function<bool(unsigned commandId)> compositionEnabled;
-    // Saves those of the views that need it, asking as File > Batch Save does.
-    std::function<bool(const std::vector<CScopeView*>& views, QWidget* parent)> saveModifiedImages;
+public:
+    virtual ~BrowseHost() = default;
+    // Whether the composition command `commandId` (focus stacking or the colour
+    // composite) can run over the browse list.
+    virtual bool CompositionEnabled(unsigned commandId) = 0;
 };
-BrowseHost& BrowseHostTable();
+
+// The registered host; null before the main frame is made and after it goes, when
+// the two commands are disabled.
+BrowseHost* RegisteredBrowseHost();
+// Registers `host`; null unregisters.
+void SetBrowseHost(BrowseHost* host);
+
+class BrowseEvents : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+signals:
+    // The browse window's composition command `commandId` over the browse list.
+    void compositionRequested(unsigned commandId);
+    // The strip's Save: the views that need it are to be saved, asking as
+    // File > Batch Save does, over `parent`.
+    void saveRequested(const std::vector<CScopeView*>& views, QWidget* parent);
+};
+
+// The one notifier of the browse windows.
+BrowseEvents& TheBrowseEvents();

@@ -19,6 +19,7 @@
 #include "res/CommandIds.h"
 #include "ui/MenuResource.h"
 #include "ui/VisualManager.h"
+#include "view/WindowHost.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -206,14 +207,11 @@ void CBrowseView::RegisterCommands()
     // application answers with the commands.
     for (UINT id : {ID_PROCESS_COLOR_COMPOSITE, ID_PROCESS_EDF})
         OnUpdateCommand(id, [id](CommandUi& ui) {
-            const BrowseHost& host = BrowseHostTable();
-            ui.Enable(host.compositionEnabled && host.compositionEnabled(id));
+            BrowseHost* host = RegisteredBrowseHost();
+            ui.Enable(host && host->CompositionEnabled(id));
         });
     for (UINT id : {ID_PROCESS_STITCH, ID_PROCESS_HDR, ID_PROCESS_COLOR_COMPOSITE, ID_PROCESS_EDF})
-        OnCommand(id, [id] {
-            if (BrowseHostTable().runComposition)
-                BrowseHostTable().runComposition(id);
-        });
+        OnCommand(id, [id] { emit TheBrowseEvents().compositionRequested(id); });
     // The status panes of the browse layout.
     OnUpdateCommand(142, [this](CommandUi& ui) { ui.SetText(CountText()); });
     OnUpdateCommand(141, [this](CommandUi& ui) { ui.SetText(FocusText()); });
@@ -696,7 +694,7 @@ void CBrowseView::OnRightButtonUp(const QPoint& clientPoint, bool ctrl)
         viewport()->update();
     }
     std::unique_ptr<QMenu> menu = BuildPopupMenu(g_bAstronomy ? kAstronomyMenu : kOrdinaryMenu,
-                                                 BrowseHostTable().mainWindow);
+                                                 HostMainWindow());
     if (!menu)
         return;
     parlo_menu(menu.get());
@@ -708,7 +706,7 @@ void CBrowseView::OnRightButtonUp(const QPoint& clientPoint, bool ctrl)
 
 void CBrowseView::OpenItems(bool onlySingle)
 {
-    QWidget* main = BrowseHostTable().mainWindow;
+    QWidget* main = HostMainWindow();
     if (onlySingle) {
         if (const BrowseItem* item = FindSingleSelectedBrowseItem())
             PostMessage(main, wm::OpenPath, 0, 0, MakeBlock(item->SourcePath()));

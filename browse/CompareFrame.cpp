@@ -1,14 +1,15 @@
 #include "browse/CompareFrame.h"
 
-#include "browse/BrowseHost.h"
+#include "browse/DetachPanes.h"
 #include "browse/CompareDlg.h"
 #include "browse/CompareView.h"
 #include "libs/parlo/parlo.h"
 #include "platform/Messages.h"
 #include "res/CommandIds.h"
 #include "view/ScopeView.h"
-#include "view/ViewServices.h"
+#include "view/ViewEvents.h"
 #include "ui/MdiChildFrame.h"
+#include "view/WindowHost.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -34,14 +35,14 @@ CCompareFrame::CCompareFrame()
     // The tab menu's Close and Close All But This, as for the other child windows.
     OnCommand(ID_MDI_CLOSE, [this] { SendMessage(this, WM_CLOSE); });
     OnCommand(ID_MDI_CLOSE_ALL_BUT_THIS, [this] {
-        if (QWidget* main = BrowseHostTable().mainWindow)
+        if (QWidget* main = HostMainWindow())
             SendMessage(main, wm::CloseAllChildrenBut, WPARAM(this));
     });
 }
 
 CCompareFrame::~CCompareFrame()
 {
-    if (QWidget* main = BrowseHostTable().mainWindow)
+    if (QWidget* main = HostMainWindow())
         PostMessage(main, wm::ChildFrameDestroyed);
     delete m_view;
     m_view = nullptr;
@@ -81,16 +82,13 @@ void CCompareFrame::OnMdiActivate(bool active)
 {
     m_active = active;
     if (active) {
-        const BrowseHost& host = BrowseHostTable();
-        if (host.closeOtherCountDialogs)
-            host.closeOtherCountDialogs();
+        CloseImageCountDialogs();
         if (m_view) {
             const CompareZoom zoom = m_view->Zoom();
-            if (const auto show = ViewServicesTable().showZoomInToolbar)
-                show(unsigned(zoom.num), unsigned(zoom.den));
+            emit ViewEvents::Instance().zoomShown(unsigned(zoom.num), unsigned(zoom.den));
         }
     }
-    if (QWidget* main = BrowseHostTable().mainWindow)
+    if (QWidget* main = HostMainWindow())
         SendMessage(main, wm::StatusLayoutCompare, active ? 1 : 0);
     if (m_view)
         m_view->viewport()->update();
@@ -106,10 +104,8 @@ CCompareFrame* ActiveCompareFrame()
 
 CCompareFrame* OpenCompareWindow(CompareCells& cells)
 {
-    const BrowseHost& host = BrowseHostTable();
-    QWidget* made = host.createChildFrame
-                            ? host.createChildFrame(&CCompareFrame::CreateObject, kCompareFrameResource, true)
-                            : nullptr;
+    WindowHost* host = MainWindowHost();
+    QWidget* made = host ? host->CreateChildFrame(&CCompareFrame::CreateObject, kCompareFrameResource, true) : nullptr;
     auto* frame = qobject_cast<CCompareFrame*>(made);
     if (!frame)
         return nullptr;
@@ -119,16 +115,16 @@ CCompareFrame* OpenCompareWindow(CompareCells& cells)
 
 void InstallCompareHooks()
 {
-    ViewServices& services = ViewServicesTable();
-    services.refreshCompareViewsExcept = [](CScopeView*) {
+    ViewEvents& events = ViewEvents::Instance();
+    events.Listen("compare: other views", &ViewEvents::otherViewsRefresh, [](CScopeView*) {
         for (CCompareView* view : CompareViewList)
             view->viewport()->update();
-    };
-    services.compareImageChanged = [](CScopeView* changed) {
+    });
+    events.Listen("compare: image", &ViewEvents::imageChanged, [](CScopeView* changed) {
         for (CCompareView* view : CompareViewList)
             view->ImageChanged(changed);
-    };
-    services.liveViewPainted = [](CScopeView* live) {
+    });
+    events.Listen("compare: live", &ViewEvents::livePainted, [](CScopeView* live) {
         if (!LiveCompareView || !CompareFrameIsActiveTab(LiveCompareView))
             return;
         for (const CompareCell& cell : LiveCompareView->Cells())
@@ -136,18 +132,18 @@ void InstallCompareHooks()
                 LiveCompareView->RefreshLiveCells();
                 return;
             }
-    };
+    });
     // Image and live windows made later answer View > Compare.
     DeclareCommandHandlers(ID_VIEW_COMPARE, ID_VIEW_COMPARE);
-    services.installCompareCommands = [](CScopeView* view) {
+    events.Listen("compare: commands", &ViewEvents::viewMade, [](CScopeView* view) {
         view->OnCommand(ID_VIEW_COMPARE, [view] { OnCompare(view); });
         view->OnUpdateCommand(ID_VIEW_COMPARE, [view](CommandUi& ui) { ui.Enable(CanCompare(view)); });
-    };
-    services.compareViewClosing = [](CScopeView* closing) {
+    });
+    events.Listen("compare: closing", &ViewEvents::viewClosing, [](CScopeView* closing) {
         // Removing a view may close a compare window and change the list.
         const std::vector<CCompareView*> views = CompareViewList;
         for (CCompareView* view : views)
             if (std::find(CompareViewList.begin(), CompareViewList.end(), view) != CompareViewList.end())
                 view->RemoveView(closing);
-    };
+    });
 }

@@ -13,8 +13,8 @@
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
+#include "view/ViewEvents.h"
 #include "view/ViewMetrics.h"
-#include "view/ViewServices.h"
 #include "view/ZoomSteps.h"
 
 #include <QApplication>
@@ -273,8 +273,7 @@ void CCompareView::SetZoom(int num, int den)
 
 void CCompareView::ShowZoom() const
 {
-    if (const auto show = ViewServicesTable().showZoomInToolbar)
-        show(unsigned(m_zoom.num), unsigned(m_zoom.den));
+    emit ViewEvents::Instance().zoomShown(unsigned(m_zoom.num), unsigned(m_zoom.den));
 }
 
 void CCompareView::ZoomFit(int mode)

@@ -1,9 +1,11 @@
 #include "browse/FoldersPane.h"
 
 #include "browse/BrowseFrame.h"
-#include "browse/BrowseHost.h"
+#include "app/ProcessState.h"
+#include "app/ProfileSaveFolder.h"
 #include "browse/BrowseView.h"
 #include "libs/parlo/parlo.h"
+#include "libs/velcor/velcor.h"
 #include "platform/Dpi.h"
 #include "platform/Messages.h"
 #include "platform/ProfileStore.h"
@@ -59,7 +61,22 @@ QString DecodeFolder(const QByteArray& bytes)
     return path;
 }
 
+// The capture save folder of the edition's section, made when `create`; false
+// when there is none.
+bool CaptureFolder(QString& folder, bool create)
+{
+    return GetProfileSaveFolder(folder, g_bAstronomy ? QStringLiteral("Autoastro") : QStringLiteral("Auto"), create);
+}
+
 } // namespace
+
+QString RecordFolder()
+{
+    char16_t buffer[260] = {};
+    velcor_record_dir(buffer);
+    buffer[259] = 0;
+    return QString::fromUtf16(buffer);
+}
 
 CFoldersPane* CurrentFoldersPane()
 {
@@ -230,11 +247,10 @@ QAction* CFoldersPane::Action(UINT commandId) const
 
 void CFoldersPane::UpdateToolBar()
 {
-    const BrowseHost& host = BrowseHostTable();
     QString capture;
     // The folder is not made for a tooltip.
-    const bool haveCapture = host.captureFolder && host.captureFolder(capture, false);
-    const QString record = host.recordFolder ? host.recordFolder() : QString();
+    const bool haveCapture = CaptureFolder(capture, false);
+    const QString record = RecordFolder();
     auto set = [this](UINT id, bool enabled, const QString& tip) {
         if (QAction* action = Action(id)) {
             action->setEnabled(enabled);
@@ -335,23 +351,20 @@ void CFoldersPane::OnDoubleClick()
 void CFoldersPane::OnCaptureFolder()
 {
     QString folder;
-    const BrowseHost& host = BrowseHostTable();
-    if (host.captureFolder && host.captureFolder(folder, true))
+    if (CaptureFolder(folder, true))
         SelectFolder(folder);
 }
 
 void CFoldersPane::OnExploreCaptureFolder()
 {
     QString folder;
-    const BrowseHost& host = BrowseHostTable();
-    if (host.captureFolder && host.captureFolder(folder, true))
+    if (CaptureFolder(folder, true))
         ShellOpen(folder);
 }
 
 void CFoldersPane::OnExploreRecordFolder()
 {
-    const BrowseHost& host = BrowseHostTable();
-    const QString folder = host.recordFolder ? host.recordFolder() : QString();
+    const QString folder = RecordFolder();
     if (!folder.isEmpty())
         ShellOpen(folder);
 }

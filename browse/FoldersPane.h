@@ -86,4 +86,7 @@ private:
 // The folders pane; null when there is none. A pane still waiting to be first shown
 // is made by the maker the main window installs.
 CFoldersPane* CurrentFoldersPane();
+
+// The capture library's video record folder; empty when there is none.
+QString RecordFolder();
 void SetFoldersPaneMaker(std::function<void()> make);

@@ -37,6 +37,7 @@
 #include "view/ViewExtraCommands.h"
 #include "view/ViewSaveCommands.h"
 #include "view/ViewServices.h"
+#include "view/WindowHost.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -172,7 +173,7 @@ void CThumbnailView::OnHdr()
         return;
     }
     // The main window opens the result as a new untitled image and owns it from here.
-    if (QWidget* main = BrowseHostTable().mainWindow)
+    if (QWidget* main = HostMainWindow())
         PostMessage(main, wm::OpenDibInNewWindow, 0, 0, MakeBlock(DibHandle(merged)));
     else
         DibFree(merged);
@@ -193,7 +194,7 @@ void CThumbnailView::OnEdf()
     const MultiImageInputs inputs = CollectInputs();
     if (inputs.sources.size() < 2)
         return;
-    QWidget* main = BrowseHostTable().mainWindow;
+    QWidget* main = HostMainWindow();
     // Source 2: the images come from here, so the wizard has no selection page.
     constexpr int kImagesFromCaller = 2;
     CEdfPropertySheet sheet(kImagesFromCaller, main);
@@ -209,7 +210,7 @@ void CThumbnailView::OnEdf()
 void CThumbnailView::OnStitch()
 {
     const MultiImageInputs inputs = CollectInputs();
-    QWidget* main = BrowseHostTable().mainWindow;
+    QWidget* main = HostMainWindow();
     if (inputs.sources.empty() || !main)
         return;
     CStitchPropertySheet sheet(main);
@@ -256,7 +257,7 @@ void CThumbnailView::OnColorComposite()
         ::OnColorComposite(selected.front());
         return;
     }
-    OpenColorCompositeWith(ImageViewsOf(SelectedViewsBySelectionOrder()), BrowseHostTable().mainWindow);
+    OpenColorCompositeWith(ImageViewsOf(SelectedViewsBySelectionOrder()), HostMainWindow());
 }
 
 bool CThumbnailView::CollectReportData(std::vector<PackedDib*>& images, std::vector<MeasureRowTable>& tables)
@@ -289,12 +290,13 @@ bool CThumbnailView::CollectReportData(std::vector<PackedDib*>& images, std::vec
 
 void CThumbnailView::OnReport(const QString* templateName)
 {
-    if (!ViewReports().runReport)
+    IReportDriver* driver = ReportDriver();
+    if (!driver)
         return;
     std::vector<PackedDib*> images;
     std::vector<MeasureRowTable> tables;
     if (CollectReportData(images, tables))
-        ViewReports().runReport(images, tables, templateName);
+        driver->Run(images, tables, templateName);
 }
 
 bool CThumbnailView::CanInsertIntoDatabase() const
@@ -395,8 +397,7 @@ void CThumbnailView::RegisterCommands()
     OnUpdateCommand(ID_PROCESS_EDF, [this](CommandUi& ui) { ui.Enable(CanFocusStack()); });
 
     OnCommand(ID_FILE_BATCH_SAVE, [this] {
-        if (BrowseHostTable().saveModifiedImages)
-            BrowseHostTable().saveModifiedImages(ImageViewsOf(SelectedViews()), window());
+        emit TheBrowseEvents().saveRequested(ImageViewsOf(SelectedViews()), window());
     });
     OnUpdateCommand(ID_FILE_BATCH_SAVE, [this](CommandUi& ui) { ui.Enable(CanBatchSave()); });
 
@@ -423,7 +424,7 @@ void CThumbnailView::RegisterCommands()
     OnCommand(ID_MEASURE_REPORT, [this] { OnReport(nullptr); });
     OnUpdateCommand(ID_MEASURE_REPORT, anyImageSelected);
     OnCommandRange(ID_FILE_REPORT_FIRST, ID_FILE_REPORT_LAST, [this](UINT id) {
-        const QStringList names = ViewReports().listTemplates ? ViewReports().listTemplates() : QStringList();
+        const QStringList names = ReportDriver() ? ReportDriver()->TemplateNames() : QStringList();
         const qsizetype index = qsizetype(id - ID_FILE_REPORT_FIRST);
         if (index < names.size())
             OnReport(&names[index]);

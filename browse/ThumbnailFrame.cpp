@@ -1,14 +1,13 @@
 #include "browse/ThumbnailFrame.h"
 
-#include "browse/BrowseHost.h"
 #include "browse/ThumbnailView.h"
 #include "libs/parlo/parlo.h"
 #include "platform/Messages.h"
 #include "res/CommandIds.h"
-#include "view/SaveServices.h"
 #include "view/ScopeView.h"
-#include "view/ViewServices.h"
+#include "view/ViewEvents.h"
 #include "ui/MdiChildFrame.h"
+#include "view/WindowHost.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -22,7 +21,7 @@ CThumbnailFrame::CThumbnailFrame()
     m_view = new CThumbnailView(this);
     OnCommand(ID_MDI_CLOSE, [this] { PostMessage(this, WM_CLOSE); });
     OnCommand(ID_MDI_CLOSE_ALL_BUT_THIS, [this] {
-        if (QWidget* main = BrowseHostTable().mainWindow)
+        if (QWidget* main = HostMainWindow())
             SendMessage(main, wm::CloseAllChildrenBut, WPARAM(this));
     });
 }
@@ -31,7 +30,7 @@ CThumbnailFrame::~CThumbnailFrame()
 {
     if (g_pThumbnailFrame == this)
         g_pThumbnailFrame = nullptr;
-    if (QWidget* main = BrowseHostTable().mainWindow)
+    if (QWidget* main = HostMainWindow())
         PostMessage(main, wm::ChildFrameDestroyed);
     delete m_view;
     m_view = nullptr;
@@ -80,7 +79,7 @@ void CThumbnailFrame::WatchSubWindow()
 void CThumbnailFrame::OnMdiActivate(bool active)
 {
     m_active = active;
-    if (QWidget* main = BrowseHostTable().mainWindow)
+    if (QWidget* main = HostMainWindow())
         SendMessage(main, wm::StatusLayoutThumbnails, active ? 1 : 0);
     if (m_view)
         m_view->viewport()->update();
@@ -92,29 +91,27 @@ bool ShowThumbnailFrame()
         g_pThumbnailFrame->Activate();
         return true;
     }
-    const BrowseHost& host = BrowseHostTable();
-    QWidget* made = host.createChildFrame
-                        ? host.createChildFrame(&CThumbnailFrame::CreateObject, kThumbnailFrameResource, true)
-                        : nullptr;
+    WindowHost* host = MainWindowHost();
+    QWidget* made = host ? host->CreateChildFrame(&CThumbnailFrame::CreateObject, kThumbnailFrameResource, true)
+                         : nullptr;
     return qobject_cast<CThumbnailFrame*>(made) != nullptr;
 }
 
 void InstallThumbnailHooks()
 {
-    ViewServices& services = ViewServicesTable();
-    services.updateThumbnail = [](CScopeView* view) {
+    // A view with a new picture or caption, a closing view, a live view's new frame.
+    ViewEvents& events = ViewEvents::Instance();
+    events.Listen("strip: changed", &ViewEvents::thumbnailChanged, [](CScopeView* view) {
         if (g_pThumbnailView)
             g_pThumbnailView->UpdateThumbnail(view);
-    };
-    services.thumbnailViewClosing = [](CScopeView* view) {
+    });
+    events.Listen("strip: closing", &ViewEvents::viewClosing, [](CScopeView* view) {
         if (g_pThumbnailView)
             g_pThumbnailView->RemoveView(view);
-    };
-    services.thumbnailLivePainted = [](CScopeView*) {
+    });
+    events.Listen("strip: live", &ViewEvents::livePainted, [](CScopeView*) {
         if (g_pThumbnailView)
             g_pThumbnailView->RefreshLiveCells();
-    };
-    // A renamed or re-titled image window shows its new caption.
-    SaveServicesTable().refreshThumbnail = services.updateThumbnail;
+    });
     DeclareThumbnailCommands();
 }

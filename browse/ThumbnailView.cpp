@@ -4,7 +4,6 @@
 #include "app/BrandInfo.h"
 #include "app/LiveGeometry.h"
 #include "app/ProcessState.h"
-#include "browse/BrowseHost.h"
 #include "imaging/DibConvert.h"
 #include "libs/ostimar/ostimar.h"
 #include "libs/parlo/parlo.h"
@@ -19,11 +18,10 @@
 #include "ui/VisualManager.h"
 #include "view/OpenViews.h"
 #include "view/ReportCommands.h"
-#include "view/SaveServices.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
-#include "view/ViewServices.h"
+#include "view/WindowHost.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -422,14 +420,15 @@ void CThumbnailView::mouseDoubleClickEvent(QMouseEvent* e)
 
 void CThumbnailView::FillReportMenu(QMenu* menu)
 {
-    if (!ViewReports().buildMenu)
+    const IReportDriver* driver = ReportDriver();
+    if (!driver)
         return;
     const auto isFirstTemplate = [](const QAction* item) { return item->data().toUInt() == ID_FILE_REPORT_FIRST; };
     for (QAction* action : menu->actions()) {
         QMenu* popup = action->menu();
         if (popup && std::any_of(popup->actions().cbegin(), popup->actions().cend(), isFirstTemplate)) {
             CommandUi ui(ID_FILE_REPORT_FIRST);
-            ViewReports().buildMenu(popup, RunUpdate(ui) && ui.IsEnabled());
+            FillReportPopup(popup, driver->TemplateNames(), RunUpdate(ui) && ui.IsEnabled());
         }
     }
 }
@@ -438,7 +437,7 @@ void CThumbnailView::OnRightButtonUp(const QPoint& clientPoint)
 {
     RepaintViewRect(m_strip.RightClickSelect(ViewPoint(clientPoint), viewport()->width()));
     std::unique_ptr<QMenu> menu =
-        BuildPopupMenu(g_bAstronomy ? kAstronomyMenu : kOrdinaryMenu, BrowseHostTable().mainWindow);
+        BuildPopupMenu(g_bAstronomy ? kAstronomyMenu : kOrdinaryMenu, HostMainWindow());
     if (!menu)
         return;
     parlo_menu(menu.get());
@@ -468,19 +467,19 @@ void CThumbnailView::keyPressEvent(QKeyEvent* e)
 // Files and images dropped on the strip open as when dropped on the main window.
 void CThumbnailView::dragEnterEvent(QDragEnterEvent* e)
 {
-    if (QWidget* main = BrowseHostTable().mainWindow)
+    if (QWidget* main = HostMainWindow())
         QCoreApplication::sendEvent(main, e);
 }
 
 void CThumbnailView::dragMoveEvent(QDragMoveEvent* e)
 {
-    if (QWidget* main = BrowseHostTable().mainWindow)
+    if (QWidget* main = HostMainWindow())
         QCoreApplication::sendEvent(main, e);
 }
 
 void CThumbnailView::dropEvent(QDropEvent* e)
 {
-    if (QWidget* main = BrowseHostTable().mainWindow)
+    if (QWidget* main = HostMainWindow())
         QCoreApplication::sendEvent(main, e);
 }
 

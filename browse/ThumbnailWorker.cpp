@@ -4,7 +4,8 @@
 #include "browse/BrowseStore.h"
 #include "browse/BrowseViewLink.h"
 #include "browse/ThumbnailCache.h"
-#include "browse/fits/FitsReader.h"
+#include "imagefiles/SerFile.h"
+#include "imagefiles/fits/FitsReader.h"
 #include "imaging/DibConvert.h"
 #include "libs/tessaro/Tessaro.h"
 #include "ui/LibraryImage.h"
@@ -60,7 +61,6 @@ std::atomic<int> g_passDone{0};
 std::atomic<int> g_startIndex{0};
 QString g_currentFolder;
 std::atomic<ThumbnailDecodeHook> g_decodeHook{nullptr};
-std::atomic<SerFirstFrameLoader> g_serLoader{nullptr};
 
 // The worker's thread; a process that ends without the exit sequence still stops
 // it before the list goes away.
@@ -260,14 +260,6 @@ void RestartThumbnailWorkerAt(int firstVisible)
     }
 }
 
-void SetSerFirstFrameLoader(SerFirstFrameLoader load) { g_serLoader = load; }
-
-PackedDib* LoadSerFirstFrameIfAny(const QString& path)
-{
-    const SerFirstFrameLoader load = g_serLoader;
-    return load ? load(path) : nullptr;
-}
-
 void SetThumbnailDecodeHook(ThumbnailDecodeHook hook)
 {
     g_decodeHook = hook;
@@ -287,7 +279,7 @@ ThumbnailSourceResult LoadThumbnailSource(const QString& path, BrowseItem& item)
     int fullHeight = 0;
     if (g_bAstronomy) {
         if (Matches(path, ".ser")) {
-            image = LoadSerFirstFrameIfAny(path);
+            image = LoadSerFirstFrame(path);
         } else if (Matches(path, ".fit") || Matches(path, ".fits")) {
             image = ReadFitsImage(path);
         } else {

@@ -50,12 +50,6 @@ void ResumeThumbnailWorker(int firstVisible);
 // During a pass, begins it again at the new first visible item.
 void RestartThumbnailWorkerAt(int firstVisible);
 
-// The SER reader's first frame of a movie (the file closed again), which lies above
-// the browser; null until the application sets it. Called from the worker as well.
-using SerFirstFrameLoader = PackedDib* (*)(const QString& path);
-void SetSerFirstFrameLoader(SerFirstFrameLoader load);
-PackedDib* LoadSerFirstFrameIfAny(const QString& path);
-
 // Test hook: called with each source path right before it is decoded.
 using ThumbnailDecodeHook = void (*)(const QString& path);
 void SetThumbnailDecodeHook(ThumbnailDecodeHook hook);

@@ -1,13 +1,13 @@
 #include "browse/ViewBrowseServices.h"
 
 #include "browse/BrowseFrame.h"
-#include "browse/BrowseHost.h"
 #include "browse/BrowsePropertiesBox.h"
 #include "browse/FoldersPane.h"
 #include "browse/ThumbnailView.h"
 #include "platform/Messages.h"
 #include "platform/ProfileStore.h"
-#include "view/ViewServices.h"
+#include "view/ViewEvents.h"
+#include "view/WindowHost.h"
 
 #include <QString>
 #include <QWidget>
@@ -37,13 +37,13 @@ void BrowseToFolder(const QString& folder)
     }
     ShowBrowseFrame();
     if (AppProfile().GetInt(QStringLiteral("Settings"), QStringLiteral("AutoFoldersPane"), 1) != 0)
-        if (QWidget* main = BrowseHostTable().mainWindow)
+        if (QWidget* main = HostMainWindow())
             PostMessage(main, wm::ShowPane, WPARAM(kThumbnailFoldersPane));
 }
 
 void InstallViewBrowseServices()
 {
-    ViewServices& services = ViewServicesTable();
-    services.browseFolder = &BrowseToFolder;
-    services.showFileProperties = &ShowFileProperties;
+    ViewEvents& events = ViewEvents::Instance();
+    events.Listen("browse: folder", &ViewEvents::folderBrowseRequested, &BrowseToFolder);
+    events.Listen("browse: properties", &ViewEvents::filePropertiesRequested, &ShowFileProperties);
 }

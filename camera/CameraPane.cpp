@@ -754,8 +754,7 @@ bool CCameraPane::OnPaneMenuCommand(UINT commandId)
         break;
     case ID_CAMERA_SETTINGS:
         // The preferences open at their options page.
-        if (CameraPaneHooks().openPreferences)
-            CameraPaneHooks().openPreferences(g_bAstronomy ? 8 : 7);
+        emit preferencesRequested(g_bAstronomy ? 8 : 7);
         break;
     default:
         break;

@@ -13,24 +13,11 @@
 #include <QTimer>
 
 #include <array>
-#include <functional>
 #include <memory>
 #include <vector>
 
 class CCameraBaseDlg;
 
-// What the pane asks of the live source's windows above it. The live frame fills
-// the entries it has built; an empty entry does nothing.
-struct CameraPaneServices
-{
-    // Switches the live source to a codec (a network codec index or a FourCC).
-    std::function<void(int codec)> setLiveCodec;
-    // Starts (1) or stops (0) recording the live source.
-    std::function<void(int start)> toggleLiveRecording;
-    // Opens the preferences over the main window at the start page.
-    std::function<void(int startPage)> openPreferences;
-};
-CameraPaneServices& CameraPaneHooks();
 
 // The capture's busy bits through the pane: set (on) or cleared, then told to every
 // shown group with the caller's two values.
@@ -139,6 +126,10 @@ public:
     int KeptGroupIndex(CameraDialog which) const;
     // The group the anti-flicker group of its layout sends exposure refreshes to.
     CameraDialog ExposureWindowOf(CameraDialog antiFlicker) const;
+
+signals:
+    // The pane menu's Settings: the preferences are asked for at their options page.
+    void preferencesRequested(int startPage);
 
 protected:
     void OnTaskCommand(UINT commandId) override;

@@ -10,6 +10,8 @@
 #include "camera/CameraDialogs.h"
 #include "camera/CameraNoticeRoutes.h"
 #include "camera/CameraProbes.h"
+#include "capture/LiveRecording.h"
+#include "capture/LiveSetters.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/camsdk/QuorbelExports.h"
 #include "platform/Messages.h"
@@ -73,12 +75,6 @@ const QuorbelEntryPoints* NetworkSdk()
 }
 
 } // namespace
-
-CameraPaneServices& CameraPaneHooks()
-{
-    static CameraPaneServices services;
-    return services;
-}
 
 void NotifyCaptureState(bool on, std::uint32_t bits)
 {
@@ -604,8 +600,7 @@ void CCameraPane::CarryOutNotice(CameraDialog which, int action, int id, int val
         if (!m_camera || !combo || combo->currentIndex() == value)
             break;
         combo->setCurrentIndex(value);
-        if (CameraPaneHooks().setLiveCodec)
-            CameraPaneHooks().setLiveCodec(value);
+        SetLiveCodec(value);
         break;
     }
     case NoticeAction::FocusSlider: {
@@ -687,7 +682,7 @@ void CCameraPane::OnBridgeNotify(std::uint32_t bits)
     if (bits & 0x400)
         if (auto* preview = static_cast<CCameraPreviewDlg*>(pane->Dialog(D::Preview)); preview && !preview->RecordRequested()) {
             preview->SetRecordRequested(true);
-            if (CameraPaneHooks().toggleLiveRecording)
-                CameraPaneHooks().toggleLiveRecording(1);
+            if (CScopeFrame* live = g_pLiveFrame)
+                ToggleLiveRecording(live, true);
         }
 }

@@ -6,7 +6,7 @@
 #include "capture/NamingBlock.h"
 #include "capture/OutputFolders.h"
 #include "capture/RecordNaming.h"
-#include "capture/SaveFolders.h"
+#include "app/SaveFolders.h"
 #include "capture/SaveFormats.h"
 #include "capture/TriggerOutput.h"
 #include "libs/parlo/parlo.h"

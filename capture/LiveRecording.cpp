@@ -111,13 +111,15 @@ bool ReportRecordingFailure(HVELCOR handle)
     return true;
 }
 
+void StartPauseTimer(CScopeFrame* frame, unsigned ms);
+void KillPauseTimer(CScopeFrame* frame);
+
 // Ends the batch of the frame.
 void EndBatch(CScopeFrame* frame)
 {
     LiveBatchRecording() = BatchRecordState();
     frame->SetBatchRecording(false);
-    if (const auto& kill = BatchPauseEnv().kill)
-        kill(frame);
+    KillPauseTimer(frame);
 }
 
 // A recording that starts while a batch runs belongs to it.
@@ -144,9 +146,8 @@ void ContinueBatch(CScopeFrame* frame, HVELCOR handle)
         EndBatch(frame);
         return;
     }
-    const BatchPauseEnvironment& env = BatchPauseEnv();
-    batch.pauseStartTick = env.tick();
-    env.start(frame, batch.interval * 1000u);
+    batch.pauseStartTick = std::uint32_t(LiveStatusClock());
+    StartPauseTimer(frame, batch.interval * 1000u);
 }
 
 constexpr const char* kPauseTimerName = "batchPauseTimer";
@@ -185,13 +186,6 @@ bool IsBatchRecording(const CScopeFrame* frame)
     return frame && LiveBatchRecording().frame == frame;
 }
 
-BatchPauseEnvironment& BatchPauseEnv()
-{
-    static BatchPauseEnvironment env{[] { return std::uint32_t(LiveStatusEnv().clock()); }, &StartPauseTimer,
-                                     &KillPauseTimer};
-    return env;
-}
-
 QString RecordingFailureReason(int failure)
 {
     QString text = GetSystemErrorText(std::uint32_t(failure));
@@ -220,7 +214,7 @@ void OnRecordingStopped(CScopeFrame* frame, int code)
 
 void OnBatchPauseElapsed(CScopeFrame* frame)
 {
-    BatchPauseEnv().kill(frame);
+    KillPauseTimer(frame);
     const BatchRecordState& batch = LiveBatchRecording();
     const HVELCOR handle = HandleOf(frame);
     if (!handle || !IsBatchRecording(frame) || batch.done >= batch.total || !RecordingMayStart(frame) ||

@@ -6,7 +6,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 
 class CScopeFrame;
 
@@ -27,15 +26,6 @@ struct BatchRecordState
 BatchRecordState& LiveBatchRecording();
 // A batch runs in the frame.
 bool IsBatchRecording(const CScopeFrame* frame);
-
-// The clock and the pause timer of a batch.
-struct BatchPauseEnvironment
-{
-    std::function<std::uint32_t()> tick;                    // milliseconds
-    std::function<void(CScopeFrame*, unsigned ms)> start;   // its end calls OnBatchPauseElapsed
-    std::function<void(CScopeFrame*)> kill;
-};
-BatchPauseEnvironment& BatchPauseEnv();
 
 // The library's capture-state notice reached the live view (code 1: a recording
 // ended): a batch goes on with its pause. A recording that stopped on a failure

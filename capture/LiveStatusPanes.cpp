@@ -62,45 +62,45 @@ QString RecordingPath(HVELCOR handle)
     return QString::fromUtf16(path);
 }
 
+// Bytes free on the folder's disk; 0 when it cannot be read.
+std::uint64_t FreeSpaceOf(const QString& folder)
+{
+    std::error_code error;
+    const auto space = std::filesystem::space(folder.toStdString(), error);
+    return error ? 0 : std::uint64_t(space.available);
+}
+
+// Bytes of the file; 0 when it is missing.
+std::uint64_t FileSizeOf(const QString& file)
+{
+    const QFileInfo info(file);
+    return info.exists() ? std::uint64_t(info.size()) : 0;
+}
+
 // The free space of the file's folder, read when not read yet, on every other
 // tick, or while the file is still empty.
 std::uint64_t FreeSpaceFor(const QString& file, bool refresh)
 {
     LiveStatusState& s = LiveStatus();
     if (s.freeBytes < 0 || refresh)
-        s.freeBytes = std::int64_t(LiveStatusEnv().freeSpace(QFileInfo(file).absolutePath()));
+        s.freeBytes = std::int64_t(FreeSpaceOf(QFileInfo(file).absolutePath()));
     return std::uint64_t(std::max<std::int64_t>(s.freeBytes, 0));
 }
 
 } // namespace
 
-LiveStatusEnvironment& LiveStatusEnv()
+std::int64_t LiveStatusClock()
 {
-    static LiveStatusEnvironment env{
-        // The capture library's tick: its recording start times count on it.
-        [] {
-            return std::int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                    std::chrono::steady_clock::now().time_since_epoch())
-                                    .count());
-        },
-        [](const QString& folder) -> std::uint64_t {
-            std::error_code error;
-            const auto space = std::filesystem::space(folder.toStdString(), error);
-            return error ? 0 : std::uint64_t(space.available);
-        },
-        [](const QString& file) -> std::uint64_t {
-            const QFileInfo info(file);
-            return info.exists() ? std::uint64_t(info.size()) : 0;
-        },
-    };
-    return env;
+    return std::int64_t(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
 }
 
 const LiveStatusOutput& LiveStatusPaneOutput()
 {
     // Each looks the live window's service up when called: start-up fills them later.
     static const LiveStatusOutput out{
-        [] { return LiveStatusEnv().clock(); },
+        &LiveStatusClock,
         [](unsigned pane, const QString& text) {
             if (LiveWindowHooks().setStatusPaneText)
                 LiveWindowHooks().setStatusPaneText(pane, text);
@@ -167,7 +167,7 @@ void UpdateCaptureStatus(CVideoFrame* frame, const LiveStatusOutput& out)
         const QString file = LiveAutoCaptureSettings().path;
         if (t.videoFile && queues && const_cast<CaptureQueues*>(queues)->HasVideoWriter() && QFileInfo::exists(file)) {
             p.writerOpen = true;
-            p.fileBytes = LiveStatusEnv().fileSize(file);
+            p.fileBytes = FileSizeOf(file);
             p.freeBytes = FreeSpaceFor(file, refresh);
         }
         SetPane(out, kCapturePane, FormatTimedCaptureStatus(p, DefaultStatusTexts()));
@@ -184,7 +184,7 @@ void UpdateCaptureStatus(CVideoFrame* frame, const LiveStatusOutput& out)
         p.timeLimit = unsigned(std::max(0, velcor_get_timelimit(handle)));
         p.frameLimit = unsigned(std::max(0, velcor_get_framelimit(handle)));
         p.frames = unsigned(std::max(0, velcor_get_framecount(handle)));
-        p.fileBytes = LiveStatusEnv().fileSize(path);
+        p.fileBytes = FileSizeOf(path);
         p.freeBytes = FreeSpaceFor(path, refresh || p.fileBytes == 0);
         s.recordingNote.clear();
         const QString text = FormatRecordingStatus(p, DefaultStatusTexts());

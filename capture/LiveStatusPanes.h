@@ -13,14 +13,9 @@ class CScopeFrame;
 class CScopeView;
 class CVideoFrame;
 
-// What the panes read besides the capture library: the clock and the disk.
-struct LiveStatusEnvironment
-{
-    std::function<std::int64_t()> clock;                            // milliseconds, steady
-    std::function<std::uint64_t(const QString& folder)> freeSpace;  // bytes free on its disk
-    std::function<std::uint64_t(const QString& file)> fileSize;     // bytes; 0 when missing
-};
-LiveStatusEnvironment& LiveStatusEnv();
+// Milliseconds of a steady clock: the capture library's tick, on which its
+// recording start times count.
+std::int64_t LiveStatusClock();
 
 // The frame's progress state that the camera dialogs, the trigger group and the
 // batch recording set; one live frame exists at a time.
@@ -49,7 +44,7 @@ struct LiveStatusOutput
     std::function<void(unsigned pane, const QString& tip)> setTip;
     std::function<void(unsigned pane, int percent)> setProgress; // -1 hides the bar
 };
-// The program's: the live window's status panes and LiveStatusEnv()'s clock.
+// The program's: the live window's status panes and LiveStatusClock().
 const LiveStatusOutput& LiveStatusPaneOutput();
 
 // Shows why a recording stopped in the capture pane until the next one starts.

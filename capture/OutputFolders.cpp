@@ -2,7 +2,7 @@
 
 #include "app/BrandInfo.h"
 #include "app/ErrorBoxes.h"
-#include "capture/SaveFolders.h"
+#include "app/SaveFolders.h"
 #include "libs/parlo/parlo.h"
 #include "platform/MessageBox.h"
 

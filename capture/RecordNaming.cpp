@@ -3,7 +3,7 @@
 #include "app/FileNaming.h"
 #include "app/dialogs/RecordRenameDlg.h"
 #include "capture/CaptureSettings.h"
-#include "capture/SaveFolders.h"
+#include "app/SaveFolders.h"
 #include "capture/TriggerOutput.h"
 
 #include <QDir>

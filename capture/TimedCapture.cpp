@@ -1,7 +1,6 @@
 #include "capture/TimedCapture.h"
 
 #include "app/BrandInfo.h"
-#include "app/LiveFrameAccess.h"
 #include "app/LiveGeometry.h"
 #include "app/ProcessState.h"
 #include "capture/AutoSheet.h"
@@ -102,7 +101,7 @@ void StopAutoCapture(CScopeFrame* frame)
     TimedCaptureState& s = LiveTimedCapture();
     if (s.videoFile)
         QueueVideoFrame(nullptr); // closes the file once the frames before it are written
-    TimedCaptureEnv().killTimer(frame);
+    KillTickTimer(frame);
     frame->SetTimedCaptureRunning(false);
     if (const HVELCOR handle = TimedCaptureHandleOf(frame))
         velcor_control_framerate(handle, 0);
@@ -139,7 +138,7 @@ bool StartCapture(CScopeFrame* frame, HVELCOR handle, bool everyFrame, int inter
     if (everyFrame)
         velcor_control_framerate(handle, 1);
     else
-        TimedCaptureEnv().startTimer(frame, unsigned(std::max(1, interval)) * 1000u);
+        StartTickTimer(frame, unsigned(std::max(1, interval)) * 1000u);
     NotifyBusy(1);
     return true;
 }
@@ -178,12 +177,6 @@ TimedCaptureState& LiveTimedCapture()
     return state;
 }
 
-TimedCaptureEnvironment& TimedCaptureEnv()
-{
-    static TimedCaptureEnvironment env{&StartTickTimer, &KillTickTimer, &RunAutoSheet, &ShowFailureBox};
-    return env;
-}
-
 void ToggleAutoCapture(CScopeFrame* frame)
 {
     if (!frame)
@@ -210,7 +203,7 @@ void ToggleAutoCapture(CScopeFrame* frame)
 
     AutoCaptureSettings& settings = LiveAutoCaptureSettings();
     settings = LoadAutoCaptureSettings();
-    if (!TimedCaptureEnv().runWizard(settings, CaptureFormatOf(frame) == VELCOR_FORMAT_RAW, frame))
+    if (!RunAutoSheet(settings, CaptureFormatOf(frame) == VELCOR_FORMAT_RAW, frame))
         return;
     if (settings.avi) {
         if (!queues)
@@ -221,7 +214,7 @@ void ToggleAutoCapture(CScopeFrame* frame)
                             LiveImageHeight(), quality, settings.frameRate);
         if (!writer) {
             // Nothing could be written: no capture runs into a file that is not there.
-            TimedCaptureEnv().showFailure(frame);
+            ShowFailureBox(frame);
             return;
         }
         queues->SetVideoWriter(writer, LiveImageWidth(), LiveImageHeight());
@@ -297,7 +290,7 @@ void OnAutoCaptureMessage(CScopeFrame* frame, int code)
     if (!frame)
         return;
     if (code == 1)
-        TimedCaptureEnv().showFailure(frame);
+        ShowFailureBox(frame);
     else if (code == 0 && frame->IsTimedCaptureRunning())
         StopAutoCapture(frame);
 }
@@ -331,7 +324,7 @@ void OnTimedCaptureVideoClosed(CScopeFrame* frame)
 {
     if (!frame)
         return;
-    TimedCaptureEnv().killTimer(frame);
+    KillTickTimer(frame);
     frame->SetTimedCaptureRunning(false);
     if (const HVELCOR handle = TimedCaptureHandleOf(frame))
         velcor_control_framerate(handle, 0);
@@ -340,7 +333,6 @@ void OnTimedCaptureVideoClosed(CScopeFrame* frame)
 
 void InstallTimedCaptureHooks()
 {
-    LiveFrameHooks().runTriggeredCapture = &RunTriggeredCapture;
     LiveViewHookTable().toggleAutoCapture = &ToggleAutoCapture;
     LiveViewHookTable().autoCaptureNotice = &OnAutoCaptureMessage;
 }

@@ -9,11 +9,9 @@
 
 #include <atomic>
 #include <climits>
-#include <functional>
 #include <thread>
 
 class CScopeFrame;
-class QWidget;
 
 // What the wizard edits and the capture reads (section "Auto" of the profile).
 struct AutoCaptureSettings
@@ -56,19 +54,6 @@ struct TimedCaptureState
     std::atomic<std::thread::id> uiThread{};
 };
 TimedCaptureState& LiveTimedCapture();
-
-// The timer, the wizard and the failure box of a timed capture.
-struct TimedCaptureEnvironment
-{
-    // Timer 3: OnAutoCaptureTick every `ms`.
-    std::function<void(CScopeFrame*, unsigned ms)> startTimer;
-    std::function<void(CScopeFrame*)> killTimer;
-    // The wizard over the settings; true when it ended with Finish.
-    std::function<bool(AutoCaptureSettings&, bool raw, QWidget* owner)> runWizard;
-    // "ids_videoautofail" with the information icon.
-    std::function<void(CScopeFrame*)> showFailure;
-};
-TimedCaptureEnvironment& TimedCaptureEnv();
 
 // Starts a timed capture, or stops the running one. A start does nothing while a
 // still is pending, a view is full screen, a batch runs or a video file is still

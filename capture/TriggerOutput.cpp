@@ -2,7 +2,7 @@
 
 #include "app/BrandInfo.h"
 #include "app/FileNaming.h"
-#include "capture/SaveFolders.h"
+#include "app/SaveFolders.h"
 #include "libs/tessaro/Tessaro.h"
 #include "platform/ProfileStore.h"
 

@@ -4,6 +4,7 @@
 #include "database/DbConnectDlg.h"
 #include "database/DbCreate.h"
 #include "database/DbFrame.h"
+#include "database/DbOptionDlg.h"
 #include "database/DbPasswordStore.h"
 #include "database/OdbcSource.h"
 #include "database/odbc/OdbcRecordset.h"
@@ -11,6 +12,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Messages.h"
 #include "platform/ProfileStore.h"
+#include "view/WindowHost.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -201,17 +203,10 @@ void ReportDbException(const DbError& error)
     AfxMessageBox(FormatDbException(error), MB_ICONEXCLAMATION);
 }
 
-DbFrameHost& DbFrameHostTable()
-{
-    static DbFrameHost host;
-    return host;
-}
-
 CDbFrame* OpenDbFrame()
 {
-    const DbFrameHost& host = DbFrameHostTable();
-    QWidget* frame = host.createChildFrame ? host.createChildFrame(&CDbFrame::CreateObject, kDbFrameIcon, true)
-                                           : nullptr;
+    WindowHost* host = MainWindowHost();
+    QWidget* frame = host ? host->CreateChildFrame(&CDbFrame::CreateObject, kDbFrameIcon, true) : nullptr;
     CurrentDbFrame = qobject_cast<CDbFrame*>(frame);
     return CurrentDbFrame;
 }
@@ -293,8 +288,8 @@ void OnDbDisconnect()
 
 void OnDbOptions()
 {
-    if (const auto& run = DbFrameHostTable().runOptionsDialog)
-        run();
+    CDbOptionDlg dialog(QApplication::activeWindow());
+    dialog.DoModal();
 }
 
 void OnDbAutoConnect()

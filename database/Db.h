@@ -117,23 +117,8 @@ extern CDbFrame* CurrentDbFrame;
 QString FormatDbException(const DbError& error);
 void ReportDbException(const DbError& error);
 
-// What the database needs from the main frame, which installs it: making an MDI
-// child frame (through its one way of making children).
-struct DbFrameHost
-{
-    const void* owner = nullptr;
-    std::function<QWidget*(const std::function<QWidget*()>& create, unsigned iconId, bool layout)> createChildFrame;
-    // The database options dialog (ID_DATABASE_OPTIONS); empty until it exists.
-    std::function<void()> runOptionsDialog;
-    // Opens an image in a new image window under `title` (the image and its
-    // measurement block); the new view, or null (the image stays with the caller).
-    std::function<CScopeView*(DibHandle& image, const QByteArray& measurements, const ImageMetadata* metadata,
-                              const QString& title)>
-        openImage;
-};
-DbFrameHost& DbFrameHostTable();
-
-// Opens the database window and makes it CurrentDbFrame.
+// Opens the database window (made the way every child frame is, through the main
+// window's host) and makes it CurrentDbFrame.
 CDbFrame* OpenDbFrame();
 // Replaces the current connection by one from the profile; the window follows.
 void ReconnectDb();

@@ -230,7 +230,7 @@ int CDbFrame::RegisterUpdates()
     OnUpdateCommand(ID_DATABASE_NEXT_PAGE, nextLast);
     OnUpdateCommand(ID_DATABASE_LAST_PAGE, nextLast);
     OnUpdateCommand(ID_DATABASE_BLANK, [](CommandUi& ui) { ui.Enable(false); });
-    OnUpdateCommand(ID_DATABASE_OPTIONS, [](CommandUi& ui) { ui.Enable(bool(DbFrameHostTable().runOptionsDialog)); });
+    OnUpdateCommand(ID_DATABASE_OPTIONS, [](CommandUi& ui) { ui.Enable(); });
     // The status panes of the database layout.
     OnUpdateCommand(563, [this](CommandUi& ui) {
         if (RecordsetOpen() && m_matchCount >= 0 && m_totalCount >= 0) {

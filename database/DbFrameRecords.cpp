@@ -24,6 +24,7 @@
 #include "ui/MetadataConversion.h"
 #include "ui/Texts.h"
 #include "view/ScopeView.h"
+#include "view/WindowHost.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -109,8 +110,8 @@ bool OpenDbImageInWindow(DbImage& image)
     ClearImageMetadata(metadata);
     FileInfoToMetadata(&metadata, &info);
     const QString title = image.fileName.isEmpty() ? QString() : u'*' + image.fileName;
-    const auto& open = DbFrameHostTable().openImage;
-    CScopeView* view = open ? open(dib, measurements, &metadata, title) : nullptr;
+    WindowHost* host = MainWindowHost();
+    CScopeView* view = host ? host->OpenImage(dib, measurements, &metadata, title) : nullptr;
     if (view)
         view->Document()->SetTitle(image.key);
     return view != nullptr;
@@ -374,8 +375,7 @@ void CDbFrame::OnSaveCellFileAs()
         return;
     const QTableWidgetItem* cell = m_list->item(menuRow, menuColumn);
     const QString proposed = SafeFileName(cell ? cell->text() : image.fileName);
-    const auto& choose = DbFileDialogsTable().saveFile;
-    const QString path = choose ? choose(this, proposed) : QString();
+    const QString path = ChooseDbFileToSave(this, proposed);
     if (path.isEmpty())
         return;
     if (!WriteBytes(path, image)) {
@@ -421,8 +421,7 @@ void CDbFrame::OnReplaceCellFile()
     const DbColumn* column = MenuFileColumn();
     if (!column || menuRow < 0 || !CurrentDb)
         return;
-    const auto& choose = DbFileDialogsTable().openFile;
-    const QString path = choose ? choose(this) : QString();
+    const QString path = ChooseDbFileToOpen(this);
     if (path.isEmpty())
         return;
     DbFieldValue value = DbFieldValue::Path(path);

@@ -36,26 +36,23 @@ bool IsWholeNumberType(int type)
 
 } // namespace
 
-DbFileDialogs& DbFileDialogsTable()
+QString ChooseDbFileToOpen(QWidget* parent)
 {
-    static DbFileDialogs table{
-        [](QWidget* parent) {
-            return QFileDialog::getOpenFileName(parent, QString(), QString(), QString(), nullptr,
-                                                QFileDialog::ReadOnly);
-        },
-        [](QWidget* parent, const QString& name) {
-            const qsizetype dot = name.lastIndexOf(u'.');
-            const QString extension = dot > 0 ? name.mid(dot + 1) : QString();
-            QFileDialog dialog(parent);
-            dialog.setAcceptMode(QFileDialog::AcceptSave);
-            dialog.setFileMode(QFileDialog::AnyFile);
-            dialog.setDefaultSuffix(extension);
-            dialog.selectFile(name);
-            if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-                return QString();
-            return dialog.selectedFiles().front();
-        }};
-    return table;
+    return QFileDialog::getOpenFileName(parent, QString(), QString(), QString(), nullptr, QFileDialog::ReadOnly);
+}
+
+QString ChooseDbFileToSave(QWidget* parent, const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString extension = dot > 0 ? name.mid(dot + 1) : QString();
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(extension);
+    dialog.selectFile(name);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().front();
 }
 
 QString DbPickerFormat(int dateFormat, bool timestamp)
@@ -183,8 +180,7 @@ CDbFileProperty::CDbFileProperty(const QString& name) : CMFCPropertyGridProperty
 void CDbFileProperty::OnClickButton(const QPoint&)
 {
     CMFCPropertyGridCtrl* grid = GetOwnerList();
-    const DbFileDialogs& dialogs = DbFileDialogsTable();
-    const QString path = dialogs.openFile ? dialogs.openFile(grid ? grid->window() : nullptr) : QString();
+    const QString path = ChooseDbFileToOpen(grid ? grid->window() : nullptr);
     if (path.isEmpty())
         return;
     SetInPlaceText(path);

@@ -19,15 +19,11 @@
 class CPropertyGridDateTimeProperty;
 struct DbColumn;
 
-// The file choosers of the database windows; tests put their own in place.
-struct DbFileDialogs
-{
-    // An existing file to open; empty when cancelled.
-    std::function<QString(QWidget* parent)> openFile;
-    // A file to write, proposing `name` with its extension; empty when cancelled.
-    std::function<QString(QWidget* parent, const QString& name)> saveFile;
-};
-DbFileDialogs& DbFileDialogsTable();
+// The file choosers of the database windows. An existing file to open; empty when
+// cancelled.
+QString ChooseDbFileToOpen(QWidget* parent);
+// A file to write, proposing `name` with its extension; empty when cancelled.
+QString ChooseDbFileToSave(QWidget* parent, const QString& name);
 
 // The display format of the date picker for a date format index (DbDateFormat),
 // with the time for a timestamp column.

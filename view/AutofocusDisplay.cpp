@@ -55,7 +55,7 @@ bool ZoneShown(const CScopeView& view)
     const LiveViewPart& live = *view.Live();
     if (live.AutofocusZone() < 0 || live.AutofocusClickTime() < 0)
         return false;
-    if (AutofocusClock()() - live.AutofocusClickTime() >= kZoneShownMs)
+    if (AutofocusClock() - live.AutofocusClickTime() >= kZoneShownMs)
         return false;
     return !AfZoneRect(live.AutofocusZone(), GridColumns(*link), GridRows(*link), LiveImageSize()).isEmpty();
 }
@@ -112,16 +112,13 @@ void PaintStatus(QPainter& painter, CScopeView& view, const QRect& display)
 
 } // namespace
 
-std::function<std::int64_t()>& AutofocusClock()
+std::int64_t AutofocusClock()
 {
-    static std::function<std::int64_t()> clock = [] {
-        static QElapsedTimer timer;
-        if (!timer.isValid())
-            timer.start();
-        // Never 0 or below: a click time below 0 means no click.
-        return timer.elapsed() + kZoneShownMs + 1;
-    };
-    return clock;
+    static QElapsedTimer timer;
+    if (!timer.isValid())
+        timer.start();
+    // Never 0 or below: a click time below 0 means no click.
+    return timer.elapsed() + kZoneShownMs + 1;
 }
 
 std::function<std::uint32_t()>& AutofocusStateSource()
@@ -152,7 +149,7 @@ void ShowAfZones(CScopeView* view)
 {
     if (!view || !view->Live())
         return;
-    view->Live()->SetAutofocusClickTime(AutofocusClock()());
+    view->Live()->SetAutofocusClickTime(AutofocusClock());
     view->viewport()->update();
 }
 

@@ -10,8 +10,9 @@
 
 class CScopeView;
 
-// Milliseconds of a steady clock; tests set their own.
-std::function<std::int64_t()>& AutofocusClock();
+// Milliseconds of a steady clock, always above the zone's display time: a click
+// time below 0 means no click.
+std::int64_t AutofocusClock();
 
 // The camera's autofocus state (1 focused, 2 focusing, 3 out of focus, 4 up,
 // 5 down); the camera pane fills it, empty means no state.

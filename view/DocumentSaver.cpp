@@ -13,7 +13,7 @@
 #include "view/ImageDocument.h"
 #include "view/ImageSave.h"
 #include "view/JpegBlockSegment.h"
-#include "view/ViewServices.h"
+#include "view/ViewEvents.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -23,8 +23,7 @@ namespace {
 
 void DocumentSaverAddToRecentFiles(const QString& path)
 {
-    if (ViewServicesTable().addToRecentFileList)
-        ViewServicesTable().addToRecentFileList(path);
+    emit ViewEvents::Instance().fileUsed(path);
 }
 
 // Writes the record's measurement block (none: removes it) into the JPEG file

@@ -1,5 +1,6 @@
 #include "view/ImageLoader.h"
 
+#include "imagefiles/fits/FitsReader.h"
 #include "libs/tessaro/Tessaro.h"
 #include "platform/FileNames.h"
 #include "ui/LibraryImage.h"
@@ -28,8 +29,13 @@ LoadFailure SerHeaderFailure(int result)
 
 } // namespace
 
-ImageLoader::ImageLoader(Edition edition, const ViewServices& services, UrlFetcher fetchUrl)
-    : m_edition(edition), m_services(services), m_fetchUrl(std::move(fetchUrl))
+ImageFileReaders ImageFileReaders::Files()
+{
+    return {&ReadSerHeader, &ReadSerFrame, &ReadFitsImage};
+}
+
+ImageLoader::ImageLoader(Edition edition, const ImageFileReaders& readers, UrlFetcher fetchUrl)
+    : m_edition(edition), m_readers(readers), m_fetchUrl(std::move(fetchUrl))
 {
 }
 
@@ -82,10 +88,10 @@ LoadedImage ImageLoader::LoadSer(const QString& path) const
 {
     LoadedImage result;
     result.source = ImageSource::Ser;
-    const int header = m_services.readSerHeader ? m_services.readSerHeader(path, &result.ser) : -1;
+    const int header = m_readers.readSerHeader ? m_readers.readSerHeader(path, &result.ser) : -1;
     if (header < 0)
         return Failed(ImageSource::Ser, SerHeaderFailure(header));
-    result.image.reset(m_services.readSerFrame ? m_services.readSerFrame(&result.ser, 0) : nullptr);
+    result.image.reset(m_readers.readSerFrame ? m_readers.readSerFrame(&result.ser, 0) : nullptr);
     // A movie whose first frame cannot be read would leave its window empty; it
     // fails like any other load (the movie closes with the dropped state).
     if (!result.image)
@@ -95,7 +101,7 @@ LoadedImage ImageLoader::LoadSer(const QString& path) const
 
 DibHandle ImageLoader::LoadFits(const QString& path) const
 {
-    return DibHandle(m_services.readFitsImage ? m_services.readFitsImage(path) : nullptr);
+    return DibHandle(m_readers.readFitsImage ? m_readers.readFitsImage(path) : nullptr);
 }
 
 LoadedImage ImageLoader::LoadTft(const QString& path) const

@@ -10,6 +10,7 @@
 // result, and the measurement block comes back as the bytes stored, for the
 // layers above to check and take.
 
+#include "imagefiles/SerFile.h"
 #include "view/LoadedImage.h"
 #include "view/ViewServices.h"
 
@@ -17,6 +18,19 @@
 #include <QString>
 
 #include <functional>
+
+// The readers of the astronomy edition's own files. The program reads with those of
+// imagefiles/; a test gives its own, and an empty entry fails as a file that
+// cannot be read.
+struct ImageFileReaders
+{
+    int (*readSerHeader)(const QString& path, SerState* state) = nullptr;
+    PackedDib* (*readSerFrame)(SerState* state, int which) = nullptr;
+    PackedDib* (*readFitsImage)(const QString& path) = nullptr;
+
+    // The readers of imagefiles/.
+    static ImageFileReaders Files();
+};
 
 class ImageLoader
 {
@@ -29,9 +43,8 @@ public:
     // Fetches a URL into memory; the window supplies one that shows its progress.
     using UrlFetcher = std::function<UrlDownload(const QString& url)>;
 
-    // The SER and FITS readers come from `services`, which must outlive the
-    // loader. Without a fetcher every URL fails to download.
-    ImageLoader(Edition edition, const ViewServices& services, UrlFetcher fetchUrl = {});
+    // Without a fetcher every URL fails to download.
+    ImageLoader(Edition edition, const ImageFileReaders& readers, UrlFetcher fetchUrl = {});
 
     // A file or URL.
     LoadedImage Load(const QString& path) const;
@@ -52,6 +65,6 @@ private:
     LoadedImage AdoptLibraryResult(PackedDib* libraryImage, ImageFileInfo record) const;
 
     Edition m_edition;
-    const ViewServices& m_services;
+    ImageFileReaders m_readers;
     UrlFetcher m_fetchUrl;
 };

@@ -6,6 +6,8 @@
 #include "measure/layers/LayerSet.h"
 #include "app/TextFormat.h"
 #include "app/dialogs/SftDlg.h"
+#include "imagefiles/MetadataDefs.h"
+#include "imagefiles/fits/FitsWriter.h"
 #include "libs/tessaro/ImageFileInfo.h"
 #include "libs/tessaro/ImageMetadata.h"
 #include "libs/tessaro/Tessaro.h"
@@ -74,25 +76,9 @@ int SaveFits(const QString& path, const PackedDib* image, const ImageFileInfo& i
     const double exposure = captured && meta.exposureNumerator >= 1 && meta.exposureDenominator >= 1
         ? double(meta.exposureNumerator) / double(meta.exposureDenominator)
         : 0.0;
-    const std::int64_t timestamp = std::int64_t((std::uint64_t(meta.timeStampHigh) << 32) | meta.timeStampLow);
-    const SaveServices& services = SaveServicesTable();
-    constexpr int kNotWritten = -1;
-    if (onePlane) {
-        if (!services.writeFitsMono)
-            return kNotWritten;
-        return services.writeFitsMono(path, image, true, std::uint32_t(meta.gain), meta.cameraModel, meta.pixelWidth,
-                                      meta.pixelHeight, meta.binning, meta.dateTimeOriginal, meta.dateTimeDigitized,
-                                      meta.objectName, meta.sensorTemperature, meta.setTemperature, meta.imageType,
-                                      info.fitsCompression, info.fitsStretch, timestamp, meta.sequenceNumber,
-                                      exposure);
-    }
-    if (!services.writeFitsImage)
-        return kNotWritten;
-    return services.writeFitsImage(path, image, true, std::uint32_t(meta.gain), meta.cameraModel, meta.pixelWidth,
-                                   meta.pixelHeight, meta.binning, meta.dateTimeOriginal, meta.dateTimeDigitized,
-                                   meta.objectName, meta.sensorTemperature, meta.setTemperature, meta.imageType,
-                                   info.fitsCompression, info.fitsStretch, timestamp, meta.sequenceNumber,
-                                   info.monoSwitch != 0, exposure);
+    FitsWriteOptions options = CaptureFitsOptions(meta, info.fitsCompression, info.fitsStretch, exposure);
+    options.onePlaneIfGrey = info.monoSwitch != 0;
+    return onePlane ? WriteFitsMono(path, image, options) : WriteFitsImage(path, image, options);
 }
 
 } // namespace
@@ -108,9 +94,7 @@ int SaveWithImageFileLibrary(const QString& path, const PackedDib* image, ImageF
         return 0;
     const WaitCursor cursor(waitCursor && SaveShowsWaitCursor(image->biWidth, image->biHeight));
     if (info) {
-        const SaveServices& services = SaveServicesTable();
-        if ((info->timeStamp1 || info->timeStamp2) && services.isMetadataFieldEnabled &&
-            !services.isMetadataFieldEnabled(QStringLiteral("timestamp"))) {
+        if ((info->timeStamp1 || info->timeStamp2) && !IsMetadataFieldEnabled(QStringLiteral("timestamp"))) {
             info->timeStamp1 = 0;
             info->timeStamp2 = 0;
         }

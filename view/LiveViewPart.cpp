@@ -25,9 +25,9 @@
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
+#include "view/ViewEvents.h"
 #include "view/ViewMetrics.h"
 #include "view/ViewOverlays.h"
-#include "view/ViewServices.h"
 #include "view/ZoomSteps.h"
 
 #include <QApplication>
@@ -118,7 +118,7 @@ bool IsMonochrome(const LiveCameraLink& link) { return (link.modelFlags & kModel
 
 // --- Orientation -------------------------------------------------------------
 
-LiveViewPart::LiveViewPart(CScopeView& view) : m_view(view), m_frame(view.Frame()) {}
+LiveViewPart::LiveViewPart(CScopeView& view) : ViewCollaborator(view), m_frame(view.Frame()) {}
 
 QRectF LiveViewPart::TransformSensorRect(const QRectF& rect, bool toSensor) const
 {
@@ -214,8 +214,7 @@ void LiveViewPart::OnLiveFrameReady(WPARAM repaint)
             hooks.onLiveFrame(true);
     }
     // The line profile follows the video.
-    if (ViewServicesTable().refreshProfileIfShown)
-        ViewServicesTable().refreshProfileIfShown(&m_view);
+    emit ViewEvents::Instance().profileLineChanged(&m_view);
 }
 
 void LiveViewPart::OnCameraEvent(int code, int value)
@@ -800,10 +799,7 @@ void LiveViewPart::PaintPicture(QPainter& painter, const QRect& display)
 
 void LiveViewPart::OnPainted()
 {
-    if (ViewServicesTable().liveViewPainted)
-        ViewServicesTable().liveViewPainted(&m_view);
-    if (ViewServicesTable().thumbnailLivePainted)
-        ViewServicesTable().thumbnailLivePainted(&m_view);
+    emit ViewEvents::Instance().livePainted(&m_view);
 }
 
 int LiveViewPart::DrawLiveFrame(QPainter& painter, const QRect& dest, const QRect& source, const QSize& live)

@@ -9,6 +9,7 @@
 
 #include "platform/PostedMessage.h"
 #include "platform/WinTypes.h"
+#include "view/ViewCollaborator.h"
 #include "view/ZoomSteps.h"
 
 #include <QPoint>
@@ -23,7 +24,6 @@
 #include <functional>
 
 class CScopeFrame;
-class CScopeView;
 class QColor;
 class QPainter;
 
@@ -46,13 +46,11 @@ enum OverlayKind : int
     OverlayGuides = 4,
 };
 
-class LiveViewPart
+class LiveViewPart : private ViewCollaborator
 {
 public:
     // The part of `view`, whose frame is the live window.
     explicit LiveViewPart(CScopeView& view);
-    LiveViewPart(const LiveViewPart&) = delete;
-    LiveViewPart& operator=(const LiveViewPart&) = delete;
 
     CScopeView& View() const { return m_view; }
 
@@ -180,7 +178,6 @@ private:
     // The delta in image pixels from the last drag point to `point` (plus scroll).
     QPointF DragDelta(const QPoint& point) const;
 
-    CScopeView& m_view;
     CScopeFrame* m_frame;
     // The live camera rectangles by overlay kind (0 exposure, 1 white balance,
     // 2 region of interest, 3 black balance), in sensor pixels.

@@ -1,6 +1,6 @@
 #pragma once
 // The image windows' report commands hand their image and measurement rows to the
-// report driver, which lies above the view and sets these entries at start-up.
+// report driver, which lies above the view and registers itself at start-up.
 
 #include "imaging/PackedDib.h"
 
@@ -12,16 +12,25 @@
 struct MeasureRowTable;
 class QMenu;
 
-struct ViewReportHooks
+// The report driver above the view. The measurement module implements it and
+// registers it at start-up; the astronomy edition has no reports and registers none.
+class IReportDriver
 {
+public:
+    virtual ~IReportDriver() = default;
     // Fills a report from the template (the default one when null) and frees the
     // images.
-    void (*runReport)(std::vector<PackedDib*>& images, const std::vector<MeasureRowTable>& tables,
-                      const QString* templateName) = nullptr;
+    virtual void Run(std::vector<PackedDib*>& images, const std::vector<MeasureRowTable>& tables,
+                     const QString* templateName) = 0;
     // The template names the report popup lists, in its order.
-    QStringList (*listTemplates)() = nullptr;
-    // Fills a Report popup with one item per template, greyed unless `enabled`.
-    void (*buildMenu)(QMenu* popup, bool enabled) = nullptr;
+    virtual QStringList TemplateNames() const = 0;
 };
 
-ViewReportHooks& ViewReports();
+// The registered driver; null before start-up registers it and in the astronomy
+// edition.
+IReportDriver* ReportDriver();
+void SetReportDriver(IReportDriver* driver);
+
+// Fills a Report popup with one item per template name (ID_FILE_REPORT_FIRST + i,
+// "&" doubled), greyed unless `enabled`; one disabled "None" item when there is none.
+void FillReportPopup(QMenu* popup, const QStringList& names, bool enabled);

@@ -20,7 +20,7 @@
 
 class CMFCToolBarEx;
 struct ImageMetadata;
-struct SaveServices;
+struct FitsWriters;
 struct VelcorFrameInfo;
 struct LiveCameraLink;
 class CScopeRuler;
@@ -55,8 +55,8 @@ void OnStillCaptured(const void* data, unsigned size, const BITMAPINFOHEADER* he
 // exposure in seconds. True when written.
 bool WriteCaptureFits(const PackedDib* image, const ImageMetadata* meta, int compression, int stretch,
                       const QString& path);
-// The same through the writers of `services`; false when they have none for it.
-bool WriteCaptureFits(const SaveServices& services, const PackedDib* image, const ImageMetadata* meta,
+// The same through `writers`; false when they have none for it.
+bool WriteCaptureFits(const FitsWriters& writers, const PackedDib* image, const ImageMetadata* meta,
                       int compression, int stretch, const QString& path);
 // The same through the save dialog (FITS types only) when `dialog`, else straight
 // to `path` with ("Settings", "FitsStretch"). A failed write shows

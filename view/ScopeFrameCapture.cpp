@@ -27,6 +27,8 @@
 #include "view/CaptureRules.h"
 #include "view/ImageSave.h"
 #include "view/LiveWindowServices.h"
+#include "imagefiles/MetadataDefs.h"
+#include "imagefiles/fits/FitsWriter.h"
 #include "view/SaveServices.h"
 #include "view/ViewServices.h"
 #include "view/ScopeView.h"
@@ -46,9 +48,6 @@
 namespace {
 
 const QString kScopeFrameCaptureSettings = QStringLiteral("Settings");
-// What a writer that cannot write the image answers (E_NOTIMPL); also the answer
-// without a writer.
-constexpr int kFitsNotWrittenResult = int(0x80004001u);
 
 CVideoFrame* ScopeFrameCaptureVideoFrameOf(CScopeFrame* frame)
 {
@@ -62,8 +61,7 @@ const CVideoFrame* ScopeFrameCaptureVideoFrameOf(const CScopeFrame* frame)
 
 bool FieldEnabled(const char* key)
 {
-    const SaveServices& services = SaveServicesTable();
-    return !services.isMetadataFieldEnabled || services.isMetadataFieldEnabled(QString::fromLatin1(key));
+    return IsMetadataFieldEnabled(QString::fromLatin1(key));
 }
 
 template <std::size_t N>
@@ -301,7 +299,7 @@ void FillCaptureMetadata(CScopeFrame* frame, ImageMetadata* meta, const VelcorFr
         CopyText(meta->dateTimeDigitized, now);
 
     const SaveServices& services = SaveServicesTable();
-    if (services.metadataText) {
+    {
         const struct
         {
             const char* key;
@@ -314,7 +312,7 @@ void FillCaptureMetadata(CScopeFrame* frame, ImageMetadata* meta, const VelcorFr
         for (const auto& text : texts) {
             if (!FieldEnabled(text.key))
                 continue;
-            const QString value = services.metadataText(QString::fromLatin1(text.key));
+            const QString value = MetadataFieldText(QString::fromLatin1(text.key));
             if (!value.isEmpty())
                 CopyMetadataText(text.field, text.size, value.toUtf8().constData());
         }
@@ -343,10 +341,10 @@ void FillCaptureMetadata(CScopeFrame* frame, ImageMetadata* meta, const VelcorFr
         }
     }
 
-    if (services.metadataNumber && FieldEnabled("latitude") && FieldEnabled("longitude")) {
+    if (FieldEnabled("latitude") && FieldEnabled("longitude")) {
         double latitude = 0.0, longitude = 0.0;
-        if (services.metadataNumber(QStringLiteral("latitude"), true, latitude) &&
-            services.metadataNumber(QStringLiteral("longitude"), false, longitude)) {
+        if (MetadataFieldNumber(QStringLiteral("latitude"), true, latitude) &&
+            MetadataFieldNumber(QStringLiteral("longitude"), false, longitude)) {
             meta->latitude = std::int32_t(latitude * 1000000.0);
             meta->longitude = std::int32_t(longitude * 1000000.0);
         }
@@ -477,10 +475,8 @@ void CScopeFrame::SnapLiveFrame(bool still)
 
 void CScopeFrame::Snap()
 {
-    const LiveSaveHooks& live = LiveSaveHooksTable();
     if (UsesStillRoad(this)) {
-        if (live.grabStill)
-            live.grabStill(this, 0);
+        GrabStill(0);
         return;
     }
     SnapLiveFrame(false);
@@ -728,10 +724,10 @@ void CScopeFrame::OnDeviceCaptureRequest(int action)
 bool WriteCaptureFits(const PackedDib* image, const ImageMetadata* meta, int compression, int stretch,
                       const QString& path)
 {
-    return WriteCaptureFits(SaveServicesTable(), image, meta, compression, stretch, path);
+    return WriteCaptureFits(FitsWriters(), image, meta, compression, stretch, path);
 }
 
-bool WriteCaptureFits(const SaveServices& services, const PackedDib* image, const ImageMetadata* meta,
+bool WriteCaptureFits(const FitsWriters& writers, const PackedDib* image, const ImageMetadata* meta,
                       int compression, int stretch, const QString& path)
 {
     if (!image || !meta)
@@ -739,23 +735,9 @@ bool WriteCaptureFits(const SaveServices& services, const PackedDib* image, cons
     const double exposure = meta->exposureNumerator > 0 && meta->exposureDenominator > 0
                                 ? double(meta->exposureNumerator) / meta->exposureDenominator
                                 : 0.0;
-    const std::int64_t timestamp = std::int64_t((std::uint64_t(meta->timeStampHigh) << 32) | meta->timeStampLow);
-    int result = kFitsNotWrittenResult;
-    if (image->biCompression != BI_RGB) {
-        if (services.writeFitsMono)
-            result = services.writeFitsMono(path, image, true, std::uint32_t(meta->gain), meta->cameraModel,
-                                            meta->pixelWidth, meta->pixelHeight, meta->binning,
-                                            meta->dateTimeOriginal, meta->dateTimeDigitized, meta->objectName,
-                                            meta->sensorTemperature, meta->setTemperature, meta->imageType,
-                                            compression, stretch, timestamp, meta->sequenceNumber, exposure);
-    } else if (services.writeFitsImage) {
-        result = services.writeFitsImage(path, image, true, std::uint32_t(meta->gain), meta->cameraModel,
-                                         meta->pixelWidth, meta->pixelHeight, meta->binning, meta->dateTimeOriginal,
-                                         meta->dateTimeDigitized, meta->objectName, meta->sensorTemperature,
-                                         meta->setTemperature, meta->imageType, compression, stretch, timestamp,
-                                         meta->sequenceNumber, meta->monoSwitch != 0, exposure);
-    }
-    return result == 0;
+    const FitsWriteOptions options = CaptureFitsOptions(*meta, compression, stretch, exposure);
+    const auto write = image->biCompression != BI_RGB ? writers.mono : writers.image;
+    return write && write(path, image, options) == 0;
 }
 
 bool SaveFitsWithDialog(const PackedDib* image, const ImageMetadata* meta, bool dialog, const QString& path,

@@ -30,6 +30,7 @@
 #include "view/LiveViewHooks.h"
 #include "view/LiveViewPart.h"
 #include "view/VideoFrame.h"
+#include "view/ViewEvents.h"
 #include "view/ViewMetrics.h"
 #include "view/ViewOverlays.h"
 #include "view/ViewTools.h"
@@ -146,18 +147,15 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
     // first handler registered for an id is the one that runs.
     m_commands = std::make_unique<ViewCommandSet>(*this);
     m_centreMarker->RegisterCommands();
-    if (ViewServicesTable().installViewCommands)
-        ViewServicesTable().installViewCommands(this);
-    if (ViewServicesTable().installCompareCommands)
-        ViewServicesTable().installCompareCommands(this);
+    emit ViewEvents::Instance().viewMade(this);
 }
 
 void CScopeView::SetLivePart(std::unique_ptr<LiveViewPart> live)
 {
     m_live = std::move(live);
     // A live window joins an open strip at once; image windows join once they have a picture.
-    if (m_live && ViewServicesTable().updateThumbnail)
-        ViewServicesTable().updateThumbnail(this);
+    if (m_live)
+        emit ViewEvents::Instance().thumbnailChanged(this);
 }
 
 CScopeView::~CScopeView()
@@ -195,16 +193,12 @@ CScopeView::~CScopeView()
     disconnect(m_document.get(), nullptr, this, nullptr);
     m_document->Close();
     UnregisterOpenView(this);
-    if (ViewServicesTable().compareViewClosing)
-        ViewServicesTable().compareViewClosing(this);
-    if (ViewServicesTable().thumbnailViewClosing)
-        ViewServicesTable().thumbnailViewClosing(this);
+    emit ViewEvents::Instance().viewClosing(this);
     m_centreMarker->StorePoint();
 }
 
 void CScopeView::OnInitialUpdate()
 {
-    UndoCallbacks().lineProfile = &LineProfileCallback;
     SetScrollSizes(QSize(0, 0));
     UpdateScrollSteps();
     m_lastScrollPosition = ScrollPosition();
@@ -247,9 +241,7 @@ bool CScopeView::HasImage() const { return m_document->Image() != nullptr; }
 
 bool CScopeView::CanEditImage() const
 {
-    const ViewServices& services = ViewServicesTable();
     return m_document->Image() && m_kind != ViewKindSer && m_counting->SegmHandle() == 0
-           && !(services.isSegmenting && services.isSegmenting(this))
            && !m_dialogs.autoCount && !m_dialogs.manualCount;
 }
 
@@ -270,10 +262,10 @@ bool CScopeView::HasContent() const
 void CScopeView::InvalidateImageCaches()
 {
     m_displayCopy.Drop();
-    if (IsImageViewKind(m_kind) && ViewServicesTable().compareImageChanged)
-        ViewServicesTable().compareImageChanged(this);
-    if (m_kind == ViewKindImage && ViewServicesTable().updateThumbnail)
-        ViewServicesTable().updateThumbnail(this);
+    if (IsImageViewKind(m_kind))
+        emit ViewEvents::Instance().imageChanged(this);
+    if (m_kind == ViewKindImage)
+        emit ViewEvents::Instance().thumbnailChanged(this);
 }
 
 void CScopeView::UpdateAfterImageChange(unsigned flags)
@@ -544,9 +536,8 @@ bool CScopeView::OnToolKey(QKeyEvent* event, bool pressed)
     if (key == Qt::Key_Control || key == Qt::Key_Shift) {
         // The tool's preview follows the keys: the last move again with the keys as
         // they are now.
-        if (LayerTools().toolMouseMove)
-            LayerTools().toolMouseMove(&m_document->Layers(), this, event->modifiers() | kToolRepeatedMove,
-                                       viewport()->mapFromGlobal(QCursor::pos()));
+        ToolForKind(g_currentShapeKind)->OnMouseMove(&m_document->Layers(), this, event->modifiers() | kToolRepeatedMove,
+                                                     viewport()->mapFromGlobal(QCursor::pos()));
         return pressed;
     }
     if (!pressed)
@@ -554,8 +545,7 @@ bool CScopeView::OnToolKey(QKeyEvent* event, bool pressed)
     if (ToolForKind(g_currentShapeKind)->OnKeyDown(&m_document->Layers(), this, key, std::max(1, event->count()),
                                                    event->modifiers())) {
         viewport()->update();
-        if (ViewServicesTable().refreshProfileDialog)
-            ViewServicesTable().refreshProfileDialog(this);
+        emit ViewEvents::Instance().profileChanged(this);
     }
     return true;
 }
@@ -747,8 +737,8 @@ void CScopeView::UpdateTitle()
     // Live windows keep the caption the live window gives them.
     if (m_live)
         return;
-    if (m_kind == ViewKindImage && SaveServicesTable().refreshThumbnail)
-        SaveServicesTable().refreshThumbnail(this);
+    if (m_kind == ViewKindImage)
+        emit ViewEvents::Instance().thumbnailChanged(this);
     m_frame->setWindowTitle(m_document->Caption());
 }
 

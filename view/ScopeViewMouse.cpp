@@ -26,6 +26,7 @@
 #include "view/ScopeFrame.h"
 #include "view/UndoHistory.h"
 #include "view/VideoFrame.h"
+#include "view/ViewEvents.h"
 #include "view/ViewMetrics.h"
 #include "view/ViewTools.h"
 
@@ -60,17 +61,10 @@ bool IsProfileKind(int kind)
 
 void RefreshProfileIfShown(CScopeView* view)
 {
-    if (ViewServicesTable().refreshProfileIfShown)
-        ViewServicesTable().refreshProfileIfShown(view);
+    emit ViewEvents::Instance().profileLineChanged(view);
 }
 
 } // namespace
-
-SplitStrokeHooks& SplitStrokes()
-{
-    static SplitStrokeHooks hooks;
-    return hooks;
-}
 
 // --- Dialogs of the view -------------------------------------------------------
 
@@ -203,9 +197,8 @@ void CScopeView::OnLButtonDown(Qt::KeyboardModifiers flags, const QPoint& point)
     }
 
     if (m_mouseMode->Current() == MouseModeTool) {
-        LayerToolHooks& layers = LayerTools();
-        if (g_currentShapeKind == kShapeKindSelect && layers.flushRedraw)
-            layers.flushRedraw(&m_document->Layers());
+        if (g_currentShapeKind == kShapeKindSelect && !g_bAstronomy)
+            LayerSetFlushRedraw(&m_document->Layers());
         if (LayerSetCurrentLayer(&m_document->Layers()) == -1 && g_currentShapeKind >= kFirstDrawingKind
             && g_currentShapeKind <= kLastShapeKind) {
             if (LayerSetLayerTotal(&m_document->Layers()) == 0)
@@ -322,10 +315,9 @@ void CScopeView::OnMouseMove(Qt::KeyboardModifiers flags, const QPoint& point)
             m_selection->Move(point);
         break;
     case MouseModeTool:
-        if (g_currentShapeKind == kShapeKindSelect && LayerTools().flushRedraw)
-            LayerTools().flushRedraw(&m_document->Layers());
-        if (LayerTools().toolMouseMove)
-            LayerTools().toolMouseMove(&m_document->Layers(), this, flags, point);
+        if (g_currentShapeKind == kShapeKindSelect && !g_bAstronomy)
+            LayerSetFlushRedraw(&m_document->Layers());
+        ToolForKind(g_currentShapeKind)->OnMouseMove(&m_document->Layers(), this, flags, point);
         m_crossHair->MoveTo(point);
         break;
     case MouseModePipette:
@@ -386,12 +378,12 @@ void CScopeView::HandleLButtonUp(Qt::KeyboardModifiers flags, bool released, con
     }
 
     if (m_mouseMode->Current() == MouseModeTool && HasActiveLayer()) {
-        if (g_currentShapeKind == kShapeKindSelect && LayerTools().flushRedraw)
-            LayerTools().flushRedraw(&m_document->Layers());
+        if (g_currentShapeKind == kShapeKindSelect && !g_bAstronomy)
+            LayerSetFlushRedraw(&m_document->Layers());
         if (released && HasActiveLayer())
             ToolForKind(g_currentShapeKind)->OnLButtonUp(&m_document->Layers(), this, flags, point);
-        if (IsProfileKind(g_currentShapeKind) && ViewServicesTable().refreshProfileDialog)
-            ViewServicesTable().refreshProfileDialog(this);
+        if (IsProfileKind(g_currentShapeKind))
+            emit ViewEvents::Instance().profileChanged(this);
     }
 }
 
@@ -411,8 +403,8 @@ void CScopeView::OnRButtonDown(Qt::KeyboardModifiers flags, const QPoint& point)
     }
     ToolForKind(g_currentShapeKind)->OnRButtonDown(&m_document->Layers(), this, flags, point);
     RefreshProfileIfShown(this);
-    if (g_currentShapeKind == kShapeKindSelect && LayerTools().toolMouseMove)
-        LayerTools().toolMouseMove(&m_document->Layers(), this, flags, point);
+    if (g_currentShapeKind == kShapeKindSelect)
+        ToolForKind(g_currentShapeKind)->OnMouseMove(&m_document->Layers(), this, flags, point);
 }
 
 void CScopeView::OnRButtonUp(Qt::KeyboardModifiers flags, const QPoint& point)
@@ -426,8 +418,7 @@ void CScopeView::OnRButtonUp(Qt::KeyboardModifiers flags, const QPoint& point)
 LRESULT CScopeView::OnCancelAction()
 {
     CloseModelessViewDialogs();
-    if (LayerTools().endAllToolInteractions)
-        LayerTools().endAllToolInteractions();
+    emit DrawingModeNotifier::Instance().actionCancelled();
     // The point of a cancel is not used: a rubber band keeps its last end.
     HandleLButtonUp(Qt::NoModifier, false, QPoint());
     return 0;

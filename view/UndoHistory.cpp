@@ -138,16 +138,6 @@ UndoCallbacksRecord& UndoCallbacks()
     return record;
 }
 
-void InstallUndoHistoryCallbacks()
-{
-    UndoCallbacksRecord& undo = UndoCallbacks();
-    undo.push = [](CScopeView* view, const QString& label, const PackedDib* image) {
-        return UndoHistoryPush(view, label, image, 0, 0);
-    };
-    undo.restoreCurrent = UndoRestoreCurrent;
-    undo.removeLast = UndoRemoveLast;
-}
-
 void UndoHistory::EnsureOriginalCopy()
 {
     if (entries.empty() || entries.front().image || !callbacks.copyViewImage)

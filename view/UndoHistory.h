@@ -1,13 +1,13 @@
 #pragma once
-// The undo histories of the image views, and the record of functions through which
-// the image-processing dialogs reach the active view.
+// The undo histories of the image views, and the record through which the
+// image-processing dialogs share their preview with the active view.
 //
 // Every image view gets a linear history of the states of its image when it first
 // receives an image. Entry 0 is the state the image was opened in; it holds no copy
 // until the first change, so an opened but unchanged image is in memory once.
 //
 // The history is a plain store: every effect on a view goes through the callbacks
-// that the history holds, and the undo pane's list hears of every change through
+// that the history holds (UndoHistoryCallbacks), and the undo pane's list hears of every change through
 // IUndoList. Only the history of the pane view reaches the list.
 
 #include "imaging/PackedDib.h"
@@ -24,11 +24,7 @@ class IUndoList;
 
 struct UndoCallbacksRecord
 {
-    int (*restoreCurrent)(CScopeView* view) = nullptr;
-    void (*removeLast)(CScopeView* view) = nullptr;
-    int (*push)(CScopeView* view, const QString& label, const PackedDib* image) = nullptr;
-    void (*refresh)(CScopeView* view) = nullptr;
-    int (*lineProfile)(CScopeView* view, void* samples) = nullptr;
+    // Opens a copy of an image in a window of its own, which the main frame makes.
     CScopeView* (*openImage)(const PackedDib* image) = nullptr;
 
     // The preview state of the processing dialogs; one modal preview at a time.
@@ -47,12 +43,8 @@ struct UndoCallbacksRecord
     // The one modeless line profile dialog, created on first use and kept.
     void* ProfileDialog = nullptr;
 };
-// Filled at start-up (restore current, remove last, push, open image), by each view
-// (line profile) and by the processing dialogs (refresh and the preview state).
+// Filled at start-up (open image) and by the processing dialogs (the preview state).
 UndoCallbacksRecord& UndoCallbacks();
-// Points restore current, remove last and push at the views' own histories, as
-// start-up does; opening an image in a window of its own is the application's to set.
-void InstallUndoHistoryCallbacks();
 
 // Entry kinds.
 enum : std::uint32_t

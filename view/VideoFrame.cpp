@@ -26,6 +26,7 @@
 #include "view/LiveViewPart.h"
 #include "view/CameraRoi.h"
 #include "view/LiveWindowServices.h"
+#include "view/SaveServices.h"
 #include "view/ScopeRuler.h"
 #include "view/ScopeView.h"
 #include "view/StatusPaneTexts.h"
@@ -156,6 +157,23 @@ bool ReadLiveCameraOption(CScopeFrame* frame, int option, int& value)
     const bool read = camera->GetOption(unsigned(option), &value) >= 0;
     camera->Release();
     return read;
+}
+
+bool CanGrabLiveFrame(const CScopeFrame* frame)
+{
+    const auto* video = qobject_cast<const CVideoFrame*>(frame);
+    const HVELCOR handle = video ? video->CaptureHandle() : nullptr;
+    if (!handle)
+        return false;
+    const LiveSaveHooks& live = LiveSaveHooksTable();
+    return velcor_can_grab(handle, live.captureFormat ? live.captureFormat(frame) : 0) != 0;
+}
+
+bool CanGrabLiveStill(const CScopeFrame* frame)
+{
+    const auto* video = qobject_cast<const CVideoFrame*>(frame);
+    const HVELCOR handle = video ? video->CaptureHandle() : nullptr;
+    return handle && velcor_can_grab_still(handle) != 0;
 }
 
 CVideoFrame::CVideoFrame() : CVideoFrame(ViewKindLive) {}

@@ -45,9 +45,16 @@ struct LiveUartSettings
     std::uint8_t baudRateIndex = 0;
 };
 
-// Reads an option of the live frame's camera object (LiveFrameHooks' entry): the
-// capture library's threads call it within a visit of the live frame.
+// Reads an option of the live frame's camera object: the capture library's
+// threads call it (demosaicing) within a visit of the live frame.
 bool ReadLiveCameraOption(CScopeFrame* frame, int option, int& value);
+
+// The capture library can grab a frame of the live source now, in the camera
+// pane's capture format (velcor_can_grab); false for any other window.
+bool CanGrabLiveFrame(const CScopeFrame* frame);
+// The capture library can grab a still of the live source now
+// (velcor_can_grab_still); false for any other window.
+bool CanGrabLiveStill(const CScopeFrame* frame);
 
 class CVideoFrame : public CScopeFrame
 {

@@ -85,7 +85,7 @@ void SetCalibrationDialogOpener(OpenCalibrationDialogFn open)
 }
 
 ViewCalibrationLine::ViewCalibrationLine(CScopeView& view)
-    : m_view(view)
+    : ViewCollaborator(view)
 {
 }
 

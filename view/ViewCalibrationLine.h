@@ -4,20 +4,19 @@
 // as a whole, and the Calibrate command that places it and opens the dialog. The
 // view owns one and routes the left button to it while the dialog is open.
 
+#include "view/ViewCollaborator.h"
+
 #include <QLine>
 #include <QLineF>
 #include <QPoint>
 #include <QSize>
 
-class CScopeView;
 class ICalibrationDialog;
 
-class ViewCalibrationLine
+class ViewCalibrationLine : private ViewCollaborator
 {
 public:
     explicit ViewCalibrationLine(CScopeView& view);
-    ViewCalibrationLine(const ViewCalibrationLine&) = delete;
-    ViewCalibrationLine& operator=(const ViewCalibrationLine&) = delete;
 
     // ID_OPTIONS_CALIBRATE, registered on the view.
     void RegisterCommand();
@@ -65,7 +64,6 @@ private:
     // The dialog shows the line as it stands.
     void TellDialog() const;
 
-    CScopeView& m_view;
     QLineF m_line;
     QSize m_imageSize;
     int m_part = -1;

@@ -36,7 +36,7 @@ constexpr MarkerCommand kMarkerCommands[] = {
 } // namespace
 
 ViewCentreMarker::ViewCentreMarker(CScopeView& view)
-    : m_view(view)
+    : ViewCollaborator(view)
 {
 }
 

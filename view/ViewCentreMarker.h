@@ -4,18 +4,17 @@
 // marker commands, placed by a click or a drag in the marker's mouse mode or at
 // the window's centre, and kept in the profile when the live view closes.
 
+#include "view/ViewCollaborator.h"
+
 #include <QPoint>
 
-class CScopeView;
 class QPainter;
 class QRect;
 
-class ViewCentreMarker
+class ViewCentreMarker : private ViewCollaborator
 {
 public:
     explicit ViewCentreMarker(CScopeView& view);
-    ViewCentreMarker(const ViewCentreMarker&) = delete;
-    ViewCentreMarker& operator=(const ViewCentreMarker&) = delete;
 
     // Crosshairs, Circle, Circle with Hole and Center, registered on the view.
     void RegisterCommands();
@@ -44,7 +43,6 @@ public:
     void Draw(QPainter& painter, const QRect& display) const;
 
 private:
-    CScopeView& m_view;
     int m_style = 0;
     QPoint m_point{-1, -1};
 };

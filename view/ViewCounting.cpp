@@ -68,7 +68,7 @@ void LoadCountList()
 } // namespace
 
 ViewCounting::ViewCounting(CScopeView& view)
-    : m_view(view)
+    : ViewCollaborator(view)
 {
 }
 
@@ -219,20 +219,12 @@ void ViewCounting::OnUnitChange(int code)
 
 void ViewCounting::DrawSplitSegment(const QPoint& from, const QPoint& to)
 {
-    if (SplitStrokes().drawSegment) {
-        SplitStrokes().drawSegment(&m_view, from, to);
-        return;
-    }
     if (m_view.Document()->Image())
         olvo_line(Header(m_view.Document()->Image()), OlvoPoint{from.x(), from.y()}, OlvoPoint{to.x(), to.y()}, 0, 0, 0);
 }
 
 void ViewCounting::AddSplit(const std::vector<QPoint>& stroke, unsigned id)
 {
-    if (SplitStrokes().addSplit) {
-        SplitStrokes().addSplit(&m_view, stroke, id);
-        return;
-    }
     if (m_segmHandle == 0 || !m_view.Document()->Image())
         return;
     std::vector<OlvoPoint> points;
@@ -280,8 +272,7 @@ int ViewCounting::ApplyRoi()
 
 bool ViewCounting::CanSegment() const
 {
-    const ViewServices& services = ViewServicesTable();
-    if (m_segmHandle != 0 || (services.isSegmenting && services.isSegmenting(&m_view)))
+    if (m_segmHandle != 0)
         return true;
     const PackedDib* image = m_view.Document()->Image();
     return !m_view.Dialogs().manualCount && image

@@ -9,6 +9,7 @@
 
 #include "counting/view/CountRecords.h"
 #include "libs/ostimar/olvo.h"
+#include "view/ViewCollaborator.h"
 #include "view/ViewDialogs.h"
 
 #include <QPoint>
@@ -16,14 +17,10 @@
 #include <cstdint>
 #include <vector>
 
-class CScopeView;
-
-class ViewCounting
+class ViewCounting : private ViewCollaborator
 {
 public:
     explicit ViewCounting(CScopeView& view);
-    ViewCounting(const ViewCounting&) = delete;
-    ViewCounting& operator=(const ViewCounting&) = delete;
 
     // ID_PROCESS_COUNT_AUTO, ID_PROCESS_COUNT_MANUAL and the split button's state
     // (ID_OBJECT_SPLIT), registered on the view.
@@ -105,7 +102,6 @@ private:
     // The image point under a client point, rows bottom-up as the library counts.
     QPoint StrokePoint(const QPoint& client) const;
 
-    CScopeView& m_view;
     OlvoSegmHandle m_segmHandle = 0;
     std::vector<std::uint32_t> m_selectedIds;
     bool m_roiEnabled = false;

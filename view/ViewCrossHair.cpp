@@ -9,7 +9,7 @@
 #include <QPainter>
 
 ViewCrossHair::ViewCrossHair(CScopeView& view)
-    : m_view(view)
+    : ViewCollaborator(view)
 {
 }
 

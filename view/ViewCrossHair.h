@@ -4,17 +4,16 @@
 // follows the mouse while a tool draws, repaints only the bands of its old and new
 // lines, and is hidden by every scroll, zoom or mode change.
 
+#include "view/ViewCollaborator.h"
+
 #include <QPoint>
 
-class CScopeView;
 class QPainter;
 
-class ViewCrossHair
+class ViewCrossHair : private ViewCollaborator
 {
 public:
     explicit ViewCrossHair(CScopeView& view);
-    ViewCrossHair(const ViewCrossHair&) = delete;
-    ViewCrossHair& operator=(const ViewCrossHair&) = delete;
 
     bool IsShown() const { return m_shown; }
     // The client point the lines go through.
@@ -29,7 +28,6 @@ public:
 private:
     void UpdateBands(const QPoint& point) const;
 
-    CScopeView& m_view;
     bool m_shown = false;
     QPoint m_point;
 };

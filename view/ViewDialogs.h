@@ -117,19 +117,6 @@ struct ViewDialogs
 class CScopeView;
 class QDialog;
 
-// What object splitting does with a stroke: drawing a segment into the image and
-// handing a finished stroke to the segmentation. Empty entries take the view's
-// own (the image-processing library's line and split); tests put recorders here.
-struct SplitStrokeHooks
-{
-    // Draws the segment between two image points (rows bottom-up) into the image.
-    void (*drawSegment)(CScopeView* view, const QPoint& from, const QPoint& to) = nullptr;
-    // Adds the stroke as split `id` to the view's segmentation, recounts, and
-    // refreshes the count labels and the result list.
-    void (*addSplit)(CScopeView* view, const std::vector<QPoint>& stroke, unsigned id) = nullptr;
-};
-SplitStrokeHooks& SplitStrokes();
-
 // The calibration dialog is opened through this entry (the view's command
 // "&Calibrate..."): it makes the dialog for the view, shows it and returns it;
 // null when it cannot. While no entry is set the command stays hidden.

@@ -2,11 +2,11 @@
 
 #include "view/ViewDragOut.h"
 
-#include "app/LiveFrameAccess.h"
 #include "app/ProcessState.h"
 #include "ui/DibMimeData.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/VideoFrame.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -27,7 +27,7 @@ void PutLe32(QByteArray& bytes, std::uint32_t v)
 } // namespace
 
 ViewDragOut::ViewDragOut(CScopeView& view)
-    : m_view(view)
+    : ViewCollaborator(view)
 {
 }
 
@@ -41,12 +41,11 @@ bool ViewDragOut::Start(Qt::KeyboardModifiers flags, const QPoint& point)
         CScopeFrame* frame = m_view.Frame();
         if (g_clipboardFormat.isEmpty() || !frame || frame->IsCaptureBusy())
             return false;
-        const LiveFrameAccess& live = LiveFrameHooks();
         if (flags.testFlag(Qt::ShiftModifier)) {
-            if (!live.canGrabStill || !live.canGrabStill(frame))
+            if (!CanGrabLiveStill(frame))
                 return false;
             still = true;
-        } else if (!live.canGrab || !live.canGrab(frame)) {
+        } else if (!CanGrabLiveFrame(frame)) {
             return false;
         }
     }

@@ -4,18 +4,17 @@
 // whole image in the DIB form; a live window carries a record that asks it for a
 // frame (Ctrl) or a still (Shift) once dropped.
 
+#include "view/ViewCollaborator.h"
+
 #include <Qt>
 #include <QPoint>
 
-class CScopeView;
 class QMimeData;
 
-class ViewDragOut
+class ViewDragOut : private ViewCollaborator
 {
 public:
     explicit ViewDragOut(CScopeView& view);
-    ViewDragOut(const ViewDragOut&) = delete;
-    ViewDragOut& operator=(const ViewDragOut&) = delete;
 
     // A left press: arms a drag when Ctrl or Shift is held, the view holds no
     // drag already and, for a live view, the source can give what the key asks
@@ -34,7 +33,6 @@ public:
 private:
     void Run();
 
-    CScopeView& m_view;
     bool m_pending = false;
     bool m_still = false;
     QPoint m_start;

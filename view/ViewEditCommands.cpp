@@ -5,12 +5,13 @@
 #include "view/ViewEditCommands.h"
 
 #include "app/BrandInfo.h"
-#include "app/LiveFrameAccess.h"
 #include "app/Magnifications.h"
 #include "app/ProcessState.h"
 #include "app/dialogs/DpiDlg.h"
 #include "app/dialogs/ResDlg.h"
+#include "imagefiles/SerFile.h"
 #include "measure/layers/LayerSet.h"
+#include "measure/layers/ObjectClipboard.h"
 #include "measure/settings/LengthUnitTable.h"
 #include "measure/settings/MeasureSettings.h"
 #include "platform/MessageBox.h"
@@ -113,7 +114,7 @@ ResolutionChoices CurrentResolutionChoices()
 
 } // namespace
 
-ViewEditCommands::ViewEditCommands(CScopeView& view) : m_view(view)
+ViewEditCommands::ViewEditCommands(CScopeView& view) : ViewCollaborator(view)
 {
     Register();
 }
@@ -167,8 +168,7 @@ bool ViewEditCommands::CanCopy() const
 {
     if (IsVideoViewKind(m_view.Kind())) {
         const auto* video = qobject_cast<const CVideoFrame*>(m_view.Frame());
-        const LiveFrameAccess& live = LiveFrameHooks();
-        return video && video->CaptureHandle() && !m_view.Frame()->IsCaptureBusy() && live.canGrab && live.canGrab(m_view.Frame());
+        return video && video->CaptureHandle() && !m_view.Frame()->IsCaptureBusy() && CanGrabLiveFrame(m_view.Frame());
     }
     if (g_bAstronomy || !m_view.HasActiveLayer())
         return m_view.Document()->Image() != nullptr;
@@ -178,8 +178,7 @@ bool ViewEditCommands::CanCopy() const
 
 bool ViewEditCommands::CanPaste() const
 {
-    const LayerToolHooks& layers = LayerTools();
-    const bool available = layers.clipboardHasObjects && layers.clipboardHasObjects();
+    const bool available = !g_bAstronomy && ClipboardHasObjects();
     if (g_bAstronomy || !m_view.HasActiveLayer())
         return LayerSetLayerTotal(&m_view.Document()->Layers()) == 0 && available;
     return LayerSetGetLayer(&m_view.Document()->Layers(), LayerSetCurrentLayer(&m_view.Document()->Layers())) && available;
@@ -189,8 +188,8 @@ void ViewEditCommands::OnEditCut()
 {
     if (!m_view.HasActiveLayer())
         return;
-    if (LayerTools().deleteSelection)
-        LayerTools().deleteSelection(&m_view.Document()->Layers(), true);
+    if (!g_bAstronomy)
+        LayerSetDeleteSelection(&m_view.Document()->Layers(), true);
     m_view.Panes().RefreshLineProfile();
 }
 
@@ -201,8 +200,7 @@ void ViewEditCommands::OnEditDelete()
             return;
         if (AfxMessageBox(Text(u"ids_pddeletesure"), MB_YESNO | MB_ICONQUESTION) != IDYES)
             return;
-        const ViewServices& services = ViewServicesTable();
-        if (!services.deleteSerFrames || !services.deleteSerFrames(&m_view.Document()->Ser()))
+        if (!DeleteSerFrames(&m_view.Document()->Ser()))
             return;
         m_view.Frame()->ShowSeekSlider(m_view.Document()->Ser().frameCount);
         m_view.Commands().Ser().OnNextSerFrame();
@@ -210,16 +208,16 @@ void ViewEditCommands::OnEditDelete()
     }
     if (!m_view.HasActiveLayer())
         return;
-    if (LayerTools().deleteSelection)
-        LayerTools().deleteSelection(&m_view.Document()->Layers(), false);
+    if (!g_bAstronomy)
+        LayerSetDeleteSelection(&m_view.Document()->Layers(), false);
     m_view.Panes().RefreshLineProfile();
 }
 
 void ViewEditCommands::OnEditCopy()
 {
     if (m_view.HasActiveLayer()) {
-        if (LayerTools().copySelection)
-            LayerTools().copySelection(&m_view.Document()->Layers());
+        if (!g_bAstronomy)
+            LayerSetCopySelection(&m_view.Document()->Layers());
         return;
     }
     CopyImageToClipboard();
@@ -232,10 +230,10 @@ void ViewEditCommands::CopyImageToClipboard()
     if (IsVideoViewKind(m_view.Kind())) {
         // A frame grabbed for this copy, in the camera pane's capture format.
         const LiveSaveHooks& live = LiveSaveHooksTable();
-        if (!CanCopy() || !live.grabLiveFrame)
+        if (!CanCopy())
             return;
         const int format = live.captureFormat ? live.captureFormat(m_view.Frame()) : 0;
-        grabbed.reset(live.grabLiveFrame(m_view.Frame(), format, false, nullptr));
+        grabbed.reset(m_view.Frame()->GrabLiveFrame(false, format, nullptr, nullptr, true));
         source = grabbed.get();
     }
     if (!source)
@@ -253,24 +251,22 @@ void ViewEditCommands::CopyImageToClipboard()
 void ViewEditCommands::OnEditPaste()
 {
     if (!g_bAstronomy && m_view.HasActiveLayer()) {
-        if (LayerTools().paste)
-            LayerTools().paste(&m_view.Document()->Layers());
+        LayerSetPaste(&m_view.Document()->Layers());
         m_view.Panes().RefreshLineProfile();
         return;
     }
     if (LayerSetLayerTotal(&m_view.Document()->Layers()) > 0)
         return;
     LayerSetAddDefaultLayer(&m_view.Document()->Layers());
-    if (LayerSetCurrentLayer(&m_view.Document()->Layers()) != -1 && LayerTools().paste)
-        LayerTools().paste(&m_view.Document()->Layers());
+    if (LayerSetCurrentLayer(&m_view.Document()->Layers()) != -1 && !g_bAstronomy)
+        LayerSetPaste(&m_view.Document()->Layers());
     m_view.Panes().RefreshLineProfile();
     if (m_view.HasContent() && LayerSetLayerTotal(&m_view.Document()->Layers()) > 0) {
         // The pasted objects are ready to be moved: object selection in drawing mode.
         g_mouseMode = MouseModeTool;
         m_view.MouseMode().Set(MouseModeTool);
         g_currentShapeKind = kShapeKindSelect;
-        if (LayerTools().resetToolState)
-            LayerTools().resetToolState(false);
+        emit DrawingModeNotifier::Instance().kindChosen(kShapeKindSelect);
         if (LayerSetCurrentLayer(&m_view.Document()->Layers()) == -1)
             LayerSetMakeLayerCurrent(&m_view.Document()->Layers(), 0);
         m_view.viewport()->update();

@@ -5,17 +5,14 @@
 // commands register on it.
 
 #include "imaging/PackedDib.h"
+#include "view/ViewCollaborator.h"
 
 #include <QRect>
 
-class CScopeView;
-
-class ViewEditCommands
+class ViewEditCommands : private ViewCollaborator
 {
 public:
     explicit ViewEditCommands(CScopeView& view);
-    ViewEditCommands(const ViewEditCommands&) = delete;
-    ViewEditCommands& operator=(const ViewEditCommands&) = delete;
 
     // Cut and Delete act on the selected objects of the current layer; Delete of a
     // SER view removes the current frame. Copy takes the objects, else the image
@@ -37,7 +34,6 @@ private:
     // Copies the image (or a live frame) cut to the selection.
     void CopyImageToClipboard();
 
-    CScopeView& m_view;
 };
 
 // Puts the part of the image under a rectangle (image pixels, top row 0) on the

@@ -54,7 +54,7 @@ WrenloxAwbOnceFn& ViewAwbOnce()
     return awbOnce;
 }
 
-ViewExtraCommands::ViewExtraCommands(CScopeView& view) : m_view(view)
+ViewExtraCommands::ViewExtraCommands(CScopeView& view) : ViewCollaborator(view)
 {
     Register();
 }
@@ -119,8 +119,7 @@ void ViewExtraCommands::OpenInExternalApp()
     const LiveSaveHooks& live = LiveSaveHooksTable();
     if (live.usesStillRoad && live.usesStillRoad(frame)) {
         // The still arrives later and is opened in the program then.
-        if (live.grabStill)
-            live.grabStill(frame, 3);
+        frame->GrabStill(3);
         return;
     }
     QString path;

@@ -5,15 +5,12 @@
 // register on it.
 
 #include "libs/camsdk/WrenloxExports.h"
+#include "view/ViewCollaborator.h"
 
-class CScopeView;
-
-class ViewExtraCommands
+class ViewExtraCommands : private ViewCollaborator
 {
 public:
     explicit ViewExtraCommands(CScopeView& view);
-    ViewExtraCommands(const ViewExtraCommands&) = delete;
-    ViewExtraCommands& operator=(const ViewExtraCommands&) = delete;
 
     // External Application: the image (quick-saved first) or a live frame opened in
     // the program of ("Settings", "External").
@@ -32,7 +29,6 @@ public:
 private:
     void Register();
 
-    CScopeView& m_view;
 };
 
 // The camera SDK's one-shot white balance ("DllAwbOnce"), handed over at start-up;

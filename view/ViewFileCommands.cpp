@@ -3,20 +3,24 @@
 
 #include "view/ViewFileCommands.h"
 
+#include "libs/parlo/parlo.h"
 #include "measure/layers/LayerSet.h"
 #include "measure/layers/MeasureRows.h"
+#include "platform/CommandRouter.h"
 #include "platform/ShellOpen.h"
 #include "res/CommandIds.h"
 #include "view/CameraRoi.h"
 #include "view/ReportCommands.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ViewEvents.h"
 #include "view/ViewSaveCommands.h"
-#include "view/ViewServices.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QFileInfo>
+#include <QMenu>
 
 #include <vector>
 
@@ -33,7 +37,7 @@ QString FolderOf(const QString& path)
 
 } // namespace
 
-ViewFileCommands::ViewFileCommands(CScopeView& view) : m_view(view)
+ViewFileCommands::ViewFileCommands(CScopeView& view) : ViewCollaborator(view)
 {
     Register();
 }
@@ -57,7 +61,8 @@ QString ViewFileCommands::CommandFilePath() const
 
 void ViewFileCommands::RunReport(const QString* templateName)
 {
-    if (!ViewReports().runReport || !m_view.HasImage())
+    IReportDriver* driver = ReportDriver();
+    if (!driver || !m_view.HasImage())
         return;
     PackedDib* rendered = m_view.Commands().Save().RenderForExport(m_view.Document()->Image(), nullptr);
     if (!rendered)
@@ -65,7 +70,7 @@ void ViewFileCommands::RunReport(const QString* templateName)
     std::vector<PackedDib*> images{rendered};
     std::vector<MeasureRowTable> tables(1);
     LayerSetBuildResultRows(&m_view.Document()->Layers(), tables.front());
-    ViewReports().runReport(images, tables, templateName);
+    driver->Run(images, tables, templateName);
 }
 
 void ViewFileCommands::Register()
@@ -86,8 +91,8 @@ void ViewFileCommands::Register()
     // Browsing goes by the view's own path, also in a live window.
     m_view.OnCommand(ID_FILE_BROWSE_FOLDER, [this] {
         const QString folder = OwnFolder();
-        if (!folder.isEmpty() && ViewServicesTable().browseFolder)
-            ViewServicesTable().browseFolder(folder);
+        if (!folder.isEmpty())
+            emit ViewEvents::Instance().folderBrowseRequested(folder);
     });
     m_view.OnUpdateCommand(ID_FILE_BROWSE_FOLDER, [this](CommandUi& ui) { ui.Enable(!OwnFolder().isEmpty()); });
     // An image's file must be on disk; a live window's is the video file it plays.
@@ -99,8 +104,8 @@ void ViewFileCommands::Register()
     };
     m_view.OnCommand(ID_IMAGE_FILE_PROPERTIES, [this, propertiesPath] {
         const QString path = propertiesPath();
-        if (!path.isEmpty() && ViewServicesTable().showFileProperties)
-            ViewServicesTable().showFileProperties(path, &m_view);
+        if (!path.isEmpty())
+            emit ViewEvents::Instance().filePropertiesRequested(path, &m_view);
     });
     m_view.OnUpdateCommand(ID_IMAGE_FILE_PROPERTIES,
                          [propertiesPath](CommandUi& ui) { ui.Enable(!propertiesPath().isEmpty()); });
@@ -109,7 +114,7 @@ void ViewFileCommands::Register()
     m_view.OnCommand(ID_MEASURE_REPORT, [this] { RunReport(nullptr); });
     m_view.OnUpdateCommand(ID_MEASURE_REPORT, [this](CommandUi& ui) { ui.Enable(m_view.HasImage()); });
     m_view.OnCommandRange(ID_FILE_REPORT_FIRST, ID_FILE_REPORT_LAST, [this](UINT id) {
-        const QStringList names = ViewReports().listTemplates ? ViewReports().listTemplates() : QStringList();
+        const QStringList names = ReportDriver() ? ReportDriver()->TemplateNames() : QStringList();
         const qsizetype index = qsizetype(id - ID_FILE_REPORT_FIRST);
         if (index < names.size())
             RunReport(&names[index]);
@@ -122,8 +127,38 @@ void ViewFileCommands::Register()
                          [this](CommandUi& ui) { ui.Enable(m_view.Commands().Save().CanInsertIntoDatabase()); });
 }
 
-ViewReportHooks& ViewReports()
+namespace {
+IReportDriver* g_reportDriver = nullptr;
+} // namespace
+
+IReportDriver* ReportDriver()
 {
-    static ViewReportHooks hooks;
-    return hooks;
+    return g_reportDriver;
+}
+
+void SetReportDriver(IReportDriver* driver)
+{
+    g_reportDriver = driver;
+}
+
+void FillReportPopup(QMenu* popup, const QStringList& names, bool enabled)
+{
+    if (!popup)
+        return;
+    popup->clear();
+    if (names.isEmpty()) {
+        // A plain item: no command stands behind it, so nothing enables it again.
+        QAction* none = popup->addAction(parlo_string(QStringLiteral("ids_none")));
+        none->setEnabled(false);
+        return;
+    }
+    CommandRouter& commands = AppCommands();
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const UINT id = ID_FILE_REPORT_FIRST + UINT(i);
+        QAction* item = id <= ID_FILE_REPORT_LAST ? commands.Action(id) : new QAction(popup);
+        QString text = names[i];
+        item->setText(text.replace(QLatin1Char('&'), QLatin1String("&&")));
+        item->setEnabled(enabled && id <= ID_FILE_REPORT_LAST);
+        popup->addAction(item);
+    }
 }

@@ -3,16 +3,14 @@
 // or browse the folder, the file's properties, the reports and the database
 // insert. The view owns one and the commands register on it.
 
+#include "view/ViewCollaborator.h"
+
 #include <QString>
 
-class CScopeView;
-
-class ViewFileCommands
+class ViewFileCommands : private ViewCollaborator
 {
 public:
     explicit ViewFileCommands(CScopeView& view);
-    ViewFileCommands(const ViewFileCommands&) = delete;
-    ViewFileCommands& operator=(const ViewFileCommands&) = delete;
 
     // The file the tab menu's file commands act on: the image's own path, or for a
     // live or playback view the video file its frame plays (else empty).
@@ -26,5 +24,4 @@ private:
     // rendered for export and the rows of the view's layers.
     void RunReport(const QString* templateName);
 
-    CScopeView& m_view;
 };

@@ -49,7 +49,7 @@ double ScopeViewGridCurrentUnitFactor()
 } // namespace
 
 ViewGrid::ViewGrid(CScopeView& view)
-    : m_view(view)
+    : ViewCollaborator(view)
     , m_style(std::clamp(AppProfile().GetInt(kScopeViewGridRuler, QStringLiteral("Grid"), 0), 0, 3))
 {
 }

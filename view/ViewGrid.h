@@ -6,6 +6,7 @@
 // profile under ("Ruler", "Grid") and ("Ruler", "GridLineV2").
 
 #include "view/GridLine.h"
+#include "view/ViewCollaborator.h"
 
 #include <QPen>
 #include <QPoint>
@@ -15,16 +16,13 @@
 
 #include <vector>
 
-class CScopeView;
 class QPainter;
 
-class ViewGrid
+class ViewGrid : private ViewCollaborator
 {
 public:
     // Reads the style from the profile.
     explicit ViewGrid(CScopeView& view);
-    ViewGrid(const ViewGrid&) = delete;
-    ViewGrid& operator=(const ViewGrid&) = delete;
 
     // The Grid menu's commands, registered on the view.
     void RegisterCommands();
@@ -81,7 +79,6 @@ private:
     QPen Pen() const;
     QRect GuideBand(const QPoint& point, bool vertical) const;
 
-    CScopeView& m_view;
     int m_style = 0;
     std::vector<GridLine> m_lines;
     struct Drag

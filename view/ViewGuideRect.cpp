@@ -10,7 +10,7 @@
 #include <QRectF>
 
 ViewGuideRect::ViewGuideRect(CScopeView& view)
-    : m_view(view)
+    : ViewCollaborator(view)
 {
 }
 

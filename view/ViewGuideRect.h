@@ -4,19 +4,17 @@
 // calibration and, while shown, moves and resizes by its handles in every mouse
 // mode. The view owns one and routes the left button to it.
 
+#include "view/ViewCollaborator.h"
+
 #include <QPoint>
 #include <QSize>
 
 #include <array>
 
-class CScopeView;
-
-class ViewGuideRect
+class ViewGuideRect : private ViewCollaborator
 {
 public:
     explicit ViewGuideRect(CScopeView& view);
-    ViewGuideRect(const ViewGuideRect&) = delete;
-    ViewGuideRect& operator=(const ViewGuideRect&) = delete;
 
     const std::array<float, 4>& Guides() const { return m_guides; }
     void SetGuides(const std::array<float, 4>& guides) { m_guides = guides; }
@@ -43,7 +41,6 @@ private:
     // The handle under a client point (RectHit).
     int HitTest(const QPoint& point) const;
 
-    CScopeView& m_view;
     std::array<float, 4> m_guides{};
     bool m_shown = false;
     int m_handle = -1;

@@ -12,6 +12,7 @@
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
 #include "view/UndoHistory.h"
+#include "view/ViewEvents.h"
 #include "view/ViewTools.h"
 #include "view/ViewUndo.h"
 
@@ -46,7 +47,7 @@ bool ViewLoader::LoadFile(const QString& path)
     const ViewServices& services = ViewServicesTable();
     // A download shows its progress over this view.
     const ImageLoader loader(g_bAstronomy ? ImageLoader::Edition::Astronomy : ImageLoader::Edition::Ordinary,
-                             services, [view, &services](const QString& url) {
+                             ImageFileReaders::Files(), [view, &services](const QString& url) {
                                  return services.downloadUrl ? services.downloadUrl(url, view) : UrlDownload();
                              });
     LoadedImage loaded = loader.Load(path);
@@ -84,8 +85,7 @@ void ViewLoader::FinishLoad(const QString& path)
 {
     CScopeView* const view = &m_view;
     const PackedDib* image = view->Document()->Image();
-    if (ViewServicesTable().addToRecentFileList)
-        ViewServicesTable().addToRecentFileList(path);
+    emit ViewEvents::Instance().fileUsed(path);
     CreateUndoHistory(path, view);
     SetActiveLayerSet(view);
     UndoHistoryPush(view, Text(u"ids_open"), image, UndoImageState, 0);

@@ -93,7 +93,7 @@ const MeasurementGroup kMeasurementGroups[] = {
 constexpr int kTemplateKind = 42;
 } // namespace
 
-ViewMeasureCommands::ViewMeasureCommands(CScopeView& view) : m_view(view)
+ViewMeasureCommands::ViewMeasureCommands(CScopeView& view) : ViewCollaborator(view)
 {
     Register();
 }
@@ -116,14 +116,15 @@ void ViewMeasureCommands::Register()
 
     // The user's measurement objects of the Custom menus.
     m_view.OnCommandRange(ID_MEASURE_CUSTOM_FIRST, ID_MEASURE_CUSTOM_LAST, [this](UINT id) {
-        if (!m_view.HasImageOrSource() || !LayerTools().chooseMeaobj)
+        IMeasurementTools* tools = MeasurementTools();
+        if (!m_view.HasImageOrSource() || !tools)
             return;
-        if (LayerTools().chooseMeaobj(int(id - ID_MEASURE_CUSTOM_FIRST)))
+        if (tools->ChooseMeaobj(int(id - ID_MEASURE_CUSTOM_FIRST)))
             ChooseMeasurementKind(kTemplateKind);
     });
     m_view.OnUpdateCommandRange(ID_MEASURE_CUSTOM_FIRST, ID_MEASURE_CUSTOM_LAST, [this](CommandUi& ui) {
-        if (LayerTools().updateMeaobjCommand)
-            LayerTools().updateMeaobjCommand(&m_view.Document()->Layers(), ui, m_view.MouseMode().Current() == MouseModeTool);
+        if (IMeasurementTools* tools = MeasurementTools())
+            tools->UpdateMeaobjCommand(&m_view.Document()->Layers(), ui, m_view.MouseMode().Current() == MouseModeTool);
         else
             ui.Enable(false);
     });
@@ -137,12 +138,11 @@ void ViewMeasureCommands::Register()
                                            {ID_LAYER_ORDER_DOWN, ZOrderDown}};
     for (const auto& [id, step] : zOrder) {
         m_view.OnCommand(id, [this, step = step] {
-            if (m_view.HasActiveLayer() && LayerTools().zOrder)
-                LayerTools().zOrder(&m_view.Document()->Layers(), step);
+            if (!g_bAstronomy && m_view.HasActiveLayer())
+                LayerSetZOrder(&m_view.Document()->Layers(), step);
         });
         m_view.OnUpdateCommand(id, [this](CommandUi& ui) {
-            const LayerToolHooks& layers = LayerTools();
-            ui.Enable(m_view.HasActiveLayer() && layers.hasOneSelectedObject && layers.hasOneSelectedObject(&m_view.Document()->Layers()));
+            ui.Enable(!g_bAstronomy && m_view.HasActiveLayer() && LayerSetGetSelectedObject(&m_view.Document()->Layers()));
         });
     }
 
@@ -165,8 +165,8 @@ void ViewMeasureCommands::Register()
     for (UINT id : {UINT(ID_LAYER_NEW), UINT(ID_LAYER_RENAME), UINT(ID_LAYER_REMOVE), UINT(ID_LAYER_SHOW_HIDE),
                     UINT(ID_LAYER_CURRENT), UINT(ID_LAYER_IMPORT), UINT(ID_LAYER_EXPORT)}) {
         m_view.OnCommand(id, [this, id] {
-            if (!g_bAstronomy && LayerTools().layerMenuCommand)
-                LayerTools().layerMenuCommand(&m_view.Document()->Layers(), m_view.window(), id);
+            if (IMeasurementTools* tools = MeasurementTools(); tools && !g_bAstronomy)
+                tools->LayerMenuCommand(&m_view.Document()->Layers(), m_view.window(), id);
         });
         m_view.OnUpdateCommand(id, [this, id](CommandUi& ui) {
             const LayerSet& layers = m_view.Document()->Layers();
@@ -205,8 +205,7 @@ void ViewMeasureCommands::ChooseMeasurementKind(int kind)
     g_mouseMode = MouseModeTool;
     m_view.MouseMode().Set(MouseModeTool);
     g_currentShapeKind = kind;
-    if (LayerTools().resetToolState)
-        LayerTools().resetToolState(kind == kTemplateKind);
+    emit DrawingModeNotifier::Instance().kindChosen(kind);
     if (kind == kShapeKindSelect && LayerSetCurrentLayer(&m_view.Document()->Layers()) == -1)
         LayerSetMakeLayerCurrent(&m_view.Document()->Layers(), 0);
     m_view.viewport()->update();
@@ -223,8 +222,7 @@ void ViewMeasureCommands::OnScaleBar()
     const ZoomRatio zoom = m_view.Zooming().DisplayRatio();
     const QPoint centre((client.width() / 2 + scroll.x() - display.left()) * zoom.den / zoom.num,
                         (client.height() / 2 + scroll.y() - display.top()) * zoom.den / zoom.num);
-    if (LayerTools().addScalebar)
-        LayerTools().addScalebar(&m_view.Document()->Layers(), centre);
+    LayerSetAddScalebar(&m_view.Document()->Layers(), centre);
     if (LayerSetLayerTotal(&m_view.Document()->Layers()) >= 1)
         ChooseMeasurementKind(kShapeKindSelect);
     m_view.viewport()->update();

@@ -4,14 +4,12 @@
 // Combine and Uncombine and the layer dialogs. The view owns one and the
 // commands register on it.
 
-class CScopeView;
+#include "view/ViewCollaborator.h"
 
-class ViewMeasureCommands
+class ViewMeasureCommands : private ViewCollaborator
 {
 public:
     explicit ViewMeasureCommands(CScopeView& view);
-    ViewMeasureCommands(const ViewMeasureCommands&) = delete;
-    ViewMeasureCommands& operator=(const ViewMeasureCommands&) = delete;
 
     // Puts the view into drawing mode with a measurement kind (1: object selection).
     void ChooseMeasurementKind(int kind);
@@ -22,5 +20,4 @@ public:
 private:
     void Register();
 
-    CScopeView& m_view;
 };

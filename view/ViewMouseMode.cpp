@@ -8,7 +8,7 @@
 #include "view/MouseMode.h"
 #include "view/PixelReadout.h"
 #include "view/ScopeView.h"
-#include "view/ViewServices.h"
+#include "view/ViewEvents.h"
 
 ViewMouseMode::ViewMouseMode(CScopeView& view, int initialMode)
     : m_view(view)
@@ -100,6 +100,5 @@ void ViewMouseMode::ShowPipetteText(const QPoint& point) const
         return;
     QPoint p;
     const QString text = m_view.ClientToImagePoint(point, p) ? PipetteText(m_view.Document()->Image(), p) : QString();
-    if (ViewServicesTable().setStatusPaneText)
-        ViewServicesTable().setStatusPaneText(kPipettePaneId, text);
+    emit ViewEvents::Instance().statusPaneText(kPipettePaneId, text);
 }

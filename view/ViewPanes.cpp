@@ -19,6 +19,7 @@
 #include "view/ScopeView.h"
 #include "view/UndoHistory.h"
 #include "view/VideoFrame.h"
+#include "view/ViewEvents.h"
 #include "view/ViewMouseMode.h"
 #include "view/ViewTools.h"
 
@@ -126,18 +127,15 @@ void ViewPanes::OnActivateView(bool activate, CScopeView* activated, CScopeView*
         for (CScopeView* view : ViewsInOrder())
             if (view != self)
                 view->Calibration().CloseDialog();
-        const ViewServices& services = ViewServicesTable();
-        if (services.refreshCompareViewsExcept)
-            services.refreshCompareViewsExcept(self);
+        ViewEvents& events = ViewEvents::Instance();
+        emit events.otherViewsRefresh(self);
         // The undo pane shows this view's history.
         ShowUndoHistoryInPane(self);
         SetActiveLayerSet(self);
-        if (services.attachCountResultList)
-            services.attachCountResultList(self, IsImageViewKind(m_view.Kind()));
+        emit events.countResultsFollow(self, IsImageViewKind(m_view.Kind()));
         if (g_toolsLiveView != kToolsLiveViewLocked)
             g_toolsLiveView = IsVideoViewKind(m_view.Kind()) ? 1 : 0;
-        if (services.pointProfileDialogAt)
-            services.pointProfileDialogAt(self);
+        emit events.profileFollows(self);
         const bool hasContent = IsVideoViewKind(m_view.Kind()) ? HasCaptureHandle(m_view.Frame()) : m_view.Document()->Image() != nullptr;
         if (hasContent)
             ShowZoom();
@@ -180,21 +178,19 @@ void ViewPanes::TakeOverManualCountDialog()
 
 void ViewPanes::ShowZoom()
 {
-    const ViewServices& services = ViewServicesTable();
-    if (!services.showZoomInToolbar)
-        return;
+    ViewEvents& events = ViewEvents::Instance();
     if (IsVideoViewKind(m_view.Kind())) {
         const LiveGeometry& g = g_liveGeometry;
         // A zero denominator stands for 100 %.
         if (g.zoomDenominator > 0 && g.zoomNumerator > 0)
-            services.showZoomInToolbar(unsigned(g.zoomNumerator), unsigned(g.zoomDenominator));
+            emit events.zoomShown(unsigned(g.zoomNumerator), unsigned(g.zoomDenominator));
         else
-            services.showZoomInToolbar(1, 1);
+            emit events.zoomShown(1, 1);
         return;
     }
     const ZoomRatio zoom = m_view.Zooming().Ratio();
     if (zoom.den > 0 && zoom.num > 0)
-        services.showZoomInToolbar(unsigned(zoom.num), unsigned(zoom.den));
+        emit events.zoomShown(unsigned(zoom.num), unsigned(zoom.den));
 }
 
 void ViewPanes::UpdateHistogramPane(bool show)
@@ -229,8 +225,7 @@ void ViewPanes::UpdateHistogramPane(bool show)
 
 void ViewPanes::RefreshLineProfile()
 {
-    if (ViewServicesTable().refreshProfileDialog)
-        ViewServicesTable().refreshProfileDialog(&m_view);
+    emit ViewEvents::Instance().profileChanged(&m_view);
 }
 
 void ViewPanes::OnMeasureChange(int code)

@@ -8,9 +8,12 @@
 #include "app/DbImage.h"
 #include "app/FileNaming.h"
 #include "app/ImageFormatRules.h"
+#include "app/LiveGeometry.h"
+#include "app/Magnifications.h"
 #include "measure/layers/LayerSet.h"
 #include "measure/layers/LayerSetRender.h"
 #include "app/ProcessState.h"
+#include "app/SaveFolders.h"
 #include "app/StartupSettings.h"
 #include "app/TextFormat.h"
 #include "app/dialogs/PromptSaveDlg.h"
@@ -29,6 +32,7 @@
 #include "view/ExportRender.h"
 #include "view/ImageSave.h"
 #include "view/SaveServices.h"
+#include "view/ViewEvents.h"
 #include "view/ViewServices.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
@@ -47,11 +51,16 @@ namespace {
 DibHandle GrabLiveFrameForSave(CScopeFrame* liveFrame, bool still, int& format, ImageMetadata& metadata)
 {
     const LiveSaveHooks& live = LiveSaveHooksTable();
-    if (!live.grabLiveFrame)
-        return DibHandle();
     format = live.captureFormat ? live.captureFormat(liveFrame) : 0;
     ClearImageMetadata(metadata);
-    return DibHandle(live.grabLiveFrame(liveFrame, format, still, &metadata));
+    return DibHandle(liveFrame ? liveFrame->GrabLiveFrame(still, format, &metadata, nullptr, true) : nullptr);
+}
+
+// The live calibration (pixels per unit) of the live or still frame size.
+double LiveFrameResolution(bool still)
+{
+    const LiveFrameRatio pair = still ? GetStillFrameSize() : GetLiveFrameSize();
+    return CurrentMagnificationResolution(pair.first, pair.second);
 }
 
 const QString kSaveSettingsSection = QStringLiteral("Settings");
@@ -64,8 +73,7 @@ bool CaptureWithMeasurement()
 
 void AddToRecentFiles(const QString& path)
 {
-    if (ViewServicesTable().addToRecentFileList)
-        ViewServicesTable().addToRecentFileList(path);
+    emit ViewEvents::Instance().fileUsed(path);
 }
 
 bool IsFitsName(const QString& path)
@@ -75,13 +83,12 @@ bool IsFitsName(const QString& path)
 
 bool QuickSaveFolder(QString& folder)
 {
-    const SaveServices& services = SaveServicesTable();
-    return services.profileSaveFolder && services.profileSaveFolder(folder, kQuickSave, true) && !folder.isEmpty();
+    return GetProfileSaveFolder(folder, kQuickSave, true) && !folder.isEmpty();
 }
 
 } // namespace
 
-ViewSaveCommands::ViewSaveCommands(CScopeView& view) : m_view(view)
+ViewSaveCommands::ViewSaveCommands(CScopeView& view) : ViewCollaborator(view)
 {
     Register();
 }
@@ -222,7 +229,6 @@ bool ViewSaveCommands::SaveAsInteractive(PackedDib* image, bool fitsOnePlane, bo
 
 bool ViewSaveCommands::SaveLiveFrameAs(bool still)
 {
-    const LiveSaveHooks& live = LiveSaveHooksTable();
     int format = 0;
     ImageMetadata metadata;
     DibHandle frame = GrabLiveFrameForSave(m_view.Frame(), still, format, metadata);
@@ -232,7 +238,7 @@ bool ViewSaveCommands::SaveLiveFrameAs(bool still)
         if (DibHandle burnt{RenderForExport(frame.get(), nullptr)})
             frame = std::move(burnt);
     }
-    const double resolution = live.liveResolution ? live.liveResolution(m_view.Frame(), still) : 0.0;
+    const double resolution = LiveFrameResolution(still);
     return SaveAsInteractive(frame.get(), format == 1, still, &metadata, resolution);
 }
 
@@ -245,13 +251,12 @@ void ViewSaveCommands::QuickSave()
     if (IsVideoViewKind(m_view.Kind())) {
         const LiveSaveHooks& live = LiveSaveHooksTable();
         if (live.usesStillRoad && live.usesStillRoad(m_view.Frame())) {
-            if (live.grabStill)
-                live.grabStill(m_view.Frame(), 2);
+            m_view.Frame()->GrabStill(2);
             return;
         }
         QString path;
-        if (QuickSaveLiveFrame(&path, false) && live.setQuickSaveStatus)
-            live.setQuickSaveStatus(m_view.Frame(), path);
+        if (QuickSaveLiveFrame(&path, false))
+            m_view.Frame()->SetQuickSaveStatus(path);
         return;
     }
     if (Document().HasFileExtension()) {
@@ -275,8 +280,7 @@ bool ViewSaveCommands::CanQuickSave() const
     if (m_view.Kind() == ViewKindSer)
         return false;
     if (IsVideoViewKind(m_view.Kind())) {
-        const LiveSaveHooks& live = LiveSaveHooksTable();
-        return live.canSnap && live.canSnap(m_view.Frame());
+        return m_view.Frame()->CanSnap();
     }
     if (Document().HasFileExtension()) {
         if (Document().FileInfo().format == TESSARO_FMT_CAMERA_RAW)
@@ -356,13 +360,12 @@ bool ViewSaveCommands::QuickSaveImage(PackedDib* image, const ImageMetadata* met
 
 bool ViewSaveCommands::QuickSaveLiveFrame(QString* outPath, bool still)
 {
-    const LiveSaveHooks& live = LiveSaveHooksTable();
     int format = 0;
     ImageMetadata metadata;
     DibHandle frame = GrabLiveFrameForSave(m_view.Frame(), still, format, metadata);
     if (!frame)
         return false;
-    const double resolution = live.liveResolution ? live.liveResolution(m_view.Frame(), still) : 0.0;
+    const double resolution = LiveFrameResolution(still);
 
     if (format == 1) {
         const SaveServices& services = SaveServicesTable();
@@ -382,7 +385,7 @@ bool ViewSaveCommands::QuickSaveLiveFrame(QString* outPath, bool still)
         const QString path = BuildAutoSavePath(state, request, nullptr);
         bool saved = false;
         if (g_bAstronomy) {
-            saved = live.saveFitsWithDialog && live.saveFitsWithDialog(m_view.Frame(), frame.get(), &metadata, path);
+            saved = SaveFitsWithDialog(frame.get(), &metadata, true, path, m_view.Frame());
         } else {
             MetadataToFileInfo(&record, &metadata);
             saved = SaveWithImageFileLibrary(path, frame.get(), &record, true) != 0;
@@ -479,16 +482,13 @@ PackedDib* ViewSaveCommands::GetExportImage(double* resolution, const ExportFont
             *captured = Document().IsCaptured();
         return RenderForExport(m_view.Document()->Image(), options);
     }
-    const LiveSaveHooks& live = LiveSaveHooksTable();
-    if (!live.grabLiveFrame)
-        return nullptr;
     ImageMetadata frameMetadata;
     ClearImageMetadata(frameMetadata);
-    const DibHandle frame(live.grabLiveFrame(m_view.Frame(), 0, false, &frameMetadata));
+    const DibHandle frame(m_view.Frame()->GrabLiveFrame(false, 0, &frameMetadata, nullptr, true));
     if (!frame)
         return nullptr;
     if (resolution)
-        *resolution = live.liveResolution ? live.liveResolution(m_view.Frame(), false) : 0.0;
+        *resolution = LiveFrameResolution(false);
     if (metadata)
         *metadata = frameMetadata;
     if (captured)
@@ -501,11 +501,9 @@ PackedDib* ViewSaveCommands::ExportManualCount(bool* captured, ImageMetadata* me
     DibHandle grabbed;
     const PackedDib* image = m_view.Document()->Image();
     if (IsVideoViewKind(m_view.Kind())) {
-        const LiveSaveHooks& live = LiveSaveHooksTable();
         ImageMetadata frameMetadata;
         ClearImageMetadata(frameMetadata);
-        if (live.grabLiveFrame)
-            grabbed.reset(live.grabLiveFrame(m_view.Frame(), 0, false, &frameMetadata));
+        grabbed.reset(m_view.Frame()->GrabLiveFrame(false, 0, &frameMetadata, nullptr, true));
         image = grabbed.get();
         if (metadata)
             *metadata = frameMetadata;
@@ -546,14 +544,12 @@ void ViewSaveCommands::OnMergeToImage()
 void ViewSaveCommands::Register()
 {
     const auto liveCanSnap = [this] {
-        const LiveSaveHooks& live = LiveSaveHooksTable();
-        return m_view.Frame()->HasOpenSource() && live.canSnap && live.canSnap(m_view.Frame());
+        return m_view.Frame()->HasOpenSource() && m_view.Frame()->CanSnap();
     };
     const auto liveSaveAs = [this] {
         const LiveSaveHooks& live = LiveSaveHooksTable();
         if (live.usesStillRoad && live.usesStillRoad(m_view.Frame())) {
-            if (live.grabStill)
-                live.grabStill(m_view.Frame(), 1);
+            m_view.Frame()->GrabStill(1);
         } else {
             SaveLiveFrameAs(false);
         }

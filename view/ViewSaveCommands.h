@@ -6,23 +6,21 @@
 // need stay here. The view owns one and the commands register on it.
 
 #include "imaging/PackedDib.h"
+#include "view/ViewCollaborator.h"
 
 #include <QString>
 
-class CScopeView;
 class ImageDocument;
 class QDateTime;
 struct DbImage;
 struct ImageMetadata;
 
-class ViewSaveCommands
+class ViewSaveCommands : private ViewCollaborator
 {
 public:
     // Registers File > Save, Save As, Quick Save and Layer > Merge to Image on the
     // view.
     explicit ViewSaveCommands(CScopeView& view);
-    ViewSaveCommands(const ViewSaveCommands&) = delete;
-    ViewSaveCommands& operator=(const ViewSaveCommands&) = delete;
 
     // File > Save: false only when a save failed or was cancelled.
     bool Save();
@@ -75,5 +73,4 @@ private:
     // Brings the view's window to the front of its MDI area (before the close question).
     void ActivateFrame();
 
-    CScopeView& m_view;
 };

@@ -27,7 +27,7 @@ int DrawnHalfSize() { return CurrentViewMetrics().drawingMargin; }
 } // namespace
 
 ViewSelection::ViewSelection(CScopeView& view)
-    : m_view(view)
+    : ViewCollaborator(view)
     , m_pen(view.palette().color(QPalette::Highlight), 0, Qt::DotLine)
 {
 }
@@ -44,21 +44,20 @@ void ViewSelection::RegisterCommands()
         if (g_bAstronomy || !m_view.HasActiveLayer())
             ui.Enable(m_view.HasImageOrSource());
         else
-            ui.Enable(LayerTools().currentLayerHasObjects && LayerTools().currentLayerHasObjects(&m_view.Document()->Layers()));
+            ui.Enable(LayerSetCurrentLayerHasObjects(&m_view.Document()->Layers()));
     });
     view.OnUpdateCommand(ID_EDIT_SELECT_NONE, [this](CommandUi& ui) {
         if (g_bAstronomy || !m_view.HasActiveLayer())
             ui.Enable(m_active);
         else
-            ui.Enable(LayerTools().currentLayerHasObjects && LayerTools().currentLayerHasObjects(&m_view.Document()->Layers()));
+            ui.Enable(LayerSetCurrentLayerHasObjects(&m_view.Document()->Layers()));
     });
 }
 
 void ViewSelection::SelectAll()
 {
     if (!g_bAstronomy && m_view.HasActiveLayer()) {
-        if (LayerTools().selectAll)
-            LayerTools().selectAll(&m_view.Document()->Layers());
+        LayerSetSelectAll(&m_view.Document()->Layers());
         return;
     }
     if (!m_view.HasImageOrSource())
@@ -73,8 +72,8 @@ void ViewSelection::SelectAll()
 
 void ViewSelection::SelectNone()
 {
-    if (m_view.HasActiveLayer() && LayerTools().clearObjectSelection)
-        LayerTools().clearObjectSelection(&m_view.Document()->Layers());
+    if (!g_bAstronomy && m_view.HasActiveLayer())
+        LayerSetClearSelection(&m_view.Document()->Layers());
     Dismiss();
 }
 

@@ -4,6 +4,8 @@
 // a drag holds, Select All and Select None, and the outline with its eight
 // handles. The object count follows every change of it (the count region).
 
+#include "view/ViewCollaborator.h"
+
 #include <QPen>
 #include <QPoint>
 #include <QRect>
@@ -12,15 +14,12 @@
 #include <array>
 #include <cstdint>
 
-class CScopeView;
 class QPainter;
 
-class ViewSelection
+class ViewSelection : private ViewCollaborator
 {
 public:
     explicit ViewSelection(CScopeView& view);
-    ViewSelection(const ViewSelection&) = delete;
-    ViewSelection& operator=(const ViewSelection&) = delete;
 
     // ID_EDIT_SELECT_ALL and ID_EDIT_SELECT_NONE, registered on the view. With a
     // current layer they act on its objects instead.
@@ -71,7 +70,6 @@ public:
     void Draw(QPainter& painter) const;
 
 private:
-    CScopeView& m_view;
     std::array<float, 4> m_edges{};
     bool m_active = false;
     bool m_rubberBand = false;

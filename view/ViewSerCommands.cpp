@@ -2,18 +2,18 @@
 
 #include "view/ViewSerCommands.h"
 
+#include "imagefiles/SerFile.h"
 #include "platform/Messages.h"
 #include "platform/PostedMessage.h"
 #include "res/CommandIds.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
-#include "view/ViewServices.h"
 
 #include <QSlider>
 
 #include <limits>
 
-ViewSerCommands::ViewSerCommands(CScopeView& view) : m_view(view)
+ViewSerCommands::ViewSerCommands(CScopeView& view) : ViewCollaborator(view)
 {
     Register();
 }
@@ -34,11 +34,10 @@ void ViewSerCommands::Register()
 
 void ViewSerCommands::StepSerFrame(int which, bool moveSlider)
 {
-    const ViewServices& services = ViewServicesTable();
-    if (m_view.Kind() != ViewKindSer || !services.readSerFrame)
+    if (m_view.Kind() != ViewKindSer)
         return;
     SerState& ser = m_view.Document()->Ser();
-    if (PackedDib* frame = services.readSerFrame(&ser, which)) {
+    if (PackedDib* frame = ReadSerFrame(&ser, which)) {
         m_view.Document()->SetImage(DibHandle(frame));
         m_view.UpdateAfterImageChange(0);
     }

@@ -2,14 +2,12 @@
 // The frame stepping of a SER view: Next and Previous Frame and the seek slider.
 // The view owns one and the commands register on it.
 
-class CScopeView;
+#include "view/ViewCollaborator.h"
 
-class ViewSerCommands
+class ViewSerCommands : private ViewCollaborator
 {
 public:
     explicit ViewSerCommands(CScopeView& view);
-    ViewSerCommands(const ViewSerCommands&) = delete;
-    ViewSerCommands& operator=(const ViewSerCommands&) = delete;
 
     // The next and the previous frame of a SER view.
     void OnNextSerFrame();
@@ -23,5 +21,4 @@ private:
     // slider and the status pane follow the current index either way.
     void StepSerFrame(int which, bool moveSlider);
 
-    CScopeView& m_view;
 };

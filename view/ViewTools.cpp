@@ -1,6 +1,7 @@
 #include "view/ViewTools.h"
 
 #include "measure/layers/LayerSet.h"
+#include "measure/layers/MeasurementHooks.h"
 
 int g_currentShapeKind = 0;
 std::uint32_t g_toolsLiveView = 0;
@@ -8,6 +9,7 @@ std::uint32_t g_toolsLiveView = 0;
 namespace {
 
 std::array<CTool*, std::size_t(ToolSlot::Count)> g_tools{};
+IMeasurementTools* g_measurementTools = nullptr;
 
 CTool& BaseTool()
 {
@@ -55,40 +57,40 @@ CTool* ToolForKind(int kind)
     return tool ? tool : &BaseTool();
 }
 
-LayerToolHooks& LayerTools()
+DrawingModeNotifier& DrawingModeNotifier::Instance()
 {
-    static LayerToolHooks hooks;
-    return hooks;
+    static DrawingModeNotifier notifier;
+    return notifier;
+}
+
+IMeasurementTools* MeasurementTools()
+{
+    return g_measurementTools;
+}
+
+void SetMeasurementTools(IMeasurementTools* tools)
+{
+    g_measurementTools = tools;
 }
 
 int LayerSetCurrentLayer(const LayerSet* set)
 {
-    if (LayerTools().currentLayer)
-        return LayerTools().currentLayer(set);
     return set ? set->currentIndex : -1;
 }
 
 int LayerSetLayerTotal(const LayerSet* set)
 {
-    if (LayerTools().layerCount)
-        return LayerTools().layerCount(set);
     return set ? int(set->layers.size()) : 0;
 }
 
 void LayerSetAddDefaultLayer(LayerSet* set)
 {
-    if (LayerTools().addLayer)
-        LayerTools().addLayer(set);
-    else
-        LayerSetAddLayer(set);
+    LayerSetAddLayer(set);
 }
 
 void LayerSetMakeLayerCurrent(LayerSet* set, int index)
 {
-    if (LayerTools().setCurrentLayer)
-        LayerTools().setCurrentLayer(set, index);
-    else
-        LayerSetSetCurrentLayer(set, index);
+    LayerSetSetCurrentLayer(set, index);
 }
 
 bool LayerSetSelectionEmpty(const LayerSet* set)
@@ -98,5 +100,5 @@ bool LayerSetSelectionEmpty(const LayerSet* set)
 
 bool IsDrawingMeasurementObject()
 {
-    return LayerTools().isDrawingObject && LayerTools().isDrawingObject();
+    return DrawingWindow != nullptr;
 }

@@ -1,10 +1,11 @@
 #pragma once
 // What the view's drawing mode hands the mouse to: the measurement tools and the
-// layer operations they work on. Tools and layers live above the view; they
-// register here at start-up, so the view reaches them without including them. A
-// slot nobody filled behaves like the base tool, which does nothing, and a layer
-// set without the layer operations has no current layer.
+// layer operations they work on. The tools live above the view; they register here
+// at start-up, so the view reaches them without including them. A slot nobody
+// filled behaves like the base tool, which does nothing. The layers lie below the
+// view, which works on them directly.
 
+#include <QObject>
 #include <QPoint>
 #include <Qt>
 
@@ -12,7 +13,6 @@
 #include <cstdint>
 
 class CommandUi;
-class QMenu;
 class QPainter;
 class QWidget;
 struct LayerSet;
@@ -71,83 +71,59 @@ ToolSlot ToolSlotForKind(int kind);
 void SetTool(ToolSlot slot, CTool* tool);
 CTool* ToolForKind(int kind);
 
-// The layer operations that drawing mode and the edit commands need. The layer,
-// count and current-layer entries fall back on the set itself when empty; an
-// empty entry among the others is an operation the layers cannot do yet.
-struct LayerToolHooks
+// What drawing mode and the Layer and Custom commands ask of the measurement tools
+// and the layer dialogs, which lie above the view. The measurement module
+// implements it and registers it at start-up; the astronomy edition has no
+// measurement tools and registers none, so its views do none of this.
+class IMeasurementTools
 {
-    // The current layer's index, -1 for none.
-    int (*currentLayer)(const LayerSet* set) = nullptr;
-    int (*layerCount)(const LayerSet* set) = nullptr;
-    // Appends a layer with the default name and makes it current.
-    void (*addLayer)(LayerSet* set) = nullptr;
-    // Makes layer n current, or none for -1 or an index out of range.
-    void (*setCurrentLayer)(LayerSet* set, int index) = nullptr;
-    // Forwards a mouse move to the current tool of the set.
-    void (*toolMouseMove)(LayerSet* set, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point) = nullptr;
-    // Ends the current tool action of the set: unfinished objects go, a rubber band
-    // ends.
-    void (*endToolInteraction)(LayerSet* set) = nullptr;
-    // Ends the tool action of every layer set of the program.
-    void (*endAllToolInteractions)() = nullptr;
-    // Selects every object of the current layer; clears the object selection.
-    void (*selectAll)(LayerSet* set) = nullptr;
-    void (*clearObjectSelection)(LayerSet* set) = nullptr;
-    // The current layer holds objects.
-    bool (*currentLayerHasObjects)(const LayerSet* set) = nullptr;
-    // Writes pending layer drawing of the object-selection tool to the screen.
-    void (*flushRedraw)(LayerSet* set) = nullptr;
-    // A measurement object is being drawn somewhere.
-    bool (*isDrawingObject)() = nullptr;
-
-    // The edit commands on the current layer: its selected objects go (to the
-    // clipboard first when `cut`); they (all objects when none is selected) go to the
-    // clipboard; the clipboard's objects come into it.
-    void (*deleteSelection)(LayerSet* set, bool cut) = nullptr;
-    void (*copySelection)(LayerSet* set) = nullptr;
-    void (*paste)(LayerSet* set) = nullptr;
-    // The clipboard holds measurement objects.
-    bool (*clipboardHasObjects)() = nullptr;
-    // Exactly one object or group of the current layer is selected.
-    bool (*hasOneSelectedObject)(const LayerSet* set) = nullptr;
-    // The drawing order of the selected object: one of the ZOrder steps.
-    void (*zOrder)(LayerSet* set, int step) = nullptr;
-    // Asks for a length and adds a scale bar centred on an image point.
-    void (*addScalebar)(LayerSet* set, const QPoint& imagePoint) = nullptr;
-    // The Layer menu's dialogs (New, Rename, Remove, Show/Hide, Current) on a
-    // view's set, over the given frame.
-    void (*layerMenuCommand)(LayerSet* set, QWidget* frame, unsigned id) = nullptr;
-    // A new measurement kind was chosen: the tools drop their pending object template
-    // (unless `keepTemplate`) and their last hit object and handle.
-    void (*resetToolState)(bool keepTemplate) = nullptr;
-    // The measurement objects: definition `index` becomes the active one (false
-    // when there is none such); the state of a Custom command; a Custom menu
-    // filled as it opens (a null set greys every item).
-    bool (*chooseMeaobj)(int index) = nullptr;
-    void (*updateMeaobjCommand)(LayerSet* set, CommandUi& ui, bool markActive) = nullptr;
-    void (*buildMeaobjMenu)(QMenu* menu, LayerSet* set, bool markActive) = nullptr;
+public:
+    virtual ~IMeasurementTools() = default;
+    // Definition `index` of the measurement objects becomes the active one; false
+    // when there is none such.
+    virtual bool ChooseMeaobj(int index) = 0;
+    // The state of a Custom command for a view's set.
+    virtual void UpdateMeaobjCommand(LayerSet* set, CommandUi& ui, bool markActive) = 0;
+    // The Layer menu's dialogs (New, Rename, Remove, Show/Hide, Current, Import,
+    // Export) on a view's set, over the given frame.
+    virtual void LayerMenuCommand(LayerSet* set, QWidget* frame, unsigned id) = 0;
 };
 
-enum ZOrderStep : int
+// The registered tools; null before start-up registers them and in the astronomy
+// edition.
+IMeasurementTools* MeasurementTools();
+void SetMeasurementTools(IMeasurementTools* tools);
+
+// What drawing mode tells the measurement tools. The tools connect once as they
+// are installed; connections are direct, so the tools have acted when the signal
+// returns.
+class DrawingModeNotifier : public QObject
 {
-    ZOrderTop = 0,
-    ZOrderBottom = 1,
-    ZOrderUp = 2,
-    ZOrderDown = 3,
+    Q_OBJECT
+public:
+    static DrawingModeNotifier& Instance();
+
+signals:
+    // A measurement kind was chosen (object selection too, after a paste): the tools
+    // drop their last hit object and handle, and their pending object template
+    // unless the kind is the measurement objects' own.
+    void kindChosen(int kind);
+    // A view's action was cancelled: the tool action of every layer set of the
+    // program ends, unfinished objects go, a rubber band ends.
+    void actionCancelled();
 };
 
 // The tools' live-view switch: 1 while a live view is active, 0 for an image view;
 // the locked value leaves it as it is.
 extern std::uint32_t g_toolsLiveView;
 inline constexpr std::uint32_t kToolsLiveViewLocked = 0xFF000000;
-LayerToolHooks& LayerTools();
 
-// Convenience wrappers over the hooks, answering as if there were no layers when a
-// hook is missing.
+// The layer operations of drawing mode and the edit commands.
 int LayerSetCurrentLayer(const LayerSet* set);
 int LayerSetLayerTotal(const LayerSet* set);
 void LayerSetAddDefaultLayer(LayerSet* set);
 void LayerSetMakeLayerCurrent(LayerSet* set, int index);
 // No object of the set is selected.
 bool LayerSetSelectionEmpty(const LayerSet* set);
+// A measurement object is being drawn somewhere.
 bool IsDrawingMeasurementObject();

@@ -12,6 +12,7 @@
 #include "database/odbc/DbTransaction.h"
 #include "platform/MessageBox.h"
 #include "tests/support/OdbcTestSetup.h"
+#include "view/WindowHost.h"
 
 #include <QApplication>
 #include <QDateTimeEdit>
@@ -79,6 +80,24 @@ double Best(const std::function<double()>& run)
         best = std::min(best, run());
     return best;
 }
+
+// The record browser's window, made on its own and shown at a fixed size.
+class BenchWindowHost : public WindowHost
+{
+public:
+    QWidget* MainWindow() override { return nullptr; }
+    QWidget* CreateChildFrame(const ChildFactory& create, unsigned, bool) override
+    {
+        QWidget* w = create();
+        w->resize(900, 600);
+        w->show();
+        return w;
+    }
+    CScopeView* OpenImage(DibHandle&, const QByteArray&, const ImageMetadata*, const QString&) override
+    {
+        return nullptr;
+    }
+};
 
 } // namespace
 
@@ -221,12 +240,8 @@ int main(int argc, char** argv)
     std::printf("for information: one transaction per record (as the Insert command): %.1f ms\n", perRecord);
 
     // The record browser over 1,000 and 100,000 records.
-    DbFrameHostTable().createChildFrame = [](const std::function<QWidget*()>& create, unsigned, bool) {
-        QWidget* w = create();
-        w->resize(900, 600);
-        w->show();
-        return w;
-    };
+    BenchWindowHost host;
+    SetMainWindowHost(&host);
     for (int records : {1000, 100000}) {
         if (records > kFiles) {
             QProcess sqlite;
@@ -268,5 +283,6 @@ int main(int argc, char** argv)
         OnDbDisconnect();
         QCoreApplication::sendPostedEvents();
     }
+    SetMainWindowHost(nullptr);
     return 0;
 }

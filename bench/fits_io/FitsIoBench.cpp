@@ -24,8 +24,8 @@
 //
 // Usage: bench_fits_io [rounds]   (7 rounds unless given)
 
-#include "browse/FitsWriter.h"
-#include "browse/fits/FitsReader.h"
+#include "imagefiles/fits/FitsWriter.h"
+#include "imagefiles/fits/FitsReader.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -105,8 +105,10 @@ bool RunQuiet(const QString& program, const QStringList& args)
 // fitscopy copying it.
 int Write(const QString& path, const PackedDib* image, int compression, bool onePlaneIfGrey)
 {
-    return WriteFitsImage(path, image, false, 0, nullptr, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr,
-                          nullptr, compression, 0, 0, 0, onePlaneIfGrey, 0);
+    FitsWriteOptions options;
+    options.compression = compression;
+    options.onePlaneIfGrey = onePlaneIfGrey;
+    return WriteFitsImage(path, image, options);
 }
 
 // Writes `bytes` bytes of zeros to a new file in pieces of 256 KiB.

@@ -8,7 +8,7 @@
 
 #include "app/AutoSavePath.h"
 #include "app/BrandInfo.h"
-#include "capture/SaveFolders.h"
+#include "app/SaveFolders.h"
 #include "capture/SaveQueue.h"
 #include "imaging/PackedDib.h"
 #include "platform/ProfileStore.h"

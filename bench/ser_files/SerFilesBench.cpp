@@ -14,7 +14,7 @@
 // two pixels they should agree.
 
 #include "bench/BenchFigures.h"
-#include "capture/SerFile.h"
+#include "imagefiles/SerFile.h"
 #include "imaging/FilterSupport.h"
 
 #include <opencv2/core.hpp>

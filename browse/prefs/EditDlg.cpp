@@ -1,6 +1,6 @@
 #include "browse/prefs/EditDlg.h"
 
-#include "browse/MetadataDefs.h"
+#include "imagefiles/MetadataDefs.h"
 #include "libs/parlo/parlo.h"
 #include "ui/Texts.h"
 

@@ -3,7 +3,7 @@
 // letters or digits, a type (text, real, integer) and a value that reads as that
 // type.
 
-#include "browse/MetadataDefs.h"
+#include "imagefiles/MetadataDefs.h"
 #include "ui/Dialog.h"
 
 class QComboBox;

@@ -1,7 +1,7 @@
 #include "browse/prefs/MetadataPage.h"
 
 #include "app/BrandInfo.h"
-#include "browse/MetadataDefs.h"
+#include "imagefiles/MetadataDefs.h"
 #include "browse/prefs/EditDlg.h"
 #include "browse/prefs/FitsAddDlg.h"
 #include "libs/parlo/parlo.h"

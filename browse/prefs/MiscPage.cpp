@@ -127,9 +127,9 @@ QString CTreeOptionsEditExternal::GetFileExtensionFilter() const
     return QStringLiteral("All Files|*||");
 }
 
-OpenClSource& OpenClSourceHooks()
+OpenClSource LibraryOpenClSource()
 {
-    static OpenClSource source{
+    return {
         [] { return olvo_has_opencl() != 0; },
         [] { return olvo_use_opencl() != 0; },
         [] {
@@ -138,7 +138,6 @@ OpenClSource& OpenClSourceHooks()
                 out.emplace_back(QByteArray(d->name), QByteArray(d->id ? d->id : ""));
             return out;
         }};
-    return source;
 }
 
 // ---- the page -----------------------------------------------------------------
@@ -165,7 +164,10 @@ const std::vector<CMiscPage::CameraGroup>& CMiscPage::CameraGroups()
     return groups;
 }
 
-CMiscPage::CMiscPage(QWidget* parent) : CMiscPage(PreferencesHooks(), OpenClSourceHooks(), parent) {}
+CMiscPage::CMiscPage(const PreferencesServices& services, QWidget* parent)
+    : CMiscPage(services, LibraryOpenClSource(), parent)
+{
+}
 
 CMiscPage::CMiscPage(const PreferencesServices& services, const OpenClSource& opencl, QWidget* parent)
     : MessageReceiver<CMFCPropertyPage>(parent), m_services(services), m_opencl(opencl)

@@ -44,7 +44,7 @@ public:
     QString GetFileExtensionFilter() const override;
 };
 
-// Where the page learns about OpenCL (the image-processing library).
+// Where the page learns about OpenCL; tests hand the page their own.
 struct OpenClSource
 {
     std::function<bool()> hasOpencl;
@@ -52,7 +52,8 @@ struct OpenClSource
     // Display name and device id of every usable device.
     std::function<std::vector<std::pair<QByteArray, QByteArray>>()> devices;
 };
-OpenClSource& OpenClSourceHooks();
+// The image-processing library's OpenCL.
+OpenClSource LibraryOpenClSource();
 
 class CMiscPage : public MessageReceiver<CMFCPropertyPage>
 {
@@ -68,9 +69,10 @@ public:
     };
     static const std::vector<CameraGroup>& CameraGroups();
 
-    // The page on the program's services and the image-processing library's OpenCL.
-    explicit CMiscPage(QWidget* parent = nullptr);
-    // The page on services and an OpenCL source of the caller's, which outlive it.
+    // The page on the services of the caller's, which outlive it, and the
+    // image-processing library's OpenCL.
+    explicit CMiscPage(const PreferencesServices& services, QWidget* parent = nullptr);
+    // The page on services of the caller's, which outlive it, and an OpenCL source.
     CMiscPage(const PreferencesServices& services, const OpenClSource& opencl, QWidget* parent = nullptr);
     ~CMiscPage() override;
 
@@ -152,6 +154,6 @@ private:
     // The OpenCL devices (display name, id); empty without OpenCL.
     std::vector<std::pair<QByteArray, QByteArray>> m_openclDevices;
     const PreferencesServices& m_services;
-    const OpenClSource& m_opencl;
+    const OpenClSource m_opencl;
     bool m_openclListed = false;
 };

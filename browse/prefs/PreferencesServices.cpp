@@ -4,12 +4,6 @@
 #include "libs/camsdk/CameraDevice.h"
 #include "view/VideoFrame.h"
 
-PreferencesServices& PreferencesHooks()
-{
-    static PreferencesServices services;
-    return services;
-}
-
 namespace {
 
 // The camera object of the live frame when it shows a camera of the camera SDK.
@@ -23,9 +17,9 @@ camsdk::ICameraDevice* LiveSdkCameraDevice()
 
 } // namespace
 
-void InstallLiveCameraPreferencesServices()
+void AddLiveCameraServices(PreferencesServices& services)
 {
-    PreferencesServices& hooks = PreferencesHooks();
+    PreferencesServices& hooks = services;
     hooks.liveSdkCamera = [] { return LiveSdkCameraDevice() != nullptr; };
     hooks.setLiveCameraOption = [](unsigned option, int value) {
         if (camsdk::ICameraDevice* camera = LiveSdkCameraDevice())

@@ -1,8 +1,10 @@
 #pragma once
-// What the preferences' options page asks of the windows above it: the camera pane,
-// the main frame, the live camera, the recent-file list and the focus-stacking
-// view. The main frame fills the entries when it starts; an empty entry does
-// nothing (or answers as if the part were absent), so the page also runs alone.
+// What the preferences sheet and its options page ask of the windows above them:
+// the camera pane, the main frame, the live camera, the recent-file list and the
+// focus-stacking view, and the pages other parts of the program make. Whoever opens
+// the sheet hands it the services (the main frame, its own; a test, its
+// recorders); an empty entry does nothing (or answers as if the part were absent),
+// so the page also runs alone.
 
 #include <QStringList>
 
@@ -57,8 +59,6 @@ struct PreferencesServices
     std::function<CMFCPropertyPage*()> makeMarkerTextPage;
 };
 
-PreferencesServices& PreferencesHooks();
-
-// The entries the page can fill from what lies below it: the live camera of the
-// live frame and the main frame's repaint.
-void InstallLiveCameraPreferencesServices();
+// Fills the entries that lie below the page: the live frame's camera of the camera
+// SDK.
+void AddLiveCameraServices(PreferencesServices& services);

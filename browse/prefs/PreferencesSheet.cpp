@@ -54,15 +54,16 @@ std::vector<CPreferencesSheet::PageId> CPreferencesSheet::PageOrder(bool astrono
 int CPreferencesSheet::GridsPageIndex(bool astronomy) { return astronomy ? 5 : 4; }
 int CPreferencesSheet::MiscPageIndex(bool astronomy) { return astronomy ? 8 : 7; }
 
-CPreferencesSheet::CPreferencesSheet(QWidget* parent, void* camera, int startPage)
-    : CMFCPropertySheet(Text(u"ids_preferences"), parent, startPage), m_camera(camera)
+CPreferencesSheet::CPreferencesSheet(QWidget* parent, void* camera, int startPage,
+                                     const PreferencesServices& services)
+    : CMFCPropertySheet(Text(u"ids_preferences"), parent, startPage), m_camera(camera), m_services(services)
 {
     m_batchRecord = ReadBatchRecordValues();
     // Every page is made in both editions; only the edition's pages are added.
     m_pages[kBatchRecord] =
         std::make_unique<CBatchRecordDlg>(unsigned(m_batchRecord.number), unsigned(m_batchRecord.interval));
 
-    auto misc = std::make_unique<CMiscPage>();
+    auto misc = std::make_unique<CMiscPage>(m_services);
     m_pages[kMisc] = std::move(misc);
 
     auto file = std::make_unique<CFilefmtPage>();
@@ -72,7 +73,7 @@ CPreferencesSheet::CPreferencesSheet(QWidget* parent, void* camera, int startPag
     m_grid = new CGridPage;
     auto grids = std::make_unique<CHostedPropertyPage>(m_grid);
     grids->SetApply([this] {
-        const PreferencesServices& hooks = PreferencesHooks();
+        const PreferencesServices& hooks = m_services;
         m_grid->OnApply(hooks.mainFrame ? hooks.mainFrame() : nullptr);
         return true;
     });
@@ -91,19 +92,19 @@ CPreferencesSheet::CPreferencesSheet(QWidget* parent, void* camera, int startPag
         m_pages[kMetadata] = std::move(meta);
     }
 
-    if (PreferencesHooks().makeReportPage)
-        m_pages[kReport].reset(PreferencesHooks().makeReportPage());
-    if (PreferencesHooks().makeCapturePage)
-        m_pages[kCapture].reset(PreferencesHooks().makeCapturePage());
-    if (PreferencesHooks().targetNames)
-        m_targets = PreferencesHooks().targetNames();
-    if (PreferencesHooks().makeTargetPage)
-        m_pages[kTarget].reset(PreferencesHooks().makeTargetPage(m_targets));
-    if (PreferencesHooks().makeSavePage)
+    if (m_services.makeReportPage)
+        m_pages[kReport].reset(m_services.makeReportPage());
+    if (m_services.makeCapturePage)
+        m_pages[kCapture].reset(m_services.makeCapturePage());
+    if (m_services.targetNames)
+        m_targets = m_services.targetNames();
+    if (m_services.makeTargetPage)
+        m_pages[kTarget].reset(m_services.makeTargetPage(m_targets));
+    if (m_services.makeSavePage)
         for (PageId id : {kQuickSave, kQuickRecord, kRecord, kAutoCapture})
-            m_pages[id].reset(PreferencesHooks().makeSavePage(id, m_camera));
-    if (PreferencesHooks().makeMarkerTextPage)
-        m_pages[kMarkerText].reset(PreferencesHooks().makeMarkerTextPage());
+            m_pages[id].reset(m_services.makeSavePage(id, m_camera));
+    if (m_services.makeMarkerTextPage)
+        m_pages[kMarkerText].reset(m_services.makeMarkerTextPage());
 
     // Pages that other parts of the program fill hold their place, so that the order
     // and the start indices stay.
@@ -164,8 +165,8 @@ void CPreferencesSheet::OnInitDialog()
     PageArea()->resize(PageArea()->width(), PageArea()->height() + d);
 }
 
-void ShowPreferences(QWidget* parent, void* camera, int startPage)
+void ShowPreferences(QWidget* parent, void* camera, int startPage, const PreferencesServices& services)
 {
-    CPreferencesSheet sheet(parent, camera, startPage);
+    CPreferencesSheet sheet(parent, camera, startPage, services);
     sheet.DoModal();
 }

@@ -14,6 +14,7 @@ class CFilefmtPage;
 class CGridPage;
 class CMetadataPage;
 class CMiscPage;
+struct PreferencesServices;
 
 // The batch-record values the sheet hands to its page: ("BatchRecord", "Number")
 // 2 to 10000 (default 10) and ("BatchRecord", "Inteval") at most 36000 (default 10).
@@ -46,8 +47,9 @@ public:
         kPageIdCount
     };
 
-    // The start page is an index into the edition's page order.
-    CPreferencesSheet(QWidget* parent, void* camera, int startPage);
+    // The start page is an index into the edition's page order. The services are
+    // the caller's and outlive the sheet.
+    CPreferencesSheet(QWidget* parent, void* camera, int startPage, const PreferencesServices& services);
     ~CPreferencesSheet() override;
 
     // The edition's page order.
@@ -76,7 +78,9 @@ private:
     BatchRecordValues m_batchRecord;
     QStringList m_targets;
     void* m_camera;
+    const PreferencesServices& m_services;
 };
 
-// Opens the preferences modally at the start page (the three openers).
-void ShowPreferences(QWidget* parent, void* camera, int startPage);
+// Opens the preferences modally at the start page (the three openers) on the
+// caller's services.
+void ShowPreferences(QWidget* parent, void* camera, int startPage, const PreferencesServices& services);

@@ -11,8 +11,8 @@
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
+#include "view/ViewEvents.h"
 #include "view/ViewKind.h"
-#include "view/ViewServices.h"
 
 #include <QObject>
 #include <QScreen>
@@ -22,16 +22,6 @@
 
 namespace {
 
-// The view commands installed before ours; they are added first.
-void (*g_previousInstall)(CScopeView*) = nullptr;
-
-void InstallForView(CScopeView* view)
-{
-    if (g_previousInstall)
-        g_previousInstall(view);
-    AddCompositeCommands(view);
-    AddDyeingCommand(view);
-}
 
 constexpr int kCompositeLock = 0x1;
 
@@ -65,11 +55,12 @@ void InstallCompositeCommands()
 {
     DeclareCommandHandlers(ID_PROCESS_COLOR_COMPOSITE, ID_PROCESS_COLOR_COMPOSITE);
     DeclareCommandHandlers(ID_PROCESS_DYEING, ID_PROCESS_DYEING);
-    ViewServices& services = ViewServicesTable();
-    if (services.installViewCommands == &InstallForView)
-        return;
-    g_previousInstall = services.installViewCommands;
-    services.installViewCommands = &InstallForView;
+    // Views made later get the commands, after the Image and Process commands
+    // installed before these.
+    ViewEvents::Instance().Listen("composite commands", &ViewEvents::viewMade, [](CScopeView* view) {
+        AddCompositeCommands(view);
+        AddDyeingCommand(view);
+    });
 }
 
 void AddCompositeCommands(CScopeView* view)

@@ -16,8 +16,8 @@
 #include "view/LiveWindowServices.h"
 #include "view/ScopeFrame.h"
 #include "view/VideoFrame.h"
+#include "view/ViewEvents.h"
 #include "view/ViewMetrics.h"
-#include "view/ViewServices.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -356,8 +356,8 @@ void CEdfView::StopEdf(bool refreshThumbnail)
     }
     viewport()->update();
     EdfViewNotifyBusy(false);
-    if (refreshThumbnail && ViewServicesTable().updateThumbnail)
-        ViewServicesTable().updateThumbnail(this);
+    if (refreshThumbnail)
+        emit ViewEvents::Instance().thumbnailChanged(this);
     if (Frame()->IsActiveChild() && LiveCompositions().mainWindow)
         if (QWidget* main = LiveCompositions().mainWindow())
             SendMessage(main, wm::StatusLayoutImage, 1);

@@ -18,7 +18,7 @@
 #include "view/ScopeFrame.h"
 #include "view/VideoFrame.h"
 #include "view/UndoHistory.h"
-#include "view/ViewServices.h"
+#include "view/ViewEvents.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -511,8 +511,7 @@ void CStitchView::StopStitch(bool keep)
         panorama->biXPelsPerMeter = dpi;
         panorama->biYPelsPerMeter = dpi;
         SetImage(std::move(panorama), UpdateGeometry | UpdateCalibration, UndoImageState);
-        if (ViewServicesTable().updateThumbnail)
-            ViewServicesTable().updateThumbnail(this);
+        emit ViewEvents::Instance().thumbnailChanged(this);
     } else {
         // Without a panorama the canvas description goes too: it holds no pixels.
         SetImage(DibHandle(), UpdateGeometry);

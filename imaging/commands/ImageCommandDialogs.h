@@ -1,9 +1,9 @@
 #pragma once
-// The parameter dialogs and helpers that the Image and Process commands open, as
-// one table of entry points. The issues that bring a dialog fill its entry; while an
-// entry is empty its command's menu item stays hidden and the command does nothing.
-// Dialog entries return the dialog's result (IDOK, IDCANCEL, ...); dialogs that
-// preview on the view's image restore it themselves on anything but IDOK.
+// What the Image and Process commands hand the parameter dialogs they open, and the
+// steps those commands share. The dialogs lie in the layers above, which register
+// their commands (RegisterImageCommands): until then a command's menu item stays
+// hidden. Dialogs return their result (IDOK, IDCANCEL, ...); dialogs that preview on
+// the view's image restore it themselves on anything but IDOK.
 
 #include "imaging/PackedDib.h"
 #include "platform/WinTypes.h"
@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <functional>
 
 class CScopeView;
 
@@ -31,52 +32,51 @@ struct FilterDialogState
     int pending = 1;
 };
 
-struct ImageCommandDialogs
+// The steps the dialog commands share, for the layers above that register them
+// (RegisterImageCommands) with their dialogs. Each checks the view first and does
+// nothing when its image does not qualify; a dialog ended other than with IDOK
+// changes nothing.
+
+// Colour, HMS, brightness/contrast, gamma and pseudo colour: the untouched image
+// saved, the dialog on the view's image (it previews and restores itself), then
+// the entry pushed with the label and the image marked modified; `refreshFirst`
+// redraws the image before the push.
+void RunAdjustDialog(CScopeView* view, const std::function<int(const ImageDialogContext&)>& dialog,
+                     const std::function<QString()>& label, bool refreshFirst = false);
+
+// A helper that builds its dialog's record and pushes its own entry (curve,
+// threshold, range, image size); `relayout` lays the view out again after it.
+void RunHelperDialog(CScopeView* view, int (*helper)(PackedDib** slot, CScopeView* view), bool relayout);
+
+// Color Quantize: asks only CanEditImage (high-depth images become 24 bits); the
+// helper pushes its own entry.
+void RunColorBitsCommand(CScopeView* view, int (*helper)(PackedDib** slot, CScopeView* view));
+
+// Which images a filter dialog of the library takes.
+enum class FilterTest
 {
-    // Colour, HMS (three integers 0) and brightness/contrast (two integers 0).
-    int (*adjustColor)(const ImageDialogContext& context) = nullptr;
-    int (*adjustHms)(const ImageDialogContext& context) = nullptr;
-    int (*adjustBrightnessContrast)(const ImageDialogContext& context) = nullptr;
-    // Gamma: opens at the slider position and gamma given; *finalGamma on IDOK.
-    int (*adjustGamma)(const ImageDialogContext& context, int sliderPosition, double gamma,
-                       double* finalGamma) = nullptr;
-    // Pseudo colour, with the image's block size.
-    int (*pseudoColor)(const ImageDialogContext& context, std::size_t blockSize) = nullptr;
-    // The channel dialog of Extract Color and Filter Color: opens with a channel,
-    // *channel (1 red, 2 green, 3 blue) on IDOK.
-    int (*chooseChannel)(int initialChannel, int* channel) = nullptr;
-    // The filter sheet: its caption, the image's block size and the page to open.
-    int (*filterSheet)(const ImageDialogContext& context, const QString& caption, std::size_t blockSize,
-                       int page) = nullptr;
-    // The surface plot, on a copy the command frees afterwards.
-    int (*surfacePlot)(PackedDib* copy) = nullptr;
-
-    // The library's filter dialogs.
-    int (*nonLocalMeans)(const FilterDialogState& state) = nullptr;
-    int (*bm3d)(const FilterDialogState& state) = nullptr;
-    int (*bilateralFilter)(const FilterDialogState& state) = nullptr;
-    int (*histogramEqualization)(const FilterDialogState& state) = nullptr;
-    int (*localColorCorrection)(const FilterDialogState& state) = nullptr;
-    int (*unsharpMask)(const FilterDialogState& state) = nullptr;
-    int (*edgePreservingSmooth)(const FilterDialogState& state) = nullptr;
-    int (*detailEnhance)(const FilterDialogState& state) = nullptr;
-
-    // The rotate dialog: opens with the direction (1 clockwise), the angle and the
-    // method; on IDOK the three hold the user's choice.
-    int (*rotate)(int* direction, float* angle, int* method) = nullptr;
-
-    // Helpers that build their dialog's record, push their own entry and return
-    // non-zero when a result was kept.
-    int (*runCurveDialog)(PackedDib** slot, CScopeView* view) = nullptr;
-    int (*runThresholdDialog)(PackedDib** slot, CScopeView* view) = nullptr;
-    int (*runRangeDialog)(PackedDib** slot, CScopeView* view) = nullptr;
-    int (*runColorBitsDialog)(PackedDib** slot, CScopeView* view) = nullptr;
-    int (*runImageSizeDialog)(PackedDib** slot, CScopeView* view) = nullptr;
-    void (*runHistogramDialog)(PackedDib* image) = nullptr;
-    // Shows the line profile dialog (made on first use); then, when it is visible,
-    // it follows the view and updates its profile when it shows it.
-    void (*showProfileDialog)() = nullptr;
-    bool (*profileDialogVisible)() = nullptr;
-    void (*profileDialogShowView)(CScopeView* view) = nullptr;
+    ProcessRgb24OrGray8, // Non Local Means, Histogram Equalization, Local Color Correction
+    EditFilterable,      // Bilateral Filter, UnSharp Mask
+    EditDeepOrRgb24,     // Edge Preserving Smooth, Detail Enhance: silent
+    Bm3d,
 };
-ImageCommandDialogs& ImageDialogEntries();
+void RunFilterDialog(CScopeView* view, int (*dialog)(const FilterDialogState& state), FilterTest test,
+                     const QString& label);
+
+// Extract Color and Filter Color: the channel dialog opens with red; *channel
+// (1 red, 2 green, 3 blue) on IDOK.
+void RunChannelCommand(CScopeView* view, bool extract, int (*chooseChannel)(int initialChannel, int* channel));
+
+// The filter sheet: its caption, the image's block size and the page to open.
+void RunFilterSheetCommand(CScopeView* view, int (*sheet)(const ImageDialogContext& context, const QString& caption,
+                                                          std::size_t blockSize, int page));
+
+// The surface plot of a 24-bit image, on a copy freed afterwards.
+void RunSurfacePlotCommand(CScopeView* view, int (*plot)(PackedDib* copy));
+
+// Rotate by any angle: the rotate dialog opens with the direction (1 clockwise),
+// the angle and the method; on IDOK the image turns by the user's choice.
+void RunRotateDialogCommand(CScopeView* view, int (*rotate)(int* direction, float* angle, int* method));
+
+// The Profile command's rule on the view.
+bool ProfileCommandAllowed(const CScopeView* view);

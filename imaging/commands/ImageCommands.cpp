@@ -21,18 +21,14 @@
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
 #include "view/UndoHistory.h"
+#include "view/ViewEvents.h"
 #include "view/ViewServices.h"
 
 #include <QApplication>
 #include <QCursor>
 
+#include <algorithm>
 #include <cstring>
-
-ImageCommandDialogs& ImageDialogEntries()
-{
-    static ImageCommandDialogs entries;
-    return entries;
-}
 
 namespace {
 
@@ -142,12 +138,12 @@ void RunHelper(CScopeView* view, int (*helper)(PackedDib**, CScopeView*), bool r
     Mark(view);
 }
 
-void OnRotate(CScopeView* view, int code)
+void OnRotate(CScopeView* view, int code, int (*rotate)(int*, float*, int*) = nullptr)
 {
     if (!view->CanProcessImage())
         return;
     SaveOriginal(view);
-    if (!view->RunOnImageSlot([&](PackedDib** slot) { return RunRotateCommand(slot, view, code); }))
+    if (!view->RunOnImageSlot([&](PackedDib** slot) { return RunRotateCommand(slot, view, code, rotate); }))
         return;
     Relayout(view);
     Mark(view);
@@ -161,12 +157,10 @@ void OnCrop(CScopeView* view)
         // A live or playback window takes a picture instead.
         CScopeFrame* frame = view->Frame();
         const LiveSaveHooks& live = LiveSaveHooksTable();
-        if (live.usesStillRoad && live.usesStillRoad(frame)) {
-            if (live.grabStill)
-                live.grabStill(frame, 0);
-        } else if (live.snapLiveFrame) {
-            live.snapLiveFrame(frame, 0);
-        }
+        if (live.usesStillRoad && live.usesStillRoad(frame))
+            frame->GrabStill(0);
+        else
+            frame->SnapLiveFrame(false);
         return;
     }
     if (!view->CanProcessImage() || !(view->Flags() & CScopeView::FlagSelection))
@@ -254,15 +248,9 @@ void OnDecolorize(CScopeView* view)
     }
 }
 
-// Pattern 5: the library's filter dialogs.
-enum class FilterTest
-{
-    ProcessRgb24OrGray8, // Non Local Means, Histogram Equalization, Local Color Correction
-    EditFilterable,      // Bilateral Filter, UnSharp Mask
-    EditDeepOrRgb24,     // Edge Preserving Smooth, Detail Enhance: silent
-    Bm3d,
-};
+} // namespace
 
+// Pattern 5: the library's filter dialogs.
 void RunFilterDialog(CScopeView* view, int (*dialog)(const FilterDialogState&), FilterTest test, const QString& label)
 {
     if (!dialog)
@@ -309,7 +297,7 @@ void RunFilterDialog(CScopeView* view, int (*dialog)(const FilterDialogState&), 
 
 // Pattern 1.
 void RunAdjustDialog(CScopeView* view, const std::function<int(const ImageDialogContext&)>& dialog,
-                     const std::function<QString()>& label, bool refreshFirst = false)
+                     const std::function<QString()>& label, bool refreshFirst)
 {
     if (!view->CanProcessImage())
         return;
@@ -322,13 +310,27 @@ void RunAdjustDialog(CScopeView* view, const std::function<int(const ImageDialog
     Mark(view);
 }
 
-void OnChannelCommand(CScopeView* view, bool extract)
+void RunHelperDialog(CScopeView* view, int (*helper)(PackedDib**, CScopeView*), bool relayout)
 {
-    ImageCommandDialogs& d = ImageDialogEntries();
-    if (!d.chooseChannel || !(extract ? view->CanProcessImage() : view->CanEditImage()))
+    RunHelper(view, helper, relayout);
+}
+
+void RunColorBitsCommand(CScopeView* view, int (*helper)(PackedDib**, CScopeView*))
+{
+    if (!helper || !view->CanEditImage())
+        return;
+    SaveOriginal(view);
+    if (!view->RunOnImageSlot([view, helper](PackedDib** slot) { return helper(slot, view); }))
+        return;
+    Mark(view);
+}
+
+void RunChannelCommand(CScopeView* view, bool extract, int (*chooseChannel)(int, int*))
+{
+    if (!chooseChannel || !(extract ? view->CanProcessImage() : view->CanEditImage()))
         return;
     int channel = 1;
-    if (d.chooseChannel(1, &channel) != IDOK)
+    if (chooseChannel(1, &channel) != IDOK)
         return;
     SaveOriginal(view);
     const int done = view->RunOnImageSlot([&](PackedDib** slot) {
@@ -341,46 +343,43 @@ void OnChannelCommand(CScopeView* view, bool extract)
     Mark(view);
 }
 
-void OnFilterSheet(CScopeView* view)
+void RunFilterSheetCommand(CScopeView* view,
+                           int (*sheet)(const ImageDialogContext&, const QString&, std::size_t, int))
 {
-    ImageCommandDialogs& d = ImageDialogEntries();
-    if (!d.filterSheet || !view->CanProcessImage())
+    if (!sheet || !view->CanProcessImage())
         return;
     SaveOriginal(view);
     UndoCallbacks().SheetApplied = 0;
     const std::size_t blockSize = DibBlockSize(view->Document()->Image());
     const int result = view->RunOnImageSlot([&](PackedDib**) {
-        return d.filterSheet(ContextOf(view), Text(u"ids_pdfilters"), blockSize, int(FilterSheetPage()));
+        return sheet(ContextOf(view), Text(u"ids_pdfilters"), blockSize, int(FilterSheetPage()));
     });
     if (result == IDOK || UndoCallbacks().SheetApplied)
         Mark(view);
 }
 
-void OnSurfacePlot(CScopeView* view)
+void RunSurfacePlotCommand(CScopeView* view, int (*plot)(PackedDib*))
 {
-    ImageCommandDialogs& d = ImageDialogEntries();
-    if (!d.surfacePlot || !view->HasImage() || view->Document()->Image()->biBitCount != 24)
+    if (!plot || !view->HasImage() || view->Document()->Image()->biBitCount != 24)
         return;
     DibHandle copy(DibDuplicate(view->Document()->Image()));
     if (copy)
-        d.surfacePlot(copy.get());
+        plot(copy.get());
 }
 
-bool ProfileAllowed(const CScopeView* view)
+void RunRotateDialogCommand(CScopeView* view, int (*rotate)(int*, float*, int*))
+{
+    // Any code but 90, 180 and 270 asks the dialog.
+    OnRotate(view, 50, rotate);
+}
+
+bool ProfileCommandAllowed(const CScopeView* view)
 {
     const CScopeFrame* frame = view->Frame();
     return ProfileRuleEnables(int(view->Kind()), view->HasImage(), frame && frame->HasOpenSource());
 }
 
-void OnProfile(CScopeView* view)
-{
-    ImageCommandDialogs& d = ImageDialogEntries();
-    if (!d.showProfileDialog || !ProfileAllowed(view))
-        return;
-    d.showProfileDialog();
-    if (d.profileDialogVisible && d.profileDialogVisible() && d.profileDialogShowView)
-        d.profileDialogShowView(view);
-}
+namespace {
 
 // --- Registration ---------------------------------------------------------------------
 
@@ -395,143 +394,54 @@ struct Registration
     UINT id;
     bool hasUpdate;
     ImageUpdateRule rule;
-    // Null: always there; otherwise the command is there only with its dialog.
-    bool (*available)();
     void (*run)(CScopeView* view);
 };
 
-template <auto Member>
-bool Has()
-{
-    return ImageDialogEntries().*Member != nullptr;
-}
-
 using R = ImageUpdateRule;
-using D = ImageCommandDialogs;
 
+// The commands that need no dialog.
 const Registration kCommands[] = {
-    {ID_IMAGE_ADJUST_COLOR, true, R::U1, &Has<&D::adjustColor>,
-     [](CScopeView* v) {
-         RunAdjustDialog(v, ImageDialogEntries().adjustColor, [] { return Text(u"ids_pdcoloradj"); });
-     }},
-    {ID_IMAGE_ADJUST_HMS, true, R::U1, &Has<&D::adjustHms>,
-     [](CScopeView* v) { RunAdjustDialog(v, ImageDialogEntries().adjustHms, [] { return Text(u"ids_pdhmsadj"); }); }},
-    {ID_IMAGE_AUTO_CONTRAST, true, R::U1, nullptr, [](CScopeView* v) { OnAutoTone(v, true); }},
-    {ID_IMAGE_AUTO_LEVEL, true, R::U1, nullptr, [](CScopeView* v) { OnAutoTone(v, false); }},
-    {ID_IMAGE_ADJUST_BRIGHTNESS_CONTRAST, true, R::U1, &Has<&D::adjustBrightnessContrast>,
-     [](CScopeView* v) {
-         RunAdjustDialog(v, ImageDialogEntries().adjustBrightnessContrast, [] { return Text(u"ids_pdbcadj"); });
-     }},
-    {ID_IMAGE_CURVE, true, R::U1, &Has<&D::runCurveDialog>,
-     [](CScopeView* v) { RunHelper(v, ImageDialogEntries().runCurveDialog, false); }},
-    {ID_IMAGE_EXTRACT_COLOR, true, R::U1, &Has<&D::chooseChannel>, [](CScopeView* v) { OnChannelCommand(v, true); }},
-    {ID_IMAGE_FILTER_COLOR, false, R::U1, &Has<&D::chooseChannel>, [](CScopeView* v) { OnChannelCommand(v, false); }},
-    {ID_IMAGE_INVERT, false, R::U1, nullptr,
-     [](CScopeView* v) { RunDirectEditable(v, &DibInvert, Text(u"ids_pdinvert")); }},
-    {ID_IMAGE_EDGE_PRESERVING_SMOOTH, true, R::U4, &Has<&D::edgePreservingSmooth>,
-     [](CScopeView* v) {
-         RunFilterDialog(v, ImageDialogEntries().edgePreservingSmooth, FilterTest::EditDeepOrRgb24, Text(u"ids_smooth"));
-     }},
-    {ID_IMAGE_DETAIL_ENHANCE, true, R::U4, &Has<&D::detailEnhance>,
-     [](CScopeView* v) {
-         RunFilterDialog(v, ImageDialogEntries().detailEnhance, FilterTest::EditDeepOrRgb24,
-                         Text(u"ids_detailenhance"));
-     }},
-    {ID_IMAGE_GRAY_SCALE, true, R::U8, nullptr,
-     [](CScopeView* v) { RunDirect(v, &DibToGray, Text(u"ids_pdgray")); }},
-    {ID_IMAGE_COLOR_QUANTIZE, false, R::U1, &Has<&D::runColorBitsDialog>,
-     [](CScopeView* v) {
-         // Color Quantize asks only CanEditImage: high-depth images become 24 bits.
-         if (!v->CanEditImage() || !ImageDialogEntries().runColorBitsDialog)
-             return;
-         SaveOriginal(v);
-         if (!v->RunOnImageSlot([v](PackedDib** slot) { return ImageDialogEntries().runColorBitsDialog(slot, v); }))
-             return;
-         Mark(v);
-     }},
-    {ID_IMAGE_DECOLORIZATION, true, R::U6, nullptr, &OnDecolorize},
-    {ID_IMAGE_FLIP_HORIZONTAL, false, R::U1, nullptr,
+    {ID_IMAGE_AUTO_CONTRAST, true, R::U1, [](CScopeView* v) { OnAutoTone(v, true); }},
+    {ID_IMAGE_AUTO_LEVEL, true, R::U1, [](CScopeView* v) { OnAutoTone(v, false); }},
+    {ID_IMAGE_INVERT, false, R::U1, [](CScopeView* v) { RunDirectEditable(v, &DibInvert, Text(u"ids_pdinvert")); }},
+    {ID_IMAGE_GRAY_SCALE, true, R::U8, [](CScopeView* v) { RunDirect(v, &DibToGray, Text(u"ids_pdgray")); }},
+    {ID_IMAGE_DECOLORIZATION, true, R::U6, &OnDecolorize},
+    {ID_IMAGE_FLIP_HORIZONTAL, false, R::U1,
      [](CScopeView* v) { RunDirectEditable(v, &DibFlipHorizontal, Text(u"ids_pdfliphorz")); }},
-    {ID_IMAGE_FLIP_VERTICAL, false, R::U1, nullptr,
+    {ID_IMAGE_FLIP_VERTICAL, false, R::U1,
      [](CScopeView* v) { RunDirectEditable(v, &DibFlipVertical, Text(u"ids_pdflipvert")); }},
-    {ID_IMAGE_ROTATE_90, true, R::U1, nullptr, [](CScopeView* v) { OnRotate(v, 90); }},
-    {ID_IMAGE_ROTATE_180, true, R::U1, nullptr,
+    {ID_IMAGE_ROTATE_90, true, R::U1, [](CScopeView* v) { OnRotate(v, 90); }},
+    {ID_IMAGE_ROTATE_180, true, R::U1,
      [](CScopeView* v) {
          RunDirect(v, [](PackedDib** s) { return DibRotate(s, 3, 180.0f); }, TurnLabel(180), true);
      }},
-    {ID_IMAGE_ROTATE_270, true, R::U1, nullptr,
+    {ID_IMAGE_ROTATE_270, true, R::U1,
      [](CScopeView* v) {
          RunDirect(v, [](PackedDib** s) { return DibRotate(s, 3, 270.0f); }, TurnLabel(270), true);
      }},
-    {ID_IMAGE_ROTATE_ARBITRARY, true, R::U1, &Has<&D::rotate>, [](CScopeView* v) { OnRotate(v, 50); }},
-    {ID_IMAGE_CROP, true, R::U7, nullptr, &OnCrop},
-    {ID_IMAGE_SIZE, true, R::U1, &Has<&D::runImageSizeDialog>,
-     [](CScopeView* v) { RunHelper(v, ImageDialogEntries().runImageSizeDialog, true); }},
-    {ID_IMAGE_HISTOGRAM, true, R::U11, &Has<&D::runHistogramDialog>,
-     [](CScopeView* v) {
-         if (v->HasImage() && ImageDialogEntries().runHistogramDialog)
-             ImageDialogEntries().runHistogramDialog(v->Document()->Image());
-     }},
-    {ID_PROCESS_BINARY, true, R::U1, &Has<&D::runThresholdDialog>,
-     [](CScopeView* v) { RunHelper(v, ImageDialogEntries().runThresholdDialog, false); }},
-    {ID_PROCESS_FILTER, true, R::U2, &Has<&D::filterSheet>, &OnFilterSheet},
-    {ID_PROCESS_RANGE, true, R::U1, &Has<&D::runRangeDialog>,
-     [](CScopeView* v) { RunHelper(v, ImageDialogEntries().runRangeDialog, false); }},
-    {ID_PROCESS_PSEUDO_COLOR, true, R::U9, &Has<&D::pseudoColor>,
-     [](CScopeView* v) {
-         RunAdjustDialog(
-             v,
-             [v](const ImageDialogContext& c) {
-                 return ImageDialogEntries().pseudoColor(c, DibBlockSize(v->Document()->Image()));
-             },
-             [] { return Text(u"ids_pdpseudocolor"); }, true);
-     }},
-    {ID_PROCESS_SURFACE_PLOT, true, R::U10, &Has<&D::surfacePlot>, &OnSurfacePlot},
-    {ID_PROCESS_PROFILE, false, R::U1, &Has<&D::showProfileDialog>, &OnProfile},
-    {ID_PROCESS_GAMMA, true, R::U1, &Has<&D::adjustGamma>,
-     [](CScopeView* v) {
-         double gamma = 1.0;
-         RunAdjustDialog(
-             v,
-             [&gamma](const ImageDialogContext& c) {
-                 return ImageDialogEntries().adjustGamma(c, 10, QStringLiteral("1.0").toDouble(), &gamma);
-             },
-             [&gamma] { return QStringLiteral("%1: %2").arg(Text(u"ids_pdgammaadj"), QString::asprintf("%1.f", gamma)); });
-     }},
-    {ID_PROCESS_HISTOGRAM_EQUALIZATION, true, R::U2, &Has<&D::histogramEqualization>,
-     [](CScopeView* v) {
-         RunFilterDialog(v, ImageDialogEntries().histogramEqualization, FilterTest::ProcessRgb24OrGray8,
-                         Text(u"ids_pdhistogram"));
-     }},
-    {ID_PROCESS_LOCAL_COLOR_CORRECTION, true, R::U2, &Has<&D::localColorCorrection>,
-     [](CScopeView* v) {
-         RunFilterDialog(v, ImageDialogEntries().localColorCorrection, FilterTest::ProcessRgb24OrGray8,
-                         Text(u"ids_llc"));
-     }},
-    {ID_PROCESS_AMSR, true, R::U3, nullptr, [](CScopeView* v) { RunLibraryFilter(v, &olvo_amsr, Text(u"ids_amsr")); }},
-    {ID_PROCESS_NON_LOCAL_MEANS, true, R::U2, &Has<&D::nonLocalMeans>,
-     [](CScopeView* v) {
-         RunFilterDialog(v, ImageDialogEntries().nonLocalMeans, FilterTest::ProcessRgb24OrGray8, Text(u"ids_den"));
-     }},
-    {ID_PROCESS_BM3D, true, R::U5, &Has<&D::bm3d>,
-     [](CScopeView* v) { RunFilterDialog(v, ImageDialogEntries().bm3d, FilterTest::Bm3d, QStringLiteral("BM3D")); }},
-    {ID_PROCESS_BILATERAL_FILTER, true, R::U3, &Has<&D::bilateralFilter>,
-     [](CScopeView* v) {
-         RunFilterDialog(v, ImageDialogEntries().bilateralFilter, FilterTest::EditFilterable, Text(u"ids_den"));
-     }},
-    {ID_PROCESS_ADAPTIVE_WIENER_FILTER, true, R::U3, nullptr,
-     [](CScopeView* v) { RunLibraryFilter(v, &olvo_awf, Text(u"ids_den")); }},
-    {ID_PROCESS_LAPLACIAN_SHARPEN, true, R::U3, nullptr,
+    {ID_IMAGE_CROP, true, R::U7, &OnCrop},
+    {ID_PROCESS_AMSR, true, R::U3, [](CScopeView* v) { RunLibraryFilter(v, &olvo_amsr, Text(u"ids_amsr")); }},
+    {ID_PROCESS_ADAPTIVE_WIENER_FILTER, true, R::U3, [](CScopeView* v) { RunLibraryFilter(v, &olvo_awf, Text(u"ids_den")); }},
+    {ID_PROCESS_LAPLACIAN_SHARPEN, true, R::U3,
      [](CScopeView* v) { RunLibraryFilter(v, &olvo_laplaciansharp, Text(u"ids_sharpen")); }},
-    {ID_PROCESS_UNSHARP_MASK, true, R::U3, &Has<&D::unsharpMask>,
-     [](CScopeView* v) {
-         RunFilterDialog(v, ImageDialogEntries().unsharpMask, FilterTest::EditFilterable, Text(u"ids_sharpen"));
-     }},
-    {ID_PROCESS_DEINTERLACE, true, R::U3, nullptr,
+    {ID_PROCESS_DEINTERLACE, true, R::U3,
      [](CScopeView* v) { RunLibraryFilter(v, &olvo_deinterlace, Text(u"ids_deinterlace"), false); }},
 };
 
-bool Available(const Registration& r) { return !r.available || r.available(); }
+// The commands the dialog layers registered, in the order they came.
+std::vector<ImageCommand>& RegisteredCommands()
+{
+    static std::vector<ImageCommand> commands;
+    return commands;
+}
+
+void AddCommand(CScopeView* view, UINT id, bool hasUpdate, ImageUpdateRule rule,
+                std::function<void(CScopeView*)> run)
+{
+    view->OnCommand(id, [view, run = std::move(run)] { run(view); });
+    if (hasUpdate)
+        view->OnUpdateCommand(id, [view, rule](CommandUi& ui) { ui.Enable(ImageRuleEnables(rule, StateOf(view))); });
+}
 
 } // namespace
 
@@ -555,7 +465,7 @@ void ShowProcessingError(int result)
         AfxMessageBox(Text(u"ids_actionfailed"), MB_OK | MB_ICONEXCLAMATION);
 }
 
-int RunRotateCommand(PackedDib** slot, CScopeView* view, int code)
+int RunRotateCommand(PackedDib** slot, CScopeView* view, int code, int (*rotate)(int*, float*, int*))
 {
     if (code == 90 || code == 180 || code == 270) {
         if (!DibRotate(slot, 3, float(code)))
@@ -563,13 +473,12 @@ int RunRotateCommand(PackedDib** slot, CScopeView* view, int code)
         UndoHistoryPush(view, TurnLabel(code), *slot, 0, 0);
         return 1;
     }
-    ImageCommandDialogs& d = ImageDialogEntries();
-    if (!d.rotate)
+    if (!rotate)
         return 0;
     int direction = 1;
     float angle = 0.0f;
     int method = RotateQuality();
-    if (d.rotate(&direction, &angle, &method) != IDOK || (method != 0 && method != 1))
+    if (rotate(&direction, &angle, &method) != IDOK || (method != 0 && method != 1))
         return 0;
     if (!DibRotate(slot, method, float(direction) * angle))
         return 0;
@@ -601,20 +510,18 @@ int RunPreviewDialog(PackedDib** slot, CScopeView* view, const std::function<int
     state.SavedImage = DibDuplicate(*slot);
     if (!state.SavedImage)
         return 0;
-    state.refresh = &RefreshViewImage;
     state.PreviewView = view;
     state.Applied = 0;
     if (dialog() == IDOK) {
         keep();
     } else if (!restore) {
         // The dialog has put the saved copy back itself.
-        state.refresh(state.PreviewView);
+        RefreshViewImage(state.PreviewView);
     } else if (!SameBlock(*slot, state.SavedImage)) {
         // Only a preview that changed the image is undone: restoring marks the
         // window modified, which a dialog cancelled untouched must not do.
-        if (state.restoreCurrent)
-            state.restoreCurrent(state.PreviewView);
-        state.refresh(state.PreviewView);
+        UndoRestoreCurrent(state.PreviewView);
+        RefreshViewImage(state.PreviewView);
     }
     DibFree(state.SavedImage);
     state.SavedImage = nullptr;
@@ -624,37 +531,42 @@ int RunPreviewDialog(PackedDib** slot, CScopeView* view, const std::function<int
 void AddImageCommands(CScopeView* view)
 {
     AddGridBurnCommands(view);
-    for (const Registration& r : kCommands) {
-        if (!Available(r))
-            continue;
-        view->OnCommand(r.id, [view, run = r.run] { run(view); });
-        if (r.id == ID_PROCESS_PROFILE) {
-            view->OnUpdateCommand(r.id, [view](CommandUi& ui) {
-                ui.Enable(ProfileAllowed(view));
-                ImageCommandDialogs& d = ImageDialogEntries();
-                ui.SetCheck(d.profileDialogVisible && d.profileDialogVisible() ? 1 : 0);
-            });
-        } else if (r.hasUpdate) {
-            view->OnUpdateCommand(r.id, [view, rule = r.rule](CommandUi& ui) { ui.Enable(ImageRuleEnables(rule, StateOf(view))); });
-        }
+    for (const Registration& r : kCommands)
+        AddCommand(view, r.id, r.hasUpdate, r.rule, r.run);
+    for (const ImageCommand& c : RegisteredCommands()) {
+        AddCommand(view, c.id, c.hasUpdate && !c.update, c.rule, c.run);
+        if (c.update)
+            view->OnUpdateCommand(c.id, [view, update = c.update](CommandUi& ui) { update(view, ui); });
+    }
+}
+
+void RegisterImageCommands(const std::vector<ImageCommand>& commands)
+{
+    std::vector<ImageCommand>& registered = RegisteredCommands();
+    for (const ImageCommand& command : commands) {
+        DeclareCommandHandlers(command.id, command.id);
+        const auto same = std::find_if(registered.begin(), registered.end(),
+                                       [&command](const ImageCommand& c) { return c.id == command.id; });
+        if (same != registered.end())
+            *same = command;
+        else
+            registered.push_back(command);
     }
 }
 
 void InstallImageCommands()
 {
-    for (const Registration& r : kCommands) {
-        if (Available(r))
-            DeclareCommandHandlers(r.id, r.id);
-    }
-    ViewServicesTable().installViewCommands = &AddImageCommands;
+    for (const Registration& r : kCommands)
+        DeclareCommandHandlers(r.id, r.id);
+    ViewEvents::Instance().Listen("image commands", &ViewEvents::viewMade, &AddImageCommands);
     InstallLineProfile();
     InstallGridBurning();
 }
 
 void RemoveImageCommands()
 {
+    ViewEvents::Instance().Forget("image commands");
     ViewServices& services = ViewServicesTable();
-    services.installViewCommands = nullptr;
     services.lineProfile = nullptr;
     services.burnGridLines = nullptr;
 }

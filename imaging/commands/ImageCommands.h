@@ -7,17 +7,44 @@
 // marked modified.
 
 #include "imaging/PackedDib.h"
+#include "imaging/commands/ImageFormats.h"
+#include "platform/WinTypes.h"
 
 #include <functional>
+#include <vector>
 
 class CScopeView;
+class CommandUi;
 
 // Hooks the commands into every image view made from now on (start-up) and
 // declares them for the menus; RemoveImageCommands undoes it.
 void InstallImageCommands();
 void RemoveImageCommands();
+// Rotate 90, 180, 270 directly, any other code through `rotate`, the rotate dialog
+// (nothing without it); pushes its own entry and returns non-zero when it kept a
+// result.
+int RunRotateCommand(PackedDib** slot, CScopeView* view, int code,
+                     int (*rotate)(int* direction, float* angle, int* method) = nullptr);
+
 // Adds the commands to one view.
 void AddImageCommands(CScopeView* view);
+
+// A command whose dialog lies in a layer above: that layer registers it once its
+// dialog is there.
+struct ImageCommand
+{
+    UINT id = 0;
+    // Whether the command has an update handler, and its rule.
+    bool hasUpdate = true;
+    ImageUpdateRule rule = ImageUpdateRule::U1;
+    std::function<void(CScopeView* view)> run;
+    // The command's own update handler, in place of the rule's.
+    std::function<void(CScopeView* view, CommandUi& ui)> update;
+};
+// Declares the commands for the menus and adds them to every view made from now
+// on, after the built-in ones; a command registered again replaces the earlier
+// one. Registrations outlive RemoveImageCommands, as the dialogs behind them do.
+void RegisterImageCommands(const std::vector<ImageCommand>& commands);
 
 // The view's image is RGB24 or grey 8.
 bool IsRgb24OrGray8(const CScopeView* view);
@@ -29,9 +56,6 @@ bool IsFilterableImage(const CScopeView* view);
 // more.
 void ShowProcessingError(int result);
 
-// Rotate 90, 180, 270 directly, any other code through the rotate dialog; pushes
-// its own entry and returns non-zero when it kept a result.
-int RunRotateCommand(PackedDib** slot, CScopeView* view, int code);
 
 // The preview protocol of the curve, threshold and range helpers: keeps a copy of
 // the image in UndoCallbacks().SavedImage for the previews, runs the dialog, calls

@@ -93,8 +93,7 @@ void CurvePreview(CurveRecord* record)
         return;
     std::memcpy(record->image, state.SavedImage, std::size_t(state.SavedImageSize));
     DibApplyCurves(record->image, record->mode == 1 ? &record->freeHand[0][0] : &record->curves[0][0]);
-    if (state.refresh)
-        state.refresh(state.PreviewView);
+    RefreshViewImage(state.PreviewView);
 }
 
 void CurveApply(CurveRecord* record)

@@ -3,6 +3,8 @@
 #include "imaging/commands/ImageCommands.h"
 #include "libs/ostimar/olvo.h"
 #include "libs/parlo/parlo.h"
+#include "res/CommandIds.h"
+#include "ui/Texts.h"
 #include "view/ScopeView.h"
 #include "view/UndoHistory.h"
 
@@ -356,7 +358,7 @@ int CDetailEnhanceDlg::CallLibrary(BITMAPINFOHEADER* image)
     return m_calls.detailEnhance(image, Position(0), Position(1));
 }
 
-// --- The command table ---------------------------------------------------------------------------
+// --- The commands ---------------------------------------------------------------------------
 
 namespace {
 
@@ -371,13 +373,44 @@ int RunFilterDialogOf(const FilterDialogState& state)
 
 void InstallFilterDialogs()
 {
-    ImageCommandDialogs& d = ImageDialogEntries();
-    d.nonLocalMeans = &RunFilterDialogOf<CNlmDlg>;
-    d.bm3d = &RunFilterDialogOf<CBm3dDlg>;
-    d.bilateralFilter = &RunFilterDialogOf<CBfDlg>;
-    d.histogramEqualization = &RunFilterDialogOf<CCLAHEDlg>;
-    d.localColorCorrection = &RunFilterDialogOf<CLLCDlg>;
-    d.unsharpMask = &RunFilterDialogOf<CUnsharpmaskDlg>;
-    d.edgePreservingSmooth = &RunFilterDialogOf<CEdgePreservingSmoothDlg>;
-    d.detailEnhance = &RunFilterDialogOf<CDetailEnhanceDlg>;
+    using R = ImageUpdateRule;
+    using T = FilterTest;
+    RegisterImageCommands({
+        {ID_IMAGE_EDGE_PRESERVING_SMOOTH, true, R::U4,
+         [](CScopeView* v) {
+             RunFilterDialog(v, &RunFilterDialogOf<CEdgePreservingSmoothDlg>, T::EditDeepOrRgb24, Text(u"ids_smooth"));
+         },
+         {}},
+        {ID_IMAGE_DETAIL_ENHANCE, true, R::U4,
+         [](CScopeView* v) {
+             RunFilterDialog(v, &RunFilterDialogOf<CDetailEnhanceDlg>, T::EditDeepOrRgb24, Text(u"ids_detailenhance"));
+         },
+         {}},
+        {ID_PROCESS_HISTOGRAM_EQUALIZATION, true, R::U2,
+         [](CScopeView* v) {
+             RunFilterDialog(v, &RunFilterDialogOf<CCLAHEDlg>, T::ProcessRgb24OrGray8, Text(u"ids_pdhistogram"));
+         },
+         {}},
+        {ID_PROCESS_LOCAL_COLOR_CORRECTION, true, R::U2,
+         [](CScopeView* v) {
+             RunFilterDialog(v, &RunFilterDialogOf<CLLCDlg>, T::ProcessRgb24OrGray8, Text(u"ids_llc"));
+         },
+         {}},
+        {ID_PROCESS_NON_LOCAL_MEANS, true, R::U2,
+         [](CScopeView* v) {
+             RunFilterDialog(v, &RunFilterDialogOf<CNlmDlg>, T::ProcessRgb24OrGray8, Text(u"ids_den"));
+         },
+         {}},
+        {ID_PROCESS_BM3D, true, R::U5,
+         [](CScopeView* v) { RunFilterDialog(v, &RunFilterDialogOf<CBm3dDlg>, T::Bm3d, QStringLiteral("BM3D")); },
+         {}},
+        {ID_PROCESS_BILATERAL_FILTER, true, R::U3,
+         [](CScopeView* v) { RunFilterDialog(v, &RunFilterDialogOf<CBfDlg>, T::EditFilterable, Text(u"ids_den")); },
+         {}},
+        {ID_PROCESS_UNSHARP_MASK, true, R::U3,
+         [](CScopeView* v) {
+             RunFilterDialog(v, &RunFilterDialogOf<CUnsharpmaskDlg>, T::EditFilterable, Text(u"ids_sharpen"));
+         },
+         {}},
+    });
 }

@@ -228,5 +228,5 @@ protected:
     int CallLibrary(BITMAPINFOHEADER* image) override;
 };
 
-// Fills the eight library filter entries of the commands' dialog table.
+// Registers the eight library filter commands with their dialogs.
 void InstallFilterDialogs();

@@ -121,8 +121,7 @@ bool ConvertForFilters(CFilterSheet* sheet)
     }
     DibFree(*slot);
     *slot = converted.release();
-    if (UndoCallbacks().push)
-        UndoCallbacks().push(sheet->Context(), FilterSheetQuantizeLabel(bits), *slot);
+    UndoHistoryPush(sheet->Context(), FilterSheetQuantizeLabel(bits), *slot, 0, 0);
     ++FilterSheetState().steps;
     sheet->UpdateUndoButton();
     sheet->Refresh();
@@ -195,8 +194,7 @@ void CFilterPage::OnApply()
         return;
     TakeValues();
     if (ApplyFilterSheetStep() == 1) {
-        if (UndoCallbacks().push)
-            UndoCallbacks().push(m_sheet->Context(), Text(UndoLabelKey()), m_sheet->Image());
+        UndoHistoryPush(m_sheet->Context(), Text(UndoLabelKey()), m_sheet->Image(), 0, 0);
         ++FilterSheetState().steps;
     }
     m_sheet->UpdateUndoButton();
@@ -901,8 +899,7 @@ void CFilterSheet::OnUndo()
     unsigned& steps = FilterSheetState().steps;
     if (steps == 0)
         return;
-    if (UndoCallbacks().removeLast)
-        UndoCallbacks().removeLast(m_context);
+    UndoRemoveLast(m_context);
     --steps;
     m_steps = steps;
     UpdateUndoButton();

@@ -3,6 +3,7 @@
 #include "imaging/DibConvert.h"
 #include "imaging/DibQuantize.h"
 #include "imaging/commands/ImageCommandDialogs.h"
+#include "imaging/commands/ImageCommands.h"
 #include "imaging/dialogs/3DDlg.h"
 #include "imaging/dialogs/AdjustDialogs.h"
 #include "imaging/dialogs/AutoClippingDlg.h"
@@ -16,8 +17,10 @@
 #include "imaging/dialogs/RotateDlg.h"
 #include "imaging/dialogs/ScaleDlg.h"
 #include "imaging/dialogs/ThresholdDlg.h"
+#include "res/CommandIds.h"
 #include "ui/SvgResource.h"
 #include "ui/Texts.h"
+#include "view/ScopeView.h"
 #include "view/UndoHistory.h"
 
 #include <QApplication>
@@ -131,21 +134,54 @@ void RunAutoClippingDialog(QWidget* parent)
 
 void InstallImageDialogs()
 {
-    ImageCommandDialogs& d = ImageDialogEntries();
-    d.adjustColor = &AdjustColor;
-    d.adjustHms = &AdjustHms;
-    d.adjustBrightnessContrast = &AdjustBrightnessContrast;
-    d.adjustGamma = &AdjustGamma;
-    d.chooseChannel = &ChooseChannel;
-    d.runColorBitsDialog = &RunColorBitsDialog;
-    d.runHistogramDialog = &RunHistogramDialog;
-    d.runRangeDialog = &RunRangeDialog;
-    d.runThresholdDialog = &RunThresholdDialog;
-    d.rotate = &RunRotateDialog;
-    d.pseudoColor = &RunPseudoColorDialog;
-    d.runCurveDialog = &RunCurveDialog;
-    d.runImageSizeDialog = &RunImageSizeDialog;
-    d.filterSheet = &FilterSheet;
-    d.surfacePlot = &RunSurfacePlot;
+    using R = ImageUpdateRule;
+    RegisterImageCommands({
+        {ID_IMAGE_ADJUST_COLOR, true, R::U1,
+         [](CScopeView* v) { RunAdjustDialog(v, &AdjustColor, [] { return Text(u"ids_pdcoloradj"); }); }, {}},
+        {ID_IMAGE_ADJUST_HMS, true, R::U1,
+         [](CScopeView* v) { RunAdjustDialog(v, &AdjustHms, [] { return Text(u"ids_pdhmsadj"); }); }, {}},
+        {ID_IMAGE_ADJUST_BRIGHTNESS_CONTRAST, true, R::U1,
+         [](CScopeView* v) { RunAdjustDialog(v, &AdjustBrightnessContrast, [] { return Text(u"ids_pdbcadj"); }); },
+         {}},
+        {ID_IMAGE_CURVE, true, R::U1, [](CScopeView* v) { RunHelperDialog(v, &RunCurveDialog, false); }, {}},
+        {ID_IMAGE_EXTRACT_COLOR, true, R::U1, [](CScopeView* v) { RunChannelCommand(v, true, &ChooseChannel); }, {}},
+        {ID_IMAGE_FILTER_COLOR, false, R::U1, [](CScopeView* v) { RunChannelCommand(v, false, &ChooseChannel); },
+         {}},
+        {ID_IMAGE_COLOR_QUANTIZE, false, R::U1, [](CScopeView* v) { RunColorBitsCommand(v, &RunColorBitsDialog); },
+         {}},
+        {ID_IMAGE_ROTATE_ARBITRARY, true, R::U1, [](CScopeView* v) { RunRotateDialogCommand(v, &RunRotateDialog); },
+         {}},
+        {ID_IMAGE_SIZE, true, R::U1, [](CScopeView* v) { RunHelperDialog(v, &RunImageSizeDialog, true); }, {}},
+        {ID_IMAGE_HISTOGRAM, true, R::U11,
+         [](CScopeView* v) {
+             if (v->HasImage())
+                 RunHistogramDialog(v->Document()->Image());
+         },
+         {}},
+        {ID_PROCESS_BINARY, true, R::U1, [](CScopeView* v) { RunHelperDialog(v, &RunThresholdDialog, false); }, {}},
+        {ID_PROCESS_FILTER, true, R::U2, [](CScopeView* v) { RunFilterSheetCommand(v, &FilterSheet); }, {}},
+        {ID_PROCESS_RANGE, true, R::U1, [](CScopeView* v) { RunHelperDialog(v, &RunRangeDialog, false); }, {}},
+        {ID_PROCESS_PSEUDO_COLOR, true, R::U9,
+         [](CScopeView* v) {
+             RunAdjustDialog(
+                 v, [v](const ImageDialogContext& c) { return RunPseudoColorDialog(c, DibBlockSize(v->Document()->Image())); },
+                 [] { return Text(u"ids_pdpseudocolor"); }, true);
+         },
+         {}},
+        {ID_PROCESS_SURFACE_PLOT, true, R::U10, [](CScopeView* v) { RunSurfacePlotCommand(v, &RunSurfacePlot); }, {}},
+        {ID_PROCESS_GAMMA, true, R::U1,
+         [](CScopeView* v) {
+             double gamma = 1.0;
+             RunAdjustDialog(
+                 v,
+                 [&gamma](const ImageDialogContext& c) {
+                     return AdjustGamma(c, 10, QStringLiteral("1.0").toDouble(), &gamma);
+                 },
+                 [&gamma] {
+                     return QStringLiteral("%1: %2").arg(Text(u"ids_pdgammaadj"), QString::asprintf("%1.f", gamma));
+                 });
+         },
+         {}},
+    });
     InstallFilterDialogs();
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The adjustment dialogs as the Image commands open them: InstallImageDialogs fills
-// their entries of the commands' dialog table (start-up), so that their menu items
+// The adjustment dialogs as the Image commands open them: InstallImageDialogs
+// registers those commands with their dialogs (start-up), so that their menu items
 // show.
 
 #include "imaging/PackedDib.h"

@@ -457,7 +457,7 @@ int RunRangeDialog(PackedDib** slot, CScopeView* view)
         [&] {
             int low = record.low, high = record.high;
             DibApplyRange(*slot, &low, &high);
-            state.refresh(state.PreviewView);
+            RefreshViewImage(state.PreviewView);
             UndoHistoryPush(view, QStringLiteral("%1: %2 %3").arg(Text(u"ids_pdrange")).arg(low).arg(high), *slot, 0,
                             0);
             state.Applied = 1;

@@ -4,6 +4,7 @@
 #include "imaging/DibLevels.h"
 #include "imaging/DibPalette.h"
 #include "imaging/DibTone.h"
+#include "imaging/commands/ImageCommands.h"
 #include "view/UndoHistory.h"
 
 #include <cstring>
@@ -22,9 +23,7 @@ bool FromSavedCopy(RangeRecord* record)
 
 void Refresh()
 {
-    const UndoCallbacksRecord& state = UndoCallbacks();
-    if (state.refresh)
-        state.refresh(state.PreviewView);
+    RefreshViewImage(UndoCallbacks().PreviewView);
 }
 
 } // namespace

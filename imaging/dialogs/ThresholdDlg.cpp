@@ -37,8 +37,7 @@ void ThresholdPreview(ThresholdRecord* record)
     DibFree(*record->slot);
     *record->slot = fresh;
     DibThreshold(record->slot, record->level);
-    if (state.refresh)
-        state.refresh(state.PreviewView);
+    RefreshViewImage(state.PreviewView);
 }
 
 void ThresholdAutoPreview(ThresholdRecord* record)

@@ -2,12 +2,14 @@
 
 #include "app/ErrorBoxes.h"
 #include "imaging/commands/ImageCommandDialogs.h"
+#include "imaging/commands/ImageCommands.h"
 #include "imaging/commands/LineProfile.h"
 #include "imaging/commands/ProcessingSettings.h"
 #include "imaging/dialogs/ChannelDlg.h"
 #include "imaging/dialogs/DialogUnits.h"
 #include "libs/parlo/parlo.h"
 #include "platform/MessageBox.h"
+#include "platform/CommandRouter.h"
 #include "platform/Messages.h"
 #include "platform/WholeFile.h"
 #include "res/CommandIds.h"
@@ -19,7 +21,7 @@
 #include "ui/Texts.h"
 #include "view/ScopeView.h"
 #include "view/UndoHistory.h"
-#include "view/ViewServices.h"
+#include "view/ViewEvents.h"
 
 #include <QAction>
 #include <QApplication>
@@ -253,11 +255,10 @@ void CProfileDlg::OnCancel()
 
 void CProfileDlg::UpdateProfile()
 {
-    const auto sample = UndoCallbacks().lineProfile;
-    if (!m_view || !sample)
+    if (!m_view)
         return;
     std::vector<COLORREF16> samples;
-    const int result = sample(m_view.data(), &samples);
+    const int result = m_view->GetLineProfile(&samples);
     if (result < 0) {
         if (m_tipPending) {
             m_tipPending = false;
@@ -484,12 +485,22 @@ void RefreshProfileIfShown(CScopeView* view)
 
 void InstallProfileDialog()
 {
-    ImageCommandDialogs& d = ImageDialogEntries();
-    d.showProfileDialog = &ShowProfileDialog;
-    d.profileDialogVisible = &ProfileDialogVisible;
-    d.profileDialogShowView = &BindProfileDialog;
-    ViewServices& services = ViewServicesTable();
-    services.refreshProfileDialog = &RefreshProfileDialog;
-    services.refreshProfileIfShown = &RefreshProfileIfShown;
-    services.pointProfileDialogAt = &BindProfileDialog;
+    // Shows the dialog; then, when it is visible, it follows the view and updates
+    // its profile when it shows it. The item is checked while the dialog shows.
+    RegisterImageCommands({{ID_PROCESS_PROFILE, false, ImageUpdateRule::U1,
+                            [](CScopeView* view) {
+                                if (!ProfileCommandAllowed(view))
+                                    return;
+                                ShowProfileDialog();
+                                if (ProfileDialogVisible())
+                                    BindProfileDialog(view);
+                            },
+                            [](CScopeView* view, CommandUi& ui) {
+                                ui.Enable(ProfileCommandAllowed(view));
+                                ui.SetCheck(ProfileDialogVisible() ? 1 : 0);
+                            }}});
+    ViewEvents& events = ViewEvents::Instance();
+    events.Listen("profile: changed", &ViewEvents::profileChanged, &RefreshProfileDialog);
+    events.Listen("profile: line", &ViewEvents::profileLineChanged, &RefreshProfileIfShown);
+    events.Listen("profile: follows", &ViewEvents::profileFollows, &BindProfileDialog);
 }

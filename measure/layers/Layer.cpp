@@ -2,6 +2,7 @@
 
 #include "libs/parlo/parlo.h"
 #include "measure/layers/LayerSet.h"
+#include "measure/layers/MeasureRows.h"
 #include "measure/layers/ObjectClipboard.h"
 #include "measure/objects/Shape.h"
 #include "platform/MessageBox.h"
@@ -115,8 +116,8 @@ void CLayer::DeleteSelection(bool shiftHeld, bool cut)
     if (it != set->layers.end())
         layerIndex = int(it - set->layers.begin());
     const MeasureChangeInfo info{0, int(selected.size()), layerIndex, positions.data()};
-    if (CsvLogOn && !cut && AppendToCsvLog)
-        AppendToCsvLog(selected);
+    if (CsvLogOn && !cut)
+        AppendShapesToCsvLog(selected);
     set->selection->selected.clear();
     for (Shape* shape : selected)
         if (IndexOfShape(shape) >= 0)

@@ -288,41 +288,39 @@ bool LayerSetRenameLayerDialog(LayerSet* set, QWidget* parent, int index)
     return true;
 }
 
-void InstallLayerMenuCommands()
+void RunLayerMenuCommand(LayerSet* set, QWidget* frame, unsigned id)
 {
-    LayerTools().layerMenuCommand = [](LayerSet* set, QWidget* frame, unsigned id) {
-        switch (id) {
-        case ID_LAYER_NEW:
-            NewLayerDialog(frame);
-            break;
-        case ID_LAYER_RENAME:
-            LayerSetRenameLayerDialog(set, frame, set->currentIndex);
-            break;
-        case ID_LAYER_REMOVE: {
-            CLayerDeleteDlg dialog(set, frame);
-            if (dialog.DoModal() == IDOK)
-                LayerSetDeleteLayer(set, dialog.Result(), true);
-            break;
-        }
-        case ID_LAYER_SHOW_HIDE: {
-            CLayerManageDlg dialog(set, frame);
-            dialog.DoModal();
-            break;
-        }
-        case ID_LAYER_IMPORT:
-            LayerSetOpenMsm(set, frame);
-            break;
-        case ID_LAYER_EXPORT:
-            LayerSetSaveMsmAs(set, frame);
-            break;
-        case ID_LAYER_CURRENT: {
-            CLayerCurrentDlg dialog(set, frame);
-            if (dialog.DoModal() == IDOK)
-                LayerSetSetCurrentLayer(set, dialog.Result());
-            break;
-        }
-        default:
-            break;
-        }
-    };
+    switch (id) {
+    case ID_LAYER_NEW:
+        NewLayerDialog(frame);
+        break;
+    case ID_LAYER_RENAME:
+        LayerSetRenameLayerDialog(set, frame, set->currentIndex);
+        break;
+    case ID_LAYER_REMOVE: {
+        CLayerDeleteDlg dialog(set, frame);
+        if (dialog.DoModal() == IDOK)
+            LayerSetDeleteLayer(set, dialog.Result(), true);
+        break;
+    }
+    case ID_LAYER_SHOW_HIDE: {
+        CLayerManageDlg dialog(set, frame);
+        dialog.DoModal();
+        break;
+    }
+    case ID_LAYER_IMPORT:
+        LayerSetOpenMsm(set, frame);
+        break;
+    case ID_LAYER_EXPORT:
+        LayerSetSaveMsmAs(set, frame);
+        break;
+    case ID_LAYER_CURRENT: {
+        CLayerCurrentDlg dialog(set, frame);
+        if (dialog.DoModal() == IDOK)
+            LayerSetSetCurrentLayer(set, dialog.Result());
+        break;
+    }
+    default:
+        break;
+    }
 }

@@ -135,6 +135,6 @@ void NewLayerDialog(QWidget* parent);
 // Asks for a new name of a layer; false for Cancel or no such layer.
 bool LayerSetRenameLayerDialog(LayerSet* set, QWidget* parent, int index);
 
-// The image view's Layer menu: New, Rename, Remove, Show/Hide and Current on the
-// view's layer set, over the main frame.
-void InstallLayerMenuCommands();
+// The image view's Layer menu: New, Rename, Remove, Show/Hide, Current, Import and
+// Export on the view's layer set, over the main frame.
+void RunLayerMenuCommand(LayerSet* set, QWidget* frame, unsigned id);

@@ -223,3 +223,17 @@ void CLayer::DropOpenMeaobjGroup()
     const MeasureChangeInfo info{0, int(positions.size()), layerIndex, positions.data()};
     NotifyMeasurementChange(set, MC_OBJECT_REMOVED, &info);
 }
+
+void LayerSetZOrder(LayerSet* set, int step)
+{
+    CLayer* layer = set ? set->currentLayer : nullptr;
+    if (!layer)
+        return;
+    switch (step) {
+    case ZOrderTop: layer->BringToTop(); break;
+    case ZOrderBottom: layer->SendToBottom(); break;
+    case ZOrderUp: layer->MoveUp(); break;
+    case ZOrderDown: layer->MoveDown(); break;
+    default: break;
+    }
+}

@@ -18,7 +18,6 @@
 
 
 bool CsvLogOn = false;
-void (*AppendToCsvLog)(const std::vector<Shape*>& shapes) = &AppendShapesToCsvLog;
 
 namespace {
 
@@ -69,6 +68,14 @@ void LayerSetInvalidate(LayerSet* set)
         set->ownerWindow->update();
 }
 
+void LayerSetFlushRedraw(LayerSet* set)
+{
+    if (!set || !set->redraw || !set->currentLayer)
+        return;
+    set->currentLayer->UpdateLabelRects();
+    LayerSetInvalidate(set);
+}
+
 // --- Life of a set -------------------------------------------------------------
 
 void LayerSetInit(LayerSet* set, QWidget* ownerWindow, LayerSetChangeCallback changeCallback)
@@ -97,12 +104,12 @@ void LayerSetDestroy(LayerSet* set)
 {
     if (!set)
         return;
-    if (CsvLogOn && AppendToCsvLog) {
+    if (CsvLogOn) {
         std::vector<Shape*> all;
         for (const CLayer* layer : set->layers)
             all.insert(all.end(), layer->shapes.begin(), layer->shapes.end());
         if (!all.empty())
-            AppendToCsvLog(all);
+            AppendShapesToCsvLog(all);
     }
     LayerSetClear(set);
     delete set->selection;
@@ -288,6 +295,11 @@ int LayerSetCountShapes(const LayerSet* set)
         for (const CLayer* layer : set->layers)
             count += int(layer->shapes.size());
     return count;
+}
+
+bool LayerSetCurrentLayerHasObjects(const LayerSet* set)
+{
+    return set && set->currentLayer && !set->currentLayer->shapes.empty();
 }
 
 // --- Geometry ------------------------------------------------------------------------

@@ -104,6 +104,8 @@ std::uint32_t LayerSetLayerCount(const LayerSet* set);
 // Adds to the current layer (nothing without one).
 void LayerSetAddShape(LayerSet* set, Shape* shape);
 int LayerSetCountShapes(const LayerSet* set);
+// The current layer holds objects.
+bool LayerSetCurrentLayerHasObjects(const LayerSet* set);
 
 // --- Geometry ---------------------------------------------------------------
 void LayerSetSetImageRect(LayerSet* set, const ShapeRect& rect);
@@ -115,6 +117,9 @@ void LayerSetSetZoom(LayerSet* set, int num, int den);
 void LayerSetSetOrigin(LayerSet* set, int originX, int originY);
 // Repaints the owner window and sets the redraw flag.
 void LayerSetInvalidate(LayerSet* set);
+// Qt draws only in paint events: a pending redraw brings the label rectangles that
+// hit tests read up to date at once, and the paint follows.
+void LayerSetFlushRedraw(LayerSet* set);
 
 // --- Selection and hit tests --------------------------------------------------
 void LayerSetSelect(LayerSet* set, Shape* shape, bool add, bool wholeGroup);
@@ -125,6 +130,16 @@ void LayerSetShowSelection(LayerSet* set);
 // several the first, when it belongs to no group or every selected object is a
 // member of its group. Null without a current layer or a selection.
 Shape* LayerSetGetSelectedObject(const LayerSet* set);
+// The steps of the drawing-order commands.
+enum ZOrderStep : int
+{
+    ZOrderTop = 0,
+    ZOrderBottom = 1,
+    ZOrderUp = 2,
+    ZOrderDown = 3,
+};
+// Moves the selected object of the current layer by one of the steps.
+void LayerSetZOrder(LayerSet* set, int step);
 // Combine: two or more objects selected, none of them in a group of the current
 // layer. Uncombine: two or more selected that are exactly the members of the
 // Combine group (no definition) holding the first one.
@@ -151,7 +166,6 @@ void WindowToImagePoint(QPoint& point, QWidget* window);
 // --- The CSV log of the measurement pane ------------------------------------
 // While on, deleting objects asks nothing and a closing set appends its objects.
 extern bool CsvLogOn;
-extern void (*AppendToCsvLog)(const std::vector<Shape*>& shapes);
 
 // --- The measurement block ----------------------------------------------------
 // The version 1-19 of a block's format id, or 0 for an id of no version.

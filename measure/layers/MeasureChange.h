@@ -1,8 +1,8 @@
 #pragma once
 // The one hub every change of layers, objects, selection, calibration or display
 // settings goes through. It keeps the layer list, the measurement list and the
-// property pane in step with the active layer set, then hands the change to the
-// application's hook (slot 3 of MeasurementHooks()).
+// property pane in step with the active layer set, then announces the change
+// through MeasurementNotifier, which the application connects.
 //
 // The panes live above the layers: each registers a small receiver here while its
 // window exists, and the hub applies the "active set only" and "pane visible"

@@ -7,10 +7,10 @@
 QWidget* DrawingWindow = nullptr;
 bool LoadingMsm = false;
 
-MeasurementHookTable& MeasurementHooks()
+MeasurementNotifier& MeasurementNotifier::Instance()
 {
-    static MeasurementHookTable table;
-    return table;
+    static MeasurementNotifier notifier;
+    return notifier;
 }
 
 namespace {
@@ -33,8 +33,7 @@ MeasurementChangeListener::~MeasurementChangeListener() { std::erase(ChangeListe
 
 void AnnounceMeasurementChange(int code, QWidget* window, const void* detail)
 {
-    if (MeasurementChangeHookFn hook = MeasurementHooks().changeHook)
-        hook(code, window, detail);
+    emit MeasurementNotifier::Instance().changed(code, window, detail);
     // A copy: a listener may end another one (or itself) while it hears the change.
     const std::vector<MeasurementChangeListener*> listeners = ChangeListeners();
     for (MeasurementChangeListener* listener : listeners)

@@ -1,7 +1,9 @@
 #pragma once
-// How the measurement layers reach the application without depending on it: a
-// table of functions that start-up fills, and the window that draws a measurement
-// object right now.
+// How the measurement layers tell the application what happened without depending
+// on it: one notifier whose signals the application connects at start-up, and the
+// window that draws a measurement object right now.
+
+#include <QObject>
 
 #include <functional>
 #include <vector>
@@ -9,26 +11,34 @@
 class QWidget;
 class Shape;
 
-// Called after every change of layers, objects, selection, pixel size or unit, with
-// the change code, the window the change concerns and its detail (both may be
-// null; the detail is what the code's table in measure/layers/MeasureChange.h
-// says: the set, an index, a MeasureChangeInfo, ...).
-using MeasurementChangeHookFn = void (*)(int code, QWidget* window, const void* detail);
-
-struct MeasurementHookTable
+// The measurement module's own announcements. The parts above connect once at
+// start-up; the astronomy edition, which has no measurement objects, connects none.
+class MeasurementNotifier : public QObject
 {
-    MeasurementChangeHookFn changeHook = nullptr; // slot 3
-};
-MeasurementHookTable& MeasurementHooks();
+    Q_OBJECT
+public:
+    static MeasurementNotifier& Instance();
 
-// Hands a change that was raised to the application's hook, then to every
+signals:
+    // After every change of layers, objects, selection, pixel size or unit, with
+    // the change code, the window the change concerns and its detail (both may be
+    // null; the detail is what the code's table in measure/layers/MeasureChange.h
+    // says: the set, an index, a MeasureChangeInfo, ...). Connected directly: the
+    // detail is valid during the emission only.
+    void changed(int code, QWidget* window, const void* detail);
+    // The measurement types were replaced: the custom-object tool takes its type
+    // again from the new table, or leaves it and its drawing mode when it is gone.
+    void typesReplaced();
+};
+
+// Hands a change that was raised to the notifier's connections, then to every
 // listener. Every place that raises a change calls this, so that what a listener
 // hears is exactly what reached the application.
 void AnnounceMeasurementChange(int code, QWidget* window, const void* detail);
 
-// A listener of the announced changes, heard after the application's hook for as
-// long as the object lives. The application reaches its windows through the hook,
-// which start-up fills; a listener observes the measurement module's own output
+// A listener of the announced changes, heard after the notifier's connections for
+// as long as the object lives. The application reaches its windows through the
+// notifier, which start-up connects; a listener observes the measurement module's own output
 // (its change codes with their details) without standing in for the application.
 class MeasurementChangeListener
 {
@@ -57,9 +67,6 @@ struct ToolEditState
     std::vector<Shape**> pendingSlots;
     bool selectButtonDown = false;
     int selectDrag = 0; // 2 moving objects, 3 dragging a handle, 4 moving a part
-    // The measurement types were replaced: the custom-object tool takes its type
-    // again from the new table, or leaves it and its drawing mode when it is gone.
-    void (*measurementTypesReplaced)() = nullptr;
 };
 ToolEditState& ToolEdits();
 // A destroyed object: every tool that was creating it forgets it, and with it

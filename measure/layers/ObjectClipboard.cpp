@@ -140,3 +140,24 @@ void CLayer::Paste()
     if (set->changeCallback)
         set->changeCallback(set->ownerWindow);
 }
+
+void LayerSetDeleteSelection(LayerSet* set, bool cut)
+{
+    if (set && set->currentLayer)
+        set->currentLayer->DeleteSelection(QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier), cut);
+}
+
+void LayerSetCopySelection(LayerSet* set)
+{
+    if (!set || !set->currentLayer || !set->selection)
+        return;
+    // Nothing selected copies the whole current layer.
+    const std::vector<Shape*>& selected = set->selection->selected;
+    CopySelectionToClipboard(selected.empty() ? set->currentLayer->shapes : selected, set->selection->view);
+}
+
+void LayerSetPaste(LayerSet* set)
+{
+    if (set && set->currentLayer)
+        set->currentLayer->Paste();
+}

@@ -15,6 +15,7 @@
 class CLayer;
 class QWidget;
 class Shape;
+struct LayerSet;
 struct ShapeGroup;
 
 // The GUID text the block starts with (38 characters).
@@ -42,3 +43,11 @@ bool ReadObjectsBlock(QByteArrayView data, CLayer* layer, std::vector<Shape*>& o
 void CopySelectionToClipboard(const std::vector<Shape*>& objects, QWidget* ownerWindow);
 // The clipboard holds objects.
 bool ClipboardHasObjects();
+
+// The edit commands on the current layer of a set (nothing without one): its
+// selected objects go (to the clipboard first when `cut`; Shift asks nothing);
+// they (all objects when none is selected) go to the clipboard; the clipboard's
+// objects come into it.
+void LayerSetDeleteSelection(LayerSet* set, bool cut);
+void LayerSetCopySelection(LayerSet* set);
+void LayerSetPaste(LayerSet* set);

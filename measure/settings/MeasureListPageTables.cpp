@@ -77,8 +77,7 @@ void CMeasureListPage::OnCustomObject()
     // The dialog still holds the records the table had, which the groups and the
     // tool may point into.
     RepairMeasurementTypeGroups();
-    if (ToolEdits().measurementTypesReplaced)
-        ToolEdits().measurementTypesReplaced();
+    emit MeasurementNotifier::Instance().typesReplaced();
     RebuildMeasureRows();
 }
 

@@ -303,6 +303,22 @@ void RunReport(std::vector<PackedDib*>& images, const std::vector<MeasureRowTabl
     }
 }
 
+namespace {
+
+// The driver as the image windows and the thumbnail strip reach it.
+class ReportRunner final : public IReportDriver
+{
+public:
+    void Run(std::vector<PackedDib*>& images, const std::vector<MeasureRowTable>& tables,
+             const QString* templateName) override
+    {
+        RunReport(images, tables, templateName);
+    }
+    QStringList TemplateNames() const override { return ListReportTemplates(); }
+};
+
+} // namespace
+
 QString LastReportFile()
 {
     return g_lastReportFile;
@@ -310,25 +326,8 @@ QString LastReportFile()
 
 void BuildReportMenu(QMenu* popup, bool enabled)
 {
-    if (!popup)
-        return;
-    popup->clear();
-    const QStringList names = ListReportTemplates();
-    if (names.isEmpty()) {
-        // A plain item: no command stands behind it, so nothing enables it again.
-        QAction* none = popup->addAction(parlo_string(QStringLiteral("ids_none")));
-        none->setEnabled(false);
-        return;
-    }
-    CommandRouter& commands = AppCommands();
-    for (qsizetype i = 0; i < names.size(); ++i) {
-        const UINT id = ID_FILE_REPORT_FIRST + UINT(i);
-        QAction* item = id <= ID_FILE_REPORT_LAST ? commands.Action(id) : new QAction(popup);
-        QString text = names[i];
-        item->setText(text.replace(QLatin1Char('&'), QLatin1String("&&")));
-        item->setEnabled(enabled && id <= ID_FILE_REPORT_LAST);
-        popup->addAction(item);
-    }
+    if (popup)
+        FillReportPopup(popup, ListReportTemplates(), enabled);
 }
 
 void WatchReportMenus()
@@ -351,9 +350,8 @@ void WatchReportMenus()
 
 void InstallViewReportRunner()
 {
-    ViewReports().runReport = &RunReport;
-    ViewReports().listTemplates = [] { return ListReportTemplates(); };
-    ViewReports().buildMenu = &BuildReportMenu;
+    static ReportRunner runner;
+    SetReportDriver(&runner);
     DeclareCommandHandlers(ID_MEASURE_REPORT, ID_MEASURE_REPORT);
     DeclareCommandHandlers(ID_FILE_REPORT_FIRST, ID_FILE_REPORT_LAST);
 }

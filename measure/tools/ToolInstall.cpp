@@ -1,11 +1,11 @@
-// Wires the measurement tools into the image views: the tool of each kind, the
-// layer operations the view's drawing mode asks for, and the drawing of the
-// layers with the tool's overlay in every view.
+// Wires the measurement tools into the image views: the tool of each kind, what
+// the view's drawing mode and its Layer and Custom commands ask of the tools, and
+// the drawing of the layers with the tool's overlay in every view.
 
+#include "measure/layers/LayerDialogs.h"
 #include "measure/layers/LayerSet.h"
 #include "measure/layers/LayerSetRender.h"
 #include "measure/layers/MeasurementHooks.h"
-#include "measure/layers/ObjectClipboard.h"
 #include "measure/objects/Shape.h"
 #include "measure/tools/DrawingTools.h"
 #include "measure/tools/MeaobjTool.h"
@@ -15,7 +15,6 @@
 #include "view/ViewMetrics.h"
 #include "view/ViewOverlays.h"
 
-#include <QGuiApplication>
 #include <QPainter>
 
 namespace {
@@ -41,15 +40,17 @@ bool LayersShown(const CScopeView& view)
     return !set.layers.empty() || (SelectTool().ButtonDown() && SelectTool().Drag() == CSelectTool::DragBand);
 }
 
-// Qt draws only in paint events: a pending redraw brings the label rectangles that
-// hit tests read up to date at once, and the paint follows.
-void FlushLayerRedraw(LayerSet* set)
+// What the views ask of the tools and the layer dialogs.
+class MeasurementToolsOfViews final : public IMeasurementTools
 {
-    if (!set || !set->redraw || !set->currentLayer)
-        return;
-    set->currentLayer->UpdateLabelRects();
-    LayerSetInvalidate(set);
-}
+public:
+    bool ChooseMeaobj(int index) override { return MeaobjTool().Choose(index); }
+    void UpdateMeaobjCommand(LayerSet* set, CommandUi& ui, bool markActive) override
+    {
+        ::UpdateMeaobjCommand(set, ui, markActive);
+    }
+    void LayerMenuCommand(LayerSet* set, QWidget* frame, unsigned id) override { RunLayerMenuCommand(set, frame, id); }
+};
 
 } // namespace
 
@@ -61,7 +62,6 @@ void InstallMeasurementTools()
         if (ToolForKind(kind) == none)
             SetTool(ToolSlotForKind(kind), &BaseMeasureTool());
     SetTool(ToolSlot::Select, &SelectTool());
-    ToolEdits().measurementTypesReplaced = MeaobjTypesReplaced;
     SetTool(ToolSlot::Point, &PointTool());
     SetTool(ToolSlot::Rect, &RectTool());
     SetTool(ToolSlot::Poly, &PolyTool());
@@ -77,61 +77,21 @@ void InstallMeasurementTools()
     // The views choose measurement objects from the Custom menus.
     DeclareCommandHandlers(ID_MEASURE_CUSTOM_FIRST, ID_MEASURE_CUSTOM_LAST);
 
-    LayerToolHooks& hooks = LayerTools();
-    hooks.currentLayer = [](const LayerSet* set) { return set ? set->currentIndex : -1; };
-    hooks.layerCount = [](const LayerSet* set) { return set ? int(set->layers.size()) : 0; };
-    hooks.addLayer = [](LayerSet* set) { LayerSetAddLayer(set); };
-    hooks.setCurrentLayer = [](LayerSet* set, int index) { LayerSetSetCurrentLayer(set, index); };
-    hooks.toolMouseMove = [](LayerSet* set, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point) {
-        ToolForKind(g_currentShapeKind)->OnMouseMove(set, view, flags, point);
-    };
-    hooks.endToolInteraction = EndToolInteraction;
-    hooks.endAllToolInteractions = EndAllToolInteractions;
-    hooks.selectAll = LayerSetSelectAll;
-    hooks.clearObjectSelection = LayerSetClearSelection;
-    hooks.currentLayerHasObjects = [](const LayerSet* set) {
-        return set && set->currentLayer && !set->currentLayer->shapes.empty();
-    };
-    hooks.flushRedraw = FlushLayerRedraw;
-    hooks.addScalebar = LayerSetAddScalebar;
-    hooks.isDrawingObject = [] { return DrawingWindow != nullptr; };
-    hooks.hasOneSelectedObject = [](const LayerSet* set) { return LayerSetGetSelectedObject(set) != nullptr; };
-    hooks.zOrder = [](LayerSet* set, int step) {
-        CLayer* layer = set ? set->currentLayer : nullptr;
-        if (!layer)
-            return;
-        switch (step) {
-        case ZOrderTop: layer->BringToTop(); break;
-        case ZOrderBottom: layer->SendToBottom(); break;
-        case ZOrderUp: layer->MoveUp(); break;
-        case ZOrderDown: layer->MoveDown(); break;
-        default: break;
-        }
-    };
-    hooks.resetToolState = [](bool keepTemplate) {
-        PolyTool().lastClick = QPoint(-1, -1);
-        if (!keepTemplate)
-            MeaobjTool().Forget();
-    };
-    hooks.chooseMeaobj = [](int index) { return MeaobjTool().Choose(index); };
-    hooks.updateMeaobjCommand = UpdateMeaobjCommand;
-    hooks.buildMeaobjMenu = BuildMeaobjMenu;
-    hooks.deleteSelection = [](LayerSet* set, bool cut) {
-        if (set && set->currentLayer)
-            set->currentLayer->DeleteSelection(QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier), cut);
-    };
-    hooks.copySelection = [](LayerSet* set) {
-        if (!set || !set->currentLayer || !set->selection)
-            return;
-        // Nothing selected copies the whole current layer.
-        const std::vector<Shape*>& selected = set->selection->selected;
-        CopySelectionToClipboard(selected.empty() ? set->currentLayer->shapes : selected, set->selection->view);
-    };
-    hooks.paste = [](LayerSet* set) {
-        if (set && set->currentLayer)
-            set->currentLayer->Paste();
-    };
-    hooks.clipboardHasObjects = ClipboardHasObjects;
+    static MeasurementToolsOfViews tools;
+    SetMeasurementTools(&tools);
+    // Connected once per process, as the tools are installed once.
+    static const bool connected = [] {
+        DrawingModeNotifier& drawing = DrawingModeNotifier::Instance();
+        QObject::connect(&drawing, &DrawingModeNotifier::kindChosen, [](int kind) {
+            PolyTool().lastClick = QPoint(-1, -1);
+            if (ToolSlotForKind(kind) != ToolSlot::Meaobj)
+                MeaobjTool().Forget();
+        });
+        QObject::connect(&drawing, &DrawingModeNotifier::actionCancelled, &EndAllToolInteractions);
+        QObject::connect(&MeasurementNotifier::Instance(), &MeasurementNotifier::typesReplaced, &MeaobjTypesReplaced);
+        return true;
+    }();
+    (void)connected;
 
     SetViewOverlay(ViewOverlaySlot::Layers, {LayersShown, PaintLayers});
 }

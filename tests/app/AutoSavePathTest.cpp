@@ -4,7 +4,7 @@
 #include "app/AutoSavePath.h"
 #include "app/BrandInfo.h"
 #include "app/FileNaming.h"
-#include "capture/SaveFolders.h"
+#include "app/SaveFolders.h"
 #include "libs/tessaro/ImageFileInfo.h"
 #include "libs/tessaro/Tessaro.h"
 #include "platform/KnownFolders.h"

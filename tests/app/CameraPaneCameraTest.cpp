@@ -19,7 +19,7 @@
 #include "app/SequenceList.h"
 #include "capture/CaptureSettings.h"
 #include "app/AutoSavePath.h"
-#include "capture/SaveFolders.h"
+#include "app/SaveFolders.h"
 #include "capture/TriggerOutput.h"
 #include "capture/TriggerState.h"
 #include "imaging/PackedDib.h"

@@ -6,14 +6,13 @@
 
 #include "app/CameraSdks.h"
 #include "app/CaptureDevices.h"
-#include "app/LiveFrameAccess.h"
 #include "app/LiveGeometry.h"
 #include "app/Magnifications.h"
 #include "app/MainFrame.h"
 #include "app/dialogs/SaveDlg.h"
 #include "app/ProcessState.h"
 #include "app/ScopeApp.h"
-#include "browse/MetadataDefs.h"
+#include "imagefiles/MetadataDefs.h"
 #include "camera/CameraPane.h"
 #include "camera/CameraPreviewDlg.h"
 #include "camera/RoiPresets.h"
@@ -38,7 +37,7 @@
 #include "tests/libs/velcor/VelcorTestSupport.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/TestEnvironment.h"
-#include "view/SaveServices.h"
+#include "imagefiles/fits/FitsWriter.h"
 #include "view/ScopeView.h"
 #include "view/ViewSaveCommands.h"
 #include "view/VideoFrame.h"
@@ -481,8 +480,14 @@ TEST_F(CaptureFrameTest, VideoClassBridgesGiveTheirExposureInMilliseconds)
 
 TEST_F(CaptureFrameTest, ABusyCaptureDisablesTheCommandAndWithoutALiveWindowNothingHappens)
 {
+    // The capture hot key as the main window hears it.
+    const auto pressCaptureKey = [this] {
+        ASSERT_NE(main->CaptureHotKey(), 0);
+        PostMessage(main, WM_HOTKEY, WPARAM(main->CaptureHotKey()));
+        ProcessEvents(50);
+    };
     EXPECT_FALSE(CaptureEnabled());
-    LiveFrameHooks().snap(nullptr); // the hot key without a live window
+    pressCaptureKey(); // the hot key without a live window
     EXPECT_TRUE(ImageViews().empty());
 
     ASSERT_TRUE(Open(VELCOR_KIND_CAMERA_SDK, "SCM1200C"));
@@ -506,7 +511,7 @@ TEST_F(CaptureFrameTest, ABusyCaptureDisablesTheCommandAndWithoutALiveWindowNoth
     }
     // The capture hot key takes a picture too.
     const std::size_t before = ImageViews().size();
-    LiveFrameHooks().snap(g_pLiveFrame);
+    pressCaptureKey();
     EXPECT_TRUE(WaitUntil([&] { return ImageViews().size() == before + 1; }, 10000));
 }
 
@@ -791,17 +796,13 @@ FitsCall g_fitsCall;
 
 TEST(CaptureFitsTest, ARawFrameGoesToTheOnePlaneWriterAndAnythingElseToTheImageWriter)
 {
-    SaveServices services;
-    services.writeFitsImage = [](const QString&, const PackedDib*, bool, std::uint32_t gain, const char* model, float,
-                                 float, std::int32_t, const char*, const char*, const char*, const char*, const char*,
-                                 const char*, int, int, std::int64_t, std::uint32_t, bool grey, double exposure) {
-        g_fitsCall = {1, exposure, gain, model, grey};
+    FitsWriters services;
+    services.image = [](const QString&, const PackedDib*, const FitsWriteOptions& options) {
+        g_fitsCall = {1, options.exposure, options.gain, options.cameraModel, options.onePlaneIfGrey};
         return 0;
     };
-    services.writeFitsMono = [](const QString&, const PackedDib*, bool, std::uint32_t gain, const char* model, float,
-                                float, std::int32_t, const char*, const char*, const char*, const char*, const char*,
-                                const char*, int, int, std::int64_t, std::uint32_t, double exposure) {
-        g_fitsCall = {2, exposure, gain, model, false};
+    services.mono = [](const QString&, const PackedDib*, const FitsWriteOptions& options) {
+        g_fitsCall = {2, options.exposure, options.gain, options.cameraModel, false};
         return 0;
     };
     BITMAPINFOHEADER header{};
@@ -841,7 +842,7 @@ TEST(CaptureFitsTest, ARawFrameGoesToTheOnePlaneWriterAndAnythingElseToTheImageW
         EXPECT_EQ(g_fitsCall.onePlaneIfGrey, row.writer == 1);
     }
     // Without writers nothing is written.
-    services.writeFitsImage = nullptr;
+    services.image = nullptr;
     header.biCompression = 0;
     EXPECT_FALSE(WriteCaptureFits(services, &header, &meta, 0, 1, QStringLiteral("/tmp/x.fit")));
 }

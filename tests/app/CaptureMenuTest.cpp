@@ -10,7 +10,7 @@
 #include "app/ProcessState.h"
 #include "app/ScopeApp.h"
 #include "browse/FoldersPane.h"
-#include "browse/MetadataDefs.h"
+#include "imagefiles/MetadataDefs.h"
 #include "camera/CameraPane.h"
 #include "capture/CaptureSettings.h"
 #include "capture/LiveRecording.h"
@@ -18,7 +18,7 @@
 #include "capture/RecordNaming.h"
 #include "capture/AutoSheet.h"
 #include "app/AutoSavePath.h"
-#include "capture/SaveFolders.h"
+#include "app/SaveFolders.h"
 #include "capture/SaveFailures.h"
 #include "capture/SaveQueue.h"
 #include "capture/TimedCapture.h"
@@ -315,7 +315,7 @@ bool BatchPauses(CScopeFrame* live)
 // The clock the batch and the capture library count their milliseconds on.
 std::uint32_t ClockTick()
 {
-    return std::uint32_t(LiveStatusEnv().clock());
+    return std::uint32_t(LiveStatusClock());
 }
 
 QString RecordingFile(HVELCOR handle)

@@ -8,7 +8,7 @@
 #include "app/ProcessState.h"
 #include "app/ScopeApp.h"
 #include "app/dialogs/PromptSaveDlg.h"
-#include "capture/SaveFolders.h"
+#include "app/SaveFolders.h"
 #include "imaging/PackedDib.h"
 #include "libs/parlo/parlo.h"
 #include "libs/tessaro/Tessaro.h"

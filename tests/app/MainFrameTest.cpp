@@ -710,7 +710,7 @@ TEST_F(MainFrameTest, PanesOutOfSightAreMadeWhenFirstShownOrAskedFor)
     EXPECT_EQ(AppProfile().GetBinary("titleext", "bdir"), QByteArray());
     // Made after the capture library started, the record button names the folder
     // it opens (the library's, not its default before it started).
-    const QString record = BrowseHostTable().recordFolder();
+    const QString record = RecordFolder();
     ASSERT_FALSE(record.isEmpty());
     EXPECT_EQ(pane->Action(ID_FOLDERS_EXPLORE_RECORD)->toolTip(), parlo_string("ids_open") + " " + record);
 

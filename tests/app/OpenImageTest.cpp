@@ -2,15 +2,15 @@
 // paths, the open dialog, drops, pastes, downloads and the program's own file.
 
 #include "app/BrandInfo.h"
-#include "app/DetachPanes.h"
 #include "app/MainFrame.h"
 #include "app/OpenFiles.h"
 #include "app/ProcessState.h"
 #include "app/RecentFileList.h"
 #include "app/RecentFilesMenu.h"
 #include "app/ScopeApp.h"
-#include "browse/FitsWriter.h"
+#include "browse/DetachPanes.h"
 #include "browse/OpenDlg.h"
+#include "imagefiles/fits/FitsWriter.h"
 #include "imaging/DibGeometry.h"
 #include "imaging/TftBitmap.h"
 #include "libs/parlo/parlo.h"
@@ -921,12 +921,9 @@ TEST_F(OpenImageTest, AstronomyEditionReadsSerAndFitsFilesFirst)
 TEST_F(OpenImageTest, AstronomyEditionOpensAThreePlaneFitsFile)
 {
     g_bAstronomy = true;
-    ASSERT_TRUE(ViewServicesTable().readFitsImage);
     DibHandle image = Picture(16, 12);
     const QString fits = m_dir.filePath("m42 [colour].fits");
-    ASSERT_EQ(WriteFitsImage(fits, image.get(), false, 0, nullptr, 0, 0, 0, nullptr, nullptr, nullptr, nullptr,
-                             nullptr, nullptr, 0, 0, 0, 0, false, 0),
-              0);
+    ASSERT_EQ(WriteFitsImage(fits, image.get(), FitsWriteOptions()), 0);
     CScopeFrame* frame = theApp.OpenImageFile(fits);
     ASSERT_TRUE(frame && frame->View()->Document()->Image());
     const PackedDib* shown = frame->View()->Document()->Image();
@@ -941,7 +938,6 @@ TEST_F(OpenImageTest, AstronomyEditionOpensAThreePlaneFitsFile)
 TEST_F(OpenImageTest, ASerMovieStepsThroughItsFramesAndShowsWhereItStands)
 {
     g_bAstronomy = true;
-    ASSERT_TRUE(ViewServicesTable().readSerHeader && ViewServicesTable().readSerFrame);
     CScopeFrame* frame = theApp.OpenImageFile(WriteBytes("m42.ser", SerMovie(0, 10, 10)));
     ASSERT_TRUE(frame && frame->View()->Document()->Image());
     CScopeView* view = frame->View();
@@ -993,7 +989,7 @@ void ProcessingStep(CScopeView* view, std::uint8_t firstByte, const QString& lab
     DibHandle changed(DibDuplicate(view->Document()->Image()));
     DibRow(changed.get(), 0)[0] = firstByte;
     view->SetImage(std::move(changed), 0);
-    ASSERT_EQ(UndoCallbacks().push(view, label, view->Document()->Image()), 1);
+    ASSERT_EQ(UndoHistoryPush(view, label, view->Document()->Image(), 0, 0), 1);
 }
 
 QStringList Column(const CUndoListCtrl* list, int column)

@@ -128,9 +128,9 @@ TEST_F(AutofocusZoneTest, TheClickedZoneIsOutlinedForThreeSecondsBesideTheFocusS
     EXPECT_EQ(Shot().pixelColor(edge), QColor(Qt::red));
 
     // Shown while less than three seconds went by since the click, gone at three.
-    view->Live()->SetAutofocusClickTime(AutofocusClock()() - 2500);
+    view->Live()->SetAutofocusClickTime(AutofocusClock() - 2500);
     EXPECT_EQ(Shot().pixelColor(edge), QColor(Qt::red));
-    view->Live()->SetAutofocusClickTime(AutofocusClock()() - 3000);
+    view->Live()->SetAutofocusClickTime(AutofocusClock() - 3000);
     EXPECT_EQ(Shot().pixelColor(edge), before);
 
     // The state the camera pane reads while its focus group is open stands in

@@ -12,7 +12,7 @@
 #include "app/StartupSettings.h"
 #include "app/dialogs/QuicksaveRenameDlg.h"
 #include "app/dialogs/SaveDlg.h"
-#include "browse/MetadataDefs.h"
+#include "imagefiles/MetadataDefs.h"
 #include "libs/tessaro/Tessaro.h"
 #include "platform/ProfileStore.h"
 #include "tests/support/ProgramFixture.h"

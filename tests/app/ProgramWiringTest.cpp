@@ -4,23 +4,14 @@
 // rightly empty in an edition stand in one list below, each with its reason; such
 // an entry that becomes set fails too, so that the list stays true.
 
-#include "app/FrameDialogHooks.h"
-#include "app/LiveFrameAccess.h"
+#include "app/MainFrame.h"
 #include "browse/BrowseHost.h"
-#include "browse/prefs/MiscPage.h"
 #include "browse/prefs/PreferencesServices.h"
-#include "camera/CameraPane.h"
-#include "capture/LiveRecording.h"
-#include "capture/LiveStatusPanes.h"
 #include "capture/RecordNaming.h"
-#include "capture/TimedCapture.h"
 #include "capture/TriggerOutput.h"
 #include "compose/composite/ColorCompositeDlg.h"
 #include "compose/jobs/MultiImageCommands.h"
 #include "counting/view/CountResultList.h"
-#include "database/Db.h"
-#include "database/DbInsertDlg.h"
-#include "imaging/commands/ImageCommandDialogs.h"
 #include "imaging/dialogs/FilterDialogs.h"
 #include "measure/layers/LayerSet.h"
 #include "measure/layers/MeasurementHooks.h"
@@ -36,8 +27,10 @@
 #include "view/UndoHistory.h"
 #include "view/ViewDialogs.h"
 #include "view/ViewExtraCommands.h"
+#include "view/ViewEvents.h"
 #include "view/ViewServices.h"
 #include "view/ViewTools.h"
+#include "view/WindowHost.h"
 
 #include <gtest/gtest.h>
 
@@ -322,6 +315,13 @@ std::vector<bool> HookOf(const F& hook)
     return {StateOf(hook).set};
 }
 
+// An interface a lower part declares and the program implements and registers:
+// each of its virtuals is an entry, set once an implementation is registered.
+std::vector<bool> EntriesOf(const void* registered, std::size_t virtuals)
+{
+    return std::vector<bool>(virtuals, registered != nullptr);
+}
+
 struct TableWalk
 {
     const char* table;
@@ -332,41 +332,39 @@ struct TableWalk
 std::vector<TableWalk> WalkTables()
 {
     return {
-        {"DbFrameHostTable", HooksOf(DbFrameHostTable()), {"createChildFrame", "runOptionsDialog", "openImage"}},
-        {"DbFileDialogsTable", HooksOf(DbFileDialogsTable()), {"openFile", "saveFile"}},
-        {"LiveFrameHooks", HooksOf(LiveFrameHooks()), {"timedCaptureRunning", "snap", "runTriggeredCapture", "readCameraOption", "canGrabStill", "canGrab"}},
-        {"FrameDialogs", HooksOf(FrameDialogs()), {"showBrowseFrame", "autoCorrection", "serviceSettings", "vendorRequest", "adOffset"}},
+        // The HDR result asks the application for a new image window and whether one took it.
         {"MultiImageHostTable", HooksOf(MultiImageHostTable()), {"openDibInNewWindow"}},
+        // The live composite reads and sets the live camera's exposure and writes it as the
+        // camera pane does: the camera side lies above compose.
         {"CompositeCamera", HooksOf(CompositeCamera()), {"getExposureSettings", "applyExposure", "formatExposureTime"}},
-        {"BrowseHostTable", HooksOf(BrowseHostTable()), {"createChildFrame", "captureFolder", "recordFolder", "closeOtherCountDialogs", "detachPanesFromActiveView", "runComposition", "compositionEnabled", "saveModifiedImages"}},
-        {"OpenClSourceHooks", HooksOf(OpenClSourceHooks()), {"hasOpencl", "useOpencl", "devices"}},
-        {"PreferencesHooks", HooksOf(PreferencesHooks()), {"mainFrame", "isCameraGroupShown", "rebuildCameraGroups", "refreshExposureControls", "refreshTemperatureUnit", "updateTemperatureStatus", "liveSdkCamera", "setLiveCameraOption", "setLiveAutoExposureLimits", "setUiStyle", "recentFileCount", "setRecentFileCount", "exchangeCursorStyle", "fixAutoSaveFormat", "targetNames", "notifyFocusStackView", "makeReportPage", "makeCapturePage", "makeTargetPage", "makeSavePage", "makeMarkerTextPage"}},
-        {"ImageDialogEntries", HooksOf(ImageDialogEntries()), {"adjustColor", "adjustHms", "adjustBrightnessContrast", "adjustGamma", "pseudoColor", "chooseChannel", "filterSheet", "surfacePlot", "nonLocalMeans", "bm3d", "bilateralFilter", "histogramEqualization", "localColorCorrection", "unsharpMask", "edgePreservingSmooth", "detailEnhance", "rotate", "runCurveDialog", "runThresholdDialog", "runRangeDialog", "runColorBitsDialog", "runImageSizeDialog", "runHistogramDialog", "showProfileDialog", "profileDialogVisible", "profileDialogShowView"}},
-        {"LiveStatusEnv", HooksOf(LiveStatusEnv()), {"clock", "freeSpace", "fileSize"}},
+        // The application keeps the automatic-save naming under its lock; the capture pages
+        // read and change it.
         {"AutoCaptureNaming", HooksOf(AutoCaptureNaming()), {"get", "set"}},
-        {"TimedCaptureEnv", HooksOf(TimedCaptureEnv()), {"startTimer", "killTimer", "runWizard", "showFailure"}},
-        {"BatchPauseEnv", HooksOf(BatchPauseEnv()), {"tick", "start", "kill"}},
         {"LiveViewHookTable", HooksOf(LiveViewHookTable()), {"onLiveFrame", "sdkFrameArrived", "refreshFfcState", "refreshDfcState", "reloadFrameRateValues", "levelRangeChanged", "toggleAutoCapture", "autoCaptureNotice", "startExposureProgress", "onRecordingStopped", "destroyCountDialog", "resetCountResults", "updateHistogramPane", "updateRoiSizeText", "fieldCaptureProgress", "resetCalibrationLine"}},
-        {"ViewServicesTable", HooksOf(ViewServicesTable()), {"addToRecentFileList", "readSerHeader", "readSerFrame", "readFitsImage", "downloadUrl", "setStatusPaneText", "refreshProfileDialog", "refreshProfileIfShown", "lineProfile", "burnGridLines", "showZoomInToolbar", "refreshCompareViewsExcept", "compareImageChanged", "liveViewPainted", "compareViewClosing", "updateThumbnail", "thumbnailViewClosing", "thumbnailLivePainted", "attachCountResultList", "pointProfileDialogAt", "isSegmenting", "deleteSerFrames", "installViewCommands", "installCompareCommands", "databaseConnected", "insertDbImages", "updateDbImageBlob", "browseFolder", "showFileProperties"}},
-        {"LayerTools", HooksOf(LayerTools()), {"currentLayer", "layerCount", "addLayer", "setCurrentLayer", "toolMouseMove", "endToolInteraction", "endAllToolInteractions", "selectAll", "clearObjectSelection", "currentLayerHasObjects", "flushRedraw", "isDrawingObject", "deleteSelection", "copySelection", "paste", "clipboardHasObjects", "hasOneSelectedObject", "zOrder", "addScalebar", "layerMenuCommand", "resetToolState", "chooseMeaobj", "updateMeaobjCommand", "buildMeaobjMenu"}},
-        {"SplitStrokes", HooksOf(SplitStrokes()), {"drawSegment", "addSplit"}},
-        {"UndoCallbacks", HooksOf(UndoCallbacks()), {"restoreCurrent", "removeLast", "push", "refresh", "lineProfile", "openImage"}},
+        {"ViewServicesTable", HooksOf(ViewServicesTable()), {"downloadUrl", "lineProfile", "burnGridLines", "databaseConnected", "insertDbImages", "updateDbImageBlob"}},
+        {"MeasurementTools", EntriesOf(MeasurementTools(), 3), {"ChooseMeaobj", "UpdateMeaobjCommand", "LayerMenuCommand"}},
+        {"UndoCallbacks", HooksOf(UndoCallbacks()), {"openImage"}},
         {"LiveWindowHooks", HooksOf(LiveWindowHooks()), {"setCameraOfPanes", "notifyCaptureState", "forwardCameraEvent", "bridgeNotify", "setStatusPaneText", "setStatusPaneTip", "setStatusPaneProgress", "setPauseImage", "showBarsForFullScreen", "updateLiveStatus", "updateTemperature", "closeLiveDialogs", "setPaneCamera", "defaultRois"}},
         {"LiveCompositions", HooksOf(LiveCompositions()), {"makeEdfView", "makeStitchView", "startEdf", "edfEnabled", "stopLiveModes", "createChildFrame", "activeFrame", "mainWindow", "setStitchStatusIcon", "setStatusPaneText"}},
         {"RectChangeHooks", HooksOf(RectChangeHooks()), {"refreshGains", "refreshRoiSize"}},
         {"AutofocusZones", HooksOf(AutofocusZones()), {"zoneFromPoint", "showZones"}},
-        {"ViewReports", HooksOf(ViewReports()), {"runReport", "listTemplates", "buildMenu"}},
-        {"SaveServicesTable", HooksOf(SaveServicesTable()), {"writeFitsImage", "writeFitsMono", "isMetadataFieldEnabled", "profileSaveFolder", "autoSaveState", "openDibInImageWindow", "refreshThumbnail", "showCapturedImage", "metadataText", "metadataNumber", "captureObjectName", "captureImageType"}},
-        {"LiveSaveHooksTable", HooksOf(LiveSaveHooksTable()), {"canSnap", "captureFormat", "usesStillRoad", "grabStill", "snapLiveFrame", "grabLiveFrame", "liveResolution", "setQuickSaveStatus", "saveFitsWithDialog"}},
-        {"CameraPaneHooks", HooksOf(CameraPaneHooks()), {"setLiveCodec", "toggleLiveRecording", "openPreferences"}},
-        {"MeasurementHooks", HooksOf(MeasurementHooks()), {"changeHook"}},
-        {"ToolEdits", HooksOf(ToolEdits()), {"measurementTypesReplaced"}},
+        {"ReportDriver", EntriesOf(ReportDriver(), 2), {"Run", "TemplateNames"}},
+        {"SaveServicesTable", HooksOf(SaveServicesTable()), {"autoSaveState", "openDibInImageWindow", "showCapturedImage", "captureObjectName", "captureImageType"}},
+        {"LiveSaveHooksTable", HooksOf(LiveSaveHooksTable()), {"captureFormat", "usesStillRoad"}},
         {"CountDialogs", HooksOf(CountDialogs()), {"openAuto", "openManual"}},
+        // The record names ask the application for its target name.
         {"SaveTargetSource", HookOf(SaveTargetSource()), {"SaveTargetSource"}},
-        {"AutofocusClock", HookOf(AutofocusClock()), {"AutofocusClock"}},
+        // The live view's autofocus text asks the camera pane, above the view, for the
+        // state it reads from the camera.
         {"AutofocusStateSource", HookOf(AutofocusStateSource()), {"AutofocusStateSource"}},
+        // The camera SDK is loaded by name at start-up: its white-balance entry for the view.
         {"ViewAwbOnce", HookOf(ViewAwbOnce()), {"ViewAwbOnce"}},
-        {"AppendToCsvLog", HookOf(AppendToCsvLog), {"AppendToCsvLog"}},
+        // The main frame: the receiver of the windows' messages, the one way MDI
+        // children are made, and image windows, which only the application makes.
+        {"WindowHost", EntriesOf(MainWindowHost(), 3), {"MainWindow", "CreateChildFrame", "OpenImage"}},
+        // The rules of focus stacking and the colour composite over the browse
+        // list, which the composition jobs above the browse window answer.
+        {"BrowseHost", EntriesOf(RegisteredBrowseHost(), 1), {"CompositionEnabled"}},
     };
 }
 
@@ -385,15 +383,9 @@ struct AllowedEmpty
 const AllowedEmpty kAllowedEmpty[] = {
     // Filled by their owner as it is first made, before any caller can exist: not
     // yet set after start-up, set later.
-    {"UndoCallbacks.refresh", true, true, "filled by a processing dialog as it opens, its only caller", true},
-    {"UndoCallbacks.lineProfile", true, true, "filled by the first view as it is made, the only caller", true},
     {"AutofocusZones.*", true, true, "filled by the first live window as it is made, the callers' owner", true},
-    {"SplitStrokes.*", true, true, "empty means the view's own line drawing and split; only recorders go here"},
-    {"ViewServicesTable.isSegmenting", true, true, "the view's own segmentation handle answers; no part above runs one"},
-    {"LayerTools.*", false, true, "the astronomy edition has no measurement layers or tools"},
-    {"ViewReports.*", false, true, "the astronomy edition has no measurement reports"},
-    {"MeasurementHooks.*", false, true, "the astronomy edition has no measurement objects to change"},
-    {"ToolEdits.*", false, true, "the astronomy edition has no measurement types to replace"},
+    {"MeasurementTools.*", false, true, "the astronomy edition has no measurement tools or layer dialogs"},
+    {"ReportDriver.*", false, true, "the astronomy edition has no measurement reports"},
 };
 
 const AllowedEmpty* Allowed(const QString& entry, Edition edition)
@@ -432,6 +424,24 @@ TEST_P(ProgramWiringTest, StartUpFillsEveryHookTheProgramReads)
     }
     EXPECT_TRUE(unset.isEmpty()) << "left empty by start-up: " << qPrintable(unset.join(u' '));
     EXPECT_TRUE(allowedButSet.isEmpty()) << "listed as rightly empty but set: " << qPrintable(allowedButSet.join(u' '));
+}
+
+// The services the main frame hands each preferences sheet it opens: none is left
+// empty, in either edition.
+TEST_P(ProgramWiringTest, ThePreferencesGetEveryServiceOfTheMainFrame)
+{
+    const std::vector<bool> hooks = HooksOf(Program::MainFrame().PreferenceSheetServices());
+    ASSERT_EQ(hooks.size(), 21u) << "name the new services in this test's count";
+    for (std::size_t i = 0; i < hooks.size(); ++i)
+        EXPECT_TRUE(hooks[i]) << "service " << i << " left empty";
+}
+
+// What the views tell the parts above them goes by ViewEvents' signals: start-up
+// connects a listener to every one, in both editions.
+TEST_P(ProgramWiringTest, StartUpListensToEveryViewEvent)
+{
+    const QStringList unheard = ViewEvents::Instance().Unheard();
+    EXPECT_TRUE(unheard.isEmpty()) << "no listener after start-up: " << qPrintable(unheard.join(u' '));
 }
 
 TEST(ProgramWiringList, NamesEachEntryOnceWithItsReason)

@@ -21,6 +21,11 @@
 //   NORVANE_PROBE_READONLY    exit as a user who may not write to the data folder
 //                             (the test makes the folder read-only; root loses the
 //                             capability that would pass over that)
+//   NORVANE_PROBE_PRELOAD     report "video module at start: loaded" or "not loaded"
+//                             (OpenCV's video module, as start-up left it), then run
+//                             the message loop until the module is loaded and report
+//                             "video module after the first paint: loaded" (or, after
+//                             20 seconds, "not loaded")
 //   NORVANE_PROBE_RECORD=ext  open the simulated camera SCM1200C in the live window
 //                             and start its record command (quick recording, the
 //                             container of the extension "ser", "avi" or "mp4", into
@@ -70,6 +75,9 @@
 #include <functional>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+
+#include <link.h>
 #include <unistd.h>
 
 namespace {
@@ -83,6 +91,24 @@ void PrintLine(const QString& line)
 bool Env(const char* name)
 {
     return qEnvironmentVariableIsSet(name);
+}
+
+// Whether OpenCV's video module is in the process.
+bool VideoModuleLoaded()
+{
+    return ::dl_iterate_phdr(
+               [](dl_phdr_info* info, std::size_t, void*) {
+                   return info->dlpi_name && std::strstr(info->dlpi_name, "libopencv_video.so") ? 1 : 0;
+               },
+               nullptr)
+           != 0;
+}
+
+// Handles events until OpenCV's video module is loaded, at most 20 seconds.
+void ReportVideoModuleAfterFirstPaint()
+{
+    const bool loaded = WaitUntil(VideoModuleLoaded, 20000);
+    PrintLine(QStringLiteral("video module after the first paint: %1").arg(loaded ? "loaded" : "not loaded"));
 }
 
 class FrameThatCannotLoad : public CMainFrame
@@ -247,6 +273,10 @@ int main(int argc, char* argv[])
                       .arg(now == ObjectDefaultsRecord() ? "factory" : now == changed ? "changed" : "other"));
     }
     PrintLine(QStringLiteral("started"));
+    if (Env("NORVANE_PROBE_PRELOAD")) {
+        PrintLine(QStringLiteral("video module at start: %1").arg(VideoModuleLoaded() ? "loaded" : "not loaded"));
+        ReportVideoModuleAfterFirstPaint();
+    }
 
     if (Env("NORVANE_PROBE_RUN")) {
         QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);

@@ -443,6 +443,22 @@ TEST(StartupProcessTest, ExitFinishesTheJobBeingWrittenAndRemovesTheTemporaryFol
     EXPECT_TRUE(QFileInfo::exists(probe.Temp())) << "the user's temporary folder stays";
 }
 
+// OpenCV's video module (with it its neural-network module and protobuf) serves
+// only the rotation refinement of frame alignment: the main window is built
+// without it, and it is loaded once the window is painted, before a user can start
+// a live stack whose thread would otherwise wait for the loader.
+TEST(StartupProcessTest, OpenCvsVideoModuleIsLoadedAfterTheFirstPaint)
+{
+    ProbeInstall probe(kOrdinaryBrand);
+    QProcessEnvironment env = probe.Environment();
+    env.insert("NORVANE_PROBE_PRELOAD", "1");
+    const ProbeOutput run = probe.Run({}, env);
+
+    EXPECT_EQ(run.exitCode, 3) << qPrintable(run.out + run.err);
+    EXPECT_TRUE(run.Has("video module at start: not loaded")) << qPrintable(run.out);
+    EXPECT_TRUE(run.Has("video module after the first paint: loaded")) << qPrintable(run.out);
+}
+
 // A slider dragged over a camera setting: a burst of writes is a handful of file
 // writes, and every value is in the file after the program has ended.
 TEST(StartupProcessTest, ABurstOfProfileWritesIsAFewFileWritesAndKeptAtExit)

@@ -588,7 +588,7 @@ TEST_F(BrowseViewTest, FoldersPaneHistoryAndSettings)
     // ID_FOLDERS_EXPLORE_CAPTURE. The record folder, the capture library's, by
     // ID_FOLDERS_EXPLORE_RECORD.
     AppProfile().WriteString("Auto", "Path", Folder("C"));
-    const QString record = BrowseHostTable().recordFolder();
+    const QString record = RecordFolder();
     ASSERT_FALSE(record.isEmpty());
     QStringList opened;
     const ShellOpenHandler previous = SetShellOpenHandler([&](const QString& path) {

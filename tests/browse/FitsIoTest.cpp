@@ -3,10 +3,10 @@
 
 #include "app/BrandInfo.h"
 #include "app/ProcessState.h"
-#include "browse/FitsWriter.h"
-#include "browse/MetadataDefs.h"
-#include "browse/fits/FitsLibrary.h"
-#include "browse/fits/FitsReader.h"
+#include "imagefiles/fits/FitsWriter.h"
+#include "imagefiles/MetadataDefs.h"
+#include "imagefiles/fits/FitsLibrary.h"
+#include "imagefiles/fits/FitsReader.h"
 #include "libs/tessaro/RawFrame.h"
 #include "libs/tessaro/Tessaro.h"
 #include "platform/ProfileStore.h"
@@ -415,15 +415,32 @@ int RawSample(const PackedDib* frame, int yFromTop, int x)
 int WriteImage(const QString& path, const PackedDib* image, int compression = 0, bool onePlaneIfGrey = false,
                bool metadata = false)
 {
-    return WriteFitsImage(path, image, metadata, 100, "Cam X", 3.75f, 3.75f, 2, "2026-01-02T03:04:05",
-                          "2026-01-02T03:04:06", "M42", "-10.5 C", "-10", "Light", compression, 0, 123456789, 42,
-                          onePlaneIfGrey, 0.0);
+    FitsWriteOptions options;
+    options.writeMetadata = metadata;
+    options.gain = 100;
+    options.cameraModel = "Cam X";
+    options.pixelWidth = options.pixelHeight = 3.75f;
+    options.binning = 2;
+    options.observationDate = "2026-01-02T03:04:05";
+    options.fileDate = "2026-01-02T03:04:06";
+    options.objectName = "M42";
+    options.sensorTemperature = "-10.5 C";
+    options.sensorSetPoint = "-10";
+    options.imageType = "Light";
+    options.compression = compression;
+    options.timestamp = 123456789;
+    options.sequence = 42;
+    options.onePlaneIfGrey = onePlaneIfGrey;
+    return WriteFitsImage(path, image, options);
 }
 
 int WriteMono(const QString& path, const PackedDib* frame, int scaleTo16, bool metadata = false)
 {
-    return WriteFitsMono(path, frame, metadata, 0, nullptr, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr,
-                         nullptr, 0, scaleTo16, 0, 0, 2.5);
+    FitsWriteOptions options;
+    options.writeMetadata = metadata;
+    options.scaleTo16 = scaleTo16;
+    options.exposure = 2.5;
+    return WriteFitsMono(path, frame, options);
 }
 
 class FitsWriting : public testing::Test
@@ -1092,8 +1109,10 @@ TEST_F(FitsWriting, WritesTheBytesCfitsioWrites)
 TEST_F(FitsWriting, GreyImagesWriteTheBytesOfTheirOnePlaneFrame)
 {
     auto write = [&](const PackedDib* image, int scaleTo16) {
-        return WriteFitsImage(Path("ours.fits"), image, false, 0, nullptr, 0, 0, 0, nullptr, nullptr, nullptr, nullptr,
-                              nullptr, nullptr, 0, scaleTo16, 0, 0, true, 0.0);
+        FitsWriteOptions options;
+        options.scaleTo16 = scaleTo16;
+        options.onePlaneIfGrey = true;
+        return WriteFitsImage(Path("ours.fits"), image, options);
     };
     struct Case
     {

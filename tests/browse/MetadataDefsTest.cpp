@@ -2,7 +2,7 @@
 // user fields, and the number and angle reader of the values.
 
 #include "app/BrandInfo.h"
-#include "browse/MetadataDefs.h"
+#include "imagefiles/MetadataDefs.h"
 #include "platform/ProfileStore.h"
 
 #include <gtest/gtest.h>

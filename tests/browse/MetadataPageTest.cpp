@@ -2,7 +2,7 @@
 // keyword dialog, deleting a keyword, Apply and Cancel.
 
 #include "app/BrandInfo.h"
-#include "browse/MetadataDefs.h"
+#include "imagefiles/MetadataDefs.h"
 #include "browse/prefs/EditDlg.h"
 #include "browse/prefs/FitsAddDlg.h"
 #include "browse/prefs/MetadataPage.h"

@@ -4,7 +4,7 @@
 
 #include "app/BrandInfo.h"
 #include "browse/BitmapPreview.h"
-#include "browse/FitsWriter.h"
+#include "imagefiles/fits/FitsWriter.h"
 #include "browse/OpenDlg.h"
 #include "libs/parlo/parlo.h"
 #include "libs/tessaro/Tessaro.h"
@@ -145,7 +145,11 @@ TEST_F(OpenDlgTest, EachEditionPicksItsReader)
     ASSERT_TRUE(QFile::copy(jpeg, ser));
     const QString fits = dir.filePath("sky.fits");
     DibHandle sky = Plain(300, 200, 0, 180, 0);
-    ASSERT_EQ(WriteFitsImage(fits, sky.get(), false, 0, "", 0, 0, 1, "", "", "", "", "", "", 0, 0, 0, 0, false, 0), 0);
+    FitsWriteOptions options;
+    options.cameraModel = options.observationDate = options.fileDate = options.objectName = "";
+    options.sensorTemperature = options.sensorSetPoint = options.imageType = "";
+    options.binning = 1;
+    ASSERT_EQ(WriteFitsImage(fits, sky.get(), options), 0);
 
     struct Case
     {

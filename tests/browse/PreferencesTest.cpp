@@ -84,8 +84,8 @@ public:
         g_startupSettings = StartupSettings{};
         g_viewSettings = ViewSettings{};
         // The options page works on services of the test's own, which record what
-        // it asks of the program around it; the sheet's pages find the program's
-        // tables empty, as no start-up ran here.
+        // it asks of the program around it; the sheet gets empty services, as no
+        // main frame opens it here.
         PreferencesServices& hooks = m_services;
         hooks.mainFrame = [this]() -> QWidget* { return &m_frame; };
         hooks.isCameraGroupShown = [](int id) {
@@ -118,7 +118,7 @@ public:
     {
         g_bAstronomy = astronomy;
         FileFormats().Build(AppProfile(), astronomy);
-        m_sheet = std::make_unique<CPreferencesSheet>(nullptr, nullptr, start);
+        m_sheet = std::make_unique<CPreferencesSheet>(nullptr, nullptr, start, m_sheetServices);
         m_sheet->show();
     }
     // The options page alone, shown (the loading exchange has run).
@@ -139,6 +139,7 @@ public:
     CountingFrame* m_image = nullptr;
     Calls m_calls;
     PreferencesServices m_services;
+    const PreferencesServices m_sheetServices;
     OpenClSource m_opencl;
     std::unique_ptr<CPreferencesSheet> m_sheet;
     std::unique_ptr<CMiscPage> m_page;

@@ -6,7 +6,7 @@
 #include "app/AutoSavePath.h"
 #include "app/BrandInfo.h"
 #include "app/FileNaming.h"
-#include "capture/SaveFolders.h"
+#include "app/SaveFolders.h"
 #include "capture/SaveQueue.h"
 #include "libs/tessaro/Tessaro.h"
 #include "platform/Messages.h"

@@ -1,6 +1,6 @@
 // Reading, checking and editing SER movies the tests write themselves.
 
-#include "capture/SerFile.h"
+#include "imagefiles/SerFile.h"
 #include "tests/support/SkipOrFail.h"
 
 #include "tests/support/ReadOnlyFolder.h"

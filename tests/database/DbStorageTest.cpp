@@ -30,6 +30,7 @@
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
 #include "view/ViewSaveCommands.h"
+#include "view/WindowHost.h"
 
 #include <gtest/gtest.h>
 
@@ -336,7 +337,7 @@ protected:
         std::uint8_t* bits = DibBits(image.get());
         for (std::size_t i = 0; i < DibStride(image.get()) * 24; ++i)
             bits[i] = std::uint8_t(generator.generate());
-        CScopeView* view = DbFrameHostTable().openImage(image, {}, nullptr, QString());
+        CScopeView* view = MainWindowHost()->OpenImage(image, {}, nullptr, QString());
         ProcessEvents();
         return view;
     }
@@ -703,7 +704,7 @@ TEST_P(DbStorageTest, CtrlIStoresAnImageWindowAndItReopensIdentical)
 
     // A window with a file keeps its title.
     DibHandle copy(DibDuplicate(view->Document()->Image()));
-    CScopeView* named = DbFrameHostTable().openImage(copy, {}, nullptr, "named.png");
+    CScopeView* named = MainWindowHost()->OpenImage(copy, {}, nullptr, "named.png");
     ASSERT_TRUE(named);
     AnswerInsertDialog();
     named->RunCommand(ID_DATABASE_INSERT);

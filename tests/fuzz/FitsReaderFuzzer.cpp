@@ -2,7 +2,7 @@
 // entry so that Bayer files take their own road. Built with libFuzzer, or linked
 // into the corpus replay test.
 
-#include "browse/fits/FitsReader.h"
+#include "imagefiles/fits/FitsReader.h"
 
 #include <QString>
 

@@ -4,7 +4,7 @@
 // deletion writes its new file beside the movie. Built with libFuzzer, or linked
 // into the corpus replay test.
 
-#include "capture/SerFile.h"
+#include "imagefiles/SerFile.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -101,7 +101,7 @@ protected:
 
     QTemporaryDir m_dir;
     DibHandle m_picture = Picture(40, 30);
-    ViewServices m_services;
+    ImageFileReaders m_services;
     MessageBoxRecorder m_boxes;
 };
 

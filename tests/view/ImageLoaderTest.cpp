@@ -56,10 +56,10 @@ struct FakeReaders
     QStringList asked;
     std::weak_ptr<void> movie;   // expires when the loader lets the movie go
 
-    ViewServices Services()
+    ImageFileReaders Readers()
     {
         Current() = this;
-        ViewServices services;
+        ImageFileReaders services;
         services.readSerHeader = [](const QString& path, SerState* state) {
             FakeReaders* self = Current();
             self->asked << "ser " + path;
@@ -112,7 +112,7 @@ protected:
     QTemporaryDir m_dir;
     DibHandle m_picture = ImageLoaderPicture(40, 30);
     FakeReaders m_readers;
-    ViewServices m_services = m_readers.Services();
+    ImageFileReaders m_services = m_readers.Readers();
     MessageBoxRecorder m_boxes;
 };
 
@@ -324,7 +324,7 @@ TEST_F(ImageLoaderTest, ASerMovieOpensWithItsFirstFrameOrSaysWhyNot)
         EXPECT_TRUE(m_readers.movie.expired()) << name << ": the movie is closed with its result";
     }
     // Without a SER reader the file cannot be opened.
-    ViewServices none;
+    const ImageFileReaders none;
     EXPECT_EQ(ImageLoader(Edition::Astronomy, none).Load(path).error.failure, LoadFailure::SerUnopenable);
 }
 

@@ -29,7 +29,6 @@
 #include "view/ImageFrame.h"
 #include "view/ImageSave.h"
 #include "view/JpegBlockSegment.h"
-#include "view/SaveServices.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
 #include "view/ViewSaveCommands.h"
@@ -289,13 +288,12 @@ TEST_F(SaveImageTest, AWriteCutShortByAFileSizeLimitLeavesTheOldFileAndTheFlags)
 }
 
 // Which names go to the FITS writer in each edition: ProgramSaveTest.
-TEST_F(SaveImageTest, WithoutAFitsWriterAFitsSaveFailsWithTheMessage)
+TEST_F(SaveImageTest, AFitsFileTheWriterCannotWriteFailsWithTheMessage)
 {
-    ASSERT_FALSE(SaveServicesTable().writeFitsImage);
     const DibHandle image = Picture(8, 8);
     ImageFileInfo info;
     ClearImageFileInfo(info);
-    QString path = m_dir.filePath("none.fits");
+    QString path = m_dir.filePath("missing folder/none.fits");
     EXPECT_EQ(SaveImageFile(path, image.get(), &info, false, true, false, true), 0);
     EXPECT_EQ(m_boxes.Texts(), QStringList{Text(u"ids_savefilefail3")});
 }

@@ -2,6 +2,7 @@
 // choice of the reference among a set of images (the one with the most detail).
 
 #include "libs/ostimar/PixelBlock.h"
+#include "libs/ostimar/Preload.h"
 #include "libs/ostimar/merge/Registration.h"
 #include "libs/ostimar/olvo.h"
 
@@ -9,8 +10,41 @@
 #include <opencv2/video/tracking.hpp>
 
 #include <cmath>
+#include <type_traits>
+
+#include <dlfcn.h>
 
 using namespace ostimar;
+
+namespace {
+
+// The rotation refinement is OpenCV's one call from its video module, which brings
+// OpenCV's neural-network module and protobuf with it: a third of the libraries'
+// symbol bindings at start-up for a call made only when frames are aligned. The
+// module is loaded on that first call, or before it by olvo_preload.
+using EccCall = double (*)(cv::InputArray, cv::InputArray, cv::InputOutputArray, int, cv::TermCriteria,
+                           cv::InputArray, int);
+static_assert(std::is_same_v<decltype(static_cast<EccCall>(&cv::findTransformECC)), EccCall>);
+
+// Null when the module or the call cannot be had: the translation alone then stands.
+EccCall FindTransformEcc()
+{
+    static const EccCall call = []() -> EccCall {
+        void* module = dlopen(NORVANE_OPENCV_VIDEO_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (!module)
+            return nullptr;
+        return reinterpret_cast<EccCall>(
+            dlsym(module, "_ZN2cv16findTransformECCERKNS_11_InputArrayES2_RKNS_17_InputOutputArrayEiNS_12TermCriteriaES2_i"));
+    }();
+    return call;
+}
+
+} // namespace
+
+extern "C" void olvo_preload()
+{
+    FindTransformEcc();
+}
 
 namespace {
 
@@ -78,10 +112,12 @@ extern "C" std::int32_t olvo_matcher(std::uint8_t* copy, const std::uint8_t* ref
         const double cx = (width - 1) / 2.0, cy = (height - 1) / 2.0;
         double angle = 0.0;
         try {
+            const EccCall ecc = FindTransformEcc();
+            if (!ecc)
+                throw cv::Exception(cv::Error::StsNotImplemented, "no ECC", __func__, __FILE__, __LINE__);
             cv::Mat_<float> refined = (cv::Mat_<float>(2, 3) << 1, 0, float(shift.x), 0, 1, float(shift.y));
-            cv::findTransformECC(referenceGrey, currentGrey, refined, cv::MOTION_EUCLIDEAN,
-                                 cv::TermCriteria(cv::TermCriteria::COUNT + cv::TermCriteria::EPS, 50, 1e-5),
-                                 cv::noArray(), 5);
+            ecc(referenceGrey, currentGrey, refined, cv::MOTION_EUCLIDEAN,
+                cv::TermCriteria(cv::TermCriteria::COUNT + cv::TermCriteria::EPS, 50, 1e-5), cv::noArray(), 5);
             const double found = std::atan2(double(refined(1, 0)), double(refined(0, 0)));
             if (std::isfinite(found) && std::abs(found) <= kMaxRotationRadians
                 && std::abs(found) >= kMinRotationRadians)

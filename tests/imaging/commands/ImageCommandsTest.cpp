@@ -76,7 +76,6 @@ protected:
         g_bAstronomy = false;
         InitUndoHistories();
         olvo_init([](std::size_t bytes) -> void* { return DibAllocate(bytes); });
-        InstallUndoHistoryCallbacks();
         boxes.clear();
         previous = SetMessageBoxHandler([this](const MessageBoxRequest& r) {
             boxes.push_back({r.text, r.type & MB_ICONMASK});
@@ -396,12 +395,12 @@ TEST_F(ImageCommandsTest, PreviewProtocolStartsEveryPreviewFromTheSavedCopy)
                 for (int i = 0; i < 2; ++i) {
                     std::memcpy(*slot, state.SavedImage, std::size_t(state.SavedImageSize));
                     DibInvert(*slot);
-                    state.refresh(state.PreviewView);
+                    RefreshViewImage(state.PreviewView);
                 }
                 return answer;
             },
             [&] {
-                UndoCallbacks().push(view, QStringLiteral("kept"), *slot);
+                UndoHistoryPush(view, QStringLiteral("kept"), *slot, 0, 0);
                 UndoCallbacks().Applied = 1;
             });
         EXPECT_EQ(UndoCallbacks().SavedImage, nullptr);

@@ -13,6 +13,7 @@
 #include "view/ImageFrame.h"
 #include "view/ScopeView.h"
 #include "view/UndoHistory.h"
+#include "view/ViewUndo.h"
 #include "view/VideoFrame.h"
 
 #include <gtest/gtest.h>
@@ -202,7 +203,7 @@ protected:
     // Through the callback every view hands the profile dialog.
     static int Sample(CScopeView* view, std::vector<COLORREF16>& samples)
     {
-        return UndoCallbacks().lineProfile(view, &samples);
+        return LineProfileCallback(view, &samples);
     }
 
     TestMainWindow main;
@@ -211,7 +212,6 @@ protected:
 TEST_F(ViewProfileTest, AnswersMinusOneWithoutALineAndZeroWithNothingToSample)
 {
     CScopeView* view = OpenImage(DibHandle(DibCreate(40, 30, 24)));
-    ASSERT_TRUE(UndoCallbacks().lineProfile);
     std::vector<COLORREF16> samples;
     EXPECT_EQ(Sample(view, samples), -1);
 

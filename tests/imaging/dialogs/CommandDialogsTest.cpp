@@ -117,7 +117,6 @@ protected:
     {
         parlo_init(SourceDir() + "/res/parlo", "en");
         InitUndoHistories();
-        InstallUndoHistoryCallbacks();
         InstallImageDialogs();
         InstallImageCommands();
     }
@@ -309,6 +308,19 @@ TEST_F(CommandDialogsTest, BinaryOpensAtTheAutomaticLevelAndKeepsTheLastPreview)
             EXPECT_EQ(Labels(view), rows);
         }
     }
+}
+
+// The Surface Plot command hands a 24-bit image to the plot, which says here that
+// it cannot draw (no OpenGL offscreen); other images do not reach it.
+TEST_F(CommandDialogsTest, TheSurfacePlotCommandReachesThePlotWithTwentyFourBitImagesOnly)
+{
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        GTEST_SKIP() << "the plot would open on this display";
+    MessageBoxRecorder boxes(IDOK);
+    EXPECT_TRUE(Open("grey.png")->RunCommand(ID_PROCESS_SURFACE_PLOT));
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_TRUE(Open("rose.png")->RunCommand(ID_PROCESS_SURFACE_PLOT));
+    EXPECT_EQ(boxes.Texts(), QStringList{Text(u"ids_3dnoopengl")});
 }
 
 TEST_F(CommandDialogsTest, BinaryPreviewWithoutMemoryKeepsTheImage)
@@ -858,7 +870,7 @@ TEST_F(CommandDialogsTest, RotateArbitraryTakesTheStoredMethodAndLabelsByTheDeci
         dialog->Item<QLineEdit>(CRotateDlg::kAngle)->setText(QStringLiteral("0"));
         dialog->accept();
     });
-    EXPECT_EQ(RunRotateCommand(view->Document()->ImageSlot(), view, 50), 0);
+    EXPECT_EQ(RunRotateCommand(view->Document()->ImageSlot(), view, 50, &RunRotateDialog), 0);
     EXPECT_EQ(Labels(view).size(), 1u);
 
     const auto turn = [](int radio, const char* angle) {
@@ -872,7 +884,7 @@ TEST_F(CommandDialogsTest, RotateArbitraryTakesTheStoredMethodAndLabelsByTheDeci
     for (const QChar decimal : {QLatin1Char('.'), QLatin1Char(',')}) {
         g_decimalSeparator = decimal;
         turn(CRotateDlg::kClockwise, "90");
-        ASSERT_EQ(RunRotateCommand(view->Document()->ImageSlot(), view, 50), 1);
+        ASSERT_EQ(RunRotateCommand(view->Document()->ImageSlot(), view, 50, &RunRotateDialog), 1);
         EXPECT_EQ(Labels(view).back(), Text(u"ids_pdrotatecw") + ": 90" + decimal + "00" + Text(u"ids_anglesym1"));
     }
     g_decimalSeparator = separator;
@@ -880,7 +892,7 @@ TEST_F(CommandDialogsTest, RotateArbitraryTakesTheStoredMethodAndLabelsByTheDeci
     const int width = view->Document()->Image()->biWidth;
     const int height = view->Document()->Image()->biHeight;
     turn(CRotateDlg::kCounterClockwise, "90");
-    ASSERT_EQ(RunRotateCommand(view->Document()->ImageSlot(), view, 50), 1);
+    ASSERT_EQ(RunRotateCommand(view->Document()->ImageSlot(), view, 50, &RunRotateDialog), 1);
     EXPECT_EQ(Labels(view).size(), 4u);
     EXPECT_EQ(Labels(view).back(), Text(u"ids_pdrotateccw") + ": 90.00" + Text(u"ids_anglesym1"));
     EXPECT_EQ(view->Document()->Image()->biWidth, height);

@@ -150,7 +150,6 @@ protected:
     {
         parlo_init(SourceDir() + "/res/parlo", "en");
         InitUndoHistories();
-        InstallUndoHistoryCallbacks();
         InstallImageDialogs();
         InstallImageCommands();
         g_calls.clear();

@@ -69,7 +69,6 @@ protected:
         parlo_init(SourceDir() + "/res/parlo", "en");
         g_zentilKey.path = QStringLiteral("zentil");
         InitUndoHistories();
-        InstallUndoHistoryCallbacks();
         QFile::remove(GetKernelFilePath(kMorphKernelFile));
         QFile::remove(GetKernelFilePath(kConvKernelFile));
     }

@@ -122,7 +122,6 @@ protected:
     {
         parlo_init(SourceDir() + "/res/parlo", "en");
         InitUndoHistories();
-        InstallUndoHistoryCallbacks();
         InstallImageDialogs();
         InstallImageCommands();
         g_refreshes = 0;

@@ -7,14 +7,15 @@
 #include "tests/support/SkipOrFail.h"
 
 #include "app/ProcessState.h"
-#include "imaging/commands/ImageCommandDialogs.h"
 #include "imaging/commands/ProcessingSettings.h"
 #include "imaging/dialogs/ImageDialogs.h"
 #include "imaging/dialogs/LightingDlg.h"
 #include "imaging/dialogs/RenderModeDlg.h"
 #include "imaging/dialogs/Surface3D.h"
 #include "libs/parlo/parlo.h"
+#include "platform/CommandRouter.h"
 #include "platform/MessageBox.h"
+#include "res/CommandIds.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/Texts.h"
 
@@ -307,8 +308,9 @@ TEST_F(SurfaceDlgTest, MouseTurnsAndPansAndTheWheelZoomsOverTheViewOnly)
 
 TEST_F(SurfaceDlgTest, TheSurfacePlotCommandOpensItForTwentyFourBitImagesOnly)
 {
+    // The command itself reaching the plot: CommandDialogsTest, on image views.
     InstallImageDialogs();
-    ASSERT_EQ(ImageDialogEntries().surfacePlot, &RunSurfacePlot);
+    ASSERT_TRUE(HasCommandHandler(ID_PROCESS_SURFACE_PLOT));
     DibHandle grey(DibCreate(20, 20, 8));
     EXPECT_EQ(RunSurfacePlot(grey.get()), IDCANCEL);
     EXPECT_EQ(RunSurfacePlot(nullptr), IDCANCEL);

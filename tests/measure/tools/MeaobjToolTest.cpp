@@ -228,18 +228,17 @@ TEST_F(MeaobjToolTest, ReplacedTypesKeepOrDropTheActiveOne)
 {
     LayerSetAddLayer(set);
     ASSERT_TRUE(MeaobjTool().Choose(0));
-    ASSERT_NE(ToolEdits().measurementTypesReplaced, nullptr);
 
     // The same id in a new table: the tool follows it.
     auto* copy = new std::list<Meatype>(*MeatypeTable);
     DeleteMeatypeList(std::exchange(MeatypeTable, copy));
-    ToolEdits().measurementTypesReplaced();
+    emit MeasurementNotifier::Instance().typesReplaced();
     EXPECT_EQ(MeaobjTool().definition, &MeatypeTable->front());
     EXPECT_EQ(g_currentShapeKind, kMeaobjKind);
 
     // Gone: the tool forgets it and object selection takes over.
     MeatypeTable->pop_front();
-    ToolEdits().measurementTypesReplaced();
+    emit MeasurementNotifier::Instance().typesReplaced();
     EXPECT_EQ(MeaobjTool().definition, nullptr);
     EXPECT_EQ(MeaobjTool().step, 0);
     EXPECT_EQ(g_currentShapeKind, kShapeKindSelect);

@@ -1,4 +1,4 @@
-#include "browse/fits/FitsLibrary.h"
+#include "imagefiles/fits/FitsLibrary.h"
 
 #include "platform/LazyLibrary.h"
 

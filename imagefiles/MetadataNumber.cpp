@@ -2,7 +2,7 @@
 // library's scanf family reads it, over a byte copy of the text in which every
 // character outside ASCII stands as one byte, so positions match the characters.
 
-#include "browse/MetadataDefs.h"
+#include "imagefiles/MetadataDefs.h"
 
 #include <cerrno>
 #include <clocale>

@@ -1,4 +1,4 @@
-#include "capture/SerFile.h"
+#include "imagefiles/SerFile.h"
 
 #include "imaging/FilterSupport.h"
 #include "imaging/LargeBlocks.h"

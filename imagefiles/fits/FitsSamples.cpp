@@ -1,4 +1,4 @@
-#include "browse/fits/FitsSamples.h"
+#include "imagefiles/fits/FitsSamples.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "browse/MetadataDefs.h"
+#include "imagefiles/MetadataDefs.h"
 
 #include "app/BrandInfo.h"
 #include "app/ProcessState.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Pieces shared by the FITS reader and writers over CFITSIO.
 
-#include "browse/fits/FitsLibrary.h"
+#include "imagefiles/fits/FitsLibrary.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+struct FitsWriteOptions;
 struct MetadataSnapshot;
 
 // A path as the file system spells it, for CFITSIO's disk-file routines (which take
@@ -18,11 +19,7 @@ inline QByteArray FitsFileName(const QString& path) { return QFile::encodeName(p
 // Writes the capture metadata of the switched-on fields into an open file. CFITSIO
 // errors are kept in a status word of its own and dropped: a refused keyword skips
 // the metadata keywords after it, nothing else.
-void WriteFitsMetadata(fitsfile* file, const MetadataSnapshot& defs, std::uint32_t gain, const char* cameraModel,
-                       float pixelWidth, float pixelHeight, std::int32_t binning, const char* observationDate,
-                       const char* fileDate, const char* objectName, const char* sensorTemperature,
-                       const char* sensorSetPoint, const char* imageType, std::int64_t timestamp,
-                       std::uint32_t sequence, double exposure);
+void WriteFitsMetadata(fitsfile* file, const MetadataSnapshot& defs, const FitsWriteOptions& options);
 
 // Writes a packed bottom-up sample buffer (width samples a row, 1 byte for TBYTE,
 // 2 for TUSHORT) as the image's pixels, top row first. CFITSIO's status.

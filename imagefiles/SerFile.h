@@ -1,15 +1,28 @@
 #pragma once
 // Reading and editing SER movies: a 178-byte header followed by uncompressed frames
-// of equal size. The open file lives in the view's SerState; these functions fill the
-// view's SER entries (ViewServices) and give the browser its first frames.
+// of equal size. The open file lives in a SerState that the view's document keeps;
+// the browser reads first frames through these functions too.
 
 #include "imaging/PackedDib.h"
 #include "libs/camsdk/WrenloxExports.h"
-#include "view/ViewServices.h"
 
 #include <QString>
 
+#include <array>
 #include <cstdint>
+#include <memory>
+
+// An open SER movie.
+struct SerState
+{
+    std::shared_ptr<void> file;   // the open file; closed when released
+    std::array<std::uint8_t, 178> header{};
+    int frameCount = 0;
+    int currentFrame = 0;
+
+    // Closes the file and clears the record.
+    void Close() { *this = SerState(); }
+};
 
 // Results of ReadSerHeader.
 constexpr int kSerOk = 0;

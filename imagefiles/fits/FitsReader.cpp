@@ -1,8 +1,8 @@
-#include "browse/fits/FitsReader.h"
+#include "imagefiles/fits/FitsReader.h"
 
-#include "browse/fits/FitsBands.h"
-#include "browse/fits/FitsIo.h"
-#include "browse/fits/FitsSamples.h"
+#include "imagefiles/fits/FitsBands.h"
+#include "imagefiles/fits/FitsIo.h"
+#include "imagefiles/fits/FitsSamples.h"
 #include "libs/tessaro/RawFrame.h"
 
 #include <QFileInfo>

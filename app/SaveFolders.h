@@ -1,14 +1,10 @@
 #pragma once
 // Where captured and automatically saved files go: the folder a profile section
-// names and the date and target sub-folders below it.
+// names (app/ProfileSaveFolder.h) and the date and target sub-folders below it.
+
+#include "app/ProfileSaveFolder.h"
 
 #include <QString>
-
-// The folder of (section, "Path") with its blanks trimmed; when that is empty, the
-// product's folder in the user's documents folder. With create the folder is made
-// with its parents. True when a usable folder results (a file in its place is not
-// one).
-bool GetProfileSaveFolder(QString& folder, const QString& section, bool create);
 
 // The folder with today's date below it: mode 1 "yyyymmdd", mode 2 "yyyy/mm/dd",
 // any other mode nothing.

@@ -1,12 +1,6 @@
-#include "capture/SaveFolders.h"
+#include "app/SaveFolders.h"
 
-#include "app/BrandInfo.h"
 #include "app/FileNaming.h"
-#include "platform/KnownFolders.h"
-#include "platform/ProfileStore.h"
-
-#include <QDir>
-#include <QFileInfo>
 
 namespace {
 
@@ -26,16 +20,6 @@ QString Joined(const QString& folder, const QString& part)
 }
 
 } // namespace
-
-bool GetProfileSaveFolder(QString& folder, const QString& section, bool create)
-{
-    folder = AppProfile().GetString(section, QStringLiteral("Path")).trimmed();
-    if (folder.isEmpty())
-        folder = DocumentsFolder(create) + QLatin1Char('/') + Brand().productName;
-    if (QFileInfo(folder).isDir() || !create)
-        return true;
-    return QDir().mkpath(folder);
-}
 
 QString AppendDateSubfolder(const QString& folder, int mode)
 {

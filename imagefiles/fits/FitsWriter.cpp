@@ -1,12 +1,13 @@
-#include "browse/FitsWriter.h"
+#include "imagefiles/fits/FitsWriter.h"
 
 #include "app/BrandInfo.h"
 #include "app/ProcessState.h"
 #include "app/ProgramVersion.h"
-#include "browse/MetadataDefs.h"
-#include "browse/fits/FitsBands.h"
-#include "browse/fits/FitsIo.h"
-#include "browse/fits/FitsSamples.h"
+#include "imagefiles/MetadataDefs.h"
+#include "imagefiles/fits/FitsBands.h"
+#include "imagefiles/fits/FitsIo.h"
+#include "imagefiles/fits/FitsSamples.h"
+#include "libs/tessaro/ImageMetadata.h"
 #include "libs/tessaro/RawFrame.h"
 #include "libs/tessaro/Tessaro.h"
 
@@ -375,40 +376,17 @@ bool IsWritableRawFrame(const PackedDib* frame)
     return bytes <= DibBlockSize(frame);
 }
 
-struct WriteArguments
-{
-    bool writeMetadata;
-    std::uint32_t gain;
-    const char* cameraModel;
-    float pixelWidth;
-    float pixelHeight;
-    std::int32_t binning;
-    const char* observationDate;
-    const char* fileDate;
-    const char* objectName;
-    const char* sensorTemperature;
-    const char* sensorSetPoint;
-    const char* imageType;
-    int compression;
-    int scaleTo16;
-    std::int64_t timestamp;
-    std::uint32_t sequence;
-    double exposure;
-};
-
-void WriteMetadataOf(fitsfile* file, const WriteArguments& a)
+void WriteMetadataOf(fitsfile* file, const FitsWriteOptions& a)
 {
     if (!a.writeMetadata)
         return;
     const MetadataSnapshot defs = g_metadataDefs ? g_metadataDefs->SnapshotForSave() : MetadataSnapshot{};
-    WriteFitsMetadata(file, defs, a.gain, a.cameraModel, a.pixelWidth, a.pixelHeight, a.binning, a.observationDate,
-                      a.fileDate, a.objectName, a.sensorTemperature, a.sensorSetPoint, a.imageType, a.timestamp,
-                      a.sequence, a.exposure);
+    WriteFitsMetadata(file, defs, a);
 }
 
 // A one-plane image's keywords after the image's own: the metadata, the mosaic of
 // a raw frame of `code`, and the depth of samples of 9 to 15 bits kept as they are.
-int WriteMonoKeywords(fitsfile* file, std::uint32_t code, int bits, const WriteArguments& a)
+int WriteMonoKeywords(fitsfile* file, std::uint32_t code, int bits, const FitsWriteOptions& a)
 {
     WriteMetadataOf(file, a);
     int status = 0;
@@ -426,12 +404,12 @@ int WriteMonoKeywords(fitsfile* file, std::uint32_t code, int bits, const WriteA
 }
 
 // The shift that stretches samples of `bits` bits to 16 when asked to.
-int StretchShift(int bits, const WriteArguments& a)
+int StretchShift(int bits, const FitsWriteOptions& a)
 {
     return bits >= 9 && bits <= 15 && a.scaleTo16 ? 16 - bits : 0;
 }
 
-int WriteMono(const QString& path, const PackedDib* frame, const WriteArguments& a)
+int WriteMono(const QString& path, const PackedDib* frame, const FitsWriteOptions& a)
 {
     if (!IsWritableRawFrame(frame))
         return kFitsNotWritten;
@@ -501,7 +479,7 @@ constexpr int kWriteAsColour = -2;
 // one pass, band by band: the first row holding a pixel whose channels differ ends
 // the write, leaves no file and gives kWriteAsColour. A compressed image is tested
 // first and handed to CFITSIO whole.
-int WriteGreyImage(const QString& path, const PackedDib* image, const WriteArguments& a)
+int WriteGreyImage(const QString& path, const PackedDib* image, const FitsWriteOptions& a)
 {
     const int bits = image->biBitCount;
     if (image->biCompression != BI_RGB || image->biSize < sizeof(BITMAPINFOHEADER) ||
@@ -558,7 +536,7 @@ int WriteGreyImage(const QString& path, const PackedDib* image, const WriteArgum
     return differ ? kWriteAsColour : status;
 }
 
-int WriteImage(const QString& path, const PackedDib* image, const WriteArguments& a, bool onePlaneIfGrey)
+int WriteImage(const QString& path, const PackedDib* image, const FitsWriteOptions& a, bool onePlaneIfGrey)
 {
     if (!image || image->biWidth <= 0 || image->biHeight <= 0 || DibComputeSize(image) > DibBlockSize(image))
         return kFitsNotWritten;
@@ -654,45 +632,41 @@ int WriteFitsRows(fitsfile* file, int dataType, int width, int height, const voi
     return status;
 }
 
-void WriteFitsMetadata(fitsfile* file, const MetadataSnapshot& defs, std::uint32_t gain, const char* cameraModel,
-                       float pixelWidth, float pixelHeight, std::int32_t binning, const char* observationDate,
-                       const char* fileDate, const char* objectName, const char* sensorTemperature,
-                       const char* sensorSetPoint, const char* imageType, std::int64_t timestamp,
-                       std::uint32_t sequence, double exposure)
+void WriteFitsMetadata(fitsfile* file, const MetadataSnapshot& defs, const FitsWriteOptions& options)
 {
     int status = 0;
     auto on = [&](const char* key) { return defs.IsEnabled(QString::fromLatin1(key)); };
 
-    if (HasText(observationDate) && on("datetimeorg"))
-        UpdateString(file, "DATE-OBS", observationDate, "date of the observation", &status);
-    if (HasText(fileDate) && on("datetimedig"))
-        UpdateString(file, "DATE", fileDate, "date of file creation", &status);
-    if (exposure > 0 && on("exptime"))
-        UpdateDouble(file, "EXPTIME", exposure, "Exposure time in seconds", &status);
-    if (exposure > 0 && on("exposure"))
-        UpdateDouble(file, "EXPOSURE", exposure, "Exposure time in seconds", &status);
-    if (gain > 0 && on("gain"))
-        UpdateUnsigned(file, "GAIN", gain, "Analog Gain", &status);
-    if (pixelWidth > 0 && on("xpixsz"))
-        UpdateFloat(file, "XPIXSZ", pixelWidth, "Pixel Width in microns", &status);
-    if (pixelHeight > 0 && on("ypixsz"))
-        UpdateFloat(file, "YPIXSZ", pixelHeight, "Pixel Height in microns", &status);
-    if (binning > 0 && on("xbinning"))
-        UpdateUnsigned(file, "XBINNING", unsigned(binning), "Binning level along the X-axis", &status);
-    if (binning > 0 && on("ybinning"))
-        UpdateUnsigned(file, "YBINNING", unsigned(binning), "Binning level along the Y-axis", &status);
-    if (HasText(cameraModel) && on("model"))
-        UpdateString(file, "INSTRUME", cameraModel, "Camera Model", &status);
-    if (HasText(objectName) && on("object"))
-        UpdateString(file, "OBJECT", objectName, "name of observed object", &status);
-    if (HasText(sensorTemperature) && on("ccdtemp"))
-        UpdateDouble(file, "CCD-TEMP", LeadingDouble(QString::fromUtf8(sensorTemperature)),
+    if (HasText(options.observationDate) && on("datetimeorg"))
+        UpdateString(file, "DATE-OBS", options.observationDate, "date of the observation", &status);
+    if (HasText(options.fileDate) && on("datetimedig"))
+        UpdateString(file, "DATE", options.fileDate, "date of file creation", &status);
+    if (options.exposure > 0 && on("exptime"))
+        UpdateDouble(file, "EXPTIME", options.exposure, "Exposure time in seconds", &status);
+    if (options.exposure > 0 && on("exposure"))
+        UpdateDouble(file, "EXPOSURE", options.exposure, "Exposure time in seconds", &status);
+    if (options.gain > 0 && on("gain"))
+        UpdateUnsigned(file, "GAIN", options.gain, "Analog Gain", &status);
+    if (options.pixelWidth > 0 && on("xpixsz"))
+        UpdateFloat(file, "XPIXSZ", options.pixelWidth, "Pixel Width in microns", &status);
+    if (options.pixelHeight > 0 && on("ypixsz"))
+        UpdateFloat(file, "YPIXSZ", options.pixelHeight, "Pixel Height in microns", &status);
+    if (options.binning > 0 && on("xbinning"))
+        UpdateUnsigned(file, "XBINNING", unsigned(options.binning), "Binning level along the X-axis", &status);
+    if (options.binning > 0 && on("ybinning"))
+        UpdateUnsigned(file, "YBINNING", unsigned(options.binning), "Binning level along the Y-axis", &status);
+    if (HasText(options.cameraModel) && on("model"))
+        UpdateString(file, "INSTRUME", options.cameraModel, "Camera Model", &status);
+    if (HasText(options.objectName) && on("object"))
+        UpdateString(file, "OBJECT", options.objectName, "name of observed object", &status);
+    if (HasText(options.sensorTemperature) && on("ccdtemp"))
+        UpdateDouble(file, "CCD-TEMP", LeadingDouble(QString::fromUtf8(options.sensorTemperature)),
                      "actual measured sensor temperature in degrees C", &status);
-    if (HasText(sensorSetPoint) && on("settemp"))
-        UpdateDouble(file, "SET-TEMP", LeadingDouble(QString::fromUtf8(sensorSetPoint)),
+    if (HasText(options.sensorSetPoint) && on("settemp"))
+        UpdateDouble(file, "SET-TEMP", LeadingDouble(QString::fromUtf8(options.sensorSetPoint)),
                      "sensor temperature setpoint in degrees C", &status);
-    if (HasText(imageType) && on("imagetype"))
-        UpdateString(file, "IMAGETYP", imageType, "type of image", &status);
+    if (HasText(options.imageType) && on("imagetype"))
+        UpdateString(file, "IMAGETYP", options.imageType, "type of image", &status);
 
     const bool creator = on("creator");
     const bool program = on("program");
@@ -708,11 +682,11 @@ void WriteFitsMetadata(fitsfile* file, const MetadataSnapshot& defs, std::uint32
             UpdateString(file, "SWCREATE", software.constData(),
                          "string indicating the software used to create the file", &status);
     }
-    if (timestamp != 0 && on("timestamp")) {
-        LONGLONG stamp = timestamp;
+    if (options.timestamp != 0 && on("timestamp")) {
+        LONGLONG stamp = options.timestamp;
         Cfitsio().update_key(file, TLONGLONG, "TIMESTAM", &stamp, const_cast<char*>("timestamp in microseconds"),
                         &status);
-        UpdateUnsigned(file, "SEQUENCE", sequence, "sequence number", &status);
+        UpdateUnsigned(file, "SEQUENCE", options.sequence, "sequence number", &status);
     }
 
     // The values the user typed for the other fields.
@@ -748,27 +722,36 @@ void WriteFitsMetadata(fitsfile* file, const MetadataSnapshot& defs, std::uint32
     }
 }
 
-int WriteFitsImage(const QString& path, const PackedDib* image, bool writeMetadata, std::uint32_t gain,
-                   const char* cameraModel, float pixelWidth, float pixelHeight, std::int32_t binning,
-                   const char* observationDate, const char* fileDate, const char* objectName,
-                   const char* sensorTemperature, const char* sensorSetPoint, const char* imageType, int compression,
-                   int scaleTo16, std::int64_t timestamp, std::uint32_t sequence, bool onePlaneIfGrey,
-                   double exposure)
+FitsWriteOptions CaptureFitsOptions(const ImageMetadata& meta, int compression, int scaleTo16, double exposure)
 {
-    const WriteArguments a{writeMetadata, gain,           cameraModel,    pixelWidth,  pixelHeight, binning,
-                           observationDate, fileDate,     objectName,     sensorTemperature, sensorSetPoint,
-                           imageType,       compression,  scaleTo16,      timestamp,   sequence,    exposure};
-    return WriteImage(path, image, a, onePlaneIfGrey);
+    FitsWriteOptions options;
+    options.writeMetadata = true;
+    options.gain = std::uint32_t(meta.gain);
+    options.cameraModel = meta.cameraModel;
+    options.pixelWidth = meta.pixelWidth;
+    options.pixelHeight = meta.pixelHeight;
+    options.binning = meta.binning;
+    options.observationDate = meta.dateTimeOriginal;
+    options.fileDate = meta.dateTimeDigitized;
+    options.objectName = meta.objectName;
+    options.sensorTemperature = meta.sensorTemperature;
+    options.sensorSetPoint = meta.setTemperature;
+    options.imageType = meta.imageType;
+    options.timestamp = std::int64_t((std::uint64_t(meta.timeStampHigh) << 32) | meta.timeStampLow);
+    options.sequence = meta.sequenceNumber;
+    options.exposure = exposure;
+    options.compression = compression;
+    options.scaleTo16 = scaleTo16;
+    options.onePlaneIfGrey = meta.monoSwitch != 0;
+    return options;
 }
 
-int WriteFitsMono(const QString& path, const PackedDib* image, bool writeMetadata, std::uint32_t gain,
-                  const char* cameraModel, float pixelWidth, float pixelHeight, std::int32_t binning,
-                  const char* observationDate, const char* fileDate, const char* objectName,
-                  const char* sensorTemperature, const char* sensorSetPoint, const char* imageType, int compression,
-                  int scaleTo16, std::int64_t timestamp, std::uint32_t sequence, double exposure)
+int WriteFitsImage(const QString& path, const PackedDib* image, const FitsWriteOptions& options)
 {
-    const WriteArguments a{writeMetadata, gain,           cameraModel,    pixelWidth,  pixelHeight, binning,
-                           observationDate, fileDate,     objectName,     sensorTemperature, sensorSetPoint,
-                           imageType,       compression,  scaleTo16,      timestamp,   sequence,    exposure};
-    return WriteMono(path, image, a);
+    return WriteImage(path, image, options, options.onePlaneIfGrey);
+}
+
+int WriteFitsMono(const QString& path, const PackedDib* image, const FitsWriteOptions& options)
+{
+    return WriteMono(path, image, options);
 }

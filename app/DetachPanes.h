@@ -1,8 +1,0 @@
-#pragma once
-// When a window without an image becomes the active view (the folder browser), the
-// side panes stop showing the view that was active before.
-
-// Empties the undo pane and makes it forget its view, drops the active layer set
-// (the measurement panes then show nothing) and attaches the count results to no
-// view.
-void DetachPanesFromActiveView();

@@ -1,0 +1,45 @@
+#include "app/FrameHost.h"
+
+#include "app/MainFrame.h"
+#include "app/ScopeApp.h"
+
+FrameHost::FrameHost(CMainFrame& frame) : m_frame(frame)
+{
+    SetMainWindowHost(this);
+    SetBrowseHost(this);
+}
+
+FrameHost::~FrameHost()
+{
+    if (MainWindowHost() == this)
+        SetMainWindowHost(nullptr);
+    if (RegisteredBrowseHost() == this)
+        SetBrowseHost(nullptr);
+}
+
+bool FrameHost::IsRegistered() const
+{
+    return MainWindowHost() == this;
+}
+
+QWidget* FrameHost::MainWindow()
+{
+    return &m_frame;
+}
+
+QWidget* FrameHost::CreateChildFrame(const ChildFactory& create, unsigned iconId, bool layout)
+{
+    return m_frame.CreateChildFrame(create, iconId, layout);
+}
+
+CScopeView* FrameHost::OpenImage(DibHandle& image, const QByteArray& measurements, const ImageMetadata* metadata,
+                                 const QString& title)
+{
+    CScopeApp* app = CScopeApp::Instance();
+    return app ? app->OpenDibInNewWindow(image, measurements, metadata, false, 0.0, true, 0, 0, title) : nullptr;
+}
+
+bool FrameHost::CompositionEnabled(unsigned commandId)
+{
+    return BrowserCompositionEnabled(commandId);
+}

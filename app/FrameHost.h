@@ -1,0 +1,31 @@
+#pragma once
+// The main frame as the windows below it see it: the main window, the one way MDI
+// children are made, a new image window on an image of theirs, and the rules of the
+// browse window's composition commands. The main frame owns one and registers it
+// while it lives; the host made last is the registered one.
+
+#include "browse/BrowseHost.h"
+#include "view/WindowHost.h"
+
+class CMainFrame;
+
+class FrameHost : public WindowHost, public BrowseHost
+{
+public:
+    explicit FrameHost(CMainFrame& frame);
+    ~FrameHost() override;
+    FrameHost(const FrameHost&) = delete;
+    FrameHost& operator=(const FrameHost&) = delete;
+
+    // The host registered now.
+    bool IsRegistered() const;
+
+    QWidget* MainWindow() override;
+    QWidget* CreateChildFrame(const ChildFactory& create, unsigned iconId, bool layout) override;
+    CScopeView* OpenImage(DibHandle& image, const QByteArray& measurements, const ImageMetadata* metadata,
+                          const QString& title) override;
+    bool CompositionEnabled(unsigned commandId) override;
+
+private:
+    CMainFrame& m_frame;
+};

@@ -1,7 +1,0 @@
-#include "app/LiveFrameAccess.h"
-
-LiveFrameAccess& LiveFrameHooks()
-{
-    static LiveFrameAccess access;
-    return access;
-}

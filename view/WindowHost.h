@@ -1,0 +1,43 @@
+#pragma once
+// What the windows of the feature folders ask of the main window above them: the
+// window itself (the receiver of the messages they send), a new MDI child made the
+// one way every child is made, and a new image window on an image of theirs. The
+// main frame implements it and registers itself once it is made; without one a
+// window is made nowhere and no message is sent.
+
+#include "imaging/PackedDib.h"
+
+#include <functional>
+
+class CScopeView;
+class QByteArray;
+class QString;
+class QWidget;
+struct ImageMetadata;
+
+class WindowHost
+{
+public:
+    // Makes the child window's widget with `create`, and the child window around it.
+    using ChildFactory = std::function<QWidget*()>;
+
+    virtual ~WindowHost() = default;
+
+    // The main window.
+    virtual QWidget* MainWindow() = 0;
+    // Makes an MDI child frame around `create()` with the icon `iconId`; with
+    // `layout` the status bar takes the child's layout. The child's widget, or null
+    // when `create` made none.
+    virtual QWidget* CreateChildFrame(const ChildFactory& create, unsigned iconId, bool layout) = 0;
+    // Opens `image` (and its measurement block) in a new image window titled
+    // `title`; the new view, or null (the image then stays with the caller).
+    virtual CScopeView* OpenImage(DibHandle& image, const QByteArray& measurements, const ImageMetadata* metadata,
+                                  const QString& title) = 0;
+};
+
+// The registered host; null before the main frame is made and after it goes.
+WindowHost* MainWindowHost();
+// Registers `host`; null unregisters.
+void SetMainWindowHost(WindowHost* host);
+// The host's main window, or null without a host.
+QWidget* HostMainWindow();
