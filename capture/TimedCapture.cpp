@@ -17,8 +17,7 @@
 #include "platform/Messages.h"
 #include "platform/PostedMessage.h"
 #include "platform/ProfileStore.h"
-#include "view/LiveViewHooks.h"
-#include "view/LiveWindowServices.h"
+#include "view/LiveNotifier.h"
 #include "view/SaveServices.h"
 #include "view/ScopeFrame.h"
 #include "view/VideoFrame.h"
@@ -43,8 +42,7 @@ HVELCOR TimedCaptureHandleOf(const CScopeFrame* frame)
 
 void NotifyBusy(int on)
 {
-    if (const auto notify = LiveWindowHooks().notifyCaptureState)
-        notify(on, kBusyTimedCapture);
+    emit LiveNotices().busyChanged(on, kBusyTimedCapture);
 }
 
 int CaptureFormatOf(const CScopeFrame* frame)
@@ -341,6 +339,4 @@ void OnTimedCaptureVideoClosed(CScopeFrame* frame)
 void InstallTimedCaptureHooks()
 {
     LiveFrameHooks().runTriggeredCapture = &RunTriggeredCapture;
-    LiveViewHookTable().toggleAutoCapture = &ToggleAutoCapture;
-    LiveViewHookTable().autoCaptureNotice = &OnAutoCaptureMessage;
 }

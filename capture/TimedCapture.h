@@ -97,7 +97,7 @@ int NextTriggerSequenceNumber();
 // and every time outside one.
 bool OnCaptureSaveFailed(CScopeFrame* frame);
 
-// Hands the timed capture and the triggered step to the live window and its view.
+// Hands the triggered step to the live window.
 void InstallTimedCaptureHooks();
 
 // The video writer closed the file of a timed capture (WM_USER+1115): the capture

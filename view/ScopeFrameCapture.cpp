@@ -26,6 +26,7 @@
 #include "ui/MetadataConversion.h"
 #include "view/CaptureRules.h"
 #include "view/ImageSave.h"
+#include "view/LiveNotifier.h"
 #include "view/LiveWindowServices.h"
 #include "view/SaveServices.h"
 #include "view/ViewServices.h"
@@ -529,8 +530,7 @@ std::atomic<QObject*> g_stillReceiver{nullptr};
 
 void SetCaptureBusy(bool on)
 {
-    if (LiveWindowHooks().notifyCaptureState)
-        LiveWindowHooks().notifyCaptureState(on ? 1 : 0, 4);
+    emit LiveNotices().busyChanged(on ? 1 : 0, 4);
 }
 
 void OpenWithExternalProgram(const QString& path)

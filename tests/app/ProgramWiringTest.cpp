@@ -26,9 +26,7 @@
 #include "measure/layers/MeasurementHooks.h"
 #include "tests/support/ProgramFixture.h"
 #include "view/AutofocusDisplay.h"
-#include "view/CameraRoi.h"
 #include "view/LiveCompositions.h"
-#include "view/LiveViewHooks.h"
 #include "view/LiveWindowServices.h"
 #include "view/ReportCommands.h"
 #include "view/SaveServices.h"
@@ -346,15 +344,17 @@ std::vector<TableWalk> WalkTables()
         {"AutoCaptureNaming", HooksOf(AutoCaptureNaming()), {"get", "set"}},
         {"TimedCaptureEnv", HooksOf(TimedCaptureEnv()), {"startTimer", "killTimer", "runWizard", "showFailure"}},
         {"BatchPauseEnv", HooksOf(BatchPauseEnv()), {"tick", "start", "kill"}},
-        {"LiveViewHookTable", HooksOf(LiveViewHookTable()), {"onLiveFrame", "sdkFrameArrived", "refreshFfcState", "refreshDfcState", "reloadFrameRateValues", "levelRangeChanged", "toggleAutoCapture", "autoCaptureNotice", "startExposureProgress", "onRecordingStopped", "destroyCountDialog", "resetCountResults", "updateHistogramPane", "updateRoiSizeText", "fieldCaptureProgress", "resetCalibrationLine"}},
         {"ViewServicesTable", HooksOf(ViewServicesTable()), {"addToRecentFileList", "readSerHeader", "readSerFrame", "readFitsImage", "downloadUrl", "setStatusPaneText", "refreshProfileDialog", "refreshProfileIfShown", "lineProfile", "burnGridLines", "showZoomInToolbar", "refreshCompareViewsExcept", "compareImageChanged", "liveViewPainted", "compareViewClosing", "updateThumbnail", "thumbnailViewClosing", "thumbnailLivePainted", "attachCountResultList", "pointProfileDialogAt", "isSegmenting", "deleteSerFrames", "installViewCommands", "installCompareCommands", "databaseConnected", "insertDbImages", "updateDbImageBlob", "browseFolder", "showFileProperties"}},
         {"LayerTools", HooksOf(LayerTools()), {"currentLayer", "layerCount", "addLayer", "setCurrentLayer", "toolMouseMove", "endToolInteraction", "endAllToolInteractions", "selectAll", "clearObjectSelection", "currentLayerHasObjects", "flushRedraw", "isDrawingObject", "deleteSelection", "copySelection", "paste", "clipboardHasObjects", "hasOneSelectedObject", "zOrder", "addScalebar", "layerMenuCommand", "resetToolState", "chooseMeaobj", "updateMeaobjCommand", "buildMeaobjMenu"}},
         {"SplitStrokes", HooksOf(SplitStrokes()), {"drawSegment", "addSplit"}},
         {"UndoCallbacks", HooksOf(UndoCallbacks()), {"restoreCurrent", "removeLast", "push", "refresh", "lineProfile", "openImage"}},
-        {"LiveWindowHooks", HooksOf(LiveWindowHooks()), {"setCameraOfPanes", "notifyCaptureState", "forwardCameraEvent", "bridgeNotify", "setStatusPaneText", "setStatusPaneTip", "setStatusPaneProgress", "setPauseImage", "showBarsForFullScreen", "updateLiveStatus", "updateTemperature", "closeLiveDialogs", "setPaneCamera", "defaultRois"}},
-        {"LiveCompositions", HooksOf(LiveCompositions()), {"makeEdfView", "makeStitchView", "startEdf", "edfEnabled", "stopLiveModes", "createChildFrame", "activeFrame", "mainWindow", "setStitchStatusIcon", "setStatusPaneText"}},
-        {"RectChangeHooks", HooksOf(RectChangeHooks()), {"refreshGains", "refreshRoiSize"}},
-        {"AutofocusZones", HooksOf(AutofocusZones()), {"zoneFromPoint", "showZones"}},
+        // The live window asks the camera presets (camera/, above it) for a model's
+        // default regions: a question with an answer.
+        {"LiveWindowHooks", HooksOf(LiveWindowHooks()), {"defaultRois"}},
+        // Every image and video frame offers Process > EDF..., which the composition
+        // module above the frames runs and enables; the composition module asks the
+        // main frame for a new child frame and for the active one: answers, not notices.
+        {"LiveCompositions", HooksOf(LiveCompositions()), {"startEdf", "edfEnabled", "createChildFrame", "activeFrame"}},
         {"ViewReports", HooksOf(ViewReports()), {"runReport", "listTemplates", "buildMenu"}},
         {"SaveServicesTable", HooksOf(SaveServicesTable()), {"writeFitsImage", "writeFitsMono", "isMetadataFieldEnabled", "profileSaveFolder", "autoSaveState", "openDibInImageWindow", "refreshThumbnail", "showCapturedImage", "metadataText", "metadataNumber", "captureObjectName", "captureImageType"}},
         {"LiveSaveHooksTable", HooksOf(LiveSaveHooksTable()), {"canSnap", "captureFormat", "usesStillRoad", "grabStill", "snapLiveFrame", "grabLiveFrame", "liveResolution", "setQuickSaveStatus", "saveFitsWithDialog"}},
@@ -387,7 +387,6 @@ const AllowedEmpty kAllowedEmpty[] = {
     // yet set after start-up, set later.
     {"UndoCallbacks.refresh", true, true, "filled by a processing dialog as it opens, its only caller", true},
     {"UndoCallbacks.lineProfile", true, true, "filled by the first view as it is made, the only caller", true},
-    {"AutofocusZones.*", true, true, "filled by the first live window as it is made, the callers' owner", true},
     {"SplitStrokes.*", true, true, "empty means the view's own line drawing and split; only recorders go here"},
     {"ViewServicesTable.isSegmenting", true, true, "the view's own segmentation handle answers; no part above runs one"},
     {"LayerTools.*", false, true, "the astronomy edition has no measurement layers or tools"},
