@@ -5,7 +5,7 @@
 #include "app/ProcessState.h"
 #include "res/CommandIds.h"
 #include "view/LiveViewPart.h"
-#include "view/LiveWindowServices.h"
+#include "view/LiveNotifier.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
@@ -38,8 +38,8 @@ void CScopeView::ToggleFullScreen()
         mainWindow = nullptr;
     if (!m_fullScreen) {
         // Dialogs that work on the framed picture do not follow it.
-        if (auto* video = qobject_cast<CVideoFrame*>(m_frame); video && LiveWindowHooks().closeLiveDialogs)
-            LiveWindowHooks().closeLiveDialogs(video);
+        if (auto* video = qobject_cast<CVideoFrame*>(m_frame))
+            video->CloseLiveDialogs();
         m_fullScreenZoomNum = m_zoom.num;
         m_fullScreenZoomDen = m_zoom.den;
         m_fullScreenScroll = ScrollPosition();
@@ -52,8 +52,7 @@ void CScopeView::ToggleFullScreen()
             setGeometry(screen->geometry());
         showFullScreen();
 
-        if (LiveWindowHooks().showBarsForFullScreen)
-            LiveWindowHooks().showBarsForFullScreen(true);
+        emit LiveNotices().fullScreenChanged(true);
         if (mainWindow)
             mainWindow->hide();
         ZoomToFit(kFitWholeForFullScreen);
@@ -77,8 +76,7 @@ void CScopeView::ToggleFullScreen()
     ScrollTo(m_fullScreenScroll);
     m_lastScrollPosition = ScrollPosition();
 
-    if (LiveWindowHooks().showBarsForFullScreen)
-        LiveWindowHooks().showBarsForFullScreen(false);
+    emit LiveNotices().fullScreenChanged(false);
     if (mainWindow)
         mainWindow->show();
 }
