@@ -300,9 +300,6 @@ CMainFrame::~CMainFrame()
         LiveCompositionServices& live = LiveCompositions();
         live.createChildFrame = nullptr;
         live.activeFrame = nullptr;
-        live.mainWindow = nullptr;
-        live.setStitchStatusIcon = nullptr;
-        live.setStatusPaneText = nullptr;
     }
     // Live windows closed while the frame goes find no frame to tell.
     ReleaseLiveRoad();

@@ -168,13 +168,4 @@ void CMainFrame::InstallLiveCompositionHost()
             g_pMainFrame->CreateChildFrame([create] { return static_cast<QWidget*>(create()); }, iconId, true));
     };
     live.activeFrame = []() -> CScopeFrame* { return g_pMainFrame ? g_pMainFrame->ActiveScopeFrame() : nullptr; };
-    live.mainWindow = []() -> QWidget* { return g_pMainFrame; };
-    live.setStitchStatusIcon = [](int state) {
-        if (g_pMainFrame)
-            g_pMainFrame->SetStitchStatusIcon(state);
-    };
-    live.setStatusPaneText = [](unsigned paneId, const QString& text) {
-        if (g_pMainFrame)
-            g_pMainFrame->SetStatusPaneText(UINT(paneId), text);
-    };
 }

@@ -18,6 +18,7 @@
 #include "app/StartFailureMessage.h"
 #include "app/dialogs/OpenurlDlg.h"
 #include "camera/CameraDialogs.h"
+#include "compose/jobs/MultiImageCommands.h"
 #include "capture/LiveRecording.h"
 #include "capture/TimedCapture.h"
 #include "capture/LiveStatusPanes.h"
@@ -35,7 +36,7 @@
 #include "res/OtherCommandIds.h"
 #include "ui/DockablePaneEx.h"
 #include "imaging/histogram/HistogramPane.h"
-#include "view/LiveViewHooks.h"
+#include "view/LiveNotifier.h"
 #include "view/LiveViewPart.h"
 #include "view/LiveWindowServices.h"
 #include "view/PlaybackFrame.h"
@@ -51,6 +52,7 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -116,81 +118,118 @@ int ForwardCameraEvent(int event, int value)
     return pane ? pane->OnCameraParamChanged(event, value) : 0;
 }
 
-void InstallLiveWindowServices()
+// The live window's notices to the panes that follow its source, the capture's
+// status panes and its timed capture. Each window is connected once, by the main
+// frame whose services it uses.
+void ConnectLiveWindow(CVideoFrame* frame)
 {
-    LiveWindowServices& services = LiveWindowHooks();
-    services.setCameraOfPanes = [](HVELCOR handle, void* camera, int kind, std::uint32_t flags, const void* model) {
-        if (g_liveRoadFrame)
-            g_liveRoadFrame->SetCameraOfPanes(handle, camera, kind, flags, model);
-    };
-    services.notifyCaptureState = [](int value, std::uint32_t bits) {
-        if (g_liveRoadFrame && g_liveRoadFrame->CameraPane())
-            g_liveRoadFrame->CameraPane()->NotifyCaptureState(value, bits);
-    };
-    services.forwardCameraEvent = &ForwardCameraEvent;
-    services.bridgeNotify = &CCameraPane::OnBridgeNotify;
-    services.setStatusPaneText = [](unsigned paneId, const QString& text) {
-        if (g_liveRoadFrame)
-            g_liveRoadFrame->SetStatusPaneText(paneId, text);
-    };
-    services.setStatusPaneTip = [](unsigned paneId, const QString& tip) {
-        if (g_liveRoadFrame)
-            g_liveRoadFrame->SetStatusPaneTip(paneId, tip);
-    };
-    services.setStatusPaneProgress = [](unsigned paneId, int percent) {
-        if (g_liveRoadFrame)
-            g_liveRoadFrame->SetStatusPaneProgress(paneId, percent);
-    };
-    services.setPauseImage = [](bool paused) {
-        if (g_pMainFrame)
-            g_pMainFrame->UpdatePauseToolbarImage(paused);
-    };
-    services.showBarsForFullScreen = [](bool fullScreen) {
-        if (g_pMainFrame)
-            g_pMainFrame->ShowBarsForFullScreen(fullScreen);
-    };
-    InstallLiveStatusPanes();
-    InstallLiveRecordingHooks();
-    InstallTimedCaptureHooks();
-    services.networkSdk = &g_quorbelSdk;
-    services.setPaneCamera = [](void* camera) {
+    QObject::connect(frame, &CVideoFrame::cameraOfPanesChanged, frame,
+                     [](HVELCOR handle, void* camera, int kind, std::uint32_t flags, const void* model) {
+                         if (g_liveRoadFrame)
+                             g_liveRoadFrame->SetCameraOfPanes(handle, camera, kind, flags, model);
+                     });
+    QObject::connect(frame, &CVideoFrame::paneCameraChanged, frame, [](void* camera) {
         if (CCameraPane* pane = g_liveRoadFrame ? g_liveRoadFrame->CameraPane() : nullptr)
             pane->SetCameraObject(camera);
-    };
-    // The list lives until the next call: the library reads it within its call.
-    services.defaultRois = [](const void* model) -> const VelcorRect* {
-        static std::vector<VelcorRect> rois;
-        rois = GetDefaultRois(static_cast<const camsdk::CameraModel*>(model));
-        return rois.empty() ? nullptr : rois.data();
-    };
-    LiveViewHooks& view = LiveViewHookTable();
-    view.onLiveFrame = &CCameraPane::OnLiveFrame;
-    view.refreshFfcState = [] {
+    });
+    QObject::connect(frame, &CVideoFrame::cameraEvent, frame, &ForwardCameraEvent);
+    QObject::connect(frame, &CVideoFrame::bridgeNotified, frame, &CCameraPane::OnBridgeNotify);
+    QObject::connect(frame, &CVideoFrame::pauseChanged, frame, [](bool paused) {
+        if (g_pMainFrame)
+            g_pMainFrame->UpdatePauseToolbarImage(paused);
+    });
+    QObject::connect(frame, &CVideoFrame::liveStatusDue, frame, [frame] {
+        UpdateFrameRateStatus(frame);
+        UpdateCaptureStatus(frame);
+        UpdateExposureProgress(frame);
+    });
+    QObject::connect(frame, &CVideoFrame::temperatureDue, frame, [frame] { UpdateTemperatureStatus(frame); });
+
+    QObject::connect(frame, &CVideoFrame::triggerFrame, frame, &CCameraPane::OnLiveFrame);
+    QObject::connect(frame, &CVideoFrame::sdkFrameArrived, frame, [](CScopeView* view) { OnSdkFrameArrived(view); });
+    QObject::connect(frame, &CVideoFrame::flatFieldChanged, frame, [] {
         if (CCameraPane* pane = g_liveRoadFrame ? g_liveRoadFrame->CameraPane() : nullptr)
             if (auto* group = static_cast<CCameraFfcDlg*>(pane->Dialog(CameraDialog::Ffc)))
                 group->RefreshFfcState();
-    };
-    view.refreshDfcState = [] {
+    });
+    QObject::connect(frame, &CVideoFrame::darkFieldChanged, frame, [] {
         if (CCameraPane* pane = g_liveRoadFrame ? g_liveRoadFrame->CameraPane() : nullptr)
             if (auto* group = static_cast<CCameraDfcDlg*>(pane->Dialog(CameraDialog::Dfc)))
                 group->RefreshDfcState();
-    };
-    view.fieldCaptureProgress = [](bool flat, unsigned done, unsigned total) {
+    });
+    QObject::connect(frame, &CVideoFrame::fieldCaptureProgress, frame, [](bool flat, unsigned done, unsigned total) {
         if (CCameraPane* pane = g_liveRoadFrame ? g_liveRoadFrame->CameraPane() : nullptr)
             // The slot may hold another camera kind's group: only a correction group shows it.
             if (auto* group = dynamic_cast<CCorrectionGroupDlg*>(
                     pane->Dialog(flat ? CameraDialog::Ffc : CameraDialog::Dfc)))
                 group->ShowLibraryCaptureProgress(done, total);
-    };
-    view.reloadFrameRateValues = [] {
+    });
+    QObject::connect(frame, &CVideoFrame::frameRateChanged, frame, [] {
         if (CCameraPane* pane = g_liveRoadFrame ? g_liveRoadFrame->CameraPane() : nullptr)
             if (CCameraBaseDlg* group = pane->Dialog(CameraDialog::Precise))
                 group->ReloadValues(0);
-    };
-    view.updateRoiSizeText = [] {
+    });
+    QObject::connect(frame, &CVideoFrame::levelRangeChanged, frame, &CCameraPane::ShowCameraLevels);
+    QObject::connect(frame, &CVideoFrame::roiSizeChanged, frame, [] {
         if (CCameraPane* pane = g_liveRoadFrame ? g_liveRoadFrame->CameraPane() : nullptr)
             if (auto* group = static_cast<CCameraRoiDlg*>(pane->Dialog(CameraDialog::Roi)))
                 group->UpdateRoiSizeText();
+    });
+    QObject::connect(frame, &CVideoFrame::whiteBalanceSent, frame, &CCameraPane::RefreshBridgeGains);
+
+    QObject::connect(frame, &CVideoFrame::exposureProgressStarted, frame, [frame](int tenths, int mode) {
+        StartExposureProgress(frame, unsigned(std::max(0, tenths)), mode);
+    });
+    QObject::connect(frame, &CVideoFrame::captureStateChanged, frame,
+                     [frame](int state) { OnRecordingStopped(frame, state); });
+    QObject::connect(frame, &CScopeFrame::timedCaptureStopRequested, frame, [frame] { ToggleAutoCapture(frame); });
+    QObject::connect(frame, &CScopeFrame::timedCaptureNotice, frame,
+                     [frame](int code) { OnAutoCaptureMessage(frame, code); });
+    // Focus stacking and stitching of the source stop as it ends.
+    QObject::connect(frame, &CVideoFrame::sourceEnding, frame, &StopLiveCompositions);
+}
+
+void InstallLiveWindowServices(CMainFrame* main)
+{
+    LiveNotifier& notices = LiveNotices();
+    // Only the main frame whose services the live side uses acts: a test may make
+    // a second one for a while.
+    QObject::connect(&notices, &LiveNotifier::liveWindowMade, main, [main](CVideoFrame* frame) {
+        if (g_liveRoadFrame == main)
+            ConnectLiveWindow(frame);
+    });
+    QObject::connect(&notices, &LiveNotifier::busyChanged, main, [main](int value, std::uint32_t bits) {
+        if (g_liveRoadFrame == main && main->CameraPane())
+            main->CameraPane()->NotifyCaptureState(value, bits);
+    });
+    QObject::connect(&notices, &LiveNotifier::statusPaneText, main, [main](unsigned paneId, const QString& text) {
+        if (g_liveRoadFrame == main)
+            main->SetStatusPaneText(paneId, text);
+    });
+    QObject::connect(&notices, &LiveNotifier::statusPaneTip, main, [main](unsigned paneId, const QString& tip) {
+        if (g_liveRoadFrame == main)
+            main->SetStatusPaneTip(paneId, tip);
+    });
+    QObject::connect(&notices, &LiveNotifier::statusPaneProgress, main, [main](unsigned paneId, int percent) {
+        if (g_liveRoadFrame == main)
+            main->SetStatusPaneProgress(paneId, percent);
+    });
+    QObject::connect(&notices, &LiveNotifier::fullScreenChanged, main, [main](bool fullScreen) {
+        if (g_pMainFrame == main)
+            main->ShowBarsForFullScreen(fullScreen);
+    });
+    QObject::connect(&notices, &LiveNotifier::stitchStatusIconChanged, main, [main](int state) {
+        if (g_pMainFrame == main)
+            main->SetStitchStatusIcon(state);
+    });
+
+    LiveWindowServices& services = LiveWindowHooks();
+    services.networkSdk = &g_quorbelSdk;
+    // The list lives until the next call: the library reads it within its call.
+    services.defaultRois = [](const void* model) -> const VelcorRect* {
+        static std::vector<VelcorRect> rois;
+        rois = GetDefaultRois(static_cast<const camsdk::CameraModel*>(model));
+        return rois.empty() ? nullptr : rois.data();
     };
     InstallCaptureHooks();
     InstallLiveDialogHooks();
@@ -201,7 +240,7 @@ void InstallLiveWindowServices()
 void CMainFrame::RegisterLiveCommands()
 {
     g_liveRoadFrame = this;
-    InstallLiveWindowServices();
+    InstallLiveWindowServices(this);
 
     const auto always = [](CommandUi& ui) { ui.Enable(); };
     const auto withoutLive = [](CommandUi& ui) { ui.Enable(g_pLiveFrame == nullptr); };

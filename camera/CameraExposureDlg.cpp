@@ -13,7 +13,7 @@
 #include "platform/Messages.h"
 #include "platform/ProfileStore.h"
 #include "ui/Texts.h"
-#include "view/LiveViewHooks.h"
+#include "view/VideoFrame.h"
 #include "view/LiveWindowServices.h"
 
 #include <QCheckBox>
@@ -472,8 +472,8 @@ void CCameraExposureDlg::NotifyExposureChanged(unsigned previous)
     unsigned time = 0;
     if (static_cast<camsdk::ICameraDevice*>(Camera())->GetExposureTime(&time) < 0 || time == previous)
         return;
-    if (CScopeFrame* frame = g_pLiveFrame.Get(); frame && LiveViewHookTable().startExposureProgress)
-        LiveViewHookTable().startExposureProgress(frame, int(time / 100000), 1);
+    if (auto* frame = qobject_cast<CVideoFrame*>(g_pLiveFrame.Get()))
+        emit frame->exposureProgressStarted(int(time / 100000), 1);
 }
 
 // ---------------------------------------------------------------------------

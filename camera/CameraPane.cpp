@@ -19,7 +19,6 @@
 #include "ui/Texts.h"
 #include "ui/UiStyle.h"
 #include "ui/VisualManager.h"
-#include "view/LiveViewHooks.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -518,6 +517,24 @@ void CCameraPane::OnGroupExpanding(int group)
             BuildGroup(CameraDialog(i));
 }
 
+void CCameraPane::RefreshBridgeGains()
+{
+    if (CCameraPane* pane = Instance())
+        for (CameraDialog which : {CameraDialog::WBHis, CameraDialog::WBFbsNxp})
+            if (auto* group = static_cast<CCameraWBFbsHisBaseDlg*>(pane->Dialog(which)); group)
+                group->RefreshGains();
+}
+
+void CCameraPane::ShowCameraLevels()
+{
+    if (CCameraPane* pane = Instance())
+        if (auto* histogram = static_cast<CCameraHistogramDlg*>(pane->Dialog(CameraDialog::Histogram))) {
+            sf::Levels levels = histogram->Levels();
+            if (histogram->GetCameraLevels(levels))
+                histogram->ShowLevels(levels);
+        }
+}
+
 int CCameraPane::OnCreate()
 {
     AddGroup(Text(u"ids_cameralist"), GroupIcon(kCameraListIcon));
@@ -527,23 +544,6 @@ int CCameraPane::OnCreate()
     RestoreCollapsedStates();
     BuildGroupsNeededAtStart();
     m_timer1.start();
-    // After the live view sent a white-balance rectangle, the bridge group shows
-    // the gains the chip found there.
-    SetWhiteBalanceRefresh([] {
-        if (CCameraPane* pane = Instance())
-            for (CameraDialog which : {CameraDialog::WBHis, CameraDialog::WBFbsNxp})
-                if (auto* group = static_cast<CCameraWBFbsHisBaseDlg*>(pane->Dialog(which)); group)
-                    group->RefreshGains();
-    });
-    // The camera reports new levels (its event 12): the histogram group shows them.
-    LiveViewHookTable().levelRangeChanged = [] {
-        if (CCameraPane* pane = Instance())
-            if (auto* histogram = static_cast<CCameraHistogramDlg*>(pane->Dialog(CameraDialog::Histogram))) {
-                sf::Levels levels = histogram->Levels();
-                if (histogram->GetCameraLevels(levels))
-                    histogram->ShowLevels(levels);
-            }
-    };
     return 0;
 }
 

@@ -102,6 +102,11 @@ public:
     int OnCameraParamChanged(int id, int value);
     // A bridge chip's event bits.
     static void OnBridgeNotify(std::uint32_t bits);
+    // The live view sent a white-balance rectangle: the bridge group shows the
+    // gains the chip found there.
+    static void RefreshBridgeGains();
+    // The camera reports new levels (its event 12): the histogram group shows them.
+    static void ShowCameraLevels();
 
     bool OnBeforeShowPaneMenu(QMenu* menu) override;
     bool OnPaneMenuCommand(UINT commandId) override;

@@ -26,7 +26,6 @@
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
 #include "ui/SpinButtonCtrl.h"
-#include "view/LiveViewHooks.h"
 
 #include <QCheckBox>
 #include <QComboBox>

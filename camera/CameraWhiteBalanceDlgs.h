@@ -48,9 +48,6 @@ public:
     void SetupFromCamera() override;
 };
 
-// What the live view calls after it sent a white-balance rectangle to the camera.
-void SetWhiteBalanceRefresh(void (*refresh)());
-
 // The template of CCameraWBTemptintDlg for a language code.
 int TemptintTemplateFor(const QString& languageCode);
 

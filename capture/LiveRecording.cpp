@@ -10,8 +10,7 @@
 #include "libs/velcor/velcor.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileStore.h"
-#include "view/LiveViewHooks.h"
-#include "view/LiveWindowServices.h"
+#include "view/LiveNotifier.h"
 #include "view/ScopeFrame.h"
 #include "view/VideoFrame.h"
 
@@ -40,8 +39,7 @@ HVELCOR HandleOf(const CScopeFrame* frame)
 
 void LiveRecordingNotifyBusy(int on, std::uint32_t bits)
 {
-    if (const auto notify = LiveWindowHooks().notifyCaptureState)
-        notify(on, bits);
+    emit LiveNotices().busyChanged(on, bits);
 }
 
 void FollowRecordingState(HVELCOR handle)
@@ -224,11 +222,6 @@ void OnBatchPauseElapsed(CScopeFrame* frame)
         EndBatch(frame);
     NoteBatchRecordingStarted(frame, handle);
     FollowRecordingState(handle);
-}
-
-void InstallLiveRecordingHooks()
-{
-    LiveViewHookTable().onRecordingStopped = &OnRecordingStopped;
 }
 
 bool RecordingMayStart(const CScopeFrame* frame)

@@ -33,8 +33,6 @@ bool IsBatchRecording(const CScopeFrame* frame);
 void OnRecordingStopped(CScopeFrame* frame, int code);
 // The pause of a batch is over: its next recording starts when it may.
 void OnBatchPauseElapsed(CScopeFrame* frame);
-// Hands OnRecordingStopped to the live view.
-void InstallLiveRecordingHooks();
 
 
 // The reason of a recording's failure (velcor_get_capture_error): the system's

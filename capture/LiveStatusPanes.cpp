@@ -11,8 +11,7 @@
 #include "platform/Messages.h"
 #include "platform/PostedMessage.h"
 #include "platform/ProfileStore.h"
-#include "view/LiveViewHooks.h"
-#include "view/LiveWindowServices.h"
+#include "view/LiveNotifier.h"
 #include "view/SaveServices.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
@@ -101,18 +100,9 @@ const LiveStatusOutput& LiveStatusPaneOutput()
     // Each looks the live window's service up when called: start-up fills them later.
     static const LiveStatusOutput out{
         &LiveStatusClock,
-        [](unsigned pane, const QString& text) {
-            if (LiveWindowHooks().setStatusPaneText)
-                LiveWindowHooks().setStatusPaneText(pane, text);
-        },
-        [](unsigned pane, const QString& tip) {
-            if (LiveWindowHooks().setStatusPaneTip)
-                LiveWindowHooks().setStatusPaneTip(pane, tip);
-        },
-        [](unsigned pane, int percent) {
-            if (LiveWindowHooks().setStatusPaneProgress)
-                LiveWindowHooks().setStatusPaneProgress(pane, percent);
-        },
+        [](unsigned pane, const QString& text) { emit LiveNotices().statusPaneText(pane, text); },
+        [](unsigned pane, const QString& tip) { emit LiveNotices().statusPaneTip(pane, tip); },
+        [](unsigned pane, int percent) { emit LiveNotices().statusPaneProgress(pane, percent); },
     };
     return out;
 }
@@ -274,19 +264,4 @@ void OnSdkFrameArrived(CScopeView* view, const LiveStatusOutput& out)
         frame->Snap();
         RemovePostedMessages(view, wm::CaptureNewFrame);
     }
-}
-
-void InstallLiveStatusPanes()
-{
-    LiveWindowServices& services = LiveWindowHooks();
-    services.updateLiveStatus = [](CVideoFrame* frame) {
-        UpdateFrameRateStatus(frame);
-        UpdateCaptureStatus(frame);
-        UpdateExposureProgress(frame);
-    };
-    services.updateTemperature = UpdateTemperatureStatus;
-    LiveViewHookTable().sdkFrameArrived = [](CScopeView* view) { OnSdkFrameArrived(view); };
-    LiveViewHookTable().startExposureProgress = [](CScopeFrame* frame, int total, int mode) {
-        StartExposureProgress(frame, unsigned(std::max(0, total)), mode);
-    };
 }

@@ -64,6 +64,3 @@ void UpdateExposureProgress(CScopeFrame* frame, const LiveStatusOutput& out = Li
 // the capture sequence set (or a RAW stream) the notices already queued behind it
 // count too and are dropped (sequence 1 captures this frame first).
 void OnSdkFrameArrived(CScopeView* view, const LiveStatusOutput& out = LiveStatusPaneOutput());
-
-// Fills the live window's timer hooks with the updates above.
-void InstallLiveStatusPanes();

@@ -16,8 +16,7 @@
 #include "platform/Messages.h"
 #include "platform/PostedMessage.h"
 #include "platform/ProfileStore.h"
-#include "view/LiveViewHooks.h"
-#include "view/LiveWindowServices.h"
+#include "view/LiveNotifier.h"
 #include "view/SaveServices.h"
 #include "view/ScopeFrame.h"
 #include "view/VideoFrame.h"
@@ -42,8 +41,7 @@ HVELCOR TimedCaptureHandleOf(const CScopeFrame* frame)
 
 void NotifyBusy(int on)
 {
-    if (const auto notify = LiveWindowHooks().notifyCaptureState)
-        notify(on, kBusyTimedCapture);
+    emit LiveNotices().busyChanged(on, kBusyTimedCapture);
 }
 
 int CaptureFormatOf(const CScopeFrame* frame)
@@ -331,8 +329,3 @@ void OnTimedCaptureVideoClosed(CScopeFrame* frame)
     NotifyBusy(0);
 }
 
-void InstallTimedCaptureHooks()
-{
-    LiveViewHookTable().toggleAutoCapture = &ToggleAutoCapture;
-    LiveViewHookTable().autoCaptureNotice = &OnAutoCaptureMessage;
-}

@@ -82,9 +82,6 @@ int NextTriggerSequenceNumber();
 // and every time outside one.
 bool OnCaptureSaveFailed(CScopeFrame* frame);
 
-// Hands the timed capture and the triggered step to the live window and its view.
-void InstallTimedCaptureHooks();
-
 // The video writer closed the file of a timed capture (WM_USER+1115): the capture
 // has ended.
 void OnTimedCaptureVideoClosed(CScopeFrame* frame);

@@ -155,10 +155,6 @@ void ShowAfZones(CScopeView* view)
 
 void InstallAutofocusDisplay()
 {
-    AutofocusZones().zoneFromPoint = [](const QPoint& livePoint, int columns, int rows) {
-        return AfZoneFromPoint(livePoint, columns, rows, LiveImageSize());
-    };
-    AutofocusZones().showZones = ShowAfZones;
     SetViewOverlay(ViewOverlaySlot::AfZones, {ZoneShown, PaintZone});
     SetViewOverlay(ViewOverlaySlot::AfStatus,
                    {[](const CScopeView& view) { return !StatusText(view).isEmpty(); }, PaintStatus});

@@ -21,8 +21,7 @@ std::function<std::uint32_t()>& AutofocusStateSource();
 // The translation key of a focus state's text; null for a state without one.
 const char* AutofocusStateKey(std::uint32_t state);
 
-// Fills the zone hooks of the live view's click handling and installs the zone
-// and status overlays. Idempotent.
+// Installs the zone and status overlays. Idempotent.
 void InstallAutofocusDisplay();
 
 // Stores the click time and repaints the whole view.

@@ -130,12 +130,6 @@ bool SendExposureRect(const LiveCameraLink& link, const QRect& r)
     return false;
 }
 
-CameraRectHooks& RectChangeHooks()
-{
-    static CameraRectHooks hooks;
-    return hooks;
-}
-
 int SendAutofocusZone(const LiveCameraLink& link, int (*pick)(int columns, int rows, void* context), void* context)
 {
     const bool network = link.sourceKind == kSourceNetworkCamera && link.network && link.networkSdk
@@ -163,10 +157,4 @@ int SendAutofocusZone(const LiveCameraLink& link, int (*pick)(int columns, int r
     const int sent = network ? link.networkSdk->put_Para(link.network, kNetAfZone, zone)
                              : int(velcor_put_his(link.capture, kHisAfZone, zone));
     return sent < 0 ? -1 : zone;
-}
-
-AutofocusZoneHooks& AutofocusZones()
-{
-    static AutofocusZoneHooks hooks;
-    return hooks;
 }

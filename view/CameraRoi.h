@@ -57,16 +57,6 @@ bool SendWhiteBalanceRect(const LiveCameraLink& link, const QRect& rect, bool ne
 bool SendBlackBalanceRect(const LiveCameraLink& link, const QRect& rect);
 bool SendExposureRect(const LiveCameraLink& link, const QRect& rect);
 
-// What the camera pane does after a rectangle changed. Empty entries do nothing.
-struct CameraRectHooks
-{
-    // The open white-balance page re-reads its gains.
-    void (*refreshGains)() = nullptr;
-    // The pane shows the region's new size.
-    void (*refreshRoiSize)() = nullptr;
-};
-CameraRectHooks& RectChangeHooks();
-
 // Sends a chosen autofocus zone when the camera's autofocus mode is 1 (zones):
 // through the network camera's parameters 26 and 27, or the his chip's values 34
 // and 35 of a device of version 40 or later. `pick` maps the grid's columns and
@@ -75,15 +65,3 @@ CameraRectHooks& RectChangeHooks();
 int SendAutofocusZone(const LiveCameraLink& link, int (*pick)(int columns, int rows, void* context),
                       void* context);
 
-class CScopeView;
-class QPoint;
-// The autofocus zone grid's own operations, which come with the live window's
-// autofocus. Empty entries: no zone is picked, no grid shown.
-struct AutofocusZoneHooks
-{
-    // The zone of a live image point in a grid; -1 for a bad grid.
-    int (*zoneFromPoint)(const QPoint& livePoint, int columns, int rows) = nullptr;
-    // Shows the zone grid over the view for three seconds.
-    void (*showZones)(CScopeView* view) = nullptr;
-};
-AutofocusZoneHooks& AutofocusZones();

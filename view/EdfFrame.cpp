@@ -6,18 +6,14 @@
 
 namespace {
 
-CScopeView* MakeEdfView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
-{
-    if (LiveCompositions().makeEdfView)
-        return LiveCompositions().makeEdfView(frame, kind, parent);
-    return new CScopeView(frame, kind, parent);
-}
-
 ILiveCompositionView* EdfFrameLiveModeOf(CScopeView* view) { return dynamic_cast<ILiveCompositionView*>(view); }
 
 } // namespace
 
-CEdfFrame::CEdfFrame() : CScopeFrame(ViewKindLiveEdf, &MakeEdfView) { LiveCompositions().edfFrame = this; }
+CEdfFrame::CEdfFrame(ViewFactory makeView) : CScopeFrame(ViewKindLiveEdf, makeView)
+{
+    LiveCompositions().edfFrame = this;
+}
 
 CEdfFrame::~CEdfFrame()
 {

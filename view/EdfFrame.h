@@ -1,6 +1,6 @@
 #pragma once
 // The window of a live focus stacking. Its view comes from the factory the
-// composition module registers (LiveCompositions()).
+// composition module hands it as it makes the window.
 
 #include "view/ScopeFrame.h"
 
@@ -8,9 +8,10 @@ class CEdfFrame : public CScopeFrame
 {
     Q_OBJECT
 public:
-    CEdfFrame();
+    // `makeView` makes the stacking view; null: a plain image view.
+    explicit CEdfFrame(ViewFactory makeView = nullptr);
     ~CEdfFrame() override;
-    // Makes a new frame with its view (the runtime-class creation of frames).
+    // Makes a new frame with a plain image view (the runtime-class creation of frames).
     static CScopeFrame* CreateObject();
 
 protected:

@@ -1,8 +1,10 @@
 #pragma once
 // The two live composition modes (focus stacking and stitching of the live
 // camera's frames) as the frames and the live window see them. Their views live in
-// compose/, which registers the factories and the focus-stacking command here;
-// the main frame fills in what it offers them. Every call is made on the UI thread.
+// compose/, which makes their frames with its views and registers the
+// focus-stacking command here; the main frame fills in what it offers them. The
+// live window's end stops both modes through the main frame's connection to it.
+// Every call is made on the UI thread.
 
 #include "view/ViewKind.h"
 
@@ -35,24 +37,17 @@ public:
 struct LiveCompositionServices
 {
     // --- Registered by the composition module ---
-    // Makes the view of a focus-stacking (kind 5) or stitching (kind 4) frame.
-    CScopeView* (*makeEdfView)(CScopeFrame* frame, ViewKind kind, QWidget* parent) = nullptr;
-    CScopeView* (*makeStitchView)(CScopeFrame* frame, ViewKind kind, QWidget* parent) = nullptr;
-    // Process > EDF... of the image and video frames, and its update rule.
-    void (*startEdf)() = nullptr;
+    // Process > EDF... of the image and video frames (`mainWindow` owns its
+    // dialogs), and its update rule: the composition module decides both, and
+    // every image and video frame offers the command.
+    void (*startEdf)(QWidget* mainWindow) = nullptr;
     bool (*edfEnabled)() = nullptr;
-    // The live window goes: both modes stop, keeping what they made.
-    void (*stopLiveModes)() = nullptr;
 
     // --- Offered by the main frame ---
     // Makes a child frame through the main frame and activates it; null on failure.
     CScopeFrame* (*createChildFrame)(CScopeFrame* (*create)(), unsigned iconId) = nullptr;
     // The active MDI child when it is an image or video window.
     CScopeFrame* (*activeFrame)() = nullptr;
-    QWidget* (*mainWindow)() = nullptr;
-    void (*setStitchStatusIcon)(int state) = nullptr;
-    // Pane text of the status bar, when that pane exists.
-    void (*setStatusPaneText)(unsigned paneId, const QString& text) = nullptr;
 
     // --- The main frame's pointers to the running modes' frames ---
     // Set when the frame is made; cleared by its destructor (when it still points

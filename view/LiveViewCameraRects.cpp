@@ -4,10 +4,12 @@
 #include "view/LiveViewPart.h"
 
 #include "app/LiveGeometry.h"
+#include "view/AutofocusDisplay.h"
 #include "view/CameraRoi.h"
 #include "view/InteractionGeometry.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/VideoFrame.h"
 #include "view/ViewMetrics.h"
 
 #include <algorithm>
@@ -166,8 +168,9 @@ void LiveViewPart::DragCameraRect(const QPoint& point, bool released)
         break;
     case OverlaySensorRegion:
         // The region itself goes to the camera with the live window's region code.
-        if (overlay.rect != before && RectChangeHooks().refreshRoiSize)
-            RectChangeHooks().refreshRoiSize();
+        if (overlay.rect != before)
+            if (CVideoFrame* video = qobject_cast<CVideoFrame*>(m_frame))
+                emit video->roiSizeChanged();
         break;
     default:
         break;
@@ -189,16 +192,14 @@ void LiveViewPart::ClickAutofocusZone(const QPoint& point)
     const int zone = SendAutofocusZone(
         m_frame->CameraLink(),
         [](int columns, int rows, void* context) {
-            const AutofocusZoneHooks& hooks = AutofocusZones();
-            return hooks.zoneFromPoint ? hooks.zoneFromPoint(static_cast<Pick*>(context)->livePoint, columns, rows)
-                                       : -1;
+            return AfZoneFromPoint(static_cast<Pick*>(context)->livePoint, columns, rows,
+                                   QSize(LiveImageWidth(), LiveImageHeight()));
         },
         &pick);
     if (zone < 0)
         return;
     m_autofocusZone = zone;
-    if (AutofocusZones().showZones)
-        AutofocusZones().showZones(&m_view);
+    ShowAfZones(&m_view);
 }
 
 namespace {
@@ -222,8 +223,9 @@ void LiveViewPart::ApplyWhiteBalanceRoi(bool network)
     if (!m_frame)
         return;
     const QRect r = SensorRectForCamera(*this, m_cameraRects[OverlayWhiteBalance].rect);
-    if (SendWhiteBalanceRect(m_frame->CameraLink(), r, network) && RectChangeHooks().refreshGains)
-        RectChangeHooks().refreshGains();
+    if (SendWhiteBalanceRect(m_frame->CameraLink(), r, network))
+        if (CVideoFrame* video = qobject_cast<CVideoFrame*>(m_frame))
+            emit video->whiteBalanceSent();
 }
 
 void LiveViewPart::ApplyBlackBalanceRoi()

@@ -12,7 +12,7 @@
 #include "ui/Texts.h"
 #include "view/CameraRectRules.h"
 #include "view/CameraRoi.h"
-#include "view/LiveViewHooks.h"
+#include "view/ViewDialogs.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
@@ -29,9 +29,8 @@ HVELCOR CaptureOf(CScopeFrame* frame)
 
 void LiveViewPart::ClearLiveOverlays()
 {
-    const LiveViewHooks& hooks = LiveViewHookTable();
-    if (hooks.destroyCountDialog)
-        hooks.destroyCountDialog(&m_view);
+    if (IAutoCountDialog* count = std::exchange(m_view.m_dialogs.autoCount, nullptr))
+        count->Close();
     ICalibrationDialog* calibration = m_view.m_dialogs.calibration;
     // A dialog with its message box open must stay until the box is answered.
     if (!calibration || !calibration->IsShowingMessage()) {
@@ -39,8 +38,7 @@ void LiveViewPart::ClearLiveOverlays()
             m_view.m_dialogs.calibration = nullptr;
             calibration->Close();
         }
-        if (hooks.resetCalibrationLine)
-            hooks.resetCalibrationLine(&m_view);
+        m_view.Calibration().Reset();
     }
     if (ICalibrationDialog* guiding = m_view.m_dialogs.guiding; guiding && !guiding->IsShowingMessage())
         std::exchange(m_view.m_dialogs.guiding, nullptr)->Close();

@@ -8,6 +8,7 @@
 #include "app/BrandInfo.h"
 #include "app/LiveGeometry.h"
 #include "app/Magnifications.h"
+#include "counting/view/CountResultList.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/camsdk/CameraModel.h"
 #include "libs/parlo/parlo.h"
@@ -20,12 +21,13 @@
 #include "view/CameraRectRules.h"
 #include "view/CameraRoi.h"
 #include "view/LiveCompositions.h"
-#include "view/LiveViewHooks.h"
+#include "view/LiveNotifier.h"
 #include "view/LiveWindowServices.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
 #include "view/ViewEvents.h"
+#include "view/ViewDialogs.h"
 #include "view/ViewMetrics.h"
 #include "view/ViewOverlays.h"
 #include "view/ZoomSteps.h"
@@ -36,12 +38,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-LiveViewHooks& LiveViewHookTable()
-{
-    static LiveViewHooks hooks;
-    return hooks;
-}
 
 namespace {
 
@@ -79,17 +75,7 @@ QRectF ToRectF(const camsdk::CameraRect& r)
 
 CVideoFrame* VideoFrameOf(CScopeFrame* frame) { return qobject_cast<CVideoFrame*>(frame); }
 
-void NotifyBusy(int value, std::uint32_t bits)
-{
-    if (LiveWindowHooks().notifyCaptureState)
-        LiveWindowHooks().notifyCaptureState(value, bits);
-}
-
-void ForwardEvent(int code, int value)
-{
-    if (LiveWindowHooks().forwardCameraEvent)
-        LiveWindowHooks().forwardCameraEvent(code, value);
-}
+void NotifyBusy(int value, std::uint32_t bits) { emit LiveNotices().busyChanged(value, bits); }
 
 // W, H: the live size before rotation.
 QSize LiveSizeBeforeRotation()
@@ -174,8 +160,8 @@ bool LiveViewPart::OnMessage(const Message& m)
             m_frame->OnDeviceCaptureRequest(int(m.lParam));
         return true;
     case wm::CaptureBridgeNotify:
-        if (LiveWindowHooks().bridgeNotify)
-            LiveWindowHooks().bridgeNotify(std::uint32_t(m.wParam));
+        if (CVideoFrame* frame = VideoFrameOf(m_frame))
+            emit frame->bridgeNotified(std::uint32_t(m.wParam));
         return true;
     default:
         return false;
@@ -201,17 +187,14 @@ void LiveViewPart::OnLiveFrameReady(WPARAM repaint)
     CVideoFrame* frame = VideoFrameOf(m_frame);
     if (!frame || !frame->CaptureHandle())
         return;
-    const LiveViewHooks& hooks = LiveViewHookTable();
     if (frame->BridgeVersion() != 0) {
         // The his bridge: the trigger group and the white-balance group count it.
-        if (hooks.onLiveFrame)
-            hooks.onLiveFrame(true);
+        emit frame->triggerFrame(true);
     } else if (frame->SourceKind() == kSourceSdkCamera) {
-        if (hooks.sdkFrameArrived)
-            hooks.sdkFrameArrived(&m_view);
+        emit frame->sdkFrameArrived(&m_view);
         // In trigger mode every frame moves the trigger group's run on.
-        if (g_liveSourceValues.triggerMode != 0 && hooks.onLiveFrame)
-            hooks.onLiveFrame(true);
+        if (g_liveSourceValues.triggerMode != 0)
+            emit frame->triggerFrame(true);
     }
     // The line profile follows the video.
     emit ViewEvents::Instance().profileLineChanged(&m_view);
@@ -223,46 +206,41 @@ void LiveViewPart::OnCameraEvent(int code, int value)
     HVELCOR handle = frame ? frame->CaptureHandle() : nullptr;
     if (!handle)
         return;
-    const LiveViewHooks& hooks = LiveViewHookTable();
     const int kind = frame->SourceKind();
     if (kind == kSourceNetworkCamera) {
         if (code == kEventStopped)
             velcor_stop(handle, 0);
-        ForwardEvent(code, value);
+        emit frame->cameraEvent(code, value);
         return;
     }
     if (kind == kSourceSdkCamera && code == kEventStopped) {
-        if (hooks.startExposureProgress)
-            hooks.startExposureProgress(frame, 0, 0);
+        emit frame->exposureProgressStarted(0, 0);
         return;
     }
     switch (code) {
     case kEventFrame:
         // A trigger brought no frame: the trigger group may trigger again.
-        if (g_liveSourceValues.triggerMode != 0 && hooks.onLiveFrame)
-            hooks.onLiveFrame(false);
+        if (g_liveSourceValues.triggerMode != 0)
+            emit frame->triggerFrame(false);
         break;
     case kEventFlatField:
-        if (hooks.refreshFfcState)
-            hooks.refreshFfcState();
+        emit frame->flatFieldChanged();
         break;
     case kEventDarkField:
-        if (hooks.refreshDfcState)
-            hooks.refreshDfcState();
+        emit frame->darkFieldChanged();
         break;
     case kEventFrameRate:
-        if (hooks.reloadFrameRateValues)
-            hooks.reloadFrameRateValues();
+        emit frame->frameRateChanged();
         break;
     case kEventLevelRange: {
         const auto* model = static_cast<const camsdk::CameraModel*>(frame->Model());
         if (kind == kSourceSdkCamera && frame->CameraLink().camera && model
-            && (std::uint32_t(model->flags >> 32) & kModelLevelRange2) && hooks.levelRangeChanged)
-            hooks.levelRangeChanged();
+            && (std::uint32_t(model->flags >> 32) & kModelLevelRange2))
+            emit frame->levelRangeChanged();
         break;
     }
     case kEventForwarded:
-        ForwardEvent(code, value);
+        emit frame->cameraEvent(code, value);
         break;
     case kEventSizeChange:
         OnLiveSizeChange();
@@ -273,8 +251,8 @@ void LiveViewPart::OnCameraEvent(int code, int value)
     case 133:
         // The camera reports a failure.
         if (kind == kSourceSdkCamera) {
-            if (frame->IsTimedCaptureRunning() && hooks.toggleAutoCapture)
-                hooks.toggleAutoCapture(frame);
+            if (frame->IsTimedCaptureRunning())
+                emit frame->timedCaptureStopRequested();
             velcor_stop(handle, code);
         }
         break;
@@ -357,9 +335,8 @@ void LiveViewPart::OnStreamStarted(WPARAM wParam, LPARAM lParam)
     }
 
     m_view.GuideRect().SetGuides(ThirdsRect(LiveImageWidth(), LiveImageHeight()));
-    const LiveViewHooks& hooks = LiveViewHookTable();
-    if (hooks.destroyCountDialog)
-        hooks.destroyCountDialog(&m_view);
+    if (IAutoCountDialog* count = std::exchange(m_view.Dialogs().autoCount, nullptr))
+        count->Close();
 
     if (g_bAstronomy && m_view.Kind() == ViewKindLive) {
         const QPoint c = m_view.CentreMarker().Point();
@@ -415,18 +392,17 @@ void LiveViewPart::OnCaptureStatus(int state)
         return;
     NotifyBusy(velcor_fcapturing(handle), kBusyRecording);
     NotifyBusy(velcor_fbroadcasting(handle), kBusyBroadcasting);
-    if (LiveViewHookTable().onRecordingStopped)
-        LiveViewHookTable().onRecordingStopped(frame, state);
+    emit frame->captureStateChanged(state);
 }
 
 void LiveViewPart::OnSourceOpened()
 {
     SetActiveLayerSet(&m_view);
-    const LiveViewHooks& hooks = LiveViewHookTable();
-    if (hooks.resetCountResults)
-        hooks.resetCountResults();
-    if (hooks.updateHistogramPane)
-        hooks.updateHistogramPane(&m_view);
+    // The count list lets go of the view it showed, and the histogram pane takes
+    // the new source when it is shown.
+    if (ICountResultList* list = CountResultList())
+        list->SetView(nullptr, true);
+    m_view.Panes().UpdateHistogramPane(true);
 }
 
 // --- Reading the rectangles --------------------------------------------------
@@ -536,8 +512,9 @@ void LiveViewPart::RefreshCameraRects()
         }
     }
 
-    if (g.sensorRoi && LiveViewHookTable().updateRoiSizeText)
-        LiveViewHookTable().updateRoiSizeText();
+    if (g.sensorRoi)
+        if (CVideoFrame* frame = VideoFrameOf(m_frame))
+            emit frame->roiSizeChanged();
     m_view.viewport()->update();
 }
 
@@ -629,8 +606,9 @@ void LiveViewPart::OnOverlayVisibility(bool shown, int overlay)
         SetOverlayShown(overlay, shown);
     if (source.kind < kSourceSdkCamera || source.kind > kSourceCaptureDevice)
         return;
-    if (overlay == OverlaySensorRegion && shown && LiveViewHookTable().updateRoiSizeText)
-        LiveViewHookTable().updateRoiSizeText();
+    if (overlay == OverlaySensorRegion && shown)
+        if (CVideoFrame* frame = VideoFrameOf(m_frame))
+            emit frame->roiSizeChanged();
     m_view.viewport()->update();
 }
 

@@ -2,7 +2,6 @@
 
 #include "libs/velcor/velcor.h"
 #include "res/CommandIds.h"
-#include "view/LiveWindowServices.h"
 
 #include <algorithm>
 
@@ -40,8 +39,7 @@ CPlaybackFrame::CPlaybackFrame() : CVideoFrame(ViewKindPlayback)
             return;
         velcor_step(handle);
         UpdateSeekPosition();
-        if (LiveWindowHooks().updateLiveStatus)
-            LiveWindowHooks().updateLiveStatus(this);
+        emit liveStatusDue();
         UpdatePauseButton();
     });
     OnUpdateCommand(ID_PLAYBACK_STEP, [this](CommandUi& ui) { ui.Enable(CaptureHandle() != nullptr); });

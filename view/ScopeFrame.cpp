@@ -13,7 +13,6 @@
 #include "view/CameraRoi.h"
 #include "view/FrameLayout.h"
 #include "view/LiveCompositions.h"
-#include "view/LiveViewHooks.h"
 #include "view/RulerSteps.h"
 #include "view/ScopeRuler.h"
 #include "view/ScopeView.h"
@@ -96,9 +95,9 @@ CScopeFrame::CScopeFrame(ViewKind kind, ViewFactory makeView)
     OnCommand(ID_FILE_CLOSE, [this] { CloseWindow(); });
     // Process > EDF... of the image and video windows; a stitching window has none.
     if (kind != ViewKindLiveStitch) {
-        OnCommand(ID_PROCESS_EDF, [] {
+        OnCommand(ID_PROCESS_EDF, [this] {
             if (LiveCompositions().startEdf)
-                LiveCompositions().startEdf();
+                LiveCompositions().startEdf(MainWindow());
         });
         OnUpdateCommand(ID_PROCESS_EDF, [](CommandUi& ui) {
             ui.Enable(LiveCompositions().edfEnabled && LiveCompositions().edfEnabled());
@@ -304,8 +303,7 @@ LRESULT CScopeFrame::OnMessage(Message& m)
         CloseWithoutCheck();
         return 0;
     case wm::TimedCaptureNotice:
-        if (const auto notice = LiveViewHookTable().autoCaptureNotice)
-            notice(this, int(m.wParam));
+        emit timedCaptureNotice(int(m.wParam));
         return 0;
     case WM_CLOSE:
         CloseWindow();
@@ -391,8 +389,8 @@ void CScopeFrame::closeEvent(QCloseEvent* event)
     }
     // A timed capture ends before its window goes, so that its video file is
     // closed whole.
-    if (m_timedCaptureRunning && LiveViewHookTable().toggleAutoCapture)
-        LiveViewHookTable().toggleAutoCapture(this);
+    if (m_timedCaptureRunning)
+        emit timedCaptureStopRequested();
     event->accept();
 }
 

@@ -154,6 +154,14 @@ public:
 
     LRESULT OnMessage(Message& m) override;
 
+signals:
+    // The running timed capture is to stop (its window closes, or the camera
+    // failed); the timed capture's owner stops it.
+    void timedCaptureStopRequested();
+    // WM_USER+302 reached the window: 1 the timed capture's failure box, 0 stop.
+    void timedCaptureNotice(int code);
+
+public:
     // --- Capturing a frame of the live source ---
     // The current frame (still: the last still, at the still size) in a capture
     // format (0 RGB24, 1 RAW, 2 RGB48), cut to the view's selection when `cut`, with

@@ -26,6 +26,7 @@
 #include "ui/MetadataConversion.h"
 #include "view/CaptureRules.h"
 #include "view/ImageSave.h"
+#include "view/LiveNotifier.h"
 #include "view/LiveWindowServices.h"
 #include "imagefiles/MetadataDefs.h"
 #include "imagefiles/fits/FitsWriter.h"
@@ -525,8 +526,7 @@ std::atomic<QObject*> g_stillReceiver{nullptr};
 
 void SetCaptureBusy(bool on)
 {
-    if (LiveWindowHooks().notifyCaptureState)
-        LiveWindowHooks().notifyCaptureState(on ? 1 : 0, 4);
+    emit LiveNotices().busyChanged(on ? 1 : 0, 4);
 }
 
 void OpenWithExternalProgram(const QString& path)

@@ -27,7 +27,6 @@
 #include "view/ScopeFrame.h"
 #include "view/ScopeRuler.h"
 #include "view/UndoHistory.h"
-#include "view/LiveViewHooks.h"
 #include "view/LiveViewPart.h"
 #include "view/VideoFrame.h"
 #include "view/ViewEvents.h"

@@ -6,18 +6,11 @@
 
 namespace {
 
-CScopeView* MakeStitchView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
-{
-    if (LiveCompositions().makeStitchView)
-        return LiveCompositions().makeStitchView(frame, kind, parent);
-    return new CScopeView(frame, kind, parent);
-}
-
 ILiveCompositionView* LiveModeOf(CScopeView* view) { return dynamic_cast<ILiveCompositionView*>(view); }
 
 } // namespace
 
-CStitchFrame::CStitchFrame() : CScopeFrame(ViewKindLiveStitch, &MakeStitchView)
+CStitchFrame::CStitchFrame(ViewFactory makeView) : CScopeFrame(ViewKindLiveStitch, makeView)
 {
     LiveCompositions().stitchFrame = this;
 }

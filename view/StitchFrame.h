@@ -1,6 +1,6 @@
 #pragma once
 // The window of a live stitching. Its view comes from the factory the composition
-// module registers (LiveCompositions()).
+// module hands it as it makes the window.
 
 #include "view/ScopeFrame.h"
 
@@ -8,9 +8,10 @@ class CStitchFrame : public CScopeFrame
 {
     Q_OBJECT
 public:
-    CStitchFrame();
+    // `makeView` makes the stitching view; null: a plain image view.
+    explicit CStitchFrame(ViewFactory makeView = nullptr);
     ~CStitchFrame() override;
-    // Makes a new frame with its view (the runtime-class creation of frames).
+    // Makes a new frame with a plain image view (the runtime-class creation of frames).
     static CScopeFrame* CreateObject();
 
 protected:

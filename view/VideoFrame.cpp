@@ -1,7 +1,5 @@
 #include "view/VideoFrame.h"
 
-#include "view/LiveCompositions.h"
-
 #include "app/BrandInfo.h"
 #include "app/ErrorBoxes.h"
 #include "app/LiveGeometry.h"
@@ -22,7 +20,7 @@
 #include "view/AutofocusDisplay.h"
 #include "view/CaptureRules.h"
 #include "view/LiveScale.h"
-#include "view/LiveViewHooks.h"
+#include "view/LiveNotifier.h"
 #include "view/LiveViewPart.h"
 #include "view/CameraRoi.h"
 #include "view/LiveWindowServices.h"
@@ -30,6 +28,7 @@
 #include "view/ScopeRuler.h"
 #include "view/ScopeView.h"
 #include "view/StatusPaneTexts.h"
+#include "view/ViewDialogs.h"
 #include "view/WatermarkDlg.h"
 #include "view/WrenloxNameDlg.h"
 
@@ -97,12 +96,11 @@ camsdk::ICameraDevice* CameraDevice(void* camera) { return static_cast<camsdk::I
 // The capture library's dark-field (flat false) or flat-field capture progress:
 // frames taken of the total, a total of 0 once the capture ended. A camera of the
 // camera SDK reports its own correction captures as events instead.
-void ShowFieldCaptureProgress(const CVideoFrame& frame, bool flat, unsigned done, unsigned total)
+void ShowFieldCaptureProgress(CVideoFrame& frame, bool flat, unsigned done, unsigned total)
 {
     if (frame.IsSdkCamera() && frame.GetCaptureInterface())
         return;
-    if (const auto show = LiveViewHookTable().fieldCaptureProgress)
-        show(flat, done, total);
+    emit frame.fieldCaptureProgress(flat, done, total);
 }
 
 camsdk::ICameraDevice* SdkCameraOf(const CVideoFrame* frame)
@@ -207,14 +205,9 @@ CVideoFrame::CVideoFrame(ViewKind kind) : CScopeFrame(kind, &MakeLiveView)
         if (SeekSlider() && !SeekSlider()->isSliderDown())
             UpdateSeekPosition();
     });
-    connect(&m_timer64, &QTimer::timeout, this, [this] {
-        if (LiveWindowHooks().updateLiveStatus)
-            LiveWindowHooks().updateLiveStatus(this);
-    });
-    connect(&m_timer65, &QTimer::timeout, this, [this] {
-        if (LiveWindowHooks().updateTemperature)
-            LiveWindowHooks().updateTemperature(this);
-    });
+    connect(&m_timer64, &QTimer::timeout, this, &CVideoFrame::liveStatusDue);
+    connect(&m_timer65, &QTimer::timeout, this, &CVideoFrame::temperatureDue);
+    emit LiveNotices().liveWindowMade(this);
 }
 
 CVideoFrame::~CVideoFrame() { EndLiveSource(); }
@@ -255,8 +248,7 @@ void CVideoFrame::EndLiveSource()
     m_windowsExist = false;
     // Focus stacking and stitching of this source end first, keeping their images,
     // while the source's handle still takes their hooks off.
-    if (LiveCompositions().stopLiveModes)
-        LiveCompositions().stopLiveModes();
+    emit sourceEnding();
     // A callback under way on a capture thread returns first; later ones find no
     // live frame.
     g_pLiveFrame.Close(this);
@@ -269,10 +261,8 @@ void CVideoFrame::EndLiveSource()
         QThread::msleep(20);
     }
     if (HasOpenSource() || handle) {
-        if (LiveWindowHooks().closeLiveDialogs)
-            LiveWindowHooks().closeLiveDialogs(this);
-        if (LiveWindowHooks().notifyCaptureState)
-            LiveWindowHooks().notifyCaptureState(0, 0x40);
+        CloseLiveDialogs();
+        emit LiveNotices().busyChanged(0, 0x40);
         SystemKeepAwake().Release();
         ReleaseCamera();
         DetachPanes();
@@ -281,8 +271,7 @@ void CVideoFrame::EndLiveSource()
     // to this window or its view after it.
     if ((handle = m_captureHandle.exchange(nullptr)))
         velcor_free(handle);
-    if (LiveWindowHooks().notifyCaptureState)
-        LiveWindowHooks().notifyCaptureState(0, 0x8);
+    emit LiveNotices().busyChanged(0, 0x8);
     ResetLiveGeometry();
 }
 
@@ -291,8 +280,7 @@ void CVideoFrame::EndLiveSource()
 
 void CVideoFrame::PrepareForSource()
 {
-    if (LiveWindowHooks().closeLiveDialogs)
-        LiveWindowHooks().closeLiveDialogs(this);
+    CloseLiveDialogs();
     // A live camera rectangle being drawn belongs to the old source.
     if (const int mode = View()->MouseMode().Current(); mode >= 3 && mode <= 5)
         View()->MouseMode().OnTrackCommand();
@@ -396,11 +384,8 @@ void CVideoFrame::OnStartSource()
             m_bridgeFlags = ComputeBridgeFlags();
             if (kind == VELCOR_KIND_VIDEO_CLASS && BridgeVersion() != 0)
                 g_liveGeometry.sensorRoi = 1;
-            if (LiveWindowHooks().setCameraOfPanes) {
-                const bool sdkCamera = kind == VELCOR_KIND_CAMERA_SDK || kind == VELCOR_KIND_NETWORK;
-                LiveWindowHooks().setCameraOfPanes(handle, sdkCamera ? m_camera : nullptr, kind, m_bridgeFlags,
-                                                   m_model);
-            }
+            const bool sdkCamera = kind == VELCOR_KIND_CAMERA_SDK || kind == VELCOR_KIND_NETWORK;
+            emit cameraOfPanesChanged(handle, sdkCamera ? m_camera : nullptr, kind, m_bridgeFlags, m_model);
         }
     }
 
@@ -576,8 +561,7 @@ void CVideoFrame::RefetchCameraObject()
         return;
     m_camera = velcor_get_interface(handle, nullptr);
     UpdateCameraLink();
-    if (LiveWindowHooks().setPaneCamera)
-        LiveWindowHooks().setPaneCamera(m_camera);
+    emit paneCameraChanged(m_camera);
 }
 
 void CVideoFrame::ReleaseCamera()
@@ -590,8 +574,28 @@ void CVideoFrame::ReleaseCamera()
 
 void CVideoFrame::DetachPanes()
 {
-    if (LiveWindowHooks().setCameraOfPanes)
-        LiveWindowHooks().setCameraOfPanes(nullptr, nullptr, 0, 0, nullptr);
+    emit cameraOfPanesChanged(nullptr, nullptr, 0, 0, nullptr);
+}
+
+// The calibration and guiding dialogs work on the picture and the camera of the
+// source they were opened on; one showing a message box stays until it is answered.
+void CVideoFrame::CloseLiveDialogs()
+{
+    CScopeView* view = View();
+    if (!view)
+        return;
+    ViewDialogs& dialogs = view->Dialogs();
+    if (IAutoCountDialog* count = std::exchange(dialogs.autoCount, nullptr))
+        count->Close();
+    if (ICalibrationDialog* calibration = dialogs.calibration; calibration && !calibration->IsShowingMessage()) {
+        dialogs.calibration = nullptr;
+        calibration->Close();
+        view->Calibration().Reset();
+    }
+    if (ICalibrationDialog* guiding = dialogs.guiding; guiding && !guiding->IsShowingMessage()) {
+        dialogs.guiding = nullptr;
+        guiding->Close();
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -615,8 +619,7 @@ void CVideoFrame::UpdateLiveTitle(bool opened)
             setWindowTitle(title);
             View()->setWindowTitle(title);
         }
-        if (LiveWindowHooks().setStatusPaneText)
-            LiveWindowHooks().setStatusPaneText(kSourceNamePaneId, name);
+        emit LiveNotices().statusPaneText(kSourceNamePaneId, name);
         m_timer62.start();
         return;
     }
@@ -629,8 +632,7 @@ void CVideoFrame::UpdateLiveTitle(bool opened)
     SetTimedCaptureRunning(false);
     if (HVELCOR handle = CaptureHandle())
         velcor_control_framerate(handle, 0);
-    if (LiveWindowHooks().notifyCaptureState)
-        LiveWindowHooks().notifyCaptureState(0, 0x8);
+    emit LiveNotices().busyChanged(0, 0x8);
     ResetLiveGeometry();
 }
 
@@ -903,8 +905,7 @@ void CVideoFrame::UpdatePauseButton()
     if (Kind() == ViewKindPlayback)
         AppCommands().Action(ID_VIDEO_PAUSE)->setIcon(
             QIcon(ToolbarIconPath(state == 2 ? QStringLiteral("resume") : QStringLiteral("pause"))));
-    if (LiveWindowHooks().setPauseImage)
-        LiveWindowHooks().setPauseImage(state == 2);
+    emit pauseChanged(state == 2);
 }
 
 void CVideoFrame::OnSeekAction(int action)
@@ -1026,8 +1027,7 @@ void CVideoFrame::RegisterDriverDialogCommands()
             if (!handle)
                 return;
             velcor_dialog(handle, d.which);
-            if (LiveWindowHooks().notifyCaptureState)
-                LiveWindowHooks().notifyCaptureState(0, d.busyBit);
+            emit LiveNotices().busyChanged(0, d.busyBit);
         });
         OnUpdateCommand(d.id, [this, d](CommandUi& ui) {
             HVELCOR handle = CaptureHandle();

@@ -56,6 +56,9 @@ bool CanGrabLiveFrame(const CScopeFrame* frame);
 // (velcor_can_grab_still); false for any other window.
 bool CanGrabLiveStill(const CScopeFrame* frame);
 
+// The capture library's session handle travels in the window's signals as it is.
+Q_DECLARE_OPAQUE_POINTER(HVELCOR)
+
 class CVideoFrame : public CScopeFrame
 {
     Q_OBJECT
@@ -135,11 +138,59 @@ public:
     void RegisterDriverDialogCommands();
     // The pause button's image follows the source's state (1 running, 2 paused).
     void UpdatePauseButton();
+    // The view's dialogs that work on the live picture (count, calibration, ST4
+    // guiding) close, unless one shows a message box.
+    void CloseLiveDialogs();
 
     // The frame's timers by their ids, for the tests.
     const QTimer& Timer(int id) const;
 
     LRESULT OnMessage(Message& m) override;
+
+signals:
+    // What the window and its live view tell the panes that follow the live
+    // source; the main frame connects them as the window is made. Nothing
+    // connected: nothing happens.
+    // The window goes (the first step of its destruction): focus stacking and
+    // stitching of its source stop, keeping what they made.
+    void sourceEnding();
+    // The camera pane and the histogram pane take the source (nulls and 0 detach it).
+    void cameraOfPanesChanged(HVELCOR handle, void* camera, int kind, std::uint32_t bridgeFlags,
+                              const void* model);
+    // A network source's camera object changed: the camera pane keeps the new one.
+    void paneCameraChanged(void* camera);
+    // A camera event (code, value) for the camera pane's groups to show.
+    void cameraEvent(int event, int value);
+    // A bridge chip's event bits.
+    void bridgeNotified(std::uint32_t bits);
+    // The source was paused (true) or runs again: the main toolbar's pause button.
+    void pauseChanged(bool paused);
+    // Timer 64: the frame-rate pane and the other live status panes are due; timer
+    // 65: the camera's temperature.
+    void liveStatusDue();
+    void temperatureDue();
+    // The trigger group counts a frame (true) or a trigger that brought none.
+    void triggerFrame(bool frameArrived);
+    // A frame of a camera-SDK source arrived in `view`.
+    void sdkFrameArrived(CScopeView* view);
+    // Camera events 9, 10, 11 and 12: the flat-field and dark-field state, the
+    // frame-rate values and the camera's level range changed.
+    void flatFieldChanged();
+    void darkFieldChanged();
+    void frameRateChanged();
+    void levelRangeChanged();
+    // The exposure progress restarts with (tenths of a second per frame, mode: 0 off,
+    // 1 exposure, 3 delay).
+    void exposureProgressStarted(int tenths, int mode);
+    // The capture state code of WM_USER+102 (1: a recording ended).
+    void captureStateChanged(int state);
+    // The sensor region's size changed.
+    void roiSizeChanged();
+    // A white-balance rectangle went to the camera: the bridge group re-reads its gains.
+    void whiteBalanceSent();
+    // The capture library's dark-field (flat false) or flat-field capture progress
+    // ("done / total"); a total of 0 ends it.
+    void fieldCaptureProgress(bool flat, unsigned done, unsigned total);
 
 protected:
     // Playback windows are video windows of their own kind.

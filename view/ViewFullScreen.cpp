@@ -6,7 +6,7 @@
 #include "app/ProcessState.h"
 #include "res/CommandIds.h"
 #include "view/LiveViewPart.h"
-#include "view/LiveWindowServices.h"
+#include "view/LiveNotifier.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
@@ -45,8 +45,8 @@ void ViewFullScreen::Toggle()
         mainWindow = nullptr;
     if (!m_on) {
         // Dialogs that work on the framed picture do not follow it.
-        if (auto* video = qobject_cast<CVideoFrame*>(frame); video && LiveWindowHooks().closeLiveDialogs)
-            LiveWindowHooks().closeLiveDialogs(video);
+        if (auto* video = qobject_cast<CVideoFrame*>(frame))
+            video->CloseLiveDialogs();
         m_zoomNum = view.Zooming().Ratio().num;
         m_zoomDen = view.Zooming().Ratio().den;
         m_scroll = view.ScrollPosition();
@@ -59,8 +59,7 @@ void ViewFullScreen::Toggle()
             view.setGeometry(screen->geometry());
         view.showFullScreen();
 
-        if (LiveWindowHooks().showBarsForFullScreen)
-            LiveWindowHooks().showBarsForFullScreen(true);
+        emit LiveNotices().fullScreenChanged(true);
         if (mainWindow)
             mainWindow->hide();
         view.Zooming().Fit(kFitWholeForFullScreen);
@@ -84,8 +83,7 @@ void ViewFullScreen::Toggle()
     view.ScrollTo(m_scroll);
     view.m_lastScrollPosition = view.ScrollPosition();
 
-    if (LiveWindowHooks().showBarsForFullScreen)
-        LiveWindowHooks().showBarsForFullScreen(false);
+    emit LiveNotices().fullScreenChanged(false);
     if (mainWindow)
         mainWindow->show();
 }

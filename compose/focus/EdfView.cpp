@@ -13,7 +13,7 @@
 #include "platform/WinTypes.h"
 #include "res/CommandIds.h"
 #include "ui/Texts.h"
-#include "view/LiveWindowServices.h"
+#include "view/LiveNotifier.h"
 #include "view/ScopeFrame.h"
 #include "view/VideoFrame.h"
 #include "view/ViewEvents.h"
@@ -49,8 +49,7 @@ PackedDib* BlackLiveImage()
 
 void EdfViewNotifyBusy(bool on)
 {
-    if (LiveWindowHooks().notifyCaptureState)
-        LiveWindowHooks().notifyCaptureState(on ? 1 : 0, kEdfBusyBit);
+    emit LiveNotices().busyChanged(on ? 1 : 0, kEdfBusyBit);
 }
 
 } // namespace
@@ -358,9 +357,10 @@ void CEdfView::StopEdf(bool refreshThumbnail)
     EdfViewNotifyBusy(false);
     if (refreshThumbnail)
         emit ViewEvents::Instance().thumbnailChanged(this);
-    if (Frame()->IsActiveChild() && LiveCompositions().mainWindow)
-        if (QWidget* main = LiveCompositions().mainWindow())
-            SendMessage(main, wm::StatusLayoutImage, 1);
+    // The main window lays its status bar out anew for the active frame (not while
+    // it is going).
+    if (QWidget* main = Frame()->window(); g_pMainFrame && Frame()->IsActiveChild() && main != Frame())
+        SendMessage(main, wm::StatusLayoutImage, 1);
     AppProfile().WriteInt(kEdf, QStringLiteral("Pos"), m_corner);
 }
 

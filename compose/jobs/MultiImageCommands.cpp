@@ -131,14 +131,15 @@ double CommonResolution(const OpenImageRefs& refs)
 void InstallLiveCompositions()
 {
     LiveCompositionServices& services = LiveCompositions();
-    services.makeEdfView = &CEdfView::Create;
-    services.makeStitchView = &CStitchView::Create;
     services.startEdf = &StartExtendedDepthOfField;
     services.edfEnabled = &UpdateEdfCommand;
-    services.stopLiveModes = &StopLiveCompositions;
     // The frames made later handle it; its menu item shows from the start.
     DeclareCommandHandlers(ID_PROCESS_EDF, ID_PROCESS_EDF);
 }
+
+CScopeFrame* CreateLiveEdfFrame() { return new CEdfFrame(&CEdfView::Create); }
+
+CScopeFrame* CreateLiveStitchFrame() { return new CStitchFrame(&CStitchView::Create); }
 
 bool LiveEdfRunning()
 {
@@ -174,7 +175,7 @@ bool UpdateEdfCommand()
     return count > 1;
 }
 
-void StartExtendedDepthOfField()
+void StartExtendedDepthOfField(QWidget* main)
 {
     LiveCompositionServices& services = LiveCompositions();
     if (LiveEdfRunning()) {
@@ -188,7 +189,7 @@ void StartExtendedDepthOfField()
     }
     if (LiveWindowActive()) {
         if (!LiveStitchRunning() && services.createChildFrame)
-            services.createChildFrame(&CEdfFrame::CreateObject, kEdfFrameIcon);
+            services.createChildFrame(&CreateLiveEdfFrame, kEdfFrameIcon);
         return;
     }
     OpenImageRefs candidates;
@@ -202,7 +203,6 @@ void StartExtendedDepthOfField()
     }
     if (candidates.size() < 2)
         return;
-    QWidget* main = services.mainWindow ? services.mainWindow() : nullptr;
     CEdfPropertySheet sheet(1, main);
     sheet.SelectPage()->AddImages(candidates);
     if (sheet.DoModal() != CWizardSheet::ID_WIZFINISH)
@@ -237,7 +237,7 @@ void OnStitchCommand(QWidget* mainWindow)
     }
     if (LiveWindowActive()) {
         if (!LiveEdfRunning() && services.createChildFrame)
-            services.createChildFrame(&CStitchFrame::CreateObject, kStitchFrameIcon);
+            services.createChildFrame(&CreateLiveStitchFrame, kStitchFrameIcon);
         return;
     }
     const ImageSources sources = CollectImageSources();

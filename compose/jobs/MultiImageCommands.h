@@ -15,6 +15,7 @@
 #include <vector>
 
 class CScopeView;
+class CScopeFrame;
 class QWidget;
 
 // What the commands need of the application object.
@@ -29,9 +30,12 @@ MultiImageHost& MultiImageHostTable();
 // The refs' common resolution, 0 when they differ (or there is none).
 double CommonResolution(const OpenImageRefs& refs);
 
-// Registers the live modes' views and the frames' focus-stacking command with the
-// frames (start-up).
+// Registers the frames' focus-stacking command with the frames (start-up).
 void InstallLiveCompositions();
+
+// The windows of the live modes, made with their views.
+CScopeFrame* CreateLiveEdfFrame();
+CScopeFrame* CreateLiveStitchFrame();
 
 // The live modes run (their window exists and is still live).
 bool LiveEdfRunning();
@@ -39,9 +43,10 @@ bool LiveStitchRunning();
 // The live window goes: both modes stop keeping what they made.
 void StopLiveCompositions();
 
-// Process > EDF... of the image and video windows, and its enable rule.
+// Process > EDF... of the image and video windows (`mainWindow` owns its
+// dialogs), and its enable rule.
 bool UpdateEdfCommand();
-void StartExtendedDepthOfField();
+void StartExtendedDepthOfField(QWidget* mainWindow);
 
 // Process > Stitch... and Process > High Dynamic Range (HDR)... of the
 // application, with the stitch command's enable rule.

@@ -14,7 +14,7 @@
 #include "res/CommandIds.h"
 #include "ui/DrawDib.h"
 #include "ui/Texts.h"
-#include "view/LiveWindowServices.h"
+#include "view/LiveNotifier.h"
 #include "view/ScopeFrame.h"
 #include "view/VideoFrame.h"
 #include "view/UndoHistory.h"
@@ -45,8 +45,7 @@ CStitchView::StopCall g_stopCall = &ostimar_stitch_stop;
 
 void NotifyBusy(bool on)
 {
-    if (LiveWindowHooks().notifyCaptureState)
-        LiveWindowHooks().notifyCaptureState(on ? 1 : 0, kStitchBusyBit);
+    emit LiveNotices().busyChanged(on ? 1 : 0, kStitchBusyBit);
 }
 
 int PenWidth() { return std::max(1, DpiScaleX(2)); }
@@ -193,8 +192,7 @@ void CStitchView::RegisterStitchCommands()
 
 void CStitchView::SetStatusIcon(int state)
 {
-    if (LiveCompositions().setStitchStatusIcon)
-        LiveCompositions().setStitchStatusIcon(state);
+    emit LiveNotices().stitchStatusIconChanged(state);
 }
 
 bool CStitchView::CanEditImage() const { return CScopeView::CanEditImage() && !IsLiveMode(); }
@@ -211,12 +209,10 @@ void CStitchView::OnZoomChanged()
 void CStitchView::OnFrameActivated()
 {
     SetStatusIcon(m_state);
-    if (!LiveCompositions().setStatusPaneText)
-        return;
-    LiveCompositions().setStatusPaneText(
+    emit LiveNotices().statusPaneText(
         kCanvasSizePane, QStringLiteral("%1 %2 %3").arg(m_canvasWidth).arg(Text(u"ids_mul")).arg(m_canvasHeight));
     const ZoomRatio zoom = Zooming().Ratio();
-    LiveCompositions().setStatusPaneText(
+    emit LiveNotices().statusPaneText(
         kZoomPane, QStringLiteral("%1: %2%").arg(Text(u"ids_zoom")).arg(MulDiv(zoom.num, 100, zoom.den)));
 }
 
@@ -516,7 +512,8 @@ void CStitchView::StopStitch(bool keep)
         // Without a panorama the canvas description goes too: it holds no pixels.
         SetImage(DibHandle(), UpdateGeometry);
     }
-    if (Frame()->IsActiveChild() && LiveCompositions().mainWindow)
-        if (QWidget* main = LiveCompositions().mainWindow())
-            SendMessage(main, wm::StatusLayoutImage, 1);
+    // The main window lays its status bar out anew for the active frame (not while
+    // it is going).
+    if (QWidget* main = Frame()->window(); g_pMainFrame && Frame()->IsActiveChild() && main != Frame())
+        SendMessage(main, wm::StatusLayoutImage, 1);
 }

@@ -688,11 +688,11 @@ TEST_F(CameraPaneCameraTest, BridgeAndCameraNoticesReachTheirGroups)
 
     // The live view forwards camera events to the pane's routing.
     ASSERT_TRUE(Open(2, "QNC200"));
-    ASSERT_TRUE(LiveWindowHooks().forwardCameraEvent);
+    ASSERT_TRUE(Live()->View());
     CCameraBaseDlg* mode = Pane().Dialog(CameraDialog::Mode);
-    LiveWindowHooks().forwardCameraEvent(38, 1);
+    SendMessage(Live()->View(), wm::CaptureCameraEvent, 38, 1);
     EXPECT_TRUE(mode->findChild<QRadioButton*>(QStringLiteral("1018"))->isChecked());
-    LiveWindowHooks().forwardCameraEvent(38, 0);
+    SendMessage(Live()->View(), wm::CaptureCameraEvent, 38, 0);
     EXPECT_TRUE(mode->findChild<QRadioButton*>(QStringLiteral("1016"))->isChecked());
 }
 

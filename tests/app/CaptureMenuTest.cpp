@@ -39,7 +39,6 @@
 #include "libs/velcor/record/RecordSettings.h"
 #include "ui/DockablePaneEx.h"
 #include "view/GridPresets.h"
-#include "view/LiveViewHooks.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
 

@@ -4,6 +4,7 @@
 #include "app/MainFrame.h"
 #include "app/ProcessState.h"
 #include "app/ScopeApp.h"
+#include "compose/jobs/MultiImageCommands.h"
 #include "platform/Messages.h"
 #include "view/EdfFrame.h"
 #include "view/ImageFrame.h"
@@ -48,8 +49,8 @@ TEST(ChildFrameTest, EachFrameClassIsMadeActiveWithItsStatusLayout)
         {&CSerFrame::CreateObject, wm::StatusLayoutImage},
         {&CVideoFrame::CreateObject, wm::StatusLayoutLive},
         {&CPlaybackFrame::CreateObject, wm::StatusLayoutLive},
-        {&CStitchFrame::CreateObject, wm::StatusLayoutLiveStitch},
-        {&CEdfFrame::CreateObject, wm::StatusLayoutLiveEdf},
+        {&CreateLiveStitchFrame, wm::StatusLayoutLiveStitch},
+        {&CreateLiveEdfFrame, wm::StatusLayoutLiveEdf},
     };
     RecordingFrame main;
     main.show();

@@ -30,7 +30,6 @@
 #include "tests/support/TestEnvironment.h"
 #include "view/CameraRectRules.h"
 #include "view/CameraRoi.h"
-#include "view/LiveViewHooks.h"
 #include "view/LiveViewPart.h"
 #include "view/LiveWindowServices.h"
 #include "view/ScopeView.h"

@@ -17,9 +17,7 @@
 #include "measure/layers/MeasurementHooks.h"
 #include "tests/support/ProgramFixture.h"
 #include "view/AutofocusDisplay.h"
-#include "view/CameraRoi.h"
 #include "view/LiveCompositions.h"
-#include "view/LiveViewHooks.h"
 #include "view/LiveWindowServices.h"
 #include "view/ReportCommands.h"
 #include "view/SaveServices.h"
@@ -340,14 +338,16 @@ std::vector<TableWalk> WalkTables()
         // The application keeps the automatic-save naming under its lock; the capture pages
         // read and change it.
         {"AutoCaptureNaming", HooksOf(AutoCaptureNaming()), {"get", "set"}},
-        {"LiveViewHookTable", HooksOf(LiveViewHookTable()), {"onLiveFrame", "sdkFrameArrived", "refreshFfcState", "refreshDfcState", "reloadFrameRateValues", "levelRangeChanged", "toggleAutoCapture", "autoCaptureNotice", "startExposureProgress", "onRecordingStopped", "destroyCountDialog", "resetCountResults", "updateHistogramPane", "updateRoiSizeText", "fieldCaptureProgress", "resetCalibrationLine"}},
         {"ViewServicesTable", HooksOf(ViewServicesTable()), {"downloadUrl", "lineProfile", "burnGridLines", "databaseConnected", "insertDbImages", "updateDbImageBlob"}},
         {"MeasurementTools", EntriesOf(MeasurementTools(), 3), {"ChooseMeaobj", "UpdateMeaobjCommand", "LayerMenuCommand"}},
         {"UndoCallbacks", HooksOf(UndoCallbacks()), {"openImage"}},
-        {"LiveWindowHooks", HooksOf(LiveWindowHooks()), {"setCameraOfPanes", "notifyCaptureState", "forwardCameraEvent", "bridgeNotify", "setStatusPaneText", "setStatusPaneTip", "setStatusPaneProgress", "setPauseImage", "showBarsForFullScreen", "updateLiveStatus", "updateTemperature", "closeLiveDialogs", "setPaneCamera", "defaultRois"}},
-        {"LiveCompositions", HooksOf(LiveCompositions()), {"makeEdfView", "makeStitchView", "startEdf", "edfEnabled", "stopLiveModes", "createChildFrame", "activeFrame", "mainWindow", "setStitchStatusIcon", "setStatusPaneText"}},
-        {"RectChangeHooks", HooksOf(RectChangeHooks()), {"refreshGains", "refreshRoiSize"}},
-        {"AutofocusZones", HooksOf(AutofocusZones()), {"zoneFromPoint", "showZones"}},
+        // The live window asks the camera presets (camera/, above it) for a model's
+        // default regions: a question with an answer.
+        {"LiveWindowHooks", HooksOf(LiveWindowHooks()), {"defaultRois"}},
+        // Every image and video frame offers Process > EDF..., which the composition
+        // module above the frames runs and enables; the composition module asks the
+        // main frame for a new child frame and for the active one: answers, not notices.
+        {"LiveCompositions", HooksOf(LiveCompositions()), {"startEdf", "edfEnabled", "createChildFrame", "activeFrame"}},
         {"ReportDriver", EntriesOf(ReportDriver(), 2), {"Run", "TemplateNames"}},
         {"SaveServicesTable", HooksOf(SaveServicesTable()), {"autoSaveState", "openDibInImageWindow", "showCapturedImage", "captureObjectName", "captureImageType"}},
         {"LiveSaveHooksTable", HooksOf(LiveSaveHooksTable()), {"captureFormat", "usesStillRoad"}},
@@ -383,7 +383,6 @@ struct AllowedEmpty
 const AllowedEmpty kAllowedEmpty[] = {
     // Filled by their owner as it is first made, before any caller can exist: not
     // yet set after start-up, set later.
-    {"AutofocusZones.*", true, true, "filled by the first live window as it is made, the callers' owner", true},
     {"MeasurementTools.*", false, true, "the astronomy edition has no measurement tools or layer dialogs"},
     {"ReportDriver.*", false, true, "the astronomy edition has no measurement reports"},
 };

@@ -1,0 +1,7 @@
+#include "view/LiveNotifier.h"
+
+LiveNotifier& LiveNotices()
+{
+    static LiveNotifier notifier;
+    return notifier;
+}
