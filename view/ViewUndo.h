@@ -31,6 +31,6 @@ void RefreshViewCallback(CScopeView* view);
 PackedDib* CopyViewImage(const CScopeView* view);
 // Opens a copy of an undo state in a new untitled image window.
 CScopeView* OpenUndoImageInNewWindow(const PackedDib* image);
-// The line-profile entry of the undo callbacks: the full-scale value of the image
-// with the samples along the view's line selection, or -1 without one.
+// The profile along the view's line selection, as the profile dialog shows it: the
+// full-scale value of the image with the samples, or -1 without one.
 int LineProfileCallback(CScopeView* view, void* samples);

@@ -22,6 +22,7 @@
 #include "view/ScopeView.h"
 #include "view/UndoHistory.h"
 #include "view/ViewEvents.h"
+#include "view/ViewUndo.h"
 
 #include <QAction>
 #include <QApplication>
@@ -258,7 +259,7 @@ void CProfileDlg::UpdateProfile()
     if (!m_view)
         return;
     std::vector<COLORREF16> samples;
-    const int result = m_view->GetLineProfile(&samples);
+    const int result = LineProfileCallback(m_view.data(), &samples);
     if (result < 0) {
         if (m_tipPending) {
             m_tipPending = false;
