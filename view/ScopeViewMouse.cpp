@@ -5,7 +5,6 @@
 #include "view/ScopeView.h"
 
 #include "app/BrandInfo.h"
-#include "app/LiveFrameAccess.h"
 #include "app/LiveGeometry.h"
 #include "app/ProcessState.h"
 #include "app/TextFormat.h"
