@@ -37,6 +37,7 @@
 #include "libs/wrenlox/ModelCatalogue.h"
 #include "libs/wrenlox/SceneTexture.h"
 #include "platform/PostedMessage.h"
+#include "tests/support/EventLoop.h"
 #include "tests/support/ProgramFixture.h"
 #include "app/LiveGeometry.h"
 #include "app/MainFrame.h"
@@ -241,15 +242,15 @@ int RunProgramChild(int argc, char** argv, double seconds)
     if (qEnvironmentVariableIsEmpty("NORVANE_SOURCE_DIR"))
         qputenv("NORVANE_SOURCE_DIR", NORVANE_BENCH_SOURCE_DIR);
     CScopeApp app(argc, argv);
-    SimulatedCameras cameras;
-    cameras.wrenloxModels = "SCM1200C"; // 2048 x 1536, 30 frames a second
-    cameras.wrenloxScene = "moving";
-    if (!Program::Start(Edition::Ordinary, cameras))
+    ProgramSetup setup;
+    setup.cameras.wrenloxModels = "SCM1200C"; // 2048 x 1536, 30 frames a second
+    setup.cameras.wrenloxScene = "moving";
+    if (!Program::Start(Edition::Ordinary, setup))
         return 3;
     // A full-HD main window, as on a desktop (the offscreen screen is smaller).
     Program::MainFrame().showNormal();
     Program::MainFrame().setGeometry(0, 0, 1920, 1080);
-    Program::ProcessEvents(100);
+    ProcessEvents(100);
     CVideoFrame* live = Program::OpenCamera(VELCOR_KIND_CAMERA_SDK);
     if (!live) {
         std::fprintf(stderr, "the simulated camera did not open\n");
