@@ -361,8 +361,10 @@ int main(int argc, char** argv)
                 times[i].push_back(timer.nsecsElapsed() / 1e6);
             }
         }
+        // A result is kept only to compare with a peer (the quantised picture is not 24-bit).
         Result mine;
-        row.ours.run(&mine);
+        if (!row.peers.empty())
+            row.ours.run(&mine);
         const double best = *std::min_element(times[0].begin(), times[0].end());
         const double median = Median(times[0]);
         if (row.peers.empty())
