@@ -302,7 +302,8 @@ void JoinOpenclProbe()
 // the UI thread (OpenCV keeps the switch per thread). Until then the filters run
 // on the processor, and a caller that asks for the devices waits for the probe.
 // The same thread first loads what the processing library keeps off the start
-// (OpenCV's video module), before a user can start a live stack that needs it.
+// (its own module and OpenCV's video module), before a user can start a command
+// or a live stack that needs it.
 void StartOpenclProbe(QObject* uiContext)
 {
     const auto applyStoredChoice = [] {

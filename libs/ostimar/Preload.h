@@ -4,7 +4,8 @@
 
 extern "C" {
 
-// Loads now what the library otherwise loads on its first use (OpenCV's video
+// Loads now what the library otherwise loads on its first use (the library's own
+// module, where the program reaches it through its stubs, and OpenCV's video
 // module, for the rotation refinement of alignment), so that no live thread waits
 // for the system's loader on its first frame. Safe from any thread; nothing to do
 // once done.

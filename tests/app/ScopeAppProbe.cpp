@@ -21,10 +21,12 @@
 //   NORVANE_PROBE_READONLY    exit as a user who may not write to the data folder
 //                             (the test makes the folder read-only; root loses the
 //                             capability that would pass over that)
-//   NORVANE_PROBE_PRELOAD     report "video module at start: loaded" or "not loaded"
-//                             (OpenCV's video module, as start-up left it), then run
-//                             the message loop until the module is loaded and report
-//                             "video module after the first paint: loaded" (or, after
+//   NORVANE_PROBE_PRELOAD     report "<library> at start: loaded" or "not loaded" for
+//                             each library start-up leaves for later ("video module":
+//                             OpenCV's; "processing module": libnorvane_ostimar.so;
+//                             "photo module": OpenCV's, which that one brings), then
+//                             run the message loop until all are loaded and report
+//                             "<library> after the first paint: loaded" (or, after
 //                             20 seconds, "not loaded")
 //   NORVANE_PROBE_RECORD=ext  open the simulated camera SCM1200C in the live window
 //                             and start its record command (quick recording, the
@@ -93,22 +95,46 @@ bool Env(const char* name)
     return qEnvironmentVariableIsSet(name);
 }
 
-// Whether OpenCV's video module is in the process.
-bool VideoModuleLoaded()
+// The libraries start-up leaves for after the first paint, by the names the probe
+// reports them under and their files.
+struct LateLibrary
+{
+    const char* name;
+    const char* file;
+};
+constexpr LateLibrary kLateLibraries[] = {
+    {"video module", "libopencv_video.so"},
+    {"processing module", "libnorvane_ostimar.so"},
+    {"photo module", "libopencv_photo.so"},
+};
+
+// Whether a library whose file name contains `file` is in the process.
+bool Loaded(const char* file)
 {
     return ::dl_iterate_phdr(
-               [](dl_phdr_info* info, std::size_t, void*) {
-                   return info->dlpi_name && std::strstr(info->dlpi_name, "libopencv_video.so") ? 1 : 0;
+               [](dl_phdr_info* info, std::size_t, void* wanted) {
+                   return info->dlpi_name && std::strstr(info->dlpi_name, static_cast<const char*>(wanted)) ? 1 : 0;
                },
-               nullptr)
+               const_cast<char*>(file))
            != 0;
 }
 
-// Handles events until OpenCV's video module is loaded, at most 20 seconds.
-void ReportVideoModuleAfterFirstPaint()
+void ReportLateLibraries(const QString& when)
 {
-    const bool loaded = WaitUntil(VideoModuleLoaded, 20000);
-    PrintLine(QStringLiteral("video module after the first paint: %1").arg(loaded ? "loaded" : "not loaded"));
+    for (const LateLibrary& library : kLateLibraries)
+        PrintLine(QStringLiteral("%1 %2: %3").arg(library.name, when, Loaded(library.file) ? "loaded" : "not loaded"));
+}
+
+// Handles events until every late library is loaded, at most 20 seconds.
+void ReportLateLibrariesAfterFirstPaint()
+{
+    WaitUntil(
+        [] {
+            return std::all_of(std::begin(kLateLibraries), std::end(kLateLibraries),
+                               [](const LateLibrary& library) { return Loaded(library.file); });
+        },
+        20000);
+    ReportLateLibraries(QStringLiteral("after the first paint"));
 }
 
 class FrameThatCannotLoad : public CMainFrame
@@ -274,8 +300,8 @@ int main(int argc, char* argv[])
     }
     PrintLine(QStringLiteral("started"));
     if (Env("NORVANE_PROBE_PRELOAD")) {
-        PrintLine(QStringLiteral("video module at start: %1").arg(VideoModuleLoaded() ? "loaded" : "not loaded"));
-        ReportVideoModuleAfterFirstPaint();
+        ReportLateLibraries(QStringLiteral("at start"));
+        ReportLateLibrariesAfterFirstPaint();
     }
 
     if (Env("NORVANE_PROBE_RUN")) {

@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -443,11 +444,13 @@ TEST(StartupProcessTest, ExitFinishesTheJobBeingWrittenAndRemovesTheTemporaryFol
     EXPECT_TRUE(QFileInfo::exists(probe.Temp())) << "the user's temporary folder stays";
 }
 
-// OpenCV's video module (with it its neural-network module and protobuf) serves
-// only the rotation refinement of frame alignment: the main window is built
-// without it, and it is loaded once the window is painted, before a user can start
-// a live stack whose thread would otherwise wait for the loader.
-TEST(StartupProcessTest, OpenCvsVideoModuleIsLoadedAfterTheFirstPaint)
+// The main window is built without the libraries it does not show: OpenCV's video
+// module (with it its neural-network module and protobuf), which serves only the
+// rotation refinement of frame alignment, and the image-processing library's
+// module (with it OpenCV's photo, stitching, calibration and feature modules).
+// They are loaded once the window is painted, before a user can start a command
+// or a live stack whose thread would otherwise wait for the loader.
+TEST(StartupProcessTest, LibrariesTheMainWindowDoesNotShowAreLoadedAfterTheFirstPaint)
 {
     ProbeInstall probe(kOrdinaryBrand);
     QProcessEnvironment env = probe.Environment();
@@ -455,8 +458,41 @@ TEST(StartupProcessTest, OpenCvsVideoModuleIsLoadedAfterTheFirstPaint)
     const ProbeOutput run = probe.Run({}, env);
 
     EXPECT_EQ(run.exitCode, 3) << qPrintable(run.out + run.err);
-    EXPECT_TRUE(run.Has("video module at start: not loaded")) << qPrintable(run.out);
-    EXPECT_TRUE(run.Has("video module after the first paint: loaded")) << qPrintable(run.out);
+    for (const char* library : {"video module", "processing module", "photo module"}) {
+        EXPECT_TRUE(run.Has(QStringLiteral("%1 at start: not loaded").arg(library))) << qPrintable(run.out);
+        EXPECT_TRUE(run.Has(QStringLiteral("%1 after the first paint: loaded").arg(library))) << qPrintable(run.out);
+    }
+}
+
+// Without the image-processing library's module the program still starts and ends
+// as usual; standard error names the missing file once the window is painted.
+TEST(StartupProcessTest, WithoutTheProcessingModuleTheProgramStartsAndNamesTheFile)
+{
+    ProbeInstall probe(kOrdinaryBrand);
+    QProcessEnvironment env = probe.Environment();
+    env.insert("NORVANE_PROBE_RUN", "1");
+    // The module is looked for beside the program and in the build's folder of
+    // programs: here both are the probe's own folder, which lacks it.
+    env.insert("NORVANE_BIN_DIR", probe.Bin());
+    QProcess process;
+    probe.Start(process, {}, env);
+    process.setReadChannel(QProcess::StandardError);
+    QByteArray err;
+    QElapsedTimer timer;
+    timer.start();
+    while (!err.contains("libnorvane_ostimar.so") && timer.elapsed() < 30000) {
+        process.waitForReadyRead(1000);
+        err += process.readAllStandardError();
+    }
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(30000));
+    err += process.readAllStandardError();
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 3) << qPrintable(out) << err.constData();
+    EXPECT_TRUE((ProbeOutput{0, out, {}}.Has("started"))) << qPrintable(out);
+    EXPECT_TRUE(err.contains("libnorvane_ostimar.so is missing")) << err.constData();
 }
 
 // A slider dragged over a camera setting: a burst of writes is a handful of file
