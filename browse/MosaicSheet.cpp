@@ -35,18 +35,11 @@ QString Text(const char* key)
     return parlo_string(QString::fromLatin1(key));
 }
 
-QLabel* NamedLabel(int id, QWidget* parent)
+QLabel* LabelOf(int id, QWidget* parent)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(QStringLiteral("%1_label").arg(id));
     return label;
-}
-
-template <class T>
-T* Named(T* widget, int id)
-{
-    widget->setObjectName(QString::number(id));
-    return widget;
 }
 
 // The menu font of the system at a cell height of 16 pixels.
@@ -89,8 +82,8 @@ CPageImgList::CPageImgList(CMosaicSheet* sheet) : CMosaicPage(sheet)
         buttons->addWidget(b);
     buttons->addStretch();
     auto* layout = new QGridLayout(this);
-    layout->addWidget(NamedLabel(1441, this), 0, 0);
-    layout->addWidget(NamedLabel(1440, this), 0, 2);
+    layout->addWidget(LabelOf(1441, this), 0, 0);
+    layout->addWidget(LabelOf(1440, this), 0, 2);
     layout->addWidget(m_available, 1, 0);
     layout->addLayout(buttons, 1, 1);
     layout->addWidget(m_selected, 1, 2);
@@ -239,7 +232,7 @@ CPagePageset::CPagePageset(CMosaicSheet* sheet) : CMosaicPage(sheet)
     auto* layout = new QGridLayout(this);
     int row = 0;
     const auto addEdit = [&](int id, QLineEdit* edit, int column) {
-        layout->addWidget(NamedLabel(id, this), row, column);
+        layout->addWidget(LabelOf(id, this), row, column);
         layout->addWidget(edit, row, column + 1);
     };
     addEdit(1503, m_columns, 0);

@@ -1,6 +1,7 @@
 #include "ui/Dialog.h"
 
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QPushButton>
 
 CDialog::CDialog(QWidget* parent) : QDialog(parent) {}
@@ -49,6 +50,13 @@ void CDialog::OnOK()
 void CDialog::OnCancel()
 {
     EndDialog(IDCANCEL);
+}
+
+QLabel* CDialog::NamedLabel(const QString& name, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    return label;
 }
 
 QDialogButtonBox* CDialog::MakeOkCancelButtons(QPushButton** ok)

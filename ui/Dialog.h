@@ -10,6 +10,7 @@
 #include <QString>
 
 class QDialogButtonBox;
+class QLabel;
 class QPushButton;
 
 class CDialog : public QDialog
@@ -25,6 +26,17 @@ public:
 
     // The object name a control gets from its id.
     static QString ControlName(int id) { return QString::number(id); }
+    // Gives a control its id as object name and returns it, so that controls can
+    // be made and named in one expression (member initialisers, layouts).
+    template <class T>
+    static T* Named(T* control, int id)
+    {
+        control->setObjectName(ControlName(id));
+        return control;
+    }
+    // A label found by a name of its own rather than by an id: the translation
+    // gives it its text.
+    static QLabel* NamedLabel(const QString& name, QWidget* parent);
 
     // The child whose object name is the control id, or null.
     QWidget* GetDlgItem(int id) const;

@@ -28,13 +28,6 @@ namespace {
 constexpr int kMinWavelength = 300;
 constexpr int kMaxWavelength = 800;
 
-template <class T>
-T* Named(T* widget, int id)
-{
-    widget->setObjectName(CDialog::ControlName(id));
-    return widget;
-}
-
 } // namespace
 
 // ---- new dye ----

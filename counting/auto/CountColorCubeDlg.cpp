@@ -37,20 +37,6 @@ constexpr UINT kIconExclude = 493;
 constexpr int kToleranceChars = 3;
 constexpr int kToleranceSpinTop = 255;
 
-template <class T>
-T* CountColorCubeDlgNamed(T* widget, int id)
-{
-    widget->setObjectName(CDialog::ControlName(id));
-    return widget;
-}
-
-QLabel* CountColorCubeDlgNamedLabel(const QString& name, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    return label;
-}
-
 // Typing stops at three characters, as the edit's text limit does; a longer
 // value the page writes itself (a deep image's stored tolerance) still shows.
 class TypedLengthLimit : public QValidator
@@ -89,9 +75,9 @@ CCountMethodPage::CCountMethodPage(CCountAutoDlg* owner, int index, const QStrin
       m_name(name),
       m_color(color),
       m_extra(extra),
-      m_nameEdit(CountColorCubeDlgNamed(new QLineEdit(this), 1057)),
-      m_options(CountColorCubeDlgNamed(new QPushButton(this), 1103)),
-      m_preset(CountColorCubeDlgNamed(new QPushButton(this), 1542))
+      m_nameEdit(Named(new QLineEdit(this), 1057)),
+      m_options(Named(new QPushButton(this), 1103)),
+      m_preset(Named(new QPushButton(this), 1542))
 {
     setModal(false);
     connect(m_options, &QPushButton::clicked, this, [this] {
@@ -153,16 +139,16 @@ CCountColorCubeDlg::CCountColorCubeDlg(CCountAutoDlg* owner)
 CCountColorCubeDlg::CCountColorCubeDlg(CCountAutoDlg* owner, int index, const QString& name, std::uint32_t color,
                                        const CountExtra& extra, const std::vector<CountCubeRange>& cubes)
     : CCountMethodPage(owner, index, name, color, extra),
-      m_addButton(CountColorCubeDlgNamed(new QToolButton(this), 1092)),
-      m_excludeButton(CountColorCubeDlgNamed(new QToolButton(this), 1101)),
+      m_addButton(Named(new QToolButton(this), 1092)),
+      m_excludeButton(Named(new QToolButton(this), 1101)),
       m_tolerances(ReadCubeTolerances(AppProfile(), CountColorCubeDlgImageBits(owner->View()))),
       m_cubes(cubes),
-      m_neighbourhood(CountColorCubeDlgNamed(new QComboBox(this), 1143)),
-      m_probe(CountColorCubeDlgNamed(new QLabel(this), 1449)),
-      m_toleranceEdits{CountColorCubeDlgNamed(new QLineEdit(this), 1039), CountColorCubeDlgNamed(new QLineEdit(this), 1041),
-                       CountColorCubeDlgNamed(new QLineEdit(this), 1050)},
-      m_toleranceSpins{CountColorCubeDlgNamed(new CSpinButtonCtrl(this), 1149), CountColorCubeDlgNamed(new CSpinButtonCtrl(this), 1167),
-                       CountColorCubeDlgNamed(new CSpinButtonCtrl(this), 1448)}
+      m_neighbourhood(Named(new QComboBox(this), 1143)),
+      m_probe(Named(new QLabel(this), 1449)),
+      m_toleranceEdits{Named(new QLineEdit(this), 1039), Named(new QLineEdit(this), 1041),
+                       Named(new QLineEdit(this), 1050)},
+      m_toleranceSpins{Named(new CSpinButtonCtrl(this), 1149), Named(new CSpinButtonCtrl(this), 1167),
+                       Named(new CSpinButtonCtrl(this), 1448)}
 {
     Build();
 }
@@ -170,7 +156,7 @@ CCountColorCubeDlg::CCountColorCubeDlg(CCountAutoDlg* owner, int index, const QS
 void CCountColorCubeDlg::Build()
 {
     auto* top = new QGridLayout;
-    top->addWidget(CountColorCubeDlgNamedLabel(QStringLiteral("nameLabel"), this), 0, 0);
+    top->addWidget(NamedLabel(QStringLiteral("nameLabel"), this), 0, 0);
     top->addWidget(m_nameEdit, 0, 1, 1, 3);
     top->addWidget(m_addButton, 1, 0);
     top->addWidget(m_excludeButton, 1, 1);
@@ -182,7 +168,7 @@ void CCountColorCubeDlg::Build()
     auto* tolerances = new QHBoxLayout(group);
     const char* labels[3] = {"redLabel", "greenLabel", "blueLabel"};
     for (int c = 0; c < 3; ++c) {
-        tolerances->addWidget(CountColorCubeDlgNamedLabel(QString::fromLatin1(labels[c]), group));
+        tolerances->addWidget(NamedLabel(QString::fromLatin1(labels[c]), group));
         tolerances->addWidget(m_toleranceEdits[c]);
         tolerances->addWidget(m_toleranceSpins[c]);
         tolerances->addStretch();
@@ -367,7 +353,7 @@ CCountOtsuDlg::CCountOtsuDlg(int method, CCountAutoDlg* owner, int index, const 
     : CCountMethodPage(owner, index, name, color, extra), m_method(method)
 {
     auto* top = new QHBoxLayout;
-    top->addWidget(CountColorCubeDlgNamedLabel(QStringLiteral("nameLabel"), this));
+    top->addWidget(NamedLabel(QStringLiteral("nameLabel"), this));
     top->addWidget(m_nameEdit, 1);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(m_options);

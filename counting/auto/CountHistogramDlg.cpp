@@ -27,20 +27,6 @@ namespace {
 const QString kCountHistogramDlgTemplate = QStringLiteral("IDD_COUNT_HISTORGRAM");
 const QString kCountHistogramDlgSection = QStringLiteral("CountHistogramDlg");
 
-template <class T>
-T* CountHistogramDlgNamed(T* widget, int id)
-{
-    widget->setObjectName(CDialog::ControlName(id));
-    return widget;
-}
-
-QLabel* CountHistogramDlgNamedLabel(const QString& name, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    return label;
-}
-
 int ImageBits(const CScopeView* view)
 {
     return view && view->Document()->Image() ? view->Document()->Image()->biBitCount : 24;
@@ -70,14 +56,14 @@ CCountHistogramDlg::CCountHistogramDlg(CCountAutoDlg* owner, bool rgb, int index
       m_rgb(rgb),
       m_maxLevel(CountMaxLevel(ImageBits(owner->View()))),
       m_markers(MarkersFromRange(range)),
-      m_lowEdit(CountHistogramDlgNamed(new CMFCEditWithReturn(wm::EditReturn, this), 1226)),
-      m_highEdit(CountHistogramDlgNamed(new CMFCEditWithReturn(wm::EditReturnHigh, this), 1214)),
-      m_lowSpin(CountHistogramDlgNamed(new CSpinButtonCtrl(this), 1229)),
-      m_highSpin(CountHistogramDlgNamed(new CSpinButtonCtrl(this), 1220)),
-      m_graph(CountHistogramDlgNamed(new CHistogramGraph(ImageBits(owner->View()) / 3, this, this), 1060)),
-      m_channels(CountHistogramDlgNamed(new QComboBox(this), 1106)),
-      m_showAll(CountHistogramDlgNamed(new QCheckBox(this), 1066)),
-      m_probe(CountHistogramDlgNamed(new QLabel(this), 1449))
+      m_lowEdit(Named(new CMFCEditWithReturn(wm::EditReturn, this), 1226)),
+      m_highEdit(Named(new CMFCEditWithReturn(wm::EditReturnHigh, this), 1214)),
+      m_lowSpin(Named(new CSpinButtonCtrl(this), 1229)),
+      m_highSpin(Named(new CSpinButtonCtrl(this), 1220)),
+      m_graph(Named(new CHistogramGraph(ImageBits(owner->View()) / 3, this, this), 1060)),
+      m_channels(Named(new QComboBox(this), 1106)),
+      m_showAll(Named(new QCheckBox(this), 1066)),
+      m_probe(Named(new QLabel(this), 1449))
 {
     m_graph->Channel = 2;
     m_graph->ShowCurves = 1;
@@ -104,7 +90,7 @@ void CCountHistogramDlg::Build()
     levels->addLayout(high, 1, 1);
     levels->addWidget(m_probe, 2, 0, 1, 2);
     auto* name = new QHBoxLayout;
-    name->addWidget(CountHistogramDlgNamedLabel(QStringLiteral("nameLabel"), this));
+    name->addWidget(NamedLabel(QStringLiteral("nameLabel"), this));
     name->addWidget(m_nameEdit, 1);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(m_options);

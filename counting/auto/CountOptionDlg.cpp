@@ -28,20 +28,6 @@ namespace {
 
 const QString kTemplate = QStringLiteral("IDD_COUNT_OPTION");
 
-template <class T>
-T* Named(T* widget, int id)
-{
-    widget->setObjectName(CDialog::ControlName(id));
-    return widget;
-}
-
-QLabel* NamedLabel(const QString& name, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    return label;
-}
-
 } // namespace
 
 // --- Count options -----------------------------------------------------------------

@@ -20,13 +20,6 @@ QLineEdit* NamedEdit(QWidget* parent, int id)
     return edit;
 }
 
-QLabel* AddunitDlgNamedLabel(QWidget* parent, const char* name)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
-    return label;
-}
-
 } // namespace
 
 CAddunitDlg::CAddunitDlg(const LengthUnitSlots& table, QWidget* parent)
@@ -40,9 +33,9 @@ CAddunitDlg::CAddunitDlg(const LengthUnitSlots& table, QWidget* parent)
     m_hint->setObjectName(ControlName(1141));
     m_hint->setWordWrap(true);
     auto* form = new QFormLayout;
-    form->addRow(AddunitDlgNamedLabel(this, "nameLabel"), m_name);
-    form->addRow(AddunitDlgNamedLabel(this, "ratioLabel"), m_ratioEdit);
-    form->addRow(AddunitDlgNamedLabel(this, "symbolLabel"), m_symbol);
+    form->addRow(NamedLabel(QStringLiteral("nameLabel"), this), m_name);
+    form->addRow(NamedLabel(QStringLiteral("ratioLabel"), this), m_ratioEdit);
+    form->addRow(NamedLabel(QStringLiteral("symbolLabel"), this), m_symbol);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(m_hint);

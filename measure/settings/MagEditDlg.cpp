@@ -19,20 +19,6 @@
 
 namespace {
 
-template <class T>
-T* MagEditDlgNamed(T* widget, int id)
-{
-    widget->setObjectName(CDialog::ControlName(id));
-    return widget;
-}
-
-QLabel* MagEditDlgNamedLabel(QWidget* parent, const char* name)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
-    return label;
-}
-
 QString FormatWithName(const QString& key, const QString& name)
 {
     QString text = Text(key);
@@ -46,20 +32,20 @@ CMagEditDlg::CMagEditDlg(MagnificationTable& table, int index, QWidget* parent)
     : CDialog(parent),
       m_table(table),
       m_index(index),
-      m_name(MagEditDlgNamed(new QComboBox(this), 1147)),
-      m_resolution(MagEditDlgNamed(new QLineEdit(this), 1057)),
-      m_units(MagEditDlgNamed(new QComboBox(this), 1143))
+      m_name(Named(new QComboBox(this), 1147)),
+      m_resolution(Named(new QLineEdit(this), 1057)),
+      m_units(Named(new QComboBox(this), 1143))
 {
     m_name->setEditable(true);
     m_name->setInsertPolicy(QComboBox::NoInsert);
 
     auto* form = new QFormLayout;
-    form->addRow(MagEditDlgNamedLabel(this, "nameLabel"), m_name);
+    form->addRow(NamedLabel(QStringLiteral("nameLabel"), this), m_name);
     auto* resolutionRow = new QHBoxLayout;
     resolutionRow->addWidget(m_resolution, 1);
-    resolutionRow->addWidget(MagEditDlgNamedLabel(this, "perMeterLabel"));
-    form->addRow(MagEditDlgNamedLabel(this, "resolutionLabel"), resolutionRow);
-    form->addRow(MagEditDlgNamedLabel(this, "unitLabel"), m_units);
+    resolutionRow->addWidget(NamedLabel(QStringLiteral("perMeterLabel"), this));
+    form->addRow(NamedLabel(QStringLiteral("resolutionLabel"), this), resolutionRow);
+    form->addRow(NamedLabel(QStringLiteral("unitLabel"), this), m_units);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
