@@ -51,6 +51,7 @@ private:
     QString PresetName(int row) const override { return m_presets[std::size_t(row)].Name(); }
     void RemovePreset(int row) override { m_presets.erase(m_presets.begin() + row); }
     void SwapPresets(int a, int b) override { std::swap(m_presets[std::size_t(a)], m_presets[std::size_t(b)]); }
+    void RenamePreset(int row, const QString& name) override { m_presets[std::size_t(row)].SetName(name); }
 
     camsdk::ICameraPresets* m_interface;
     CameraModelNameBuffer m_modelName{};
@@ -61,18 +62,11 @@ private:
 
 // Renames a preset of the manager's list: a name that any record of the list has
 // is refused, unless it is the unchanged name.
-class CCameraPresetRenameDlg : public CNameDlg
+class CCameraPresetRenameDlg : public CUniqueNameDlg
 {
     Q_OBJECT
 public:
     CCameraPresetRenameDlg(const CameraPresetList& presets, int index, QWidget* parent = nullptr);
-
-protected:
-    void OnOK() override;
-
-private:
-    const CameraPresetList& m_presets;
-    QString m_oldName;
 };
 
 // The ".pgt" filter of the open and save dialogs.

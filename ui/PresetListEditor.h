@@ -7,6 +7,9 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 class QPushButton;
 class QTreeWidget;
 
@@ -18,6 +21,8 @@ public:
     virtual int PresetCount() const = 0;
     virtual QString PresetName(int row) const = 0;
     virtual void RemovePreset(int row) = 0;
+    // Only lists with a Rename button are renamed.
+    virtual void RenamePreset(int, const QString&) {}
     // Only lists with Up and Down buttons are reordered.
     virtual void SwapPresets(int, int) {}
 };
@@ -52,6 +57,9 @@ public:
     // Shows a renamed preset's new name.
     void ShowName(int row, const QString& name);
 
+    // Renames the selected preset to what `ask` answers for its row (nothing: the
+    // user cancelled) and shows the name the preset then has.
+    void RenameSelected(const std::function<std::optional<QString>(int row)>& ask);
     void RemoveSelected();
     void MoveSelectedUp();
     void MoveSelectedDown();

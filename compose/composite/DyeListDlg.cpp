@@ -44,21 +44,6 @@ CDialogNewDye::CDialogNewDye(const QString& name, QWidget* parent) : CDialog(par
 
 QString CDialogNewDye::Name() const { return Item<QLineEdit>(kNameId)->text(); }
 
-std::function<int(CDialogNewDye&)>& CDialogNewDye::Runner()
-{
-    static std::function<int(CDialogNewDye&)> run;
-    return run;
-}
-
-int CDialogNewDye::Run()
-{
-    if (!Runner())
-        return DoModal();
-    setVisible(true);
-    hide();
-    return Runner()(*this);
-}
-
 void CDialogNewDye::OnInitDialog() { parlo_dialog(this, QStringLiteral("IDD_DIALOG_NEW_DYE")); }
 
 // ---- dye list ----
