@@ -14,18 +14,10 @@ namespace camsdk {
 class ICameraPresets;
 }
 
-class CPresetManDlg : public CResizableDialog, private PresetListSource
+class CPresetManDlg : public CResizableDialog, public PresetManagerIds, private PresetListSource
 {
     Q_OBJECT
 public:
-    static constexpr int kListId = 1136;
-    static constexpr int kRenameId = 1340;
-    static constexpr int kRemoveId = 1343;
-    static constexpr int kUpId = 1346;
-    static constexpr int kDownId = 1350;
-    static constexpr int kImportId = 1334;
-    static constexpr int kExportId = 1329;
-
     // Copies the camera's model name and presets.
     CPresetManDlg(camsdk::ICameraPresets* presets, QWidget* parent = nullptr);
 

@@ -13,6 +13,18 @@
 class QPushButton;
 class QTreeWidget;
 
+// The control ids of every preset manager's list and buttons.
+struct PresetManagerIds
+{
+    static constexpr int kListId = 1136;
+    static constexpr int kRenameId = 1340;
+    static constexpr int kRemoveId = 1343;
+    static constexpr int kUpId = 1346;
+    static constexpr int kDownId = 1350;
+    static constexpr int kImportId = 1334;
+    static constexpr int kExportId = 1329;
+};
+
 // What the editor needs of a preset list.
 class PresetListSource
 {

@@ -17,16 +17,10 @@
 
 class QTreeWidget;
 
-class CPresetManagerDlg : public CResizableDialog, protected PresetListSource
+class CPresetManagerDlg : public CResizableDialog, public PresetManagerIds, protected PresetListSource
 {
     Q_OBJECT
 public:
-    static constexpr int kListId = 1136;
-    static constexpr int kRenameId = 1340;
-    static constexpr int kRemoveId = 1343;
-    static constexpr int kImportId = 1334;
-    static constexpr int kExportId = 1329;
-
     QTreeWidget* List() const { return m_list; }
     void SelectRow(int row);
 
