@@ -93,6 +93,24 @@ CScopeView* CCountMethodPage::View() const { return m_owner->View(); }
 
 void CCountMethodPage::TakeCategoryName() { m_name = m_nameEdit->text().trimmed(); }
 
+QHBoxLayout* CCountMethodPage::MakeNameRow()
+{
+    auto* row = new QHBoxLayout;
+    row->addWidget(NamedLabel(QStringLiteral("nameLabel"), this));
+    row->addWidget(m_nameEdit, 1);
+    return row;
+}
+
+QHBoxLayout* CCountMethodPage::MakeButtonRow()
+{
+    auto* row = new QHBoxLayout;
+    row->addWidget(m_options);
+    row->addWidget(m_preset);
+    row->addStretch();
+    row->addWidget(MakeOkCancelButtons(&m_ok));
+    return row;
+}
+
 void CCountMethodPage::TakeName()
 {
     TakeCategoryName();
@@ -180,12 +198,7 @@ void CCountColorCubeDlg::Build()
         connect(m_toleranceEdits[c], &QLineEdit::textChanged, this, [this, c] { OnToleranceChanged(c); });
     }
 
-    auto* buttons = MakeOkCancelButtons(&m_ok);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(m_options);
-    bottom->addWidget(m_preset);
-    bottom->addStretch();
-    bottom->addWidget(buttons);
+    QHBoxLayout* bottom = MakeButtonRow();
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(group);
@@ -303,31 +316,23 @@ std::vector<PresetMenuEntry> CCountColorCubeDlg::PresetEntries() const
     return PresetMenuEntries(m_presets, ViewImageBits(View()));
 }
 
-void CCountColorCubeDlg::ManagePresetList()
-{
-    CCountColorCubePresetDlg manager;
-    ManagePresets(m_presets, View(), manager);
-}
+void CCountColorCubeDlg::ManagePresetList() { ManageList(m_presets); }
 
 void CCountColorCubeDlg::SavePreset()
 {
     QString name;
-    if (!AskNewPresetName(m_presets, View(), this, name))
+    if (!AskPresetName(m_presets, name))
         return;
-    TakeCategoryName();
     m_presets.push_back({name, m_name, ViewImageBits(View()), m_color, m_extra, m_cubes});
     StorePresetList(m_presets);
 }
 
 void CCountColorCubeDlg::ApplyPreset(std::size_t index)
 {
-    if (index >= m_presets.size())
+    const CountColorCubeSave* preset = TakePreset(m_presets, index);
+    if (!preset)
         return;
-    const CountColorCubeSave& preset = m_presets[index];
-    m_name = preset.category;
-    m_color = preset.color;
-    m_extra = preset.extra;
-    m_cubes = preset.cubes;
+    m_cubes = preset->cubes;
     // Writing the name sets OK by the cubes, as typing does.
     Refresh();
 }
@@ -352,17 +357,9 @@ CCountOtsuDlg::CCountOtsuDlg(int method, CCountAutoDlg* owner, int index, const 
                              std::uint32_t color, const CountExtra& extra)
     : CCountMethodPage(owner, index, name, color, extra), m_method(method)
 {
-    auto* top = new QHBoxLayout;
-    top->addWidget(NamedLabel(QStringLiteral("nameLabel"), this));
-    top->addWidget(m_nameEdit, 1);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(m_options);
-    bottom->addWidget(m_preset);
-    bottom->addStretch();
-    bottom->addWidget(MakeOkCancelButtons(&m_ok));
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addLayout(bottom);
+    layout->addLayout(MakeNameRow());
+    layout->addLayout(MakeButtonRow());
 }
 
 void CCountOtsuDlg::OnInitDialog()
@@ -395,29 +392,19 @@ void CCountOtsuDlg::NotifyOwner() { m_owner->OnOtsuPageClosed(m_accepted); }
 // The Otsu presets carry no bit count: every one is offered.
 std::vector<PresetMenuEntry> CCountOtsuDlg::PresetEntries() const { return PresetMenuEntries(m_presets); }
 
-void CCountOtsuDlg::ManagePresetList()
-{
-    CCountOtsuPresetDlg manager;
-    ManagePresets(m_presets, View(), manager);
-}
+void CCountOtsuDlg::ManagePresetList() { ManageList(m_presets); }
 
 void CCountOtsuDlg::SavePreset()
 {
     QString name;
-    if (!AskNewPresetName(m_presets, View(), this, name))
+    if (!AskPresetName(m_presets, name))
         return;
-    TakeCategoryName();
     m_presets.push_back({name, m_name, m_color, m_extra});
     StorePresetList(m_presets);
 }
 
 void CCountOtsuDlg::ApplyPreset(std::size_t index)
 {
-    if (index >= m_presets.size())
-        return;
-    const CountOtsuSave& preset = m_presets[index];
-    m_name = preset.category;
-    m_color = preset.color;
-    m_extra = preset.extra;
-    m_nameEdit->setText(m_name);
+    if (TakePreset(m_presets, index))
+        m_nameEdit->setText(m_name);
 }

@@ -89,14 +89,8 @@ void CCountHistogramDlg::Build()
     high->addWidget(m_highSpin);
     levels->addLayout(high, 1, 1);
     levels->addWidget(m_probe, 2, 0, 1, 2);
-    auto* name = new QHBoxLayout;
-    name->addWidget(NamedLabel(QStringLiteral("nameLabel"), this));
-    name->addWidget(m_nameEdit, 1);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(m_options);
-    bottom->addWidget(m_preset);
-    bottom->addStretch();
-    bottom->addWidget(MakeOkCancelButtons(&m_ok));
+    QHBoxLayout* name = MakeNameRow();
+    QHBoxLayout* bottom = MakeButtonRow();
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_graph, 1);
     layout->addLayout(levels);
@@ -270,18 +264,13 @@ std::vector<PresetMenuEntry> CCountHistogramDlg::PresetEntries() const
     return PresetMenuEntries(m_presets, ViewImageBits(View()));
 }
 
-void CCountHistogramDlg::ManagePresetList()
-{
-    CCountHistogramPresetDlg manager(m_rgb);
-    ManagePresets(m_presets, View(), manager);
-}
+void CCountHistogramDlg::ManagePresetList() { ManageList(m_presets, m_rgb); }
 
 void CCountHistogramDlg::SavePreset()
 {
     QString name;
-    if (!AskNewPresetName(m_presets, View(), this, name))
+    if (!AskPresetName(m_presets, name))
         return;
-    TakeCategoryName();
     CountHistogramSave preset;
     preset.name = name;
     preset.category = m_name;
@@ -296,16 +285,13 @@ void CCountHistogramDlg::SavePreset()
 
 void CCountHistogramDlg::ApplyPreset(std::size_t index)
 {
-    if (index >= m_presets.size())
+    const CountHistogramSave* preset = TakePreset(m_presets, index);
+    if (!preset)
         return;
-    const CountHistogramSave& preset = m_presets[index];
-    m_name = preset.category;
-    m_color = preset.color;
-    m_extra = preset.extra;
     // A level past this image's top (a file edited by hand) sits on the top.
     for (int c = 0; c < 3; ++c) {
-        m_markers.lows[c] = std::uint16_t(std::min<int>(preset.low[std::size_t(c)], m_maxLevel));
-        m_markers.highs[c] = std::uint16_t(std::min<int>(preset.high[std::size_t(c)], m_maxLevel));
+        m_markers.lows[c] = std::uint16_t(std::min<int>(preset->low[std::size_t(c)], m_maxLevel));
+        m_markers.highs[c] = std::uint16_t(std::min<int>(preset->high[std::size_t(c)], m_maxLevel));
     }
     m_nameEdit->setText(m_name);
     // The page holds a category of its own now, which OK may take.
