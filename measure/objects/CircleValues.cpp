@@ -557,14 +557,8 @@ bool Circle::FormatLabelText(QString& out) const
         meanIntensity();
         break;
     case CircleSubKind::Hollowness:
-        if (HasLabelItem(17, labelMix)) {
-            QString value;
-            if (FormatHollowness(value)) {
-                out += value;
-                if (MeasureOptions().showUnit)
-                    out += u'%';
-            }
-        }
+        if (HasLabelItem(17, labelMix))
+            AppendHollowness(out);
         break;
     default:
         if (IsAnnulus(subKind) && !FirstCircle(c, r))

@@ -279,3 +279,14 @@ bool TestMeasureScript(const std::string& code, QByteArray& message)
         message = QByteArray(text, qsizetype(length));
     return false;
 }
+
+ResultValue ScriptResultValue(const ScriptResult& result)
+{
+    if (const auto* truth = std::get_if<bool>(&result))
+        return *truth;
+    if (const auto* number = std::get_if<double>(&result))
+        return *number;
+    if (const auto* text = std::get_if<QByteArray>(&result))
+        return QString::fromLocal8Bit(*text);
+    return {};
+}
