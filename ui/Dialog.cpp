@@ -52,7 +52,7 @@ void CDialog::OnCancel()
     EndDialog(IDCANCEL);
 }
 
-QLabel* CDialog::NamedLabel(const QString& name, QWidget* parent)
+QLabel* CDialog::LabelNamed(const QString& name, QWidget* parent)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(name);

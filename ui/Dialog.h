@@ -34,9 +34,10 @@ public:
         control->setObjectName(ControlName(id));
         return control;
     }
-    // A label found by a name of its own rather than by an id: the translation
-    // gives it its text.
-    static QLabel* NamedLabel(const QString& name, QWidget* parent);
+    // A label known by a name of its own rather than by an id: the translation
+    // gives it its text. Property pages, which are no dialogs, call both as
+    // CDialog::Named and CDialog::LabelNamed.
+    static QLabel* LabelNamed(const QString& name, QWidget* parent);
 
     // The child whose object name is the control id, or null.
     QWidget* GetDlgItem(int id) const;

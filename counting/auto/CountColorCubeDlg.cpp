@@ -96,7 +96,7 @@ void CCountMethodPage::TakeCategoryName() { m_name = m_nameEdit->text().trimmed(
 QHBoxLayout* CCountMethodPage::MakeNameRow()
 {
     auto* row = new QHBoxLayout;
-    row->addWidget(NamedLabel(QStringLiteral("nameLabel"), this));
+    row->addWidget(LabelNamed(QStringLiteral("nameLabel"), this));
     row->addWidget(m_nameEdit, 1);
     return row;
 }
@@ -174,7 +174,7 @@ CCountColorCubeDlg::CCountColorCubeDlg(CCountAutoDlg* owner, int index, const QS
 void CCountColorCubeDlg::Build()
 {
     auto* top = new QGridLayout;
-    top->addWidget(NamedLabel(QStringLiteral("nameLabel"), this), 0, 0);
+    top->addWidget(LabelNamed(QStringLiteral("nameLabel"), this), 0, 0);
     top->addWidget(m_nameEdit, 0, 1, 1, 3);
     top->addWidget(m_addButton, 1, 0);
     top->addWidget(m_excludeButton, 1, 1);
@@ -186,7 +186,7 @@ void CCountColorCubeDlg::Build()
     auto* tolerances = new QHBoxLayout(group);
     const char* labels[3] = {"redLabel", "greenLabel", "blueLabel"};
     for (int c = 0; c < 3; ++c) {
-        tolerances->addWidget(NamedLabel(QString::fromLatin1(labels[c]), group));
+        tolerances->addWidget(LabelNamed(QString::fromLatin1(labels[c]), group));
         tolerances->addWidget(m_toleranceEdits[c]);
         tolerances->addWidget(m_toleranceSpins[c]);
         tolerances->addStretch();

@@ -181,10 +181,10 @@ CCountManualAddDlg::CCountManualAddDlg(std::uint32_t defaultColor, QWidget* pare
       m_shapes(Named(new CComboBoxCountManualShape(this), kShapeId))
 {
     auto* form = new QFormLayout;
-    form->addRow(NamedLabel(QStringLiteral("nameLabel"), this), m_nameEdit);
-    form->addRow(NamedLabel(QStringLiteral("colorLabel"), this), m_color);
-    form->addRow(NamedLabel(QStringLiteral("sizeLabel"), this), m_sizes);
-    form->addRow(NamedLabel(QStringLiteral("shapeLabel"), this), m_shapes);
+    form->addRow(LabelNamed(QStringLiteral("nameLabel"), this), m_nameEdit);
+    form->addRow(LabelNamed(QStringLiteral("colorLabel"), this), m_color);
+    form->addRow(LabelNamed(QStringLiteral("sizeLabel"), this), m_sizes);
+    form->addRow(LabelNamed(QStringLiteral("shapeLabel"), this), m_shapes);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(MakeOkCancelButtons());

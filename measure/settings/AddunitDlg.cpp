@@ -33,9 +33,9 @@ CAddunitDlg::CAddunitDlg(const LengthUnitSlots& table, QWidget* parent)
     m_hint->setObjectName(ControlName(1141));
     m_hint->setWordWrap(true);
     auto* form = new QFormLayout;
-    form->addRow(NamedLabel(QStringLiteral("nameLabel"), this), m_name);
-    form->addRow(NamedLabel(QStringLiteral("ratioLabel"), this), m_ratioEdit);
-    form->addRow(NamedLabel(QStringLiteral("symbolLabel"), this), m_symbol);
+    form->addRow(LabelNamed(QStringLiteral("nameLabel"), this), m_name);
+    form->addRow(LabelNamed(QStringLiteral("ratioLabel"), this), m_ratioEdit);
+    form->addRow(LabelNamed(QStringLiteral("symbolLabel"), this), m_symbol);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(m_hint);

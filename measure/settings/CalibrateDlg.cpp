@@ -138,16 +138,16 @@ CCalibrateDlg::CCalibrateDlg(CScopeView* view)
         b->setAutoDefault(false);
 
     auto* form = new QGridLayout;
-    form->addWidget(NamedLabel(QStringLiteral("nameLabel"), this), 0, 0);
+    form->addWidget(LabelNamed(QStringLiteral("nameLabel"), this), 0, 0);
     form->addWidget(m_nameBox, 0, 1, 1, 2);
-    form->addWidget(NamedLabel(QStringLiteral("lengthLabel"), this), 1, 0);
+    form->addWidget(LabelNamed(QStringLiteral("lengthLabel"), this), 1, 0);
     form->addWidget(m_length, 1, 1);
     form->addWidget(m_units, 1, 2);
-    form->addWidget(NamedLabel(QStringLiteral("pixelLabel"), this), 2, 0);
+    form->addWidget(LabelNamed(QStringLiteral("pixelLabel"), this), 2, 0);
     form->addWidget(m_pixels, 2, 1, 1, 2);
-    form->addWidget(NamedLabel(QStringLiteral("resolutionLabel"), this), 3, 0);
+    form->addWidget(LabelNamed(QStringLiteral("resolutionLabel"), this), 3, 0);
     form->addWidget(m_resolution, 3, 1);
-    form->addWidget(NamedLabel(QStringLiteral("perMeterLabel"), this), 3, 2);
+    form->addWidget(LabelNamed(QStringLiteral("perMeterLabel"), this), 3, 2);
     // The illustration reaches from the form's left edge to the unit list's right
     // edge, down to the client's bottom less the buttons' distance from its top.
     m_picture->setFixedHeight(DpiScaleY(130));

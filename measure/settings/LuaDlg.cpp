@@ -61,10 +61,10 @@ CLuaDlg::CLuaDlg(const std::list<Luaobj>& scripts, Luaobj& record, QWidget* pare
 {
     m_path->setObjectName(ControlName(kPathId));
     auto* form = new QFormLayout;
-    form->addRow(NamedLabel(QStringLiteral("columnLabel"), this), m_column);
-    form->addRow(NamedLabel(QStringLiteral("objectLabel"), this), m_object);
-    form->addRow(NamedLabel(QStringLiteral("typeLabel"), this), m_type);
-    form->addRow(NamedLabel(QStringLiteral("codeLabel"), this), m_path);
+    form->addRow(LabelNamed(QStringLiteral("columnLabel"), this), m_column);
+    form->addRow(LabelNamed(QStringLiteral("objectLabel"), this), m_object);
+    form->addRow(LabelNamed(QStringLiteral("typeLabel"), this), m_type);
+    form->addRow(LabelNamed(QStringLiteral("codeLabel"), this), m_path);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(MakeOkCancelButtons(&m_ok));

@@ -40,12 +40,12 @@ CMagEditDlg::CMagEditDlg(MagnificationTable& table, int index, QWidget* parent)
     m_name->setInsertPolicy(QComboBox::NoInsert);
 
     auto* form = new QFormLayout;
-    form->addRow(NamedLabel(QStringLiteral("nameLabel"), this), m_name);
+    form->addRow(LabelNamed(QStringLiteral("nameLabel"), this), m_name);
     auto* resolutionRow = new QHBoxLayout;
     resolutionRow->addWidget(m_resolution, 1);
-    resolutionRow->addWidget(NamedLabel(QStringLiteral("perMeterLabel"), this));
-    form->addRow(NamedLabel(QStringLiteral("resolutionLabel"), this), resolutionRow);
-    form->addRow(NamedLabel(QStringLiteral("unitLabel"), this), m_units);
+    resolutionRow->addWidget(LabelNamed(QStringLiteral("perMeterLabel"), this));
+    form->addRow(LabelNamed(QStringLiteral("resolutionLabel"), this), resolutionRow);
+    form->addRow(LabelNamed(QStringLiteral("unitLabel"), this), m_units);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
