@@ -4,6 +4,7 @@
 #include "libs/parlo/parlo.h"
 #include "platform/MessageBox.h"
 #include "platform/PostedMessage.h"
+#include "ui/NamedControls.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -35,7 +36,7 @@ QString Text(const char* key)
     return parlo_string(QString::fromLatin1(key));
 }
 
-QLabel* LabelOf(int id, QWidget* parent)
+QLabel* NamedLabel(int id, QWidget* parent)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(QStringLiteral("%1_label").arg(id));
@@ -65,16 +66,16 @@ void CMosaicPage::ApplyDirtyRule()
 CPageImgList::CPageImgList(CMosaicSheet* sheet) : CMosaicPage(sheet)
 {
     SetCaption(Text("ids_mosaicimage"));
-    m_available = CDialog::Named(new QListWidget(this), 1441);
-    m_selected = CDialog::Named(new QListWidget(this), 1440);
+    m_available = Named(new QListWidget(this), 1441);
+    m_selected = Named(new QListWidget(this), 1440);
     for (QListWidget* list : {m_available, m_selected}) {
         list->setSelectionMode(QAbstractItemView::MultiSelection);
         list->setSortingEnabled(false);
     }
-    m_add = CDialog::Named(new QPushButton(this), 1437);
-    m_addAll = CDialog::Named(new QPushButton(this), 1445);
-    m_remove = CDialog::Named(new QPushButton(this), 1438);
-    m_clear = CDialog::Named(new QPushButton(this), 1439);
+    m_add = Named(new QPushButton(this), 1437);
+    m_addAll = Named(new QPushButton(this), 1445);
+    m_remove = Named(new QPushButton(this), 1438);
+    m_clear = Named(new QPushButton(this), 1439);
 
     auto* buttons = new QVBoxLayout;
     buttons->addStretch();
@@ -82,8 +83,8 @@ CPageImgList::CPageImgList(CMosaicSheet* sheet) : CMosaicPage(sheet)
         buttons->addWidget(b);
     buttons->addStretch();
     auto* layout = new QGridLayout(this);
-    layout->addWidget(LabelOf(1441, this), 0, 0);
-    layout->addWidget(LabelOf(1440, this), 0, 2);
+    layout->addWidget(NamedLabel(1441, this), 0, 0);
+    layout->addWidget(NamedLabel(1440, this), 0, 2);
     layout->addWidget(m_available, 1, 0);
     layout->addLayout(buttons, 1, 1);
     layout->addWidget(m_selected, 1, 2);
@@ -207,22 +208,22 @@ CPagePageset::CPagePageset(CMosaicSheet* sheet) : CMosaicPage(sheet)
     ColSpacing = settings.ColSpacing;
     RowSpacing = settings.RowSpacing;
 
-    m_columns = CDialog::Named(new QLineEdit(this), 1503);
-    m_rows = CDialog::Named(new QLineEdit(this), 1502);
-    m_auto = CDialog::Named(new QCheckBox(this), 1504);
-    m_quarter = CDialog::Named(new QCheckBox(this), 1511);
-    m_width = CDialog::Named(new QLineEdit(this), 1505);
-    m_height = CDialog::Named(new QLineEdit(this), 1506);
-    m_title = CDialog::Named(new QLineEdit(this), 1513);
-    m_footer = CDialog::Named(new QLineEdit(this), 1514);
-    m_colSpacing = CDialog::Named(new QLineEdit(this), 1516);
-    m_rowSpacing = CDialog::Named(new QLineEdit(this), 1515);
-    m_defaultSize = CDialog::Named(new QRadioButton(this), 1507);
-    m_printerSize = CDialog::Named(new QRadioButton(this), 1508);
-    m_font = CDialog::Named(new QPushButton(this), 1074);
-    m_change = CDialog::Named(new QPushButton(this), 1509);
-    m_paperLabel = CDialog::Named(new QLabel(this), 1510);
-    m_fontLabel = CDialog::Named(new QLabel(this), 1512);
+    m_columns = Named(new QLineEdit(this), 1503);
+    m_rows = Named(new QLineEdit(this), 1502);
+    m_auto = Named(new QCheckBox(this), 1504);
+    m_quarter = Named(new QCheckBox(this), 1511);
+    m_width = Named(new QLineEdit(this), 1505);
+    m_height = Named(new QLineEdit(this), 1506);
+    m_title = Named(new QLineEdit(this), 1513);
+    m_footer = Named(new QLineEdit(this), 1514);
+    m_colSpacing = Named(new QLineEdit(this), 1516);
+    m_rowSpacing = Named(new QLineEdit(this), 1515);
+    m_defaultSize = Named(new QRadioButton(this), 1507);
+    m_printerSize = Named(new QRadioButton(this), 1508);
+    m_font = Named(new QPushButton(this), 1074);
+    m_change = Named(new QPushButton(this), 1509);
+    m_paperLabel = Named(new QLabel(this), 1510);
+    m_fontLabel = Named(new QLabel(this), 1512);
     m_title->setMaxLength(kMosaicTextMax);
     m_footer->setMaxLength(kMosaicTextMax);
     auto* sizeGroup = new QButtonGroup(this);
@@ -232,7 +233,7 @@ CPagePageset::CPagePageset(CMosaicSheet* sheet) : CMosaicPage(sheet)
     auto* layout = new QGridLayout(this);
     int row = 0;
     const auto addEdit = [&](int id, QLineEdit* edit, int column) {
-        layout->addWidget(LabelOf(id, this), row, column);
+        layout->addWidget(NamedLabel(id, this), row, column);
         layout->addWidget(edit, row, column + 1);
     };
     addEdit(1503, m_columns, 0);

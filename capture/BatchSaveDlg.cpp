@@ -13,6 +13,7 @@
 #include "platform/FileNames.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileStore.h"
+#include "ui/NamedControls.h"
 #include "ui/SpinButtonCtrl.h"
 
 #include <QCheckBox>

@@ -16,6 +16,7 @@
 #include "platform/FileNames.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileStore.h"
+#include "ui/NamedControls.h"
 #include "ui/PathLabel.h"
 #include "ui/SpinButtonCtrl.h"
 #include "ui/ThemedControls.h"
@@ -82,7 +83,7 @@ QString QuickRecordHelp()
 
 QCheckBox* AddCheck(QGridLayout* grid, int row, int id, const QString& text, QWidget* parent)
 {
-    auto* box = CDialog::Named(new QCheckBox(text, parent), id);
+    auto* box = Named(new QCheckBox(text, parent), id);
     grid->addWidget(box, row, 0, 1, 3);
     return box;
 }
@@ -90,8 +91,8 @@ QCheckBox* AddCheck(QGridLayout* grid, int row, int id, const QString& text, QWi
 // A check with its value edit and up-down.
 QLineEdit* AddValueRow(QGridLayout* grid, int row, int editId, int spinId, CSpinButtonCtrl*& spin, QWidget* parent)
 {
-    auto* edit = CDialog::Named(new QLineEdit(parent), editId);
-    spin = CDialog::Named(new CSpinButtonCtrl(parent), spinId);
+    auto* edit = Named(new QLineEdit(parent), editId);
+    spin = Named(new CSpinButtonCtrl(parent), spinId);
     spin->SetBuddy(edit);
     grid->addWidget(edit, row, 1);
     grid->addWidget(spin, row, 2);
@@ -121,16 +122,16 @@ CSaveNamingPage::CSaveNamingPage(const char* titleKey, bool eightSubfolders, QWi
 {
     SetCaption(SaveNamingPageStr(titleKey));
     m_grid = new QGridLayout(this);
-    m_folder = CDialog::Named(new CMFCEditBrowseCtrlEx(this), kFolder);
+    m_folder = Named(new CMFCEditBrowseCtrlEx(this), kFolder);
     m_folder->Edit()->setObjectName(QStringLiteral("folderEdit"));
     m_folder->SetFileDialog([this](const QString& initial) {
         return QFileDialog::getExistingDirectory(this, QString(), initial.trimmed());
     });
-    m_nameFormat = CDialog::Named(new QComboBox(this), kNameFormat);
-    m_title = CDialog::Named(new QLineEdit(this), kTitle);
-    m_fileType = CDialog::Named(new QComboBox(this), kFileType);
-    m_subfolder = CDialog::Named(new QComboBox(this), kSubfolder);
-    m_sample = CDialog::Named(new CPathLabel(this), kSample);
+    m_nameFormat = Named(new QComboBox(this), kNameFormat);
+    m_title = Named(new QLineEdit(this), kTitle);
+    m_fileType = Named(new QComboBox(this), kFileType);
+    m_subfolder = Named(new QComboBox(this), kSubfolder);
+    m_sample = Named(new CPathLabel(this), kSample);
     const struct
     {
         const char* label;
@@ -207,7 +208,7 @@ bool CSaveNamingPage::ReadTitle(QString& title)
 CQuickSavePage::CQuickSavePage(QWidget* parent) : CSaveNamingPage("ids_quicksave", false, parent)
 {
     m_rename = AddCheck(Grid(), NextRow(), kRename, QStringLiteral("Ask for a file name when saving"), this);
-    auto* help = CDialog::Named(new QLabel(this), 1104);
+    auto* help = Named(new QLabel(this), 1104);
     help->setWordWrap(true);
     Grid()->addWidget(help, NextRow(), 0, 1, 3);
     Grid()->setRowStretch(NextRow(), 1);
@@ -264,14 +265,14 @@ CAutoastroPage::CAutoastroPage(bool fitsOnly, QWidget* parent)
     : CSaveNamingPage("ids_autocapture", true, parent), m_fitsOnly(fitsOnly)
 {
     QGridLayout* grid = Grid();
-    m_everyFrame = CDialog::Named(new QRadioButton(QStringLiteral("Every frame"), this), kEveryFrame);
+    m_everyFrame = Named(new QRadioButton(QStringLiteral("Every frame"), this), kEveryFrame);
     grid->addWidget(m_everyFrame, NextRow(), 0, 1, 3);
     int row = NextRow();
-    m_atInterval = CDialog::Named(new QRadioButton(QStringLiteral("At an interval (s):"), this), kAtInterval);
+    m_atInterval = Named(new QRadioButton(QStringLiteral("At an interval (s):"), this), kAtInterval);
     grid->addWidget(m_atInterval, row, 0);
     m_interval = AddValueRow(grid, row, kInterval, kIntervalSpin, m_intervalSpin, this);
     row = NextRow();
-    m_countCheck = CDialog::Named(new QCheckBox(QStringLiteral("Number of captures:"), this), kCountCheck);
+    m_countCheck = Named(new QCheckBox(QStringLiteral("Number of captures:"), this), kCountCheck);
     grid->addWidget(m_countCheck, row, 0);
     m_count = AddValueRow(grid, row, kCount, kCountSpin, m_countSpin, this);
     grid->setRowStretch(NextRow(), 1);
@@ -359,14 +360,14 @@ CRecordPage::CRecordPage(QWidget* parent) : CSaveNamingPage("ids_record", true, 
     QGridLayout* grid = Grid();
     m_rename = AddCheck(grid, NextRow(), kRename, QStringLiteral("Ask for a file name after recording"), this);
     int row = NextRow();
-    m_timeCheck = CDialog::Named(new QCheckBox(QStringLiteral("Time limit (s):"), this), kTimeCheck);
+    m_timeCheck = Named(new QCheckBox(QStringLiteral("Time limit (s):"), this), kTimeCheck);
     grid->addWidget(m_timeCheck, row, 0);
     m_time = AddValueRow(grid, row, kTime, kTimeSpin, m_timeSpin, this);
     row = NextRow();
-    m_frameCheck = CDialog::Named(new QCheckBox(QStringLiteral("Frame limit:"), this), kFrameCheck);
+    m_frameCheck = Named(new QCheckBox(QStringLiteral("Frame limit:"), this), kFrameCheck);
     grid->addWidget(m_frameCheck, row, 0);
     m_frames = AddValueRow(grid, row, kFrames, kFrameSpin, m_frameSpin, this);
-    m_options = CDialog::Named(new QPushButton(QStringLiteral("Options..."), this), kOptions);
+    m_options = Named(new QPushButton(QStringLiteral("Options..."), this), kOptions);
     grid->addWidget(m_options, NextRow(), 0);
     grid->setRowStretch(NextRow(), 1);
 
@@ -485,12 +486,12 @@ CQuickRecordPage::CQuickRecordPage(QWidget* parent) : CMFCPropertyPage(parent)
 {
     SetCaption(SaveNamingPageStr("ids_quickrecord"));
     auto* layout = new QVBoxLayout(this);
-    m_quickRecord = CDialog::Named(new QCheckBox(QStringLiteral("Quick recording"), this), kQuickRecord);
-    m_rename = CDialog::Named(new QCheckBox(QStringLiteral("Ask for a file name after recording"), this), kRename);
-    auto* help = CDialog::Named(new QLabel(this), kHelp);
+    m_quickRecord = Named(new QCheckBox(QStringLiteral("Quick recording"), this), kQuickRecord);
+    m_rename = Named(new QCheckBox(QStringLiteral("Ask for a file name after recording"), this), kRename);
+    auto* help = Named(new QLabel(this), kHelp);
     help->setWordWrap(true);
-    auto* fileOptions = CDialog::Named(new QPushButton(QStringLiteral("File Name Options..."), this), kFileOptions);
-    auto* dirOptions = CDialog::Named(new QPushButton(QStringLiteral("Directory Options..."), this), kDirOptions);
+    auto* fileOptions = Named(new QPushButton(QStringLiteral("File Name Options..."), this), kFileOptions);
+    auto* dirOptions = Named(new QPushButton(QStringLiteral("Directory Options..."), this), kDirOptions);
     for (QWidget* w : std::initializer_list<QWidget*>{m_quickRecord, m_rename, help, fileOptions, dirOptions})
         layout->addWidget(w);
     layout->addStretch();

@@ -1,7 +1,6 @@
 #include "ui/Dialog.h"
 
 #include <QDialogButtonBox>
-#include <QLabel>
 #include <QPushButton>
 
 CDialog::CDialog(QWidget* parent) : QDialog(parent) {}
@@ -50,13 +49,6 @@ void CDialog::OnOK()
 void CDialog::OnCancel()
 {
     EndDialog(IDCANCEL);
-}
-
-QLabel* CDialog::LabelNamed(const QString& name, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    return label;
 }
 
 QDialogButtonBox* CDialog::MakeOkCancelButtons(QPushButton** ok)

@@ -10,7 +10,6 @@
 #include <QString>
 
 class QDialogButtonBox;
-class QLabel;
 class QPushButton;
 
 class CDialog : public QDialog
@@ -26,18 +25,6 @@ public:
 
     // The object name a control gets from its id.
     static QString ControlName(int id) { return QString::number(id); }
-    // Gives a control its id as object name and returns it, so that controls can
-    // be made and named in one expression (member initialisers, layouts).
-    template <class T>
-    static T* Named(T* control, int id)
-    {
-        control->setObjectName(ControlName(id));
-        return control;
-    }
-    // A label known by a name of its own rather than by an id: the translation
-    // gives it its text. Property pages, which are no dialogs, call both as
-    // CDialog::Named and CDialog::LabelNamed.
-    static QLabel* LabelNamed(const QString& name, QWidget* parent);
 
     // The child whose object name is the control id, or null.
     QWidget* GetDlgItem(int id) const;

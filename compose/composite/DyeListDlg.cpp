@@ -8,6 +8,7 @@
 #include "libs/parlo/parlo.h"
 #include "platform/MessageBox.h"
 #include "platform/WholeFile.h"
+#include "ui/NamedControls.h"
 #include "ui/Texts.h"
 
 #include <QColorDialog>

@@ -14,6 +14,7 @@
 #include "res/CommandIds.h"
 #include "platform/OwnedMenus.h"
 #include "ui/MenuResource.h"
+#include "ui/NamedControls.h"
 #include "ui/Texts.h"
 #include "view/ScopeView.h"
 

@@ -6,6 +6,7 @@
 #include "libs/parlo/parlo.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileStore.h"
+#include "ui/NamedControls.h"
 #include "ui/SpinButtonCtrl.h"
 #include "ui/SvgResource.h"
 #include "ui/Texts.h"

@@ -6,6 +6,7 @@
 #include "platform/Messages.h"
 #include "platform/ProfileStore.h"
 #include "ui/MFCEditWithReturn.h"
+#include "ui/NamedControls.h"
 #include "ui/SpinButtonCtrl.h"
 #include "ui/Texts.h"
 #include "view/ScopeView.h"

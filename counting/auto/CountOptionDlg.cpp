@@ -10,6 +10,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ProfileStore.h"
 #include "ui/ColorButton.h"
+#include "ui/NamedControls.h"
 #include "ui/Texts.h"
 
 #include <QCheckBox>

@@ -15,6 +15,7 @@
 #include "ui/MFCColorPopupMenuEx.h"
 #include "platform/OwnedMenus.h"
 #include "ui/MenuResource.h"
+#include "ui/NamedControls.h"
 #include "ui/Texts.h"
 #include "view/SaveServices.h"
 #include "view/ScopeView.h"

@@ -2,6 +2,7 @@
 
 #include "libs/parlo/parlo.h"
 #include "measure/settings/UnitTableEdit.h"
+#include "ui/NamedControls.h"
 #include "ui/Texts.h"
 
 #include <QDialogButtonBox>

@@ -16,6 +16,7 @@
 #include "res/CommandIds.h"
 #include "platform/OwnedMenus.h"
 #include "ui/MenuResource.h"
+#include "ui/NamedControls.h"
 #include "ui/SvgResource.h"
 #include "ui/Texts.h"
 #include "view/ScopeFrame.h"

@@ -6,6 +6,7 @@
 #include "measure/objects/ScriptDefinitions.h"
 #include "measure/settings/MeasureTableEdit.h"
 #include "ui/FileFilter.h"
+#include "ui/NamedControls.h"
 #include "ui/Texts.h"
 #include "ui/ThemedControls.h"
 

@@ -9,6 +9,7 @@
 #include "measure/settings/MeasureSettings.h"
 #include "platform/Dpi.h"
 #include "ui/FileFilter.h"
+#include "ui/NamedControls.h"
 #include "ui/Texts.h"
 
 #include <QFileDialog>

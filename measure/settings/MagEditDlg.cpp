@@ -7,6 +7,7 @@
 #include "measure/settings/LengthUnitTable.h"
 #include "measure/settings/MagnificationList.h"
 #include "measure/settings/MeasureSettings.h"
+#include "ui/NamedControls.h"
 #include "ui/Texts.h"
 
 #include <QComboBox>

@@ -14,6 +14,7 @@
 #include "platform/ProfileStore.h"
 #include "platform/RegistryFile.h"
 #include "ui/ColorButton.h"
+#include "ui/NamedControls.h"
 #include "ui/Texts.h"
 #include "ui/ThemedControls.h"
 
@@ -66,14 +67,14 @@ CGeneralPage::CGeneralPage(QWidget* parent)
       m_showUnit(MeasureOptions().showUnit),
       m_unitSpace(MeasureOptions().unitSpace),
       m_autoName(MeasureOptions().autoName),
-      m_decimalsBox(CDialog::Named(new QComboBox(this), kDecimalsId)),
-      m_fontEdit(CDialog::Named(new QLineEdit(this), kFontSizeId)),
-      m_fontSpin(CDialog::Named(new QSpinBox(this), kFontSpinId)),
-      m_color(CDialog::Named(new CColorButton(kAutomaticLabelColor, this), kColorId)),
-      m_hideMoving(CDialog::Named(new QCheckBox(this), kHideMovingId)),
-      m_unit(CDialog::Named(new QCheckBox(this), kUnitId)),
-      m_space(CDialog::Named(new QCheckBox(this), kSpaceId)),
-      m_autoNameBox(CDialog::Named(new QCheckBox(this), kAutoNameId))
+      m_decimalsBox(Named(new QComboBox(this), kDecimalsId)),
+      m_fontEdit(Named(new QLineEdit(this), kFontSizeId)),
+      m_fontSpin(Named(new QSpinBox(this), kFontSpinId)),
+      m_color(Named(new CColorButton(kAutomaticLabelColor, this), kColorId)),
+      m_hideMoving(Named(new QCheckBox(this), kHideMovingId)),
+      m_unit(Named(new QCheckBox(this), kUnitId)),
+      m_space(Named(new QCheckBox(this), kSpaceId)),
+      m_autoNameBox(Named(new QCheckBox(this), kAutoNameId))
 {
     // The up-down shows only its arrows beside the edit, which holds the number.
     m_fontSpin->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
@@ -85,12 +86,12 @@ CGeneralPage::CGeneralPage(QWidget* parent)
     fontRow->addStretch();
 
     auto* form = new QFormLayout;
-    form->addRow(CDialog::LabelNamed(QStringLiteral("decimalLabel"), this), m_decimalsBox);
-    QLabel* fontLabel = CDialog::LabelNamed(QStringLiteral("fontSizeLabel"), this);
+    form->addRow(LabelNamed(QStringLiteral("decimalLabel"), this), m_decimalsBox);
+    QLabel* fontLabel = LabelNamed(QStringLiteral("fontSizeLabel"), this);
     // The row is the edit and its arrows: the form cannot tell which one the label names.
     fontLabel->setBuddy(m_fontEdit);
     form->addRow(fontLabel, fontRow);
-    form->addRow(CDialog::LabelNamed(QStringLiteral("colorLabel"), this), m_color);
+    form->addRow(LabelNamed(QStringLiteral("colorLabel"), this), m_color);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     for (QCheckBox* box : {m_hideMoving, m_unit, m_space, m_autoNameBox})
@@ -203,9 +204,9 @@ CUnitPage::CUnitPage(QWidget* parent)
     : CMFCPropertyPage(parent),
       m_table(LengthUnitTable),
       m_current(CurrentLengthUnit),
-      m_list(CDialog::Named(new QTreeWidget(this), kListId)),
-      m_add(CDialog::Named(new QPushButton(this), kAddId)),
-      m_delete(CDialog::Named(new QPushButton(this), kDeleteId))
+      m_list(Named(new QTreeWidget(this), kListId)),
+      m_add(Named(new QPushButton(this), kAddId)),
+      m_delete(Named(new QPushButton(this), kDeleteId))
 {
     m_list->setRootIsDecorated(false);
     m_list->setUniformRowHeights(true);
@@ -311,8 +312,8 @@ QString FormatNameWithSymbol(const QString& name, const QString& symbol)
 
 CAunitPage::CAunitPage(QWidget* parent)
     : CMFCPropertyPage(parent),
-      m_units(CDialog::Named(new QComboBox(this), kUnitBoxId)),
-      m_showAll(CDialog::Named(new QCheckBox(this), kShowAllId))
+      m_units(Named(new QComboBox(this), kUnitBoxId)),
+      m_showAll(Named(new QCheckBox(this), kShowAllId))
 {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_units);
