@@ -147,13 +147,9 @@ void CBatchSaveDlg::UpdateSample()
     const QString known = ExtensionOfFormat(ImageFormatFromExtension(extension));
     if (known.isEmpty() && extension != QLatin1String("fit"))
         return;
-    auto* titleEdit = Item<QLineEdit>(kTitle);
-    const QString title = titleEdit->text().trimmed();
-    if (!IsValidFileName(title)) {
-        titleEdit->setFocus();
-        AfxMessageBox(BatchSaveDlgStr("ids_filenr"), MB_ICONINFORMATION);
+    QString title;
+    if (!ReadTitle(title))
         return;
-    }
     OutputSample sample;
     sample.folder = Item<QLineEdit>(kFolder)->text().left(kMaxPath);
     sample.subfolderMode = Item<QComboBox>(kSubfolder)->currentIndex();
@@ -166,6 +162,17 @@ void CBatchSaveDlg::UpdateSample()
     Item<QLineEdit>(kSample)->setText(QDir::toNativeSeparators(BuildOutputSamplePath(sample, g_bAstronomy, target)));
 }
 
+bool CBatchSaveDlg::ReadTitle(QString& title)
+{
+    auto* titleEdit = Item<QLineEdit>(kTitle);
+    title = titleEdit->text().trimmed();
+    if (IsValidFileName(title))
+        return true;
+    titleEdit->setFocus();
+    AfxMessageBox(BatchSaveDlgStr("ids_filenr"), MB_ICONINFORMATION);
+    return false;
+}
+
 void CBatchSaveDlg::OnOK()
 {
     auto* folderEdit = Item<QLineEdit>(kFolder);
@@ -174,13 +181,9 @@ void CBatchSaveDlg::OnOK()
         || !EnsureWritableFolder(folder, this, folderEdit))
         return;
     const int subfolderMode = Item<QComboBox>(kSubfolder)->currentIndex();
-    auto* titleEdit = Item<QLineEdit>(kTitle);
-    const QString title = titleEdit->text().trimmed();
-    if (!IsValidFileName(title)) {
-        titleEdit->setFocus();
-        AfxMessageBox(BatchSaveDlgStr("ids_filenr"), MB_ICONINFORMATION);
+    QString title;
+    if (!ReadTitle(title))
         return;
-    }
     const int nameFormat = Item<QComboBox>(kNameFormat)->currentIndex();
     bool sequenceEnabled = false;
     unsigned sequenceStart = m_sequenceStart;
