@@ -212,7 +212,7 @@ bool CopyRange(int in, std::int64_t from, int out, std::int64_t to, std::int64_t
         const off_t data = ::lseek(in, off_t(from), SEEK_DATA);
         const bool hole = (data < 0 && errno == ENXIO) || (data >= 0 && std::int64_t(data) >= from + chunk);
         if (!hole && (!ReadFullyAt(in, buffer, std::size_t(chunk), std::uint64_t(from))
-                     || !WriteFullyAt(out, buffer, std::size_t(chunk), std::uint64_t(to)))))
+                     || !WriteFullyAt(out, buffer, std::size_t(chunk), std::uint64_t(to))))
             return false;
         from += chunk;
         to += chunk;
