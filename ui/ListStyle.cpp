@@ -1,5 +1,6 @@
 #include "ui/ListStyle.h"
 
+#include "ui/UiStyle.h"
 #include "ui/VisualManager.h"
 
 #include <QAbstractScrollArea>
