@@ -1,9 +1,11 @@
 #include "compose/composite/CompositePresets.h"
 
+#include "app/Md5.h"
+#include "platform/BinaryIo.h"
 #include "platform/ProfileStore.h"
-#include "ui/PresetBlock.h"
 
 #include <algorithm>
+#include <cstring>
 
 const std::uint8_t kCompositePresetsV1Id[16] = {0x24, 0x88, 0x2E, 0x52, 0x42, 0x28, 0x63, 0x4A,
                                                 0xB2, 0x19, 0x95, 0x16, 0x07, 0x88, 0x5D, 0xF9};
@@ -13,6 +15,14 @@ const std::uint8_t kCompositePresetsV3Id[16] = {0x9C, 0xAF, 0x1A, 0xB6, 0x7D, 0x
                                                 0xAB, 0x56, 0x85, 0x88, 0x79, 0x57, 0x90, 0xB2};
 
 namespace {
+
+void Digest(const char* data, std::size_t size, char digest[16])
+{
+    Md5Context md5;
+    Md5Init(&md5);
+    Md5Update(&md5, data, std::uint32_t(size));
+    Md5Final(reinterpret_cast<std::uint8_t*>(digest), &md5);
+}
 
 // A length, then that many UTF-16 units; a negative length reads as empty.
 bool ReadText(BinaryReader& in, QString& text)
@@ -72,15 +82,36 @@ QByteArray WriteCompositePresets(const std::vector<CompositePreset>& list)
             out.WriteCountedUtf16(c.dyeName);
         }
     }
-    return SealPresetBlock(out.Take());
+    QByteArray block = out.Take();
+    Digest(block.constData() + 32, std::size_t(block.size() - 32), block.data() + 16);
+    return block;
 }
 
 std::vector<CompositePreset> ReadCompositePresets(const char* data, std::size_t size)
 {
+    if (!data || size < 32)
+        return {};
+    int version = 0;
+    if (std::memcmp(data, kCompositePresetsV3Id, 16) == 0)
+        version = 3;
+    else if (std::memcmp(data, kCompositePresetsV2Id, 16) == 0)
+        version = 2;
+    else if (std::memcmp(data, kCompositePresetsV1Id, 16) == 0)
+        version = 1;
+    else
+        return {};
+    char digest[16];
+    Digest(data + 32, size - 32, digest);
+    if (std::memcmp(digest, data + 16, 16) != 0 || size < 36)
+        return {};
+    BinaryReader in(QByteArrayView(data, qsizetype(size)));
+    in.Seek(32);
+    std::uint32_t count = 0;
+    in.Read(count);
     // A preset is at least 28 bytes: a name length, five values and a count.
-    return ReadPresetBlock<CompositePreset>(
-        data, size, {kCompositePresetsV1Id, kCompositePresetsV2Id, kCompositePresetsV3Id}, 28,
-        [](BinaryReader& in, int format, std::vector<CompositePreset>& list) { ReadPresets(in, format + 1, list); });
+    std::vector<CompositePreset> list(std::min<std::size_t>(count, std::size_t(in.Remaining()) / 28));
+    ReadPresets(in, version, list);
+    return list;
 }
 
 void LoadCompositePresets(const ProfileStore& profile, std::vector<CompositePreset>& list)

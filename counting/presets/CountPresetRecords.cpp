@@ -1,8 +1,8 @@
 #include "counting/presets/CountPresetRecords.h"
 
+#include "app/Md5.h"
 #include "app/TextConversion.h"
 #include "platform/ProfileStore.h"
-#include "ui/PresetBlock.h"
 
 #include <QLocale>
 
@@ -295,6 +295,14 @@ void FromJson(const json& o, CountOptionsSave& s)
     s.extra = ExtraFrom(Object(o, "extra"));
 }
 
+void CountPresetRecordsDigest(const char* data, std::size_t size, std::uint8_t digest[16])
+{
+    Md5Context md5;
+    Md5Init(&md5);
+    Md5Update(&md5, data, std::uint32_t(size));
+    Md5Final(digest, &md5);
+}
+
 } // namespace
 
 template <>
@@ -333,7 +341,7 @@ QByteArray PresetListToBlob(const std::vector<Save>& list)
     const std::string text = array.dump(4, ' ', false, json::error_handler_t::replace);
     QByteArray blob(16, '\0');
     blob.append(text.data(), qsizetype(text.size()));
-    PresetDigest(text.data(), text.size(), reinterpret_cast<std::uint8_t*>(blob.data()));
+    CountPresetRecordsDigest(text.data(), text.size(), reinterpret_cast<std::uint8_t*>(blob.data()));
     return blob;
 }
 
@@ -343,7 +351,7 @@ std::vector<Save> PresetListFromBlob(const char* data, std::size_t size)
     if (!data || size <= 16)
         return {};
     std::uint8_t digest[16];
-    PresetDigest(data + 16, size - 16, digest);
+    CountPresetRecordsDigest(data + 16, size - 16, digest);
     if (std::memcmp(digest, data, 16) != 0)
         return {};
     try {

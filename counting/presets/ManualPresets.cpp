@@ -1,9 +1,11 @@
 #include "counting/presets/ManualPresets.h"
 
+#include "app/Md5.h"
+#include "platform/BinaryIo.h"
 #include "platform/ProfileStore.h"
-#include "ui/PresetBlock.h"
 
 #include <algorithm>
+#include <cstring>
 
 const std::uint8_t kManualPresetsV1Id[16] = {0x0e, 0xbe, 0xd7, 0xcb, 0x99, 0x96, 0x1e, 0x4a,
                                              0x9f, 0x58, 0xf5, 0xa1, 0x9c, 0x05, 0x98, 0x66};
@@ -11,6 +13,14 @@ const std::uint8_t kManualPresetsV2Id[16] = {0x64, 0x42, 0x41, 0xbf, 0x90, 0xbb,
                                              0xbc, 0x33, 0xa1, 0x9a, 0x2b, 0x4b, 0x3d, 0x8f};
 
 namespace {
+
+void Digest(const char* data, std::size_t size, char digest[16])
+{
+    Md5Context md5;
+    Md5Init(&md5);
+    Md5Update(&md5, data, std::uint32_t(size));
+    Md5Final(reinterpret_cast<std::uint8_t*>(digest), &md5);
+}
 
 // A string of `units` code units. When the bytes cannot hold them, the string is
 // what they can hold, filled with NULs, and the read fails.
@@ -76,15 +86,32 @@ QByteArray ManualPresetsToBlob(const std::vector<CountManualSaveV2>& list)
             out.WriteCountedUtf16(type.label);
         }
     }
-    return SealPresetBlock(out.Take());
+    QByteArray blob = out.Take();
+    Digest(blob.constData() + 32, std::size_t(blob.size() - 32), blob.data() + 16);
+    return blob;
 }
 
 std::vector<CountManualSaveV2> ManualPresetsFromBlob(const char* data, std::size_t size)
 {
+    if (!data || size < 32)
+        return {};
+    bool version2 = false;
+    if (std::memcmp(data, kManualPresetsV2Id, 16) == 0)
+        version2 = true;
+    else if (std::memcmp(data, kManualPresetsV1Id, 16) != 0)
+        return {};
+    char digest[16];
+    Digest(data + 32, size - 32, digest);
+    if (std::memcmp(digest, data + 16, 16) != 0 || size < 36)
+        return {};
+    BinaryReader in(QByteArrayView(data, qsizetype(size)));
+    in.Seek(32);
+    std::uint32_t count = 0;
+    in.Read(count);
     // A preset is at least 8 bytes: no count may ask for more than the bytes hold.
-    return ReadPresetBlock<CountManualSaveV2>(
-        data, size, {kManualPresetsV1Id, kManualPresetsV2Id}, 8,
-        [](BinaryReader& in, int format, std::vector<CountManualSaveV2>& list) { ReadPresets(in, format == 1, list); });
+    std::vector<CountManualSaveV2> list(std::min<std::size_t>(count, std::size_t(in.Remaining()) / 8));
+    ReadPresets(in, version2, list);
+    return list;
 }
 
 void LoadManualPresets(const ProfileStore& profile, std::vector<CountManualSaveV2>& list)
