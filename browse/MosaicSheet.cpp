@@ -4,6 +4,7 @@
 #include "libs/parlo/parlo.h"
 #include "platform/MessageBox.h"
 #include "platform/PostedMessage.h"
+#include "ui/NamedControls.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -40,13 +41,6 @@ QLabel* NamedLabel(int id, QWidget* parent)
     auto* label = new QLabel(parent);
     label->setObjectName(QStringLiteral("%1_label").arg(id));
     return label;
-}
-
-template <class T>
-T* Named(T* widget, int id)
-{
-    widget->setObjectName(QString::number(id));
-    return widget;
 }
 
 // The menu font of the system at a cell height of 16 pixels.

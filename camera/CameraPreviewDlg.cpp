@@ -54,6 +54,13 @@ QString SizeText(int width, int height)
     return QStringLiteral("%1 %2 %3").arg(width).arg(parlo_string(QStringLiteral("ids_mul"))).arg(height);
 }
 
+// Selects the item of `box` that shows this size, where there is one.
+void SelectSize(QComboBox* box, int width, int height)
+{
+    if (const int at = box->findText(SizeText(width, height), Qt::MatchExactly); at >= 0)
+        box->setCurrentIndex(at);
+}
+
 camsdk::ICameraStillResolution* QueryStills(camsdk::ICameraDevice* camera)
 {
     void* object = nullptr;
@@ -262,8 +269,7 @@ void CCameraPreviewDlg::SetupFromCamera()
             velcor_free_capability(list);
         std::int32_t w = 0, hgt = 0;
         if (velcor_still_size(h, &w, &hgt))
-            if (const int at = still->findText(SizeText(w, hgt), Qt::MatchExactly); at >= 0)
-                still->setCurrentIndex(at);
+            SelectSize(still, w, hgt);
         list = nullptr;
         count = velcor_get_capability(h, &list);
         for (int i = 0; list && i < count; ++i) {
@@ -277,12 +283,9 @@ void CCameraPreviewDlg::SetupFromCamera()
         if (list)
             velcor_free_capability(list);
         if (velcor_video_size(h, &w, &hgt)) {
-            const QString text = SizeText(w, hgt);
-            if (const int at = preview->findText(text, Qt::MatchExactly); at >= 0)
-                preview->setCurrentIndex(at);
+            SelectSize(preview, w, hgt);
             if (!(m_stillFlags & StillOwn))
-                if (const int at = still->findText(text, Qt::MatchExactly); at >= 0)
-                    still->setCurrentIndex(at);
+                SelectSize(still, w, hgt);
         }
     }
 
@@ -542,15 +545,11 @@ void CCameraPreviewDlg::OnCaptureStateChanged(int /*on*/, std::uint32_t bits)
             auto* h = static_cast<HVELCOR>(handle);
             std::int32_t w = 0, hgt = 0;
             if ((m_stillFlags & StillOwn) && velcor_still_size(h, &w, &hgt))
-                if (const int at = still->findText(SizeText(w, hgt), Qt::MatchExactly); at >= 0)
-                    still->setCurrentIndex(at);
+                SelectSize(still, w, hgt);
             if (velcor_video_size(h, &w, &hgt)) {
-                const QString text = SizeText(w, hgt);
-                if (const int at = preview->findText(text, Qt::MatchExactly); at >= 0)
-                    preview->setCurrentIndex(at);
+                SelectSize(preview, w, hgt);
                 if (!(m_stillFlags & StillOwn))
-                    if (const int at = still->findText(text, Qt::MatchExactly); at >= 0)
-                        still->setCurrentIndex(at);
+                    SelectSize(still, w, hgt);
             }
         }
     }

@@ -2,17 +2,14 @@
 
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/parlo/parlo.h"
-#include "platform/MessageBox.h"
 #include "ui/FileFilter.h"
 #include "ui/PresetError.h"
-#include "ui/Texts.h"
 
 #include <QFileDialog>
 #include <QPushButton>
 #include <QStyle>
 #include <QTreeWidget>
 
-#include <algorithm>
 #include <cstring>
 
 QString PresetFileFilter()
@@ -103,14 +100,12 @@ void CPresetManDlg::SelectRow(int row)
 
 void CPresetManDlg::Rename()
 {
-    const int row = m_editor->SelectedRow();
-    if (row < 0)
-        return;
-    CCameraPresetRenameDlg dialog(m_presets, row, this);
-    if (dialog.DoModal() != IDOK)
-        return;
-    m_presets[std::size_t(row)].SetName(dialog.Name());
-    m_editor->ShowName(row, m_presets[std::size_t(row)].Name());
+    m_editor->RenameSelected([this](int row) -> std::optional<QString> {
+        CCameraPresetRenameDlg dialog(m_presets, row, this);
+        if (dialog.DoModal() != IDOK)
+            return std::nullopt;
+        return dialog.Name();
+    });
 }
 
 void CPresetManDlg::Remove()
@@ -152,23 +147,20 @@ void CPresetManDlg::OnOK()
     CResizableDialog::OnOK();
 }
 
-CCameraPresetRenameDlg::CCameraPresetRenameDlg(const CameraPresetList& presets, int index, QWidget* parent)
-    : CNameDlg(presets.at(std::size_t(index)).Name(), CameraPreset::kMaxNameLength + 1, true, parent)
-    , m_presets(presets)
-    , m_oldName(presets.at(std::size_t(index)).Name())
+namespace {
+
+QStringList NamesOf(const CameraPresetList& presets)
 {
+    QStringList names;
+    for (const CameraPreset& preset : presets)
+        names.push_back(preset.Name());
+    return names;
 }
 
-void CCameraPresetRenameDlg::OnOK()
+} // namespace
+
+CCameraPresetRenameDlg::CCameraPresetRenameDlg(const CameraPresetList& presets, int index, QWidget* parent)
+    : CUniqueNameDlg(presets.at(std::size_t(index)).Name(), NamesOf(presets), CameraPreset::kMaxNameLength + 1,
+                     parent)
 {
-    ReadName();
-    if (m_oldName.isEmpty() || m_name != m_oldName) {
-        const bool taken = std::any_of(m_presets.begin(), m_presets.end(),
-                                       [this](const CameraPreset& p) { return p.Name() == m_name; });
-        if (taken) {
-            AfxMessageBox(Text(u"ids_errsamename"), MB_ICONINFORMATION);
-            return;
-        }
-    }
-    CNameDlg::OnOK();
 }

@@ -14,18 +14,10 @@ namespace camsdk {
 class ICameraPresets;
 }
 
-class CPresetManDlg : public CResizableDialog, private PresetListSource
+class CPresetManDlg : public CResizableDialog, public PresetManagerIds, private PresetListSource
 {
     Q_OBJECT
 public:
-    static constexpr int kListId = 1136;
-    static constexpr int kRenameId = 1340;
-    static constexpr int kRemoveId = 1343;
-    static constexpr int kUpId = 1346;
-    static constexpr int kDownId = 1350;
-    static constexpr int kImportId = 1334;
-    static constexpr int kExportId = 1329;
-
     // Copies the camera's model name and presets.
     CPresetManDlg(camsdk::ICameraPresets* presets, QWidget* parent = nullptr);
 
@@ -51,6 +43,7 @@ private:
     QString PresetName(int row) const override { return m_presets[std::size_t(row)].Name(); }
     void RemovePreset(int row) override { m_presets.erase(m_presets.begin() + row); }
     void SwapPresets(int a, int b) override { std::swap(m_presets[std::size_t(a)], m_presets[std::size_t(b)]); }
+    void RenamePreset(int row, const QString& name) override { m_presets[std::size_t(row)].SetName(name); }
 
     camsdk::ICameraPresets* m_interface;
     CameraModelNameBuffer m_modelName{};
@@ -61,18 +54,11 @@ private:
 
 // Renames a preset of the manager's list: a name that any record of the list has
 // is refused, unless it is the unchanged name.
-class CCameraPresetRenameDlg : public CNameDlg
+class CCameraPresetRenameDlg : public CUniqueNameDlg
 {
     Q_OBJECT
 public:
     CCameraPresetRenameDlg(const CameraPresetList& presets, int index, QWidget* parent = nullptr);
-
-protected:
-    void OnOK() override;
-
-private:
-    const CameraPresetList& m_presets;
-    QString m_oldName;
 };
 
 // The ".pgt" filter of the open and save dialogs.

@@ -10,13 +10,8 @@ using namespace camsdk;
 
 int SensorDepth(std::uint64_t flags)
 {
-    if (flags & kModelFlagRaw10)
-        return 10;
-    if (flags & (kModelFlagRaw12 | kModelFlagRaw12Alt))
-        return 12;
-    if (flags & kModelFlagRaw14)
-        return 14;
-    return 16;
+    const int depth = HighBitRawDepth(flags);
+    return depth != 0 ? depth : 16;
 }
 
 int HighBitRawDepth(std::uint64_t flags)

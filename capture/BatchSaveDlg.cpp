@@ -13,6 +13,7 @@
 #include "platform/FileNames.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileStore.h"
+#include "ui/NamedControls.h"
 #include "ui/SpinButtonCtrl.h"
 
 #include <QCheckBox>
@@ -35,13 +36,6 @@ const QString kBatchSaveDlgAuto = QStringLiteral("Auto");
 constexpr int kMaxPath = 260;
 
 QString BatchSaveDlgStr(const char* key) { return parlo_string(QString::fromLatin1(key)); }
-
-template <typename T>
-T* BatchSaveDlgNamed(T* widget, int id)
-{
-    widget->setObjectName(CDialog::ControlName(id));
-    return widget;
-}
 
 } // namespace
 
@@ -66,15 +60,15 @@ CBatchSaveDlg::CBatchSaveDlg(QWidget* parent) : CDialog(parent), m_fileTypes(Bui
 
     auto* directory = new QGroupBox(QStringLiteral("Directory:"), this);
     auto* folderGrid = new QGridLayout(directory);
-    auto* folder = BatchSaveDlgNamed(new QLineEdit(directory), kFolder);
+    auto* folder = Named(new QLineEdit(directory), kFolder);
     folder->setMaxLength(kMaxPath);
-    auto* browse = BatchSaveDlgNamed(new QToolButton(directory), kBrowse);
+    auto* browse = Named(new QToolButton(directory), kBrowse);
     browse->setText(QStringLiteral("..."));
     folderGrid->addWidget(new QLabel(QStringLiteral("Base:"), directory), 0, 0);
     folderGrid->addWidget(folder, 0, 1);
     folderGrid->addWidget(browse, 0, 2);
     folderGrid->addWidget(new QLabel(QStringLiteral("Sub:"), directory), 1, 0);
-    folderGrid->addWidget(BatchSaveDlgNamed(new QComboBox(directory), kSubfolder), 1, 1, 1, 2);
+    folderGrid->addWidget(Named(new QComboBox(directory), kSubfolder), 1, 1, 1, 2);
 
     auto* grid = new QGridLayout;
     int row = 0;
@@ -82,17 +76,17 @@ CBatchSaveDlg::CBatchSaveDlg(QWidget* parent) : CDialog(parent), m_fileTypes(Bui
         grid->addWidget(new QLabel(QString::fromLatin1(label), this), row, 0);
         grid->addWidget(widget, row++, 1, 1, 2);
     };
-    add("Name Format:", BatchSaveDlgNamed(new QComboBox(this), kNameFormat));
-    add("File Prefix:", BatchSaveDlgNamed(new QLineEdit(this), kTitle));
-    add("File Type:", BatchSaveDlgNamed(new QComboBox(this), kFileType));
-    grid->addWidget(BatchSaveDlgNamed(new QCheckBox(QStringLiteral("The sequence begins with:"), this), kSequence), row, 0);
-    auto* first = BatchSaveDlgNamed(new QLineEdit(this), kFirstNumber);
-    auto* spin = BatchSaveDlgNamed(new CSpinButtonCtrl(this), kFirstNumberSpin);
+    add("Name Format:", Named(new QComboBox(this), kNameFormat));
+    add("File Prefix:", Named(new QLineEdit(this), kTitle));
+    add("File Type:", Named(new QComboBox(this), kFileType));
+    grid->addWidget(Named(new QCheckBox(QStringLiteral("The sequence begins with:"), this), kSequence), row, 0);
+    auto* first = Named(new QLineEdit(this), kFirstNumber);
+    auto* spin = Named(new CSpinButtonCtrl(this), kFirstNumberSpin);
     spin->SetBuddy(first);
     spin->SetRange32(0, std::numeric_limits<int>::max());
     grid->addWidget(first, row, 1);
     grid->addWidget(spin, row++, 2);
-    auto* sample = BatchSaveDlgNamed(new QLineEdit(this), kSample);
+    auto* sample = Named(new QLineEdit(this), kSample);
     sample->setReadOnly(true);
     add("Sample:", sample);
 
@@ -153,13 +147,9 @@ void CBatchSaveDlg::UpdateSample()
     const QString known = ExtensionOfFormat(ImageFormatFromExtension(extension));
     if (known.isEmpty() && extension != QLatin1String("fit"))
         return;
-    auto* titleEdit = Item<QLineEdit>(kTitle);
-    const QString title = titleEdit->text().trimmed();
-    if (!IsValidFileName(title)) {
-        titleEdit->setFocus();
-        AfxMessageBox(BatchSaveDlgStr("ids_filenr"), MB_ICONINFORMATION);
+    QString title;
+    if (!ReadTitle(title))
         return;
-    }
     OutputSample sample;
     sample.folder = Item<QLineEdit>(kFolder)->text().left(kMaxPath);
     sample.subfolderMode = Item<QComboBox>(kSubfolder)->currentIndex();
@@ -172,6 +162,17 @@ void CBatchSaveDlg::UpdateSample()
     Item<QLineEdit>(kSample)->setText(QDir::toNativeSeparators(BuildOutputSamplePath(sample, g_bAstronomy, target)));
 }
 
+bool CBatchSaveDlg::ReadTitle(QString& title)
+{
+    auto* titleEdit = Item<QLineEdit>(kTitle);
+    title = titleEdit->text().trimmed();
+    if (IsValidFileName(title))
+        return true;
+    titleEdit->setFocus();
+    AfxMessageBox(BatchSaveDlgStr("ids_filenr"), MB_ICONINFORMATION);
+    return false;
+}
+
 void CBatchSaveDlg::OnOK()
 {
     auto* folderEdit = Item<QLineEdit>(kFolder);
@@ -180,13 +181,9 @@ void CBatchSaveDlg::OnOK()
         || !EnsureWritableFolder(folder, this, folderEdit))
         return;
     const int subfolderMode = Item<QComboBox>(kSubfolder)->currentIndex();
-    auto* titleEdit = Item<QLineEdit>(kTitle);
-    const QString title = titleEdit->text().trimmed();
-    if (!IsValidFileName(title)) {
-        titleEdit->setFocus();
-        AfxMessageBox(BatchSaveDlgStr("ids_filenr"), MB_ICONINFORMATION);
+    QString title;
+    if (!ReadTitle(title))
         return;
-    }
     const int nameFormat = Item<QComboBox>(kNameFormat)->currentIndex();
     bool sequenceEnabled = false;
     unsigned sequenceStart = m_sequenceStart;

@@ -39,6 +39,9 @@ protected:
 
 private:
     void OnNameFormatChanged();
+    // The title as typed, trimmed; a title that is no file name is refused with a
+    // box, the field focused.
+    bool ReadTitle(QString& title);
 
     QStringList m_fileTypes;
     QString m_folder;

@@ -16,6 +16,7 @@
 #include "platform/FileNames.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileStore.h"
+#include "ui/NamedControls.h"
 #include "ui/PathLabel.h"
 #include "ui/SpinButtonCtrl.h"
 #include "ui/ThemedControls.h"
@@ -42,13 +43,6 @@ QString SaveNamingPageStr(const char* key) { return parlo_string(QString::fromLa
 
 const QString kRecordSection = QStringLiteral("Record");
 const QString kAutoastroSection = QStringLiteral("Autoastro");
-
-template <typename W>
-W* Named(W* widget, int id)
-{
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
 
 QString JoinPath(const QString& folder, const QString& file)
 {

@@ -78,28 +78,26 @@ void TriggerRunController::StopRun(TriggerRun run)
     ClearProgress();
 }
 
-void TriggerRunController::OnSingle()
+bool TriggerRunController::ToggleRun(TriggerRun run)
 {
     if (!m_target.HasCamera() || !SoftwareAllowed())
-        return;
-    if (TriggerRunState() == TriggerSingle) {
-        StopRun(TriggerSingle);
-        return;
+        return false;
+    if (TriggerRunState() == run) {
+        StopRun(run);
+        return false;
     }
-    if (TriggerRunState() != TriggerIdle || !StartRun(TriggerSingle))
-        return;
-    TriggerOnce();
+    return TriggerRunState() == TriggerIdle && StartRun(run);
+}
+
+void TriggerRunController::OnSingle()
+{
+    if (ToggleRun(TriggerSingle))
+        TriggerOnce();
 }
 
 void TriggerRunController::OnLoop()
 {
-    if (!m_target.HasCamera() || !SoftwareAllowed())
-        return;
-    if (TriggerRunState() == TriggerLoop) {
-        StopRun(TriggerLoop);
-        return;
-    }
-    if (TriggerRunState() != TriggerIdle || !StartRun(TriggerLoop))
+    if (!ToggleRun(TriggerLoop))
         return;
     if (SequenceActive() || m_target.NeedsSingleTriggers())
         TriggerOnce();

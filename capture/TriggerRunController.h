@@ -112,6 +112,10 @@ signals:
     void controlsChanged();
 
 private:
+    // A click on Single or Loop: with a camera that takes software triggers, stops
+    // `run` when it is the one going, else starts it from idle. True when it started.
+    bool ToggleRun(TriggerRun run);
+
     std::uint64_t Now() const { return m_clock ? m_clock() : TriggerNow(); }
     void ClearProgress() { emit progressChanged(0, 0); }
 

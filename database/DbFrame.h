@@ -258,6 +258,10 @@ private:
     void SaveState();
     int RegisterUpdates();
     void RegisterColumnCommands();
+    // Routes the command items of a popup menu to this window, whichever window is
+    // active, each enabled as its update handler says; with `intoSubmenus`, the
+    // items of its submenus too.
+    void RouteMenuCommands(QMenu* menu, bool intoSubmenus);
     void RegisterRecordCommands();
     // The column at menuColumn when it is a file column; null otherwise.
     const DbColumn* MenuFileColumn() const;

@@ -100,8 +100,17 @@ std::unique_ptr<QMenu> CDbFrame::BuildColumnMenu()
     if (!menu)
         return nullptr;
     parlo_menu(menu.get());
-    // The window answers the menu's commands, whichever window is active.
+    RouteMenuCommands(menu.get(), false);
+    return menu;
+}
+
+void CDbFrame::RouteMenuCommands(QMenu* menu, bool intoSubmenus)
+{
     for (QAction* action : menu->actions()) {
+        if (intoSubmenus && action->menu()) {
+            RouteMenuCommands(action->menu(), true);
+            continue;
+        }
         if (action->isSeparator() || !action->data().isValid())
             continue;
         const UINT id = action->data().toUInt();
@@ -111,7 +120,6 @@ std::unique_ptr<QMenu> CDbFrame::BuildColumnMenu()
         RunUpdate(ui);
         action->setEnabled(ui.IsEnabled());
     }
-    return menu;
 }
 
 void CDbFrame::ShowColumnsAgain()

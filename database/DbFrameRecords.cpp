@@ -197,23 +197,7 @@ std::unique_ptr<QMenu> CDbFrame::OnListRClick(const QPoint& pos, bool show)
     if (!menu)
         return nullptr;
     parlo_menu(menu.get());
-    const std::function<void(QMenu*)> wire = [&](QMenu* m) {
-        for (QAction* action : m->actions()) {
-            if (action->menu()) {
-                wire(action->menu());
-                continue;
-            }
-            if (action->isSeparator() || !action->data().isValid())
-                continue;
-            const UINT id = action->data().toUInt();
-            QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
-            connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
-            CommandUi ui(id);
-            RunUpdate(ui);
-            action->setEnabled(ui.IsEnabled());
-        }
-    };
-    wire(menu.get());
+    RouteMenuCommands(menu.get(), true);
     HideReportItems(menu.get());
     if (show) {
         menu->exec(m_list->viewport()->mapToGlobal(pos));

@@ -8,12 +8,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
@@ -35,25 +33,7 @@ CDbStep1Page::CDbStep1Page(QWidget* parent) : QWizardPage(parent)
     setObjectName(QStringLiteral("step1"));
     setTitle(DbSheetText("ids_dbstep1"));
     auto* form = new QFormLayout;
-    auto addRow = [&](int id, const char* labelName, const char* labelText, QWidget* field) {
-        field->setObjectName(QString::number(id));
-        auto* label = new QLabel(QString::fromUtf8(labelText), this);
-        label->setObjectName(QString::fromLatin1(labelName));
-        label->setBuddy(field);
-        form->addRow(label, field);
-    };
-    auto* drivers = new QComboBox(this);
-    drivers->setMinimumWidth(DpiScaleX(300));
-    addRow(kDriverId, "driverLabel", "ODBC Driver:", drivers);
-    auto* hostEdit = new QLineEdit(this);
-    addRow(kHostId, "hostLabel", "Server:", hostEdit);
-    auto* userEdit = new QLineEdit(this);
-    addRow(kUserId, "userLabel", "User:", userEdit);
-    auto* passwordEdit = new QLineEdit(this);
-    passwordEdit->setEchoMode(QLineEdit::Password);
-    addRow(kPasswordId, "passwordLabel", "Password:", passwordEdit);
-    auto* databaseEdit = new QLineEdit(this);
-    addRow(kDatabaseId, "databaseLabel", "Database:", databaseEdit);
+    AddFields(form);
     auto* hint = new QLabel(QStringLiteral("Alphabets (A~Z, a~z) or digits (0~9); cannot begin with digits."), this);
     hint->setObjectName(QStringLiteral("hint"));
     // Translations run longer than the English: the sentence wraps instead of
@@ -68,10 +48,6 @@ CDbStep1Page::CDbStep1Page(QWidget* parent) : QWizardPage(parent)
     layout->addLayout(form);
     layout->addWidget(autoConnect);
     layout->addStretch(1);
-
-    connect(drivers, &QComboBox::currentIndexChanged, this, [this] { UpdateOkState(); });
-    for (QLineEdit* edit : {hostEdit, userEdit, passwordEdit, databaseEdit})
-        connect(edit, &QLineEdit::textChanged, this, [this] { UpdateOkState(); });
 }
 
 void CDbStep1Page::initializePage()

@@ -4,11 +4,14 @@
 #include "database/DbmsKind.h"
 #include "database/odbc/OdbcCalls.h"
 #include "libs/parlo/parlo.h"
+#include "platform/Dpi.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileStore.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QWidget>
 
@@ -35,6 +38,33 @@ bool IsOfferedDriver(const QString& name)
 }
 
 } // namespace
+
+void COdbcSourceImpl::AddFields(QFormLayout* form)
+{
+    auto addRow = [&](int id, const char* labelName, const char* labelText, QWidget* field) {
+        field->setObjectName(QString::number(id));
+        auto* label = new QLabel(QString::fromUtf8(labelText), owner);
+        label->setObjectName(QString::fromLatin1(labelName));
+        label->setBuddy(field);
+        form->addRow(label, field);
+    };
+    auto* driverList = new QComboBox(owner);
+    driverList->setMinimumWidth(DpiScaleX(300));
+    addRow(kDriverId, "driverLabel", "ODBC Driver:", driverList);
+    auto* hostEdit = new QLineEdit(owner);
+    addRow(kHostId, "hostLabel", "Server:", hostEdit);
+    auto* userEdit = new QLineEdit(owner);
+    addRow(kUserId, "userLabel", "User:", userEdit);
+    auto* passwordEdit = new QLineEdit(owner);
+    passwordEdit->setEchoMode(QLineEdit::Password);
+    addRow(kPasswordId, "passwordLabel", "Password:", passwordEdit);
+    auto* databaseEdit = new QLineEdit(owner);
+    addRow(kDatabaseId, "databaseLabel", "Database:", databaseEdit);
+
+    QObject::connect(driverList, &QComboBox::currentIndexChanged, owner, [this] { UpdateOkState(); });
+    for (QLineEdit* edit : {hostEdit, userEdit, passwordEdit, databaseEdit})
+        QObject::connect(edit, &QLineEdit::textChanged, owner, [this] { UpdateOkState(); });
+}
 
 bool IsValidDbName(const QString& text)
 {

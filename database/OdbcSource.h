@@ -12,6 +12,7 @@
 
 #include <vector>
 
+class QFormLayout;
 class QWidget;
 
 class COdbcSourceImpl
@@ -36,6 +37,11 @@ public:
 
     // The chosen driver's name; empty when none is chosen.
     QString Driver() const;
+
+    // Makes the driver list and the server, user, password and database fields,
+    // children of the owner, as labelled rows of `form`; each change checks the
+    // input again (UpdateOkState).
+    void AddFields(QFormLayout* form);
 
     // Fills `drivers` and the controls from the driver manager and the profile.
     void Load();

@@ -1,5 +1,7 @@
 #include "imagefiles/SerFile.h"
 
+#include "imagefiles/PositionalIo.h"
+
 #include "imaging/FilterSupport.h"
 #include "imaging/LargeBlocks.h"
 
@@ -57,39 +59,6 @@ void PutInt32(std::uint8_t* bytes, std::size_t offset, std::int32_t value)
         bytes[offset + std::size_t(i)] = std::uint8_t(std::uint32_t(value) >> (8 * i));
 }
 
-// Reads or writes all `size` bytes at `offset`, going on after short transfers.
-bool ReadFully(int fd, void* data, std::int64_t size, std::int64_t offset)
-{
-    auto* p = static_cast<char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::pread(fd, p, std::size_t(std::min<std::int64_t>(size, 1 << 30)), off_t(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= n;
-        offset += n;
-    }
-    return true;
-}
-
-bool WriteFully(int fd, const void* data, std::int64_t size, std::int64_t offset)
-{
-    const auto* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd, p, std::size_t(std::min<std::int64_t>(size, 1 << 30)), off_t(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= n;
-        offset += n;
-    }
-    return true;
-}
-
 bool Truncate(int fd, std::int64_t size)
 {
     int result;
@@ -143,7 +112,7 @@ bool ReadRowsReversed(int fd, std::uint8_t* samples, std::size_t rowBytes, int h
             continue;
         // A short read: row by row, which goes on after partial transfers.
         for (int k = 0; k < count; ++k)
-            if (!ReadFully(fd, parts[k].iov_base, std::int64_t(rowBytes), at + std::int64_t(k) * std::int64_t(rowBytes)))
+            if (!ReadFullyAt(fd, parts[k].iov_base, rowBytes, std::uint64_t(at) + std::uint64_t(k) * rowBytes))
                 return false;
     }
     return true;
@@ -242,7 +211,8 @@ bool CopyRange(int in, std::int64_t from, int out, std::int64_t to, std::int64_t
         const std::int64_t chunk = std::min(size, bufferSize);
         const off_t data = ::lseek(in, off_t(from), SEEK_DATA);
         const bool hole = (data < 0 && errno == ENXIO) || (data >= 0 && std::int64_t(data) >= from + chunk);
-        if (!hole && (!ReadFully(in, buffer, chunk, from) || !WriteFully(out, buffer, chunk, to)))
+        if (!hole && (!ReadFullyAt(in, buffer, std::size_t(chunk), std::uint64_t(from))
+                     || !WriteFullyAt(out, buffer, std::size_t(chunk), std::uint64_t(to))))
             return false;
         from += chunk;
         to += chunk;
@@ -305,7 +275,7 @@ int ReadSerHeader(const QString& path, SerState* state)
     auto handle = std::make_shared<SerHandle>(fd, path);
 
     std::array<std::uint8_t, 178> header{};
-    if (!ReadFully(fd, header.data(), kHeaderSize, 0))
+    if (!ReadFullyAt(fd, header.data(), kHeaderSize, 0))
         return kSerInvalid;
     SerState checked;
     checked.header = header;
@@ -431,7 +401,7 @@ bool DeleteSerFrames(SerState* state)
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[std::size_t(block)]);
     if (!buffer)
         return discard();
-    if (!WriteFully(out, header.data(), kHeaderSize, 0)
+    if (!WriteFullyAt(out, header.data(), kHeaderSize, 0)
         || !CopyRange(fd, kHeaderSize, out, kHeaderSize, removed - kHeaderSize, buffer.get(), block)
         || !CopyRange(fd, after, out, removed, std::int64_t(info.st_size) - after, buffer.get(), block)
         || !Truncate(out, std::int64_t(info.st_size) - s) || ::fsync(out) != 0)

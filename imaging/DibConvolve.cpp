@@ -96,11 +96,10 @@ int DibConvolve(PackedDib* dib, const KERNAL* kernel, int passes, int strength)
         return 1;
 
     const std::size_t bytes = PixelArrayBytes(dib);
-    ScratchBuffer copy(bytes);
+    const PixelCopy copy(dib);
     if (!copy)
         return 0;
     std::uint8_t* pixels = DibBits(dib);
-    std::memcpy(copy.Data(), pixels, bytes);
 
     ConvolveJob job;
     job.stride = DibStride(dib);

@@ -25,12 +25,10 @@ int DibEdgeSobel(PackedDib* dib)
         return 0;
     if (!IsGreyOrRgb(dib) || dib->biWidth < 3 || dib->biHeight < 3)
         return 1;
-    const std::size_t bytes = PixelArrayBytes(dib);
-    ScratchBuffer copy(bytes);
+    const PixelCopy copy(dib);
     if (!copy)
         return 0;
     std::uint8_t* pixels = DibBits(dib);
-    std::memcpy(copy.Data(), pixels, bytes);
     const std::ptrdiff_t stride = std::ptrdiff_t(DibStride(dib));
     const std::ptrdiff_t bpp = dib->biBitCount / 8;
     const std::ptrdiff_t rowBytes = std::ptrdiff_t(RowBytes(dib));

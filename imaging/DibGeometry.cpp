@@ -100,6 +100,24 @@ void Install(PackedDib** slot, PackedDib* fresh)
     *slot = fresh;
 }
 
+// Copies the width x height pixels at (left, top) of `from` to the top left of
+// `to`, which has the same bit count.
+void CopyPixels(const PackedDib* from, PackedDib* to, int left, int top, int width, int height)
+{
+    const int bits = from->biBitCount;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* in = DibRow(from, top + y);
+        std::uint8_t* out = DibRow(to, y);
+        if (bits == 8 || bits == 24) {
+            const std::size_t bytes = std::size_t(bits / 8);
+            std::memcpy(out, in + std::size_t(left) * bytes, std::size_t(width) * bytes);
+        } else {
+            for (int x = 0; x < width; ++x)
+                WritePixel(out, x, bits, ReadPixel(in, left + x, bits));
+        }
+    }
+}
+
 enum class Turn { Cw, Half, Ccw };
 
 int QuarterTurn(PackedDib** slot, Turn turn)
@@ -380,17 +398,7 @@ int DibCrop(PackedDib** slot, int left, int top, int right, int bottom)
     if (!fresh)
         return 0;
     fresh->biSizeImage = std::uint32_t(DibStride(width, bits) * std::size_t(height));
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* in = DibRow(old, top + y);
-        std::uint8_t* out = DibRow(fresh, y);
-        if (bits == 8 || bits == 24) {
-            const std::size_t bytes = std::size_t(bits / 8);
-            std::memcpy(out, in + std::size_t(left) * bytes, std::size_t(width) * bytes);
-        } else {
-            for (int x = 0; x < width; ++x)
-                WritePixel(out, x, bits, ReadPixel(in, left + x, bits));
-        }
-    }
+    CopyPixels(old, fresh, left, top, width, height);
     Install(slot, fresh);
     return 1;
 }
@@ -403,21 +411,10 @@ PackedDib* DibCopyRect(const PackedDib* dib, int left, int top, int width, int h
     if (left < 0 || top < 0 || width < 1 || height < 1 || width > dib->biWidth - left ||
         height > dib->biHeight - top)
         return nullptr;
-    const int bits = dib->biBitCount;
     PackedDib* fresh = AllocateLike(dib, width, height);
     if (!fresh)
         return nullptr;
     fresh->biSizeImage = 0;
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* in = DibRow(dib, top + y);
-        std::uint8_t* out = DibRow(fresh, y);
-        if (bits == 8 || bits == 24) {
-            const std::size_t bytes = std::size_t(bits / 8);
-            std::memcpy(out, in + std::size_t(left) * bytes, std::size_t(width) * bytes);
-        } else {
-            for (int x = 0; x < width; ++x)
-                WritePixel(out, x, bits, ReadPixel(in, left + x, bits));
-        }
-    }
+    CopyPixels(dib, fresh, left, top, width, height);
     return fresh;
 }

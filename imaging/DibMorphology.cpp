@@ -185,12 +185,10 @@ int Weighted(PackedDib* dib, const KernelCell* cells, const std::int32_t* weight
     if (!fullTable && !(palette = DibCreatePalette(dib)))
         return 0;
     const int entries = DibMorphologyTableEntries(dib);
-    const std::size_t bytes = PixelArrayBytes(dib);
-    ScratchBuffer copy(bytes);
+    const PixelCopy copy(dib);
     if (!copy)
         return 0;
     std::uint8_t* pixels = DibBits(dib);
-    std::memcpy(copy.Data(), pixels, bytes);
     const std::ptrdiff_t stride = std::ptrdiff_t(DibStride(dib));
     const int width = dib->biWidth, height = dib->biHeight;
     const int sign = dilate ? -1 : 1; // dilation reads the reflected cells

@@ -587,11 +587,10 @@ int DibRankFilter(PackedDib* dib, int window, int passes, int rankPercent)
     }
 
     const std::size_t bytes = PixelArrayBytes(dib);
-    ScratchBuffer copy(bytes);
+    const PixelCopy copy(dib);
     if (!copy)
         return 0;
     std::uint8_t* pixels = DibBits(dib);
-    std::memcpy(copy.Data(), pixels, bytes);
 
     RankJob job{};
     job.stride = std::ptrdiff_t(DibStride(dib));

@@ -1,6 +1,7 @@
 #include "imaging/FilterSupport.h"
 
 #include <algorithm>
+#include <cstring>
 #include <system_error>
 
 #if defined(__linux__)
@@ -67,6 +68,12 @@ bool IsGreyOrRgb(const PackedDib* dib)
 ScratchBuffer::ScratchBuffer(std::size_t bytes)
     : m_block(DibAllocate(std::max<std::size_t>(bytes, 1)))
 {
+}
+
+PixelCopy::PixelCopy(const PackedDib* dib) : ScratchBuffer(PixelArrayBytes(dib))
+{
+    if (*this)
+        std::memcpy(Data(), DibBits(dib), PixelArrayBytes(dib));
 }
 
 ScratchBuffer::~ScratchBuffer()

@@ -45,6 +45,14 @@ private:
     PackedDib* m_block;
 };
 
+// A scratch copy of an image's pixel array, for the filters that read the old
+// pixels while they write the new ones; empty (false) without the memory.
+class PixelCopy : public ScratchBuffer
+{
+public:
+    explicit PixelCopy(const PackedDib* dib);
+};
+
 // Clears the upper halves of the AVX registers when the processor has them. Code
 // elsewhere in the process (Qt's string routines among it) can return with them
 // still in use, and the threads it starts inherit that state; from then on every

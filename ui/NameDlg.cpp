@@ -2,6 +2,7 @@
 
 #include "libs/parlo/parlo.h"
 #include "platform/Dpi.h"
+#include "ui/Texts.h"
 
 #include <QDialogButtonBox>
 #include <QLineEdit>
@@ -47,4 +48,19 @@ void CNameDlg::ReadName()
     m_name = m_edit->text().trimmed();
     if (m_name.size() >= m_maxLength)
         m_name.truncate(std::max(0, m_maxLength - 1));
+}
+
+CUniqueNameDlg::CUniqueNameDlg(const QString& initialName, QStringList names, int maxLength, QWidget* parent)
+    : CNameDlg(initialName, maxLength, true, parent), m_names(std::move(names)), m_initialName(initialName)
+{
+}
+
+void CUniqueNameDlg::OnOK()
+{
+    ReadName();
+    if ((m_initialName.isEmpty() || m_name != m_initialName) && m_names.contains(m_name)) {
+        AfxMessageBox(Text(u"ids_errsamename"), MB_ICONINFORMATION);
+        return;
+    }
+    CNameDlg::OnOK();
 }

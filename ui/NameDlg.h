@@ -7,6 +7,7 @@
 #include "ui/Dialog.h"
 
 #include <QString>
+#include <QStringList>
 
 class QLineEdit;
 class QPushButton;
@@ -47,4 +48,22 @@ private:
     bool m_nameRequired;
     QLineEdit* m_edit;
     QPushButton* m_ok;
+};
+
+// Names an entry of a list in which no two entries share a name (presets): OK
+// refuses a name that one of `names` has, exactly, with an information box
+// ("ids_errsamename"), unless it is the name the dialog opened with. A name is
+// required.
+class CUniqueNameDlg : public CNameDlg
+{
+    Q_OBJECT
+public:
+    CUniqueNameDlg(const QString& initialName, QStringList names, int maxLength, QWidget* parent = nullptr);
+
+protected:
+    void OnOK() override;
+
+private:
+    QStringList m_names;
+    QString m_initialName;
 };

@@ -66,6 +66,18 @@ void PresetListEditor::ShowName(int row, const QString& name)
         item->setText(1, name);
 }
 
+void PresetListEditor::RenameSelected(const std::function<std::optional<QString>(int row)>& ask)
+{
+    const int row = SelectedRow();
+    if (row < 0)
+        return;
+    const std::optional<QString> name = ask(row);
+    if (!name)
+        return;
+    m_source.RenamePreset(row, *name);
+    ShowName(row, m_source.PresetName(row));
+}
+
 void PresetListEditor::RemoveSelected()
 {
     const int row = SelectedRow();

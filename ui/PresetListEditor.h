@@ -7,8 +7,23 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 class QPushButton;
 class QTreeWidget;
+
+// The control ids of every preset manager's list and buttons.
+struct PresetManagerIds
+{
+    static constexpr int kListId = 1136;
+    static constexpr int kRenameId = 1340;
+    static constexpr int kRemoveId = 1343;
+    static constexpr int kUpId = 1346;
+    static constexpr int kDownId = 1350;
+    static constexpr int kImportId = 1334;
+    static constexpr int kExportId = 1329;
+};
 
 // What the editor needs of a preset list.
 class PresetListSource
@@ -18,6 +33,8 @@ public:
     virtual int PresetCount() const = 0;
     virtual QString PresetName(int row) const = 0;
     virtual void RemovePreset(int row) = 0;
+    // Only lists with a Rename button are renamed.
+    virtual void RenamePreset(int, const QString&) {}
     // Only lists with Up and Down buttons are reordered.
     virtual void SwapPresets(int, int) {}
 };
@@ -52,6 +69,9 @@ public:
     // Shows a renamed preset's new name.
     void ShowName(int row, const QString& name);
 
+    // Renames the selected preset to what `ask` answers for its row (nothing: the
+    // user cancelled) and shows the name the preset then has.
+    void RenameSelected(const std::function<std::optional<QString>(int row)>& ask);
     void RemoveSelected();
     void MoveSelectedUp();
     void MoveSelectedDown();

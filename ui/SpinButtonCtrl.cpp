@@ -7,25 +7,40 @@
 
 #include <algorithm>
 
-CSpinButtonCtrl::CSpinButtonCtrl(QWidget* parent) : QWidget(parent)
+void MakeSpinArrows(QWidget* owner, QToolButton*& up, QToolButton*& down, const std::function<void(int)>& step)
 {
-    m_up = new QToolButton(this);
-    m_up->setArrowType(Qt::UpArrow);
-    m_up->setAutoRepeat(true);
-    m_down = new QToolButton(this);
-    m_down->setArrowType(Qt::DownArrow);
-    m_down->setAutoRepeat(true);
-    for (QToolButton* b : {m_up, m_down}) {
+    up = new QToolButton(owner);
+    up->setArrowType(Qt::UpArrow);
+    down = new QToolButton(owner);
+    down->setArrowType(Qt::DownArrow);
+    for (QToolButton* b : {up, down}) {
+        b->setAutoRepeat(true);
         b->setFocusPolicy(Qt::NoFocus);
         b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     }
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(owner);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(m_up);
-    layout->addWidget(m_down);
-    connect(m_up, &QToolButton::clicked, this, [this] { Step(1); });
-    connect(m_down, &QToolButton::clicked, this, [this] { Step(-1); });
+    layout->addWidget(up);
+    layout->addWidget(down);
+    QObject::connect(up, &QToolButton::clicked, owner, [step] { step(1); });
+    QObject::connect(down, &QToolButton::clicked, owner, [step] { step(-1); });
+}
+
+bool StepOnArrowKey(const QEvent* event, const std::function<void(int)>& step)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<const QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Up && key != Qt::Key_Down)
+        return false;
+    step(key == Qt::Key_Up ? 1 : -1);
+    return true;
+}
+
+CSpinButtonCtrl::CSpinButtonCtrl(QWidget* parent) : QWidget(parent)
+{
+    MakeSpinArrows(this, m_up, m_down, [this](int delta) { Step(delta); });
 }
 
 void CSpinButtonCtrl::SetBuddy(QLineEdit* buddy)
@@ -59,12 +74,7 @@ void CSpinButtonCtrl::Step(int delta)
 
 bool CSpinButtonCtrl::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_buddy && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Up || key == Qt::Key_Down) {
-            Step(key == Qt::Key_Up ? 1 : -1);
-            return true;
-        }
-    }
+    if (watched == m_buddy && StepOnArrowKey(event, [this](int delta) { Step(delta); }))
+        return true;
     return QWidget::eventFilter(watched, event);
 }

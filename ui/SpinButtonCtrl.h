@@ -7,8 +7,16 @@
 
 #include <functional>
 
+class QEvent;
 class QLineEdit;
 class QToolButton;
+
+// The arrows of a spin control: an up and a down button stacked over the whole of
+// `owner`, repeating while held, each click calling `step` with +1 or -1.
+void MakeSpinArrows(QWidget* owner, QToolButton*& up, QToolButton*& down, const std::function<void(int)>& step);
+// A key press of Up or Down in a spin control's field calls `step` with +1 or -1
+// and is taken (true); any other event is left to the field.
+bool StepOnArrowKey(const QEvent* event, const std::function<void(int)>& step);
 
 class CSpinButtonCtrl : public QWidget
 {

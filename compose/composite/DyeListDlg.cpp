@@ -8,6 +8,7 @@
 #include "libs/parlo/parlo.h"
 #include "platform/MessageBox.h"
 #include "platform/WholeFile.h"
+#include "ui/NamedControls.h"
 #include "ui/Texts.h"
 
 #include <QColorDialog>
@@ -28,13 +29,6 @@ namespace {
 constexpr int kMinWavelength = 300;
 constexpr int kMaxWavelength = 800;
 
-template <class T>
-T* Named(T* widget, int id)
-{
-    widget->setObjectName(CDialog::ControlName(id));
-    return widget;
-}
-
 } // namespace
 
 // ---- new dye ----
@@ -50,21 +44,6 @@ CDialogNewDye::CDialogNewDye(const QString& name, QWidget* parent) : CDialog(par
 }
 
 QString CDialogNewDye::Name() const { return Item<QLineEdit>(kNameId)->text(); }
-
-std::function<int(CDialogNewDye&)>& CDialogNewDye::Runner()
-{
-    static std::function<int(CDialogNewDye&)> run;
-    return run;
-}
-
-int CDialogNewDye::Run()
-{
-    if (!Runner())
-        return DoModal();
-    setVisible(true);
-    hide();
-    return Runner()(*this);
-}
 
 void CDialogNewDye::OnInitDialog() { parlo_dialog(this, QStringLiteral("IDD_DIALOG_NEW_DYE")); }
 

@@ -5,6 +5,7 @@
 
 #include "compose/composite/CompositeMath.h"
 #include "ui/Dialog.h"
+#include "ui/RunnableDialog.h"
 
 #include <QByteArray>
 #include <QString>
@@ -27,17 +28,13 @@ struct DyeEntry
 };
 
 // Asks for a new dye's name (edit 1031).
-class CDialogNewDye : public CDialog
+class CDialogNewDye : public CDialog, public RunnableDialog<CDialogNewDye>
 {
     Q_OBJECT
 public:
     static constexpr int kNameId = 1031;
     explicit CDialogNewDye(const QString& name, QWidget* parent = nullptr);
     QString Name() const;
-
-    // When set, answers in place of the modal loop (tests).
-    static std::function<int(CDialogNewDye& dialog)>& Runner();
-    int Run();
 
 protected:
     void OnInitDialog() override;

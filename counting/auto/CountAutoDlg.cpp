@@ -14,6 +14,7 @@
 #include "res/CommandIds.h"
 #include "platform/OwnedMenus.h"
 #include "ui/MenuResource.h"
+#include "ui/NamedControls.h"
 #include "ui/Texts.h"
 #include "view/ScopeView.h"
 
@@ -90,13 +91,6 @@ private:
     CCountAutoDlg* m_owner;
 };
 
-template <class T>
-T* CountAutoDlgNamed(T* widget, int id)
-{
-    widget->setObjectName(CDialog::ControlName(id));
-    return widget;
-}
-
 } // namespace
 
 CMFCMenuButtonCountAutoAdd::CMFCMenuButtonCountAutoAdd(QWidget* parent) : QPushButton(parent)
@@ -117,12 +111,12 @@ CMFCMenuButtonCountAutoAdd::CMFCMenuButtonCountAutoAdd(QWidget* parent) : QPushB
 CCountAutoDlg::CCountAutoDlg(CScopeView* view)
     : CDialog(view),
       m_view(view),
-      m_list(CountAutoDlgNamed(new QTableWidget(this), count_auto_ids::kList)),
-      m_add(CountAutoDlgNamed(new CMFCMenuButtonCountAutoAdd(this), count_auto_ids::kAdd)),
-      m_delete(CountAutoDlgNamed(new QPushButton(this), count_auto_ids::kDelete)),
-      m_edit(CountAutoDlgNamed(new QPushButton(this), count_auto_ids::kEdit)),
-      m_options(CountAutoDlgNamed(new QPushButton(this), count_auto_ids::kOptions)),
-      m_preset(CountAutoDlgNamed(new QPushButton(this), count_auto_ids::kPreset))
+      m_list(Named(new QTableWidget(this), count_auto_ids::kList)),
+      m_add(Named(new CMFCMenuButtonCountAutoAdd(this), count_auto_ids::kAdd)),
+      m_delete(Named(new QPushButton(this), count_auto_ids::kDelete)),
+      m_edit(Named(new QPushButton(this), count_auto_ids::kEdit)),
+      m_options(Named(new QPushButton(this), count_auto_ids::kOptions)),
+      m_preset(Named(new QPushButton(this), count_auto_ids::kPreset))
 {
     m_list->setColumnCount(4);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -6,6 +6,7 @@
 #include "libs/parlo/parlo.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileStore.h"
+#include "ui/NamedControls.h"
 #include "ui/SpinButtonCtrl.h"
 #include "ui/SvgResource.h"
 #include "ui/Texts.h"
@@ -36,20 +37,6 @@ constexpr UINT kIconPick = 492;
 constexpr UINT kIconExclude = 493;
 constexpr int kToleranceChars = 3;
 constexpr int kToleranceSpinTop = 255;
-
-template <class T>
-T* CountColorCubeDlgNamed(T* widget, int id)
-{
-    widget->setObjectName(CDialog::ControlName(id));
-    return widget;
-}
-
-QLabel* CountColorCubeDlgNamedLabel(const QString& name, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    return label;
-}
 
 // Typing stops at three characters, as the edit's text limit does; a longer
 // value the page writes itself (a deep image's stored tolerance) still shows.
@@ -89,9 +76,9 @@ CCountMethodPage::CCountMethodPage(CCountAutoDlg* owner, int index, const QStrin
       m_name(name),
       m_color(color),
       m_extra(extra),
-      m_nameEdit(CountColorCubeDlgNamed(new QLineEdit(this), 1057)),
-      m_options(CountColorCubeDlgNamed(new QPushButton(this), 1103)),
-      m_preset(CountColorCubeDlgNamed(new QPushButton(this), 1542))
+      m_nameEdit(Named(new QLineEdit(this), 1057)),
+      m_options(Named(new QPushButton(this), 1103)),
+      m_preset(Named(new QPushButton(this), 1542))
 {
     setModal(false);
     connect(m_options, &QPushButton::clicked, this, [this] {
@@ -106,6 +93,24 @@ CCountMethodPage::CCountMethodPage(CCountAutoDlg* owner, int index, const QStrin
 CScopeView* CCountMethodPage::View() const { return m_owner->View(); }
 
 void CCountMethodPage::TakeCategoryName() { m_name = m_nameEdit->text().trimmed(); }
+
+QHBoxLayout* CCountMethodPage::MakeNameRow()
+{
+    auto* row = new QHBoxLayout;
+    row->addWidget(LabelNamed(QStringLiteral("nameLabel"), this));
+    row->addWidget(m_nameEdit, 1);
+    return row;
+}
+
+QHBoxLayout* CCountMethodPage::MakeButtonRow()
+{
+    auto* row = new QHBoxLayout;
+    row->addWidget(m_options);
+    row->addWidget(m_preset);
+    row->addStretch();
+    row->addWidget(MakeOkCancelButtons(&m_ok));
+    return row;
+}
 
 void CCountMethodPage::TakeName()
 {
@@ -153,16 +158,16 @@ CCountColorCubeDlg::CCountColorCubeDlg(CCountAutoDlg* owner)
 CCountColorCubeDlg::CCountColorCubeDlg(CCountAutoDlg* owner, int index, const QString& name, std::uint32_t color,
                                        const CountExtra& extra, const std::vector<CountCubeRange>& cubes)
     : CCountMethodPage(owner, index, name, color, extra),
-      m_addButton(CountColorCubeDlgNamed(new QToolButton(this), 1092)),
-      m_excludeButton(CountColorCubeDlgNamed(new QToolButton(this), 1101)),
+      m_addButton(Named(new QToolButton(this), 1092)),
+      m_excludeButton(Named(new QToolButton(this), 1101)),
       m_tolerances(ReadCubeTolerances(AppProfile(), CountColorCubeDlgImageBits(owner->View()))),
       m_cubes(cubes),
-      m_neighbourhood(CountColorCubeDlgNamed(new QComboBox(this), 1143)),
-      m_probe(CountColorCubeDlgNamed(new QLabel(this), 1449)),
-      m_toleranceEdits{CountColorCubeDlgNamed(new QLineEdit(this), 1039), CountColorCubeDlgNamed(new QLineEdit(this), 1041),
-                       CountColorCubeDlgNamed(new QLineEdit(this), 1050)},
-      m_toleranceSpins{CountColorCubeDlgNamed(new CSpinButtonCtrl(this), 1149), CountColorCubeDlgNamed(new CSpinButtonCtrl(this), 1167),
-                       CountColorCubeDlgNamed(new CSpinButtonCtrl(this), 1448)}
+      m_neighbourhood(Named(new QComboBox(this), 1143)),
+      m_probe(Named(new QLabel(this), 1449)),
+      m_toleranceEdits{Named(new QLineEdit(this), 1039), Named(new QLineEdit(this), 1041),
+                       Named(new QLineEdit(this), 1050)},
+      m_toleranceSpins{Named(new CSpinButtonCtrl(this), 1149), Named(new CSpinButtonCtrl(this), 1167),
+                       Named(new CSpinButtonCtrl(this), 1448)}
 {
     Build();
 }
@@ -170,7 +175,7 @@ CCountColorCubeDlg::CCountColorCubeDlg(CCountAutoDlg* owner, int index, const QS
 void CCountColorCubeDlg::Build()
 {
     auto* top = new QGridLayout;
-    top->addWidget(CountColorCubeDlgNamedLabel(QStringLiteral("nameLabel"), this), 0, 0);
+    top->addWidget(LabelNamed(QStringLiteral("nameLabel"), this), 0, 0);
     top->addWidget(m_nameEdit, 0, 1, 1, 3);
     top->addWidget(m_addButton, 1, 0);
     top->addWidget(m_excludeButton, 1, 1);
@@ -182,7 +187,7 @@ void CCountColorCubeDlg::Build()
     auto* tolerances = new QHBoxLayout(group);
     const char* labels[3] = {"redLabel", "greenLabel", "blueLabel"};
     for (int c = 0; c < 3; ++c) {
-        tolerances->addWidget(CountColorCubeDlgNamedLabel(QString::fromLatin1(labels[c]), group));
+        tolerances->addWidget(LabelNamed(QString::fromLatin1(labels[c]), group));
         tolerances->addWidget(m_toleranceEdits[c]);
         tolerances->addWidget(m_toleranceSpins[c]);
         tolerances->addStretch();
@@ -194,12 +199,7 @@ void CCountColorCubeDlg::Build()
         connect(m_toleranceEdits[c], &QLineEdit::textChanged, this, [this, c] { OnToleranceChanged(c); });
     }
 
-    auto* buttons = MakeOkCancelButtons(&m_ok);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(m_options);
-    bottom->addWidget(m_preset);
-    bottom->addStretch();
-    bottom->addWidget(buttons);
+    QHBoxLayout* bottom = MakeButtonRow();
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(group);
@@ -317,31 +317,23 @@ std::vector<PresetMenuEntry> CCountColorCubeDlg::PresetEntries() const
     return PresetMenuEntries(m_presets, ViewImageBits(View()));
 }
 
-void CCountColorCubeDlg::ManagePresetList()
-{
-    CCountColorCubePresetDlg manager;
-    ManagePresets(m_presets, View(), manager);
-}
+void CCountColorCubeDlg::ManagePresetList() { ManageList(m_presets); }
 
 void CCountColorCubeDlg::SavePreset()
 {
     QString name;
-    if (!AskNewPresetName(m_presets, View(), this, name))
+    if (!AskPresetName(m_presets, name))
         return;
-    TakeCategoryName();
     m_presets.push_back({name, m_name, ViewImageBits(View()), m_color, m_extra, m_cubes});
     StorePresetList(m_presets);
 }
 
 void CCountColorCubeDlg::ApplyPreset(std::size_t index)
 {
-    if (index >= m_presets.size())
+    const CountColorCubeSave* preset = TakePreset(m_presets, index);
+    if (!preset)
         return;
-    const CountColorCubeSave& preset = m_presets[index];
-    m_name = preset.category;
-    m_color = preset.color;
-    m_extra = preset.extra;
-    m_cubes = preset.cubes;
+    m_cubes = preset->cubes;
     // Writing the name sets OK by the cubes, as typing does.
     Refresh();
 }
@@ -366,17 +358,9 @@ CCountOtsuDlg::CCountOtsuDlg(int method, CCountAutoDlg* owner, int index, const 
                              std::uint32_t color, const CountExtra& extra)
     : CCountMethodPage(owner, index, name, color, extra), m_method(method)
 {
-    auto* top = new QHBoxLayout;
-    top->addWidget(CountColorCubeDlgNamedLabel(QStringLiteral("nameLabel"), this));
-    top->addWidget(m_nameEdit, 1);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(m_options);
-    bottom->addWidget(m_preset);
-    bottom->addStretch();
-    bottom->addWidget(MakeOkCancelButtons(&m_ok));
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addLayout(bottom);
+    layout->addLayout(MakeNameRow());
+    layout->addLayout(MakeButtonRow());
 }
 
 void CCountOtsuDlg::OnInitDialog()
@@ -409,29 +393,19 @@ void CCountOtsuDlg::NotifyOwner() { m_owner->OnOtsuPageClosed(m_accepted); }
 // The Otsu presets carry no bit count: every one is offered.
 std::vector<PresetMenuEntry> CCountOtsuDlg::PresetEntries() const { return PresetMenuEntries(m_presets); }
 
-void CCountOtsuDlg::ManagePresetList()
-{
-    CCountOtsuPresetDlg manager;
-    ManagePresets(m_presets, View(), manager);
-}
+void CCountOtsuDlg::ManagePresetList() { ManageList(m_presets); }
 
 void CCountOtsuDlg::SavePreset()
 {
     QString name;
-    if (!AskNewPresetName(m_presets, View(), this, name))
+    if (!AskPresetName(m_presets, name))
         return;
-    TakeCategoryName();
     m_presets.push_back({name, m_name, m_color, m_extra});
     StorePresetList(m_presets);
 }
 
 void CCountOtsuDlg::ApplyPreset(std::size_t index)
 {
-    if (index >= m_presets.size())
-        return;
-    const CountOtsuSave& preset = m_presets[index];
-    m_name = preset.category;
-    m_color = preset.color;
-    m_extra = preset.extra;
-    m_nameEdit->setText(m_name);
+    if (TakePreset(m_presets, index))
+        m_nameEdit->setText(m_name);
 }

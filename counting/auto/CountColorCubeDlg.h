@@ -6,7 +6,9 @@
 // colours and size limits.
 
 #include "counting/auto/CountAutoRules.h"
+#include "counting/presets/CountPresetDlg.h"
 #include "counting/presets/CountPresetRecords.h"
+#include "counting/presets/PresetMenus.h"
 #include "counting/view/CountRecords.h"
 #include "ui/Dialog.h"
 
@@ -18,6 +20,7 @@ class CCountAutoDlg;
 class CScopeView;
 class CSpinButtonCtrl;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -69,6 +72,42 @@ protected:
     virtual void ManagePresetList() = 0;
     // The name as typed, trimmed, becomes the category name (a preset's category).
     void TakeCategoryName();
+
+    // The row of the name's label and edit.
+    QHBoxLayout* MakeNameRow();
+    // The bottom row: Options, the preset button, then OK and Cancel at the right.
+    QHBoxLayout* MakeButtonRow();
+
+    // Runs the manager of the page's presets and reloads them after OK.
+    template <class Save>
+    void ManageList(std::vector<Save>& presets, bool rgbMode = true)
+    {
+        CCountPreset<Save> manager(rgbMode);
+        ManagePresets(presets, View(), manager);
+    }
+    // Asks for a new preset's name; on OK the name as typed becomes the category
+    // name, which the preset keeps.
+    template <class Save>
+    bool AskPresetName(const std::vector<Save>& presets, QString& name)
+    {
+        if (!AskNewPresetName(presets, View(), this, name))
+            return false;
+        TakeCategoryName();
+        return true;
+    }
+    // Takes the category name, colour and limits of the preset at `index`: the
+    // preset, or null when there is none.
+    template <class Save>
+    const Save* TakePreset(const std::vector<Save>& presets, std::size_t index)
+    {
+        if (index >= presets.size())
+            return nullptr;
+        const Save& preset = presets[index];
+        m_name = preset.category;
+        m_color = preset.color;
+        m_extra = preset.extra;
+        return &preset;
+    }
 
     CCountAutoDlg* m_owner;
     bool m_accepted = false;

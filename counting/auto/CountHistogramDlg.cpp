@@ -6,6 +6,7 @@
 #include "platform/Messages.h"
 #include "platform/ProfileStore.h"
 #include "ui/MFCEditWithReturn.h"
+#include "ui/NamedControls.h"
 #include "ui/SpinButtonCtrl.h"
 #include "ui/Texts.h"
 #include "view/ScopeView.h"
@@ -26,20 +27,6 @@ namespace {
 
 const QString kCountHistogramDlgTemplate = QStringLiteral("IDD_COUNT_HISTORGRAM");
 const QString kCountHistogramDlgSection = QStringLiteral("CountHistogramDlg");
-
-template <class T>
-T* CountHistogramDlgNamed(T* widget, int id)
-{
-    widget->setObjectName(CDialog::ControlName(id));
-    return widget;
-}
-
-QLabel* CountHistogramDlgNamedLabel(const QString& name, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    return label;
-}
 
 int ImageBits(const CScopeView* view)
 {
@@ -70,14 +57,14 @@ CCountHistogramDlg::CCountHistogramDlg(CCountAutoDlg* owner, bool rgb, int index
       m_rgb(rgb),
       m_maxLevel(CountMaxLevel(ImageBits(owner->View()))),
       m_markers(MarkersFromRange(range)),
-      m_lowEdit(CountHistogramDlgNamed(new CMFCEditWithReturn(wm::EditReturn, this), 1226)),
-      m_highEdit(CountHistogramDlgNamed(new CMFCEditWithReturn(wm::EditReturnHigh, this), 1214)),
-      m_lowSpin(CountHistogramDlgNamed(new CSpinButtonCtrl(this), 1229)),
-      m_highSpin(CountHistogramDlgNamed(new CSpinButtonCtrl(this), 1220)),
-      m_graph(CountHistogramDlgNamed(new CHistogramGraph(ImageBits(owner->View()) / 3, this, this), 1060)),
-      m_channels(CountHistogramDlgNamed(new QComboBox(this), 1106)),
-      m_showAll(CountHistogramDlgNamed(new QCheckBox(this), 1066)),
-      m_probe(CountHistogramDlgNamed(new QLabel(this), 1449))
+      m_lowEdit(Named(new CMFCEditWithReturn(wm::EditReturn, this), 1226)),
+      m_highEdit(Named(new CMFCEditWithReturn(wm::EditReturnHigh, this), 1214)),
+      m_lowSpin(Named(new CSpinButtonCtrl(this), 1229)),
+      m_highSpin(Named(new CSpinButtonCtrl(this), 1220)),
+      m_graph(Named(new CHistogramGraph(ImageBits(owner->View()) / 3, this, this), 1060)),
+      m_channels(Named(new QComboBox(this), 1106)),
+      m_showAll(Named(new QCheckBox(this), 1066)),
+      m_probe(Named(new QLabel(this), 1449))
 {
     m_graph->Channel = 2;
     m_graph->ShowCurves = 1;
@@ -103,14 +90,8 @@ void CCountHistogramDlg::Build()
     high->addWidget(m_highSpin);
     levels->addLayout(high, 1, 1);
     levels->addWidget(m_probe, 2, 0, 1, 2);
-    auto* name = new QHBoxLayout;
-    name->addWidget(CountHistogramDlgNamedLabel(QStringLiteral("nameLabel"), this));
-    name->addWidget(m_nameEdit, 1);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(m_options);
-    bottom->addWidget(m_preset);
-    bottom->addStretch();
-    bottom->addWidget(MakeOkCancelButtons(&m_ok));
+    QHBoxLayout* name = MakeNameRow();
+    QHBoxLayout* bottom = MakeButtonRow();
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_graph, 1);
     layout->addLayout(levels);
@@ -284,18 +265,13 @@ std::vector<PresetMenuEntry> CCountHistogramDlg::PresetEntries() const
     return PresetMenuEntries(m_presets, ViewImageBits(View()));
 }
 
-void CCountHistogramDlg::ManagePresetList()
-{
-    CCountHistogramPresetDlg manager(m_rgb);
-    ManagePresets(m_presets, View(), manager);
-}
+void CCountHistogramDlg::ManagePresetList() { ManageList(m_presets, m_rgb); }
 
 void CCountHistogramDlg::SavePreset()
 {
     QString name;
-    if (!AskNewPresetName(m_presets, View(), this, name))
+    if (!AskPresetName(m_presets, name))
         return;
-    TakeCategoryName();
     CountHistogramSave preset;
     preset.name = name;
     preset.category = m_name;
@@ -310,16 +286,13 @@ void CCountHistogramDlg::SavePreset()
 
 void CCountHistogramDlg::ApplyPreset(std::size_t index)
 {
-    if (index >= m_presets.size())
+    const CountHistogramSave* preset = TakePreset(m_presets, index);
+    if (!preset)
         return;
-    const CountHistogramSave& preset = m_presets[index];
-    m_name = preset.category;
-    m_color = preset.color;
-    m_extra = preset.extra;
     // A level past this image's top (a file edited by hand) sits on the top.
     for (int c = 0; c < 3; ++c) {
-        m_markers.lows[c] = std::uint16_t(std::min<int>(preset.low[std::size_t(c)], m_maxLevel));
-        m_markers.highs[c] = std::uint16_t(std::min<int>(preset.high[std::size_t(c)], m_maxLevel));
+        m_markers.lows[c] = std::uint16_t(std::min<int>(preset->low[std::size_t(c)], m_maxLevel));
+        m_markers.highs[c] = std::uint16_t(std::min<int>(preset->high[std::size_t(c)], m_maxLevel));
     }
     m_nameEdit->setText(m_name);
     // The page holds a category of its own now, which OK may take.

@@ -10,6 +10,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ProfileStore.h"
 #include "ui/ColorButton.h"
+#include "ui/NamedControls.h"
 #include "ui/Texts.h"
 
 #include <QCheckBox>
@@ -27,20 +28,6 @@
 namespace {
 
 const QString kTemplate = QStringLiteral("IDD_COUNT_OPTION");
-
-template <class T>
-T* Named(T* widget, int id)
-{
-    widget->setObjectName(CDialog::ControlName(id));
-    return widget;
-}
-
-QLabel* NamedLabel(const QString& name, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    return label;
-}
 
 } // namespace
 
@@ -63,19 +50,19 @@ CCountOptionDlg::CCountOptionDlg(CCountAutoDlg* owner, std::uint32_t objectColor
       m_preset(Named(new QPushButton(this), count_option_ids::kPreset))
 {
     auto* grid = new QGridLayout;
-    grid->addWidget(NamedLabel(QStringLiteral("colorLabel"), this), 0, 0);
+    grid->addWidget(LabelNamed(QStringLiteral("colorLabel"), this), 0, 0);
     grid->addWidget(m_objectColorButton, 0, 1);
-    grid->addWidget(NamedLabel(QStringLiteral("labelColorLabel"), this), 0, 2);
+    grid->addWidget(LabelNamed(QStringLiteral("labelColorLabel"), this), 0, 2);
     grid->addWidget(m_labelColorButton, 0, 3);
     grid->addWidget(m_area, 1, 0, 1, 4);
-    grid->addWidget(NamedLabel(QStringLiteral("minAreaLabel"), this), 2, 0);
+    grid->addWidget(LabelNamed(QStringLiteral("minAreaLabel"), this), 2, 0);
     grid->addWidget(m_minArea, 2, 1);
-    grid->addWidget(NamedLabel(QStringLiteral("maxAreaLabel"), this), 2, 2);
+    grid->addWidget(LabelNamed(QStringLiteral("maxAreaLabel"), this), 2, 2);
     grid->addWidget(m_maxArea, 2, 3);
     grid->addWidget(m_perimeter, 3, 0, 1, 4);
-    grid->addWidget(NamedLabel(QStringLiteral("minPerimeterLabel"), this), 4, 0);
+    grid->addWidget(LabelNamed(QStringLiteral("minPerimeterLabel"), this), 4, 0);
     grid->addWidget(m_minPerimeter, 4, 1);
-    grid->addWidget(NamedLabel(QStringLiteral("maxPerimeterLabel"), this), 4, 2);
+    grid->addWidget(LabelNamed(QStringLiteral("maxPerimeterLabel"), this), 4, 2);
     grid->addWidget(m_maxPerimeter, 4, 3);
     auto* buttons = MakeOkCancelButtons(&m_ok);
     auto* bottom = new QHBoxLayout;
@@ -236,17 +223,17 @@ CCountGlobalDlg::CCountGlobalDlg(QWidget* parent)
       m_labelType(Named(new QComboBox(this), count_global_ids::kLabelType))
 {
     auto* grid = new QGridLayout;
-    grid->addWidget(NamedLabel(QStringLiteral("outlineLabel"), this), 0, 0);
+    grid->addWidget(LabelNamed(QStringLiteral("outlineLabel"), this), 0, 0);
     grid->addWidget(m_outline, 0, 1);
-    grid->addWidget(NamedLabel(QStringLiteral("approximationLabel"), this), 1, 0);
+    grid->addWidget(LabelNamed(QStringLiteral("approximationLabel"), this), 1, 0);
     grid->addWidget(m_shape, 1, 1);
     grid->addWidget(m_withHoles, 2, 0, 1, 2);
     auto* group = new QGroupBox(this);
     group->setObjectName(QStringLiteral("labelGroup"));
     auto* labelGrid = new QGridLayout(group);
-    labelGrid->addWidget(NamedLabel(QStringLiteral("methodLabel"), group), 0, 0);
+    labelGrid->addWidget(LabelNamed(QStringLiteral("methodLabel"), group), 0, 0);
     labelGrid->addWidget(m_labelMethod, 0, 1);
-    labelGrid->addWidget(NamedLabel(QStringLiteral("typeLabel"), group), 1, 0);
+    labelGrid->addWidget(LabelNamed(QStringLiteral("typeLabel"), group), 1, 0);
     labelGrid->addWidget(m_labelType, 1, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);

@@ -15,6 +15,7 @@
 #include "ui/MFCColorPopupMenuEx.h"
 #include "platform/OwnedMenus.h"
 #include "ui/MenuResource.h"
+#include "ui/NamedControls.h"
 #include "ui/Texts.h"
 #include "view/SaveServices.h"
 #include "view/ScopeView.h"
@@ -65,20 +66,6 @@ std::vector<ManualCountMarkType>*& SharedDefaults()
     // Made at the first close of a dialog, kept for the whole run.
     static std::vector<ManualCountMarkType>* types = nullptr;
     return types;
-}
-
-template <class T>
-T* CountManualDlgNamed(T* widget, int id)
-{
-    widget->setObjectName(CDialog::ControlName(id));
-    return widget;
-}
-
-QLabel* CountManualDlgNamedLabel(const QString& name, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    return label;
 }
 
 QIcon EraseIcon(bool on) { return QIcon(QStringLiteral(":/svg/%1.svg").arg(on ? 146 : 161)); }
@@ -189,16 +176,16 @@ CCountManualAddDlg::CCountManualAddDlg(std::uint32_t defaultColor, QWidget* pare
       m_defaultColor(defaultColor),
       m_size(std::clamp(AppProfile().GetInt(kSection, QStringLiteral("size"), 3), 1, 7)),
       m_shape(std::clamp(AppProfile().GetInt(kSection, QStringLiteral("shape"), 0), 0, 6)),
-      m_nameEdit(CountManualDlgNamed(new QLineEdit(this), kNameId)),
-      m_color(CountManualDlgNamed(new CColorButton(defaultColor, this), kColorId)),
-      m_sizes(CountManualDlgNamed(new QComboBox(this), kSizeId)),
-      m_shapes(CountManualDlgNamed(new CComboBoxCountManualShape(this), kShapeId))
+      m_nameEdit(Named(new QLineEdit(this), kNameId)),
+      m_color(Named(new CColorButton(defaultColor, this), kColorId)),
+      m_sizes(Named(new QComboBox(this), kSizeId)),
+      m_shapes(Named(new CComboBoxCountManualShape(this), kShapeId))
 {
     auto* form = new QFormLayout;
-    form->addRow(CountManualDlgNamedLabel(QStringLiteral("nameLabel"), this), m_nameEdit);
-    form->addRow(CountManualDlgNamedLabel(QStringLiteral("colorLabel"), this), m_color);
-    form->addRow(CountManualDlgNamedLabel(QStringLiteral("sizeLabel"), this), m_sizes);
-    form->addRow(CountManualDlgNamedLabel(QStringLiteral("shapeLabel"), this), m_shapes);
+    form->addRow(LabelNamed(QStringLiteral("nameLabel"), this), m_nameEdit);
+    form->addRow(LabelNamed(QStringLiteral("colorLabel"), this), m_color);
+    form->addRow(LabelNamed(QStringLiteral("sizeLabel"), this), m_sizes);
+    form->addRow(LabelNamed(QStringLiteral("shapeLabel"), this), m_shapes);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(MakeOkCancelButtons());
@@ -241,15 +228,15 @@ CCountManualDlg::CCountManualDlg(CScopeView* view, std::vector<ManualCountMarkTy
     : CDialog(view ? view->window() : nullptr),
       m_view(view),
       m_showSequence(AppProfile().GetInt(kSection, QStringLiteral("showSeq"), 0) != 0),
-      m_list(CountManualDlgNamed(new QTableWidget(this), kListId)),
-      m_add(CountManualDlgNamed(new QPushButton(this), kAddId)),
-      m_delete(CountManualDlgNamed(new QPushButton(this), kDeleteId)),
-      m_reset(CountManualDlgNamed(new QPushButton(this), kResetId)),
-      m_preset(CountManualDlgNamed(new QPushButton(this), kPresetId)),
-      m_eraseButton(CountManualDlgNamed(new QPushButton(this), kEraseId)),
-      m_export(CountManualDlgNamed(new QPushButton(this), kExportId)),
-      m_sequence(CountManualDlgNamed(new QCheckBox(this), kShowSequenceId)),
-      m_close(CountManualDlgNamed(new QPushButton(this), 2))
+      m_list(Named(new QTableWidget(this), kListId)),
+      m_add(Named(new QPushButton(this), kAddId)),
+      m_delete(Named(new QPushButton(this), kDeleteId)),
+      m_reset(Named(new QPushButton(this), kResetId)),
+      m_preset(Named(new QPushButton(this), kPresetId)),
+      m_eraseButton(Named(new QPushButton(this), kEraseId)),
+      m_export(Named(new QPushButton(this), kExportId)),
+      m_sequence(Named(new QCheckBox(this), kShowSequenceId)),
+      m_close(Named(new QPushButton(this), 2))
 {
     m_types.swap(types);
     if (m_types.empty() && SharedDefaults())

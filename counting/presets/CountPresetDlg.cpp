@@ -1,7 +1,5 @@
 #include "counting/presets/CountPresetDlg.h"
 
-#include "libs/parlo/parlo.h"
-#include "platform/Dpi.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileStore.h"
 #include "platform/WholeFile.h"
@@ -10,12 +8,6 @@
 #include "ui/Texts.h"
 
 #include <QFile>
-#include <QFileDialog>
-#include <QHeaderView>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QStyle>
-#include <QTreeWidget>
 
 template <>
 PresetKind PresetKindOf<CountManualSaveV2>(bool)
@@ -35,39 +27,9 @@ QRect Dlu(int x, int y, int w, int h)
 
 // ---- name dialog ----
 
-CCountPresetNameDlg::CCountPresetNameDlg(const QString& initialName, std::vector<const QString*> names,
-                                         QWidget* parent)
-    : CNameDlg(initialName, 64, true, parent), m_names(std::move(names)), m_initialName(initialName)
+CCountPresetNameDlg::CCountPresetNameDlg(const QString& initialName, QStringList names, QWidget* parent)
+    : CUniqueNameDlg(initialName, std::move(names), 64, parent)
 {
-}
-
-std::function<int(CCountPresetNameDlg&)>& CCountPresetNameDlg::Runner()
-{
-    static std::function<int(CCountPresetNameDlg&)> run;
-    return run;
-}
-
-int CCountPresetNameDlg::Run()
-{
-    if (!Runner())
-        return DoModal();
-    setVisible(true); // initialises it
-    hide();
-    return Runner()(*this);
-}
-
-void CCountPresetNameDlg::OnOK()
-{
-    ReadName();
-    if (m_initialName.isEmpty() || m_name != m_initialName) {
-        for (const QString* name : m_names) {
-            if (name && *name == m_name) {
-                AfxMessageBox(Text(u"ids_errsamename"), MB_ICONINFORMATION);
-                return;
-            }
-        }
-    }
-    CNameDlg::OnOK();
 }
 
 // ---- manager ----
@@ -78,122 +40,43 @@ CCountPresetDlgBase::FileDialog& CCountPresetDlgBase::FileDialogRunner()
     return run;
 }
 
-std::function<int(CCountPresetDlgBase&)>& CCountPresetDlgBase::Runner()
-{
-    static std::function<int(CCountPresetDlgBase&)> run;
-    return run;
-}
-
-int CCountPresetDlgBase::Run()
-{
-    if (!Runner())
-        return DoModal();
-    setVisible(true);
-    hide();
-    return Runner()(*this);
-}
-
 CCountPresetDlgBase::CCountPresetDlgBase(const PresetKind& kind, QWidget* parent)
-    : CResizableDialog(parent), m_kind(kind), m_list(new QTreeWidget(this))
+    : CPresetManagerDlg(QStringLiteral("IDD_COUNT_PRESET"),
+                        {.size = Dlu(0, 0, 342, 204).size(),
+                         .list = Dlu(5, 6, 258, 193),
+                         .buttons = {Dlu(270, 6, 68, 16), Dlu(270, 28, 68, 16), Dlu(270, 50, 68, 16),
+                                     Dlu(270, 72, 68, 16), Dlu(270, 164, 68, 16), Dlu(270, 183, 68, 16)},
+                         .allColumnsShowFocus = true},
+                        parent)
+    , m_kind(kind)
 {
-    setWindowTitle(QStringLiteral("Management"));
-    resize(Dlu(0, 0, 342, 204).size());
-    m_list->setObjectName(ControlName(kListId));
-    m_list->setGeometry(Dlu(5, 6, 258, 193));
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setAllColumnsShowFocus(true);
-    m_list->header()->setStretchLastSection(false);
-    const struct
-    {
-        int id;
-        const char* text;
-        int y;
-    } buttons[] = {{kRenameId, "Rename...", 6}, {kRemoveId, "Remove", 28}, {kImportId, "Import...", 50},
-                   {kExportId, "Export...", 72}, {IDCANCEL, "Cancel", 164}, {IDOK, "OK", 183}};
-    for (const auto& b : buttons) {
-        auto* button = new QPushButton(QString::fromLatin1(b.text), this);
-        button->setObjectName(ControlName(b.id));
-        button->setGeometry(Dlu(270, b.y, 68, 16));
-        button->setAutoDefault(b.id == IDOK);
-        button->setDefault(b.id == IDOK);
-    }
-    m_editor = new PresetListEditor(m_list, *this,
-                                    {.rename = Item<QPushButton>(kRenameId),
-                                     .remove = Item<QPushButton>(kRemoveId),
-                                     .exportButton = Item<QPushButton>(kExportId)},
-                                    this);
-    connect(Item<QPushButton>(kRenameId), &QPushButton::clicked, this, &CCountPresetDlgBase::OnRename);
-    connect(Item<QPushButton>(kImportId), &QPushButton::clicked, this, &CCountPresetDlgBase::OnImport);
-    connect(Item<QPushButton>(kExportId), &QPushButton::clicked, this, &CCountPresetDlgBase::OnExport);
-    connect(Item<QPushButton>(IDOK), &QPushButton::clicked, this, &QDialog::accept);
-    connect(Item<QPushButton>(IDCANCEL), &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void CCountPresetDlgBase::OnInitDialog()
+std::optional<QString> CCountPresetDlgBase::AskNewName(int row)
 {
-    parlo_dialog(this, QStringLiteral("IDD_COUNT_PRESET"));
-    AnchorDlgItem(kListId, kAnchorTopLeft, kAnchorBottomRight);
-    for (int id : {kRenameId, kRemoveId, kImportId, kExportId})
-        AnchorDlgItem(id, kAnchorTopRight);
-    AnchorDlgItem(IDCANCEL, kAnchorBottomRight);
-    AnchorDlgItem(IDOK, kAnchorBottomRight);
-    m_editor->SetHeaders((m_list->width() - 2 * m_list->frameWidth()) - PresetListEditor::IndexWidth() -
-                         style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 8);
-    Fill();
-}
-
-void CCountPresetDlgBase::Fill()
-{
-    m_editor->Fill();
-}
-
-void CCountPresetDlgBase::SelectRow(int row)
-{
-    m_editor->SelectRow(row);
-}
-
-void CCountPresetDlgBase::OnRename()
-{
-    const int row = m_editor->SelectedRow();
-    if (row < 0)
-        return;
-    std::vector<QString> names;
+    QStringList names;
     for (std::size_t i = 0; i < Count(); ++i)
         names.push_back(NameAt(i));
-    std::vector<const QString*> pointers;
-    for (const QString& name : names)
-        pointers.push_back(&name);
-    CCountPresetNameDlg dialog(names[std::size_t(row)], pointers, this);
+    CCountPresetNameDlg dialog(names[row], names, this);
     if (dialog.Run() != IDOK)
-        return;
-    SetName(std::size_t(row), dialog.Name());
-    m_editor->ShowName(row, dialog.Name());
+        return std::nullopt;
+    return dialog.Name();
 }
 
-void CCountPresetDlgBase::OnRemove()
+QString CCountPresetDlgBase::ChooseFile(bool save)
 {
-    m_editor->RemoveSelected();
-}
-
-static QString ChooseFile(QWidget* owner, bool save, const QString& extension)
-{
+    const QString extension = QString::fromUtf16(m_kind.extension);
     const QString filter = QtNameFilters(MakePresetFileFilter(extension)).join(QStringLiteral(";;"));
-    if (CCountPresetDlgBase::FileDialogRunner())
-        return CCountPresetDlgBase::FileDialogRunner()(owner, save, filter, extension);
-    QFileDialog dialog(owner, QString(), QString(), filter);
-    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setDefaultSuffix(extension.mid(1));
-    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().front()
-                                                                                   : QString();
+    if (FileDialogRunner())
+        return FileDialogRunner()(this, save, filter, extension);
+    return RunFileDialog(save, filter, extension.mid(1));
 }
 
 void CCountPresetDlgBase::OnExport()
 {
     if (Count() == 0)
         return;
-    const QString extension = QString::fromUtf16(m_kind.extension);
-    const QString path = ChooseFile(this, true, extension);
+    const QString path = ChooseFile(true);
     if (path.isEmpty())
         return;
     // Written whole or not at all: a full disk keeps the file that was there.
@@ -205,7 +88,7 @@ void CCountPresetDlgBase::OnExport()
 
 void CCountPresetDlgBase::OnImport()
 {
-    const QString path = ChooseFile(this, false, QString::fromUtf16(m_kind.extension));
+    const QString path = ChooseFile(false);
     if (path.isEmpty())
         return;
     QFile file(path);

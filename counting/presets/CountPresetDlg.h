@@ -6,14 +6,11 @@
 #include "counting/presets/CountPresetRecords.h"
 #include "counting/presets/ManualPresets.h"
 #include "ui/NameDlg.h"
-#include "ui/PresetListEditor.h"
-#include "ui/ResizableDialog.h"
+#include "ui/PresetManagerDlg.h"
+#include "ui/RunnableDialog.h"
 
 #include <functional>
 #include <vector>
-
-class QPushButton;
-class QTreeWidget;
 
 template <>
 PresetKind PresetKindOf<CountManualSaveV2>(bool);
@@ -49,59 +46,33 @@ struct PresetCodec<CountManualSaveV2>
 
 // Asks for a new preset's name or a new name: a name another preset of the list
 // has is refused (exactly, so case counts) unless it is the one it had.
-class CCountPresetNameDlg : public CNameDlg
+class CCountPresetNameDlg : public CUniqueNameDlg, public RunnableDialog<CCountPresetNameDlg>
 {
     Q_OBJECT
 public:
-    CCountPresetNameDlg(const QString& initialName, std::vector<const QString*> names, QWidget* parent = nullptr);
-
-    // When set, runs the dialog in place of its modal loop (tests): the dialog is
-    // initialised, the runner answers IDOK or IDCANCEL.
-    static std::function<int(CCountPresetNameDlg& dialog)>& Runner();
-    int Run();
-
-protected:
-    void OnOK() override;
-
-private:
-    std::vector<const QString*> m_names;
-    QString m_initialName;
+    CCountPresetNameDlg(const QString& initialName, QStringList names, QWidget* parent = nullptr);
 };
 
 // The window of every manager; the template below gives it the list.
-class CCountPresetDlgBase : public CResizableDialog, private PresetListSource
+class CCountPresetDlgBase : public CPresetManagerDlg, public RunnableDialog<CCountPresetDlgBase>
 {
     Q_OBJECT
 public:
     static constexpr int kTemplateId = 1043;
-    static constexpr int kListId = 1136;
-    static constexpr int kRenameId = 1340;
-    static constexpr int kRemoveId = 1343;
-    static constexpr int kImportId = 1334;
-    static constexpr int kExportId = 1329;
 
     // Stands in for the save (true) and open dialogs: the chosen path, or empty
     // for Cancel. Tests answer the dialogs through it.
     using FileDialog = std::function<QString(QWidget* owner, bool save, const QString& filter, const QString& suffix)>;
     static FileDialog& FileDialogRunner();
-    // When set, runs a manager in place of its modal loop (tests).
-    static std::function<int(CCountPresetDlgBase& dialog)>& Runner();
-    int Run();
 
-    QTreeWidget* List() const { return m_list; }
-    void SelectRow(int row);
-
-    void OnRename();
-    void OnRemove();
-    void OnImport();
-    void OnExport();
+    void OnImport() override;
+    void OnExport() override;
 
 protected:
     explicit CCountPresetDlgBase(const PresetKind& kind, QWidget* parent);
 
-    void OnInitDialog() override;
     void OnOK() override;
-    void Fill();
+    std::optional<QString> AskNewName(int row) override;
 
     virtual std::size_t Count() const = 0;
     virtual QString NameAt(std::size_t index) const = 0;
@@ -118,15 +89,21 @@ private:
     int PresetCount() const override { return int(Count()); }
     QString PresetName(int row) const override { return NameAt(std::size_t(row)); }
     void RemovePreset(int row) override { Erase(std::size_t(row)); }
-
-    QTreeWidget* m_list;
-    PresetListEditor* m_editor = nullptr;
+    void RenamePreset(int row, const QString& name) override { SetName(std::size_t(row), name); }
+    QString ChooseFile(bool save);
 };
 
-template <class Dlg, class Save>
+// The manager of one record kind. The histogram page keeps one list per mode, RGB
+// (`rgbMode` true) or HSV; the other kinds keep one list.
+template <class Save>
 class CCountPreset : public CCountPresetDlgBase
 {
 public:
+    explicit CCountPreset(bool rgbMode = true, QWidget* parent = nullptr)
+        : CCountPresetDlgBase(PresetKindOf<Save>(rgbMode), parent), m_rgbMode(rgbMode)
+    {
+    }
+
     const std::vector<Save>& Presets() const { return m_presets; }
     std::vector<Save>& Presets() { return m_presets; }
 
@@ -134,11 +111,6 @@ public:
     void LoadStored(const ProfileStore& profile) { PresetCodec<Save>::Load(profile, m_presets, m_rgbMode); }
 
 protected:
-    explicit CCountPreset(bool rgbMode = true, QWidget* parent = nullptr)
-        : CCountPresetDlgBase(PresetKindOf<Save>(rgbMode), parent), m_rgbMode(rgbMode)
-    {
-    }
-
     std::size_t Count() const override { return m_presets.size(); }
     QString NameAt(std::size_t index) const override { return m_presets[index].name; }
     void SetName(std::size_t index, const QString& name) override { m_presets[index].name = name; }
@@ -162,39 +134,9 @@ protected:
     bool m_rgbMode;
 };
 
-class CCountAutoPresetDlg : public CCountPreset<CCountAutoPresetDlg, CountAutoSave>
-{
-public:
-    explicit CCountAutoPresetDlg(QWidget* parent = nullptr) : CCountPreset(true, parent) {}
-};
-
-class CCountColorCubePresetDlg : public CCountPreset<CCountColorCubePresetDlg, CountColorCubeSave>
-{
-public:
-    explicit CCountColorCubePresetDlg(QWidget* parent = nullptr) : CCountPreset(true, parent) {}
-};
-
-class CCountOtsuPresetDlg : public CCountPreset<CCountOtsuPresetDlg, CountOtsuSave>
-{
-public:
-    explicit CCountOtsuPresetDlg(QWidget* parent = nullptr) : CCountPreset(true, parent) {}
-};
-
-// The histogram page keeps one list per mode: RGB (true) or HSV.
-class CCountHistogramPresetDlg : public CCountPreset<CCountHistogramPresetDlg, CountHistogramSave>
-{
-public:
-    explicit CCountHistogramPresetDlg(bool rgbMode, QWidget* parent = nullptr) : CCountPreset(rgbMode, parent) {}
-};
-
-class CCountOptionsPresetDlg : public CCountPreset<CCountOptionsPresetDlg, CountOptionsSave>
-{
-public:
-    explicit CCountOptionsPresetDlg(QWidget* parent = nullptr) : CCountPreset(true, parent) {}
-};
-
-class CCountManualPresetDlg : public CCountPreset<CCountManualPresetDlg, CountManualSaveV2>
-{
-public:
-    explicit CCountManualPresetDlg(QWidget* parent = nullptr) : CCountPreset(true, parent) {}
-};
+using CCountAutoPresetDlg = CCountPreset<CountAutoSave>;
+using CCountColorCubePresetDlg = CCountPreset<CountColorCubeSave>;
+using CCountOtsuPresetDlg = CCountPreset<CountOtsuSave>;
+using CCountHistogramPresetDlg = CCountPreset<CountHistogramSave>;
+using CCountOptionsPresetDlg = CCountPreset<CountOptionsSave>;
+using CCountManualPresetDlg = CCountPreset<CountManualSaveV2>;

@@ -104,9 +104,9 @@ bool AskNewPresetName(const std::vector<Save>& list, CScopeView* view, QWidget* 
 {
     if (list.size() >= kMaxPresets)
         return false;
-    std::vector<const QString*> names;
+    QStringList names;
     for (const Save& record : list)
-        names.push_back(&record.name);
+        names.push_back(record.name);
     CCountPresetNameDlg dialog(QString(), names, parent);
     int result;
     {

@@ -27,6 +27,51 @@ ColumnInfo Describe(void* stmt, int column)
     return info;
 }
 
+// A fixed-size value of the column in the current row as C type `cType`; nothing
+// for NULL or a failed read (told through `error`).
+template <class T>
+std::optional<T> GetValue(void* stmt, int column, SQLSMALLINT cType, DbError* error)
+{
+    T value = 0;
+    SQLLEN indicator = 0;
+    const SQLRETURN rc = SQLGetData(stmt, SQLUSMALLINT(column + 1), cType, &value, sizeof value, &indicator);
+    if (!OdbcSucceeded(rc)) {
+        if (error)
+            *error = DbErrorFromHandle(SQL_HANDLE_STMT, stmt, rc);
+        return std::nullopt;
+    }
+    if (indicator == SQL_NULL_DATA)
+        return std::nullopt;
+    return value;
+}
+
+// Reads the column of the current row in parts through `buffer` (`size` bytes, of
+// which a part fills at most `usable`: a text's terminating NUL takes the rest)
+// and hands each part's byte count to `append`. False for NULL or a failed read
+// (told through `error`).
+template <class Append>
+bool GetInParts(void* stmt, int column, SQLSMALLINT cType, void* buffer, SQLLEN size, SQLLEN usable, DbError* error,
+                Append append)
+{
+    for (;;) {
+        SQLLEN indicator = 0;
+        const SQLRETURN rc = SQLGetData(stmt, SQLUSMALLINT(column + 1), cType, buffer, size, &indicator);
+        if (rc == SQL_NO_DATA)
+            return true;
+        if (!OdbcSucceeded(rc)) {
+            if (error)
+                *error = DbErrorFromHandle(SQL_HANDLE_STMT, stmt, rc);
+            return false;
+        }
+        if (indicator == SQL_NULL_DATA)
+            return false;
+        const bool partial = rc == SQL_SUCCESS_WITH_INFO && (indicator == SQL_NO_TOTAL || indicator > usable);
+        append(partial ? usable : indicator);
+        if (!partial)
+            return true;
+    }
+}
+
 } // namespace
 
 OdbcRecordset::OdbcRecordset(OdbcConnection& connection) : m_connection(connection) {}
@@ -147,30 +192,11 @@ std::optional<QString> OdbcRecordset::GetText(int column, DbError* error)
         return std::nullopt;
     QString result;
     SQLWCHAR buffer[2048];
-    for (;;) {
-        SQLLEN indicator = 0;
-        const SQLRETURN rc = SQLGetData(m_stmt, SQLUSMALLINT(column + 1), SQL_C_WCHAR, buffer, sizeof buffer,
-                                        &indicator);
-        if (rc == SQL_NO_DATA)
-            break;
-        if (!OdbcSucceeded(rc)) {
-            if (error)
-                *error = DbErrorFromHandle(SQL_HANDLE_STMT, m_stmt, rc);
-            return std::nullopt;
-        }
-        if (indicator == SQL_NULL_DATA)
-            return std::nullopt;
-        // A part that filled the buffer ends in the terminating NUL.
-        const qsizetype capacity = qsizetype(std::size(buffer)) - 1;
-        const bool partial = rc == SQL_SUCCESS_WITH_INFO
-                             && (indicator == SQL_NO_TOTAL || indicator / SQLLEN(sizeof(SQLWCHAR)) > capacity);
-        if (partial) {
-            result += FromWide(buffer, capacity);
-            continue;
-        }
-        result += FromWide(buffer, indicator / SQLLEN(sizeof(SQLWCHAR)));
-        break;
-    }
+    const SQLLEN usable = SQLLEN(sizeof buffer - sizeof(SQLWCHAR));
+    if (!GetInParts(m_stmt, column, SQL_C_WCHAR, buffer, sizeof buffer, usable, error, [&](SQLLEN bytes) {
+            result += FromWide(buffer, bytes / SQLLEN(sizeof(SQLWCHAR)));
+        }))
+        return std::nullopt;
     return result;
 }
 
@@ -178,34 +204,17 @@ std::optional<std::int64_t> OdbcRecordset::GetInt64(int column, DbError* error)
 {
     if (!m_stmt || m_eof)
         return std::nullopt;
-    SQLBIGINT value = 0;
-    SQLLEN indicator = 0;
-    const SQLRETURN rc = SQLGetData(m_stmt, SQLUSMALLINT(column + 1), SQL_C_SBIGINT, &value, sizeof value, &indicator);
-    if (!OdbcSucceeded(rc)) {
-        if (error)
-            *error = DbErrorFromHandle(SQL_HANDLE_STMT, m_stmt, rc);
+    const std::optional<SQLBIGINT> value = GetValue<SQLBIGINT>(m_stmt, column, SQL_C_SBIGINT, error);
+    if (!value)
         return std::nullopt;
-    }
-    if (indicator == SQL_NULL_DATA)
-        return std::nullopt;
-    return std::int64_t(value);
+    return std::int64_t(*value);
 }
 
 std::optional<double> OdbcRecordset::GetDouble(int column, DbError* error)
 {
     if (!m_stmt || m_eof)
         return std::nullopt;
-    double value = 0;
-    SQLLEN indicator = 0;
-    const SQLRETURN rc = SQLGetData(m_stmt, SQLUSMALLINT(column + 1), SQL_C_DOUBLE, &value, sizeof value, &indicator);
-    if (!OdbcSucceeded(rc)) {
-        if (error)
-            *error = DbErrorFromHandle(SQL_HANDLE_STMT, m_stmt, rc);
-        return std::nullopt;
-    }
-    if (indicator == SQL_NULL_DATA)
-        return std::nullopt;
-    return value;
+    return GetValue<double>(m_stmt, column, SQL_C_DOUBLE, error);
 }
 
 std::optional<QByteArray> OdbcRecordset::GetBinary(int column, DbError* error)
@@ -214,24 +223,8 @@ std::optional<QByteArray> OdbcRecordset::GetBinary(int column, DbError* error)
         return std::nullopt;
     QByteArray result;
     char buffer[65536];
-    for (;;) {
-        SQLLEN indicator = 0;
-        const SQLRETURN rc = SQLGetData(m_stmt, SQLUSMALLINT(column + 1), SQL_C_BINARY, buffer, sizeof buffer,
-                                        &indicator);
-        if (rc == SQL_NO_DATA)
-            break;
-        if (!OdbcSucceeded(rc)) {
-            if (error)
-                *error = DbErrorFromHandle(SQL_HANDLE_STMT, m_stmt, rc);
-            return std::nullopt;
-        }
-        if (indicator == SQL_NULL_DATA)
-            return std::nullopt;
-        const bool partial = rc == SQL_SUCCESS_WITH_INFO
-                             && (indicator == SQL_NO_TOTAL || indicator > SQLLEN(sizeof buffer));
-        result.append(buffer, partial ? qsizetype(sizeof buffer) : qsizetype(indicator));
-        if (!partial)
-            break;
-    }
+    if (!GetInParts(m_stmt, column, SQL_C_BINARY, buffer, sizeof buffer, sizeof buffer, error,
+                    [&](SQLLEN bytes) { result.append(buffer, qsizetype(bytes)); }))
+        return std::nullopt;
     return result;
 }

@@ -1,5 +1,6 @@
 #include "imagefiles/fits/FitsReader.h"
 
+#include "imagefiles/PositionalIo.h"
 #include "imagefiles/fits/FitsBands.h"
 #include "imagefiles/fits/FitsIo.h"
 #include "imagefiles/fits/FitsSamples.h"
@@ -107,24 +108,6 @@ struct OwnFd
     }
 };
 
-// Reads exactly `bytes` bytes at `offset`; false on an error or at the end of the
-// file.
-bool ReadAt(int fd, void* out, std::size_t bytes, std::uint64_t offset)
-{
-    auto* to = static_cast<std::uint8_t*>(out);
-    while (bytes > 0) {
-        const ssize_t got = ::pread(fd, to, bytes, off_t(offset));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        to += got;
-        bytes -= std::size_t(got);
-        offset += std::uint64_t(got);
-    }
-    return true;
-}
-
 // The samples of the primary image, a band of rows of one plane at a time, in their
 // stored form (big-endian; unsigned 16-bit samples with the sign bit flipped).
 // Files that store the samples as the reader takes them (BITPIX 8 with no scaling,
@@ -161,7 +144,7 @@ public:
         if (fd < 0)
             return;
         char magic[9] = {};
-        if (!ReadAt(fd, magic, sizeof magic, 0) || std::memcmp(magic, "SIMPLE  =", 9) != 0) {
+        if (!ReadFullyAt(fd, magic, sizeof magic, 0) || std::memcmp(magic, "SIMPLE  =", 9) != 0) {
             ::close(fd);
             return;
         }
@@ -179,7 +162,7 @@ public:
         const std::size_t rowBytes = std::size_t(m_width) * std::size_t(m_sampleBytes);
         if (m_fd.fd >= 0) {
             const std::uint64_t row = std::uint64_t(plane) * std::uint64_t(m_height) + std::uint64_t(top);
-            return ReadAt(m_fd.fd, out, rowBytes * std::size_t(rows), m_dataStart + row * rowBytes);
+            return ReadFullyAt(m_fd.fd, out, rowBytes * std::size_t(rows), m_dataStart + row * rowBytes);
         }
         int status = 0;
         int anyNull = 0;

@@ -4,6 +4,7 @@
 #include "app/ProcessState.h"
 #include "app/ProgramVersion.h"
 #include "imagefiles/MetadataDefs.h"
+#include "imagefiles/PositionalIo.h"
 #include "imagefiles/fits/FitsBands.h"
 #include "imagefiles/fits/FitsIo.h"
 #include "imagefiles/fits/FitsSamples.h"
@@ -114,7 +115,7 @@ public:
     template <class Fill>
     bool Write(const QByteArray& header, int planes, int width, int height, int sampleBytes, int threads, Fill fill)
     {
-        if (!WriteAt(reinterpret_cast<const std::uint8_t*>(header.constData()), std::size_t(header.size()), 0))
+        if (!WriteFullyAt(m_fd, header.constData(), std::size_t(header.size()), 0))
             return false;
         const std::uint64_t dataStart = std::uint64_t(header.size());
         const std::size_t rowBytes = std::size_t(width) * std::size_t(sampleBytes);
@@ -128,8 +129,8 @@ public:
                 if (!fill(top, rows, static_cast<std::uint8_t* const*>(out)))
                     return false;
                 for (int p = 0; p < planes; ++p)
-                    if (!WriteAt(out[p], std::size_t(rows) * rowBytes,
-                                 dataStart + std::uint64_t(p) * planeBytes + std::uint64_t(top) * rowBytes))
+                    if (!WriteFullyAt(m_fd, out[p], std::size_t(rows) * rowBytes,
+                                      dataStart + std::uint64_t(p) * planeBytes + std::uint64_t(top) * rowBytes))
                         return false;
                 return true;
             });
@@ -137,7 +138,7 @@ public:
             return false;
         const std::uint64_t end = dataStart + std::uint64_t(planes) * planeBytes;
         static constexpr std::uint8_t kZeros[2880] = {};
-        return WriteAt(kZeros, std::size_t((2880 - end % 2880) % 2880), end);
+        return WriteFullyAt(m_fd, kZeros, std::size_t((2880 - end % 2880) % 2880), end);
     }
 
     bool Close()
@@ -148,21 +149,6 @@ public:
 
 private:
     static constexpr int kMinRowsPerThread = 256;
-
-    bool WriteAt(const std::uint8_t* data, std::size_t bytes, std::uint64_t offset)
-    {
-        while (bytes > 0) {
-            const ssize_t done = ::pwrite(m_fd, data, bytes, off_t(offset));
-            if (done < 0 && errno == EINTR)
-                continue;
-            if (done <= 0)
-                return false;
-            data += done;
-            bytes -= std::size_t(done);
-            offset += std::uint64_t(done);
-        }
-        return true;
-    }
 
     int m_fd = -1;
 };
@@ -223,6 +209,18 @@ public:
             return status;
         }
         Cfitsio().set_compression_type(m_file, CompressionType(compression), &status);
+        return status;
+    }
+
+    // Creates the file and its primary image: `planes` planes (1 or 3) of width x
+    // height samples, 16-bit unsigned when `wide`, else bytes.
+    int CreateImage(int compression, bool wide, int width, int height, int planes = 1)
+    {
+        if (const int status = Create(compression))
+            return status;
+        int status = 0;
+        long axes[3] = {width, height, planes};
+        Cfitsio().create_img(m_file, wide ? USHORT_IMG : BYTE_IMG, planes > 1 ? 3 : 2, axes, &status);
         return status;
     }
 
@@ -419,13 +417,10 @@ int WriteMono(const QString& path, const PackedDib* frame, const FitsWriteOption
     const bool wide = bits > 8;
 
     FitsTarget target(path);
-    if (const int status = target.Create(a.compression))
+    if (const int status = target.CreateImage(a.compression, wide, width, height))
         return status;
     fitsfile* file = target.File();
     int status = 0;
-    long axes[2] = {width, height};
-    if (Cfitsio().create_img(file, wide ? USHORT_IMG : BYTE_IMG, 2, axes, &status))
-        return status;
 
     // A compressed image goes through CFITSIO's tiles, pixels first; otherwise the
     // header is written first and the data unit straight after it.
@@ -501,13 +496,10 @@ int WriteGreyImage(const QString& path, const PackedDib* image, const FitsWriteO
     const int width = image->biWidth;
     const int height = image->biHeight;
     FitsTarget target(path);
-    if (const int status = target.Create(0))
+    if (const int status = target.CreateImage(0, deep, width, height))
         return status;
     fitsfile* file = target.File();
     int status = 0;
-    long axes[2] = {width, height};
-    if (Cfitsio().create_img(file, deep ? USHORT_IMG : BYTE_IMG, 2, axes, &status))
-        return status;
     if (const int keywords = WriteMonoKeywords(file, kRawMono, greyBits, a))
         return keywords;
 
@@ -558,13 +550,10 @@ int WriteImage(const QString& path, const PackedDib* image, const FitsWriteOptio
     const int planes = rgb ? 3 : 1;
 
     FitsTarget target(path);
-    if (const int status = target.Create(a.compression))
+    if (const int status = target.CreateImage(a.compression, deep, width, height, planes))
         return status;
     fitsfile* file = target.File();
     int status = 0;
-    long axes[3] = {width, height, 3};
-    if (Cfitsio().create_img(file, deep ? USHORT_IMG : BYTE_IMG, rgb ? 3 : 2, axes, &status))
-        return status;
 
     // Planes R, G, B; row 1 of the file is the top row of the picture. A compressed
     // image goes through CFITSIO's tiles, pixels first; otherwise the header is

@@ -369,6 +369,20 @@ int RunFilterDialogOf(const FilterDialogState& state)
     return dialog.DoModal();
 }
 
+// The command that checks the view by `test` and runs dialog D on it. The undo
+// entry's label is the text of `labelKey`, read each time the command runs, or
+// `label` where the label has no text of its own.
+template <class D>
+ImageCommand FilterCommand(UINT id, ImageUpdateRule rule, FilterTest test, const char16_t* labelKey,
+                           const QString& label = QString())
+{
+    return {id, true, rule,
+            [test, labelKey, label](CScopeView* v) {
+                RunFilterDialog(v, &RunFilterDialogOf<D>, test, labelKey ? Text(labelKey) : label);
+            },
+            {}};
+}
+
 } // namespace
 
 void InstallFilterDialogs()
@@ -376,41 +390,14 @@ void InstallFilterDialogs()
     using R = ImageUpdateRule;
     using T = FilterTest;
     RegisterImageCommands({
-        {ID_IMAGE_EDGE_PRESERVING_SMOOTH, true, R::U4,
-         [](CScopeView* v) {
-             RunFilterDialog(v, &RunFilterDialogOf<CEdgePreservingSmoothDlg>, T::EditDeepOrRgb24, Text(u"ids_smooth"));
-         },
-         {}},
-        {ID_IMAGE_DETAIL_ENHANCE, true, R::U4,
-         [](CScopeView* v) {
-             RunFilterDialog(v, &RunFilterDialogOf<CDetailEnhanceDlg>, T::EditDeepOrRgb24, Text(u"ids_detailenhance"));
-         },
-         {}},
-        {ID_PROCESS_HISTOGRAM_EQUALIZATION, true, R::U2,
-         [](CScopeView* v) {
-             RunFilterDialog(v, &RunFilterDialogOf<CCLAHEDlg>, T::ProcessRgb24OrGray8, Text(u"ids_pdhistogram"));
-         },
-         {}},
-        {ID_PROCESS_LOCAL_COLOR_CORRECTION, true, R::U2,
-         [](CScopeView* v) {
-             RunFilterDialog(v, &RunFilterDialogOf<CLLCDlg>, T::ProcessRgb24OrGray8, Text(u"ids_llc"));
-         },
-         {}},
-        {ID_PROCESS_NON_LOCAL_MEANS, true, R::U2,
-         [](CScopeView* v) {
-             RunFilterDialog(v, &RunFilterDialogOf<CNlmDlg>, T::ProcessRgb24OrGray8, Text(u"ids_den"));
-         },
-         {}},
-        {ID_PROCESS_BM3D, true, R::U5,
-         [](CScopeView* v) { RunFilterDialog(v, &RunFilterDialogOf<CBm3dDlg>, T::Bm3d, QStringLiteral("BM3D")); },
-         {}},
-        {ID_PROCESS_BILATERAL_FILTER, true, R::U3,
-         [](CScopeView* v) { RunFilterDialog(v, &RunFilterDialogOf<CBfDlg>, T::EditFilterable, Text(u"ids_den")); },
-         {}},
-        {ID_PROCESS_UNSHARP_MASK, true, R::U3,
-         [](CScopeView* v) {
-             RunFilterDialog(v, &RunFilterDialogOf<CUnsharpmaskDlg>, T::EditFilterable, Text(u"ids_sharpen"));
-         },
-         {}},
+        FilterCommand<CEdgePreservingSmoothDlg>(ID_IMAGE_EDGE_PRESERVING_SMOOTH, R::U4, T::EditDeepOrRgb24,
+                                                u"ids_smooth"),
+        FilterCommand<CDetailEnhanceDlg>(ID_IMAGE_DETAIL_ENHANCE, R::U4, T::EditDeepOrRgb24, u"ids_detailenhance"),
+        FilterCommand<CCLAHEDlg>(ID_PROCESS_HISTOGRAM_EQUALIZATION, R::U2, T::ProcessRgb24OrGray8, u"ids_pdhistogram"),
+        FilterCommand<CLLCDlg>(ID_PROCESS_LOCAL_COLOR_CORRECTION, R::U2, T::ProcessRgb24OrGray8, u"ids_llc"),
+        FilterCommand<CNlmDlg>(ID_PROCESS_NON_LOCAL_MEANS, R::U2, T::ProcessRgb24OrGray8, u"ids_den"),
+        FilterCommand<CBm3dDlg>(ID_PROCESS_BM3D, R::U5, T::Bm3d, nullptr, QStringLiteral("BM3D")),
+        FilterCommand<CBfDlg>(ID_PROCESS_BILATERAL_FILTER, R::U3, T::EditFilterable, u"ids_den"),
+        FilterCommand<CUnsharpmaskDlg>(ID_PROCESS_UNSHARP_MASK, R::U3, T::EditFilterable, u"ids_sharpen"),
     });
 }

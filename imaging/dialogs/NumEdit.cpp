@@ -1,11 +1,11 @@
 #include "imaging/dialogs/NumEdit.h"
 
 #include "platform/MessageBox.h"
+#include "ui/SpinButtonCtrl.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 #include <cmath>
 #include <cstdio>
@@ -137,24 +137,9 @@ void CNumEdit::keyPressEvent(QKeyEvent* event)
 
 CNumSpinCtrl::CNumSpinCtrl(QWidget* parent) : QWidget(parent)
 {
-    m_up = new QToolButton(this);
-    m_up->setArrowType(Qt::UpArrow);
-    m_down = new QToolButton(this);
-    m_down->setArrowType(Qt::DownArrow);
-    for (QToolButton* b : {m_up, m_down}) {
-        b->setAutoRepeat(true);
-        b->setFocusPolicy(Qt::NoFocus);
-        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-    }
+    MakeSpinArrows(this, m_up, m_down, [this](int delta) { Step(delta); });
     m_up->setObjectName(QStringLiteral("up"));
     m_down->setObjectName(QStringLiteral("down"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(m_up);
-    layout->addWidget(m_down);
-    connect(m_up, &QToolButton::clicked, this, [this] { Step(1); });
-    connect(m_down, &QToolButton::clicked, this, [this] { Step(-1); });
 }
 
 void CNumSpinCtrl::SetStep(float step)
@@ -220,12 +205,7 @@ void CNumSpinCtrl::Step(int delta)
 
 bool CNumSpinCtrl::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_buddy && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Up || key == Qt::Key_Down) {
-            Step(key == Qt::Key_Up ? 1 : -1);
-            return true;
-        }
-    }
+    if (watched == m_buddy && StepOnArrowKey(event, [this](int delta) { Step(delta); }))
+        return true;
     return QWidget::eventFilter(watched, event);
 }

@@ -180,28 +180,21 @@ void CHistogramCtrl::ClampScroll()
 
 void CHistogramCtrl::ZoomIn(bool horizontal)
 {
-    if (!m_current)
-        return;
-    int& zoom = horizontal ? m_zoomX : m_zoomY;
-    int& scroll = horizontal ? m_scrollX : m_scrollY;
-    const int next = histogram::ZoomInStep(zoom);
-    if (next == zoom)
-        return;
-    const histogram::PlotRect plot = GetPlotRect();
-    scroll = histogram::ScrollKeepingCentre(scroll, horizontal ? plot.Width() : plot.Height(), zoom, next);
-    zoom = next;
-    ClampScroll();
-    UpdateCursor();
-    update();
+    ZoomBy(horizontal, &histogram::ZoomInStep);
 }
 
 void CHistogramCtrl::ZoomOut(bool horizontal)
+{
+    ZoomBy(horizontal, &histogram::ZoomOutStep);
+}
+
+void CHistogramCtrl::ZoomBy(bool horizontal, int (*step)(int zoom))
 {
     if (!m_current)
         return;
     int& zoom = horizontal ? m_zoomX : m_zoomY;
     int& scroll = horizontal ? m_scrollX : m_scrollY;
-    const int next = histogram::ZoomOutStep(zoom);
+    const int next = step(zoom);
     if (next == zoom)
         return;
     const histogram::PlotRect plot = GetPlotRect();

@@ -74,6 +74,10 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    // One zoom step along an axis, the plot's centre kept in place; `step` gives
+    // the next zoom factor.
+    void ZoomBy(bool horizontal, int (*step)(int zoom));
+
     // One buffer of counts with the format it was made for; a buffer of an older
     // generation is never queued.
     struct CountBuffer

@@ -7,12 +7,12 @@
 #include "platform/Dpi.h"
 #include "res/CommandIds.h"
 #include "ui/GlyphGeometry.h"
+#include "ui/ListStyle.h"
 #include "ui/MenuResource.h"
+#include "ui/RowCountModel.h"
 #include "ui/ThemedControls.h"
 #include "ui/UiStyle.h"
-#include "ui/VisualManager.h"
 
-#include <QAbstractTableModel>
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -40,12 +40,11 @@ bool HasLayerRow(int row)
 } // namespace
 
 // Rows and three columns; the texts and boxes are read from the active set.
-class LayerListModel : public QAbstractTableModel
+class LayerListModel : public RowCountModel
 {
 public:
-    using QAbstractTableModel::QAbstractTableModel;
+    using RowCountModel::RowCountModel;
 
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : m_rows; }
     int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 3; }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
@@ -70,33 +69,11 @@ public:
         return parlo_string(QString::fromLatin1(keys[column]));
     }
 
-    void Reset(int rows)
-    {
-        beginResetModel();
-        m_rows = std::max(0, rows);
-        endResetModel();
-    }
-    void Resize(int rows)
-    {
-        rows = std::max(0, rows);
-        if (rows > m_rows) {
-            beginInsertRows({}, m_rows, rows - 1);
-            m_rows = rows;
-            endInsertRows();
-        } else if (rows < m_rows) {
-            beginRemoveRows({}, rows, m_rows - 1);
-            m_rows = rows;
-            endRemoveRows();
-        }
-    }
     void Redraw(int first)
     {
-        if (first < m_rows)
-            emit dataChanged(index(std::max(first, 0), 0), index(m_rows - 1, 2));
+        if (first < rowCount())
+            emit dataChanged(index(std::max(first, 0), 0), index(rowCount() - 1, 2));
     }
-
-private:
-    int m_rows = 0;
 };
 
 namespace {
@@ -196,7 +173,7 @@ bool CLayerList::SetUpList()
 
 void CLayerList::RebuildRows()
 {
-    m_model->Reset(ActiveLayerSet() ? LayerListLayerTotal() + 1 : 0);
+    m_model->ResetRows(ActiveLayerSet() ? LayerListLayerTotal() + 1 : 0);
 }
 
 int CLayerList::RowCount() const
@@ -251,13 +228,13 @@ void CLayerList::AppendRow()
 {
     // A rename announces itself as an added layer too: the count is set from the
     // layers, so no row is added that has no layer.
-    m_model->Resize(LayerListLayerTotal() + 1);
+    m_model->ResizeRows(LayerListLayerTotal() + 1);
     m_model->Redraw(1);
 }
 
 void CLayerList::RemoveLastRow()
 {
-    m_model->Resize(m_model->rowCount() - 1);
+    m_model->ResizeRows(m_model->rowCount() - 1);
     clearSelection();
     m_model->Redraw(1);
 }
@@ -375,27 +352,12 @@ void CLayerList::DeleteFirstSelected(bool shiftHeld)
 
 void CLayerList::SetColors(const QColor& text, const QColor& background)
 {
-    QPalette palette = this->palette();
-    if (background.isValid()) {
-        palette.setColor(QPalette::Base, background);
-        palette.setColor(QPalette::AlternateBase, background);
-    }
-    if (text.isValid())
-        palette.setColor(QPalette::Text, text);
-    setPalette(palette);
-    viewport()->update();
+    SetListColors(this, text, background);
 }
 
 void CLayerList::ApplyHeaderStyle()
 {
-    const VisualColors& colors = InstalledVisualManager().Colors();
-    QPalette palette = header()->palette();
-    const QColor face = colors.headerNormal.isValid() ? colors.headerNormal : colors.face;
-    palette.setColor(QPalette::Button, face);
-    palette.setColor(QPalette::ButtonText, colors.faceText);
-    palette.setColor(QPalette::Window, face);
-    palette.setColor(QPalette::WindowText, colors.faceText);
-    header()->setPalette(palette);
+    ApplyVisualHeaderStyle(header());
 }
 
 void CLayerList::changeEvent(QEvent* event)

@@ -6,10 +6,10 @@
 #include "measure/settings/MeasureSettings.h"
 #include "measure/settings/MeasureTables.h"
 #include "platform/Dpi.h"
+#include "ui/ListStyle.h"
+#include "ui/RowCountModel.h"
 #include "ui/UiStyle.h"
-#include "ui/VisualManager.h"
 
-#include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QKeyEvent>
 
@@ -31,7 +31,7 @@ CLayer* CurrentLayer()
 // Cells on demand. The row sequence of the current layer is the one thing kept,
 // so that a layer of many objects is not walked once per cell; every change that
 // reaches the list drops it.
-class MeasureListModel : public QAbstractTableModel
+class MeasureListModel : public RowCountModel
 {
 public:
     struct Column
@@ -41,9 +41,8 @@ public:
         QString title;
     };
 
-    using QAbstractTableModel::QAbstractTableModel;
+    using RowCountModel::RowCountModel;
 
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : m_rows; }
     int columnCount(const QModelIndex& parent = {}) const override
     {
         return parent.isValid() ? 0 : int(m_columns.size());
@@ -97,29 +96,10 @@ public:
     }
     const std::vector<Column>& Columns() const { return m_columns; }
 
-    void ResetRows(int count)
-    {
-        beginResetModel();
-        m_rows = std::max(0, count);
-        endResetModel();
-    }
-    void ResizeRows(int count)
-    {
-        count = std::max(0, count);
-        if (count > m_rows) {
-            beginInsertRows({}, m_rows, count - 1);
-            m_rows = count;
-            endInsertRows();
-        } else if (count < m_rows) {
-            beginRemoveRows({}, count, m_rows - 1);
-            m_rows = count;
-            endRemoveRows();
-        }
-    }
     void Redraw(int first, int last)
     {
         first = std::max(first, 0);
-        last = std::min(last, m_rows - 1);
+        last = std::min(last, rowCount() - 1);
         if (first <= last && !m_columns.empty())
             emit dataChanged(index(first, 0), index(last, int(m_columns.size()) - 1), {Qt::DisplayRole});
     }
@@ -131,7 +111,6 @@ private:
     }
 
     std::vector<Column> m_columns;
-    int m_rows = 0;
     mutable std::vector<MeasureRowItem> m_items;
     mutable bool m_itemsValid = false;
     mutable CLayer* m_itemsLayer = nullptr;
@@ -420,24 +399,10 @@ void CMeasureList::keyPressEvent(QKeyEvent* event)
 
 void CMeasureList::SetColors(const QColor& text, const QColor& background)
 {
-    QPalette palette = this->palette();
-    if (background.isValid()) {
-        palette.setColor(QPalette::Base, background);
-        palette.setColor(QPalette::AlternateBase, background);
-    }
-    if (text.isValid())
-        palette.setColor(QPalette::Text, text);
-    setPalette(palette);
-    viewport()->update();
+    SetListColors(this, text, background);
 }
 
 void CMeasureList::ApplyHeaderStyle()
 {
-    const VisualColors& colors = InstalledVisualManager().Colors();
-    QPalette palette = header()->palette();
-    palette.setColor(QPalette::Button, colors.headerNormal.isValid() ? colors.headerNormal : colors.face);
-    palette.setColor(QPalette::ButtonText, colors.faceText);
-    palette.setColor(QPalette::Window, colors.headerNormal.isValid() ? colors.headerNormal : colors.face);
-    palette.setColor(QPalette::WindowText, colors.faceText);
-    header()->setPalette(palette);
+    ApplyVisualHeaderStyle(header());
 }

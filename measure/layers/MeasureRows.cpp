@@ -5,6 +5,7 @@
 #include "measure/layers/Layer.h"
 #include "measure/layers/LayerSet.h"
 #include "measure/layers/MeasureChange.h"
+#include "measure/objects/MeasureScript.h"
 #include "measure/objects/MeasureText.h"
 #include "measure/objects/ScriptDefinitions.h"
 #include "measure/objects/Shape.h"
@@ -258,17 +259,6 @@ const Luaobj* GroupDefinition(const ShapeGroup& group, int kind)
     return nullptr;
 }
 
-ResultValue MeasureRowsScriptResultValue(const ScriptResult& result)
-{
-    if (const auto* truth = std::get_if<bool>(&result))
-        return *truth;
-    if (const auto* number = std::get_if<double>(&result))
-        return *number;
-    if (const auto* text = std::get_if<QByteArray>(&result))
-        return QString::fromLocal8Bit(*text);
-    return {};
-}
-
 QString NotAvailableText()
 {
     return parlo_string(QStringLiteral("ids_na"));
@@ -312,7 +302,7 @@ bool EvaluateLuaObject(const ShapeGroup& group, const Luaobj& definition, int ke
     const ScriptResult result = RunMeasureScript(group.members, definition.code);
     ResultCacheEntry& entry = group.cache[key];
     FormatScriptResult(entry.text, definition, result);
-    entry.value = MeasureRowsScriptResultValue(result);
+    entry.value = ScriptResultValue(result);
     return true;
 }
 

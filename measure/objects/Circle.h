@@ -97,6 +97,9 @@ public:
     bool SecondCircle(QPointF& centre, double& radius) const;
     bool SecondRadius(double& radius) const;
     bool ArcGeometry(ArcFit& arc) const;
+    // End point A (first) or B in units: the arc's start or end, or the first or
+    // second circle's centre of the two-circle kinds.
+    bool GetEndPoint(bool first, double& x, double& y) const;
     // Moves the points of one circle (0 or 1) of the two-circle kinds.
     void MoveCircle(int circle, int dx, int dy, unsigned flags);
 

@@ -138,23 +138,15 @@ bool Circle::GetAngle(double& radians) const
 
 bool Circle::GetEndPointA(double& x, double& y) const
 {
-    const double s = GetPixelsPerUnit();
-    QPointF c;
-    double r = 0.0;
-    if (subKind == CircleSubKind::Arc) {
-        ArcFit arc;
-        if (!ArcGeometry(arc))
-            return false;
-        c = arc.start;
-    } else if (!IsPair(subKind) || !FirstCircle(c, r)) {
-        return false;
-    }
-    x = c.x() / s;
-    y = c.y() / s;
-    return true;
+    return GetEndPoint(true, x, y);
 }
 
 bool Circle::GetEndPointB(double& x, double& y) const
+{
+    return GetEndPoint(false, x, y);
+}
+
+bool Circle::GetEndPoint(bool first, double& x, double& y) const
 {
     const double s = GetPixelsPerUnit();
     QPointF c;
@@ -163,8 +155,8 @@ bool Circle::GetEndPointB(double& x, double& y) const
         ArcFit arc;
         if (!ArcGeometry(arc))
             return false;
-        c = arc.end;
-    } else if (!IsPair(subKind) || !SecondCircle(c, r)) {
+        c = first ? arc.start : arc.end;
+    } else if (!IsPair(subKind) || !(first ? FirstCircle(c, r) : SecondCircle(c, r))) {
         return false;
     }
     x = c.x() / s;
@@ -557,14 +549,8 @@ bool Circle::FormatLabelText(QString& out) const
         meanIntensity();
         break;
     case CircleSubKind::Hollowness:
-        if (HasLabelItem(17, labelMix)) {
-            QString value;
-            if (FormatHollowness(value)) {
-                out += value;
-                if (MeasureOptions().showUnit)
-                    out += u'%';
-            }
-        }
+        if (HasLabelItem(17, labelMix))
+            AppendHollowness(out);
         break;
     default:
         if (IsAnnulus(subKind) && !FirstCircle(c, r))

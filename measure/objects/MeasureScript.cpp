@@ -38,6 +38,27 @@ void CountHook(lua_State* L, lua_Debug*)
     luaL_error(L, "%s", kScriptStoppedText);
 }
 
+// While alive, the count hook stops the run of `L` once the time limit has passed;
+// the watch of an enclosing run comes back at the end.
+class TimedRun
+{
+public:
+    explicit TimedRun(lua_State* L) : m_outer(std::exchange(g_watch, &m_watch))
+    {
+        m_watch.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMeasureScriptTimeLimitMs);
+        lua_sethook(L, CountHook, LUA_MASKCOUNT, kHookInterval);
+    }
+    ~TimedRun() { g_watch = m_outer; }
+    TimedRun(const TimedRun&) = delete;
+    TimedRun& operator=(const TimedRun&) = delete;
+
+    const RunWatch& Watch() const { return m_watch; }
+
+private:
+    RunWatch m_watch;
+    RunWatch* m_outer;
+};
+
 // Count hooks fire only in interpreted code, so the compiler stays off for the
 // whole run; the jit library that could switch it back on is never opened.
 void KeepInterpreted(lua_State* L)
@@ -213,15 +234,8 @@ ScriptResult RunMeasureScript(const std::vector<Shape*>& objects, const std::str
     KeepInterpreted(L);
     OpenSandbox(L);
 
-    RunWatch watch;
-    watch.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMeasureScriptTimeLimitMs);
-    RunWatch* const outer = std::exchange(g_watch, &watch);
-    struct Restore
-    {
-        RunWatch* outer;
-        ~Restore() { g_watch = outer; }
-    } restore{outer};
-    lua_sethook(L, CountHook, LUA_MASKCOUNT, kHookInterval);
+    const TimedRun run(L);
+    const RunWatch& watch = run.Watch();
 
     // The whole length: a chunk may hold zero bytes. Text only.
     if (LoadTextChunk(L, code.data(), code.size(), code.c_str()) != 0)
@@ -255,15 +269,7 @@ bool TestMeasureScript(const std::string& code, QByteArray& message)
         return true;
     KeepInterpreted(L);
 
-    RunWatch watch;
-    watch.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMeasureScriptTimeLimitMs);
-    RunWatch* const outer = std::exchange(g_watch, &watch);
-    struct Restore
-    {
-        RunWatch* outer;
-        ~Restore() { g_watch = outer; }
-    } restore{outer};
-    lua_sethook(L, CountHook, LUA_MASKCOUNT, kHookInterval);
+    const TimedRun run(L);
 
     // The whole length, so that what is checked is what is stored.
     if (LoadTextChunk(L, code.data(), code.size(), code.c_str()) == 0 &&
@@ -278,4 +284,15 @@ bool TestMeasureScript(const std::string& code, QByteArray& message)
     if (text)
         message = QByteArray(text, qsizetype(length));
     return false;
+}
+
+ResultValue ScriptResultValue(const ScriptResult& result)
+{
+    if (const auto* truth = std::get_if<bool>(&result))
+        return *truth;
+    if (const auto* number = std::get_if<double>(&result))
+        return *number;
+    if (const auto* text = std::get_if<QByteArray>(&result))
+        return QString::fromLocal8Bit(*text);
+    return {};
 }

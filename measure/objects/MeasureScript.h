@@ -5,6 +5,8 @@
 // then calls main(objects, info) with one table per object. Only this module and
 // the object tables (ShapeLua.cpp) see the Lua headers.
 
+#include "measure/objects/ShapeTypes.h"
+
 #include <QByteArray>
 
 #include <cstddef>
@@ -17,6 +19,10 @@ class Shape;
 // A script's result: nothing, a truth value, a number or narrow text (in the
 // locale's character set).
 using ScriptResult = std::variant<std::monostate, bool, double, QByteArray>;
+
+// A result as a measurement row holds it, its text read in the locale's character
+// set.
+ResultValue ScriptResultValue(const ScriptResult& result);
 
 // Runs `code` over the objects (at least one; the first one's layer set gives the
 // resolution). Load errors, objects that cannot be described and results of other

@@ -27,19 +27,6 @@ double Length(const QPoint& a, const QPoint& b)
     return std::hypot(double(b.x()) - a.x(), double(b.y()) - a.y());
 }
 
-// Stores a property's value; a change repaints the object and tells the panes.
-template <typename T>
-bool PolyValuesStore(Shape& shape, T& field, T value)
-{
-    if (field == value)
-        return true;
-    field = value;
-    if (shape.layer)
-        shape.layer->OnShapeChanged(&shape);
-    shape.NotifyChange(MC_PROPERTY);
-    return true;
-}
-
 } // namespace
 
 // --- Values -------------------------------------------------------------------------------
@@ -447,7 +434,7 @@ bool Poly::ApplyProperty(PropertyItem* item)
     if (item->id == PropertyId::LabelItems) {
         const auto* items = std::get_if<PropertyLabelItems>(&item->data);
         if (items)
-            PolyValuesStore<std::uint64_t>(*this, labelMix, items->labelMix);
+            StoreProperty<std::uint64_t>(labelMix, items->labelMix);
         return true;
     }
     if (item->id == PropertyId::LabelPos && (typeId == PolyType::CurveClicks || typeId == PolyType::LineMulti))
@@ -457,7 +444,7 @@ bool Poly::ApplyProperty(PropertyItem* item)
     if (item->id == kPolyCrossesProperty
         && (typeId == PolyType::Polygon || typeId == PolyType::Curve || typeId == PolyType::CurveClicks)) {
         const bool on = item->Value() != 0;
-        PolyValuesStore(*this, polyFlags, on ? (polyFlags | kPolyCrosses) : (polyFlags & ~kPolyCrosses));
+        StoreProperty(polyFlags, on ? (polyFlags | kPolyCrosses) : (polyFlags & ~kPolyCrosses));
     }
     if (typeId == PolyType::Hollowness)
         return false;
@@ -520,14 +507,8 @@ bool Poly::FormatLabelText(QString& out) const
             append(&Shape::FormatMeanSegmentLength, AppendLengthUnit, "ids_avglength");
         break;
     case PolyType::Hollowness:
-        if (HasLabelItem(17, labelMix)) {
-            QString value;
-            if (FormatHollowness(value)) {
-                out += value;
-                if (MeasureOptions().showUnit)
-                    out += u'%';
-            }
-        }
+        if (HasLabelItem(17, labelMix))
+            AppendHollowness(out);
         break;
     default: break;
     }

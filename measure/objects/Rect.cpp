@@ -44,20 +44,6 @@ QPoint RectZoomed(const QPoint& p, int num, int den)
     return QPoint(MulDiv(p.x(), num, den), MulDiv(p.y(), num, den));
 }
 
-
-// Stores a property's value: an unchanged one answers true and raises nothing.
-template <typename T>
-bool RectStore(Shape& shape, T& field, T value)
-{
-    if (field == value)
-        return true;
-    field = value;
-    if (shape.layer)
-        shape.layer->OnShapeChanged(&shape);
-    shape.NotifyChange(MC_PROPERTY);
-    return true;
-}
-
 const PropertyValues* ValuesOf(const PropertyItem* item)
 {
     return std::get_if<PropertyValues>(&item->data);
@@ -682,7 +668,7 @@ bool Rect::ApplyProperty(PropertyItem* item)
         return false;
     if (item->id == PropertyId::LabelItems) {
         const auto* items = std::get_if<PropertyLabelItems>(&item->data);
-        return items && RectStore<std::uint64_t>(*this, labelMix, items->labelMix);
+        return items && StoreProperty<std::uint64_t>(labelMix, items->labelMix);
     }
     const PropertyValues* values = ValuesOf(item);
     switch (subKind) {
@@ -694,20 +680,20 @@ bool Rect::ApplyProperty(PropertyItem* item)
         if (item->id == PropertyId::LabelPos)
             return ApplyLabelPosProperty(item);
         switch (item->id) {
-        case RectPropertyId::Arrow1: return values && RectStore(*this, arrow1, std::clamp(values->value, 0, 5));
-        case RectPropertyId::Arrow2: return values && RectStore(*this, arrow2, std::clamp(values->value, 0, 5));
+        case RectPropertyId::Arrow1: return values && StoreProperty(arrow1, std::clamp(values->value, 0, 5));
+        case RectPropertyId::Arrow2: return values && StoreProperty(arrow2, std::clamp(values->value, 0, 5));
         case RectPropertyId::Midpoint:
         case RectPropertyId::Auxiliary: {
             if (!values)
                 return false;
             const std::uint32_t bit = item->id == RectPropertyId::Midpoint ? kRectMidpoint : kRectAuxiliary;
-            return RectStore(*this, rectFlags, values->value ? (rectFlags | bit) : (rectFlags & ~bit));
+            return StoreProperty(rectFlags, values->value ? (rectFlags | bit) : (rectFlags & ~bit));
         }
         default: return ApplyPenProperty(item);
         }
     case RectSubKind::Arrow:
         if (item->id == RectPropertyId::HeadStyle)
-            return values && RectStore(*this, arrow2, std::clamp(values->value, 0, 2));
+            return values && StoreProperty(arrow2, std::clamp(values->value, 0, 2));
         return ApplyPenProperty(item);
     case RectSubKind::Line3p:
     case RectSubKind::VLine3p:
@@ -719,7 +705,7 @@ bool Rect::ApplyProperty(PropertyItem* item)
             if (arrow1 == value && arrow2 == value)
                 return true;
             arrow2 = value;
-            return RectStore(*this, arrow1, value);
+            return StoreProperty(arrow1, value);
         }
         return ApplyPenProperty(item);
     default: return false;

@@ -238,6 +238,9 @@ public:
     bool FormatVertexAngleDeviation(QString& out) const;
     // Smaller area x 100 / larger; no text for an infinite or undefined quotient.
     bool FormatHollowness(QString& out) const;
+    // Appends the hollowness to a label, with "%" when units are shown; nothing
+    // when it has no text.
+    void AppendHollowness(QString& label) const;
     // (larger - smaller) x 100 / larger of the two lengths.
     bool FormatLengthDifference(QString& out) const;
     // First length / second length.
@@ -334,6 +337,21 @@ protected:
     // Position of the object in its layer and of the layer in its set, -1 each
     // when absent.
     void Indices(int& layerIndex, int& shapeIndex) const;
+
+    // Stores a property's value: an unchanged one raises nothing, a change
+    // repaints the object and tells the panes. True, for the property handlers.
+    template <typename T>
+    bool StoreProperty(T& field, T value)
+    {
+        if (field == value)
+            return true;
+        field = value;
+        OnPropertyStored();
+        return true;
+    }
+
+private:
+    void OnPropertyStored();
 };
 
 // Longest name an object or layer keeps, in UTF-16 units.

@@ -323,6 +323,16 @@ bool Shape::FormatHollowness(QString& out) const
     return FiniteSingle(out, RatioPercent(first, second));
 }
 
+void Shape::AppendHollowness(QString& label) const
+{
+    QString value;
+    if (!FormatHollowness(value))
+        return;
+    label += value;
+    if (MeasureOptions().showUnit)
+        label += u'%';
+}
+
 bool Shape::FormatLengthDifference(QString& out) const
 {
     out.clear();
@@ -602,22 +612,12 @@ void Shape::AddBrushProperties(ShapeDetails* details, COLORREF defaultColour) co
     details->AddProperty3(PropertyId::FillColor, int(logbrush.color), int(defaultColour));
 }
 
-namespace {
-
-// Stores a property's value; a change repaints the object and tells the panes.
-template <typename T>
-bool Store(Shape& shape, T& field, T value)
+void Shape::OnPropertyStored()
 {
-    if (field == value)
-        return true;
-    field = value;
-    if (shape.layer)
-        shape.layer->OnShapeChanged(&shape);
-    shape.NotifyChange(MC_PROPERTY);
-    return true;
+    if (layer)
+        layer->OnShapeChanged(this);
+    NotifyChange(MC_PROPERTY);
 }
-
-} // namespace
 
 // An item of another form than the numeric one is refused without a change.
 bool Shape::ApplyLabelPosProperty(const PropertyItem* item)
@@ -625,7 +625,7 @@ bool Shape::ApplyLabelPosProperty(const PropertyItem* item)
     if (!item || item->id != PropertyId::LabelPos)
         return false;
     const auto* values = std::get_if<PropertyValues>(&item->data);
-    return values && Store(*this, labelpos, std::uint8_t(values->value));
+    return values && StoreProperty(labelpos, std::uint8_t(values->value));
 }
 
 bool Shape::ApplyPenProperty(const PropertyItem* item)
@@ -634,9 +634,9 @@ bool Shape::ApplyPenProperty(const PropertyItem* item)
         return false;
     const auto* values = std::get_if<PropertyValues>(&item->data);
     switch (item->id) {
-    case PropertyId::PenWidth: return values && Store(*this, logpen.width, QPoint(values->value, logpen.width.y()));
-    case PropertyId::PenColor: return values && Store(*this, logpen.color, COLORREF(values->value));
-    case PropertyId::PenStyle: return values && Store(*this, logpen.style, std::uint32_t(values->value));
+    case PropertyId::PenWidth: return values && StoreProperty(logpen.width, QPoint(values->value, logpen.width.y()));
+    case PropertyId::PenColor: return values && StoreProperty(logpen.color, COLORREF(values->value));
+    case PropertyId::PenStyle: return values && StoreProperty(logpen.style, std::uint32_t(values->value));
     default: return false;
     }
 }
@@ -647,28 +647,13 @@ bool Shape::ApplyBrushProperty(const PropertyItem* item)
         return false;
     const auto* values = std::get_if<PropertyValues>(&item->data);
     switch (item->id) {
-    case PropertyId::Fill: return values && Store(*this, bBrush, values->value != 0 ? 1 : 0);
-    case PropertyId::FillColor: return values && Store(*this, logbrush.color, COLORREF(values->value));
+    case PropertyId::Fill: return values && StoreProperty(bBrush, values->value != 0 ? 1 : 0);
+    case PropertyId::FillColor: return values && StoreProperty(logbrush.color, COLORREF(values->value));
     default: return false;
     }
 }
 
 // --- Script rows -------------------------------------------------------------------------
-
-namespace {
-
-ResultValue ScriptResultValue(const ScriptResult& result)
-{
-    if (const auto* truth = std::get_if<bool>(&result))
-        return *truth;
-    if (const auto* number = std::get_if<double>(&result))
-        return *number;
-    if (const auto* text = std::get_if<QByteArray>(&result))
-        return QString::fromLocal8Bit(*text);
-    return {};
-}
-
-} // namespace
 
 bool Shape::EvaluateLuaObject(const Luaobj& definition, int key)
 {

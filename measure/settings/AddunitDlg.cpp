@@ -2,6 +2,7 @@
 
 #include "libs/parlo/parlo.h"
 #include "measure/settings/UnitTableEdit.h"
+#include "ui/NamedControls.h"
 #include "ui/Texts.h"
 
 #include <QDialogButtonBox>
@@ -20,13 +21,6 @@ QLineEdit* NamedEdit(QWidget* parent, int id)
     return edit;
 }
 
-QLabel* AddunitDlgNamedLabel(QWidget* parent, const char* name)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
-    return label;
-}
-
 } // namespace
 
 CAddunitDlg::CAddunitDlg(const LengthUnitSlots& table, QWidget* parent)
@@ -40,9 +34,9 @@ CAddunitDlg::CAddunitDlg(const LengthUnitSlots& table, QWidget* parent)
     m_hint->setObjectName(ControlName(1141));
     m_hint->setWordWrap(true);
     auto* form = new QFormLayout;
-    form->addRow(AddunitDlgNamedLabel(this, "nameLabel"), m_name);
-    form->addRow(AddunitDlgNamedLabel(this, "ratioLabel"), m_ratioEdit);
-    form->addRow(AddunitDlgNamedLabel(this, "symbolLabel"), m_symbol);
+    form->addRow(LabelNamed(QStringLiteral("nameLabel"), this), m_name);
+    form->addRow(LabelNamed(QStringLiteral("ratioLabel"), this), m_ratioEdit);
+    form->addRow(LabelNamed(QStringLiteral("symbolLabel"), this), m_symbol);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(m_hint);

@@ -16,6 +16,7 @@
 #include "res/CommandIds.h"
 #include "platform/OwnedMenus.h"
 #include "ui/MenuResource.h"
+#include "ui/NamedControls.h"
 #include "ui/SvgResource.h"
 #include "ui/Texts.h"
 #include "view/ScopeFrame.h"
@@ -47,20 +48,6 @@ constexpr UINT kEndPointMenu = 462;
 constexpr UINT kIllustration = 378;
 constexpr UINT kIllustrationHans = 479;
 const QString kSettings = QStringLiteral("Settings");
-
-template <class T>
-T* CalibrateDlgNamed(T* widget, int id)
-{
-    widget->setObjectName(CDialog::ControlName(id));
-    return widget;
-}
-
-QLabel* NamedLabel(QWidget* parent, const char* name)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
-    return label;
-}
 
 // A translated text with its one "%s" field filled.
 QString CalibrateDlgFormatWithName(const QString& key, const QString& name)
@@ -127,16 +114,16 @@ void PaintLine(QPainter& painter, CScopeView& view, const QRect& display)
 CCalibrateDlg::CCalibrateDlg(CScopeView* view)
     : CDialog(view),
       m_view(view),
-      m_nameBox(CalibrateDlgNamed(new QComboBox(this), calibrate_ids::kName)),
-      m_length(CalibrateDlgNamed(new QLineEdit(this), calibrate_ids::kLength)),
-      m_units(CalibrateDlgNamed(new QComboBox(this), calibrate_ids::kUnits)),
-      m_pixels(CalibrateDlgNamed(new QLineEdit(this), calibrate_ids::kPixels)),
-      m_resolution(CalibrateDlgNamed(new QLineEdit(this), calibrate_ids::kResolution)),
-      m_endPoint(CalibrateDlgNamed(new QToolButton(this), calibrate_ids::kEndPoint)),
-      m_apply(CalibrateDlgNamed(new QPushButton(this), calibrate_ids::kApply)),
-      m_picture(CalibrateDlgNamed(new QLabel(this), calibrate_ids::kPicture)),
-      m_ok(CalibrateDlgNamed(new QPushButton(this), IDOK)),
-      m_cancel(CalibrateDlgNamed(new QPushButton(this), IDCANCEL))
+      m_nameBox(Named(new QComboBox(this), calibrate_ids::kName)),
+      m_length(Named(new QLineEdit(this), calibrate_ids::kLength)),
+      m_units(Named(new QComboBox(this), calibrate_ids::kUnits)),
+      m_pixels(Named(new QLineEdit(this), calibrate_ids::kPixels)),
+      m_resolution(Named(new QLineEdit(this), calibrate_ids::kResolution)),
+      m_endPoint(Named(new QToolButton(this), calibrate_ids::kEndPoint)),
+      m_apply(Named(new QPushButton(this), calibrate_ids::kApply)),
+      m_picture(Named(new QLabel(this), calibrate_ids::kPicture)),
+      m_ok(Named(new QPushButton(this), IDOK)),
+      m_cancel(Named(new QPushButton(this), IDCANCEL))
 {
     setWindowFlag(Qt::Dialog);
     setModal(false);
@@ -152,16 +139,16 @@ CCalibrateDlg::CCalibrateDlg(CScopeView* view)
         b->setAutoDefault(false);
 
     auto* form = new QGridLayout;
-    form->addWidget(NamedLabel(this, "nameLabel"), 0, 0);
+    form->addWidget(LabelNamed(QStringLiteral("nameLabel"), this), 0, 0);
     form->addWidget(m_nameBox, 0, 1, 1, 2);
-    form->addWidget(NamedLabel(this, "lengthLabel"), 1, 0);
+    form->addWidget(LabelNamed(QStringLiteral("lengthLabel"), this), 1, 0);
     form->addWidget(m_length, 1, 1);
     form->addWidget(m_units, 1, 2);
-    form->addWidget(NamedLabel(this, "pixelLabel"), 2, 0);
+    form->addWidget(LabelNamed(QStringLiteral("pixelLabel"), this), 2, 0);
     form->addWidget(m_pixels, 2, 1, 1, 2);
-    form->addWidget(NamedLabel(this, "resolutionLabel"), 3, 0);
+    form->addWidget(LabelNamed(QStringLiteral("resolutionLabel"), this), 3, 0);
     form->addWidget(m_resolution, 3, 1);
-    form->addWidget(NamedLabel(this, "perMeterLabel"), 3, 2);
+    form->addWidget(LabelNamed(QStringLiteral("perMeterLabel"), this), 3, 2);
     // The illustration reaches from the form's left edge to the unit list's right
     // edge, down to the client's bottom less the buttons' distance from its top.
     m_picture->setFixedHeight(DpiScaleY(130));

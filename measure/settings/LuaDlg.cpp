@@ -6,6 +6,7 @@
 #include "measure/objects/ScriptDefinitions.h"
 #include "measure/settings/MeasureTableEdit.h"
 #include "ui/FileFilter.h"
+#include "ui/NamedControls.h"
 #include "ui/Texts.h"
 #include "ui/ThemedControls.h"
 
@@ -48,13 +49,6 @@ QComboBox* NamedCombo(QWidget* parent, int id)
     return box;
 }
 
-QLabel* LuaDlgNamedLabel(QWidget* parent, const char* name)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
-    return label;
-}
-
 } // namespace
 
 CLuaDlg::CLuaDlg(const std::list<Luaobj>& scripts, Luaobj& record, QWidget* parent)
@@ -68,10 +62,10 @@ CLuaDlg::CLuaDlg(const std::list<Luaobj>& scripts, Luaobj& record, QWidget* pare
 {
     m_path->setObjectName(ControlName(kPathId));
     auto* form = new QFormLayout;
-    form->addRow(LuaDlgNamedLabel(this, "columnLabel"), m_column);
-    form->addRow(LuaDlgNamedLabel(this, "objectLabel"), m_object);
-    form->addRow(LuaDlgNamedLabel(this, "typeLabel"), m_type);
-    form->addRow(LuaDlgNamedLabel(this, "codeLabel"), m_path);
+    form->addRow(LabelNamed(QStringLiteral("columnLabel"), this), m_column);
+    form->addRow(LabelNamed(QStringLiteral("objectLabel"), this), m_object);
+    form->addRow(LabelNamed(QStringLiteral("typeLabel"), this), m_type);
+    form->addRow(LabelNamed(QStringLiteral("codeLabel"), this), m_path);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(MakeOkCancelButtons(&m_ok));

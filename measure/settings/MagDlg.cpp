@@ -9,6 +9,7 @@
 #include "measure/settings/MeasureSettings.h"
 #include "platform/Dpi.h"
 #include "ui/FileFilter.h"
+#include "ui/NamedControls.h"
 #include "ui/Texts.h"
 
 #include <QFileDialog>
@@ -22,13 +23,6 @@
 #include <cstring>
 
 namespace {
-
-template <class T>
-T* MagDlgNamed(T* widget, int id)
-{
-    widget->setObjectName(CDialog::ControlName(id));
-    return widget;
-}
 
 const QString kMagnFilter = QStringLiteral("Magn Files|*.magn");
 
@@ -55,16 +49,16 @@ QString RunFileDialog(QWidget* parent, bool save, const QString& defaultName)
 CMagDlg::CMagDlg(QWidget* parent)
     : CResizableDialog(parent),
       m_table(std::make_unique<MagnificationTable>()),
-      m_list(MagDlgNamed(new QTreeWidget(this), 1136)),
-      m_down(MagDlgNamed(new QPushButton(this), 1111)),
-      m_up(MagDlgNamed(new QPushButton(this), 1097)),
-      m_delete(MagDlgNamed(new QPushButton(this), 1101)),
-      m_clearAll(MagDlgNamed(new QPushButton(this), 1092)),
-      m_edit(MagDlgNamed(new QPushButton(this), 1093)),
-      m_export(MagDlgNamed(new QPushButton(this), 1115)),
-      m_import(MagDlgNamed(new QPushButton(this), 1123)),
-      m_ok(MagDlgNamed(new QPushButton(this), IDOK)),
-      m_cancel(MagDlgNamed(new QPushButton(this), IDCANCEL))
+      m_list(Named(new QTreeWidget(this), 1136)),
+      m_down(Named(new QPushButton(this), 1111)),
+      m_up(Named(new QPushButton(this), 1097)),
+      m_delete(Named(new QPushButton(this), 1101)),
+      m_clearAll(Named(new QPushButton(this), 1092)),
+      m_edit(Named(new QPushButton(this), 1093)),
+      m_export(Named(new QPushButton(this), 1115)),
+      m_import(Named(new QPushButton(this), 1123)),
+      m_ok(Named(new QPushButton(this), IDOK)),
+      m_cancel(Named(new QPushButton(this), IDCANCEL))
 {
     std::memset(static_cast<void*>(m_table->data()), 0, sizeof(MagnificationTable));
 

@@ -7,6 +7,7 @@
 #include "measure/settings/LengthUnitTable.h"
 #include "measure/settings/MagnificationList.h"
 #include "measure/settings/MeasureSettings.h"
+#include "ui/NamedControls.h"
 #include "ui/Texts.h"
 
 #include <QComboBox>
@@ -18,20 +19,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-template <class T>
-T* MagEditDlgNamed(T* widget, int id)
-{
-    widget->setObjectName(CDialog::ControlName(id));
-    return widget;
-}
-
-QLabel* MagEditDlgNamedLabel(QWidget* parent, const char* name)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
-    return label;
-}
 
 QString FormatWithName(const QString& key, const QString& name)
 {
@@ -46,20 +33,20 @@ CMagEditDlg::CMagEditDlg(MagnificationTable& table, int index, QWidget* parent)
     : CDialog(parent),
       m_table(table),
       m_index(index),
-      m_name(MagEditDlgNamed(new QComboBox(this), 1147)),
-      m_resolution(MagEditDlgNamed(new QLineEdit(this), 1057)),
-      m_units(MagEditDlgNamed(new QComboBox(this), 1143))
+      m_name(Named(new QComboBox(this), 1147)),
+      m_resolution(Named(new QLineEdit(this), 1057)),
+      m_units(Named(new QComboBox(this), 1143))
 {
     m_name->setEditable(true);
     m_name->setInsertPolicy(QComboBox::NoInsert);
 
     auto* form = new QFormLayout;
-    form->addRow(MagEditDlgNamedLabel(this, "nameLabel"), m_name);
+    form->addRow(LabelNamed(QStringLiteral("nameLabel"), this), m_name);
     auto* resolutionRow = new QHBoxLayout;
     resolutionRow->addWidget(m_resolution, 1);
-    resolutionRow->addWidget(MagEditDlgNamedLabel(this, "perMeterLabel"));
-    form->addRow(MagEditDlgNamedLabel(this, "resolutionLabel"), resolutionRow);
-    form->addRow(MagEditDlgNamedLabel(this, "unitLabel"), m_units);
+    resolutionRow->addWidget(LabelNamed(QStringLiteral("perMeterLabel"), this));
+    form->addRow(LabelNamed(QStringLiteral("resolutionLabel"), this), resolutionRow);
+    form->addRow(LabelNamed(QStringLiteral("unitLabel"), this), m_units);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);

@@ -14,6 +14,7 @@
 #include "platform/ProfileStore.h"
 #include "platform/RegistryFile.h"
 #include "ui/ColorButton.h"
+#include "ui/NamedControls.h"
 #include "ui/Texts.h"
 #include "ui/ThemedControls.h"
 
@@ -37,20 +38,6 @@
 #include <algorithm>
 
 namespace {
-
-template <class T>
-T* Named(T* widget, int id)
-{
-    widget->setObjectName(CDialog::ControlName(id));
-    return widget;
-}
-
-QLabel* MeasureOptionPagesNamedLabel(QWidget* parent, const char* name)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
-    return label;
-}
 
 void WriteFlag(const char* name, bool value)
 {
@@ -99,12 +86,12 @@ CGeneralPage::CGeneralPage(QWidget* parent)
     fontRow->addStretch();
 
     auto* form = new QFormLayout;
-    form->addRow(MeasureOptionPagesNamedLabel(this, "decimalLabel"), m_decimalsBox);
-    QLabel* fontLabel = MeasureOptionPagesNamedLabel(this, "fontSizeLabel");
+    form->addRow(LabelNamed(QStringLiteral("decimalLabel"), this), m_decimalsBox);
+    QLabel* fontLabel = LabelNamed(QStringLiteral("fontSizeLabel"), this);
     // The row is the edit and its arrows: the form cannot tell which one the label names.
     fontLabel->setBuddy(m_fontEdit);
     form->addRow(fontLabel, fontRow);
-    form->addRow(MeasureOptionPagesNamedLabel(this, "colorLabel"), m_color);
+    form->addRow(LabelNamed(QStringLiteral("colorLabel"), this), m_color);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     for (QCheckBox* box : {m_hideMoving, m_unit, m_space, m_autoNameBox})

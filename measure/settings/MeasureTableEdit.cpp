@@ -12,17 +12,6 @@
 
 namespace {
 
-template <class Record>
-const Record* MeasureTableEditFindByGuid(const std::list<Record>* table, const std::string& guid)
-{
-    if (!table)
-        return nullptr;
-    for (const Record& record : *table)
-        if (record.guid == guid)
-            return &record;
-    return nullptr;
-}
-
 // Re-points one reference of every script object; deletes those that lose it.
 template <class Record>
 bool RepointScripts(const Record* Luaobj::*reference, const std::list<Record>* table)
@@ -36,7 +25,7 @@ bool RepointScripts(const Record* Luaobj::*reference, const std::list<Record>* t
             ++it;
             continue;
         }
-        if (const Record* current = MeasureTableEditFindByGuid(table, old->guid)) {
+        if (const Record* current = FindByGuid(table, old->guid)) {
             (*it).*reference = current;
             ++it;
         } else {

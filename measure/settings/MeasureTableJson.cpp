@@ -32,17 +32,6 @@ std::int32_t ReadInt(const json& j, const char* key)
 }
 
 template <typename Record>
-const Record* FindByGuid(const std::list<Record>* table, const std::string& guid)
-{
-    if (!table)
-        return nullptr;
-    for (const Record& record : *table)
-        if (record.guid == guid)
-            return &record;
-    return nullptr;
-}
-
-template <typename Record>
 std::string GuidOrNull(const Record* record)
 {
     return record ? record->guid : std::string(kNoReference);

@@ -149,6 +149,18 @@ extern std::vector<Colpreset>* ColpresetTable;
 // The preset at an index, or an empty one for an index outside the list.
 Colpreset GetColumnPresetAt(int index);
 
+// The record of the table with this GUID, or null (also without a table).
+template <class Record>
+const Record* FindByGuid(const std::list<Record>* table, const std::string& guid)
+{
+    if (!table)
+        return nullptr;
+    for (const Record& record : *table)
+        if (record.guid == guid)
+            return &record;
+    return nullptr;
+}
+
 // Completeness: the loaders drop records that break these rules.
 bool IsCompleteMeatype(const Meatype& type);
 bool IsCompleteColtype(const Coltype& type);
