@@ -216,9 +216,7 @@ CMainFrame::CMainFrame()
     RegisterUnitCommands();
     RegisterLiveCommands();
     RegisterPreferences();
-    // The active view shows its zoom in the toolbar's zoom box.
-    ViewEvents& viewEvents = ViewEvents::Instance();
-    connect(&viewEvents, &ViewEvents::zoomShown, this, &CMainFrame::ShowZoomInToolbar);
+    m_toolbarBoxes = std::make_unique<MainToolbarBoxes>(*this);
     RegisterFrameCommands();
     RegisterCaptureCommands();
     RegisterTabMenuCommands();
@@ -226,15 +224,10 @@ CMainFrame::CMainFrame()
     m_recolorListener = AddStyleChangeListener([this] { RecolorPanes(); });
     // The count result list follows the active image view; live and playback
     // views leave it without one.
+    ViewEvents& viewEvents = ViewEvents::Instance();
     connect(&viewEvents, &ViewEvents::countResultsFollow, this, [](CScopeView* view, bool follow) {
         if (ICountResultList* list = CountResultList())
             list->SetView(follow ? view : nullptr, true);
-    });
-    // The zoom box shows the zoom of the window that becomes active.
-    connect(m_tabGroups, &CMdiTabGroups::subWindowActivated, this, [this] {
-        if (CScopeFrame* frame = ActiveScopeFrame())
-            if (const CScopeView* view = frame->View())
-                ShowZoomInToolbar(unsigned(view->Zooming().Ratio().num), unsigned(std::max(1, view->Zooming().Ratio().den)));
     });
     // The pipette's read-out and other direct pane texts reach the status bar.
     connect(&viewEvents, &ViewEvents::statusPaneText, this,
@@ -336,7 +329,7 @@ bool CMainFrame::LoadFrame(UINT resourceId)
     CreateStatusBar();
     if (!CreateToolBar(resourceId))
         return false;
-    TakePauseImages(resourceId);
+    m_toolbarBoxes->TakePauseImages();
     // What the toolbar shows now is its default.
     if (CMFCToolBarNoClose* bar = CustomizableToolBar())
         bar->SetDefaultButtons(bar->ButtonIds());
@@ -428,45 +421,11 @@ bool CMainFrame::CreateToolBar(UINT resourceId)
     m_wndToolBar->setAllowedAreas(Qt::TopToolBarArea);
     addToolBar(Qt::TopToolBarArea, m_wndToolBar);
     m_toolBar = m_wndToolBar;
-    m_toolBarResource = resourceId;
+    m_toolbarBoxes->SetToolBar(m_wndToolBar, resourceId);
     AppCommands().WatchToolBar(m_wndToolBar);
-    OnResetToolbar(resourceId);
+    m_toolbarBoxes->Reset(resourceId);
     FinishMainToolBar();
     return true;
-}
-
-void CMainFrame::TakePauseImages(UINT resourceId)
-{
-    const ToolbarResource* resource = FindToolbarResource(resourceId);
-    if (!resource)
-        return;
-    int pause = -1, resume = -1, image = 0;
-    for (UINT id : resource->commands) {
-        if (id == 0)
-            continue;
-        if (id == ID_VIDEO_PAUSE)
-            pause = image;
-        else if (id == ID_VIDEO_RESUME)
-            resume = image;
-        ++image;
-    }
-    if (pause < 0)
-        return;
-    m_nPauseImage = pause;
-    if (resume >= 0) {
-        // The live window shows the resume image on the pause button while paused.
-        m_nResumeImage = resume;
-        m_pauseIcon = AppCommands().Action(ID_VIDEO_PAUSE)->icon();
-        m_resumeIcon = AppCommands().Action(ID_VIDEO_RESUME)->icon();
-        m_wndToolBar->removeAction(AppCommands().Action(ID_VIDEO_RESUME));
-    }
-}
-
-void CMainFrame::UpdatePauseToolbarImage(bool paused)
-{
-    if (m_nResumeImage < 0 || m_nPauseImage == 0)
-        return;
-    AppCommands().Action(ID_VIDEO_PAUSE)->setIcon(paused ? m_resumeIcon : m_pauseIcon);
 }
 
 void CMainFrame::ShowBarsForFullScreen(bool fullScreen)
@@ -481,21 +440,6 @@ void CMainFrame::ShowBarsForFullScreen(bool fullScreen)
             m_wndToolBar->show();
         menuBar()->show();
     }
-}
-
-QIcon CMainFrame::ToolBarImage(int index) const
-{
-    const ToolbarResource* resource = FindToolbarResource(m_toolBarResource);
-    if (!resource || index < 0)
-        return {};
-    int image = 0;
-    for (UINT id : resource->commands) {
-        if (id == 0)
-            continue;
-        if (image++ == index)
-            return AppCommands().Action(id)->icon();
-    }
-    return {};
 }
 
 CDockablePaneEx* CMainFrame::CreatePane(UINT paneId, const QString& captionKey, int width)
@@ -952,11 +896,11 @@ LRESULT CMainFrame::OnMessage(Message& m)
         OnStatusPaneRightClick(UINT(m.wParam), m.lParam);
         return 0;
     case wm::UnitOrScaleChanged:
-        FillUnitCombo(m.wParam == 17);
+        m_toolbarBoxes->FillUnitCombo(m.wParam == 17);
         return 0;
     case wm::MagnificationChanged:
-        FillMagnificationCombo(m.wParam != 0);
-        SyncUnitToMagnification();
+        m_toolbarBoxes->FillMagnificationCombo(m.wParam != 0);
+        m_toolbarBoxes->SyncUnitToMagnification();
         if (g_pLiveFrame)
             PostMessage(g_pLiveFrame, wm::MagnificationChanged, m.wParam, m.lParam);
         return 0;

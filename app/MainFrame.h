@@ -9,6 +9,7 @@
 #include "app/CaptureDeviceList.h"
 #include "app/DropTarget.h"
 #include "app/MainStatusBar.h"
+#include "app/MainToolbarBoxes.h"
 #include "libs/velcor/velcor.h"
 #include "platform/CommandRouter.h"
 #include "platform/PostedMessage.h"
@@ -103,10 +104,10 @@ public:
     void WatchCustomMenu(QMenu* menu);
     // The same for every menu that holds the Custom commands now.
     void WatchCustomMenus();
-    // The main toolbar and its zoom box (ID_TOOLBAR_ZOOM); null until the toolbar
-    // exists.
+    // The main toolbar; null until it exists.
     QToolBar* MainToolBar() const { return m_toolBar; }
-    QWidget* ZoomBox() const { return m_zoomBox; }
+    // The toolbar's boxes, drop-down buttons and pause images.
+    MainToolbarBoxes& ToolbarBoxes() const { return *m_toolbarBoxes; }
 
     // A docking pane of the frame or of the measurement layers by its pane id; null
     // when it was not made (the other edition, or it failed).
@@ -116,17 +117,8 @@ public:
     // The camera pane, the content of pane 407; null when that pane was not made.
     CCameraPane* CameraPane() const { return m_cameraPane; }
 
-    // Toolbar images of the live window's pause button: the pause image and the
-    // image of the resume button the frame took off the bar; -1 when the toolbar
-    // has no such button. An image index counts the buttons of the toolbar resource.
-    int PauseImage() const { return m_nPauseImage; }
-    int ResumeImage() const { return m_nResumeImage; }
-    // The pause button (ID_VIDEO_PAUSE) shows the resume image while paused; only when the
-    // toolbar has both images.
-    void UpdatePauseToolbarImage(bool paused);
     // Entering full screen hides the toolbar and the menu bar; leaving shows them.
     void ShowBarsForFullScreen(bool fullScreen);
-    QIcon ToolBarImage(int index) const;
 
     // The hot-key ids of Ctrl+Alt+Shift+F8 (capture) and F6 (activate the live
     // window); 0 when that key could not be registered.
@@ -240,30 +232,11 @@ public:
     using PopupShower = std::function<void(QMenu& menu, const QPoint& screenPoint)>;
     void SetPopupShower(PopupShower shower) { m_popupShower = std::move(shower); }
 
-    // --- Main toolbar ------------------------------------------------------
-    // Builds the main toolbar's boxes and drop-down buttons (toolbar resource 128 in
-    // the ordinary edition, 129 in the astronomy edition; others are left alone).
-    void OnResetToolbar(UINT toolbarId);
-    // A box of the main toolbar by its command; null when the toolbar has none.
-    QComboBox* ToolbarBox(UINT commandId) const;
-    // A drop-down button of the main toolbar by its command; null when none.
-    QToolButton* DropDownButton(UINT commandId) const;
-    void FillUnitCombo(bool refill);
-    void FillMagnificationCombo(bool refill);
-    // Makes the unit of the current magnification current, as chosen in the unit box.
-    void SyncUnitToMagnification();
-    // Zooms the active window to the zoom box's text (the edit's or the chosen item's).
-    void ApplyZoomBox(bool useEditText);
-    void SetViewZoomPercent(CScopeFrame* frame, double percent);
-    // Shows numerator/denominator as a percentage in the zoom box.
-    void ShowZoomInToolbar(unsigned numerator, unsigned denominator);
     // The preferences sheet at the start page, over the main frame.
     void OpenPreferences(int startPage);
     // What the sheet and its pages ask of the frame, the camera pane, the live
     // windows and the application: handed to each sheet the frame opens.
     PreferencesServices PreferenceSheetServices();
-    QString ZoomText() const { return m_strZoomText; }
-    void RefreshTargetCombo();
     // The toolbar context menu for a click on `clicked` at a screen point.
     void OnToolbarContextMenu(QWidget* clicked, const QPoint& screenPoint);
 
@@ -307,7 +280,6 @@ protected:
     LRESULT OnCompositeResult(WPARAM record, LPARAM action);
 
     QToolBar* m_toolBar = nullptr;
-    QWidget* m_zoomBox = nullptr;
 
     // The frame's commands that are not the live road's or the units'.
     void RegisterFrameCommands();
@@ -338,7 +310,6 @@ private:
     void SetTitle();
     void CreateStatusBar();
     bool CreateToolBar(UINT resourceId);
-    void TakePauseImages(UINT resourceId);
     void CreatePanes();
     static void ApplyMeasurementPaneColors();
     // Puts the camera pane into its docking pane and makes its groups.
@@ -395,8 +366,8 @@ private:
     // The status bar with its layouts and the texts windows hand in.
     std::unique_ptr<MainStatusBar> m_status;
     PopupShower m_popupShower;
-    QString m_strZoomText;
     CMFCToolBarEx* m_wndToolBar = nullptr;
+    std::unique_ptr<MainToolbarBoxes> m_toolbarBoxes;
     QPointer<CMFCToolBarsCustomizeDialogEx> m_customizeDialog;
     void RegisterToolbarCustomizeCommands();
     void FinishMainToolBar();
@@ -408,11 +379,6 @@ private:
     CDockablePaneEx* m_wndHistogramPane = nullptr;
     CDockablePaneEx* m_wndCountPane = nullptr;
     CDockablePaneEx* m_wndMeasurementPane = nullptr;
-    UINT m_toolBarResource = 0;
-    int m_nResumeImage = -1;
-    int m_nPauseImage = -1;
-    QIcon m_pauseIcon;
-    QIcon m_resumeIcon;
     std::unique_ptr<GlobalHotKeys> m_hotKeys;
     int m_atomCaptureHotKey;
     int m_atomActivateHotKey;

@@ -136,7 +136,7 @@ void ConnectLiveWindow(CVideoFrame* frame)
     QObject::connect(frame, &CVideoFrame::bridgeNotified, frame, &CCameraPane::OnBridgeNotify);
     QObject::connect(frame, &CVideoFrame::pauseChanged, frame, [](bool paused) {
         if (g_pMainFrame)
-            g_pMainFrame->UpdatePauseToolbarImage(paused);
+            g_pMainFrame->ToolbarBoxes().UpdatePauseImage(paused);
     });
     QObject::connect(frame, &CVideoFrame::liveStatusDue, frame, [frame] {
         UpdateFrameRateStatus(frame);
