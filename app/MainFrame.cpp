@@ -295,7 +295,7 @@ CMainFrame::~CMainFrame()
         live.activeFrame = nullptr;
     }
     // Live windows closed while the frame goes find no frame to tell.
-    ReleaseLiveRoad();
+    m_liveSources.reset();
     // The MDI area outlives this part of the object: the windows it closes while it
     // goes must not reach the frame's slots.
     // The edge tabs follow the panes no further: the panes hide as the window goes.
@@ -831,7 +831,7 @@ void CMainFrame::OnHotKey(int id)
 
 LRESULT CMainFrame::OnMessage(Message& m)
 {
-    if (OnLiveMessage(m) || OnCaptureMessage(m))
+    if (m_liveSources->OnMessage(m) || OnCaptureMessage(m))
         return 0;
     switch (m.id) {
     case WM_COPYDATA:
@@ -918,10 +918,6 @@ LRESULT CMainFrame::OnMessage(Message& m)
     case wm::RunUpdate:
         // Starts a confirmed installer, as the about box's button does.
         dvupdate_execute();
-        return 0;
-    case wm::RefillDeviceList:
-        if (m_cameraPane && m.lParam != 0)
-            m_cameraPane->FillDeviceList();
         return 0;
     case wm::SerFramePosition:
         OnSerFramePosition(int(m.wParam), int(m.lParam));

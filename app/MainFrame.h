@@ -6,11 +6,10 @@
 // receives the files a second copy of the program hands over and the error codes of
 // worker threads, and handles the commands of the frame.
 
-#include "app/CaptureDeviceList.h"
 #include "app/DropTarget.h"
+#include "app/MainLiveSources.h"
 #include "app/MainStatusBar.h"
 #include "app/MainToolbarBoxes.h"
-#include "libs/velcor/velcor.h"
 #include "platform/CommandRouter.h"
 #include "platform/PostedMessage.h"
 #include "ui/ToolBarsCustomizeDialog.h"
@@ -36,17 +35,13 @@ class CMFCToolBarComboBoxButtonTooltip;
 class QComboBox;
 class QMenu;
 class QToolButton;
-class DeviceChangeTimers;
-class DeviceWatcher;
 class FrameHost;
 struct PreferencesServices;
-class TimerHost;
 class CDockablePaneEx;
 class CMFCToolBarEx;
 class CMFCToolBarNoClose;
 class CScopeFrame;
 class CUrImplPane;
-struct LiveStartFailure;
 class GlobalHotKeys;
 class QCloseEvent;
 class QContextMenuEvent;
@@ -116,6 +111,8 @@ public:
     CUrImplPane* UndoPane() const;
     // The camera pane, the content of pane 407; null when that pane was not made.
     CCameraPane* CameraPane() const { return m_cameraPane; }
+    // The histogram's docking pane (505); null when it was not made.
+    CDockablePaneEx* HistogramPane() const { return m_wndHistogramPane; }
 
     // Entering full screen hides the toolbar and the menu bar; leaving shows them.
     void ShowBarsForFullScreen(bool fullScreen);
@@ -180,25 +177,9 @@ public:
 
     COleDropTargetEx& DropTarget() { return m_dropTarget; }
 
-    // The live road: a device chosen by its command (ID_DEVICE_FIRST + its index in the
-    // device list), the live, playback and stream windows (WM_USER+403, +404) and a
-    // source that did not start (WM_USER+405).
-    void OnOpenCaptureDevice(UINT id);
-    void OnCreateLiveFrame(LiveSourceDesc* desc);
-    void OnCreatePlaybackFrame(const QString& path, bool stream);
-    void OnLiveSourceFailed(const LiveStartFailure& failure);
-    // WM_USER+128 and WM_USER+130: the live view's camera rectangles shown or
-    // hidden by source kind, and re-read (and mirrored) after a flip.
-    void OnCameraOverlayVisibility(bool shown, int overlay);
-    void OnLiveFlip(unsigned flipBits);
-    // WM_USER+140: the device list again; WM_USER+402 (0, 1) when it changed.
-    void OnCameraRescan();
-    // A device came or went (WM_DEVICECHANGE).
-    void OnDeviceChange(std::uint32_t event);
-    DeviceChangeTimers& DeviceChanges() { return *m_deviceChanges; }
-    // The camera pane (and in the astronomy edition the histogram pane) take the
-    // live source, or let it go (nulls).
-    void SetCameraOfPanes(HVELCOR handle, void* camera, int kind, std::uint32_t flags, const void* model);
+    // The live road: the devices, the live, playback and stream windows, and the
+    // panes that follow the live source.
+    MainLiveSources& LiveSources() const { return *m_liveSources; }
     // The text of a status-bar pane by its id (the live source's name: 140).
     QString StatusPaneText(UINT paneId) const;
     void SetStatusPaneText(UINT paneId, const QString& text);
@@ -321,21 +302,10 @@ private:
     void RegisterUnitCommands();
     // The browse windows' commands and what they need of the frame.
     void InstallBrowseHost();
-    // The live road's commands and the live window's services.
+    // Makes the live road and routes its commands to it.
     void RegisterLiveCommands();
     // The preferences' openers and the services its pages use.
     void RegisterPreferences();
-    void OnOpenVideo();
-    // Process > Image Stacking: the frames of a chosen video averaged into a new image.
-    void OnImageStacking();
-    void StackVideoFile(const QString& path);
-    void OnOpenBroadcast();
-    void OnOpenUrl();
-    void OnActivateVideoWindow();
-    // Handles the live road's messages; false for other messages.
-    bool OnLiveMessage(Message& m);
-    // The live window's services stop reaching this frame (its destruction).
-    void ReleaseLiveRoad();
 
     void RemoveHelpContents();
     void AddExtraPrograms();
@@ -385,7 +355,5 @@ private:
     bool m_created = false;
     int m_measureColorsListener = -1;
     int m_recolorListener = -1;
-    std::unique_ptr<TimerHost> m_deviceTimerHost;
-    std::unique_ptr<DeviceChangeTimers> m_deviceChanges;
-    DeviceWatcher* m_deviceWatcher = nullptr;
+    std::unique_ptr<MainLiveSources> m_liveSources;
 };

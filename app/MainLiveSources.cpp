@@ -1,7 +1,4 @@
-// The main frame's side of the live window: the device list and its rescans after
-// device changes, the commands and messages that make the live, playback and
-// stream windows, the message of a source that did not start and the panes that
-// follow the live source.
+#include "app/MainLiveSources.h"
 
 #include "app/BrandInfo.h"
 #include "app/CameraSdks.h"
@@ -61,10 +58,10 @@ constexpr UINT kLiveFrameIcon = 407;
 constexpr UINT kPlaybackFrameIcon = 119;
 constexpr UINT kBroadcastFrameIcon = 118;
 
-// The main frame whose services the live window uses.
-CMainFrame* g_liveRoadFrame = nullptr;
+// The live road the live windows use: the one made last, while it lives.
+MainLiveSources* g_registered = nullptr;
 
-// The device-change timers as QTimers of the main frame.
+// The device-change timers as QTimers of the live road.
 class QtTimerHost final : public TimerHost
 {
 public:
@@ -100,129 +97,27 @@ QString VideoFilter(bool astronomy)
              parlo_string(QStringLiteral("ids_allfiles")));
 }
 
-void InstallCaptureHooks();
-
 bool IsLiveDeviceKind(int kind)
 {
     return kind == VELCOR_KIND_CAMERA_SDK || kind == VELCOR_KIND_NETWORK || kind == VELCOR_KIND_VIDEO_CLASS;
 }
 
-// The live frame's camera events: some repaint the live view (erasing it), then
-// the camera pane routes each to the group that shows the value.
-int ForwardCameraEvent(int event, int value)
+// What the live window's capture needs of the camera pane.
+void InstallCaptureHooks()
 {
-    CScopeFrame* live = g_pLiveFrame;
-    if (live && live->View() && CameraEventRepaintsLiveView(event, live->SourceKind()))
-        live->View()->viewport()->update();
-    CCameraPane* pane = g_liveRoadFrame ? g_liveRoadFrame->CameraPane() : nullptr;
-    return pane ? pane->OnCameraParamChanged(event, value) : 0;
+    LiveSaveHooks& live = LiveSaveHooksTable();
+    live.captureFormat = [](const CScopeFrame*) {
+        const CCameraPane* pane = g_registered ? g_registered->CameraPane() : nullptr;
+        return pane ? pane->GetCaptureFormat() : 0;
+    };
+    live.usesStillRoad = [](const CScopeFrame* frame) {
+        const auto* video = qobject_cast<const CVideoFrame*>(frame);
+        return (video && video->NetworkStill()) || UsesStillCapture();
+    };
 }
 
-// The live window's notices to the panes that follow its source, the capture's
-// status panes and its timed capture. Each window is connected once, by the main
-// frame whose services it uses.
-void ConnectLiveWindow(CVideoFrame* frame)
+void InstallLiveWindowServices()
 {
-    QObject::connect(frame, &CVideoFrame::cameraOfPanesChanged, frame,
-                     [](HVELCOR handle, void* camera, int kind, std::uint32_t flags, const void* model) {
-                         if (g_liveRoadFrame)
-                             g_liveRoadFrame->SetCameraOfPanes(handle, camera, kind, flags, model);
-                     });
-    QObject::connect(frame, &CVideoFrame::paneCameraChanged, frame, [](void* camera) {
-        if (CCameraPane* pane = g_liveRoadFrame ? g_liveRoadFrame->CameraPane() : nullptr)
-            pane->SetCameraObject(camera);
-    });
-    QObject::connect(frame, &CVideoFrame::cameraEvent, frame, &ForwardCameraEvent);
-    QObject::connect(frame, &CVideoFrame::bridgeNotified, frame, &CCameraPane::OnBridgeNotify);
-    QObject::connect(frame, &CVideoFrame::pauseChanged, frame, [](bool paused) {
-        if (g_pMainFrame)
-            g_pMainFrame->ToolbarBoxes().UpdatePauseImage(paused);
-    });
-    QObject::connect(frame, &CVideoFrame::liveStatusDue, frame, [frame] {
-        UpdateFrameRateStatus(frame);
-        UpdateCaptureStatus(frame);
-        UpdateExposureProgress(frame);
-    });
-    QObject::connect(frame, &CVideoFrame::temperatureDue, frame, [frame] { UpdateTemperatureStatus(frame); });
-
-    QObject::connect(frame, &CVideoFrame::triggerFrame, frame, &CCameraPane::OnLiveFrame);
-    QObject::connect(frame, &CVideoFrame::sdkFrameArrived, frame, [](CScopeView* view) { OnSdkFrameArrived(view); });
-    QObject::connect(frame, &CVideoFrame::flatFieldChanged, frame, [] {
-        if (CCameraPane* pane = g_liveRoadFrame ? g_liveRoadFrame->CameraPane() : nullptr)
-            if (auto* group = static_cast<CCameraFfcDlg*>(pane->Dialog(CameraDialog::Ffc)))
-                group->RefreshFfcState();
-    });
-    QObject::connect(frame, &CVideoFrame::darkFieldChanged, frame, [] {
-        if (CCameraPane* pane = g_liveRoadFrame ? g_liveRoadFrame->CameraPane() : nullptr)
-            if (auto* group = static_cast<CCameraDfcDlg*>(pane->Dialog(CameraDialog::Dfc)))
-                group->RefreshDfcState();
-    });
-    QObject::connect(frame, &CVideoFrame::fieldCaptureProgress, frame, [](bool flat, unsigned done, unsigned total) {
-        if (CCameraPane* pane = g_liveRoadFrame ? g_liveRoadFrame->CameraPane() : nullptr)
-            // The slot may hold another camera kind's group: only a correction group shows it.
-            if (auto* group = dynamic_cast<CCorrectionGroupDlg*>(
-                    pane->Dialog(flat ? CameraDialog::Ffc : CameraDialog::Dfc)))
-                group->ShowLibraryCaptureProgress(done, total);
-    });
-    QObject::connect(frame, &CVideoFrame::frameRateChanged, frame, [] {
-        if (CCameraPane* pane = g_liveRoadFrame ? g_liveRoadFrame->CameraPane() : nullptr)
-            if (CCameraBaseDlg* group = pane->Dialog(CameraDialog::Precise))
-                group->ReloadValues(0);
-    });
-    QObject::connect(frame, &CVideoFrame::levelRangeChanged, frame, &CCameraPane::ShowCameraLevels);
-    QObject::connect(frame, &CVideoFrame::roiSizeChanged, frame, [] {
-        if (CCameraPane* pane = g_liveRoadFrame ? g_liveRoadFrame->CameraPane() : nullptr)
-            if (auto* group = static_cast<CCameraRoiDlg*>(pane->Dialog(CameraDialog::Roi)))
-                group->UpdateRoiSizeText();
-    });
-    QObject::connect(frame, &CVideoFrame::whiteBalanceSent, frame, &CCameraPane::RefreshBridgeGains);
-
-    QObject::connect(frame, &CVideoFrame::exposureProgressStarted, frame, [frame](int tenths, int mode) {
-        StartExposureProgress(frame, unsigned(std::max(0, tenths)), mode);
-    });
-    QObject::connect(frame, &CVideoFrame::captureStateChanged, frame,
-                     [frame](int state) { OnRecordingStopped(frame, state); });
-    QObject::connect(frame, &CScopeFrame::timedCaptureStopRequested, frame, [frame] { ToggleAutoCapture(frame); });
-    QObject::connect(frame, &CScopeFrame::timedCaptureNotice, frame,
-                     [frame](int code) { OnAutoCaptureMessage(frame, code); });
-    // Focus stacking and stitching of the source stop as it ends.
-    QObject::connect(frame, &CVideoFrame::sourceEnding, frame, &StopLiveCompositions);
-}
-
-void InstallLiveWindowServices(CMainFrame* main)
-{
-    LiveNotifier& notices = LiveNotices();
-    // Only the main frame whose services the live side uses acts: a test may make
-    // a second one for a while.
-    QObject::connect(&notices, &LiveNotifier::liveWindowMade, main, [main](CVideoFrame* frame) {
-        if (g_liveRoadFrame == main)
-            ConnectLiveWindow(frame);
-    });
-    QObject::connect(&notices, &LiveNotifier::busyChanged, main, [main](int value, std::uint32_t bits) {
-        if (g_liveRoadFrame == main && main->CameraPane())
-            main->CameraPane()->NotifyCaptureState(value, bits);
-    });
-    QObject::connect(&notices, &LiveNotifier::statusPaneText, main, [main](unsigned paneId, const QString& text) {
-        if (g_liveRoadFrame == main)
-            main->SetStatusPaneText(paneId, text);
-    });
-    QObject::connect(&notices, &LiveNotifier::statusPaneTip, main, [main](unsigned paneId, const QString& tip) {
-        if (g_liveRoadFrame == main)
-            main->SetStatusPaneTip(paneId, tip);
-    });
-    QObject::connect(&notices, &LiveNotifier::statusPaneProgress, main, [main](unsigned paneId, int percent) {
-        if (g_liveRoadFrame == main)
-            main->SetStatusPaneProgress(paneId, percent);
-    });
-    QObject::connect(&notices, &LiveNotifier::fullScreenChanged, main, [main](bool fullScreen) {
-        if (g_pMainFrame == main)
-            main->ShowBarsForFullScreen(fullScreen);
-    });
-    QObject::connect(&notices, &LiveNotifier::stitchStatusIconChanged, main, [main](int state) {
-        if (g_pMainFrame == main)
-            main->SetStitchStatusIcon(state);
-    });
-
     LiveWindowServices& services = LiveWindowHooks();
     services.networkSdk = &g_quorbelSdk;
     // The list lives until the next call: the library reads it within its call.
@@ -237,68 +132,167 @@ void InstallLiveWindowServices(CMainFrame* main)
 
 } // namespace
 
-void CMainFrame::RegisterLiveCommands()
+MainLiveSources::MainLiveSources(CMainFrame& frame) : m_frame(frame)
 {
-    g_liveRoadFrame = this;
-    InstallLiveWindowServices(this);
-
-    const auto always = [](CommandUi& ui) { ui.Enable(); };
-    const auto withoutLive = [](CommandUi& ui) { ui.Enable(g_pLiveFrame == nullptr); };
-    OnCommandRange(ID_DEVICE_FIRST, ID_DEVICE_LAST, [this](UINT id) { OnOpenCaptureDevice(id); });
-    OnUpdateCommandRange(ID_DEVICE_FIRST, ID_DEVICE_LAST, always);
-    OnCommand(ID_FILE_OPEN_VIDEO, [this] { OnOpenVideo(); });
-    OnUpdateCommand(ID_FILE_OPEN_VIDEO, withoutLive);
-    if (!g_bAstronomy) {
-        OnCommand(ID_FILE_OPEN_BROADCAST, [this] { OnOpenBroadcast(); });
-        OnUpdateCommand(ID_FILE_OPEN_BROADCAST, withoutLive);
-        OnCommand(ID_FILE_OPEN_URL, [this] { OnOpenUrl(); });
-        OnUpdateCommand(ID_FILE_OPEN_URL, always);
-    }
-    // Capture Image: the live window's capture, with or without its focus.
-    OnCommand(ID_CAPTURE_IMAGE, [] {
-        if (CScopeFrame* live = g_pLiveFrame)
-            live->Snap();
-    });
-    OnUpdateCommand(ID_CAPTURE_IMAGE, [](CommandUi& ui) {
-        const CScopeFrame* live = g_pLiveFrame;
-        ui.Enable(live && live->CanSnap());
-    });
-    OnCommand(ID_WINDOW_ACTIVATE_VIDEO, [this] { OnActivateVideoWindow(); });
-    OnUpdateCommand(ID_WINDOW_ACTIVATE_VIDEO, [](CommandUi& ui) { ui.Enable(g_pLiveFrame != nullptr); });
-    OnCommand(ID_PROCESS_STACKING, [this] { OnImageStacking(); });
-    OnUpdateCommand(ID_PROCESS_STACKING, always);
+    g_registered = this;
+    ConnectLiveNotices();
+    InstallLiveWindowServices();
 
     m_deviceTimerHost = std::make_unique<QtTimerHost>(this, [this](int id) { m_deviceChanges->OnTimer(id); });
     m_deviceChanges = std::make_unique<DeviceChangeTimers>(
-        *m_deviceTimerHost, [this] { PostMessage(this, wm::EnumerateCameras); });
+        *m_deviceTimerHost, [this] { PostMessage(&m_frame, wm::EnumerateCameras); });
     m_deviceWatcher = new DeviceWatcher(this);
-    connect(m_deviceWatcher, &DeviceWatcher::deviceChanged, this, &CMainFrame::OnDeviceChange);
+    connect(m_deviceWatcher, &DeviceWatcher::deviceChanged, this, &MainLiveSources::OnDeviceChange);
 }
 
-void CMainFrame::ReleaseLiveRoad()
+MainLiveSources::~MainLiveSources()
 {
-    if (g_liveRoadFrame == this)
-        g_liveRoadFrame = nullptr;
+    // Live windows closed while the frame goes find no frame to tell.
+    if (g_registered == this)
+        g_registered = nullptr;
 }
 
-bool CMainFrame::OnLiveMessage(Message& m)
+bool MainLiveSources::IsRegistered() const
+{
+    return g_registered == this;
+}
+
+CCameraPane* MainLiveSources::CameraPane() const
+{
+    return m_frame.CameraPane();
+}
+
+// The live frame's camera events: some repaint the live view (erasing it), then
+// the camera pane routes each to the group that shows the value.
+void MainLiveSources::ForwardCameraEvent(int event, int value)
+{
+    CScopeFrame* live = g_pLiveFrame;
+    if (live && live->View() && CameraEventRepaintsLiveView(event, live->SourceKind()))
+        live->View()->viewport()->update();
+    if (CCameraPane* pane = CameraPane())
+        pane->OnCameraParamChanged(event, value);
+}
+
+// Each window is connected once, by the registered live road; what reaches the
+// frame's panes stops with that live road.
+void MainLiveSources::ConnectLiveWindow(CVideoFrame* frame)
+{
+    connect(frame, &CVideoFrame::cameraOfPanesChanged, this, &MainLiveSources::SetCameraOfPanes);
+    connect(frame, &CVideoFrame::paneCameraChanged, this, [this](void* camera) {
+        if (CCameraPane* pane = CameraPane())
+            pane->SetCameraObject(camera);
+    });
+    connect(frame, &CVideoFrame::cameraEvent, this, &MainLiveSources::ForwardCameraEvent);
+    connect(frame, &CVideoFrame::bridgeNotified, frame, &CCameraPane::OnBridgeNotify);
+    connect(frame, &CVideoFrame::pauseChanged, frame, [](bool paused) {
+        if (g_pMainFrame)
+            g_pMainFrame->ToolbarBoxes().UpdatePauseImage(paused);
+    });
+    connect(frame, &CVideoFrame::liveStatusDue, frame, [frame] {
+        UpdateFrameRateStatus(frame);
+        UpdateCaptureStatus(frame);
+        UpdateExposureProgress(frame);
+    });
+    connect(frame, &CVideoFrame::temperatureDue, frame, [frame] { UpdateTemperatureStatus(frame); });
+
+    connect(frame, &CVideoFrame::triggerFrame, frame, &CCameraPane::OnLiveFrame);
+    connect(frame, &CVideoFrame::sdkFrameArrived, frame, [](CScopeView* view) { OnSdkFrameArrived(view); });
+    connect(frame, &CVideoFrame::flatFieldChanged, this, [this] {
+        if (CCameraPane* pane = CameraPane())
+            if (auto* group = static_cast<CCameraFfcDlg*>(pane->Dialog(CameraDialog::Ffc)))
+                group->RefreshFfcState();
+    });
+    connect(frame, &CVideoFrame::darkFieldChanged, this, [this] {
+        if (CCameraPane* pane = CameraPane())
+            if (auto* group = static_cast<CCameraDfcDlg*>(pane->Dialog(CameraDialog::Dfc)))
+                group->RefreshDfcState();
+    });
+    connect(frame, &CVideoFrame::fieldCaptureProgress, this, [this](bool flat, unsigned done, unsigned total) {
+        if (CCameraPane* pane = CameraPane())
+            // The slot may hold another camera kind's group: only a correction group shows it.
+            if (auto* group = dynamic_cast<CCorrectionGroupDlg*>(
+                    pane->Dialog(flat ? CameraDialog::Ffc : CameraDialog::Dfc)))
+                group->ShowLibraryCaptureProgress(done, total);
+    });
+    connect(frame, &CVideoFrame::frameRateChanged, this, [this] {
+        if (CCameraPane* pane = CameraPane())
+            if (CCameraBaseDlg* group = pane->Dialog(CameraDialog::Precise))
+                group->ReloadValues(0);
+    });
+    connect(frame, &CVideoFrame::levelRangeChanged, frame, &CCameraPane::ShowCameraLevels);
+    connect(frame, &CVideoFrame::roiSizeChanged, this, [this] {
+        if (CCameraPane* pane = CameraPane())
+            if (auto* group = static_cast<CCameraRoiDlg*>(pane->Dialog(CameraDialog::Roi)))
+                group->UpdateRoiSizeText();
+    });
+    connect(frame, &CVideoFrame::whiteBalanceSent, frame, &CCameraPane::RefreshBridgeGains);
+
+    connect(frame, &CVideoFrame::exposureProgressStarted, frame, [frame](int tenths, int mode) {
+        StartExposureProgress(frame, unsigned(std::max(0, tenths)), mode);
+    });
+    connect(frame, &CVideoFrame::captureStateChanged, frame, [frame](int state) { OnRecordingStopped(frame, state); });
+    connect(frame, &CScopeFrame::timedCaptureStopRequested, frame, [frame] { ToggleAutoCapture(frame); });
+    connect(frame, &CScopeFrame::timedCaptureNotice, frame, [frame](int code) { OnAutoCaptureMessage(frame, code); });
+    // Focus stacking and stitching of the source stop as it ends.
+    connect(frame, &CVideoFrame::sourceEnding, frame, &StopLiveCompositions);
+}
+
+void MainLiveSources::ConnectLiveNotices()
+{
+    LiveNotifier& notices = LiveNotices();
+    // Only the registered live road acts.
+    connect(&notices, &LiveNotifier::liveWindowMade, this, [this](CVideoFrame* frame) {
+        if (IsRegistered())
+            ConnectLiveWindow(frame);
+    });
+    connect(&notices, &LiveNotifier::busyChanged, this, [this](int value, std::uint32_t bits) {
+        if (IsRegistered() && CameraPane())
+            CameraPane()->NotifyCaptureState(value, bits);
+    });
+    connect(&notices, &LiveNotifier::statusPaneText, this, [this](unsigned paneId, const QString& text) {
+        if (IsRegistered())
+            m_frame.SetStatusPaneText(paneId, text);
+    });
+    connect(&notices, &LiveNotifier::statusPaneTip, this, [this](unsigned paneId, const QString& tip) {
+        if (IsRegistered())
+            m_frame.SetStatusPaneTip(paneId, tip);
+    });
+    connect(&notices, &LiveNotifier::statusPaneProgress, this, [this](unsigned paneId, int percent) {
+        if (IsRegistered())
+            m_frame.SetStatusPaneProgress(paneId, percent);
+    });
+    connect(&notices, &LiveNotifier::fullScreenChanged, this, [this](bool fullScreen) {
+        if (g_pMainFrame == &m_frame)
+            m_frame.ShowBarsForFullScreen(fullScreen);
+    });
+    connect(&notices, &LiveNotifier::stitchStatusIconChanged, this, [this](int state) {
+        if (g_pMainFrame == &m_frame)
+            m_frame.SetStitchStatusIcon(state);
+    });
+}
+
+bool MainLiveSources::OnMessage(Message& m)
 {
     switch (m.id) {
     case wm::EnumerateCameras:
-        OnCameraRescan();
+        Rescan();
+        return true;
+    case wm::RefillDeviceList:
+        if (CCameraPane* pane = CameraPane(); pane && m.lParam != 0)
+            pane->FillDeviceList();
         return true;
     case wm::CreateLiveFrame:
-        OnCreateLiveFrame(m.Value<LiveSourceDesc>());
+        CreateLiveFrame(m.Value<LiveSourceDesc>());
         return true;
     case wm::CreatePlaybackFrame: {
         QString path;
         if (m.TakeValue(path))
-            OnCreatePlaybackFrame(path, m.lParam != 0);
+            CreatePlaybackFrame(path, m.lParam != 0);
         return true;
     }
     case wm::LiveSourceFailed:
         if (const LiveStartFailure* failure = m.Value<LiveStartFailure>())
-            OnLiveSourceFailed(*failure);
+            OnSourceFailed(*failure);
         return true;
     case wm::VideoOverlaySettings:
         if (CScopeFrame* live = g_pLiveFrame)
@@ -335,23 +329,23 @@ bool CMainFrame::OnLiveMessage(Message& m)
 // ---------------------------------------------------------------------------
 // Devices
 
-void CMainFrame::OnCameraRescan()
+void MainLiveSources::Rescan()
 {
     if (EnumerateCameras())
-        PostMessage(this, wm::RefillDeviceList, 0, 1);
+        PostMessage(&m_frame, wm::RefillDeviceList, 0, 1);
 }
 
-void CMainFrame::OnDeviceChange(std::uint32_t event)
+void MainLiveSources::OnDeviceChange(std::uint32_t event)
 {
     if (m_deviceChanges)
         m_deviceChanges->OnDeviceChange(event);
 }
 
-void CMainFrame::OnOpenCaptureDevice(UINT id)
+void MainLiveSources::OpenCaptureDevice(UINT id)
 {
     CScopeFrame* live = g_pLiveFrame;
     if (live && IsLiveDeviceKind(live->SourceKind()))
-        OnActivateVideoWindow();
+        ActivateLiveWindow();
     const CaptureDeviceList& devices = EnumeratedCaptureDevices();
     const std::size_t n = id - ID_DEVICE_FIRST;
     if (!devices || n >= devices->size())
@@ -363,40 +357,40 @@ void CMainFrame::OnOpenCaptureDevice(UINT id)
     if (live)
         PostMessage(live, wm::OpenCaptureDevice, 0, 0, MakeBlock(entry));
     else
-        PostMessage(this, wm::CreateLiveFrame, 0, 0, MakeBlock(entry));
+        PostMessage(&m_frame, wm::CreateLiveFrame, 0, 0, MakeBlock(entry));
 }
 
-void CMainFrame::OnActivateVideoWindow()
+void MainLiveSources::ActivateLiveWindow()
 {
     CScopeFrame* live = g_pLiveFrame;
     if (auto* child = live ? qobject_cast<QMdiSubWindow*>(live->parentWidget()) : nullptr)
-        m_tabGroups->Activate(child);
+        m_frame.TabGroups()->Activate(child);
 }
 
 // ---------------------------------------------------------------------------
 // Live, playback and stream windows
 
-void CMainFrame::OnCreateLiveFrame(LiveSourceDesc* desc)
+void MainLiveSources::CreateLiveFrame(LiveSourceDesc* desc)
 {
     if (!desc || desc->path.isEmpty() || desc->name.isEmpty())
         return;
-    if (QWidget* frame = CreateChildFrame([] { return CVideoFrame::CreateObject(); }, kLiveFrameIcon, true))
+    if (QWidget* frame = m_frame.CreateChildFrame([] { return CVideoFrame::CreateObject(); }, kLiveFrameIcon, true))
         PostMessage(frame, wm::OpenCaptureDevice, 0, 0, MakeBlock(std::move(*desc)));
 }
 
-void CMainFrame::OnCreatePlaybackFrame(const QString& path, bool stream)
+void MainLiveSources::CreatePlaybackFrame(const QString& path, bool stream)
 {
     if (g_pLiveFrame || path.isEmpty())
         return;
     const auto create = stream ? &CVideoFrame::CreateObject : &CPlaybackFrame::CreateObject;
-    if (QWidget* frame = CreateChildFrame([create] { return create(); },
+    if (QWidget* frame = m_frame.CreateChildFrame([create] { return create(); },
                                           stream ? kLiveFrameIcon : kPlaybackFrameIcon, true))
         PostMessage(frame, wm::OpenVideoFile, 0, stream ? 1 : 0, MakeBlock(path));
 }
 
-void CMainFrame::OnOpenVideo()
+void MainLiveSources::OpenVideo()
 {
-    QFileDialog dialog(this);
+    QFileDialog dialog(&m_frame);
     dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ReadOnly);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -411,12 +405,12 @@ void CMainFrame::OnOpenVideo()
         theApp.OpenImageFile(path);
         return;
     }
-    PostMessage(this, wm::CreatePlaybackFrame, 0, 0, MakeBlock(path));
+    PostMessage(&m_frame, wm::CreatePlaybackFrame, 0, 0, MakeBlock(path));
 }
 
-void CMainFrame::OnImageStacking()
+void MainLiveSources::StackImages()
 {
-    QFileDialog dialog(this);
+    QFileDialog dialog(&m_frame);
     dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ReadOnly);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -426,11 +420,11 @@ void CMainFrame::OnImageStacking()
     StackVideoFile(dialog.selectedFiles().constFirst());
 }
 
-void CMainFrame::StackVideoFile(const QString& path)
+void MainLiveSources::StackVideoFile(const QString& path)
 {
     if (path.isEmpty())
         return;
-    CStackingDlg stacking(g_quorbelSdk, path, this);
+    CStackingDlg stacking(g_quorbelSdk, path, &m_frame);
     if (stacking.DoModal() != IDOK)
         return;
     DibHandle image = stacking.Stack().Average();
@@ -438,25 +432,26 @@ void CMainFrame::StackVideoFile(const QString& path)
         theApp.OpenDibInNewWindow(image, QByteArray(), nullptr, false, 0.0, true, 0, 0, QString());
 }
 
-void CMainFrame::OnOpenBroadcast()
+void MainLiveSources::OpenBroadcast()
 {
     std::u16string url(std::size_t(VELCOR_URL_CHARS), u'\0');
-    if (!velcor_open_broadcat(this, url.data()))
+    if (!velcor_open_broadcat(&m_frame, url.data()))
         return;
     const QString address = QString::fromUtf16(url.c_str());
-    if (QWidget* frame = CreateChildFrame([] { return CVideoFrame::CreateObject(); }, kBroadcastFrameIcon, true))
+    if (QWidget* frame =
+            m_frame.CreateChildFrame([] { return CVideoFrame::CreateObject(); }, kBroadcastFrameIcon, true))
         PostMessage(frame, wm::OpenStream, 0, 0, MakeBlock(address));
 }
 
-void CMainFrame::OnOpenUrl()
+void MainLiveSources::OpenUrl()
 {
-    COpenurlDlg dialog(this);
+    COpenurlDlg dialog(&m_frame);
     if (dialog.DoModal() != IDOK || dialog.Url().isEmpty())
         return;
-    PostMessage(this, wm::CreatePlaybackFrame, 0, 1, MakeBlock(dialog.Url()));
+    PostMessage(&m_frame, wm::CreatePlaybackFrame, 0, 1, MakeBlock(dialog.Url()));
 }
 
-void CMainFrame::OnLiveSourceFailed(const LiveStartFailure& failure)
+void MainLiveSources::OnSourceFailed(const LiveStartFailure& failure)
 {
     if (CScopeFrame* live = g_pLiveFrame)
         PostMessage(live, WM_CLOSE);
@@ -469,50 +464,32 @@ void CMainFrame::OnLiveSourceFailed(const LiveStartFailure& failure)
 // ---------------------------------------------------------------------------
 // Panes
 
-void CMainFrame::SetCameraOfPanes(HVELCOR handle, void* camera, int kind, std::uint32_t flags, const void* model)
+void MainLiveSources::SetCameraOfPanes(HVELCOR handle, void* camera, int kind, std::uint32_t flags,
+                                       const void* model)
 {
-    if (m_cameraPane)
-        m_cameraPane->AttachCamera(handle, camera, kind, flags, model);
+    if (CCameraPane* pane = CameraPane())
+        pane->AttachCamera(handle, camera, kind, flags, model);
     // In the astronomy edition the histogram follows the camera; only camera-SDK
     // sources (kind 1) carry a camera device that can feed it.
-    if (g_bAstronomy && m_wndHistogramPane)
-        if (auto* histogram = dynamic_cast<CHistogramPane*>(m_wndHistogramPane->Content()))
+    CDockablePaneEx* histogramPane = g_bAstronomy ? m_frame.HistogramPane() : nullptr;
+    if (histogramPane)
+        if (auto* histogram = dynamic_cast<CHistogramPane*>(histogramPane->Content()))
             histogram->SetSource(kind == 1 ? static_cast<camsdk::ICameraDevice*>(camera) : nullptr, kind);
 }
 
 // ---------------------------------------------------------------------------
 // The live view's camera rectangles
 
-void CMainFrame::OnCameraOverlayVisibility(bool shown, int overlay)
+void MainLiveSources::OnCameraOverlayVisibility(bool shown, int overlay)
 {
     if (CScopeFrame* live = g_pLiveFrame; live && live->View() && live->View()->Live())
         live->View()->Live()->OnOverlayVisibility(shown, overlay);
 }
 
-void CMainFrame::OnLiveFlip(unsigned flipBits)
+void MainLiveSources::OnLiveFlip(unsigned flipBits)
 {
     if (CScopeFrame* live = g_pLiveFrame; live && live->View() && live->View()->Live())
         live->View()->Live()->OnLiveFlip(flipBits);
 }
 
-// ---------------------------------------------------------------------------
-// Capturing
-
-namespace {
-
-// What the live window's capture needs of the camera pane.
-void InstallCaptureHooks()
-{
-    LiveSaveHooks& live = LiveSaveHooksTable();
-    live.captureFormat = [](const CScopeFrame*) {
-        const CCameraPane* pane = g_liveRoadFrame ? g_liveRoadFrame->CameraPane() : nullptr;
-        return pane ? pane->GetCaptureFormat() : 0;
-    };
-    live.usesStillRoad = [](const CScopeFrame* frame) {
-        const auto* video = qobject_cast<const CVideoFrame*>(frame);
-        return (video && video->NetworkStill()) || UsesStillCapture();
-    };
-}
-
-} // namespace
 static_assert(kLiveCameraPaneId == kCameraPaneId, "the live window shows the camera pane by its id");
