@@ -10,7 +10,6 @@
 #include "app/HelpFile.h"
 #include "app/MainToolbarTooltips.h"
 #include "app/MainWindowTitle.h"
-#include "app/OpenFiles.h"
 #include "app/ProcessState.h"
 #include "app/ScopeApp.h"
 #include "app/StatusLayouts.h"
@@ -31,7 +30,6 @@
 #include "counting/view/CountResultList.h"
 #include "database/Db.h"
 #include "database/DbFrame.h"
-#include "imaging/DibGeometry.h"
 #include "libs/parlo/parlo.h"
 #include "libs/velcor/velcor.h"
 #include "measure/layers/MeasurementPanes.h"
@@ -40,7 +38,6 @@
 #include "measure/settings/UnitMenu.h"
 #include "measure/tools/DrawingTools.h"
 #include "platform/CommandRouter.h"
-#include "platform/DeviceChanges.h"
 #include "platform/Dpi.h"
 #include "platform/GlobalHotKeys.h"
 #include "platform/MessageBox.h"
@@ -63,9 +60,7 @@
 #include "ui/VisualManager.h"
 #include "update/Updater.h"
 #include "view/EdfFrame.h"
-#include "view/ImageResults.h"
 #include "view/ScopeView.h"
-#include "view/LiveCompositions.h"
 #include "view/StitchFrame.h"
 #include "view/UndoHistory.h"
 #include "view/UrImplPane.h"
@@ -209,7 +204,7 @@ CMainFrame::CMainFrame()
     // frames and reach the main window through the host.
     m_host = std::make_unique<FrameHost>(*this);
     InstallBrowseHost();
-    InstallLiveCompositionHost();
+    m_jobResults = std::make_unique<MultiImageJobResults>(*this);
 
     OnCommand(ID_HELP_CONTENTS, [] { FindHelpFile(true); });
     OnCommand(ID_WINDOW_CLOSE_ALL, [this] { CloseChildWindows(nullptr); });
@@ -241,7 +236,7 @@ void CMainFrame::InstallBrowseHost()
     BrowseEvents& events = TheBrowseEvents();
     connect(&events, &BrowseEvents::compositionRequested, this, [this](unsigned id) {
         if (m_host && m_host->IsRegistered())
-            RunBrowserComposition(id);
+            m_jobResults->RunBrowserComposition(id);
     });
     connect(&events, &BrowseEvents::saveRequested, this,
             [this](const std::vector<CScopeView*>& views, QWidget* parent) {
@@ -289,11 +284,8 @@ CMainFrame::~CMainFrame()
     SetUndoPaneListMaker({});
     // Windows closed while the frame goes find no host to tell.
     m_host.reset();
-    {
-        LiveCompositionServices& live = LiveCompositions();
-        live.createChildFrame = nullptr;
-        live.activeFrame = nullptr;
-    }
+    // Live compositions made while the frame goes find no frame to make them.
+    m_jobResults.reset();
     // Live windows closed while the frame goes find no frame to tell.
     m_liveSources.reset();
     // The MDI area outlives this part of the object: the windows it closes while it
@@ -831,8 +823,11 @@ void CMainFrame::OnHotKey(int id)
 
 LRESULT CMainFrame::OnMessage(Message& m)
 {
-    if (m_liveSources->OnMessage(m) || OnCaptureMessage(m))
+    // The collaborators go first as the frame is destroyed.
+    if ((m_liveSources && m_liveSources->OnMessage(m)) || OnCaptureMessage(m))
         return 0;
+    if (LRESULT result = 0; m_jobResults && m_jobResults->OnMessage(m, result))
+        return result;
     switch (m.id) {
     case WM_COPYDATA:
         return OnCopyData(m);
@@ -850,25 +845,6 @@ LRESULT CMainFrame::OnMessage(Message& m)
             theApp.OpenImageFile(path);
         return 0;
     }
-    case wm::EdfResult: {
-        FocusStackDelivery result;
-        if (m.TakeValue(result) && result.image) {
-            const FocusStackResult record = result.record.value_or(FocusStackResult());
-            OpenDibInImageWindow(std::move(result.image), record.resolution, nullptr, record.captured);
-        }
-        return 0;
-    }
-    case wm::CompositeResult:
-        return OnCompositeResult(m.wParam, m.lParam);
-    case wm::StitchResult:
-        OnStitchDone(m);
-        return 0;
-    case wm::StitchFilesResult:
-        OnStitchFilesResult(m);
-        return 0;
-    case wm::HdrResult:
-        OnHdrFilesResult(m);
-        return 0;
     case wm::DbConnect:
         OnDbAutoConnect();
         return 0;
@@ -1021,79 +997,6 @@ void CMainFrame::dropEvent(QDropEvent* event)
     else
         event->setDropAction(Qt::IgnoreAction);
     event->accept();
-}
-
-LRESULT CMainFrame::OnCompositeResult(WPARAM wParam, LPARAM action)
-{
-    auto* record = reinterpret_cast<CompositeResultRecord*>(wParam);
-    constexpr int kFeedingLock = 0x1;
-    // The view the record names, when it is still open.
-    auto openView = [&]() -> CScopeView* {
-        const std::vector<CScopeView*>& views = theApp.OpenViewList;
-        CScopeView* view = record ? record->view.data() : nullptr;
-        return view && std::find(views.begin(), views.end(), view) != views.end() ? view : nullptr;
-    };
-    auto release = [](CScopeView* view) {
-        view->Document()->SetLocked(view->Document()->Locked() & ~kFeedingLock);
-        view->SetDisplayCopiesAllowed(true);
-        view->viewport()->update();
-    };
-    switch (action) {
-    case 0: {
-        // Nothing to show: the sender learns that no window took a result.
-        if (!record || !record->image)
-            return -1;
-        CScopeView* view = openView();
-        if (view) {
-            if (record->mutex) {
-                std::lock_guard lock(*record->mutex);
-                view->CopyPixelsFrom(record->image);
-            } else {
-                view->CopyPixelsFrom(record->image);
-            }
-            view->SetCalibration(record->resolution);
-        } else if (record->mutex) {
-            DibHandle copy;
-            {
-                std::lock_guard lock(*record->mutex);
-                copy.reset(DibDuplicate(record->image));
-            }
-            view = copy ? theApp.OpenDibInNewWindow(copy, QByteArray(), nullptr, false, record->resolution, true, 0,
-                                                    0, parlo_string(QStringLiteral("ids_comp")))
-                        : nullptr;
-            // The image changes under the window while the composition runs.
-            if (view)
-                view->SetDisplayCopiesAllowed(false);
-        } else {
-            view = OpenDibCopyInImageWindow(record->image, 0, parlo_string(QStringLiteral("ids_comp")));
-            if (view)
-                view->SetCalibration(record->resolution);
-        }
-        record->view = view;
-        if (view)
-            view->Document()->SetLocked(view->Document()->Locked() | kFeedingLock);
-        return 0;
-    }
-    case 1:
-        if (CScopeView* view = openView()) {
-            release(view);
-            SendMessage(view->Frame(), wm::CloseWithoutCheck);
-        }
-        return 0;
-    case 2:
-        if (record && record->image) {
-            DibHandle image(record->image);
-            record->image = nullptr;
-            OpenDibInImageWindow(std::move(image), record->resolution, nullptr, false);
-        }
-        return 0;
-    case 3:
-        for (CScopeView* view : theApp.OpenViewList)
-            release(view);
-        return 0;
-    default:
-        return 0;
-    }
 }
 
 LRESULT CMainFrame::OnWorkerError(int code, const QString& path)

@@ -4,12 +4,16 @@
 // Making it (LoadFrame) also hands the capture library its contract record and
 // registers the two system-wide hot keys. It decides what closing the program asks,
 // receives the files a second copy of the program hands over and the error codes of
-// worker threads, and handles the commands of the frame.
+// worker threads, and handles the commands of the frame. Its parts with a job of
+// their own are owned collaborators it routes commands and messages to: the status
+// bar (MainStatusBar), the toolbar's boxes (MainToolbarBoxes), the live road
+// (MainLiveSources) and the multi-image jobs' results (MultiImageJobResults).
 
 #include "app/DropTarget.h"
 #include "app/MainLiveSources.h"
 #include "app/MainStatusBar.h"
 #include "app/MainToolbarBoxes.h"
+#include "app/MultiImageJobResults.h"
 #include "platform/CommandRouter.h"
 #include "platform/PostedMessage.h"
 #include "ui/ToolBarsCustomizeDialog.h"
@@ -32,9 +36,7 @@ class CAutoHideBars;
 class CMFCStatusBarMoreClick;
 class CMdiTabGroups;
 class CMFCToolBarComboBoxButtonTooltip;
-class QComboBox;
 class QMenu;
-class QToolButton;
 class FrameHost;
 struct PreferencesServices;
 class CDockablePaneEx;
@@ -59,9 +61,6 @@ constexpr UINT kUndoPaneId = 420;
 constexpr UINT kFoldersPaneId = 421;
 constexpr UINT kCountPaneId = 489;
 constexpr UINT kHistogramPaneId = 505;
-
-// The update rules of the folder browser's focus stacking and colour composite.
-bool BrowserCompositionEnabled(unsigned id);
 
 class CMainFrame : public MessageReceiver<QMainWindow>, public CommandTarget
 {
@@ -245,20 +244,6 @@ protected:
     LRESULT OnCopyData(const Message& m);
     // WM_USER+909 from worker code: the error box of a negative code.
     LRESULT OnWorkerError(int code, const QString& path);
-    // WM_USER+131, +132, +135: a multi-image job (stitching open images, stitching
-    // files, HDR of files) finished. The message carries the worker's reference
-    // to the context; the handler shows the result or the failure and drops it.
-    void OnStitchDone(Message& m);
-    // The states of Process > Stitch and Process > High Dynamic Range.
-    void RegisterMultiImageUpdates();
-    // What the live focus stacking and live stitching windows ask of the main frame.
-    void InstallLiveCompositionHost();
-    // The folder browser's composition commands over its list.
-    void RunBrowserComposition(unsigned id);
-    void OnStitchFilesResult(Message& m);
-    void OnHdrFilesResult(Message& m);
-    // WM_USER+122: a composition shows, releases or hands over its result image.
-    LRESULT OnCompositeResult(WPARAM record, LPARAM action);
 
     QToolBar* m_toolBar = nullptr;
 
@@ -356,4 +341,6 @@ private:
     int m_measureColorsListener = -1;
     int m_recolorListener = -1;
     std::unique_ptr<MainLiveSources> m_liveSources;
+    // What becomes of the multi-image jobs' results.
+    std::unique_ptr<MultiImageJobResults> m_jobResults;
 };

@@ -5,6 +5,7 @@
 
 #include "app/MainFrame.h"
 #include "app/MainToolbarBoxes.h"
+#include "app/MultiImageJobResults.h"
 #include "ui/MdiTabGroups.h"
 
 #include "app/AppMessageFilter.h"
@@ -109,7 +110,9 @@ void CMainFrame::RegisterFrameCommands()
     RegisterPaneCommands();
     RegisterToolbarCommands();
     RegisterStatusPaneUpdates();
-    RegisterMultiImageUpdates();
+    // The states of Process > Stitch and Process > High Dynamic Range.
+    OnUpdateCommand(ID_PROCESS_STITCH, [this](CommandUi& ui) { m_jobResults->UpdateStitchCommand(ui); });
+    OnUpdateCommand(ID_PROCESS_HDR, &MultiImageJobResults::UpdateHdrCommand);
 
     OnCommand(ID_VIEW_BROWSE, [this] {
         if (g_bFullScreen)
