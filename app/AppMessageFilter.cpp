@@ -66,9 +66,9 @@ bool IsSelfOrDescendant(const QWidget* window, const QWidget* ancestor)
 // parts, and on the toolbar itself the mouse over the zoom box.
 bool IsForZoomBox(QWidget* window, const QEvent* event)
 {
-    if (!g_pMainFrame || !g_pMainFrame->ZoomBox())
+    QWidget* zoomBox = g_pMainFrame ? g_pMainFrame->ToolbarBoxes().ZoomBox() : nullptr;
+    if (!zoomBox)
         return false;
-    QWidget* zoomBox = g_pMainFrame->ZoomBox();
     if (window == g_pMainFrame->MainToolBar()) {
         const QEvent::Type t = event->type();
         if (t != QEvent::MouseMove && t != QEvent::MouseButtonPress && t != QEvent::MouseButtonRelease)

@@ -1,6 +1,7 @@
 #include "app/FrameHost.h"
 
 #include "app/MainFrame.h"
+#include "app/MultiImageJobResults.h"
 #include "app/ScopeApp.h"
 
 FrameHost::FrameHost(CMainFrame& frame) : m_frame(frame)
@@ -41,5 +42,5 @@ CScopeView* FrameHost::OpenImage(DibHandle& image, const QByteArray& measurement
 
 bool FrameHost::CompositionEnabled(unsigned commandId)
 {
-    return BrowserCompositionEnabled(commandId);
+    return MultiImageJobResults::BrowserCompositionEnabled(commandId);
 }

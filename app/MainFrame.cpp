@@ -10,7 +10,6 @@
 #include "app/HelpFile.h"
 #include "app/MainToolbarTooltips.h"
 #include "app/MainWindowTitle.h"
-#include "app/OpenFiles.h"
 #include "app/ProcessState.h"
 #include "app/ScopeApp.h"
 #include "app/StatusLayouts.h"
@@ -31,7 +30,6 @@
 #include "counting/view/CountResultList.h"
 #include "database/Db.h"
 #include "database/DbFrame.h"
-#include "imaging/DibGeometry.h"
 #include "libs/parlo/parlo.h"
 #include "libs/velcor/velcor.h"
 #include "measure/layers/MeasurementPanes.h"
@@ -40,7 +38,6 @@
 #include "measure/settings/UnitMenu.h"
 #include "measure/tools/DrawingTools.h"
 #include "platform/CommandRouter.h"
-#include "platform/DeviceChanges.h"
 #include "platform/Dpi.h"
 #include "platform/GlobalHotKeys.h"
 #include "platform/MessageBox.h"
@@ -63,9 +60,7 @@
 #include "ui/VisualManager.h"
 #include "update/Updater.h"
 #include "view/EdfFrame.h"
-#include "view/ImageResults.h"
 #include "view/ScopeView.h"
-#include "view/LiveCompositions.h"
 #include "view/StitchFrame.h"
 #include "view/UndoHistory.h"
 #include "view/UrImplPane.h"
@@ -209,16 +204,14 @@ CMainFrame::CMainFrame()
     // frames and reach the main window through the host.
     m_host = std::make_unique<FrameHost>(*this);
     InstallBrowseHost();
-    InstallLiveCompositionHost();
+    m_jobResults = std::make_unique<MultiImageJobResults>(*this);
 
     OnCommand(ID_HELP_CONTENTS, [] { FindHelpFile(true); });
     OnCommand(ID_WINDOW_CLOSE_ALL, [this] { CloseChildWindows(nullptr); });
     RegisterUnitCommands();
     RegisterLiveCommands();
     RegisterPreferences();
-    // The active view shows its zoom in the toolbar's zoom box.
-    ViewEvents& viewEvents = ViewEvents::Instance();
-    connect(&viewEvents, &ViewEvents::zoomShown, this, &CMainFrame::ShowZoomInToolbar);
+    m_toolbarBoxes = std::make_unique<MainToolbarBoxes>(*this);
     RegisterFrameCommands();
     RegisterCaptureCommands();
     RegisterTabMenuCommands();
@@ -226,15 +219,10 @@ CMainFrame::CMainFrame()
     m_recolorListener = AddStyleChangeListener([this] { RecolorPanes(); });
     // The count result list follows the active image view; live and playback
     // views leave it without one.
+    ViewEvents& viewEvents = ViewEvents::Instance();
     connect(&viewEvents, &ViewEvents::countResultsFollow, this, [](CScopeView* view, bool follow) {
         if (ICountResultList* list = CountResultList())
             list->SetView(follow ? view : nullptr, true);
-    });
-    // The zoom box shows the zoom of the window that becomes active.
-    connect(m_tabGroups, &CMdiTabGroups::subWindowActivated, this, [this] {
-        if (CScopeFrame* frame = ActiveScopeFrame())
-            if (const CScopeView* view = frame->View())
-                ShowZoomInToolbar(unsigned(view->Zooming().Ratio().num), unsigned(std::max(1, view->Zooming().Ratio().den)));
     });
     // The pipette's read-out and other direct pane texts reach the status bar.
     connect(&viewEvents, &ViewEvents::statusPaneText, this,
@@ -248,7 +236,7 @@ void CMainFrame::InstallBrowseHost()
     BrowseEvents& events = TheBrowseEvents();
     connect(&events, &BrowseEvents::compositionRequested, this, [this](unsigned id) {
         if (m_host && m_host->IsRegistered())
-            RunBrowserComposition(id);
+            m_jobResults->RunBrowserComposition(id);
     });
     connect(&events, &BrowseEvents::saveRequested, this,
             [this](const std::vector<CScopeView*>& views, QWidget* parent) {
@@ -296,13 +284,10 @@ CMainFrame::~CMainFrame()
     SetUndoPaneListMaker({});
     // Windows closed while the frame goes find no host to tell.
     m_host.reset();
-    {
-        LiveCompositionServices& live = LiveCompositions();
-        live.createChildFrame = nullptr;
-        live.activeFrame = nullptr;
-    }
+    // Live compositions made while the frame goes find no frame to make them.
+    m_jobResults.reset();
     // Live windows closed while the frame goes find no frame to tell.
-    ReleaseLiveRoad();
+    m_liveSources.reset();
     // The MDI area outlives this part of the object: the windows it closes while it
     // goes must not reach the frame's slots.
     // The edge tabs follow the panes no further: the panes hide as the window goes.
@@ -336,7 +321,7 @@ bool CMainFrame::LoadFrame(UINT resourceId)
     CreateStatusBar();
     if (!CreateToolBar(resourceId))
         return false;
-    TakePauseImages(resourceId);
+    m_toolbarBoxes->TakePauseImages();
     // What the toolbar shows now is its default.
     if (CMFCToolBarNoClose* bar = CustomizableToolBar())
         bar->SetDefaultButtons(bar->ButtonIds());
@@ -428,45 +413,11 @@ bool CMainFrame::CreateToolBar(UINT resourceId)
     m_wndToolBar->setAllowedAreas(Qt::TopToolBarArea);
     addToolBar(Qt::TopToolBarArea, m_wndToolBar);
     m_toolBar = m_wndToolBar;
-    m_toolBarResource = resourceId;
+    m_toolbarBoxes->SetToolBar(m_wndToolBar, resourceId);
     AppCommands().WatchToolBar(m_wndToolBar);
-    OnResetToolbar(resourceId);
+    m_toolbarBoxes->Reset(resourceId);
     FinishMainToolBar();
     return true;
-}
-
-void CMainFrame::TakePauseImages(UINT resourceId)
-{
-    const ToolbarResource* resource = FindToolbarResource(resourceId);
-    if (!resource)
-        return;
-    int pause = -1, resume = -1, image = 0;
-    for (UINT id : resource->commands) {
-        if (id == 0)
-            continue;
-        if (id == ID_VIDEO_PAUSE)
-            pause = image;
-        else if (id == ID_VIDEO_RESUME)
-            resume = image;
-        ++image;
-    }
-    if (pause < 0)
-        return;
-    m_nPauseImage = pause;
-    if (resume >= 0) {
-        // The live window shows the resume image on the pause button while paused.
-        m_nResumeImage = resume;
-        m_pauseIcon = AppCommands().Action(ID_VIDEO_PAUSE)->icon();
-        m_resumeIcon = AppCommands().Action(ID_VIDEO_RESUME)->icon();
-        m_wndToolBar->removeAction(AppCommands().Action(ID_VIDEO_RESUME));
-    }
-}
-
-void CMainFrame::UpdatePauseToolbarImage(bool paused)
-{
-    if (m_nResumeImage < 0 || m_nPauseImage == 0)
-        return;
-    AppCommands().Action(ID_VIDEO_PAUSE)->setIcon(paused ? m_resumeIcon : m_pauseIcon);
 }
 
 void CMainFrame::ShowBarsForFullScreen(bool fullScreen)
@@ -481,21 +432,6 @@ void CMainFrame::ShowBarsForFullScreen(bool fullScreen)
             m_wndToolBar->show();
         menuBar()->show();
     }
-}
-
-QIcon CMainFrame::ToolBarImage(int index) const
-{
-    const ToolbarResource* resource = FindToolbarResource(m_toolBarResource);
-    if (!resource || index < 0)
-        return {};
-    int image = 0;
-    for (UINT id : resource->commands) {
-        if (id == 0)
-            continue;
-        if (image++ == index)
-            return AppCommands().Action(id)->icon();
-    }
-    return {};
 }
 
 CDockablePaneEx* CMainFrame::CreatePane(UINT paneId, const QString& captionKey, int width)
@@ -887,8 +823,11 @@ void CMainFrame::OnHotKey(int id)
 
 LRESULT CMainFrame::OnMessage(Message& m)
 {
-    if (OnLiveMessage(m) || OnCaptureMessage(m))
+    // The collaborators go first as the frame is destroyed.
+    if ((m_liveSources && m_liveSources->OnMessage(m)) || OnCaptureMessage(m))
         return 0;
+    if (LRESULT result = 0; m_jobResults && m_jobResults->OnMessage(m, result))
+        return result;
     switch (m.id) {
     case WM_COPYDATA:
         return OnCopyData(m);
@@ -906,25 +845,6 @@ LRESULT CMainFrame::OnMessage(Message& m)
             theApp.OpenImageFile(path);
         return 0;
     }
-    case wm::EdfResult: {
-        FocusStackDelivery result;
-        if (m.TakeValue(result) && result.image) {
-            const FocusStackResult record = result.record.value_or(FocusStackResult());
-            OpenDibInImageWindow(std::move(result.image), record.resolution, nullptr, record.captured);
-        }
-        return 0;
-    }
-    case wm::CompositeResult:
-        return OnCompositeResult(m.wParam, m.lParam);
-    case wm::StitchResult:
-        OnStitchDone(m);
-        return 0;
-    case wm::StitchFilesResult:
-        OnStitchFilesResult(m);
-        return 0;
-    case wm::HdrResult:
-        OnHdrFilesResult(m);
-        return 0;
     case wm::DbConnect:
         OnDbAutoConnect();
         return 0;
@@ -952,11 +872,11 @@ LRESULT CMainFrame::OnMessage(Message& m)
         OnStatusPaneRightClick(UINT(m.wParam), m.lParam);
         return 0;
     case wm::UnitOrScaleChanged:
-        FillUnitCombo(m.wParam == 17);
+        m_toolbarBoxes->FillUnitCombo(m.wParam == 17);
         return 0;
     case wm::MagnificationChanged:
-        FillMagnificationCombo(m.wParam != 0);
-        SyncUnitToMagnification();
+        m_toolbarBoxes->FillMagnificationCombo(m.wParam != 0);
+        m_toolbarBoxes->SyncUnitToMagnification();
         if (g_pLiveFrame)
             PostMessage(g_pLiveFrame, wm::MagnificationChanged, m.wParam, m.lParam);
         return 0;
@@ -974,10 +894,6 @@ LRESULT CMainFrame::OnMessage(Message& m)
     case wm::RunUpdate:
         // Starts a confirmed installer, as the about box's button does.
         dvupdate_execute();
-        return 0;
-    case wm::RefillDeviceList:
-        if (m_cameraPane && m.lParam != 0)
-            m_cameraPane->FillDeviceList();
         return 0;
     case wm::SerFramePosition:
         OnSerFramePosition(int(m.wParam), int(m.lParam));
@@ -1081,79 +997,6 @@ void CMainFrame::dropEvent(QDropEvent* event)
     else
         event->setDropAction(Qt::IgnoreAction);
     event->accept();
-}
-
-LRESULT CMainFrame::OnCompositeResult(WPARAM wParam, LPARAM action)
-{
-    auto* record = reinterpret_cast<CompositeResultRecord*>(wParam);
-    constexpr int kFeedingLock = 0x1;
-    // The view the record names, when it is still open.
-    auto openView = [&]() -> CScopeView* {
-        const std::vector<CScopeView*>& views = theApp.OpenViewList;
-        CScopeView* view = record ? record->view.data() : nullptr;
-        return view && std::find(views.begin(), views.end(), view) != views.end() ? view : nullptr;
-    };
-    auto release = [](CScopeView* view) {
-        view->Document()->SetLocked(view->Document()->Locked() & ~kFeedingLock);
-        view->SetDisplayCopiesAllowed(true);
-        view->viewport()->update();
-    };
-    switch (action) {
-    case 0: {
-        // Nothing to show: the sender learns that no window took a result.
-        if (!record || !record->image)
-            return -1;
-        CScopeView* view = openView();
-        if (view) {
-            if (record->mutex) {
-                std::lock_guard lock(*record->mutex);
-                view->CopyPixelsFrom(record->image);
-            } else {
-                view->CopyPixelsFrom(record->image);
-            }
-            view->SetCalibration(record->resolution);
-        } else if (record->mutex) {
-            DibHandle copy;
-            {
-                std::lock_guard lock(*record->mutex);
-                copy.reset(DibDuplicate(record->image));
-            }
-            view = copy ? theApp.OpenDibInNewWindow(copy, QByteArray(), nullptr, false, record->resolution, true, 0,
-                                                    0, parlo_string(QStringLiteral("ids_comp")))
-                        : nullptr;
-            // The image changes under the window while the composition runs.
-            if (view)
-                view->SetDisplayCopiesAllowed(false);
-        } else {
-            view = OpenDibCopyInImageWindow(record->image, 0, parlo_string(QStringLiteral("ids_comp")));
-            if (view)
-                view->SetCalibration(record->resolution);
-        }
-        record->view = view;
-        if (view)
-            view->Document()->SetLocked(view->Document()->Locked() | kFeedingLock);
-        return 0;
-    }
-    case 1:
-        if (CScopeView* view = openView()) {
-            release(view);
-            SendMessage(view->Frame(), wm::CloseWithoutCheck);
-        }
-        return 0;
-    case 2:
-        if (record && record->image) {
-            DibHandle image(record->image);
-            record->image = nullptr;
-            OpenDibInImageWindow(std::move(image), record->resolution, nullptr, false);
-        }
-        return 0;
-    case 3:
-        for (CScopeView* view : theApp.OpenViewList)
-            release(view);
-        return 0;
-    default:
-        return 0;
-    }
 }
 
 LRESULT CMainFrame::OnWorkerError(int code, const QString& path)

@@ -4,12 +4,16 @@
 // Making it (LoadFrame) also hands the capture library its contract record and
 // registers the two system-wide hot keys. It decides what closing the program asks,
 // receives the files a second copy of the program hands over and the error codes of
-// worker threads, and handles the commands of the frame.
+// worker threads, and handles the commands of the frame. Its parts with a job of
+// their own are owned collaborators it routes commands and messages to: the status
+// bar (MainStatusBar), the toolbar's boxes (MainToolbarBoxes), the live road
+// (MainLiveSources) and the multi-image jobs' results (MultiImageJobResults).
 
-#include "app/CaptureDeviceList.h"
 #include "app/DropTarget.h"
+#include "app/MainLiveSources.h"
 #include "app/MainStatusBar.h"
-#include "libs/velcor/velcor.h"
+#include "app/MainToolbarBoxes.h"
+#include "app/MultiImageJobResults.h"
 #include "platform/CommandRouter.h"
 #include "platform/PostedMessage.h"
 #include "ui/ToolBarsCustomizeDialog.h"
@@ -32,20 +36,14 @@ class CAutoHideBars;
 class CMFCStatusBarMoreClick;
 class CMdiTabGroups;
 class CMFCToolBarComboBoxButtonTooltip;
-class QComboBox;
 class QMenu;
-class QToolButton;
-class DeviceChangeTimers;
-class DeviceWatcher;
 class FrameHost;
 struct PreferencesServices;
-class TimerHost;
 class CDockablePaneEx;
 class CMFCToolBarEx;
 class CMFCToolBarNoClose;
 class CScopeFrame;
 class CUrImplPane;
-struct LiveStartFailure;
 class GlobalHotKeys;
 class QCloseEvent;
 class QContextMenuEvent;
@@ -63,9 +61,6 @@ constexpr UINT kUndoPaneId = 420;
 constexpr UINT kFoldersPaneId = 421;
 constexpr UINT kCountPaneId = 489;
 constexpr UINT kHistogramPaneId = 505;
-
-// The update rules of the folder browser's focus stacking and colour composite.
-bool BrowserCompositionEnabled(unsigned id);
 
 class CMainFrame : public MessageReceiver<QMainWindow>, public CommandTarget
 {
@@ -103,10 +98,10 @@ public:
     void WatchCustomMenu(QMenu* menu);
     // The same for every menu that holds the Custom commands now.
     void WatchCustomMenus();
-    // The main toolbar and its zoom box (ID_TOOLBAR_ZOOM); null until the toolbar
-    // exists.
+    // The main toolbar; null until it exists.
     QToolBar* MainToolBar() const { return m_toolBar; }
-    QWidget* ZoomBox() const { return m_zoomBox; }
+    // The toolbar's boxes, drop-down buttons and pause images.
+    MainToolbarBoxes& ToolbarBoxes() const { return *m_toolbarBoxes; }
 
     // A docking pane of the frame or of the measurement layers by its pane id; null
     // when it was not made (the other edition, or it failed).
@@ -115,18 +110,11 @@ public:
     CUrImplPane* UndoPane() const;
     // The camera pane, the content of pane 407; null when that pane was not made.
     CCameraPane* CameraPane() const { return m_cameraPane; }
+    // The histogram's docking pane (505); null when it was not made.
+    CDockablePaneEx* HistogramPane() const { return m_wndHistogramPane; }
 
-    // Toolbar images of the live window's pause button: the pause image and the
-    // image of the resume button the frame took off the bar; -1 when the toolbar
-    // has no such button. An image index counts the buttons of the toolbar resource.
-    int PauseImage() const { return m_nPauseImage; }
-    int ResumeImage() const { return m_nResumeImage; }
-    // The pause button (ID_VIDEO_PAUSE) shows the resume image while paused; only when the
-    // toolbar has both images.
-    void UpdatePauseToolbarImage(bool paused);
     // Entering full screen hides the toolbar and the menu bar; leaving shows them.
     void ShowBarsForFullScreen(bool fullScreen);
-    QIcon ToolBarImage(int index) const;
 
     // The hot-key ids of Ctrl+Alt+Shift+F8 (capture) and F6 (activate the live
     // window); 0 when that key could not be registered.
@@ -188,25 +176,9 @@ public:
 
     COleDropTargetEx& DropTarget() { return m_dropTarget; }
 
-    // The live road: a device chosen by its command (ID_DEVICE_FIRST + its index in the
-    // device list), the live, playback and stream windows (WM_USER+403, +404) and a
-    // source that did not start (WM_USER+405).
-    void OnOpenCaptureDevice(UINT id);
-    void OnCreateLiveFrame(LiveSourceDesc* desc);
-    void OnCreatePlaybackFrame(const QString& path, bool stream);
-    void OnLiveSourceFailed(const LiveStartFailure& failure);
-    // WM_USER+128 and WM_USER+130: the live view's camera rectangles shown or
-    // hidden by source kind, and re-read (and mirrored) after a flip.
-    void OnCameraOverlayVisibility(bool shown, int overlay);
-    void OnLiveFlip(unsigned flipBits);
-    // WM_USER+140: the device list again; WM_USER+402 (0, 1) when it changed.
-    void OnCameraRescan();
-    // A device came or went (WM_DEVICECHANGE).
-    void OnDeviceChange(std::uint32_t event);
-    DeviceChangeTimers& DeviceChanges() { return *m_deviceChanges; }
-    // The camera pane (and in the astronomy edition the histogram pane) take the
-    // live source, or let it go (nulls).
-    void SetCameraOfPanes(HVELCOR handle, void* camera, int kind, std::uint32_t flags, const void* model);
+    // The live road: the devices, the live, playback and stream windows, and the
+    // panes that follow the live source.
+    MainLiveSources& LiveSources() const { return *m_liveSources; }
     // The text of a status-bar pane by its id (the live source's name: 140).
     QString StatusPaneText(UINT paneId) const;
     void SetStatusPaneText(UINT paneId, const QString& text);
@@ -240,30 +212,11 @@ public:
     using PopupShower = std::function<void(QMenu& menu, const QPoint& screenPoint)>;
     void SetPopupShower(PopupShower shower) { m_popupShower = std::move(shower); }
 
-    // --- Main toolbar ------------------------------------------------------
-    // Builds the main toolbar's boxes and drop-down buttons (toolbar resource 128 in
-    // the ordinary edition, 129 in the astronomy edition; others are left alone).
-    void OnResetToolbar(UINT toolbarId);
-    // A box of the main toolbar by its command; null when the toolbar has none.
-    QComboBox* ToolbarBox(UINT commandId) const;
-    // A drop-down button of the main toolbar by its command; null when none.
-    QToolButton* DropDownButton(UINT commandId) const;
-    void FillUnitCombo(bool refill);
-    void FillMagnificationCombo(bool refill);
-    // Makes the unit of the current magnification current, as chosen in the unit box.
-    void SyncUnitToMagnification();
-    // Zooms the active window to the zoom box's text (the edit's or the chosen item's).
-    void ApplyZoomBox(bool useEditText);
-    void SetViewZoomPercent(CScopeFrame* frame, double percent);
-    // Shows numerator/denominator as a percentage in the zoom box.
-    void ShowZoomInToolbar(unsigned numerator, unsigned denominator);
     // The preferences sheet at the start page, over the main frame.
     void OpenPreferences(int startPage);
     // What the sheet and its pages ask of the frame, the camera pane, the live
     // windows and the application: handed to each sheet the frame opens.
     PreferencesServices PreferenceSheetServices();
-    QString ZoomText() const { return m_strZoomText; }
-    void RefreshTargetCombo();
     // The toolbar context menu for a click on `clicked` at a screen point.
     void OnToolbarContextMenu(QWidget* clicked, const QPoint& screenPoint);
 
@@ -291,23 +244,8 @@ protected:
     LRESULT OnCopyData(const Message& m);
     // WM_USER+909 from worker code: the error box of a negative code.
     LRESULT OnWorkerError(int code, const QString& path);
-    // WM_USER+131, +132, +135: a multi-image job (stitching open images, stitching
-    // files, HDR of files) finished. The message carries the worker's reference
-    // to the context; the handler shows the result or the failure and drops it.
-    void OnStitchDone(Message& m);
-    // The states of Process > Stitch and Process > High Dynamic Range.
-    void RegisterMultiImageUpdates();
-    // What the live focus stacking and live stitching windows ask of the main frame.
-    void InstallLiveCompositionHost();
-    // The folder browser's composition commands over its list.
-    void RunBrowserComposition(unsigned id);
-    void OnStitchFilesResult(Message& m);
-    void OnHdrFilesResult(Message& m);
-    // WM_USER+122: a composition shows, releases or hands over its result image.
-    LRESULT OnCompositeResult(WPARAM record, LPARAM action);
 
     QToolBar* m_toolBar = nullptr;
-    QWidget* m_zoomBox = nullptr;
 
     // The frame's commands that are not the live road's or the units'.
     void RegisterFrameCommands();
@@ -338,7 +276,6 @@ private:
     void SetTitle();
     void CreateStatusBar();
     bool CreateToolBar(UINT resourceId);
-    void TakePauseImages(UINT resourceId);
     void CreatePanes();
     static void ApplyMeasurementPaneColors();
     // Puts the camera pane into its docking pane and makes its groups.
@@ -350,21 +287,10 @@ private:
     void RegisterUnitCommands();
     // The browse windows' commands and what they need of the frame.
     void InstallBrowseHost();
-    // The live road's commands and the live window's services.
+    // Makes the live road and routes its commands to it.
     void RegisterLiveCommands();
     // The preferences' openers and the services its pages use.
     void RegisterPreferences();
-    void OnOpenVideo();
-    // Process > Image Stacking: the frames of a chosen video averaged into a new image.
-    void OnImageStacking();
-    void StackVideoFile(const QString& path);
-    void OnOpenBroadcast();
-    void OnOpenUrl();
-    void OnActivateVideoWindow();
-    // Handles the live road's messages; false for other messages.
-    bool OnLiveMessage(Message& m);
-    // The live window's services stop reaching this frame (its destruction).
-    void ReleaseLiveRoad();
 
     void RemoveHelpContents();
     void AddExtraPrograms();
@@ -395,8 +321,8 @@ private:
     // The status bar with its layouts and the texts windows hand in.
     std::unique_ptr<MainStatusBar> m_status;
     PopupShower m_popupShower;
-    QString m_strZoomText;
     CMFCToolBarEx* m_wndToolBar = nullptr;
+    std::unique_ptr<MainToolbarBoxes> m_toolbarBoxes;
     QPointer<CMFCToolBarsCustomizeDialogEx> m_customizeDialog;
     void RegisterToolbarCustomizeCommands();
     void FinishMainToolBar();
@@ -408,18 +334,13 @@ private:
     CDockablePaneEx* m_wndHistogramPane = nullptr;
     CDockablePaneEx* m_wndCountPane = nullptr;
     CDockablePaneEx* m_wndMeasurementPane = nullptr;
-    UINT m_toolBarResource = 0;
-    int m_nResumeImage = -1;
-    int m_nPauseImage = -1;
-    QIcon m_pauseIcon;
-    QIcon m_resumeIcon;
     std::unique_ptr<GlobalHotKeys> m_hotKeys;
     int m_atomCaptureHotKey;
     int m_atomActivateHotKey;
     bool m_created = false;
     int m_measureColorsListener = -1;
     int m_recolorListener = -1;
-    std::unique_ptr<TimerHost> m_deviceTimerHost;
-    std::unique_ptr<DeviceChangeTimers> m_deviceChanges;
-    DeviceWatcher* m_deviceWatcher = nullptr;
+    std::unique_ptr<MainLiveSources> m_liveSources;
+    // What becomes of the multi-image jobs' results.
+    std::unique_ptr<MultiImageJobResults> m_jobResults;
 };

@@ -1,9 +1,11 @@
-// The Capture menu (record, batch record, time lapse, broadcast), the folder
-// commands of the astronomy edition, the grid presets of the View menu, and the
-// frame's messages about automatic saves, the closed video file and the panes.
+// The live road's commands (devices, videos, streams, Capture Image), the Capture
+// menu (record, batch record, time lapse, broadcast), the folder commands of the
+// astronomy edition, the grid presets of the View menu, and the frame's messages
+// about automatic saves, the closed video file and the panes.
 
 #include "app/MainFrameCapture.h"
 #include "app/MainFrame.h"
+#include "app/MainLiveSources.h"
 #include "ui/MdiTabGroups.h"
 
 #include "app/BrandInfo.h"
@@ -142,6 +144,38 @@ int WatermarkTransparency(int stored)
 
 // ---------------------------------------------------------------------------
 // Commands
+
+void CMainFrame::RegisterLiveCommands()
+{
+    m_liveSources = std::make_unique<MainLiveSources>(*this);
+    MainLiveSources& live = *m_liveSources;
+
+    const auto always = [](CommandUi& ui) { ui.Enable(); };
+    const auto withoutLive = [](CommandUi& ui) { ui.Enable(g_pLiveFrame == nullptr); };
+    OnCommandRange(ID_DEVICE_FIRST, ID_DEVICE_LAST, [&live](UINT id) { live.OpenCaptureDevice(id); });
+    OnUpdateCommandRange(ID_DEVICE_FIRST, ID_DEVICE_LAST, always);
+    OnCommand(ID_FILE_OPEN_VIDEO, [&live] { live.OpenVideo(); });
+    OnUpdateCommand(ID_FILE_OPEN_VIDEO, withoutLive);
+    if (!g_bAstronomy) {
+        OnCommand(ID_FILE_OPEN_BROADCAST, [&live] { live.OpenBroadcast(); });
+        OnUpdateCommand(ID_FILE_OPEN_BROADCAST, withoutLive);
+        OnCommand(ID_FILE_OPEN_URL, [&live] { live.OpenUrl(); });
+        OnUpdateCommand(ID_FILE_OPEN_URL, always);
+    }
+    // Capture Image: the live window's capture, with or without its focus.
+    OnCommand(ID_CAPTURE_IMAGE, [] {
+        if (CScopeFrame* live = g_pLiveFrame)
+            live->Snap();
+    });
+    OnUpdateCommand(ID_CAPTURE_IMAGE, [](CommandUi& ui) {
+        const CScopeFrame* live = g_pLiveFrame;
+        ui.Enable(live && live->CanSnap());
+    });
+    OnCommand(ID_WINDOW_ACTIVATE_VIDEO, [&live] { live.ActivateLiveWindow(); });
+    OnUpdateCommand(ID_WINDOW_ACTIVATE_VIDEO, [](CommandUi& ui) { ui.Enable(g_pLiveFrame != nullptr); });
+    OnCommand(ID_PROCESS_STACKING, [&live] { live.StackImages(); });
+    OnUpdateCommand(ID_PROCESS_STACKING, always);
+}
 
 void CMainFrame::RegisterCaptureCommands()
 {

@@ -1,8 +1,11 @@
-// The frame's own commands: showing and hiding the panes, the toolbar context menu,
+// The frame's own commands: showing and hiding the panes, the toolbar context menu
+// and the commands of the toolbar's boxes and drop-down buttons, the Custom menus,
 // browse, the options and service dialogs, the windows dialog, and the messages
 // other windows send to the frame.
 
 #include "app/MainFrame.h"
+#include "app/MainToolbarBoxes.h"
+#include "app/MultiImageJobResults.h"
 #include "ui/MdiTabGroups.h"
 
 #include "app/AppMessageFilter.h"
@@ -22,6 +25,7 @@
 #include "libs/velcor/velcor.h"
 #include "measure/layers/MeasurementPanes.h"
 #include "measure/settings/MeasurementOptions.h"
+#include "measure/tools/MeaobjTool.h"
 #include "platform/CommandRouter.h"
 #include "platform/Messages.h"
 #include "platform/PostedMessage.h"
@@ -31,7 +35,11 @@
 #include "ui/MenuResource.h"
 #include "ui/Texts.h"
 #include "ui/ToolBarEx.h"
+#include "ui/ToolBarMenuButton.h"
+#include "view/MouseMode.h"
 #include "view/ScopeFrame.h"
+#include "view/ScopeView.h"
+#include "view/ViewTools.h"
 #include "view/VideoFrame.h"
 
 #include <QContextMenuEvent>
@@ -102,7 +110,9 @@ void CMainFrame::RegisterFrameCommands()
     RegisterPaneCommands();
     RegisterToolbarCommands();
     RegisterStatusPaneUpdates();
-    RegisterMultiImageUpdates();
+    // The states of Process > Stitch and Process > High Dynamic Range.
+    OnUpdateCommand(ID_PROCESS_STITCH, [this](CommandUi& ui) { m_jobResults->UpdateStitchCommand(ui); });
+    OnUpdateCommand(ID_PROCESS_HDR, &MultiImageJobResults::UpdateHdrCommand);
 
     OnCommand(ID_VIEW_BROWSE, [this] {
         if (g_bFullScreen)
@@ -199,4 +209,59 @@ void CMainFrame::contextMenuEvent(QContextMenuEvent* event)
         }
     }
     QMainWindow::contextMenuEvent(event);
+}
+
+// ---------------------------------------------------------------------------
+// The main toolbar
+
+void CMainFrame::RegisterToolbarCommands()
+{
+    // The boxes act on their own signals; their commands are handled so that their
+    // places on the toolbar show.
+    for (UINT id : {ID_TOOLBAR_ZOOM, ID_TOOLBAR_UNIT, ID_TOOLBAR_MAGNIFICATION, ID_TOOLBAR_IMAGE_TYPE})
+        OnCommand(id, [] {});
+    OnCommand(ID_TOOLBAR_TARGET, [this] { m_toolbarBoxes->ChooseTarget(); });
+    // The drop-down buttons open their menus; while no view decides about them they
+    // are disabled.
+    for (const UINT id : MainToolbarBoxes::DropDownCommands()) {
+        OnCommand(id, [this, id] {
+            if (auto* button = qobject_cast<CMFCToolBarMenuButtonNoCustomize*>(m_toolbarBoxes->DropDownButton(id)))
+                button->OnClick();
+        });
+        if (id != ID_TOOLBAR_GOTO)
+            OnUpdateCommand(id, [](CommandUi& ui) { ui.Enable(false); });
+    }
+    OnUpdateCommand(ID_SETUP_VIDEO_WATERMARK, [](CommandUi& ui) { ui.Enable(false); });
+    // Without a view the measurement objects are listed greyed.
+    OnUpdateCommandRange(ID_MEASURE_CUSTOM_FIRST, ID_MEASURE_CUSTOM_LAST, [](CommandUi& ui) {
+        if (IMeasurementTools* tools = MeasurementTools())
+            tools->UpdateMeaobjCommand(nullptr, ui, false);
+        else
+            ui.Enable(false);
+    });
+}
+
+void CMainFrame::WatchCustomMenu(QMenu* menu)
+{
+    static const char kWatched[] = "customMenuWatched";
+    if (!menu || menu->property(kWatched).toBool())
+        return;
+    menu->setProperty(kWatched, true);
+    connect(menu, &QMenu::aboutToShow, menu, [this, menu] {
+        // Only an edition with the measurement tools lists their objects.
+        if (!MeasurementTools())
+            return;
+        const CScopeFrame* frame = ActiveScopeFrame();
+        CScopeView* view = frame ? frame->View() : nullptr;
+        BuildMeaobjMenu(menu, view ? &view->Document()->Layers() : nullptr, view && view->MouseMode().Current() == MouseModeTool);
+    });
+}
+
+void CMainFrame::WatchCustomMenus()
+{
+    QAction* first = AppCommands().FindAction(ID_MEASURE_CUSTOM_FIRST);
+    if (!first)
+        return;
+    for (QObject* holder : first->associatedObjects())
+        WatchCustomMenu(qobject_cast<QMenu*>(holder));
 }

@@ -127,7 +127,7 @@ PreferencesServices CMainFrame::PreferenceSheetServices()
         TargetPageServices services;
         services.appTargets = [] { return theApp.Targets; };
         services.setAppTargets = [](const QStringList& targets) { theApp.Targets = targets; };
-        services.refreshTargetCombo = [this] { RefreshTargetCombo(); };
+        services.refreshTargetCombo = [this] { m_toolbarBoxes->RefreshTargetCombo(); };
         services.userTargetFile = [] {
             QString path;
             return GetAppDataFilePath(path, QStringLiteral(".tgt")) ? path : QString();

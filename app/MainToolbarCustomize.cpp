@@ -66,15 +66,15 @@ void CMainFrame::ResetMainToolBar()
     if (!bar)
         return;
     const QList<QAction*> old = bar->actions();
-    if (!bar->LoadWithTooltips(m_toolBarResource, false, MainToolbarTooltips(g_bAstronomy)))
+    if (!bar->LoadWithTooltips(m_toolbarBoxes->ToolBarResource(), false, MainToolbarTooltips(g_bAstronomy)))
         return;
     // The boxes, drop-down buttons and separators of the old layout were the bar's own.
     for (QAction* action : old)
         if (action->parent() == bar)
             action->deleteLater();
-    OnResetToolbar(m_toolBarResource);
+    m_toolbarBoxes->Reset(m_toolbarBoxes->ToolBarResource());
     // The pause button shows the resume image itself: the resume button stays off.
-    if (m_nResumeImage >= 0)
+    if (m_toolbarBoxes->ResumeImage() >= 0)
         bar->removeAction(AppCommands().Action(ID_VIDEO_RESUME));
     FinishMainToolBar();
     ::ShowHandledCommands(bar);

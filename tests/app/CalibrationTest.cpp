@@ -276,7 +276,7 @@ TEST_F(CalibrationTest, OkStoresTheNamedMagnificationAndCalibratesTheImage)
     EXPECT_EQ(index, stored - 1);
     // The main frame lists it and makes its unit current.
     EXPECT_EQ(CurrentLengthUnit, kMicrometre);
-    QComboBox* box = m_main->ToolbarBox(ID_TOOLBAR_MAGNIFICATION);
+    QComboBox* box = m_main->ToolbarBoxes().Box(ID_TOOLBAR_MAGNIFICATION);
     ASSERT_TRUE(box);
     EXPECT_GE(box->findText("40X"), 0);
     EXPECT_TRUE(m_boxes.Boxes().empty()) << m_boxes.Texts().join('\n').toStdString();

@@ -219,7 +219,7 @@ TEST_F(CompareWindowTest, ZoomBoxAndCommandsReachTheActiveCompareWindow)
     ASSERT_TRUE(frame);
     ProcessEvents();
     ASSERT_EQ(ActiveCompareFrame(), frame);
-    auto* box = qobject_cast<QComboBox*>(m_main.ZoomBox());
+    auto* box = qobject_cast<QComboBox*>(m_main.ToolbarBoxes().ZoomBox());
     ASSERT_TRUE(box);
     box->setEditText(QStringLiteral("12.34%"));
     QTest::keyClick(box->lineEdit(), Qt::Key_Return);

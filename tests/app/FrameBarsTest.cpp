@@ -412,21 +412,21 @@ TEST_F(FrameBarsTest, EachEditionHasItsBoxesAndDropDowns)
                                  ID_MEASURE_ELLIPSE_MENU, ID_MEASURE_RECT_MENU, ID_MEASURE_PARALLEL_MENU,
                                  ID_MEASURE_POLYGON_MENU, ID_MEASURE_CURVE_MENU}));
     for (UINT id : {ID_TOOLBAR_ZOOM, ID_TOOLBAR_UNIT, ID_TOOLBAR_MAGNIFICATION})
-        EXPECT_NE(frame->ToolbarBox(id), nullptr) << id;
-    EXPECT_EQ(frame->ToolbarBox(ID_TOOLBAR_TARGET), nullptr);
-    EXPECT_EQ(frame->ZoomBox(), frame->ToolbarBox(ID_TOOLBAR_ZOOM));
-    EXPECT_EQ(frame->ZoomText(), "100%");
-    QMenu* circle = frame->DropDownButton(ID_MEASURE_CIRCLE_MENU)->menu();
+        EXPECT_NE(frame->ToolbarBoxes().Box(id), nullptr) << id;
+    EXPECT_EQ(frame->ToolbarBoxes().Box(ID_TOOLBAR_TARGET), nullptr);
+    EXPECT_EQ(frame->ToolbarBoxes().ZoomBox(), frame->ToolbarBoxes().Box(ID_TOOLBAR_ZOOM));
+    EXPECT_EQ(frame->ToolbarBoxes().ZoomText(), "100%");
+    QMenu* circle = frame->ToolbarBoxes().DropDownButton(ID_MEASURE_CIRCLE_MENU)->menu();
     ASSERT_NE(circle, nullptr);
     EXPECT_EQ(circle->actions().size(), 3);
-    EXPECT_EQ(frame->DropDownButton(ID_MEASURE_CIRCLE_MENU)->text(), Text(u"ids_circle"));
+    EXPECT_EQ(frame->ToolbarBoxes().DropDownButton(ID_MEASURE_CIRCLE_MENU)->text(), Text(u"ids_circle"));
 
     UseEdition(true);
     Load();
     EXPECT_EQ(DropDownsOf(*frame), std::vector<UINT>{ID_TOOLBAR_GOTO});
     for (UINT id : {ID_TOOLBAR_ZOOM, ID_TOOLBAR_TARGET, ID_TOOLBAR_IMAGE_TYPE})
-        EXPECT_NE(frame->ToolbarBox(id), nullptr) << id;
-    EXPECT_EQ(frame->ToolbarBox(ID_TOOLBAR_UNIT), nullptr);
+        EXPECT_NE(frame->ToolbarBoxes().Box(id), nullptr) << id;
+    EXPECT_EQ(frame->ToolbarBoxes().Box(ID_TOOLBAR_UNIT), nullptr);
 }
 
 TEST_F(FrameBarsTest, TheZoomBoxZoomsTheActiveImage)
@@ -434,7 +434,7 @@ TEST_F(FrameBarsTest, TheZoomBoxZoomsTheActiveImage)
     Load();
     CImageFrame* child = OpenImage(800, 600);
     CScopeView* view = child->View();
-    auto* box = frame->ToolbarBox(ID_TOOLBAR_ZOOM);
+    auto* box = frame->ToolbarBoxes().Box(ID_TOOLBAR_ZOOM);
     const auto zoomOf = [view] { return double(view->Zooming().Ratio().num) / view->Zooming().Ratio().den; };
     struct Row
     {
@@ -465,18 +465,18 @@ TEST_F(FrameBarsTest, TheZoomBoxZoomsTheActiveImage)
 TEST_F(FrameBarsTest, TheZoomBoxShowsTheZoom)
 {
     Load();
-    auto* box = frame->ToolbarBox(ID_TOOLBAR_ZOOM);
-    frame->ShowZoomInToolbar(2, 3);
+    auto* box = frame->ToolbarBoxes().Box(ID_TOOLBAR_ZOOM);
+    frame->ToolbarBoxes().ShowZoom(2, 3);
     EXPECT_EQ(box->currentText(), "66.7%");
-    frame->ShowZoomInToolbar(3, 2);
+    frame->ToolbarBoxes().ShowZoom(3, 2);
     EXPECT_EQ(box->currentText(), "150%");
     box->setEditText("typed");
-    frame->ShowZoomInToolbar(3, 2);
+    frame->ToolbarBoxes().ShowZoom(3, 2);
     EXPECT_EQ(box->currentText(), "typed") << "the same text again leaves the box alone";
 
     // In a German locale the decimal comma shows and is read back.
     g_decimalSeparator = u',';
-    frame->ShowZoomInToolbar(2, 3);
+    frame->ToolbarBoxes().ShowZoom(2, 3);
     EXPECT_EQ(box->currentText(), "66,7%");
     CImageFrame* child = OpenImage(800, 600);
     box->setEditText("66,7 %");
@@ -499,7 +499,7 @@ TEST_F(FrameBarsTest, TheZoomBoxShowsTheZoom)
 TEST_F(FrameBarsTest, TheUnitBoxListsTheUnitsAndChoosesOne)
 {
     Load();
-    QComboBox* box = frame->ToolbarBox(ID_TOOLBAR_UNIT);
+    QComboBox* box = frame->ToolbarBoxes().Box(ID_TOOLBAR_UNIT);
     ASSERT_EQ(box->count(), DefinedUnitCount());
     EXPECT_EQ(box->itemText(0), LengthUnitTable[0].name);
     for (int n = 1; n < DefinedUnitCount(); ++n) {
@@ -565,7 +565,7 @@ TEST_F(FrameBarsTest, TheMagnificationBoxChoosesTheMagnificationAndItsUnit)
     CurrentMagIndex = 1;
 
     Load();
-    QComboBox* box = frame->ToolbarBox(ID_TOOLBAR_MAGNIFICATION);
+    QComboBox* box = frame->ToolbarBoxes().Box(ID_TOOLBAR_MAGNIFICATION);
     ASSERT_EQ(box->count(), 3);
     EXPECT_EQ(box->itemText(2), Text(u"ids_na"));
     EXPECT_EQ(box->currentIndex(), 1);
@@ -583,7 +583,7 @@ TEST_F(FrameBarsTest, TheMagnificationBoxChoosesTheMagnificationAndItsUnit)
     emit box->activated(0);
     EXPECT_EQ(CurrentMagIndex, 0);
     EXPECT_EQ(CurrentLengthUnit, userUnit);
-    EXPECT_EQ(frame->ToolbarBox(ID_TOOLBAR_UNIT)->currentIndex(), userUnit);
+    EXPECT_EQ(frame->ToolbarBoxes().Box(ID_TOOLBAR_UNIT)->currentIndex(), userUnit);
     ProcessEvents();
     EXPECT_EQ(live->received, (std::vector<std::pair<WPARAM, LPARAM>>{{0, 1}, {0, 1}})) << "one for each choice";
 
@@ -605,10 +605,10 @@ TEST_F(FrameBarsTest, TheTargetAndImageTypeBoxes)
         int selected;
     } rows[] = {{"NA", 2}, {"Mars", 1}, {"Pluto", 2}, {"Moon", 0}};
     Load();
-    QComboBox* target = frame->ToolbarBox(ID_TOOLBAR_TARGET);
+    QComboBox* target = frame->ToolbarBoxes().Box(ID_TOOLBAR_TARGET);
     for (const Row& r : rows) {
         theApp.TargetName = r.target;
-        frame->RefreshTargetCombo();
+        frame->ToolbarBoxes().RefreshTargetCombo();
         ASSERT_EQ(target->count(), 3);
         EXPECT_EQ(target->currentIndex(), r.selected) << r.target.toStdString();
     }
@@ -620,13 +620,13 @@ TEST_F(FrameBarsTest, TheTargetAndImageTypeBoxes)
     emit target->activated(1);
     EXPECT_EQ(AppProfile().GetString("Settings", "Target", ""), "Mars");
 
-    QComboBox* type = frame->ToolbarBox(ID_TOOLBAR_IMAGE_TYPE);
+    QComboBox* type = frame->ToolbarBoxes().Box(ID_TOOLBAR_IMAGE_TYPE);
     EXPECT_EQ(type->currentText(), "Light Frame");
     type->setCurrentIndex(2);
     emit type->activated(2);
     EXPECT_EQ(AppProfile().GetString("Settings", "ImageType", ""), Text(u"ids_darkf"));
     Load();
-    EXPECT_EQ(frame->ToolbarBox(ID_TOOLBAR_IMAGE_TYPE)->currentIndex(), 2) << "the saved choice";
+    EXPECT_EQ(frame->ToolbarBoxes().Box(ID_TOOLBAR_IMAGE_TYPE)->currentIndex(), 2) << "the saved choice";
 }
 
 TEST_F(FrameBarsTest, TheToolbarContextMenuHasTheResetItemOnlyOnTheMainToolbar)

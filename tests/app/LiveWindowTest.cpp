@@ -539,8 +539,8 @@ TEST_F(LiveWindowTest, RescansFollowDeviceChangesAndNetworkCamerasMarkedAsRefuse
     // The same devices again: no change to tell the camera pane.
     EXPECT_FALSE(EnumerateCameras());
     qputenv("WRENLOX_MODELS", "SCM1200C,SCM1200M");
-    main->OnDeviceChange(0x8000);
-    EXPECT_EQ(main->DeviceChanges().PendingCount(1168), 1);
+    main->LiveSources().OnDeviceChange(0x8000);
+    EXPECT_EQ(main->LiveSources().DeviceChanges().PendingCount(1168), 1);
     auto listed = [](const char* name) {
         const CaptureDeviceList& devices = EnumeratedCaptureDevices();
         return devices && std::any_of(devices->begin(), devices->end(), [&](const CaptureDevice& d) {

@@ -235,8 +235,8 @@ TEST_F(MainFrameTest, OnlyTheAstronomyToolbarKeepsThePauseImages)
     {
         SCOPED_TRACE("ordinary edition: no pause buttons, nothing removed");
         const auto frame = Load();
-        EXPECT_EQ(frame->PauseImage(), -1);
-        EXPECT_EQ(frame->ResumeImage(), -1);
+        EXPECT_EQ(frame->ToolbarBoxes().PauseImage(), -1);
+        EXPECT_EQ(frame->ToolbarBoxes().ResumeImage(), -1);
         // The table's buttons and the customise button at the end.
         EXPECT_EQ(frame->MainToolBar()->actions().size(),
                   qsizetype(FindToolbarResource(128)->commands.size()) + 1);
@@ -248,11 +248,12 @@ TEST_F(MainFrameTest, OnlyTheAstronomyToolbarKeepsThePauseImages)
     EXPECT_EQ(buttons.size(), qsizetype(FindToolbarResource(129)->commands.size()) - 1 + 1);
     EXPECT_TRUE(buttons.contains(AppCommands().Action(ID_VIDEO_PAUSE)));
     EXPECT_FALSE(buttons.contains(AppCommands().Action(ID_VIDEO_RESUME))) << "the resume button is taken off";
-    ASSERT_GE(frame->PauseImage(), 0);
-    ASSERT_GE(frame->ResumeImage(), 0);
-    EXPECT_NE(frame->PauseImage(), frame->ResumeImage());
-    EXPECT_EQ(frame->ToolBarImage(frame->ResumeImage()).cacheKey(), AppCommands().Action(ID_VIDEO_RESUME)->icon().cacheKey());
-    EXPECT_FALSE(frame->ToolBarImage(frame->PauseImage()).isNull());
+    const MainToolbarBoxes& boxes = frame->ToolbarBoxes();
+    ASSERT_GE(boxes.PauseImage(), 0);
+    ASSERT_GE(boxes.ResumeImage(), 0);
+    EXPECT_NE(boxes.PauseImage(), boxes.ResumeImage());
+    EXPECT_EQ(boxes.ToolBarImage(boxes.ResumeImage()).cacheKey(), AppCommands().Action(ID_VIDEO_RESUME)->icon().cacheKey());
+    EXPECT_FALSE(boxes.ToolBarImage(boxes.PauseImage()).isNull());
 }
 
 TEST_F(MainFrameTest, TheDockingLayoutLastsUntilItIsReset)

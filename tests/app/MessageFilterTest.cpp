@@ -4,6 +4,7 @@
 #include "app/MainFrame.h"
 #include "app/ProcessState.h"
 #include "measure/layers/MeasurementHooks.h"
+#include "res/CommandIds.h"
 
 #include <gtest/gtest.h>
 
@@ -28,10 +29,10 @@ public:
         auto* combo = new QComboBox;
         combo->setEditable(true);
         combo->addItems({"50%", "100%"});
-        m_toolBar->addWidget(combo);
-        m_zoomBox = combo;
+        m_toolBar->addWidget(combo)->setData(ID_TOOLBAR_ZOOM);
+        ToolbarBoxes().SetToolBar(m_toolBar, 0);
     }
-    QComboBox* Combo() const { return static_cast<QComboBox*>(m_zoomBox); }
+    QComboBox* Combo() const { return static_cast<QComboBox*>(ToolbarBoxes().ZoomBox()); }
 };
 
 class MessageFilterTest : public testing::Test

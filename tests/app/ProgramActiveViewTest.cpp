@@ -114,7 +114,7 @@ protected:
     }
     static QString ZoomBoxShows()
     {
-        auto* box = qobject_cast<QComboBox*>(Program::MainFrame().ZoomBox());
+        auto* box = qobject_cast<QComboBox*>(Program::MainFrame().ToolbarBoxes().ZoomBox());
         return box ? box->currentText() : QString();
     }
     static QString ZoomText(unsigned num, unsigned den) { return ZoomBoxText(num, den, g_decimalSeparator); }

@@ -60,7 +60,7 @@ protected:
 TEST_F(UnitCommandsTest, AUnitFromTheMenuOrTheToolbarBoxBecomesCurrentAndReachesEveryWindowOnce)
 {
     CMainFrame& frame = Program::MainFrame();
-    QComboBox* box = frame.ToolbarBox(ID_TOOLBAR_UNIT);
+    QComboBox* box = frame.ToolbarBoxes().Box(ID_TOOLBAR_UNIT);
     ASSERT_TRUE(box);
     ASSERT_GE(DefinedUnitCount(), 3);
     auto* listener = new UnitListener(&frame);

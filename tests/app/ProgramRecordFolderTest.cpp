@@ -42,8 +42,8 @@ TEST_F(RecordFolderTest, TheTargetChosenInTheToolbarAndTheDateMakeTheSubfolders)
     AppProfile().WriteString("Record", "Path", base);
     Program::App().Targets = {QStringLiteral("M42")};
     CMainFrame& frame = Program::MainFrame();
-    frame.RefreshTargetCombo();
-    QComboBox* box = frame.ToolbarBox(ID_TOOLBAR_TARGET);
+    frame.ToolbarBoxes().RefreshTargetCombo();
+    QComboBox* box = frame.ToolbarBoxes().Box(ID_TOOLBAR_TARGET);
     ASSERT_TRUE(box);
     ASSERT_EQ(box->count(), 2) << "the target and \"none\"";
     const auto choose = [box](const char* target) {

@@ -157,7 +157,7 @@ TEST_F(ToolbarCustomizeTest, ResetAsksFirstAndBringsTheBoxesBack)
     AppCommands().Execute(ID_TOOLBAR_RESET);
     ProcessEvents();
     EXPECT_EQ(bar->ButtonIds(), defaults);
-    EXPECT_TRUE(frame->ToolbarBox(ID_TOOLBAR_ZOOM));
+    EXPECT_TRUE(frame->ToolbarBoxes().Box(ID_TOOLBAR_ZOOM));
     EXPECT_TRUE(bar->CustomizeButton());
 }
 

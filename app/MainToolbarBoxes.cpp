@@ -1,5 +1,4 @@
-// The main toolbar's boxes (zoom, unit, magnification, target, image type) and its
-// drop-down buttons, made whenever the toolbar is built from its table.
+#include "app/MainToolbarBoxes.h"
 
 #include "app/MainFrame.h"
 #include "ui/MdiTabGroups.h"
@@ -14,7 +13,6 @@
 #include "app/ZoomText.h"
 #include "libs/parlo/parlo.h"
 #include "measure/settings/CurrentUnit.h"
-#include "measure/tools/MeaobjTool.h"
 #include "measure/settings/LengthUnitTable.h"
 #include "platform/CommandRouter.h"
 #include "platform/Dpi.h"
@@ -27,9 +25,8 @@
 #include "ui/ToolBarEx.h"
 #include "ui/ToolBarMenuButton.h"
 #include "view/ScopeFrame.h"
-#include "view/MouseMode.h"
 #include "view/ScopeView.h"
-#include "view/ViewTools.h"
+#include "view/ViewEvents.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -132,97 +129,66 @@ bool ReplaceButton(QToolBar* bar, UINT id, QWidget* widget)
 
 } // namespace
 
-void CMainFrame::RegisterToolbarCommands()
+MainToolbarBoxes::MainToolbarBoxes(CMainFrame& frame) : m_frame(frame)
 {
-    // The boxes act on their own signals; their commands are handled so that their
-    // places on the toolbar show.
-    for (UINT id : {ID_TOOLBAR_ZOOM, ID_TOOLBAR_UNIT, ID_TOOLBAR_MAGNIFICATION, ID_TOOLBAR_IMAGE_TYPE})
-        OnCommand(id, [] {});
-    OnCommand(ID_TOOLBAR_TARGET, [this] {
-        auto* box = ToolbarBox(ID_TOOLBAR_TARGET);
-        CScopeApp* app = CScopeApp::Instance();
-        if (!box || !app)
-            return;
-        const int index = box->currentIndex();
-        app->TargetName = index >= 0 && index < app->Targets.size() ? app->Targets[index] : kNoTarget;
-        AppProfile().WriteString(kMainFrameToolbarSettings, kTargetEntry, app->TargetName);
-    });
-    // The drop-down buttons open their menus; while no view decides about them they
-    // are disabled.
-    std::vector<DropDown> dropDowns(std::begin(kOrdinaryDropDowns), std::end(kOrdinaryDropDowns));
-    dropDowns.push_back(kAstronomyDropDown);
-    for (const DropDown& d : dropDowns) {
-        const UINT id = d.command;
-        OnCommand(id, [this, id] {
-            if (auto* button = qobject_cast<CMFCToolBarMenuButtonNoCustomize*>(DropDownButton(id)))
-                button->OnClick();
-        });
-        if (id != ID_TOOLBAR_GOTO)
-            OnUpdateCommand(id, [](CommandUi& ui) { ui.Enable(false); });
-    }
-    OnUpdateCommand(ID_SETUP_VIDEO_WATERMARK, [](CommandUi& ui) { ui.Enable(false); });
-    // Without a view the measurement objects are listed greyed.
-    OnUpdateCommandRange(ID_MEASURE_CUSTOM_FIRST, ID_MEASURE_CUSTOM_LAST, [](CommandUi& ui) {
-        if (IMeasurementTools* tools = MeasurementTools())
-            tools->UpdateMeaobjCommand(nullptr, ui, false);
-        else
-            ui.Enable(false);
+    // The active view shows its zoom in the zoom box, and so does the window that
+    // becomes active.
+    connect(&ViewEvents::Instance(), &ViewEvents::zoomShown, this, &MainToolbarBoxes::ShowZoom);
+    connect(m_frame.TabGroups(), &CMdiTabGroups::subWindowActivated, this, [this] {
+        if (CScopeFrame* active = m_frame.ActiveScopeFrame())
+            if (const CScopeView* view = active->View())
+                ShowZoom(unsigned(view->Zooming().Ratio().num), unsigned(std::max(1, view->Zooming().Ratio().den)));
     });
 }
 
-void CMainFrame::WatchCustomMenu(QMenu* menu)
+MainToolbarBoxes::~MainToolbarBoxes() = default;
+
+void MainToolbarBoxes::SetToolBar(QToolBar* bar, UINT resourceId)
 {
-    static const char kWatched[] = "customMenuWatched";
-    if (!menu || menu->property(kWatched).toBool())
-        return;
-    menu->setProperty(kWatched, true);
-    connect(menu, &QMenu::aboutToShow, menu, [this, menu] {
-        // Only an edition with the measurement tools lists their objects.
-        if (!MeasurementTools())
-            return;
-        const CScopeFrame* frame = ActiveScopeFrame();
-        CScopeView* view = frame ? frame->View() : nullptr;
-        BuildMeaobjMenu(menu, view ? &view->Document()->Layers() : nullptr, view && view->MouseMode().Current() == MouseModeTool);
-    });
+    m_bar = bar;
+    m_resource = resourceId;
+    m_zoomBox = Box(ID_TOOLBAR_ZOOM);
 }
 
-void CMainFrame::WatchCustomMenus()
+std::vector<UINT> MainToolbarBoxes::DropDownCommands()
 {
-    QAction* first = AppCommands().FindAction(ID_MEASURE_CUSTOM_FIRST);
-    if (!first)
-        return;
-    for (QObject* holder : first->associatedObjects())
-        WatchCustomMenu(qobject_cast<QMenu*>(holder));
+    std::vector<UINT> commands;
+    for (const DropDown& d : kOrdinaryDropDowns)
+        commands.push_back(d.command);
+    commands.push_back(kAstronomyDropDown.command);
+    return commands;
 }
 
-QComboBox* CMainFrame::ToolbarBox(UINT commandId) const
+QComboBox* MainToolbarBoxes::Box(UINT commandId) const
 {
-    if (!m_wndToolBar)
+    if (!m_bar)
         return nullptr;
-    auto* action = qobject_cast<QWidgetAction*>(CommandButton(m_wndToolBar, commandId));
+    auto* action = qobject_cast<QWidgetAction*>(CommandButton(m_bar, commandId));
     return action ? qobject_cast<QComboBox*>(action->defaultWidget()) : nullptr;
 }
 
-QToolButton* CMainFrame::DropDownButton(UINT commandId) const
+QToolButton* MainToolbarBoxes::DropDownButton(UINT commandId) const
 {
-    if (!m_wndToolBar)
+    if (!m_bar)
         return nullptr;
-    auto* action = qobject_cast<QWidgetAction*>(CommandButton(m_wndToolBar, commandId));
+    auto* action = qobject_cast<QWidgetAction*>(CommandButton(m_bar, commandId));
     return action ? qobject_cast<QToolButton*>(action->defaultWidget()) : nullptr;
 }
 
-void CMainFrame::OnResetToolbar(UINT toolbarId)
+void MainToolbarBoxes::FocusActiveChild() const
 {
-    if (!m_wndToolBar || toolbarId != (g_bAstronomy ? 129u : 128u))
+    if (QMdiSubWindow* child = m_frame.TabGroups()->ActiveSubWindow())
+        child->setFocus();
+}
+
+void MainToolbarBoxes::Reset(UINT toolbarId)
+{
+    if (!m_bar || toolbarId != (g_bAstronomy ? 129u : 128u))
         return;
     const QFontMetrics metrics(QApplication::font());
     const auto width = [&metrics](const QString& text) { return metrics.horizontalAdvance(text); };
     const int menuImage = DpiScaleX(16);
-    // Focus goes back to the window being worked on once a box has done its job.
-    const auto focusActiveChild = [this] {
-        if (QMdiSubWindow* child = m_tabGroups->ActiveSubWindow())
-            child->setFocus();
-    };
+    const auto focusActiveChild = [this] { FocusActiveChild(); };
 
     // The zoom box.
     auto* zoom = new CMFCToolBarComboBoxButtonTooltip(ID_TOOLBAR_ZOOM);
@@ -238,13 +204,13 @@ void CMainFrame::OnResetToolbar(UINT toolbarId)
     }
     zoom->setFixedWidth(zoomWidth + zoom->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     zoom->setCurrentIndex(kHundredPercentItem);
-    m_strZoomText = zoom->itemText(kHundredPercentItem);
+    m_zoomText = zoom->itemText(kHundredPercentItem);
     connect(zoom->lineEdit(), &QLineEdit::returnPressed, this, [this] { ApplyZoomBox(true); });
     connect(zoom, &QComboBox::activated, this, [this, focusActiveChild] {
         ApplyZoomBox(false);
         focusActiveChild();
     });
-    if (ReplaceButton(m_wndToolBar, ID_TOOLBAR_ZOOM, zoom))
+    if (ReplaceButton(m_bar, ID_TOOLBAR_ZOOM, zoom))
         m_zoomBox = zoom;
     else
         m_zoomBox = nullptr;
@@ -259,10 +225,10 @@ void CMainFrame::OnResetToolbar(UINT toolbarId)
                 targetWidth = std::max(targetWidth, width(name) + DpiScaleX(24));
         target->setFixedWidth(targetWidth + target->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
         connect(target, &QComboBox::activated, this, [this, focusActiveChild] {
-            RunCommand(ID_TOOLBAR_TARGET);
+            m_frame.RunCommand(ID_TOOLBAR_TARGET);
             focusActiveChild();
         });
-        if (ReplaceButton(m_wndToolBar, ID_TOOLBAR_TARGET, target))
+        if (ReplaceButton(m_bar, ID_TOOLBAR_TARGET, target))
             RefreshTargetCombo();
 
         // The image-type box.
@@ -281,7 +247,7 @@ void CMainFrame::OnResetToolbar(UINT toolbarId)
             const QString text = imageType->currentIndex() >= 0 ? imageType->currentText() : kNoTarget;
             AppProfile().WriteString(kMainFrameToolbarSettings, kImageTypeEntry, text);
         });
-        ReplaceButton(m_wndToolBar, ID_TOOLBAR_IMAGE_TYPE, imageType);
+        ReplaceButton(m_bar, ID_TOOLBAR_IMAGE_TYPE, imageType);
     } else {
         // The unit box.
         auto* unit = new CMFCToolBarComboBoxButtonTooltip(ID_TOOLBAR_UNIT);
@@ -298,7 +264,7 @@ void CMainFrame::OnResetToolbar(UINT toolbarId)
                 SetCurrentUnit(unit->currentIndex());
             focusActiveChild();
         });
-        if (ReplaceButton(m_wndToolBar, ID_TOOLBAR_UNIT, unit))
+        if (ReplaceButton(m_bar, ID_TOOLBAR_UNIT, unit))
             FillUnitCombo(true);
 
         // The magnification box.
@@ -323,7 +289,7 @@ void CMainFrame::OnResetToolbar(UINT toolbarId)
                 PostMessage(g_pLiveFrame, wm::MagnificationChanged, 0, 1);
             focusActiveChild();
         });
-        if (ReplaceButton(m_wndToolBar, ID_TOOLBAR_MAGNIFICATION, magnification))
+        if (ReplaceButton(m_bar, ID_TOOLBAR_MAGNIFICATION, magnification))
             FillMagnificationCombo(true);
     }
 
@@ -344,17 +310,17 @@ void CMainFrame::OnResetToolbar(UINT toolbarId)
         button->setToolTip(ToolbarTooltip(d.command));
         button->setAutoRaise(true);
         if (d.command == ID_MEASURE_CUSTOM_MENU)
-            WatchCustomMenu(button->Menu());
+            m_frame.WatchCustomMenu(button->Menu());
         if (d.command == ID_TOOLBAR_GOTO)
-            button->SetClickOverride([this] { return OnGotoButton(); });
-        ReplaceButton(m_wndToolBar, d.command, button);
+            button->SetClickOverride([this] { return m_frame.OnGotoButton(); });
+        ReplaceButton(m_bar, d.command, button);
     }
-    ::ShowHandledCommands(m_wndToolBar);
+    ::ShowHandledCommands(m_bar.data());
 }
 
-void CMainFrame::FillUnitCombo(bool refill)
+void MainToolbarBoxes::FillUnitCombo(bool refill)
 {
-    QComboBox* box = ToolbarBox(ID_TOOLBAR_UNIT);
+    QComboBox* box = Box(ID_TOOLBAR_UNIT);
     if (!box)
         return;
     const QSignalBlocker quiet(box);
@@ -368,9 +334,9 @@ void CMainFrame::FillUnitCombo(bool refill)
     box->update();
 }
 
-void CMainFrame::FillMagnificationCombo(bool refill)
+void MainToolbarBoxes::FillMagnificationCombo(bool refill)
 {
-    QComboBox* box = ToolbarBox(ID_TOOLBAR_MAGNIFICATION);
+    QComboBox* box = Box(ID_TOOLBAR_MAGNIFICATION);
     if (!box)
         return;
     const QSignalBlocker quiet(box);
@@ -388,7 +354,7 @@ void CMainFrame::FillMagnificationCombo(bool refill)
     box->update();
 }
 
-void CMainFrame::SyncUnitToMagnification()
+void MainToolbarBoxes::SyncUnitToMagnification()
 {
     if (CurrentMagIndex < 0 || CurrentMagIndex >= kMagEntryCount)
         return;
@@ -396,7 +362,7 @@ void CMainFrame::SyncUnitToMagnification()
     const QString unit = MagnificationUnit(entry);
     if (MagnificationName(entry).isEmpty() || unit.isEmpty())
         return;
-    QComboBox* box = ToolbarBox(ID_TOOLBAR_UNIT);
+    QComboBox* box = Box(ID_TOOLBAR_UNIT);
     for (int n = 1; n < DefinedUnitCount(); ++n) {
         if (LengthUnitTable[std::size_t(n)].abbreviation != unit)
             continue;
@@ -408,9 +374,9 @@ void CMainFrame::SyncUnitToMagnification()
     }
 }
 
-void CMainFrame::RefreshTargetCombo()
+void MainToolbarBoxes::RefreshTargetCombo()
 {
-    QComboBox* box = ToolbarBox(ID_TOOLBAR_TARGET);
+    QComboBox* box = Box(ID_TOOLBAR_TARGET);
     const CScopeApp* app = CScopeApp::Instance();
     if (!box || !app)
         return;
@@ -423,7 +389,18 @@ void CMainFrame::RefreshTargetCombo()
     box->update();
 }
 
-void CMainFrame::ApplyZoomBox(bool useEditText)
+void MainToolbarBoxes::ChooseTarget()
+{
+    QComboBox* box = Box(ID_TOOLBAR_TARGET);
+    CScopeApp* app = CScopeApp::Instance();
+    if (!box || !app)
+        return;
+    const int index = box->currentIndex();
+    app->TargetName = index >= 0 && index < app->Targets.size() ? app->Targets[index] : kNoTarget;
+    AppProfile().WriteString(kMainFrameToolbarSettings, kTargetEntry, app->TargetName);
+}
+
+void MainToolbarBoxes::ApplyZoomBox(bool useEditText)
 {
     auto* box = qobject_cast<QComboBox*>(m_zoomBox);
     if (!box)
@@ -431,7 +408,7 @@ void CMainFrame::ApplyZoomBox(bool useEditText)
     const int index = box->currentIndex();
     const bool itemChosen = !useEditText && index >= 0;
     const QString text = itemChosen ? box->itemText(index) : box->currentText();
-    m_strZoomText = text;
+    m_zoomText = text;
     const ZoomBoxRequest request = ParseZoomBoxText(text, FitTexts(), g_decimalSeparator);
     if (request.kind == ZoomBoxRequest::Kind::None)
         return;
@@ -442,7 +419,7 @@ void CMainFrame::ApplyZoomBox(bool useEditText)
             compare->View()->SetZoomValue(request.percent);
         return;
     }
-    CScopeFrame* frame = ActiveScopeFrame();
+    CScopeFrame* frame = m_frame.ActiveScopeFrame();
     if (!frame || !frame->View())
         return;
     if (request.kind == ZoomBoxRequest::Kind::Fit)
@@ -451,7 +428,7 @@ void CMainFrame::ApplyZoomBox(bool useEditText)
         SetViewZoomPercent(frame, request.percent);
 }
 
-void CMainFrame::SetViewZoomPercent(CScopeFrame* frame, double percent)
+void MainToolbarBoxes::SetViewZoomPercent(CScopeFrame* frame, double percent)
 {
     CScopeView* view = frame ? frame->View() : nullptr;
     if (!view)
@@ -466,14 +443,64 @@ void CMainFrame::SetViewZoomPercent(CScopeFrame* frame, double percent)
     view->Zooming().SetRatio(int(std::lround(percent * 10.0)), 1000);
 }
 
-void CMainFrame::ShowZoomInToolbar(unsigned numerator, unsigned denominator)
+void MainToolbarBoxes::ShowZoom(unsigned numerator, unsigned denominator)
 {
     auto* box = qobject_cast<QComboBox*>(m_zoomBox);
     if (!box || denominator == 0)
         return;
     const QString text = ZoomBoxText(numerator, denominator, g_decimalSeparator);
-    if (text == m_strZoomText)
+    if (text == m_zoomText)
         return;
-    m_strZoomText = text;
+    m_zoomText = text;
     box->setEditText(text);
+}
+
+void MainToolbarBoxes::TakePauseImages()
+{
+    const ToolbarResource* resource = FindToolbarResource(m_resource);
+    if (!resource)
+        return;
+    int pause = -1, resume = -1, image = 0;
+    for (UINT id : resource->commands) {
+        if (id == 0)
+            continue;
+        if (id == ID_VIDEO_PAUSE)
+            pause = image;
+        else if (id == ID_VIDEO_RESUME)
+            resume = image;
+        ++image;
+    }
+    if (pause < 0)
+        return;
+    m_pauseImage = pause;
+    if (resume >= 0) {
+        // The live window shows the resume image on the pause button while paused.
+        m_resumeImage = resume;
+        m_pauseIcon = AppCommands().Action(ID_VIDEO_PAUSE)->icon();
+        m_resumeIcon = AppCommands().Action(ID_VIDEO_RESUME)->icon();
+        if (m_bar)
+            m_bar->removeAction(AppCommands().Action(ID_VIDEO_RESUME));
+    }
+}
+
+void MainToolbarBoxes::UpdatePauseImage(bool paused)
+{
+    if (m_resumeImage < 0 || m_pauseImage == 0)
+        return;
+    AppCommands().Action(ID_VIDEO_PAUSE)->setIcon(paused ? m_resumeIcon : m_pauseIcon);
+}
+
+QIcon MainToolbarBoxes::ToolBarImage(int index) const
+{
+    const ToolbarResource* resource = FindToolbarResource(m_resource);
+    if (!resource || index < 0)
+        return {};
+    int image = 0;
+    for (UINT id : resource->commands) {
+        if (id == 0)
+            continue;
+        if (image++ == index)
+            return AppCommands().Action(id)->icon();
+    }
+    return {};
 }

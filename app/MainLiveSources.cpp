@@ -1,0 +1,495 @@
+#include "app/MainLiveSources.h"
+
+#include "app/BrandInfo.h"
+#include "app/CameraSdks.h"
+#include "app/CaptureDevices.h"
+#include "app/ErrorBoxes.h"
+#include "app/LiveDialogHooks.h"
+#include "app/LiveGeometry.h"
+#include "app/Magnifications.h"
+#include "app/MainFrame.h"
+#include "ui/MdiTabGroups.h"
+#include "app/ProcessState.h"
+#include "app/ScopeApp.h"
+#include "app/SharedHelpers.h"
+#include "app/StartFailureMessage.h"
+#include "app/dialogs/OpenurlDlg.h"
+#include "camera/CameraDialogs.h"
+#include "compose/jobs/MultiImageCommands.h"
+#include "capture/LiveRecording.h"
+#include "capture/TimedCapture.h"
+#include "capture/LiveStatusPanes.h"
+#include "capture/StackingDlg.h"
+#include "camera/CameraNoticeRoutes.h"
+#include "camera/CameraPane.h"
+#include "camera/RoiPresets.h"
+#include "libs/camsdk/CameraModel.h"
+#include "capture/LiveSetters.h"
+#include "libs/parlo/parlo.h"
+#include "platform/DeviceChanges.h"
+#include "platform/MessageBox.h"
+#include "platform/Messages.h"
+#include "res/CommandIds.h"
+#include "res/OtherCommandIds.h"
+#include "ui/DockablePaneEx.h"
+#include "imaging/histogram/HistogramPane.h"
+#include "view/LiveNotifier.h"
+#include "view/LiveViewPart.h"
+#include "view/LiveWindowServices.h"
+#include "view/PlaybackFrame.h"
+#include "view/SaveServices.h"
+#include "view/ScopeView.h"
+#include "view/VideoFrame.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStatusBar>
+#include <QTimer>
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+constexpr UINT kLiveFrameIcon = 407;
+constexpr UINT kPlaybackFrameIcon = 119;
+constexpr UINT kBroadcastFrameIcon = 118;
+
+// The live road the live windows use: the one made last, while it lives.
+MainLiveSources* g_registered = nullptr;
+
+// The device-change timers as QTimers of the live road.
+class QtTimerHost final : public TimerHost
+{
+public:
+    QtTimerHost(QObject* owner, std::function<void(int)> tick) : m_owner(owner), m_tick(std::move(tick)) {}
+    void StartTimer(int id, int milliseconds) override
+    {
+        QTimer*& timer = m_timers[id];
+        if (!timer) {
+            timer = new QTimer(m_owner);
+            QObject::connect(timer, &QTimer::timeout, m_owner, [this, id] { m_tick(id); });
+        }
+        timer->start(milliseconds);
+    }
+    void KillTimer(int id) override
+    {
+        if (QTimer* timer = m_timers[id])
+            timer->stop();
+    }
+
+private:
+    QObject* m_owner;
+    std::function<void(int)> m_tick;
+    std::map<int, QTimer*> m_timers;
+};
+
+QString VideoFilter(bool astronomy)
+{
+    QString patterns = VideoFilePatterns().join(u';');
+    if (astronomy)
+        patterns.prepend(QStringLiteral("*.ser;"));
+    return QStringLiteral("%1 (%2);;%3 (*)")
+        .arg(parlo_string(QStringLiteral("ids_videofiles")), QString(patterns).replace(u';', u' '),
+             parlo_string(QStringLiteral("ids_allfiles")));
+}
+
+bool IsLiveDeviceKind(int kind)
+{
+    return kind == VELCOR_KIND_CAMERA_SDK || kind == VELCOR_KIND_NETWORK || kind == VELCOR_KIND_VIDEO_CLASS;
+}
+
+// What the live window's capture needs of the camera pane.
+void InstallCaptureHooks()
+{
+    LiveSaveHooks& live = LiveSaveHooksTable();
+    live.captureFormat = [](const CScopeFrame*) {
+        const CCameraPane* pane = g_registered ? g_registered->CameraPane() : nullptr;
+        return pane ? pane->GetCaptureFormat() : 0;
+    };
+    live.usesStillRoad = [](const CScopeFrame* frame) {
+        const auto* video = qobject_cast<const CVideoFrame*>(frame);
+        return (video && video->NetworkStill()) || UsesStillCapture();
+    };
+}
+
+void InstallLiveWindowServices()
+{
+    LiveWindowServices& services = LiveWindowHooks();
+    services.networkSdk = &g_quorbelSdk;
+    // The list lives until the next call: the library reads it within its call.
+    services.defaultRois = [](const void* model) -> const VelcorRect* {
+        static std::vector<VelcorRect> rois;
+        rois = GetDefaultRois(static_cast<const camsdk::CameraModel*>(model));
+        return rois.empty() ? nullptr : rois.data();
+    };
+    InstallCaptureHooks();
+    InstallLiveDialogHooks();
+}
+
+} // namespace
+
+MainLiveSources::MainLiveSources(CMainFrame& frame) : m_frame(frame)
+{
+    g_registered = this;
+    ConnectLiveNotices();
+    InstallLiveWindowServices();
+
+    m_deviceTimerHost = std::make_unique<QtTimerHost>(this, [this](int id) { m_deviceChanges->OnTimer(id); });
+    m_deviceChanges = std::make_unique<DeviceChangeTimers>(
+        *m_deviceTimerHost, [this] { PostMessage(&m_frame, wm::EnumerateCameras); });
+    m_deviceWatcher = new DeviceWatcher(this);
+    connect(m_deviceWatcher, &DeviceWatcher::deviceChanged, this, &MainLiveSources::OnDeviceChange);
+}
+
+MainLiveSources::~MainLiveSources()
+{
+    // Live windows closed while the frame goes find no frame to tell.
+    if (g_registered == this)
+        g_registered = nullptr;
+}
+
+bool MainLiveSources::IsRegistered() const
+{
+    return g_registered == this;
+}
+
+CCameraPane* MainLiveSources::CameraPane() const
+{
+    return m_frame.CameraPane();
+}
+
+// The live frame's camera events: some repaint the live view (erasing it), then
+// the camera pane routes each to the group that shows the value.
+void MainLiveSources::ForwardCameraEvent(int event, int value)
+{
+    CScopeFrame* live = g_pLiveFrame;
+    if (live && live->View() && CameraEventRepaintsLiveView(event, live->SourceKind()))
+        live->View()->viewport()->update();
+    if (CCameraPane* pane = CameraPane())
+        pane->OnCameraParamChanged(event, value);
+}
+
+// Each window is connected once, by the registered live road; what reaches the
+// frame's panes stops with that live road.
+void MainLiveSources::ConnectLiveWindow(CVideoFrame* frame)
+{
+    connect(frame, &CVideoFrame::cameraOfPanesChanged, this, &MainLiveSources::SetCameraOfPanes);
+    connect(frame, &CVideoFrame::paneCameraChanged, this, [this](void* camera) {
+        if (CCameraPane* pane = CameraPane())
+            pane->SetCameraObject(camera);
+    });
+    connect(frame, &CVideoFrame::cameraEvent, this, &MainLiveSources::ForwardCameraEvent);
+    connect(frame, &CVideoFrame::bridgeNotified, frame, &CCameraPane::OnBridgeNotify);
+    connect(frame, &CVideoFrame::pauseChanged, frame, [](bool paused) {
+        if (g_pMainFrame)
+            g_pMainFrame->ToolbarBoxes().UpdatePauseImage(paused);
+    });
+    connect(frame, &CVideoFrame::liveStatusDue, frame, [frame] {
+        UpdateFrameRateStatus(frame);
+        UpdateCaptureStatus(frame);
+        UpdateExposureProgress(frame);
+    });
+    connect(frame, &CVideoFrame::temperatureDue, frame, [frame] { UpdateTemperatureStatus(frame); });
+
+    connect(frame, &CVideoFrame::triggerFrame, frame, &CCameraPane::OnLiveFrame);
+    connect(frame, &CVideoFrame::sdkFrameArrived, frame, [](CScopeView* view) { OnSdkFrameArrived(view); });
+    connect(frame, &CVideoFrame::flatFieldChanged, this, [this] {
+        if (CCameraPane* pane = CameraPane())
+            if (auto* group = static_cast<CCameraFfcDlg*>(pane->Dialog(CameraDialog::Ffc)))
+                group->RefreshFfcState();
+    });
+    connect(frame, &CVideoFrame::darkFieldChanged, this, [this] {
+        if (CCameraPane* pane = CameraPane())
+            if (auto* group = static_cast<CCameraDfcDlg*>(pane->Dialog(CameraDialog::Dfc)))
+                group->RefreshDfcState();
+    });
+    connect(frame, &CVideoFrame::fieldCaptureProgress, this, [this](bool flat, unsigned done, unsigned total) {
+        if (CCameraPane* pane = CameraPane())
+            // The slot may hold another camera kind's group: only a correction group shows it.
+            if (auto* group = dynamic_cast<CCorrectionGroupDlg*>(
+                    pane->Dialog(flat ? CameraDialog::Ffc : CameraDialog::Dfc)))
+                group->ShowLibraryCaptureProgress(done, total);
+    });
+    connect(frame, &CVideoFrame::frameRateChanged, this, [this] {
+        if (CCameraPane* pane = CameraPane())
+            if (CCameraBaseDlg* group = pane->Dialog(CameraDialog::Precise))
+                group->ReloadValues(0);
+    });
+    connect(frame, &CVideoFrame::levelRangeChanged, frame, &CCameraPane::ShowCameraLevels);
+    connect(frame, &CVideoFrame::roiSizeChanged, this, [this] {
+        if (CCameraPane* pane = CameraPane())
+            if (auto* group = static_cast<CCameraRoiDlg*>(pane->Dialog(CameraDialog::Roi)))
+                group->UpdateRoiSizeText();
+    });
+    connect(frame, &CVideoFrame::whiteBalanceSent, frame, &CCameraPane::RefreshBridgeGains);
+
+    connect(frame, &CVideoFrame::exposureProgressStarted, frame, [frame](int tenths, int mode) {
+        StartExposureProgress(frame, unsigned(std::max(0, tenths)), mode);
+    });
+    connect(frame, &CVideoFrame::captureStateChanged, frame, [frame](int state) { OnRecordingStopped(frame, state); });
+    connect(frame, &CScopeFrame::timedCaptureStopRequested, frame, [frame] { ToggleAutoCapture(frame); });
+    connect(frame, &CScopeFrame::timedCaptureNotice, frame, [frame](int code) { OnAutoCaptureMessage(frame, code); });
+    // Focus stacking and stitching of the source stop as it ends.
+    connect(frame, &CVideoFrame::sourceEnding, frame, &StopLiveCompositions);
+}
+
+void MainLiveSources::ConnectLiveNotices()
+{
+    LiveNotifier& notices = LiveNotices();
+    // Only the registered live road acts.
+    connect(&notices, &LiveNotifier::liveWindowMade, this, [this](CVideoFrame* frame) {
+        if (IsRegistered())
+            ConnectLiveWindow(frame);
+    });
+    connect(&notices, &LiveNotifier::busyChanged, this, [this](int value, std::uint32_t bits) {
+        if (IsRegistered() && CameraPane())
+            CameraPane()->NotifyCaptureState(value, bits);
+    });
+    connect(&notices, &LiveNotifier::statusPaneText, this, [this](unsigned paneId, const QString& text) {
+        if (IsRegistered())
+            m_frame.SetStatusPaneText(paneId, text);
+    });
+    connect(&notices, &LiveNotifier::statusPaneTip, this, [this](unsigned paneId, const QString& tip) {
+        if (IsRegistered())
+            m_frame.SetStatusPaneTip(paneId, tip);
+    });
+    connect(&notices, &LiveNotifier::statusPaneProgress, this, [this](unsigned paneId, int percent) {
+        if (IsRegistered())
+            m_frame.SetStatusPaneProgress(paneId, percent);
+    });
+    connect(&notices, &LiveNotifier::fullScreenChanged, this, [this](bool fullScreen) {
+        if (g_pMainFrame == &m_frame)
+            m_frame.ShowBarsForFullScreen(fullScreen);
+    });
+    connect(&notices, &LiveNotifier::stitchStatusIconChanged, this, [this](int state) {
+        if (g_pMainFrame == &m_frame)
+            m_frame.SetStitchStatusIcon(state);
+    });
+}
+
+bool MainLiveSources::OnMessage(Message& m)
+{
+    switch (m.id) {
+    case wm::EnumerateCameras:
+        Rescan();
+        return true;
+    case wm::RefillDeviceList:
+        if (CCameraPane* pane = CameraPane(); pane && m.lParam != 0)
+            pane->FillDeviceList();
+        return true;
+    case wm::CreateLiveFrame:
+        CreateLiveFrame(m.Value<LiveSourceDesc>());
+        return true;
+    case wm::CreatePlaybackFrame: {
+        QString path;
+        if (m.TakeValue(path))
+            CreatePlaybackFrame(path, m.lParam != 0);
+        return true;
+    }
+    case wm::LiveSourceFailed:
+        if (const LiveStartFailure* failure = m.Value<LiveStartFailure>())
+            OnSourceFailed(*failure);
+        return true;
+    case wm::VideoOverlaySettings:
+        if (CScopeFrame* live = g_pLiveFrame)
+            PostMessage(live, m.id, m.wParam, m.lParam);
+        return true;
+    case WM_DEVICECHANGE:
+        OnDeviceChange(std::uint32_t(m.wParam));
+        return true;
+    case wm::StillResult:
+        // A still that arrives after the live window closed is dropped.
+        if (CScopeFrame* live = g_pLiveFrame) {
+            const StillRecord* still = m.Value<StillRecord>();
+            if (still && !still->data.isEmpty() && still->header.biSize != 0)
+                live->OnStillReady(*still, int(m.lParam));
+            else
+                live->OnStillReady(StillRecord(), int(m.lParam)); // only the clean-up
+        }
+        return true;
+    case wm::CameraOverlayVisibility:
+        OnCameraOverlayVisibility(m.wParam != 0, int(m.lParam));
+        return true;
+    case wm::LiveFlip:
+        OnLiveFlip(unsigned(m.wParam));
+        return true;
+    case wm::LiveResolution:
+        if (g_pLiveFrame)
+            SetLiveResolution(int(m.wParam), m.lParam != 0);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Devices
+
+void MainLiveSources::Rescan()
+{
+    if (EnumerateCameras())
+        PostMessage(&m_frame, wm::RefillDeviceList, 0, 1);
+}
+
+void MainLiveSources::OnDeviceChange(std::uint32_t event)
+{
+    if (m_deviceChanges)
+        m_deviceChanges->OnDeviceChange(event);
+}
+
+void MainLiveSources::OpenCaptureDevice(UINT id)
+{
+    CScopeFrame* live = g_pLiveFrame;
+    if (live && IsLiveDeviceKind(live->SourceKind()))
+        ActivateLiveWindow();
+    const CaptureDeviceList& devices = EnumeratedCaptureDevices();
+    const std::size_t n = id - ID_DEVICE_FIRST;
+    if (!devices || n >= devices->size())
+        return;
+    const LiveSourceDesc& entry = (*devices)[n];
+    // Network cameras marked "(!)" are listed but cannot be opened.
+    if (entry.kind == VELCOR_KIND_NETWORK && entry.name.contains(QStringLiteral("(!)")))
+        return;
+    if (live)
+        PostMessage(live, wm::OpenCaptureDevice, 0, 0, MakeBlock(entry));
+    else
+        PostMessage(&m_frame, wm::CreateLiveFrame, 0, 0, MakeBlock(entry));
+}
+
+void MainLiveSources::ActivateLiveWindow()
+{
+    CScopeFrame* live = g_pLiveFrame;
+    if (auto* child = live ? qobject_cast<QMdiSubWindow*>(live->parentWidget()) : nullptr)
+        m_frame.TabGroups()->Activate(child);
+}
+
+// ---------------------------------------------------------------------------
+// Live, playback and stream windows
+
+void MainLiveSources::CreateLiveFrame(LiveSourceDesc* desc)
+{
+    if (!desc || desc->path.isEmpty() || desc->name.isEmpty())
+        return;
+    if (QWidget* frame = m_frame.CreateChildFrame([] { return CVideoFrame::CreateObject(); }, kLiveFrameIcon, true))
+        PostMessage(frame, wm::OpenCaptureDevice, 0, 0, MakeBlock(std::move(*desc)));
+}
+
+void MainLiveSources::CreatePlaybackFrame(const QString& path, bool stream)
+{
+    if (g_pLiveFrame || path.isEmpty())
+        return;
+    const auto create = stream ? &CVideoFrame::CreateObject : &CPlaybackFrame::CreateObject;
+    if (QWidget* frame = m_frame.CreateChildFrame([create] { return create(); },
+                                          stream ? kLiveFrameIcon : kPlaybackFrameIcon, true))
+        PostMessage(frame, wm::OpenVideoFile, 0, stream ? 1 : 0, MakeBlock(path));
+}
+
+void MainLiveSources::OpenVideo()
+{
+    QFileDialog dialog(&m_frame);
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ReadOnly);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setNameFilter(VideoFilter(g_bAstronomy));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString path = dialog.selectedFiles().constFirst();
+    if (path.isEmpty())
+        return;
+    // The astronomy edition opens SER recordings as images.
+    if (g_bAstronomy && path.endsWith(QStringLiteral(".ser"), Qt::CaseInsensitive)) {
+        theApp.OpenImageFile(path);
+        return;
+    }
+    PostMessage(&m_frame, wm::CreatePlaybackFrame, 0, 0, MakeBlock(path));
+}
+
+void MainLiveSources::StackImages()
+{
+    QFileDialog dialog(&m_frame);
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ReadOnly);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setNameFilter(VideoFilter(false));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    StackVideoFile(dialog.selectedFiles().constFirst());
+}
+
+void MainLiveSources::StackVideoFile(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    CStackingDlg stacking(g_quorbelSdk, path, &m_frame);
+    if (stacking.DoModal() != IDOK)
+        return;
+    DibHandle image = stacking.Stack().Average();
+    if (image)
+        theApp.OpenDibInNewWindow(image, QByteArray(), nullptr, false, 0.0, true, 0, 0, QString());
+}
+
+void MainLiveSources::OpenBroadcast()
+{
+    std::u16string url(std::size_t(VELCOR_URL_CHARS), u'\0');
+    if (!velcor_open_broadcat(&m_frame, url.data()))
+        return;
+    const QString address = QString::fromUtf16(url.c_str());
+    if (QWidget* frame =
+            m_frame.CreateChildFrame([] { return CVideoFrame::CreateObject(); }, kBroadcastFrameIcon, true))
+        PostMessage(frame, wm::OpenStream, 0, 0, MakeBlock(address));
+}
+
+void MainLiveSources::OpenUrl()
+{
+    COpenurlDlg dialog(&m_frame);
+    if (dialog.DoModal() != IDOK || dialog.Url().isEmpty())
+        return;
+    PostMessage(&m_frame, wm::CreatePlaybackFrame, 0, 1, MakeBlock(dialog.Url()));
+}
+
+void MainLiveSources::OnSourceFailed(const LiveStartFailure& failure)
+{
+    if (CScopeFrame* live = g_pLiveFrame)
+        PostMessage(live, WM_CLOSE);
+    const QString message =
+        StartFailureMessage(failure.isFile, failure.code, GetSystemErrorText(failure.code), failure.name);
+    if (!message.isEmpty())
+        AfxMessageBox(message, MB_OK | MB_ICONEXCLAMATION);
+}
+
+// ---------------------------------------------------------------------------
+// Panes
+
+void MainLiveSources::SetCameraOfPanes(HVELCOR handle, void* camera, int kind, std::uint32_t flags,
+                                       const void* model)
+{
+    if (CCameraPane* pane = CameraPane())
+        pane->AttachCamera(handle, camera, kind, flags, model);
+    // In the astronomy edition the histogram follows the camera; only camera-SDK
+    // sources (kind 1) carry a camera device that can feed it.
+    CDockablePaneEx* histogramPane = g_bAstronomy ? m_frame.HistogramPane() : nullptr;
+    if (histogramPane)
+        if (auto* histogram = dynamic_cast<CHistogramPane*>(histogramPane->Content()))
+            histogram->SetSource(kind == 1 ? static_cast<camsdk::ICameraDevice*>(camera) : nullptr, kind);
+}
+
+// ---------------------------------------------------------------------------
+// The live view's camera rectangles
+
+void MainLiveSources::OnCameraOverlayVisibility(bool shown, int overlay)
+{
+    if (CScopeFrame* live = g_pLiveFrame; live && live->View() && live->View()->Live())
+        live->View()->Live()->OnOverlayVisibility(shown, overlay);
+}
+
+void MainLiveSources::OnLiveFlip(unsigned flipBits)
+{
+    if (CScopeFrame* live = g_pLiveFrame; live && live->View() && live->View()->Live())
+        live->View()->Live()->OnLiveFlip(flipBits);
+}
+
+static_assert(kLiveCameraPaneId == kCameraPaneId, "the live window shows the camera pane by its id");
