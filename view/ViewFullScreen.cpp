@@ -23,7 +23,7 @@ constexpr int kFitWholeForFullScreen = -3;
 } // namespace
 
 ViewFullScreen::ViewFullScreen(CScopeView& view)
-    : m_view(view)
+    : ViewCollaborator(view)
 {
 }
 

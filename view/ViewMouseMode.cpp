@@ -11,7 +11,7 @@
 #include "view/ViewEvents.h"
 
 ViewMouseMode::ViewMouseMode(CScopeView& view, int initialMode)
-    : m_view(view)
+    : ViewCollaborator(view)
     , m_mode(initialMode)
 {
     if (!IsImageViewKind(view.Kind()) && m_mode == MouseModePipette)

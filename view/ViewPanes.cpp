@@ -74,7 +74,7 @@ QString MagnificationPaneText()
 } // namespace
 
 ViewPanes::ViewPanes(CScopeView& view)
-    : m_view(view)
+    : ViewCollaborator(view)
 {
 }
 

@@ -41,7 +41,7 @@ bool IsKeypadKey(Qt::KeyboardModifiers m) { return m.testFlag(Qt::KeypadModifier
 } // namespace
 
 ViewZoom::ViewZoom(CScopeView& view)
-    : m_view(view)
+    : ViewCollaborator(view)
 {
 }
 
