@@ -9,6 +9,7 @@
 #include "app/LiveGeometry.h"
 #include "app/Magnifications.h"
 #include "counting/view/CountResultList.h"
+#include "imaging/histogram/HistogramPane.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/camsdk/CameraModel.h"
 #include "libs/parlo/parlo.h"
@@ -403,6 +404,17 @@ void LiveViewPart::OnSourceOpened()
     if (ICountResultList* list = CountResultList())
         list->SetView(nullptr, true);
     m_view.Panes().UpdateHistogramPane(true);
+}
+
+void LiveViewPart::FeedHistogramPane(CHistogramPane& pane, bool attach) const
+{
+    if (m_view.Kind() != ViewKindLive || !m_frame)
+        return;
+    const LiveCameraLink& link = m_frame->CameraLink();
+    if (!attach)
+        pane.SetSource(link.camera, 0); // detaches, keeping what is shown
+    else if (m_frame->SourceKind() == kSourceSdkCamera && link.camera)
+        pane.SetSource(link.camera, m_frame->SourceKind());
 }
 
 // --- Reading the rectangles --------------------------------------------------

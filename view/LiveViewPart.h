@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 
+class CHistogramPane;
 class CScopeFrame;
 class QColor;
 class QPainter;
@@ -75,6 +76,12 @@ public:
     void OnPainted();
     // An overlay kind's rectangle in view pixels (before the image's offset).
     bool GetOverlayViewRect(int kind, std::array<int, 4>& out) const;
+
+    // --- Panes -------------------------------------------------------------------
+    // The histogram pane follows the live window's camera: `attach` gives it a
+    // camera-SDK source to read, else it is detached and keeps what it shows. A
+    // playback window has no camera and leaves the pane alone.
+    void FeedHistogramPane(CHistogramPane& pane, bool attach) const;
 
     // --- Grey calibration -----------------------------------------------------------
     // Whether the source has a capture handle, and whether it previews or records.
