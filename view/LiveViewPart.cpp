@@ -823,6 +823,15 @@ QSize LiveViewPart::PictureSize() const { return QSize(LiveImageWidth(), LiveIma
 
 QSize LiveViewPart::ZoomedSize() const { return QSize(LiveZoomedWidth(), LiveZoomedHeight()); }
 
+QPoint LiveViewPart::SensorRegionOrigin() const
+{
+    const LiveGeometry& g = g_liveGeometry;
+    if (!g.roiOn)
+        return {};
+    const bool turned = g.rotation == 90 || g.rotation == 270;
+    return turned ? QPoint(g.roiY, g.roiX) : QPoint(g.roiX, g.roiY);
+}
+
 void LiveViewPart::SetZoom(int denominator, int numerator, bool keepScroll)
 {
     if (!IsUsableZoom({numerator, denominator}))
