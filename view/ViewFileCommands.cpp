@@ -126,20 +126,6 @@ void ViewFileCommands::Register()
                          [this](CommandUi& ui) { ui.Enable(m_view.Commands().Save().CanInsertIntoDatabase()); });
 }
 
-namespace {
-IReportDriver* g_reportDriver = nullptr;
-} // namespace
-
-IReportDriver* ReportDriver()
-{
-    return g_reportDriver;
-}
-
-void SetReportDriver(IReportDriver* driver)
-{
-    g_reportDriver = driver;
-}
-
 void FillReportPopup(QMenu* popup, const QStringList& names, bool enabled)
 {
     if (!popup)
