@@ -8,6 +8,8 @@
 // BrowseHost it registers. The main window and the making of child frames come
 // from view/WindowHost.h.
 
+#include "view/Registered.h"
+
 #include <QObject>
 
 #include <vector>
@@ -29,9 +31,9 @@ public:
 
 // The registered host; null before the main frame is made and after it goes, when
 // the two commands are disabled.
-BrowseHost* RegisteredBrowseHost();
+inline BrowseHost* RegisteredBrowseHost() { return Registered<BrowseHost>::Get(); }
 // Registers `host`; null unregisters.
-void SetBrowseHost(BrowseHost* host);
+inline void SetBrowseHost(BrowseHost* host) { Registered<BrowseHost>::Set(host); }
 
 class BrowseEvents : public QObject
 {

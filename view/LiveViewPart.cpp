@@ -9,6 +9,7 @@
 #include "app/LiveGeometry.h"
 #include "app/Magnifications.h"
 #include "counting/view/CountResultList.h"
+#include "imaging/histogram/HistogramPane.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/camsdk/CameraModel.h"
 #include "libs/parlo/parlo.h"
@@ -41,23 +42,15 @@
 
 namespace {
 
-// Event codes of the capture library.
+// The capture library's own event code for a source that stopped; the others are
+// the cameras' (camsdk::CameraEvent), forwarded unchanged.
 constexpr int kEventStopped = -1;
-constexpr int kEventFrame = 7;
-constexpr int kEventFlatField = 9;
-constexpr int kEventDarkField = 10;
-constexpr int kEventFrameRate = 11;
-constexpr int kEventLevelRange = 12;
-constexpr int kEventForwarded = 132;
-constexpr int kEventSizeChange = 32769;
 // Busy bits of the camera pane.
 constexpr std::uint32_t kBusyRecording = 0x1;
 constexpr std::uint32_t kBusyStarting = 0x2;
 constexpr std::uint32_t kBusyBroadcasting = 0x10;
 // Model flags: a camera with a level range (second word).
 constexpr std::uint32_t kModelLevelRange2 = 0x200;
-// Camera option: the camera's rotation.
-constexpr unsigned kOptionRotation = 24;
 // The label's room to the right of a rectangle, at 96 dpi.
 constexpr int kLabelRoom = 512;
 
@@ -115,7 +108,7 @@ QRectF LiveViewPart::TransformSensorRect(const QRectF& rect, bool toSensor) cons
     if (link.sourceKind == kSourceSdkCamera && link.camera) {
         link.camera->GetHFlip(&o.hflip);
         link.camera->GetVFlip(&o.vflip);
-        link.camera->GetOption(kOptionRotation, &o.rotation);
+        link.camera->GetOption(camsdk::kOptionRotate, &o.rotation);
     } else if (link.sourceKind == kSourceCaptureDevice && link.subKind == kSubKindFbsBridge && link.capture) {
         velcor_get_fbs(link.capture, 3, &o.hflip);
         velcor_get_fbs(link.capture, 4, &o.vflip);
@@ -218,37 +211,37 @@ void LiveViewPart::OnCameraEvent(int code, int value)
         return;
     }
     switch (code) {
-    case kEventFrame:
+    case camsdk::kCameraEventTriggerNoFrame:
         // A trigger brought no frame: the trigger group may trigger again.
         if (g_liveSourceValues.triggerMode != 0)
             emit frame->triggerFrame(false);
         break;
-    case kEventFlatField:
+    case camsdk::kCameraEventFlatField:
         emit frame->flatFieldChanged();
         break;
-    case kEventDarkField:
+    case camsdk::kCameraEventDarkField:
         emit frame->darkFieldChanged();
         break;
-    case kEventFrameRate:
+    case camsdk::kCameraEventFrameRateRange:
         emit frame->frameRateChanged();
         break;
-    case kEventLevelRange: {
+    case camsdk::kCameraEventLevelRange: {
         const auto* model = static_cast<const camsdk::CameraModel*>(frame->Model());
         if (kind == kSourceSdkCamera && frame->CameraLink().camera && model
             && (std::uint32_t(model->flags >> 32) & kModelLevelRange2))
             emit frame->levelRangeChanged();
         break;
     }
-    case kEventForwarded:
+    case camsdk::kCameraEventFocusPosition:
         emit frame->cameraEvent(code, value);
         break;
-    case kEventSizeChange:
+    case camsdk::kCameraEventSizeChanged:
         OnLiveSizeChange();
         break;
-    case 128:
-    case 129:
-    case 130:
-    case 133:
+    case camsdk::kCameraEventError:
+    case camsdk::kCameraEventDisconnected:
+    case camsdk::kCameraEventNoFrameTimeout:
+    case camsdk::kCameraEventExposureTimeout:
         // The camera reports a failure.
         if (kind == kSourceSdkCamera) {
             if (frame->IsTimedCaptureRunning())
@@ -403,6 +396,17 @@ void LiveViewPart::OnSourceOpened()
     if (ICountResultList* list = CountResultList())
         list->SetView(nullptr, true);
     m_view.Panes().UpdateHistogramPane(true);
+}
+
+void LiveViewPart::FeedHistogramPane(CHistogramPane& pane, bool attach) const
+{
+    if (m_view.Kind() != ViewKindLive || !m_frame)
+        return;
+    const LiveCameraLink& link = m_frame->CameraLink();
+    if (!attach)
+        pane.SetSource(link.camera, 0); // detaches, keeping what is shown
+    else if (m_frame->SourceKind() == kSourceSdkCamera && link.camera)
+        pane.SetSource(link.camera, m_frame->SourceKind());
 }
 
 // --- Reading the rectangles --------------------------------------------------
@@ -810,6 +814,15 @@ ZoomRatio LiveViewPart::Zoom() const
 QSize LiveViewPart::PictureSize() const { return QSize(LiveImageWidth(), LiveImageHeight()); }
 
 QSize LiveViewPart::ZoomedSize() const { return QSize(LiveZoomedWidth(), LiveZoomedHeight()); }
+
+QPoint LiveViewPart::SensorRegionOrigin() const
+{
+    const LiveGeometry& g = g_liveGeometry;
+    if (!g.roiOn)
+        return {};
+    const bool turned = g.rotation == 90 || g.rotation == 270;
+    return turned ? QPoint(g.roiY, g.roiX) : QPoint(g.roiX, g.roiY);
+}
 
 void LiveViewPart::SetZoom(int denominator, int numerator, bool keepScroll)
 {

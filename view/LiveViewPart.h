@@ -7,6 +7,7 @@
 // window owns one; a still image's view has none, so the view itself knows nothing
 // of cameras and asks its part only where it must (paint, hit tests, messages).
 
+#include "imaging/PackedDib.h"
 #include "platform/PostedMessage.h"
 #include "platform/WinTypes.h"
 #include "view/ViewCollaborator.h"
@@ -23,8 +24,10 @@
 #include <cstdint>
 #include <functional>
 
+class CHistogramPane;
 class CScopeFrame;
 class QColor;
+class QMimeData;
 class QPainter;
 
 // A live camera rectangle over the picture: whether it is shown, where it lies in
@@ -76,6 +79,31 @@ public:
     // An overlay kind's rectangle in view pixels (before the image's offset).
     bool GetOverlayViewRect(int kind, std::array<int, 4>& out) const;
 
+    // --- Panes -------------------------------------------------------------------
+    // The histogram pane follows the live window's camera: `attach` gives it a
+    // camera-SDK source to read, else it is detached and keeps what it shows. A
+    // playback window has no camera and leaves the pane alone.
+    void FeedHistogramPane(CHistogramPane& pane, bool attach) const;
+
+    // --- What the view's commands ask of the source (LiveViewCommands.cpp) ------
+    // The live window's camera or stream, not a video file played back.
+    bool ShowsCamera() const;
+    // Whether a frame can be grabbed in the camera pane's capture format (a copy,
+    // a deep copy, a drag out), and a frame grabbed so for a copy.
+    bool CanGrabFrame() const;
+    DibHandle GrabFrame() const;
+    // Whether a frame can be grabbed in the library's own format to count on.
+    bool CanGrabCountFrame() const;
+    // Whether the camera has a guide port the guide-port dialog drives.
+    bool HasGuidePort() const;
+    // A drag out of the picture (a still with `still`): whether it may start, and
+    // the record it carries to the window it is dropped on.
+    bool CanDragOut(bool still) const;
+    QMimeData* DragOutData(bool still) const;
+    // Whether a calibration line on the picture measures what it says: refused
+    // unless the picture is the sensor's full frame unbinned, asked when zoomed out.
+    bool AllowsCalibration() const;
+
     // --- Grey calibration -----------------------------------------------------------
     // Whether the source has a capture handle, and whether it previews or records.
     bool HasCaptureHandle() const;
@@ -92,6 +120,9 @@ public:
     // The zoom setter of live and playback views (n / d).
     void SetZoom(int denominator, int numerator, bool keepScroll);
     void FitLiveZoom();
+    // Where the region the sensor reads out begins, in the displayed orientation
+    // (0, 0 without a region).
+    QPoint SensorRegionOrigin() const;
     // The pair last given to SetZoom: denominator, numerator.
     std::array<int, 2> LastZoom() const { return m_lastZoom; }
 

@@ -3,6 +3,7 @@
 // report driver, which lies above the view and registers itself at start-up.
 
 #include "imaging/PackedDib.h"
+#include "view/Registered.h"
 
 #include <QString>
 #include <QStringList>
@@ -28,8 +29,8 @@ public:
 
 // The registered driver; null before start-up registers it and in the astronomy
 // edition.
-IReportDriver* ReportDriver();
-void SetReportDriver(IReportDriver* driver);
+inline IReportDriver* ReportDriver() { return Registered<IReportDriver>::Get(); }
+inline void SetReportDriver(IReportDriver* driver) { Registered<IReportDriver>::Set(driver); }
 
 // Fills a Report popup with one item per template name (ID_FILE_REPORT_FIRST + i,
 // "&" doubled), greyed unless `enabled`; one disabled "None" item when there is none.

@@ -85,6 +85,7 @@ QColor GetWorkspaceColor(const QWidget* widget)
 CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
     : MessageReceiver<QAbstractScrollArea>(parent)
     , m_kind(kind)
+    , m_showsOwnImage(IsImageViewKind(kind))
     , m_frame(frame)
     // Still images and composed ones count changes of their pixels as unsaved.
     , m_document(ImageDocument::Create(kind == ViewKindImage || kind == ViewKindLiveStitch || kind == ViewKindLiveEdf,
@@ -108,7 +109,7 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
 {
     if (g_bAstronomy)
         m_document->SetTftVariant(std::clamp(AppProfile().GetInt(QStringLiteral("Settings"), QStringLiteral("TftCompress"), 1), 0, 2));
-    if (IsImageViewKind(kind))
+    if (m_showsOwnImage)
         RegisterOpenView(this);
 
     setFrameShape(QFrame::NoFrame);
@@ -261,7 +262,7 @@ bool CScopeView::HasContent() const
 void CScopeView::InvalidateImageCaches()
 {
     m_displayCopy.Drop();
-    if (IsImageViewKind(m_kind))
+    if (m_showsOwnImage)
         emit ViewEvents::Instance().imageChanged(this);
     if (m_kind == ViewKindImage)
         emit ViewEvents::Instance().thumbnailChanged(this);

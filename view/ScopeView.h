@@ -94,6 +94,10 @@ public:
 
     ViewKind Kind() const { return m_kind; }
     CScopeFrame* Frame() const { return m_frame; }
+    // Whether the view shows an image of its own (a still image, a SER movie's
+    // frame, a composition), fixed when it is made; a live or playback view shows
+    // its source's picture instead.
+    bool ShowsOwnImage() const { return m_showsOwnImage; }
     // The live side of a live or playback window's view (its camera's notices,
     // picture, zoom and rectangles); null for every other view.
     LiveViewPart* Live() const { return m_live.get(); }
@@ -305,6 +309,7 @@ private:
     void SendRulerCursor(const QPoint& point);
 
     ViewKind m_kind;
+    const bool m_showsOwnImage;
     CScopeFrame* m_frame;
     std::unique_ptr<LiveViewPart> m_live;
     std::shared_ptr<ImageDocument> m_document;

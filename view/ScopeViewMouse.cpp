@@ -354,7 +354,7 @@ void CScopeView::HandleLButtonUp(Qt::KeyboardModifiers flags, bool released, con
     if (g_bAstronomy && ViewCentreMarker::IsMarkerMode(m_mouseMode->Current()))
         ReleaseMouseCapture();
 
-    if ((IsImageViewKind(m_kind) && !m_document->Image()) || m_dragOut->IsPending()) {
+    if ((m_showsOwnImage && !m_document->Image()) || m_dragOut->IsPending()) {
         m_dragOut->Cancel();
         ReleaseMouseCapture();
         return;

@@ -2,9 +2,7 @@
 
 #include "view/ViewCalibrationLine.h"
 
-#include "app/LiveGeometry.h"
 #include "app/TextFormat.h"
-#include "libs/camsdk/CameraDevice.h"
 #include "platform/CommandRouter.h"
 #include "platform/Dpi.h"
 #include "platform/MessageBox.h"
@@ -12,8 +10,8 @@
 #include "res/CommandIds.h"
 #include "ui/Texts.h"
 #include "view/InteractionGeometry.h"
+#include "view/LiveViewPart.h"
 #include "view/ScopeView.h"
-#include "view/VideoFrame.h"
 #include "view/ViewDialogs.h"
 #include "view/ViewMetrics.h"
 
@@ -27,49 +25,16 @@ constexpr int kLineTolerance = 4;
 OpenCalibrationDialogFn g_openCalibrationDialog = nullptr;
 
 // Whether a calibration on this view measures what it says. A line drawn on a
-// shrunk picture is imprecise (the user may go on); a live picture that is not the
-// sensor's full frame at one camera pixel per picture pixel would store a pixel
-// size off by the scale between them, so that is refused.
+// shrunk picture is imprecise (the user may go on); the live part answers for a
+// live picture.
 bool CalibrationAllowed(const CScopeView& view)
 {
-    const auto ask = [](const char16_t* key, int percent) {
-        return AfxMessageBox(FillTextFields(Text(key), {QString::number(percent)}),
+    if (const LiveViewPart* live = view.Live())
+        return live->AllowsCalibration();
+    const ZoomRatio zoom = view.Zooming().Ratio();
+    if (zoom.den > 0 && zoom.num < zoom.den)
+        return AfxMessageBox(FillTextFields(Text(u"ids_videozoomfloat"), {QString::number(zoom.num * 100 / zoom.den)}),
                              MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
-    };
-    if (!IsVideoViewKind(view.Kind())) {
-        const ZoomRatio zoom = view.Zooming().Ratio();
-        if (zoom.den > 0 && zoom.num < zoom.den)
-            return ask(u"ids_videozoomfloat", zoom.num * 100 / zoom.den);
-        return true;
-    }
-    const LiveGeometry& g = g_liveGeometry;
-    bool fullSensor = g.sensorWidth > 0 && g.sensorHeight > 0;
-    auto* video = qobject_cast<CVideoFrame*>(view.Frame());
-    auto* camera = video && video->IsSdkCamera() ? static_cast<camsdk::ICameraDevice*>(video->GetCaptureInterface())
-                                                : nullptr;
-    if (camera) {
-        // The preview resolution's ratio to the sensor: 1:1 is the whole sensor.
-        unsigned index = 0;
-        int first = 0, second = 0;
-        fullSensor = camera->GetResolutionIndex(&index) >= 0 &&
-                     camera->GetResolutionRatio(index, &first, &second) >= 0 && first == second;
-    } else {
-        fullSensor = fullSensor && g.videoWidth == g.sensorWidth && g.videoHeight == g.sensorHeight;
-    }
-    if (!fullSensor) {
-        AfxMessageBox(FillTextFields(Text(u"ids_videocalibratemax1"),
-                                     {QString::number(g.videoWidth), QString::number(g.videoHeight),
-                                      QString::number(g.sensorWidth), QString::number(g.sensorHeight)}),
-                      MB_OK | MB_ICONINFORMATION);
-        return false;
-    }
-    if (g.binning > 1) {
-        AfxMessageBox(FillTextFields(Text(u"ids_calibratebin"), {QString::number(g.binning)}),
-                      MB_OK | MB_ICONINFORMATION);
-        return false;
-    }
-    if (const int percent = GetLiveZoomPercent(); percent < 100)
-        return ask(u"ids_videozoomint", percent);
     return true;
 }
 
@@ -146,7 +111,7 @@ void ViewCalibrationLine::TellDialog() const
 
 void ViewCalibrationLine::Reset()
 {
-    if (IsVideoViewKind(m_view.Kind()) || m_view.Document()->Image())
+    if (m_view.Live() || m_view.Document()->Image())
         m_imageSize = m_view.FrameSize();
     const ZoomRatio zoom = m_view.Zooming().DisplayRatio();
     m_line = PlaceCalibrationLine(m_view.GetImageDisplayRect(), m_view.ScrollPosition(), m_view.ClientSize(), zoom.num,

@@ -10,6 +10,7 @@
 #include "platform/WinTypes.h"
 #include "res/CommandIds.h"
 #include "view/CentreMarkers.h"
+#include "view/LiveViewPart.h"
 #include "view/MouseMode.h"
 #include "view/ScopeView.h"
 #include "view/ViewMetrics.h"
@@ -33,6 +34,13 @@ constexpr MarkerCommand kMarkerCommands[] = {
     {ID_VIEW_CIRCLE_HOLE, 3, MouseModeHoleMarker},
 };
 
+// The marker belongs to a live camera's picture, not to a video played back.
+bool OnCameraPicture(const CScopeView& view)
+{
+    const LiveViewPart* live = view.Live();
+    return live && live->ShowsCamera();
+}
+
 } // namespace
 
 ViewCentreMarker::ViewCentreMarker(CScopeView& view)
@@ -46,20 +54,20 @@ void ViewCentreMarker::RegisterCommands()
     for (const MarkerCommand& c : kMarkerCommands) {
         view.OnCommand(c.id, [this, c] { Choose(c.style, c.mode); });
         view.OnUpdateCommand(c.id, [this, mode = c.mode](CommandUi& ui) {
-            ui.Enable(m_view.Kind() == ViewKindLive);
+            ui.Enable(OnCameraPicture(m_view));
             ui.SetCheck(m_view.MouseMode().Current() == mode ? 1 : 0);
         });
     }
     view.OnCommand(ID_VIEW_CENTER, [this] {
-        if (m_view.Kind() == ViewKindLive)
+        if (OnCameraPicture(m_view))
             MoveToWindowCentre();
     });
-    view.OnUpdateCommand(ID_VIEW_CENTER, [this](CommandUi& ui) { ui.Enable(m_view.Kind() == ViewKindLive); });
+    view.OnUpdateCommand(ID_VIEW_CENTER, [this](CommandUi& ui) { ui.Enable(OnCameraPicture(m_view)); });
 }
 
 void ViewCentreMarker::Choose(int style, int mode)
 {
-    if (m_view.Kind() != ViewKindLive)
+    if (!OnCameraPicture(m_view))
         return;
     if (m_view.MouseMode().Current() == mode) {
         // The same marker again takes it away.
@@ -93,7 +101,7 @@ void ViewCentreMarker::MoveToWindowCentre()
 
 void ViewCentreMarker::StorePoint() const
 {
-    if (!g_bAstronomy || m_view.Kind() != ViewKindLive || m_point.x() < 0 || m_point.y() < 0)
+    if (!g_bAstronomy || !OnCameraPicture(m_view) || m_point.x() < 0 || m_point.y() < 0)
         return;
     AppProfile().WriteInt(QStringLiteral("Settings"), QStringLiteral("ptxDrawCrossCircle"), m_point.x());
     AppProfile().WriteInt(QStringLiteral("Settings"), QStringLiteral("ptyDrawCrossCircle"), m_point.y());
@@ -155,7 +163,7 @@ void InstallCentreMarkerOverlay()
 {
     SetViewOverlay(ViewOverlaySlot::CentreMarker,
                    {[](const CScopeView& view) {
-                        return view.Kind() == ViewKindLive && view.CentreMarker().IsShown();
+                        return OnCameraPicture(view) && view.CentreMarker().IsShown();
                     },
                     [](QPainter& painter, CScopeView& view, const QRect& display) {
                         view.CentreMarker().Draw(painter, display);

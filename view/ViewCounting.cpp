@@ -8,7 +8,6 @@
 #include "app/ProcessState.h"
 #include "app/StartupSettings.h"
 #include "counting/view/CountResultList.h"
-#include "libs/velcor/velcor.h"
 #include "measure/objects/MeasureText.h"
 #include "measure/settings/LengthUnitTable.h"
 #include "res/CommandIds.h"
@@ -17,10 +16,9 @@
 #include "platform/CommandRouter.h"
 #include "platform/Dpi.h"
 #include "platform/WinTypes.h"
-#include "view/ScopeFrame.h"
+#include "view/LiveViewPart.h"
 #include "view/ScopeView.h"
 #include "view/UndoHistory.h"
-#include "view/VideoFrame.h"
 #include "view/ViewMetrics.h"
 
 #include <algorithm>
@@ -281,18 +279,15 @@ bool ViewCounting::CanSegment() const
 
 bool ViewCounting::CanCountAuto() const
 {
-    return !IsVideoViewKind(m_view.Kind()) && CanSegment() && CountDialogs().openAuto;
+    return m_view.ShowsOwnImage() && CanSegment() && CountDialogs().openAuto;
 }
 
 bool ViewCounting::CanCountManual() const
 {
     if (m_view.Dialogs().manualCount || !CountDialogs().openManual)
         return false;
-    if (IsVideoViewKind(m_view.Kind())) {
-        const auto* video = dynamic_cast<const CVideoFrame*>(m_view.Frame());
-        const HVELCOR handle = video ? video->CaptureHandle() : nullptr;
-        return handle && velcor_can_grab(handle, 0) != 0;
-    }
+    if (const LiveViewPart* live = m_view.Live())
+        return live->CanGrabCountFrame();
     return !m_view.Dialogs().autoCount && m_view.HasImage();
 }
 

@@ -2,29 +2,15 @@
 
 #include "view/ViewDragOut.h"
 
-#include "app/ProcessState.h"
 #include "ui/DibMimeData.h"
-#include "view/ScopeFrame.h"
+#include "view/LiveViewPart.h"
 #include "view/ScopeView.h"
-#include "view/VideoFrame.h"
 
 #include <QApplication>
-#include <QByteArray>
 #include <QDrag>
 #include <QMimeData>
 
-#include <cstdint>
 #include <cstdlib>
-
-namespace {
-
-void PutLe32(QByteArray& bytes, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes.append(char((v >> (8 * i)) & 0xFF));
-}
-
-} // namespace
 
 ViewDragOut::ViewDragOut(CScopeView& view)
     : ViewCollaborator(view)
@@ -36,18 +22,13 @@ bool ViewDragOut::Start(Qt::KeyboardModifiers flags, const QPoint& point)
     const bool ctrlOrShift = flags.testFlag(Qt::ControlModifier) || flags.testFlag(Qt::ShiftModifier);
     if (!ctrlOrShift || m_view.HasMouseCapture())
         return false;
+    // From a live picture Shift drags a still, else a frame, when the source can
+    // give one.
     bool still = false;
-    if (IsVideoViewKind(m_view.Kind())) {
-        CScopeFrame* frame = m_view.Frame();
-        if (g_clipboardFormat.isEmpty() || !frame || frame->IsCaptureBusy())
+    if (const LiveViewPart* live = m_view.Live()) {
+        still = flags.testFlag(Qt::ShiftModifier);
+        if (!live->CanDragOut(still))
             return false;
-        if (flags.testFlag(Qt::ShiftModifier)) {
-            if (!CanGrabLiveStill(frame))
-                return false;
-            still = true;
-        } else if (!CanGrabLiveFrame(frame)) {
-            return false;
-        }
     }
     m_view.CaptureMouse();
     m_pending = true;
@@ -73,17 +54,8 @@ bool ViewDragOut::Move(const QPoint& point)
 
 QMimeData* ViewDragOut::BuildData() const
 {
-    if (IsVideoViewKind(m_view.Kind())) {
-        CScopeFrame* frame = m_view.Frame();
-        if (g_clipboardFormat.isEmpty() || !frame)
-            return nullptr;
-        QByteArray record;
-        PutLe32(record, FrameDragHandle(frame));
-        PutLe32(record, m_still ? 1u : 0u);
-        auto* data = new QMimeData;
-        data->setData(g_clipboardFormat, record);
-        return data;
-    }
+    if (const LiveViewPart* live = m_view.Live())
+        return live->DragOutData(m_still);
     if (!m_view.Document()->Image())
         return nullptr;
     auto* data = new QMimeData;

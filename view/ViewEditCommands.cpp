@@ -18,11 +18,10 @@
 #include "res/CommandIds.h"
 #include "ui/DibMimeData.h"
 #include "ui/Texts.h"
+#include "view/LiveViewPart.h"
 #include "view/MouseMode.h"
-#include "view/SaveServices.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
-#include "view/VideoFrame.h"
 #include "view/ViewSerCommands.h"
 #include "view/ViewServices.h"
 #include "view/ViewTools.h"
@@ -166,10 +165,8 @@ bool ViewEditCommands::CanCutOrDelete() const
 
 bool ViewEditCommands::CanCopy() const
 {
-    if (IsVideoViewKind(m_view.Kind())) {
-        const auto* video = qobject_cast<const CVideoFrame*>(m_view.Frame());
-        return video && video->CaptureHandle() && !m_view.Frame()->IsCaptureBusy() && CanGrabLiveFrame(m_view.Frame());
-    }
+    if (const LiveViewPart* live = m_view.Live())
+        return live->HasCaptureHandle() && !m_view.Frame()->IsCaptureBusy() && live->CanGrabFrame();
     if (g_bAstronomy || !m_view.HasActiveLayer())
         return m_view.Document()->Image() != nullptr;
     const int current = LayerSetCurrentLayer(&m_view.Document()->Layers());
@@ -184,12 +181,14 @@ bool ViewEditCommands::CanPaste() const
     return LayerSetGetLayer(&m_view.Document()->Layers(), LayerSetCurrentLayer(&m_view.Document()->Layers())) && available;
 }
 
-void ViewEditCommands::OnEditCut()
+void ViewEditCommands::OnEditCut() { DeleteSelectedObjects(true); }
+
+void ViewEditCommands::DeleteSelectedObjects(bool cut)
 {
     if (!m_view.HasActiveLayer())
         return;
     if (!g_bAstronomy)
-        LayerSetDeleteSelection(&m_view.Document()->Layers(), true);
+        LayerSetDeleteSelection(&m_view.Document()->Layers(), cut);
     m_view.Panes().RefreshLineProfile();
 }
 
@@ -206,11 +205,7 @@ void ViewEditCommands::OnEditDelete()
         m_view.Commands().Ser().OnNextSerFrame();
         return;
     }
-    if (!m_view.HasActiveLayer())
-        return;
-    if (!g_bAstronomy)
-        LayerSetDeleteSelection(&m_view.Document()->Layers(), false);
-    m_view.Panes().RefreshLineProfile();
+    DeleteSelectedObjects(false);
 }
 
 void ViewEditCommands::OnEditCopy()
@@ -227,13 +222,11 @@ void ViewEditCommands::CopyImageToClipboard()
 {
     const PackedDib* source = m_view.Document()->Image();
     DibHandle grabbed;
-    if (IsVideoViewKind(m_view.Kind())) {
-        // A frame grabbed for this copy, in the camera pane's capture format.
-        const LiveSaveHooks& live = LiveSaveHooksTable();
+    if (const LiveViewPart* live = m_view.Live()) {
+        // A frame grabbed for this copy.
         if (!CanCopy())
             return;
-        const int format = live.captureFormat ? live.captureFormat(m_view.Frame()) : 0;
-        grabbed.reset(m_view.Frame()->GrabLiveFrame(false, format, nullptr, nullptr, true));
+        grabbed = live->GrabFrame();
         source = grabbed.get();
     }
     if (!source)
@@ -242,7 +235,7 @@ void ViewEditCommands::CopyImageToClipboard()
     if (m_view.Selection().IsActive()) {
         const QRect selection = m_view.Selection().PixelRect();
         // A live selection counts only while it lies within the frame.
-        if (IsImageViewKind(m_view.Kind()) || part.contains(selection))
+        if (m_view.ShowsOwnImage() || part.contains(selection))
             part &= selection;
     }
     CopyDibRectToClipboard(source, part);

@@ -31,9 +31,10 @@ public:
 
 private:
     void Register();
+    // The selected objects of the current layer go, to the clipboard when `cut`.
+    void DeleteSelectedObjects(bool cut);
     // Copies the image (or a live frame) cut to the selection.
     void CopyImageToClipboard();
-
 };
 
 // Puts the part of the image under a rectangle (image pixels, top row 0) on the

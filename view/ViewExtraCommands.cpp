@@ -7,16 +7,15 @@
 #include "app/ProcessState.h"
 #include "app/StartupSettings.h"
 #include "libs/parlo/parlo.h"
-#include "libs/velcor/velcor.h"
 #include "res/CommandIds.h"
 #include "ui/FileNameDlg.h"
 #include "view/CameraRoi.h"
+#include "view/LiveViewPart.h"
 #include "view/SaveServices.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
 #include "view/St4Dlg.h"
 #include "view/UndoHistory.h"
-#include "view/VideoFrame.h"
 #include "view/ViewEditCommands.h"
 #include "view/ViewSaveCommands.h"
 
@@ -26,9 +25,6 @@
 #include <utility>
 
 namespace {
-
-// The models whose first flag word has this bit offer the guiding entry.
-constexpr std::uint32_t kGuidingModelFlag = 0x200;
 
 // Starts the external program on the file, the path as its one argument.
 void StartExternalProgram(const QString& path)
@@ -72,7 +68,7 @@ void ViewExtraCommands::Register()
         if (!g_startupSettings.externalProgram.isEmpty()) {
             if (OpensOwnImage(m_view.Kind()))
                 enable = true;
-            else if (IsVideoViewKind(m_view.Kind()))
+            else if (m_view.Live())
                 enable = m_view.Commands().Save().CanQuickSave();
         }
         ui.Enable(enable);
@@ -80,14 +76,8 @@ void ViewExtraCommands::Register()
 
     m_view.OnCommand(ID_EDIT_DEEP_COPY, [this] { DeepCopy(); });
     m_view.OnUpdateCommand(ID_EDIT_DEEP_COPY, [this](CommandUi& ui) {
-        if (IsVideoViewKind(m_view.Kind())) {
-            const auto* video = qobject_cast<const CVideoFrame*>(m_view.Frame());
-            const LiveSaveHooks& live = LiveSaveHooksTable();
-            const int format = live.captureFormat ? live.captureFormat(m_view.Frame()) : 0;
-            ui.Enable(video && video->CaptureHandle() && velcor_can_grab(video->CaptureHandle(), format) != 0);
-        } else {
-            ui.Enable(m_view.Document()->Image() != nullptr);
-        }
+        const LiveViewPart* live = m_view.Live();
+        ui.Enable(live ? live->CanGrabFrame() : m_view.Document()->Image() != nullptr);
     });
 
     m_view.OnCommand(ID_IMAGE_WHITE_BALANCE, [this] { OnWhiteBalance(); });
@@ -95,7 +85,7 @@ void ViewExtraCommands::Register()
 
     m_view.OnCommand(ID_WINDOW_RENAME, [this] { OnRename(); });
     m_view.OnUpdateCommand(ID_WINDOW_RENAME, [this](CommandUi& ui) {
-        ui.Enable(IsImageViewKind(m_view.Kind()) && !m_view.Document()->HasFileExtension());
+        ui.Enable(m_view.ShowsOwnImage() && !m_view.Document()->HasFileExtension());
     });
 }
 
@@ -113,7 +103,7 @@ void ViewExtraCommands::OpenInExternalApp()
             StartExternalProgram(m_view.Document()->Path());
         return;
     }
-    if (!IsVideoViewKind(kind) || !save.CanQuickSave())
+    if (!m_view.Live() || !save.CanQuickSave())
         return;
     CScopeFrame* frame = m_view.Frame();
     const LiveSaveHooks& live = LiveSaveHooksTable();
@@ -172,7 +162,7 @@ void ViewExtraCommands::OnWhiteBalance()
 void ViewExtraCommands::OnRename()
 {
     ImageDocument& document = *m_view.Document();
-    if (!IsImageViewKind(m_view.Kind()) || document.HasFileExtension())
+    if (!m_view.ShowsOwnImage() || document.HasFileExtension())
         return;
     CFileNameDlg dialog(document.Path(), 260, true, &m_view);
     if (dialog.DoModal() != IDOK || dialog.Name() == document.Path())
@@ -184,10 +174,8 @@ void ViewExtraCommands::OnRename()
 
 bool ViewExtraCommands::CanGuide() const
 {
-    if (m_view.Kind() != ViewKindLive)
-        return false;
-    const LiveCameraLink& link = m_view.Frame()->CameraLink();
-    return link.sourceKind == kSourceSdkCamera && link.camera && (link.modelFlags & kGuidingModelFlag) != 0;
+    const LiveViewPart* live = m_view.Live();
+    return live && live->HasGuidePort();
 }
 
 void ViewExtraCommands::OnSt4Test()

@@ -50,11 +50,10 @@ QString ViewFileCommands::OwnFolder() const
 QString ViewFileCommands::CommandFilePath() const
 {
     // An untitled image has a bare number for its name and no file yet.
-    const ViewKind kind = m_view.Kind();
-    if (IsImageViewKind(kind))
+    if (m_view.ShowsOwnImage())
         return FolderOf(m_view.Document()->Path()).isEmpty() ? QString() : m_view.Document()->Path();
     CScopeFrame* frame = m_view.Frame();
-    if (IsVideoViewKind(kind) && frame && frame->SourceKind() == kSourceVideoFile)
+    if (m_view.Live() && frame && frame->SourceKind() == kSourceVideoFile)
         return frame->SourcePath();
     return {};
 }
@@ -98,7 +97,7 @@ void ViewFileCommands::Register()
     // An image's file must be on disk; a live window's is the video file it plays.
     auto propertiesPath = [this]() -> QString {
         const QString path = CommandFilePath();
-        if (IsImageViewKind(m_view.Kind()) && !QFileInfo::exists(path))
+        if (m_view.ShowsOwnImage() && !QFileInfo::exists(path))
             return {};
         return path;
     };
@@ -125,20 +124,6 @@ void ViewFileCommands::Register()
     m_view.OnCommand(ID_DATABASE_INSERT, [this] { m_view.Commands().Save().OnDatabaseInsert(); });
     m_view.OnUpdateCommand(ID_DATABASE_INSERT,
                          [this](CommandUi& ui) { ui.Enable(m_view.Commands().Save().CanInsertIntoDatabase()); });
-}
-
-namespace {
-IReportDriver* g_reportDriver = nullptr;
-} // namespace
-
-IReportDriver* ReportDriver()
-{
-    return g_reportDriver;
-}
-
-void SetReportDriver(IReportDriver* driver)
-{
-    g_reportDriver = driver;
 }
 
 void FillReportPopup(QMenu* popup, const QStringList& names, bool enabled)

@@ -23,7 +23,7 @@ constexpr int kFitWholeForFullScreen = -3;
 } // namespace
 
 ViewFullScreen::ViewFullScreen(CScopeView& view)
-    : m_view(view)
+    : ViewCollaborator(view)
 {
 }
 
@@ -31,8 +31,8 @@ void ViewFullScreen::RegisterCommand()
 {
     m_view.OnCommand(ID_VIEW_FULLSCREEN, [this] { Toggle(); });
     m_view.OnUpdateCommand(ID_VIEW_FULLSCREEN, [this](CommandUi& ui) {
-        const auto* frame = qobject_cast<const CVideoFrame*>(m_view.Frame());
-        ui.Enable(IsVideoViewKind(m_view.Kind()) && frame && frame->CaptureHandle());
+        const LiveViewPart* live = m_view.Live();
+        ui.Enable(live && live->HasCaptureHandle());
     });
 }
 

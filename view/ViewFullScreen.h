@@ -3,16 +3,14 @@
 // top-level window over the main window's screen, and comes back with the zoom
 // and scroll position it had. The view owns one and registers its command.
 
+#include "view/ViewCollaborator.h"
+
 #include <QPoint>
 
-class CScopeView;
-
-class ViewFullScreen
+class ViewFullScreen : private ViewCollaborator
 {
 public:
     explicit ViewFullScreen(CScopeView& view);
-    ViewFullScreen(const ViewFullScreen&) = delete;
-    ViewFullScreen& operator=(const ViewFullScreen&) = delete;
 
     void RegisterCommand();
     // Into full screen, or back into the frame.
@@ -20,7 +18,6 @@ public:
     bool IsOn() const { return m_on; }
 
 private:
-    CScopeView& m_view;
     bool m_on = false;
     // The zoom pair and scroll position to return to.
     int m_zoomNum = 1;

@@ -23,7 +23,7 @@ bool IsGreyReadableDepth(int bits) { return DibIsHighDepth(bits) || bits == 8 ||
 } // namespace
 
 ViewGreyCalibration::ViewGreyCalibration(CScopeView& view)
-    : m_view(view)
+    : ViewCollaborator(view)
 {
 }
 

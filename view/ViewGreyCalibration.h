@@ -3,18 +3,17 @@
 // as a labelled rectangle over still images and live pictures alike. The view owns
 // one and registers its command.
 
+#include "view/ViewCollaborator.h"
+
 #include <QRect>
 #include <QString>
 
-class CScopeView;
 class QPainter;
 
-class ViewGreyCalibration
+class ViewGreyCalibration : private ViewCollaborator
 {
 public:
     explicit ViewGreyCalibration(CScopeView& view);
-    ViewGreyCalibration(const ViewGreyCalibration&) = delete;
-    ViewGreyCalibration& operator=(const ViewGreyCalibration&) = delete;
 
     // ID_VIEW_GRAY_CALIBRATION and its check mark.
     void RegisterCommand();
@@ -31,6 +30,5 @@ public:
     void Draw(QPainter& painter, const QRect& imageRect) const;
 
 private:
-    CScopeView& m_view;
     bool m_on = false;
 };

@@ -15,6 +15,7 @@
 #include "res/CommandIds.h"
 #include "view/GridDialogs.h"
 #include "view/GridPresets.h"
+#include "view/LiveViewPart.h"
 #include "view/LiveScale.h"
 #include "view/RulerSteps.h"
 #include "view/ScopeFrame.h"
@@ -96,10 +97,10 @@ void ViewGrid::RegisterCommands()
         const bool rgb = image && (image->biBitCount == 24 || image->biBitCount == 30 || image->biBitCount == 36 ||
                                    image->biBitCount == 42 || image->biBitCount == 48);
         const bool grid = m_style == 1 || ((m_style == 2 || m_style == 3) && !m_lines.empty());
-        ui.Enable(IsImageViewKind(m_view.Kind()) && m_view.CanEditImage() && rgb && grid);
+        ui.Enable(m_view.ShowsOwnImage() && m_view.CanEditImage() && rgb && grid);
     });
     view.OnCommand(ID_GRID_DIVIDE, [this] {
-        const bool uncalibrated = g_bAstronomy || !(m_view.Document()->Resolution() > DBL_EPSILON) || IsVideoViewKind(m_view.Kind());
+        const bool uncalibrated = g_bAstronomy || !(m_view.Document()->Resolution() > DBL_EPSILON) || m_view.Live() != nullptr;
         CDivideDlg dialog(uncalibrated, &m_view);
         if (dialog.DoModal() == IDOK)
             DivideGrid(dialog.PixelMode() ? dialog.PixelSpacing() : 0, dialog.LengthSpacing());
@@ -140,8 +141,8 @@ void ViewGrid::SaveGridLines()
 
 QSize ViewGrid::ImageSize() const
 {
-    if (IsVideoViewKind(m_view.Kind()))
-        return QSize(LiveImageWidth(), LiveImageHeight());
+    if (const LiveViewPart* live = m_view.Live())
+        return live->PictureSize();
     return m_view.Document()->Image() ? QSize(m_view.Document()->Image()->biWidth, m_view.Document()->Image()->biHeight) : QSize();
 }
 
@@ -201,7 +202,7 @@ void ViewGrid::BeginGridLineDrag(int screen, bool vertical)
     const QRect display = m_view.GetImageDisplayRect();
     const bool inside = vertical ? point.x() > display.left() && point.x() < display.right() + 1
                                  : point.y() > display.top() && point.y() < display.bottom() + 1;
-    if (!IsVideoViewKind(m_view.Kind()) && !inside)
+    if (!m_view.Live() && !inside)
         return;
     m_drag.active = true;
     m_drag.point = point;
@@ -239,13 +240,11 @@ void ViewGrid::PlaceGridLine(int screen, int index, bool vertical)
     const bool inside = coordinate > low && coordinate < high;
     const ZoomRatio zoom = m_view.Zooming().DisplayRatio();
     int position = zoom.num != 0 ? MulDiv(coordinate - low, zoom.den, zoom.num) : 0;
-    if (IsVideoViewKind(m_view.Kind())) {
-        const LiveGeometry& g = g_liveGeometry;
-        const bool turned = g.rotation == 90 || g.rotation == 270;
-        const int originX = turned ? g.roiY : g.roiX;
-        const int originY = turned ? g.roiX : g.roiY;
-        if (g.roiOn)
-            position += vertical ? originX : originY;
+    // A live picture's grid lines are kept in the whole frame's pixels, whatever
+    // region the sensor reads out.
+    if (const LiveViewPart* live = m_view.Live()) {
+        const QPoint origin = live->SensorRegionOrigin();
+        position += vertical ? origin.x() : origin.y();
     }
     if (index < 0) {
         if (inside) {
@@ -326,7 +325,7 @@ void ViewGrid::Draw(QPainter& painter, const QRect& rect) const
     painter.setPen(Pen());
     painter.setBrush(Qt::NoBrush);
     if (m_style == 1) {
-        if (IsVideoViewKind(m_view.Kind()))
+        if (m_view.Live())
             DrawLiveGridLines(painter, rect);
         else
             DrawFixedGrid(painter, rect);

@@ -26,7 +26,7 @@ constexpr unsigned kFullUpdate = CScopeView::UpdateGeometry | CScopeView::Update
 } // namespace
 
 ViewLoader::ViewLoader(CScopeView& view)
-    : m_view(view)
+    : ViewCollaborator(view)
 {
 }
 

@@ -6,20 +6,18 @@
 
 #include "imaging/PackedDib.h"
 #include "platform/PostedMessage.h"
+#include "view/ViewCollaborator.h"
 
 #include <QByteArray>
 #include <QString>
 
-class CScopeView;
 struct ImageMetadata;
 struct LoadedImage;
 
-class ViewLoader
+class ViewLoader : private ViewCollaborator
 {
 public:
     explicit ViewLoader(CScopeView& view);
-    ViewLoader(const ViewLoader&) = delete;
-    ViewLoader& operator=(const ViewLoader&) = delete;
 
     // Loads a file or URL into the view through the image loader, which picks the
     // reader by edition and name. A load that fails says why and closes the window.
@@ -40,6 +38,4 @@ private:
     // After any reader that left an image: recent files, undo history, panes.
     void FinishLoad(const QString& path);
     void CloseAfterFailedLoad();
-
-    CScopeView& m_view;
 };

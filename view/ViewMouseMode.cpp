@@ -11,10 +11,10 @@
 #include "view/ViewEvents.h"
 
 ViewMouseMode::ViewMouseMode(CScopeView& view, int initialMode)
-    : m_view(view)
+    : ViewCollaborator(view)
     , m_mode(initialMode)
 {
-    if (!IsImageViewKind(view.Kind()) && m_mode == MouseModePipette)
+    if (!view.ShowsOwnImage() && m_mode == MouseModePipette)
         m_mode = MouseModeTrack; // the pipette reads image pixels only
 }
 
@@ -27,7 +27,7 @@ void ViewMouseMode::RegisterCommands()
     auto modeUpdate = [this](int mode) {
         return [this, mode](CommandUi& ui) {
             ui.SetCheck(m_mode == mode ? 1 : 0);
-            ui.Enable(m_view.HasImageOrSource() && !(mode == MouseModePipette && IsVideoViewKind(m_view.Kind())));
+            ui.Enable(m_view.HasImageOrSource() && (mode != MouseModePipette || m_view.ShowsOwnImage()));
         };
     };
     m_view.OnUpdateCommand(ID_VIEW_TRACK, modeUpdate(MouseModeTrack));
@@ -57,7 +57,7 @@ void ViewMouseMode::OnTrackCommand()
 
 void ViewMouseMode::OnPipetteCommand()
 {
-    if (!m_view.HasImageOrSource() || IsVideoViewKind(m_view.Kind()) || m_mode == MouseModePipette)
+    if (!m_view.HasImageOrSource() || !m_view.ShowsOwnImage() || m_mode == MouseModePipette)
         return;
     Switch(MouseModePipette);
 }
@@ -96,7 +96,7 @@ void ViewMouseMode::FitCurrentLayer()
 
 void ViewMouseMode::ShowPipetteText(const QPoint& point) const
 {
-    if (!IsImageViewKind(m_view.Kind()) || !m_view.Document()->Image())
+    if (!m_view.ShowsOwnImage() || !m_view.Document()->Image())
         return;
     QPoint p;
     const QString text = m_view.ClientToImagePoint(point, p) ? PipetteText(m_view.Document()->Image(), p) : QString();

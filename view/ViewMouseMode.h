@@ -4,17 +4,16 @@
 // ends what the old one showed, and the pipette's read-out in the status bar. The
 // view owns one and routes the mouse by its mode.
 
-class CScopeView;
+#include "view/ViewCollaborator.h"
+
 class QPoint;
 
-class ViewMouseMode
+class ViewMouseMode : private ViewCollaborator
 {
 public:
     // A new view starts in the process-wide mode; the pipette reads image pixels
     // only, so live views start tracking instead.
     ViewMouseMode(CScopeView& view, int initialMode);
-    ViewMouseMode(const ViewMouseMode&) = delete;
-    ViewMouseMode& operator=(const ViewMouseMode&) = delete;
 
     void RegisterCommands();
     int Current() const { return m_mode; }
@@ -35,6 +34,5 @@ public:
 private:
     void ClearState();
 
-    CScopeView& m_view;
     int m_mode;
 };

@@ -5,24 +5,21 @@
 
 #include "app/Magnifications.h"
 #include "app/ProcessState.h"
-#include "app/LiveGeometry.h"
 #include "imaging/DibHistogram.h"
 #include "imaging/histogram/HistogramPane.h"
 #include "measure/objects/MeasureText.h"
 #include "measure/settings/LengthUnitTable.h"
 #include "platform/CommandRouter.h"
 #include "res/CommandIds.h"
-#include "view/CameraRoi.h"
+#include "view/LiveViewPart.h"
 #include "view/MouseMode.h"
 #include "view/OpenViews.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
 #include "view/UndoHistory.h"
-#include "view/VideoFrame.h"
 #include "view/ViewEvents.h"
 #include "view/ViewMouseMode.h"
 #include "view/ViewTools.h"
-
 
 #include <algorithm>
 
@@ -31,8 +28,6 @@ namespace {
 // Measurement changes the view reacts to.
 constexpr int kSelectionChanged = 6;
 constexpr int kCurrentLayerChanged = 8;
-// Live sources whose camera object feeds the histogram: the camera SDK's.
-constexpr int kSdkCameraSource = 1;
 
 // The views a manual count dialog may be open on: the image views, then the live
 // window's.
@@ -44,12 +39,6 @@ std::vector<CScopeView*> ViewsInOrder()
     if (CScopeFrame* live = g_pLiveFrame.Get(); live && live->View())
         views.push_back(live->View());
     return views;
-}
-
-bool HasCaptureHandle(const CScopeFrame* frame)
-{
-    const auto* video = qobject_cast<const CVideoFrame*>(frame);
-    return video && video->CaptureHandle();
 }
 
 // The live window's magnification pane: the current magnification in the current
@@ -74,7 +63,7 @@ QString MagnificationPaneText()
 } // namespace
 
 ViewPanes::ViewPanes(CScopeView& view)
-    : m_view(view)
+    : ViewCollaborator(view)
 {
 }
 
@@ -90,9 +79,10 @@ void ViewPanes::RegisterStatusPanes()
     // The live window's panes.
     m_view.OnUpdateCommand(ID_INDICATOR_MAGNIFICATION, [](CommandUi& ui) { ui.SetText(MagnificationPaneText()); });
     m_view.OnUpdateCommand(ID_INDICATOR_LIVE_SIZE, [this](CommandUi& ui) {
-        const auto* frame = qobject_cast<const CVideoFrame*>(m_view.Frame());
-        ui.SetText(FormatImageSizePane(frame && frame->CaptureHandle(), unsigned(std::max(0, LiveImageWidth())),
-                                       unsigned(std::max(0, LiveImageHeight())), DefaultStatusTexts()));
+        const LiveViewPart* live = m_view.Live();
+        const QSize size = live ? live->PictureSize() : QSize();
+        ui.SetText(FormatImageSizePane(live && live->HasCaptureHandle(), unsigned(std::max(0, size.width())),
+                                       unsigned(std::max(0, size.height())), DefaultStatusTexts()));
     });
 }
 
@@ -132,11 +122,12 @@ void ViewPanes::OnActivateView(bool activate, CScopeView* activated, CScopeView*
         // The undo pane shows this view's history.
         ShowUndoHistoryInPane(self);
         SetActiveLayerSet(self);
-        emit events.countResultsFollow(self, IsImageViewKind(m_view.Kind()));
+        emit events.countResultsFollow(self, m_view.ShowsOwnImage());
+        const LiveViewPart* live = m_view.Live();
         if (g_toolsLiveView != kToolsLiveViewLocked)
-            g_toolsLiveView = IsVideoViewKind(m_view.Kind()) ? 1 : 0;
+            g_toolsLiveView = live ? 1 : 0;
         emit events.profileFollows(self);
-        const bool hasContent = IsVideoViewKind(m_view.Kind()) ? HasCaptureHandle(m_view.Frame()) : m_view.Document()->Image() != nullptr;
+        const bool hasContent = live ? live->HasCaptureHandle() : m_view.Document()->Image() != nullptr;
         if (hasContent)
             ShowZoom();
         if (!m_view.Dialogs().manualCount)
@@ -179,48 +170,35 @@ void ViewPanes::TakeOverManualCountDialog()
 void ViewPanes::ShowZoom()
 {
     ViewEvents& events = ViewEvents::Instance();
-    if (IsVideoViewKind(m_view.Kind())) {
-        const LiveGeometry& g = g_liveGeometry;
-        // A zero denominator stands for 100 %.
-        if (g.zoomDenominator > 0 && g.zoomNumerator > 0)
-            emit events.zoomShown(unsigned(g.zoomNumerator), unsigned(g.zoomDenominator));
-        else
-            emit events.zoomShown(1, 1);
-        return;
-    }
-    const ZoomRatio zoom = m_view.Zooming().Ratio();
+    const ZoomRatio zoom = m_view.Zooming().DisplayRatio();
     if (zoom.den > 0 && zoom.num > 0)
         emit events.zoomShown(unsigned(zoom.num), unsigned(zoom.den));
+    else if (m_view.Live())
+        emit events.zoomShown(1, 1); // a live zoom not yet set shows as 100 %
 }
 
 void ViewPanes::UpdateHistogramPane(bool show)
 {
     CHistogramPane* pane = HistogramPane();
-    const ViewKind kind = m_view.Kind();
-    CScopeFrame* frame = m_view.Frame();
     if (!pane)
         return;
-    if (show && pane->IsShown()) {
-        if (IsImageViewKind(kind)) {
-            if (!m_view.HasImage())
-                return;
-            pane->SetSource(nullptr, 0);
-            DibHistogram histogram;
-            if (ComputeDibHistogram(m_view.Document()->Image(), histogram))
-                SetHistogramPaneData(histogram.bitsPerChannel, histogram.monochrome, std::move(histogram.bins));
-            else
-                SetHistogramPaneData(0, 1, {});
-        } else if (kind == ViewKindLive) {
-            const LiveCameraLink& link = frame->CameraLink();
-            if (frame->SourceKind() == kSdkCameraSource && link.camera)
-                pane->SetSource(link.camera, frame->SourceKind());
-        }
+    const bool fill = show && pane->IsShown();
+    if (const LiveViewPart* live = m_view.Live()) {
+        live->FeedHistogramPane(*pane, fill);
         return;
     }
-    if (IsImageViewKind(kind))
+    if (!fill) {
         SetHistogramPaneData(0, 1, {});
-    else if (kind == ViewKindLive)
-        pane->SetSource(frame->CameraLink().camera, 0); // detaches, keeping what is shown
+        return;
+    }
+    if (!m_view.HasImage())
+        return;
+    pane->SetSource(nullptr, 0);
+    DibHistogram histogram;
+    if (ComputeDibHistogram(m_view.Document()->Image(), histogram))
+        SetHistogramPaneData(histogram.bitsPerChannel, histogram.monochrome, std::move(histogram.bins));
+    else
+        SetHistogramPaneData(0, 1, {});
 }
 
 void ViewPanes::RefreshLineProfile()

@@ -5,15 +5,12 @@
 // its changes; the status bar describes its image. The view owns one.
 
 #include "view/StatusPaneTexts.h"
+#include "view/ViewCollaborator.h"
 
-class CScopeView;
-
-class ViewPanes
+class ViewPanes : private ViewCollaborator
 {
 public:
     explicit ViewPanes(CScopeView& view);
-    ViewPanes(const ViewPanes&) = delete;
-    ViewPanes& operator=(const ViewPanes&) = delete;
 
     // The status-bar panes of the image and of the live window.
     void RegisterStatusPanes();
@@ -42,6 +39,5 @@ private:
     // A manual count dialog open on another view comes to this one.
     void TakeOverManualCountDialog();
 
-    CScopeView& m_view;
     int m_lastMeasureChange = -1;
 };

@@ -132,14 +132,14 @@ bool ViewSaveCommands::Save()
 
 bool ViewSaveCommands::SaveToDatabase(DbImage& record)
 {
-    return IsImageViewKind(m_view.Kind()) && DocumentSaver(m_view.Document()).SaveToBytes(record);
+    return m_view.ShowsOwnImage() && DocumentSaver(m_view.Document()).SaveToBytes(record);
 }
 
 bool ViewSaveCommands::CanInsertIntoDatabase() const
 {
     const ViewServices& services = ViewServicesTable();
     return services.databaseConnected && services.databaseConnected() && services.insertDbImages &&
-           IsImageViewKind(m_view.Kind()) && m_view.Document()->Image();
+           m_view.ShowsOwnImage() && m_view.Document()->Image();
 }
 
 void ViewSaveCommands::OnDatabaseInsert()
@@ -248,7 +248,7 @@ void ViewSaveCommands::QuickSave()
 {
     if (!CanQuickSave())
         return;
-    if (IsVideoViewKind(m_view.Kind())) {
+    if (m_view.Live()) {
         const LiveSaveHooks& live = LiveSaveHooksTable();
         if (live.usesStillRoad && live.usesStillRoad(m_view.Frame())) {
             m_view.Frame()->GrabStill(2);
@@ -279,7 +279,7 @@ bool ViewSaveCommands::CanQuickSave() const
 {
     if (m_view.Kind() == ViewKindSer)
         return false;
-    if (IsVideoViewKind(m_view.Kind())) {
+    if (m_view.Live()) {
         return m_view.Frame()->CanSnap();
     }
     if (Document().HasFileExtension()) {
@@ -420,7 +420,7 @@ void ViewSaveCommands::ActivateFrame()
 
 bool ViewSaveCommands::PromptSaveChanges()
 {
-    if (IsVideoViewKind(m_view.Kind()))
+    if (m_view.Live())
         return true;
     const bool image = Document().IsImageModified();
     const bool layers = Document().HasUnsavedLayers();
@@ -471,7 +471,7 @@ PackedDib* ViewSaveCommands::RenderForExport(const PackedDib* image, const Expor
 PackedDib* ViewSaveCommands::GetExportImage(double* resolution, const ExportFont* options, ImageMetadata* metadata,
                                       bool* captured)
 {
-    if (IsImageViewKind(m_view.Kind())) {
+    if (m_view.ShowsOwnImage()) {
         if (!m_view.Document()->Image())
             return nullptr;
         if (resolution)
@@ -500,7 +500,7 @@ PackedDib* ViewSaveCommands::ExportManualCount(bool* captured, ImageMetadata* me
 {
     DibHandle grabbed;
     const PackedDib* image = m_view.Document()->Image();
-    if (IsVideoViewKind(m_view.Kind())) {
+    if (m_view.Live()) {
         ImageMetadata frameMetadata;
         ClearImageMetadata(frameMetadata);
         grabbed.reset(m_view.Frame()->GrabLiveFrame(false, 0, &frameMetadata, nullptr, true));
@@ -546,23 +546,25 @@ void ViewSaveCommands::Register()
     const auto liveCanSnap = [this] {
         return m_view.Frame()->HasOpenSource() && m_view.Frame()->CanSnap();
     };
-    const auto liveSaveAs = [this] {
-        const LiveSaveHooks& live = LiveSaveHooksTable();
-        if (live.usesStillRoad && live.usesStillRoad(m_view.Frame())) {
-            m_view.Frame()->GrabStill(1);
-        } else {
-            SaveLiveFrameAs(false);
-        }
+    // In a live window Save and Save As both store the current frame under a name
+    // the user gives.
+    const auto imageOrLiveSave = [this](auto saveImage) {
+        return [this, saveImage] {
+            if (!m_view.Live()) {
+                saveImage();
+                return;
+            }
+            const LiveSaveHooks& live = LiveSaveHooksTable();
+            if (live.usesStillRoad && live.usesStillRoad(m_view.Frame()))
+                m_view.Frame()->GrabStill(1);
+            else
+                SaveLiveFrameAs(false);
+        };
     };
 
-    m_view.OnCommand(ID_FILE_SAVE, [this, liveSaveAs] {
-        if (IsVideoViewKind(m_view.Kind()))
-            liveSaveAs();
-        else
-            Save();
-    });
+    m_view.OnCommand(ID_FILE_SAVE, imageOrLiveSave([this] { Save(); }));
     m_view.OnUpdateCommand(ID_FILE_SAVE, [this, liveCanSnap](CommandUi& ui) {
-        if (IsVideoViewKind(m_view.Kind())) {
+        if (m_view.Live()) {
             ui.Enable(liveCanSnap());
             return;
         }
@@ -580,14 +582,9 @@ void ViewSaveCommands::Register()
             ui.Enable(modified || Document().HasUnsavedLayers());
     });
 
-    m_view.OnCommand(ID_FILE_SAVE_AS, [this, liveSaveAs] {
-        if (IsVideoViewKind(m_view.Kind()))
-            liveSaveAs();
-        else
-            SaveAs();
-    });
+    m_view.OnCommand(ID_FILE_SAVE_AS, imageOrLiveSave([this] { SaveAs(); }));
     m_view.OnUpdateCommand(ID_FILE_SAVE_AS, [this, liveCanSnap](CommandUi& ui) {
-        if (IsVideoViewKind(m_view.Kind()))
+        if (m_view.Live())
             ui.Enable(liveCanSnap());
         else
             ui.Enable(m_view.Kind() != ViewKindSer && m_view.Document()->Image() != nullptr);

@@ -9,7 +9,6 @@ std::uint32_t g_toolsLiveView = 0;
 namespace {
 
 std::array<CTool*, std::size_t(ToolSlot::Count)> g_tools{};
-IMeasurementTools* g_measurementTools = nullptr;
 
 CTool& BaseTool()
 {
@@ -61,16 +60,6 @@ DrawingModeNotifier& DrawingModeNotifier::Instance()
 {
     static DrawingModeNotifier notifier;
     return notifier;
-}
-
-IMeasurementTools* MeasurementTools()
-{
-    return g_measurementTools;
-}
-
-void SetMeasurementTools(IMeasurementTools* tools)
-{
-    g_measurementTools = tools;
 }
 
 int LayerSetCurrentLayer(const LayerSet* set)

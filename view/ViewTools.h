@@ -5,6 +5,8 @@
 // filled behaves like the base tool, which does nothing. The layers lie below the
 // view, which works on them directly.
 
+#include "view/Registered.h"
+
 #include <QObject>
 #include <QPoint>
 #include <Qt>
@@ -91,8 +93,8 @@ public:
 
 // The registered tools; null before start-up registers them and in the astronomy
 // edition.
-IMeasurementTools* MeasurementTools();
-void SetMeasurementTools(IMeasurementTools* tools);
+inline IMeasurementTools* MeasurementTools() { return Registered<IMeasurementTools>::Get(); }
+inline void SetMeasurementTools(IMeasurementTools* tools) { Registered<IMeasurementTools>::Set(tools); }
 
 // What drawing mode tells the measurement tools. The tools connect once as they
 // are installed; connections are direct, so the tools have acted when the signal

@@ -12,7 +12,7 @@
 #include <cmath>
 
 ViewTouch::ViewTouch(CScopeView& view)
-    : m_view(view)
+    : ViewCollaborator(view)
 {
 }
 

@@ -2,19 +2,18 @@
 // Touch on a view: two fingers pan the picture or pinch its zoom. The view owns
 // one and hands it its viewport's touch and gesture events.
 
+#include "view/ViewCollaborator.h"
+
 #include <QtGlobal>
 
-class CScopeView;
 class QEvent;
 class QGestureEvent;
 class QPoint;
 
-class ViewTouch
+class ViewTouch : private ViewCollaborator
 {
 public:
     explicit ViewTouch(CScopeView& view);
-    ViewTouch(const ViewTouch&) = delete;
-    ViewTouch& operator=(const ViewTouch&) = delete;
 
     // A touch event: keeps the fingers' distance while two touch.
     void OnTouchEvent(QEvent* event);
@@ -24,7 +23,6 @@ public:
     bool OnPan(const QPoint& from, const QPoint& to);
 
 private:
-    CScopeView& m_view;
     // The fingers' distance of the touch in progress and the one the last pinch
     // step used, in pixels (0 without two fingers).
     qreal m_touchDistance = 0;

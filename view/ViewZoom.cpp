@@ -41,7 +41,7 @@ bool IsKeypadKey(Qt::KeyboardModifiers m) { return m.testFlag(Qt::KeypadModifier
 } // namespace
 
 ViewZoom::ViewZoom(CScopeView& view)
-    : m_view(view)
+    : ViewCollaborator(view)
 {
 }
 
@@ -61,10 +61,10 @@ void ViewZoom::RegisterCommands()
 
     v.OnUpdateCommand(ID_VIEW_ACTUAL_SIZE, [this](CommandUi& ui) {
         // Live views need a picture source, which the live window attaches.
-        ui.Enable(IsImageViewKind(m_view.Kind()) && m_view.Document()->Image() && !(m_ratio == ZoomRatio{1, 1}));
+        ui.Enable(m_view.ShowsOwnImage() && m_view.Document()->Image() && !(m_ratio == ZoomRatio{1, 1}));
     });
     v.OnUpdateCommand(ID_VIEW_BEST_FIT,
-                    [this](CommandUi& ui) { ui.Enable(IsImageViewKind(m_view.Kind()) && m_view.HasContent()); });
+                    [this](CommandUi& ui) { ui.Enable(m_view.ShowsOwnImage() && m_view.HasContent()); });
 }
 
 ZoomRatio ViewZoom::DisplayRatio() const
@@ -155,7 +155,7 @@ void ViewZoom::StepOut()
 void ViewZoom::Step(bool (*step)(ZoomRatio&))
 {
     ZoomRatio zoom = m_ratio;
-    if (!IsImageViewKind(m_view.Kind()) || !m_view.Document()->Image() || !step(zoom))
+    if (!m_view.ShowsOwnImage() || !m_view.Document()->Image() || !step(zoom))
         return;
     // The image point under the centre stays there.
     QPoint centre;

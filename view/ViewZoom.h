@@ -5,22 +5,20 @@
 // and keeps its scroll bars and rulers in step with every change.
 
 #include "imaging/PackedDib.h"
+#include "view/ViewCollaborator.h"
 #include "view/ZoomSteps.h"
 
 #include <Qt>
 
-class CScopeView;
 class QPoint;
 
-class ViewZoom
+class ViewZoom : private ViewCollaborator
 {
 public:
     // Fit modes: the whole picture, its width or its height.
     enum : int { FitWhole = 0, FitWidth = -1, FitHeight = -2 };
 
     explicit ViewZoom(CScopeView& view);
-    ViewZoom(const ViewZoom&) = delete;
-    ViewZoom& operator=(const ViewZoom&) = delete;
 
     // The zoom menu, the fit and step commands and their check states.
     void RegisterCommands();
@@ -55,7 +53,6 @@ private:
     // One step (ZoomStepUp or ZoomStepDown) about the centre of the window.
     void Step(bool (*step)(ZoomRatio&));
 
-    CScopeView& m_view;
     ZoomRatio m_ratio;
 };
 

@@ -1,22 +1,7 @@
 #include "view/WindowHost.h"
 
-namespace {
-
-WindowHost* g_windowHost = nullptr;
-
-} // namespace
-
-WindowHost* MainWindowHost()
-{
-    return g_windowHost;
-}
-
-void SetMainWindowHost(WindowHost* host)
-{
-    g_windowHost = host;
-}
-
 QWidget* HostMainWindow()
 {
-    return g_windowHost ? g_windowHost->MainWindow() : nullptr;
+    WindowHost* host = MainWindowHost();
+    return host ? host->MainWindow() : nullptr;
 }

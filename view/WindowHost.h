@@ -6,6 +6,7 @@
 // window is made nowhere and no message is sent.
 
 #include "imaging/PackedDib.h"
+#include "view/Registered.h"
 
 #include <functional>
 
@@ -36,8 +37,8 @@ public:
 };
 
 // The registered host; null before the main frame is made and after it goes.
-WindowHost* MainWindowHost();
+inline WindowHost* MainWindowHost() { return Registered<WindowHost>::Get(); }
 // Registers `host`; null unregisters.
-void SetMainWindowHost(WindowHost* host);
+inline void SetMainWindowHost(WindowHost* host) { Registered<WindowHost>::Set(host); }
 // The host's main window, or null without a host.
 QWidget* HostMainWindow();

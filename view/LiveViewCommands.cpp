@@ -1,0 +1,120 @@
+// What the view's commands ask of the live source: frames grabbed for a copy, a
+// drag out or counting, the camera's guide port, and whether a calibration line
+// drawn on the live picture may be trusted.
+
+#include "view/LiveViewPart.h"
+
+#include "app/LiveGeometry.h"
+#include "app/ProcessState.h"
+#include "app/TextFormat.h"
+#include "libs/camsdk/CameraDevice.h"
+#include "libs/velcor/velcor.h"
+#include "platform/MessageBox.h"
+#include "ui/Texts.h"
+#include "view/CameraRoi.h"
+#include "view/SaveServices.h"
+#include "view/ScopeFrame.h"
+#include "view/ScopeView.h"
+#include "view/VideoFrame.h"
+
+#include <QByteArray>
+#include <QMimeData>
+
+#include <cstdint>
+
+namespace {
+
+// The models whose first flag word has this bit have a guide port.
+constexpr std::uint32_t kGuidingModelFlag = 0x200;
+
+void PutLe32(QByteArray& bytes, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes.append(char((v >> (8 * i)) & 0xFF));
+}
+
+} // namespace
+
+bool LiveViewPart::ShowsCamera() const { return m_view.Kind() == ViewKindLive; }
+
+bool LiveViewPart::CanGrabFrame() const { return CanGrabLiveFrame(m_frame); }
+
+DibHandle LiveViewPart::GrabFrame() const
+{
+    // The camera pane's capture format, as a Quick Save would store the frame.
+    const LiveSaveHooks& live = LiveSaveHooksTable();
+    const int format = live.captureFormat ? live.captureFormat(m_frame) : 0;
+    return DibHandle(m_frame->GrabLiveFrame(false, format, nullptr, nullptr, true));
+}
+
+bool LiveViewPart::CanGrabCountFrame() const
+{
+    const auto* video = qobject_cast<const CVideoFrame*>(m_frame);
+    const HVELCOR handle = video ? video->CaptureHandle() : nullptr;
+    return handle && velcor_can_grab(handle, 0) != 0;
+}
+
+bool LiveViewPart::HasGuidePort() const
+{
+    if (!ShowsCamera() || !m_frame)
+        return false;
+    const LiveCameraLink& link = m_frame->CameraLink();
+    return link.sourceKind == kSourceSdkCamera && link.camera && (link.modelFlags & kGuidingModelFlag) != 0;
+}
+
+bool LiveViewPart::CanDragOut(bool still) const
+{
+    if (g_clipboardFormat.isEmpty() || !m_frame || m_frame->IsCaptureBusy())
+        return false;
+    return still ? CanGrabLiveStill(m_frame) : CanGrabLiveFrame(m_frame);
+}
+
+QMimeData* LiveViewPart::DragOutData(bool still) const
+{
+    if (g_clipboardFormat.isEmpty() || !m_frame)
+        return nullptr;
+    // The window it is dropped on grabs the frame from this live window itself.
+    QByteArray record;
+    PutLe32(record, FrameDragHandle(m_frame));
+    PutLe32(record, still ? 1u : 0u);
+    auto* data = new QMimeData;
+    data->setData(g_clipboardFormat, record);
+    return data;
+}
+
+bool LiveViewPart::AllowsCalibration() const
+{
+    // A live picture that is not the sensor's full frame at one camera pixel per
+    // picture pixel would store a pixel size off by the scale between them.
+    const LiveGeometry& g = g_liveGeometry;
+    bool fullSensor = g.sensorWidth > 0 && g.sensorHeight > 0;
+    auto* video = qobject_cast<CVideoFrame*>(m_frame);
+    auto* camera = video && video->IsSdkCamera() ? static_cast<camsdk::ICameraDevice*>(video->GetCaptureInterface())
+                                                : nullptr;
+    if (camera) {
+        // The preview resolution's ratio to the sensor: 1:1 is the whole sensor.
+        unsigned index = 0;
+        int first = 0, second = 0;
+        fullSensor = camera->GetResolutionIndex(&index) >= 0 &&
+                     camera->GetResolutionRatio(index, &first, &second) >= 0 && first == second;
+    } else {
+        fullSensor = fullSensor && g.videoWidth == g.sensorWidth && g.videoHeight == g.sensorHeight;
+    }
+    if (!fullSensor) {
+        AfxMessageBox(FillTextFields(Text(u"ids_videocalibratemax1"),
+                                     {QString::number(g.videoWidth), QString::number(g.videoHeight),
+                                      QString::number(g.sensorWidth), QString::number(g.sensorHeight)}),
+                      MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    if (g.binning > 1) {
+        AfxMessageBox(FillTextFields(Text(u"ids_calibratebin"), {QString::number(g.binning)}),
+                      MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    // A line drawn on a shrunk picture is imprecise; the user may go on.
+    if (const int percent = GetLiveZoomPercent(); percent < 100)
+        return AfxMessageBox(FillTextFields(Text(u"ids_videozoomint"), {QString::number(percent)}),
+                             MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+    return true;
+}
