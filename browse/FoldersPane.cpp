@@ -227,7 +227,7 @@ void CFoldersPane::BuildToolBar()
             m_toolBar->addSeparator();
             continue;
         }
-        auto* action = new QAction(QIcon(ToolbarIconPath(row.icon)), QString(), m_toolBar);
+        auto* action = new QAction(ToolbarIcon(row.icon), QString(), m_toolBar);
         action->setData(row.commandId);
         connect(action, &QAction::triggered, this, [this, id = row.commandId] {
             RunCommand(id);

@@ -323,7 +323,7 @@ void CDbFrame::BuildToolBar()
             m_toolBar->addWidget(box);
             continue;
         }
-        auto* action = new QAction(QIcon(ToolbarIconPath(row.icon)), ToolbarTooltip(id), m_toolBar);
+        auto* action = new QAction(ToolbarIcon(row.icon), ToolbarTooltip(id), m_toolBar);
         action->setData(id);
         action->setObjectName(QString::number(id));
         action->setToolTip(ToolbarTooltip(id));

@@ -1,5 +1,7 @@
 #include "ui/MenuResource.h"
 
+#include "ui/SvgResource.h"
+
 #include "platform/CommandRouter.h"
 #include "platform/OwnedMenus.h"
 #include "ui/ToolBarEx.h"
@@ -199,6 +201,11 @@ QString ToolbarIconPath(const QString& name)
     return QStringLiteral(":/icons/%1.svg").arg(name);
 }
 
+QIcon ToolbarIcon(const QString& name)
+{
+    return SvgResourceIcon(ToolbarIconPath(name));
+}
+
 bool LoadToolbarTable(UINT resourceId)
 {
     QString text;
@@ -211,7 +218,7 @@ bool LoadToolbarTable(UINT resourceId)
     for (const ToolbarTableRow& row : rows) {
         resource.commands.push_back(row.commandId);
         if (row.commandId != 0)
-            AppCommands().Action(row.commandId)->setIcon(QIcon(ToolbarIconPath(row.icon)));
+            AppCommands().Action(row.commandId)->setIcon(ToolbarIcon(row.icon));
     }
     RegisterToolbarResource(resourceId, std::move(resource));
     return true;

@@ -10,6 +10,9 @@
 
 #include "ui/CommandTable.h"
 
+#include <QIcon>
+#include <QString>
+
 #include <memory>
 #include <vector>
 
@@ -44,7 +47,8 @@ QMenu* FindDropDown(QMenuBar* bar, const QString& objectName);
 // no table or a line of it cannot be read.
 bool LoadToolbarTable(UINT resourceId);
 
-// The icon of a toolbar table's icon name (res/icons/<name>.svg).
+// The icon of a toolbar table's icon name (res/icons/<name>.svg), and its path.
+QIcon ToolbarIcon(const QString& name);
 QString ToolbarIconPath(const QString& name);
 
 // Shows exactly the items of the commands that something handles, recursively,

@@ -51,7 +51,7 @@ void RegisterPlaybackToolBarOnce()
     for (const PlaybackButton& b : kPlaybackButtons) {
         resource.commands.push_back(b.command);
         if (b.command != 0 && AppCommands().Action(b.command)->icon().isNull())
-            AppCommands().Action(b.command)->setIcon(QIcon(ToolbarIconPath(QString::fromLatin1(b.icon))));
+            AppCommands().Action(b.command)->setIcon(ToolbarIcon(QString::fromLatin1(b.icon)));
     }
     RegisterToolbarResource(kPlaybackToolBarResource, std::move(resource));
 }

@@ -141,7 +141,7 @@ void CUrImplPane::BuildToolBar()
             m_toolBar->addSeparator();
             continue;
         }
-        auto* action = new QAction(QIcon(ToolbarIconPath(row.icon)), ToolbarTooltip(row.commandId), m_toolBar);
+        auto* action = new QAction(ToolbarIcon(row.icon), ToolbarTooltip(row.commandId), m_toolBar);
         action->setData(row.commandId);
         action->setToolTip(ToolbarTooltip(row.commandId));
         connect(action, &QAction::triggered, this, [this, id = row.commandId] { OnCommand(id); });

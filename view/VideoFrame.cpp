@@ -904,7 +904,7 @@ void CVideoFrame::UpdatePauseButton()
     // A playback window's own pause button shows the play image while paused.
     if (Kind() == ViewKindPlayback)
         AppCommands().Action(ID_VIDEO_PAUSE)->setIcon(
-            QIcon(ToolbarIconPath(state == 2 ? QStringLiteral("resume") : QStringLiteral("pause"))));
+            ToolbarIcon(state == 2 ? QStringLiteral("resume") : QStringLiteral("pause")));
     emit pauseChanged(state == 2);
 }
 

@@ -129,7 +129,7 @@ CHistogramPane::CHistogramPane(QWidget* parent) : MessageReceiver<QWidget>(paren
             continue;
         }
         const QString tip = QString::fromLatin1(button.prefix) + parlo_string(QString::fromLatin1(button.key));
-        QAction* action = m_toolBar->addAction(QIcon(ToolbarIconPath(QString::fromLatin1(button.icon))), tip);
+        QAction* action = m_toolBar->addAction(ToolbarIcon(QString::fromLatin1(button.icon)), tip);
         action->setToolTip(tip);
         action->setData(button.id);
         action->setCheckable(button.id == ID_HISTOGRAM_PAUSE);

@@ -160,7 +160,7 @@ bool CProfileDlgToolBar::Load()
             continue;
         }
         const QString tip = TooltipText(row.commandId);
-        QAction* action = addAction(QIcon(ToolbarIconPath(row.icon)), tip);
+        QAction* action = addAction(ToolbarIcon(row.icon), tip);
         action->setToolTip(tip);
         action->setData(row.commandId);
         action->setObjectName(QString::number(row.commandId));

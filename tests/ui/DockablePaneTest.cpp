@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QIcon>
 #include <QMainWindow>
 #include <QMenu>
 #include <QTabBar>
@@ -203,6 +205,48 @@ TEST(SvgResource, RendersCrisplyAtTheAskedSize)
     }
     EXPECT_TRUE(LoadSvgResourceBitmap(9002, 16, 16).isNull());
     EXPECT_TRUE(LoadSvgResourceBitmap(9001, 0, 16).isNull());
+}
+
+TEST(SvgResource, AnIconDrawsAsQtsOwnSvgIcon)
+{
+    const QString path = QStringLiteral(":/svg/9001.svg");
+    const QIcon ours = SvgResourceIcon(path);
+    const QIcon qts(path);
+    ASSERT_FALSE(ours.isNull());
+    for (const QSize size : {QSize(16, 16), QSize(24, 24), QSize(32, 32), QSize(24, 16)}) {
+        for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected}) {
+            const QImage a = ours.pixmap(size, mode).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            const QImage b = qts.pixmap(size, mode).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            EXPECT_EQ(a, b) << size.width() << "x" << size.height() << " mode " << int(mode);
+        }
+        EXPECT_EQ(ours.actualSize(size), qts.actualSize(size));
+    }
+    EXPECT_TRUE(SvgResourceIcon(QStringLiteral(":/svg/9002.svg")).isNull());
+}
+
+TEST(SvgResource, APictureIsKeptAndADamagedCopyIsDrawnAnew)
+{
+    const QDir cache(qEnvironmentVariable("XDG_CACHE_HOME") + QStringLiteral("/norvane/icons"));
+    const QImage drawn = LoadSvgResourceBitmap(9001, 20, 12);
+    ASSERT_FALSE(drawn.isNull());
+    const QStringList kept = cache.entryList({QStringLiteral("*-20x12-*")}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    QFile file(cache.filePath(kept.front()));
+    EXPECT_EQ(file.size(), 24 + 20 * 12 * 4);
+    EXPECT_EQ(LoadSvgResourceBitmap(9001, 20, 12), drawn);
+
+    // A byte changed in the pixels, then a file cut short: each is drawn again and
+    // put right.
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.seek(24 + 7);
+    const char flipped = char(~file.peek(1).at(0));
+    file.write(&flipped, 1);
+    file.close();
+    EXPECT_EQ(LoadSvgResourceBitmap(9001, 20, 12), drawn);
+    ASSERT_TRUE(file.resize(100));
+    EXPECT_EQ(LoadSvgResourceBitmap(9001, 20, 12), drawn);
+    EXPECT_EQ(QFileInfo(file.fileName()).size(), 24 + 20 * 12 * 4);
+    EXPECT_EQ(cache.entryList(QDir::Files).filter(QStringLiteral("-20x12-")).size(), 1) << "no file left beside it";
 }
 
 } // namespace
