@@ -128,16 +128,60 @@ bool UnescapeUntil(const QByteArray& line, qsizetype& pos, char terminator, QStr
     return false;
 }
 
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Comma-separated bytes in hexadecimal, blanks around each allowed, empty items
+// skipped. Window layouts are stored so, kilobytes of them: the common item, plain
+// digits, is read in place; any other is left to Qt's number parsing as before.
 bool ParseHex(const QByteArray& text, QByteArray& out)
 {
     out.clear();
-    for (const QByteArray& part : text.split(',')) {
-        const QByteArray t = part.trimmed();
-        if (t.isEmpty())
+    out.reserve(text.size() / 3 + 1);
+    const char* p = text.constData();
+    const char* const end = p + text.size();
+    for (bool more = true; more;) {
+        const char* itemEnd = static_cast<const char*>(std::memchr(p, ',', size_t(end - p)));
+        more = itemEnd != nullptr;
+        if (!more)
+            itemEnd = end;
+        const char* first = p;
+        const char* last = itemEnd;
+        while (first < last && IsBlank(*first))
+            ++first;
+        while (last > first && IsBlank(last[-1]))
+            --last;
+        if (more)
+            p = itemEnd + 1;
+        if (first == last)
             continue;
-        bool ok = false;
-        const uint v = t.toUInt(&ok, 16);
-        if (!ok || v > 0xFF)
+        uint v = 0;
+        bool plain = last - first <= 8;
+        for (const char* c = first; plain && c < last; ++c) {
+            const int digit = HexDigit(*c);
+            plain = digit >= 0;
+            v = (v << 4) | uint(digit);
+        }
+        if (!plain) {
+            bool ok = false;
+            v = QByteArray(first, last - first).toUInt(&ok, 16);
+            if (!ok)
+                return false;
+        }
+        if (v > 0xFF)
             return false;
         out += char(v);
     }

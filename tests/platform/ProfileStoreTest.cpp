@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -147,6 +149,37 @@ TEST_F(ProfileFixture, AHandEditedFileWithBadLinesKeepsItsGoodValues)
     EXPECT_EQ(reread.GetInt("Settings", "Bad", -1), -1);
     EXPECT_EQ(reread.GetBinary("Settings", "Hex").value_or(""), QByteArray("\x01\x02\x03", 3));
     EXPECT_EQ(reread.GetString("Settings", "Str", "none"), "none");
+}
+
+TEST_F(ProfileFixture, HexValuesAreReadByteForByteAndABadByteDropsTheValue)
+{
+    struct Case
+    {
+        const char* text;
+        std::optional<QByteArray> bytes; // none: the value is dropped
+    };
+    const Case cases[] = {
+        {"hex:", QByteArray()},
+        {"hex:ff", QByteArray("\xff", 1)},
+        {"hex: 0a ,\t0B, 7f", QByteArray("\x0a\x0b\x7f", 3)},
+        {"hex:,01,,02,", QByteArray("\x01\x02", 2)},
+        {"hex:00000041,0", QByteArray("A\0", 2)},
+        {"hex:000000000000000041", QByteArray("A", 1)},
+        {"hex:1ff", std::nullopt},
+        {"hex:01,g1", std::nullopt},
+        {"hex:01,-1", std::nullopt},
+        {"hex:fffffffff", std::nullopt},
+    };
+    QByteArray file("[Norvane\\Settings]\n");
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        file += "\"V" + QByteArray::number(qulonglong(i)) + "\"=" + cases[i].text + "\n";
+    QFile f(path());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(file);
+    f.close();
+    ProfileStore reread(std::make_shared<RegistryFile>(path()), "Norvane");
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(reread.GetBinary("Settings", "V" + QString::number(i)), cases[i].bytes) << cases[i].text;
 }
 
 // A writer killed at any moment leaves either the old or the new file, never a torn one.
