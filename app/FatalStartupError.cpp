@@ -1,5 +1,7 @@
 #include "app/FatalStartupError.h"
 
+#include "app/StartupWarmUp.h"
+
 #include "platform/MessageBox.h"
 #include "platform/ProfileStore.h"
 
@@ -11,6 +13,8 @@
 
 [[noreturn]] void FatalStartupError(const QString& message)
 {
+    // The box asks for a theme icon, and the exit must not find the worker running.
+    FinishStartupWarmUp();
     const QString program = QCoreApplication::instance()
                                 ? QFileInfo(QCoreApplication::applicationFilePath()).fileName()
                                 : QStringLiteral("norvane");

@@ -28,6 +28,7 @@
 #include "app/ExitSignals.h"
 #include "app/StartupRecorder.h"
 #include "app/StartupSettings.h"
+#include "app/StartupWarmUp.h"
 #include "app/StartupValues.h"
 #include "app/UnitFile.h"
 #include "app/brevo/core/kelt_init.h"
@@ -527,6 +528,7 @@ CScopeApp::~CScopeApp()
     // The workers may not outlive what they save through.
     StopWorkers();
     JoinOpenclProbe();
+    FinishStartupWarmUp();
     SaveTargetSource() = nullptr;
     ViewServicesTable().downloadUrl = nullptr;
     RemoveImageCommands();
@@ -567,6 +569,7 @@ void CScopeApp::EndStartup(const char* failure)
     FlushAppProfile();
     // The next start must not wait for a lock of ours.
     m_singleInstance.reset();
+    FinishStartupWarmUp();
     // The libraries' statics go with the exit: the probe may not be using them.
     JoinOpenclProbe();
     std::exit(0);
@@ -613,6 +616,7 @@ void CScopeApp::InitRuntime()
         g_uiThreadId = std::this_thread::get_id();
     std::setlocale(LC_ALL, "");
     std::srand(unsigned(std::time(nullptr)));
+    StartStartupWarmUp();
     RecordStartupStep(StartupStage::Runtime, QStringLiteral("runtime"));
 }
 
@@ -717,6 +721,8 @@ void CScopeApp::ReadSettingsAndLibraries()
 
     ApplyLayoutVersion();
 
+    // The style and everything after it may ask for theme icons.
+    FinishStartupWarmUp();
     // The style as it is installed and stored again.
     const int style = ClampUiStyle(profile.GetInt(kSettings, QStringLiteral("UIStyle"), Brand().uiStyle));
     SetUiStyle(style);
