@@ -187,14 +187,6 @@ RunPlan PlanRuns(const KernelCell* cells, int count, int width, int height)
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #define NORVANE_MORPHOLOGY_AVX2 1
 
-bool ProcessorHasAvx2()
-{
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has;
-}
 
 template <bool Dilate>
 __attribute__((target("avx2"))) __m256i Extreme(__m256i a, __m256i b)
