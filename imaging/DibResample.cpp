@@ -412,7 +412,7 @@ __attribute__((target("avx2"))) void TurnRowBicubicAvx2(const Turn24& turn, int 
 } // namespace
 
 bool DibRotate24(const DibSampleSource& source, float cosTheta, float sinTheta, int method,
-                 const DibSampleTarget& target)
+                 const DibSampleTarget& target, int background)
 {
     if (!source.image || source.image->biBitCount != 24 || !CanSample(source) || !target.bits || target.width <= 0 ||
         target.height <= 0)
@@ -421,6 +421,10 @@ bool DibRotate24(const DibSampleSource& source, float cosTheta, float sinTheta, 
     const bool bicubic = method != 0;
     const auto band = [&](int first, int last) {
         for (int row = first; row < last; ++row) {
+            // The canvas is cleared here, by the threads, rather than by the caller
+            // beforehand in one: the row is then at hand for its samples.
+            if (background >= 0)
+                std::memset(target.bits + std::size_t(row) * target.stride, background, target.stride);
 #if defined(NORVANE_TURN_AVX2)
             if (bicubic && imaging_detail::ProcessorHasAvx2()) {
                 TurnRowBicubicAvx2(turn, row);

@@ -281,6 +281,13 @@ TEST(DibRotate24, GivesThePixelSamplersBytesAtOddSizesAnglesAndBorders)
                 ASSERT_TRUE(DibRotate24(from, c, s, method, fastTo));
                 EXPECT_EQ(std::memcmp(DibBits(plain.get()), DibBits(fast.get()), bytes), 0)
                     << w << "x" << h << " at " << degrees << " degrees, method " << method;
+                // With a background byte every row is cleared to it first, padding and all.
+                DibHandle cleared(DibCreate(side, side + 1, 24));
+                std::memset(DibBits(cleared.get()), 0x11, bytes);
+                const DibSampleTarget clearedTo{DibBits(cleared.get()), side, side + 1, DibStride(cleared.get())};
+                ASSERT_TRUE(DibRotate24(from, c, s, method, clearedTo, 0x5A));
+                EXPECT_EQ(std::memcmp(DibBits(plain.get()), DibBits(cleared.get()), bytes), 0)
+                    << w << "x" << h << " at " << degrees << " degrees, method " << method << ", cleared";
             }
     }
     // Indexed pictures map colours through their table: they stay with the pixel sampler.
