@@ -144,8 +144,8 @@ TEST(Morphology, ErosionAndDilationAgreeWithOpenCvAwayFromTheBorders)
 // The plain path reads every cell of the element for every pixel; the run path must
 // give the very same bytes: one-pixel and odd-sized images at both depths, elements
 // with holes, lopsided ones, long rows, repeated cells and cells beyond the image,
-// several passes, pictures tall enough to be shared among threads, and values 0 and
-// 255 that the filters do not write.
+// several passes, pictures shared among threads (wide ones in bands of fewer rows
+// than the element has), and values 0 and 255 that the filters do not write.
 TEST(Morphology, RunsOfCellsGiveThePlainPathsBytes)
 {
     std::mt19937 random(122);
@@ -177,7 +177,7 @@ TEST(Morphology, RunsOfCellsGiveThePlainPathsBytes)
     const struct
     {
         int width, height;
-    } sizes[] = {{1, 1}, {1, 9}, {13, 1}, {15, 7}, {17, 13}, {31, 5}, {33, 29}, {65, 3}, {37, 601}};
+    } sizes[] = {{1, 1}, {1, 9}, {13, 1}, {15, 7}, {17, 13}, {31, 5}, {33, 29}, {65, 3}, {37, 601}, {7001, 6}};
     int round = 0;
     for (const int bits : {8, 24})
         for (const auto& size : sizes)
