@@ -408,6 +408,12 @@ private:
             return;
         }
         const std::uint8_t* source = r < m_first || r >= m_end ? Neighbour(r) : m_job.image + r * m_job.stride;
+        // The next row is asked for (into the outer caches) while this one is worked
+        // on: the processor's own prefetcher stops at every page boundary, and reading
+        // the picture is most of the time.
+        if (r + 1 >= m_first && r + 1 < m_end)
+            for (std::size_t i = 0; i < m_job.rowBytes; i += 64)
+                __builtin_prefetch(m_job.image + (r + 1) * m_job.stride + std::ptrdiff_t(i), 0, 1);
 
         // Short runs read their pixels in one sweep, straight from the row where they
         // lie inside it, and from padded copies of its ends near them.
