@@ -178,7 +178,8 @@ RunPlan PlanRuns(const KernelCell* cells, int count, int width, int height)
     std::sort(plan.lengths.begin(), plan.lengths.end());
     plan.lengths.erase(std::unique(plan.lengths.begin(), plan.lengths.end()), plan.lengths.end());
     for (auto& [run, length] : runs) {
-        run.lengthIndex = int(std::lower_bound(plan.lengths.begin(), plan.lengths.end(), length) - plan.lengths.begin());
+        const auto at = std::lower_bound(plan.lengths.begin(), plan.lengths.end(), length);
+        run.lengthIndex = int(at - plan.lengths.begin());
         plan.runs.push_back(run);
     }
     return plan;
@@ -491,7 +492,8 @@ int ErodeDilateByRuns(PackedDib* dib, int bitCount, const KernelCell* cells, int
     job.height = height;
     job.bpp = bitCount / 8;
     job.rowBytes = RowBytes(dib);
-    job.paddedBytes = std::size_t(plan.padLeft + width + plan.padRight) * std::size_t(job.bpp);
+    job.paddedBytes =
+        (std::size_t(plan.padLeft) + std::size_t(width) + std::size_t(plan.padRight)) * std::size_t(job.bpp);
     job.lineBytes = (job.paddedBytes + 63) & ~std::size_t(63);
     job.window = plan.high - plan.low + 1;
 

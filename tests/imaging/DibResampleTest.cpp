@@ -254,7 +254,8 @@ TEST(DibRotate24, GivesThePixelSamplersBytesAtOddSizesAnglesAndBorders)
     // padded or not, pictures just wide and tall enough for taps that the edges do
     // not move, and one large enough to be shared among threads; the destination is
     // larger than the turned picture, so that pixels outside the source are tried.
-    const int sizes[][2] = {{1, 1}, {1, 7}, {7, 1}, {2, 2}, {5, 4}, {6, 5}, {8, 8}, {37, 23}, {33, 17}, {64, 5}, {301, 203}};
+    const int sizes[][2] = {{1, 1}, {1, 7}, {7, 1}, {2, 2}, {5, 4}, {6, 5},
+                            {8, 8}, {37, 23}, {33, 17}, {64, 5}, {301, 203}};
     const float angles[] = {45.0f, 30.0f, -17.5f, 135.0f, 200.0f, 359.9f, 0.3f};
     for (const auto& size : sizes) {
         const int w = size[0], h = size[1];
