@@ -116,10 +116,10 @@ void MorphRows(const MorphJob& job, int firstRow, int endRow)
 //
 // The extreme over an element is the extreme, over its rows, of the extremes over
 // each row's runs of neighbouring cells. The extreme of every run length the element
-// has is worked out once per source row, for every column (by doubling: runs of 2,
-// 4, ... pixels, then two overlapping ones), and kept in a ring of rows for as long
-// as the element reaches that row; an output row then combines one stored row per
-// run. A 5 x 5 square costs about 8 comparisons a byte instead of 24.
+// has is worked out once per source row, for every column (short runs pixel by
+// pixel, long ones by doubling), and kept in a ring of rows for as long as the
+// element reaches that row; an output row then combines one stored row per run. A
+// 5 x 5 square costs 8 comparisons a byte instead of 24.
 //
 // Rows and columns beyond the image read the neutral value (0 for dilation, 255 for
 // erosion), which leaves every extreme as the cells inside the image make it, so the
@@ -187,7 +187,6 @@ RunPlan PlanRuns(const KernelCell* cells, int count, int width, int height)
 
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #define NORVANE_MORPHOLOGY_AVX2 1
-
 
 template <bool Dilate>
 __attribute__((target("avx2"))) __m256i Extreme(__m256i a, __m256i b)
@@ -440,25 +439,25 @@ private:
         std::memset(line, kNeutral, left);
         std::memcpy(line + left, source, m_job.rowBytes);
         std::memset(line + left + m_job.rowBytes, kNeutral, right);
+        // With long runs (or a row shorter than the short ones) the whole padded row.
         std::size_t next = 0;
         for (; next < lengths.size() && lengths[next] <= kDirectLength; ++next)
             RunsOf(Ring(int(next), r), line, lengths[next], padded - std::size_t(lengths[next] - 1) * bpp);
-        // Longer ones by doubling: `current` holds the extremes of runs of `span`
+        // Long runs by doubling: `current` holds the extremes of runs of `span`
         // pixels at every byte it is valid for; each length L with span <= L < 2 span
         // takes the extreme of two such runs that overlap, starting L - span apart.
         const std::uint8_t* current = line;
         int span = 1;
-        while (next < m_plan.lengths.size()) {
-            const std::size_t valid = padded - std::size_t(span - 1) * std::size_t(bpp);
-            for (; next < m_plan.lengths.size() && m_plan.lengths[next] < 2 * span; ++next) {
-                const int length = m_plan.lengths[next];
-                const std::size_t shift = std::size_t(length - span) * std::size_t(bpp);
+        while (next < lengths.size()) {
+            const std::size_t valid = padded - std::size_t(span - 1) * bpp;
+            for (; next < lengths.size() && lengths[next] < 2 * span; ++next) {
+                const std::size_t shift = std::size_t(lengths[next] - span) * bpp;
                 ExtremeOfTwo<Dilate>(Ring(int(next), r), current, current + shift, valid - shift);
             }
-            if (next == m_plan.lengths.size())
+            if (next == lengths.size())
                 break;
             std::uint8_t* doubled = Work(current == Work(1) ? 2 : 1);
-            const std::size_t shift = std::size_t(span) * std::size_t(bpp);
+            const std::size_t shift = std::size_t(span) * bpp;
             ExtremeOfTwo<Dilate>(doubled, current, current + shift, valid - shift);
             current = doubled;
             span *= 2;
