@@ -137,6 +137,9 @@ struct CellRun
     int lengthIndex; // into RunPlan::lengths
 };
 
+// The tallest element whose output rows are combined in pairs.
+constexpr std::size_t kMostStacked = 16;
+
 struct RunPlan
 {
     std::vector<CellRun> runs;
@@ -146,6 +149,9 @@ struct RunPlan
     int padLeft = 0;          // neutral pixels before and after each source row
     int padRight = 0;
     bool holdsPixel = false; // the cell (0, 0) is among the element's
+    // One run in every row from the first to the last, all alike (a rectangle): two
+    // output rows then share all but one of their stored rows.
+    bool stacked = false;
 };
 
 // The element's runs. Cells that never land inside the image (a reach of the width
@@ -182,6 +188,10 @@ RunPlan PlanRuns(const KernelCell* cells, int count, int width, int height)
         run.lengthIndex = int(at - plan.lengths.begin());
         plan.runs.push_back(run);
     }
+    plan.stacked = plan.runs.size() >= 2 && plan.runs.size() <= kMostStacked;
+    for (std::size_t k = 1; k < plan.runs.size() && plan.stacked; ++k)
+        plan.stacked = plan.runs[k].dy == plan.runs[k - 1].dy + 1 && plan.runs[k].dx == plan.runs[0].dx &&
+                       plan.runs[k].lengthIndex == plan.runs[0].lengthIndex;
     return plan;
 }
 
@@ -232,6 +242,49 @@ __attribute__((target("avx2"))) std::size_t CombineRowAvx2(std::uint8_t* out, co
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), m);
     }
     return j;
+}
+
+// Two output rows at once: out0 from sources[0 .. count), out1 from
+// sources[1 .. count]; the rows between are combined once for both.
+template <bool Dilate, bool Blend, int Count>
+__attribute__((target("avx2"))) std::size_t CombinePairAvx2(std::uint8_t* out0, std::uint8_t* out1,
+                                                             const std::uint8_t* const* sources, std::size_t count,
+                                                             std::size_t n)
+{
+    const std::size_t rows = Count > 0 ? std::size_t(Count) : count;
+    const __m256i keep = _mm256_set1_epi8(char(Dilate ? 0 : 255));
+    std::size_t j = 0;
+    for (; j + 32 <= n; j += 32) {
+        __m256i shared = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sources[1] + j));
+        for (std::size_t k = 2; k < rows; ++k)
+            shared = Extreme<Dilate>(shared, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sources[k] + j)));
+        __m256i m0 = Extreme<Dilate>(shared, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sources[0] + j)));
+        __m256i m1 = Extreme<Dilate>(shared, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sources[rows] + j)));
+        if constexpr (Blend) {
+            m0 = _mm256_blendv_epi8(m0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out0 + j)),
+                                    _mm256_cmpeq_epi8(m0, keep));
+            m1 = _mm256_blendv_epi8(m1, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out1 + j)),
+                                    _mm256_cmpeq_epi8(m1, keep));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out0 + j), m0);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out1 + j), m1);
+    }
+    return j;
+}
+
+template <bool Dilate, bool Blend>
+std::size_t CombinePairAvx2(std::uint8_t* out0, std::uint8_t* out1, const std::uint8_t* const* sources,
+                            std::size_t count, std::size_t n)
+{
+    switch (count) {
+    case 2: return CombinePairAvx2<Dilate, Blend, 2>(out0, out1, sources, count, n);
+    case 3: return CombinePairAvx2<Dilate, Blend, 3>(out0, out1, sources, count, n);
+    case 4: return CombinePairAvx2<Dilate, Blend, 4>(out0, out1, sources, count, n);
+    case 5: return CombinePairAvx2<Dilate, Blend, 5>(out0, out1, sources, count, n);
+    case 6: return CombinePairAvx2<Dilate, Blend, 6>(out0, out1, sources, count, n);
+    case 7: return CombinePairAvx2<Dilate, Blend, 7>(out0, out1, sources, count, n);
+    default: return CombinePairAvx2<Dilate, Blend, 0>(out0, out1, sources, count, n);
+    }
 }
 
 template <bool Dilate, bool Blend>
@@ -308,6 +361,26 @@ void CombineRow(std::uint8_t* out, const std::uint8_t* const* sources, std::size
     }
 }
 
+// CombineRow for two consecutive output rows of a stacked element: out0 from
+// sources[0 .. count), out1 from sources[1 .. count], count at most kMostStacked.
+template <bool Dilate, bool Blend>
+void CombinePair(std::uint8_t* out0, std::uint8_t* out1, const std::uint8_t* const* sources, std::size_t count,
+                 std::size_t n)
+{
+    std::size_t j = 0;
+#if defined(NORVANE_MORPHOLOGY_AVX2)
+    if (ProcessorHasAvx2())
+        j = CombinePairAvx2<Dilate, Blend>(out0, out1, sources, count, n);
+#endif
+    if (j == n)
+        return;
+    const std::uint8_t* rest[kMostStacked + 1];
+    for (std::size_t k = 0; k <= count; ++k)
+        rest[k] = sources[k] + j;
+    CombineRow<Dilate, Blend>(out0 + j, rest, count, n - j);
+    CombineRow<Dilate, Blend>(out1 + j, rest + 1, count, n - j);
+}
+
 struct RunJob
 {
     const RunPlan* plan;
@@ -318,7 +391,7 @@ struct RunJob
     std::size_t rowBytes;    // width x bpp
     std::size_t paddedBytes; // (padLeft + width + padRight) x bpp
     std::size_t lineBytes;   // paddedBytes rounded up: the step between scratch rows
-    int window;              // high - low + 1: the rows of each ring
+    int window;              // the rows of each ring: high - low + 1, one more for a stacked element
     std::vector<int> bandStart; // band b covers rows [bandStart[b], bandStart[b + 1])
     std::uint8_t* scratch;   // per band: bandBytes from b x bandBytes
     std::size_t bandBytes;   // three work rows, then the rings, then the copied neighbour rows
@@ -336,7 +409,7 @@ public:
     RunBand(const RunJob& job, int band)
         : m_job(job), m_plan(*job.plan), m_first(job.bandStart[std::size_t(band)]),
           m_end(job.bandStart[std::size_t(band) + 1]), m_base(job.scratch + std::size_t(band) * job.bandBytes),
-          m_sources(m_plan.runs.size())
+          m_sources(m_plan.runs.size() + 1)
     {
     }
 
@@ -354,7 +427,25 @@ public:
     {
         for (int r = m_first + m_plan.low; r < m_first + m_plan.high; ++r)
             Enter(r);
-        for (int y = m_first; y < m_end; ++y) {
+        int y = m_first;
+        if (m_plan.stacked) {
+            // Rows in pairs: the ring holds one row more than the element for this.
+            const CellRun& top = m_plan.runs.front();
+            const std::size_t count = m_plan.runs.size();
+            for (; y + 1 < m_end; y += 2) {
+                Enter(y + m_plan.high);
+                Enter(y + 1 + m_plan.high);
+                for (std::size_t k = 0; k <= count; ++k)
+                    m_sources[k] = Ring(top.lengthIndex, y + top.dy + int(k)) +
+                                   std::ptrdiff_t(m_plan.padLeft + top.dx) * m_job.bpp;
+                std::uint8_t* out = m_job.image + y * m_job.stride;
+                if (m_plan.holdsPixel)
+                    CombinePair<Dilate, false>(out, out + m_job.stride, m_sources.data(), count, m_job.rowBytes);
+                else
+                    CombinePair<Dilate, true>(out, out + m_job.stride, m_sources.data(), count, m_job.rowBytes);
+            }
+        }
+        for (; y < m_end; ++y) {
             Enter(y + m_plan.high);
             for (std::size_t k = 0; k < m_plan.runs.size(); ++k) {
                 const CellRun& run = m_plan.runs[k];
@@ -362,9 +453,9 @@ public:
             }
             std::uint8_t* out = m_job.image + y * m_job.stride;
             if (m_plan.holdsPixel)
-                CombineRow<Dilate, false>(out, m_sources.data(), m_sources.size(), m_job.rowBytes);
+                CombineRow<Dilate, false>(out, m_sources.data(), m_plan.runs.size(), m_job.rowBytes);
             else
-                CombineRow<Dilate, true>(out, m_sources.data(), m_sources.size(), m_job.rowBytes);
+                CombineRow<Dilate, true>(out, m_sources.data(), m_plan.runs.size(), m_job.rowBytes);
         }
     }
 
@@ -494,7 +585,7 @@ int ErodeDilateByRuns(PackedDib* dib, int bitCount, const KernelCell* cells, int
     job.paddedBytes =
         (std::size_t(plan.padLeft) + std::size_t(width) + std::size_t(plan.padRight)) * std::size_t(job.bpp);
     job.lineBytes = (job.paddedBytes + 63) & ~std::size_t(63);
-    job.window = plan.high - plan.low + 1;
+    job.window = plan.high - plan.low + (plan.stacked ? 2 : 1);
 
     // Work per byte: a comparison per run, per length and per doubling.
     const std::size_t work = plan.runs.size() + 2 * plan.lengths.size();

@@ -171,6 +171,11 @@ TEST(Morphology, RunsOfCellsGiveThePlainPathsBytes)
     for (int dx = -11; dx <= 7; ++dx)
         row.push_back({dx, 0});
     elements.push_back(row);
+    std::vector<KernelCell> rectangle; // 3 x 9, away from its anchor
+    for (int dy = -3; dy <= 5; ++dy)
+        for (int dx = -4; dx <= -2; ++dx)
+            rectangle.push_back({dx, dy});
+    elements.push_back(rectangle);
     elements.push_back({{-40, 0}, {0, 0}, {3, -2}, {0, 45}, {2, 1}});
     elements.push_back({{1, 0}, {0, 0}, {1, 0}, {0, 0}, {0, -1}});
 
