@@ -265,10 +265,11 @@ int RotateArbitrary(PackedDib** slot, int sampling, double degrees)
     if (!fresh)
         return 0;
     const std::optional<DibPalette> palette = SamplingPalette(old);
-    std::memset(DibBits(fresh), BackgroundByte(old, palette), DibStride(fresh) * std::size_t(height));
+    const std::uint8_t background = BackgroundByte(old, palette);
     const DibSampleSource source = SampleSource(old, palette);
     const DibSampleTarget target = SampleTarget(fresh);
-    if (!DibRotate24(source, c, s, sampling, target)) {
+    if (!DibRotate24(source, c, s, sampling, target, background)) {
+        std::memset(DibBits(fresh), background, DibStride(fresh) * std::size_t(height));
         for (int row = 0; row < height; ++row)
             for (int column = 0; column < width; ++column)
                 DibRotateByAngle(source, c, s, column, row, sampling, target);

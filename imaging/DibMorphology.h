@@ -21,6 +21,12 @@ int DibDilateGrey(PackedDib* dib, const KernelCell* cells, int count, int passes
 int DibErodeRgb(PackedDib* dib, const KernelCell* cells, int count, int passes);
 int DibDilateRgb(PackedDib* dib, const KernelCell* cells, int count, int passes);
 
+// Erosion and dilation take the extremes of the element's runs of neighbouring cells
+// row by row, with the very same results as reading every cell for every pixel. Test
+// switch: false keeps them on that plain path, so that the two can be compared. True
+// by default.
+void DibMorphologyAllowRunPath(bool allowed);
+
 // The same with a kernel's cells (its weights do not count).
 int DibErodeGreyKernel(PackedDib* dib, const KERNAL* kernel, int passes);
 int DibDilateGreyKernel(PackedDib* dib, const KERNAL* kernel, int passes);

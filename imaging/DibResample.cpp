@@ -9,6 +9,10 @@
 #include <new>
 #include <vector>
 
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
+
 float FloatAbs(float value)
 {
     std::uint32_t bits;
@@ -232,82 +236,202 @@ void DibRotateByAngle(const DibSampleSource& source, float cosTheta, float sinTh
     Sample(x0, y0, sx - float(x0), sy - float(y0), column, row, source, target, method != 0);
 }
 
+namespace {
+
+// What every pixel of a turned 24-bit picture shares.
+struct Turn24
+{
+    const DibSampleSource& source;
+    const DibSampleTarget& target;
+    float cosTheta;
+    float sinTheta;
+    float centreX;
+    float centreY;
+};
+
+// The bicubic sample of a 24-bit source at (x0 + fx, y0 + fy), in Sample's taps,
+// weights and order of operations, written to p.
+void BicubicPixel24(const DibSampleSource& source, int x0, int y0, float fx, float fy, std::uint8_t* p)
+{
+    int columns[4];
+    int rows[4];
+    CubicTaps(x0, source.width, columns);
+    CubicTaps(y0, source.height, rows);
+    const float wx[4] = {CubicWeight(1.0f + fx), CubicWeight(fx), CubicWeight(1.0f - fx), CubicWeight(2.0f - fx)};
+    const float wy[4] = {CubicWeight(1.0f + fy), CubicWeight(fy), CubicWeight(1.0f - fy), CubicWeight(2.0f - fy)};
+    const std::uint8_t* lines[4];
+    for (int r = 0; r < 4; ++r)
+        lines[r] = source.bits + std::size_t(rows[r]) * source.stride;
+    float sum[3] = {0.0f, 0.0f, 0.0f};
+    for (int k = 0; k < 4; ++k) {
+        const std::size_t offset = std::size_t(columns[k]) * 3;
+        float inner[3] = {0.0f, 0.0f, 0.0f};
+        for (int r = 0; r < 4; ++r)
+            for (int channel = 0; channel < 3; ++channel)
+                inner[channel] += wy[r] * float(lines[r][offset + std::size_t(channel)]);
+        for (int channel = 0; channel < 3; ++channel)
+            sum[channel] += wx[k] * inner[channel];
+    }
+    for (int channel = 0; channel < 3; ++channel)
+        p[channel] = ClampChannel(sum[channel]);
+}
+
+void BilinearPixel24(const DibSampleSource& source, int x0, int y0, float fx, float fy, std::uint8_t* p)
+{
+    int c0, c1, r0, r1;
+    BilinearPair(x0, source.width, c0, c1);
+    BilinearPair(y0, source.height, r0, r1);
+    const std::uint8_t* row0 = source.bits + std::size_t(r0) * source.stride;
+    const std::uint8_t* row1 = source.bits + std::size_t(r1) * source.stride;
+    const std::uint8_t* p00 = row0 + std::size_t(c0) * 3;
+    const std::uint8_t* p10 = row0 + std::size_t(c1) * 3;
+    const std::uint8_t* p01 = row1 + std::size_t(c0) * 3;
+    const std::uint8_t* p11 = row1 + std::size_t(c1) * 3;
+    const float w00 = (1.0f - fx) * (1.0f - fy);
+    const float w10 = fx * (1.0f - fy);
+    const float w01 = (1.0f - fx) * fy;
+    const float w11 = fx * fy;
+    for (int channel = 0; channel < 3; ++channel)
+        p[channel] = ClampChannel(float(p00[channel]) * w00 + float(p10[channel]) * w10 + float(p01[channel]) * w01 +
+                                  float(p11[channel]) * w11);
+}
+
+// One destination row, pixel by pixel, with DibRotateByAngle's position and tests.
+void TurnRow24(const Turn24& turn, int row, bool bicubic)
+{
+    const DibSampleSource& source = turn.source;
+    const int b = turn.target.height / 2 - row;
+    const float bSine = float(b) * turn.sinTheta;
+    const float bCosine = float(b) * turn.cosTheta;
+    std::uint8_t* out = turn.target.bits + std::size_t(row) * turn.target.stride;
+    for (int column = 0; column < turn.target.width; ++column) {
+        const int a = column - turn.target.width / 2;
+        const float sx = float(a) * turn.cosTheta + bSine + turn.centreX;
+        const float sy = float(a) * turn.sinTheta - bCosine + turn.centreY;
+        if (!(sx > -1.0f && sy > -1.0f && sx < float(source.width) && sy < float(source.height)))
+            continue;
+        const int x0 = int(sx);
+        const int y0 = int(sy);
+        if (x0 < 0 || y0 < 0 || x0 >= source.width || y0 >= source.height)
+            continue;
+        const float fx = sx - float(x0);
+        const float fy = sy - float(y0);
+        if (bicubic)
+            BicubicPixel24(source, x0, y0, fx, fy, out + std::size_t(column) * 3);
+        else
+            BilinearPixel24(source, x0, y0, fx, fy, out + std::size_t(column) * 3);
+    }
+}
+
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define NORVANE_TURN_AVX2 1
+
+
+// CubicWeight of eight distances at once, with its operations in its order (no
+// fused multiply-add), so that every weight is the same float.
+__attribute__((target("avx2"))) __m256 CubicWeights(__m256 t)
+{
+    const __m256 a = _mm256_and_ps(t, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)));
+    const __m256 one = _mm256_set1_ps(1.0f), two = _mm256_set1_ps(2.0f);
+    const __m256 aCubed = _mm256_mul_ps(_mm256_mul_ps(a, a), a);
+    const __m256 near = _mm256_add_ps(_mm256_sub_ps(one, _mm256_mul_ps(_mm256_mul_ps(two, a), a)), aCubed);
+    const __m256 far = _mm256_sub_ps(
+        _mm256_add_ps(_mm256_sub_ps(_mm256_set1_ps(4.0f), _mm256_mul_ps(_mm256_set1_ps(8.0f), a)),
+                      _mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(5.0f), a), a)),
+        aCubed);
+    const __m256 inside = _mm256_and_ps(far, _mm256_cmp_ps(a, two, _CMP_LT_OQ));
+    return _mm256_blendv_ps(inside, near, _mm256_cmp_ps(a, one, _CMP_LT_OQ));
+}
+
+// TurnRow24 bicubic with the sixteen taps of a pixel in vector registers: two
+// source columns side by side, their blue, green and red (and an unused zero) in
+// each half. The sums keep Sample's order channel by channel; pixels whose taps
+// the edges move, or whose reads would pass the end of a row, take BicubicPixel24.
+__attribute__((target("avx2"))) void TurnRowBicubicAvx2(const Turn24& turn, int row)
+{
+    const DibSampleSource& source = turn.source;
+    const int b = turn.target.height / 2 - row;
+    const float bSine = float(b) * turn.sinTheta;
+    const float bCosine = float(b) * turn.cosTheta;
+    std::uint8_t* out = turn.target.bits + std::size_t(row) * turn.target.stride;
+    // Bytes 0-2 of each 128-bit half widened to the first three floats: columns 0
+    // and 1 of the 16 bytes read (the same 16 bytes in both halves), or 2 and 3.
+    const __m256i firstPair = _mm256_setr_epi8(0, -1, -1, -1, 1, -1, -1, -1, 2, -1, -1, -1, -1, -1, -1, -1, //
+                                               3, -1, -1, -1, 4, -1, -1, -1, 5, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i secondPair = _mm256_setr_epi8(6, -1, -1, -1, 7, -1, -1, -1, 8, -1, -1, -1, -1, -1, -1, -1, //
+                                                9, -1, -1, -1, 10, -1, -1, -1, 11, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i lanes[6] = {_mm256_set1_epi32(4), _mm256_set1_epi32(5), _mm256_set1_epi32(6), _mm256_set1_epi32(7),
+                              _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1), _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3)};
+    for (int column = 0; column < turn.target.width; ++column) {
+        const int a = column - turn.target.width / 2;
+        const float sx = float(a) * turn.cosTheta + bSine + turn.centreX;
+        const float sy = float(a) * turn.sinTheta - bCosine + turn.centreY;
+        if (!(sx > -1.0f && sy > -1.0f && sx < float(source.width) && sy < float(source.height)))
+            continue;
+        const int x0 = int(sx);
+        const int y0 = int(sy);
+        if (x0 < 0 || y0 < 0 || x0 >= source.width || y0 >= source.height)
+            continue;
+        const float fx = sx - float(x0);
+        const float fy = sy - float(y0);
+        std::uint8_t* p = out + std::size_t(column) * 3;
+        // The 16 bytes from column x0 - 1 must stay inside its row: x0 + 4 < width.
+        if (x0 < 1 || y0 < 1 || x0 + 5 > source.width || y0 + 3 > source.height) {
+            BicubicPixel24(source, x0, y0, fx, fy, p);
+            continue;
+        }
+        const __m256 weights = CubicWeights(
+            _mm256_setr_ps(1.0f + fx, fx, 1.0f - fx, 2.0f - fx, 1.0f + fy, fy, 1.0f - fy, 2.0f - fy));
+        const std::uint8_t* line = source.bits + std::size_t(y0 - 1) * source.stride + std::size_t(x0 - 1) * 3;
+        __m256 firstInner = _mm256_setzero_ps(), secondInner = _mm256_setzero_ps();
+        for (int r = 0; r < 4; ++r, line += source.stride) {
+            const __m256i bytes = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line)));
+            const __m256 wy = _mm256_permutevar8x32_ps(weights, lanes[r]);
+            firstInner = _mm256_add_ps(firstInner,
+                                       _mm256_mul_ps(wy, _mm256_cvtepi32_ps(_mm256_shuffle_epi8(bytes, firstPair))));
+            secondInner = _mm256_add_ps(
+                secondInner, _mm256_mul_ps(wy, _mm256_cvtepi32_ps(_mm256_shuffle_epi8(bytes, secondPair))));
+        }
+        const __m256 first = _mm256_mul_ps(_mm256_permutevar8x32_ps(weights, lanes[4]), firstInner);
+        const __m256 second = _mm256_mul_ps(_mm256_permutevar8x32_ps(weights, lanes[5]), secondInner);
+        __m128 sum = _mm_add_ps(_mm_setzero_ps(), _mm256_castps256_ps128(first));
+        sum = _mm_add_ps(sum, _mm256_extractf128_ps(first, 1));
+        sum = _mm_add_ps(sum, _mm256_castps256_ps128(second));
+        sum = _mm_add_ps(sum, _mm256_extractf128_ps(second, 1));
+        // ClampChannel: clamped to 0..255, then truncated.
+        sum = _mm_min_ps(_mm_max_ps(sum, _mm_setzero_ps()), _mm_set1_ps(255.0f));
+        const __m128i words = _mm_packs_epi32(_mm_cvttps_epi32(sum), _mm_setzero_si128());
+        const std::uint32_t packed = std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+        p[0] = std::uint8_t(packed);
+        p[1] = std::uint8_t(packed >> 8);
+        p[2] = std::uint8_t(packed >> 16);
+    }
+}
+#endif
+
+} // namespace
+
 bool DibRotate24(const DibSampleSource& source, float cosTheta, float sinTheta, int method,
-                 const DibSampleTarget& target)
+                 const DibSampleTarget& target, int background)
 {
     if (!source.image || source.image->biBitCount != 24 || !CanSample(source) || !target.bits || target.width <= 0 ||
         target.height <= 0)
         return false;
-    const int width = source.width;
-    const int height = source.height;
-    const float centreX = float(width / 2);
-    const float centreY = float(height / 2);
+    const Turn24 turn{source, target, cosTheta, sinTheta, float(source.width / 2), float(source.height / 2)};
     const bool bicubic = method != 0;
-    // Per pixel the position, the taps and the weights of DibRotateByAngle and
-    // Sample, in their order of operations, so that every byte is theirs; only the
-    // reads go straight to the 24-bit rows.
     const auto band = [&](int first, int last) {
         for (int row = first; row < last; ++row) {
-            const int b = target.height / 2 - row;
-            const float bSine = float(b) * sinTheta;
-            const float bCosine = float(b) * cosTheta;
-            std::uint8_t* out = target.bits + std::size_t(row) * target.stride;
-            for (int column = 0; column < target.width; ++column) {
-                const int a = column - target.width / 2;
-                const float sx = float(a) * cosTheta + bSine + centreX;
-                const float sy = float(a) * sinTheta - bCosine + centreY;
-                if (!(sx > -1.0f && sy > -1.0f && sx < float(width) && sy < float(height)))
-                    continue;
-                const int x0 = int(sx);
-                const int y0 = int(sy);
-                if (x0 < 0 || y0 < 0 || x0 >= width || y0 >= height)
-                    continue;
-                const float fx = sx - float(x0);
-                const float fy = sy - float(y0);
-                std::uint8_t* p = out + std::size_t(column) * 3;
-                if (!bicubic) {
-                    int c0, c1, r0, r1;
-                    BilinearPair(x0, width, c0, c1);
-                    BilinearPair(y0, height, r0, r1);
-                    const std::uint8_t* row0 = source.bits + std::size_t(r0) * source.stride;
-                    const std::uint8_t* row1 = source.bits + std::size_t(r1) * source.stride;
-                    const std::uint8_t* p00 = row0 + std::size_t(c0) * 3;
-                    const std::uint8_t* p10 = row0 + std::size_t(c1) * 3;
-                    const std::uint8_t* p01 = row1 + std::size_t(c0) * 3;
-                    const std::uint8_t* p11 = row1 + std::size_t(c1) * 3;
-                    const float w00 = (1.0f - fx) * (1.0f - fy);
-                    const float w10 = fx * (1.0f - fy);
-                    const float w01 = (1.0f - fx) * fy;
-                    const float w11 = fx * fy;
-                    for (int channel = 0; channel < 3; ++channel)
-                        p[channel] = ClampChannel(float(p00[channel]) * w00 + float(p10[channel]) * w10 +
-                                                  float(p01[channel]) * w01 + float(p11[channel]) * w11);
-                } else {
-                    int columns[4];
-                    int rows[4];
-                    CubicTaps(x0, width, columns);
-                    CubicTaps(y0, height, rows);
-                    const float wx[4] = {CubicWeight(1.0f + fx), CubicWeight(fx), CubicWeight(1.0f - fx),
-                                         CubicWeight(2.0f - fx)};
-                    const float wy[4] = {CubicWeight(1.0f + fy), CubicWeight(fy), CubicWeight(1.0f - fy),
-                                         CubicWeight(2.0f - fy)};
-                    const std::uint8_t* lines[4];
-                    for (int r = 0; r < 4; ++r)
-                        lines[r] = source.bits + std::size_t(rows[r]) * source.stride;
-                    float sum[3] = {0.0f, 0.0f, 0.0f};
-                    for (int k = 0; k < 4; ++k) {
-                        const std::size_t offset = std::size_t(columns[k]) * 3;
-                        float inner[3] = {0.0f, 0.0f, 0.0f};
-                        for (int r = 0; r < 4; ++r)
-                            for (int channel = 0; channel < 3; ++channel)
-                                inner[channel] += wy[r] * float(lines[r][offset + std::size_t(channel)]);
-                        for (int channel = 0; channel < 3; ++channel)
-                            sum[channel] += wx[k] * inner[channel];
-                    }
-                    for (int channel = 0; channel < 3; ++channel)
-                        p[channel] = ClampChannel(sum[channel]);
-                }
+            // The canvas is cleared here, by the threads, rather than by the caller
+            // beforehand in one: the row is then at hand for its samples.
+            if (background >= 0)
+                std::memset(target.bits + std::size_t(row) * target.stride, background, target.stride);
+#if defined(NORVANE_TURN_AVX2)
+            if (bicubic && imaging_detail::ProcessorHasAvx2()) {
+                TurnRowBicubicAvx2(turn, row);
+                continue;
             }
+#endif
+            TurnRow24(turn, row, bicubic);
         }
     };
     const std::size_t work = std::size_t(target.width) * 3 * (bicubic ? 16 : 4);

@@ -58,10 +58,12 @@ void DibRotateByAngle(const DibSampleSource& source, float cosTheta, float sinTh
 
 // Turns a whole 24-bit picture: destination pixel (column, row) is what
 // DibRotateByAngle writes, to the byte, the pixels outside the source left alone,
-// with the rows shared among the allowed cores. Returns false, writing nothing, for
-// any other depth, so that the caller samples pixel by pixel.
+// with the rows shared among the allowed cores. A background byte (0 to 255) fills
+// every destination row, padding included, before its pixels are sampled, so that
+// the pixels outside the source come out as that byte. Returns false, writing
+// nothing, for any other depth, so that the caller samples pixel by pixel.
 bool DibRotate24(const DibSampleSource& source, float cosTheta, float sinTheta, int method,
-                 const DibSampleTarget& target);
+                 const DibSampleTarget& target, int background = -1);
 
 // Resizes a whole 24-bit picture bicubically: destination pixel (column, row) is
 // what DibSamplePixel gives for x = column * ratioX and y = row * ratioY, to the

@@ -51,6 +51,19 @@ void ClearUpperVectorState()
 #endif
 }
 
+bool ProcessorHasAvx2()
+{
+#ifdef NORVANE_HAVE_ZEROUPPER
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+#else
+    return false;
+#endif
+}
+
 bool IsAddressable(const PackedDib* dib)
 {
     if (!dib || dib->biSize != sizeof(BITMAPINFOHEADER) || dib->biCompression != BI_RGB)

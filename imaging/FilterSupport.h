@@ -61,6 +61,10 @@ public:
 // other processors.
 void ClearUpperVectorState();
 
+// Whether the processor runs AVX2, for the filters' vector paths (compiled for it
+// function by function, and taken only where this says so).
+bool ProcessorHasAvx2();
+
 // The cores this process may run on: a process pinned with taskset to two cores
 // gets two slices, not one per core of the machine.
 int AllowedCores();

@@ -6,7 +6,9 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
+#include <random>
 #include <string>
+#include <vector>
 
 using namespace filter_test;
 
@@ -137,6 +139,81 @@ TEST(Morphology, ErosionAndDilationAgreeWithOpenCvAwayFromTheBorders)
                     for (int i = reach * channels; i < (31 - reach) * channels; ++i)
                         ASSERT_EQ(got.ptr(y)[i], want.ptr(y)[i]) << i / channels << ", " << y;
             }
+}
+
+// The plain path reads every cell of the element for every pixel; the run path must
+// give the very same bytes: one-pixel and odd-sized images at both depths, elements
+// with holes, lopsided ones, long rows, repeated cells and cells beyond the image,
+// several passes, pictures shared among threads (wide ones in bands of fewer rows
+// than the element has), and values 0 and 255 that the filters do not write.
+TEST(Morphology, RunsOfCellsGiveThePlainPathsBytes)
+{
+    std::mt19937 random(122);
+    std::vector<std::vector<KernelCell>> elements;
+    for (const int index : {30, 28, 24, 4, 5, 1, 2, 3, 21, 22}) {
+        const KERNAL* k = GetBuiltinKernel(index);
+        elements.emplace_back(k->cells, k->cells + k->count);
+    }
+    for (int i = 0; i < 8; ++i) {
+        // About half the cells of a grid of up to 9 x 9, its anchor anywhere in it.
+        const int w = 1 + int(random() % 9), h = 1 + int(random() % 9);
+        const int ax = int(random() % unsigned(w)), ay = int(random() % unsigned(h));
+        std::vector<KernelCell> cells;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (random() % 2)
+                    cells.push_back({x - ax, ay - y});
+        if (cells.empty())
+            cells.push_back({w - 1 - ax, 0});
+        elements.push_back(cells);
+    }
+    std::vector<KernelCell> row;
+    for (int dx = -11; dx <= 7; ++dx)
+        row.push_back({dx, 0});
+    elements.push_back(row);
+    std::vector<KernelCell> rectangle; // 3 x 9, away from its anchor
+    for (int dy = -3; dy <= 5; ++dy)
+        for (int dx = -4; dx <= -2; ++dx)
+            rectangle.push_back({dx, dy});
+    elements.push_back(rectangle);
+    elements.push_back({{-40, 0}, {0, 0}, {3, -2}, {0, 45}, {2, 1}});
+    elements.push_back({{1, 0}, {0, 0}, {1, 0}, {0, 0}, {0, -1}});
+
+    const struct
+    {
+        int width, height;
+    } sizes[] = {{1, 1}, {1, 9}, {13, 1}, {15, 7}, {17, 13}, {31, 5}, {33, 29}, {65, 3}, {37, 601}, {7001, 6}};
+    int round = 0;
+    for (const int bits : {8, 24})
+        for (const auto& size : sizes)
+            for (std::size_t e = 0; e < elements.size(); ++e)
+                for (const bool dilate : {false, true}) {
+                    const int passes = 1 + round++ % 3;
+                    SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height) + " at " +
+                                 std::to_string(bits) + " bits, element " + std::to_string(e) +
+                                 (dilate ? " dilated " : " eroded ") + std::to_string(passes) + " times");
+                    const DibHandle before = MakeImage(size.width, size.height, bits, [&](int, int, int) {
+                        const unsigned pick = random() % 8;
+                        return pick == 0 ? 0 : pick == 1 ? 255 : int(random() % 256);
+                    });
+                    const auto filter = bits == 8 ? (dilate ? DibDilateGrey : DibErodeGrey)
+                                                  : (dilate ? DibDilateRgb : DibErodeRgb);
+                    const std::vector<KernelCell>& cells = elements[e];
+                    const DibHandle plain = Clone(before.get()), runs = Clone(before.get());
+                    DibMorphologyAllowRunPath(false);
+                    const int plainResult = filter(plain.get(), cells.data(), int(cells.size()), passes);
+                    DibMorphologyAllowRunPath(true);
+                    ASSERT_EQ(plainResult, 1);
+                    ASSERT_EQ(filter(runs.get(), cells.data(), int(cells.size()), passes), 1);
+                    ASSERT_EQ(PixelBytes(runs.get()), PixelBytes(plain.get()));
+                }
+
+    // Without the memory for its rows the filter reports failure and changes nothing.
+    const DibHandle image = RandomImage(37, 601, 24, 5);
+    const Bytes bytes = PixelBytes(image.get());
+    DibFailNextAllocation();
+    EXPECT_EQ(DibDilateRgbKernel(image.get(), GetBuiltinKernel(30), 1), 0);
+    EXPECT_EQ(PixelBytes(image.get()), bytes);
 }
 
 TEST(Morphology, GradientIsDilationLessErosionOverTheCellsInside)

@@ -251,9 +251,11 @@ TEST(DibResampleBicubic24, LeavesOtherDepthsToThePixelSampler)
 TEST(DibRotate24, GivesThePixelSamplersBytesAtOddSizesAnglesAndBorders)
 {
     // {source width, height}: one-pixel pictures and edges, widths whose rows are
-    // padded, and one large enough to be shared among threads; the destination is
+    // padded or not, pictures just wide and tall enough for taps that the edges do
+    // not move, and one large enough to be shared among threads; the destination is
     // larger than the turned picture, so that pixels outside the source are tried.
-    const int sizes[][2] = {{1, 1}, {1, 7}, {7, 1}, {2, 2}, {37, 23}, {33, 17}, {301, 203}};
+    const int sizes[][2] = {{1, 1}, {1, 7}, {7, 1}, {2, 2}, {5, 4}, {6, 5},
+                            {8, 8}, {37, 23}, {33, 17}, {64, 5}, {301, 203}};
     const float angles[] = {45.0f, 30.0f, -17.5f, 135.0f, 200.0f, 359.9f, 0.3f};
     for (const auto& size : sizes) {
         const int w = size[0], h = size[1];
@@ -280,6 +282,13 @@ TEST(DibRotate24, GivesThePixelSamplersBytesAtOddSizesAnglesAndBorders)
                 ASSERT_TRUE(DibRotate24(from, c, s, method, fastTo));
                 EXPECT_EQ(std::memcmp(DibBits(plain.get()), DibBits(fast.get()), bytes), 0)
                     << w << "x" << h << " at " << degrees << " degrees, method " << method;
+                // With a background byte every row is cleared to it first, padding and all.
+                DibHandle cleared(DibCreate(side, side + 1, 24));
+                std::memset(DibBits(cleared.get()), 0x11, bytes);
+                const DibSampleTarget clearedTo{DibBits(cleared.get()), side, side + 1, DibStride(cleared.get())};
+                ASSERT_TRUE(DibRotate24(from, c, s, method, clearedTo, 0x5A));
+                EXPECT_EQ(std::memcmp(DibBits(plain.get()), DibBits(cleared.get()), bytes), 0)
+                    << w << "x" << h << " at " << degrees << " degrees, method " << method << ", cleared";
             }
     }
     // Indexed pictures map colours through their table: they stay with the pixel sampler.
