@@ -56,14 +56,15 @@ double MillisecondsOf(const std::function<void()>& work, int repeats)
 // none of its picture there (a first paint after opening or zooming comes after
 // other work, never right after another paint of the same pixels), nor lines
 // waiting to be written back that it would have to make room for.
+volatile std::uint32_t g_evictionSum; // kept, so that the reads are made
+
 void EvictCaches()
 {
     static const std::vector<std::uint8_t> block(std::size_t(512) << 20, 1);
     std::uint32_t sum = 0;
     for (std::size_t i = 0; i < block.size(); i += 64)
         sum += block[i];
-    static volatile std::uint32_t sink;
-    sink = sum;
+    g_evictionSum = g_evictionSum + sum;
 }
 
 DibHandle MakeImage(int bits)
