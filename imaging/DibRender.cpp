@@ -19,14 +19,39 @@ inline std::uint32_t Rgb(std::uint32_t r, std::uint32_t g, std::uint32_t b)
 }
 
 // What one output row needs: the source row and, per output pixel, the source
-// column it samples.
+// column it samples; the row the next output row samples, when it is another one.
 struct RowJob
 {
     const std::uint8_t* row;
     const int* columns;
     int count;
     std::uint32_t* out;
+    const std::uint8_t* next;
+    std::size_t rowBytes; // what may be read from `row` on
 };
+
+// A reduced row reads a few bytes of every cache line its source row spans, one
+// row after another far apart in memory, so a paint waits on memory more than it
+// computes. Touching the next sampled row while this one is fetched keeps a second
+// row's reads on their way and starts the processor's own prefetching along it.
+// How often, in output pixels, was measured on the fit of a large picture (a tenth
+// of its size): every other pixel of a 24-bit row, every eighth of a deep one.
+constexpr int kPrefetchEvery24 = 2;
+constexpr int kPrefetchEveryDeep = 8;
+static_assert(kPrefetchEveryDeep % 4 == 0, "deep pixels are fetched four at a time");
+
+// How many of the row's pixels, from the first, may be read `loadBytes` at a time
+// from their first byte without leaving the row (the columns never decrease).
+int PixelsReadableWide(const RowJob& j, std::size_t bytesPerPixel, std::size_t loadBytes)
+{
+    if (j.rowBytes < loadBytes)
+        return 0;
+    const std::size_t lastColumn = (j.rowBytes - loadBytes) / bytesPerPixel;
+    int n = j.count;
+    while (n > 0 && std::size_t(j.columns[n - 1]) > lastColumn)
+        --n;
+    return n;
+}
 
 using Palette = std::array<std::uint32_t, 256>;
 
@@ -62,12 +87,42 @@ void Fetch16(const RowJob& j)
     }
 }
 
-void Fetch24(const RowJob& j)
+// Byte by byte, from pixel `from` on.
+void Fetch24Plain(const RowJob& j, int from)
 {
-    for (int i = 0; i < j.count; ++i) {
-        const std::uint8_t* p = j.row + 3 * j.columns[i];
+    for (int i = from; i < j.count; ++i) {
+        const std::uint8_t* p = j.row + 3 * std::size_t(j.columns[i]);
         j.out[i] = Rgb(p[2], p[1], p[0]);
     }
+}
+
+inline std::uint32_t Load32(const std::uint8_t* p)
+{
+    std::uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// A pixel is read as one little-endian word, B G R and the next byte, which the
+// mask replaces by the opaque byte; the pixels whose word would reach past the
+// row are left to the plain loop.
+void Fetch24(const RowJob& j)
+{
+    const int wide = PixelsReadableWide(j, 3, 4);
+    const std::uint8_t* const row = j.row;
+    const std::uint8_t* const next = j.next;
+    const int* const columns = j.columns;
+    std::uint32_t* const out = j.out;
+    int i = 0;
+    for (; i + kPrefetchEvery24 <= wide; i += kPrefetchEvery24) {
+        if (next)
+            __builtin_prefetch(next + 3 * std::size_t(columns[i]));
+        for (int k = i; k < i + kPrefetchEvery24; ++k)
+            out[k] = kOpaque | (Load32(row + 3 * std::size_t(columns[k])) & 0xFFFFFF);
+    }
+    for (; i < wide; ++i)
+        out[i] = kOpaque | (Load32(row + 3 * std::size_t(columns[i])) & 0xFFFFFF);
+    Fetch24Plain(j, i);
 }
 
 // The 1:1 case, the most common paint: consecutive pixels need no column table.
@@ -137,13 +192,72 @@ void Fetch32(const RowJob& j)
     }
 }
 
-void FetchHighDepth(const RowJob& j, int shift)
+// Sample by sample, from pixel `from` on.
+void FetchHighDepthPlain(const RowJob& j, int from, int shift)
 {
-    for (int i = 0; i < j.count; ++i) {
+    for (int i = from; i < j.count; ++i) {
         std::uint16_t s[3];
         std::memcpy(s, j.row + 6 * std::size_t(j.columns[i]), sizeof s);
         j.out[i] = Rgb((s[2] >> shift) & 0xFF, (s[1] >> shift) & 0xFF, (s[0] >> shift) & 0xFF);
     }
+}
+
+#ifdef NORVANE_VECTOR_RENDER
+inline std::uint64_t Load64(const std::uint8_t* p)
+{
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Four pixels: each pixel's three samples (and two bytes of the next pixel) as one
+// 64-bit word, two words to a register, shifted down to their upper 8 bits and
+// gathered into B G R bytes with the opaque byte set.
+__attribute__((target("ssse3"))) inline void FourDeepPixels(const std::uint8_t* row, const int* c,
+                                                            std::uint32_t* out, __m128i down)
+{
+    const __m128i gather = _mm_setr_epi8(0, 2, 4, -1, 8, 10, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    __m128i a = _mm_set_epi64x(std::int64_t(Load64(row + 6 * std::size_t(c[1]))),
+                               std::int64_t(Load64(row + 6 * std::size_t(c[0]))));
+    __m128i b = _mm_set_epi64x(std::int64_t(Load64(row + 6 * std::size_t(c[3]))),
+                               std::int64_t(Load64(row + 6 * std::size_t(c[2]))));
+    a = _mm_shuffle_epi8(_mm_srl_epi16(a, down), gather);
+    b = _mm_shuffle_epi8(_mm_srl_epi16(b, down), gather);
+    const __m128i opaque = _mm_set1_epi32(int(kOpaque));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(_mm_unpacklo_epi64(a, b), opaque));
+}
+
+// Returns how many pixels it wrote, four at a time; the rest, whose word would
+// reach past the row, are left to the plain loop.
+__attribute__((target("ssse3"))) int FetchHighDepthVector(const RowJob& j, int shift)
+{
+    const int wide = PixelsReadableWide(j, 6, 8);
+    const __m128i down = _mm_cvtsi32_si128(shift);
+    const std::uint8_t* const row = j.row;
+    const std::uint8_t* const next = j.next;
+    const int* const columns = j.columns;
+    std::uint32_t* const out = j.out;
+    int i = 0;
+    for (; i + kPrefetchEveryDeep <= wide; i += kPrefetchEveryDeep) {
+        if (next)
+            __builtin_prefetch(next + 6 * std::size_t(columns[i]));
+        for (int k = i; k < i + kPrefetchEveryDeep; k += 4)
+            FourDeepPixels(row, columns + k, out + k, down);
+    }
+    for (; i + 4 <= wide; i += 4)
+        FourDeepPixels(row, columns + i, out + i, down);
+    return i;
+}
+#endif
+
+void FetchHighDepth(const RowJob& j, int shift)
+{
+    int done = 0;
+#ifdef NORVANE_VECTOR_RENDER
+    if (ProcessorHasSsse3())
+        done = FetchHighDepthVector(j, shift);
+#endif
+    FetchHighDepthPlain(j, done, shift);
 }
 
 Palette MakePalette(const PackedDib* dib)
@@ -216,6 +330,7 @@ bool DibRenderRgb32(const PackedDib* dib, const RenderStretch& s, int x, int y, 
     const int shift = DibIsHighDepth(bits) ? bits / 3 - 8 : 0;
 
     auto* outBytes = reinterpret_cast<std::uint8_t*>(out);
+    const std::size_t stride = DibStride(dib);
     int previousSource = -1;
     for (int r = 0; r < height; ++r) {
         auto* target = reinterpret_cast<std::uint32_t*>(outBytes + std::size_t(r) * outStride);
@@ -231,7 +346,9 @@ bool DibRenderRgb32(const PackedDib* dib, const RenderStretch& s, int x, int y, 
             Fetch24Run(row + 3 * std::size_t(s.srcX + x), width, target);
             continue;
         }
-        const RowJob job{row, columns.data(), width, target};
+        const int nextSource = r + 1 < height ? DibStretchSample(y + r + 1, s.srcY, s.srcHeight, s.dstHeight) : source;
+        const RowJob job{row, columns.data(), width, target, nextSource != source ? DibRow(dib, nextSource) : nullptr,
+                         stride};
         switch (bits) {
         case 1: Fetch1(job, palette); break;
         case 4: Fetch4(job, palette); break;

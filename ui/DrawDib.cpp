@@ -8,11 +8,14 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -47,42 +50,94 @@ private:
 // handle) stay on the painting thread and middling ones get fewer bands.
 constexpr qsizetype kPixelsPerBand = 128 * 1024;
 constexpr int kMinBandRows = 32;
+// Bands per thread taking part: a thread that starts late (waking one can take
+// milliseconds on a busy machine) leaves its share to the others.
+constexpr int kBandsPerThread = 2;
+
+struct Band
+{
+    int top, rows;
+    bool ok;
+};
+
+// The bands of one paint, taken one at a time by the painting thread and by the
+// pool's threads as they come, so that the painting thread never sits idle waiting
+// for a thread to wake: it takes the next band itself. A pool thread that starts
+// after the last band was taken finds nothing to do and touches nothing of the
+// paint; the queue it holds outlives the paint.
+class BandQueue
+{
+public:
+    BandQueue(std::vector<Band> bands, std::function<bool(const Band&)> render)
+        : m_bands(std::move(bands))
+        , m_render(std::move(render))
+    {
+    }
+
+    // Renders bands until none is left to take.
+    void Work()
+    {
+        for (int i = m_next.fetch_add(1); i < int(m_bands.size()); i = m_next.fetch_add(1)) {
+            Band& band = m_bands[std::size_t(i)];
+            band.ok = m_render(band);
+            std::lock_guard lock(m_mutex);
+            if (++m_done == int(m_bands.size()))
+                m_allDone.notify_all();
+        }
+    }
+
+    // After Work on the painting thread: waits for the bands other threads took.
+    bool WaitForAll()
+    {
+        std::unique_lock lock(m_mutex);
+        m_allDone.wait(lock, [this] { return m_done == int(m_bands.size()); });
+        return std::all_of(m_bands.begin(), m_bands.end(), [](const Band& b) { return b.ok; });
+    }
+
+private:
+    std::vector<Band> m_bands;
+    std::function<bool(const Band&)> m_render;
+    std::atomic<int> m_next{0};
+    std::mutex m_mutex;
+    std::condition_variable m_allDone;
+    int m_done = 0;
+};
 
 bool RenderInBands(const PackedDib* dib, const RenderStretch& stretch, const QRect& part, std::uint32_t* pixels,
                    std::size_t stride)
 {
-    const int threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = std::max(1, pool->maxThreadCount());
     const qsizetype area = qsizetype(part.width()) * part.height();
     const int bands = area < 2 * kPixelsPerBand
                           ? 1
                           : std::clamp(int(std::min<qsizetype>(area / kPixelsPerBand, part.height() / kMinBandRows)), 1,
-                                       threads);
-    if (bands == 1)
+                                       kBandsPerThread * threads);
+    if (bands == 1 || threads == 1)
         return DibRenderRgb32(dib, stretch, part.x(), part.y(), part.width(), part.height(), pixels, stride);
 
-    struct Band
-    {
-        int top, rows;
-        bool ok;
-    };
     std::vector<Band> work;
     for (int i = 0; i < bands; ++i) {
         const int top = part.height() * i / bands;
         const int bottom = part.height() * (i + 1) / bands;
         work.push_back({top, bottom - top, false});
     }
-    // The pool orders each band after this point and the return after every band;
-    // the marks tell the thread sanitizer so (the pool's locks are Qt's own).
-    MarkHandedOff(&work);
-    QtConcurrent::blockingMap(work, [&](Band& b) {
-        MarkTakenOver(&work);
+    auto queue = std::make_shared<BandQueue>(std::move(work), [&](const Band& b) {
         auto* out = reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(pixels) + std::size_t(b.top) * stride);
-        b.ok = DibRenderRgb32(dib, stretch, part.x(), part.y() + b.top, part.width(), b.rows, out, stride);
-        MarkHandedOff(&b);
+        return DibRenderRgb32(dib, stretch, part.x(), part.y() + b.top, part.width(), b.rows, out, stride);
     });
-    for (const Band& b : work)
-        MarkTakenOver(&b);
-    return std::all_of(work.begin(), work.end(), [](const Band& b) { return b.ok; });
+    // The pool orders each helper after this point (its locks are Qt's own, which
+    // the thread sanitizer does not see); the queue's lock orders the rest.
+    MarkHandedOff(queue.get());
+    const int helpers = std::min(threads, bands) - 1; // the painting thread is one
+    for (int i = 0; i < helpers; ++i) {
+        pool->start([queue] {
+            MarkTakenOver(queue.get());
+            queue->Work();
+        });
+    }
+    queue->Work();
+    return queue->WaitForAll();
 }
 
 QRect VisiblePart(const QPainter& painter, const QRect& dest)

@@ -52,6 +52,21 @@ double MillisecondsOf(const std::function<void()>& work, int repeats)
     return best;
 }
 
+// Reads a block larger than any processor cache, so that the work timed next finds
+// none of its picture there (a first paint after opening or zooming comes after
+// other work, never right after another paint of the same pixels), nor lines
+// waiting to be written back that it would have to make room for.
+volatile std::uint32_t g_evictionSum; // kept, so that the reads are made
+
+void EvictCaches()
+{
+    static const std::vector<std::uint8_t> block(std::size_t(512) << 20, 1);
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < block.size(); i += 64)
+        sum += block[i];
+    g_evictionSum = g_evictionSum + sum;
+}
+
 DibHandle MakeImage(int bits)
 {
     DibHandle dib(DibCreate(kSide, kSide, bits));
@@ -197,6 +212,7 @@ int main(int argc, char** argv)
             QImage firstShown;
             for (int i = 0; i < 3; ++i) {
                 fitAnew();
+                EvictCaches();
                 QElapsedTimer timer;
                 timer.start();
                 render();
@@ -209,22 +225,31 @@ int main(int argc, char** argv)
                 settled = std::min(settled, double(timer.nsecsElapsed()) / 1e6);
             }
             const QRect shown(QPoint(0, 0), view->ZoomedSize().boundedTo(view->viewport()->size()));
-            const auto qtScaled = [&](bool smooth, QImage& out) {
+            // Qt from caches as cold as ours, and again drawn at once after itself
+            // (the picture's sampled lines partly still in the cache), best of three.
+            const auto qtScaled = [&](bool smooth, bool cold, QImage& out) {
                 out = QImage(kViewport, QImage::Format_RGB32);
-                return MillisecondsOf(
-                    [&] {
-                        QPainter p(&out);
-                        p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
-                        p.drawImage(shown, fitWhole);
-                    },
-                    3);
+                double best = 1e300;
+                for (int i = 0; i < 3; ++i) {
+                    if (cold)
+                        EvictCaches();
+                    QElapsedTimer timer;
+                    timer.start();
+                    QPainter p(&out);
+                    p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+                    p.drawImage(shown, fitWhole);
+                    p.end();
+                    best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
+                }
+                return best;
             };
             QImage qtFast, qtSmooth;
-            const double fast = qtScaled(false, qtFast), smooth = qtScaled(true, qtSmooth);
+            const double fast = qtScaled(false, true, qtFast), smooth = qtScaled(true, true, qtSmooth);
+            const double fastAgain = qtScaled(false, false, qtFast);
             std::printf("%-7s %5s %10.1f   Qt drawImage scaled into %dx%d: fast %.1f ms (ours / Qt %.2f), smooth %.1f ms "
-                        "(%.2f)\n",
+                        "(%.2f); fast drawn again at once %.1f ms (%.2f)\n",
                         bits == 24 ? "24-bit" : "48-bit", "fit", first, shown.width(), shown.height(), fast,
-                        first / fast, smooth, first / smooth);
+                        first / fast, smooth, first / smooth, fastAgain, first / fastAgain);
             const Difference fromSettled = Compare(firstShown, target, shown);
             std::printf("%-7s %5s %10s   the picture from the reduced copy after %.1f ms; first paint against it: max "
                         "%d, mean %.2f\n",

@@ -120,6 +120,78 @@ TEST(DibRender, PaletteAndDeepPixels)
     EXPECT_EQ(Render(deep.get(), {0, 0, 1, 1, 1, 1}, 0, 0, 1, 1)[0], Argb(1, 128, 255));
 }
 
+// Every byte of the pixels distinct from its neighbours, all eight bits used.
+DibHandle Noise(int w, int h, int bits)
+{
+    DibHandle dib(DibCreate(w, h, bits));
+    std::uint32_t state = 12345u + std::uint32_t(w * 31 + bits);
+    for (int y = 0; y < h; ++y) {
+        std::uint8_t* row = DibRow(dib.get(), y);
+        for (std::size_t i = 0; i < DibStride(dib.get()); ++i) {
+            state = state * 1664525u + 1013904223u;
+            row[i] = std::uint8_t(state >> 24);
+        }
+    }
+    return dib;
+}
+
+// What a destination pixel shows, straight from its definition: the source pixel
+// under its centre, a deep one by the upper 8 bits of each sample.
+std::uint32_t Expected(const PackedDib* dib, const RenderStretch& s, int x, int y)
+{
+    const int column = DibStretchSample(x, s.srcX, s.srcWidth, s.dstWidth);
+    const std::uint8_t* row = DibRow(dib, DibStretchSample(y, s.srcY, s.srcHeight, s.dstHeight));
+    if (dib->biBitCount == 24) {
+        const std::uint8_t* p = row + 3 * column;
+        return Argb(p[2], p[1], p[0]);
+    }
+    std::uint16_t samples[3];
+    std::memcpy(samples, row + 6 * column, sizeof samples);
+    const int shift = dib->biBitCount / 3 - 8;
+    return Argb((samples[2] >> shift) & 0xFF, (samples[1] >> shift) & 0xFF, (samples[0] >> shift) & 0xFF);
+}
+
+TEST(DibRender, StretchedRowsOfEveryWidthAreThePixelsUnderTheCentres)
+{
+    // The wide reads of 24-bit and deep rows stop short of the row's end and hand
+    // the last pixels to the byte loop: widths around the four- and eight-pixel
+    // steps, rows with and without padding, images exactly as wide as the stretch,
+    // the fit of a large picture (a tenth), other reductions, 1:1 and an
+    // enlargement, the whole image and its inside without a 1-pixel border, from
+    // the destination's first pixel and its second.
+    for (int bits : {24, 30, 36, 42, 48}) {
+        for (int w : {1, 2, 3, 5, 8, 9, 15, 16, 17, 31, 33, 63, 97, 161}) {
+            const int h = 7;
+            DibHandle dib = Noise(w, h, bits);
+            std::vector<RenderStretch> stretches;
+            for (int dst : {(w + 9) / 10, w / 3, w / 2, w - 1, w, 2 * w + 1}) {
+                if (dst < 1)
+                    continue;
+                stretches.push_back({0, 0, w, h, dst, 3});
+                if (w > 2)
+                    stretches.push_back({1, 1, w - 2, h - 2, std::max(1, dst - 2), 5});
+            }
+            for (const RenderStretch& s : stretches) {
+                for (int first : {0, 1}) {
+                    const int width = s.dstWidth - first;
+                    if (width < 1)
+                        continue;
+                    std::vector<std::uint32_t> out(std::size_t(width) * std::size_t(s.dstHeight) + 4, 0x12345678u);
+                    ASSERT_TRUE(DibRenderRgb32(dib.get(), s, first, 0, width, s.dstHeight, out.data(),
+                                               std::size_t(width) * 4));
+                    for (int y = 0; y < s.dstHeight; ++y)
+                        for (int x = 0; x < width; ++x)
+                            ASSERT_EQ(out[std::size_t(y * width + x)], Expected(dib.get(), s, first + x, y))
+                                << bits << "-bit, width " << w << ", " << s.srcWidth << " onto " << s.dstWidth
+                                << ", pixel " << first + x << "," << y;
+                    for (std::size_t i = std::size_t(width) * std::size_t(s.dstHeight); i < out.size(); ++i)
+                        ASSERT_EQ(out[i], 0x12345678u) << bits << "-bit, width " << w << ": written past the part";
+                }
+            }
+        }
+    }
+}
+
 TEST(DibRender, RefusesRectanglesOutsideTheImageOrTheDestination)
 {
     DibHandle dib = Pattern24(4, 4);
