@@ -147,6 +147,23 @@ public:
         return m_band.data();
     }
 
+    // Gives back the file's bytes of the strips or tiles that hold rows
+    // [first, first + count), once those rows are converted.
+    void Release(const DecodeJob& job, std::uint32_t first, std::uint32_t count) const
+    {
+        const int planes = m_layout.planar == PLANARCONFIG_SEPARATE ? m_layout.samples : 1;
+        for (int plane = 0; plane < planes; ++plane) {
+            for (std::uint32_t row = first; row < first + count; row += m_bandRows) {
+                for (std::uint32_t x = 0; x < (m_tiled ? m_layout.width : 1); x += m_tiled ? m_tileWidth : 1) {
+                    const std::uint32_t strile = m_tiled ? TIFFComputeTile(m_tif, x, row, 0, tsample_t(plane))
+                                                         : TIFFComputeStrip(m_tif, row, tsample_t(plane));
+                    job.ReleaseInput(std::size_t(TIFFGetStrileOffset(m_tif, strile)),
+                                     std::size_t(TIFFGetStrileByteCount(m_tif, strile)));
+                }
+            }
+        }
+    }
+
 private:
     std::uint8_t* PlaneBuffer(std::size_t bytes)
     {
@@ -199,6 +216,43 @@ private:
     std::uint32_t m_bandRows = 0;
     std::vector<std::uint8_t> m_plane;
     std::vector<std::uint8_t> m_tile;
+};
+
+// Gives back the file's rows that one slice of the bands has converted straight
+// from the file, a megabyte at a time: rows lying one after the other in the file
+// go back together.
+class InPlaceTrail
+{
+public:
+    InPlaceTrail(const DecodeJob& job, std::size_t rowBytes) : m_job(job), m_rowBytes(rowBytes) {}
+    ~InPlaceTrail() { Flush(); }
+
+    void Converted(const std::uint8_t* row)
+    {
+        if (row != m_end) {
+            Flush();
+            m_start = row;
+        }
+        m_end = row + m_rowBytes;
+        if (std::size_t(m_end - m_start) >= (std::size_t(1) << 20)) {
+            Flush();
+            // The page the run ends in goes back with the next stretch.
+            m_start = m_end - reinterpret_cast<std::uintptr_t>(m_end) % 4096;
+        }
+    }
+
+private:
+    void Flush()
+    {
+        if (m_start)
+            m_job.ReleaseInput(m_start, m_end);
+        m_start = nullptr;
+    }
+
+    const DecodeJob& m_job;
+    const std::size_t m_rowBytes;
+    const std::uint8_t* m_start = nullptr;
+    const std::uint8_t* m_end = nullptr;
 };
 
 // A 16-bit sample in the machine's order, wherever it lies (rows read in place in
@@ -578,8 +632,11 @@ public:
         if (!inPlace.empty()) {
             ForEachBand(int(l.height), std::max(1, int((std::size_t(1) << 18) / std::max<std::size_t>(rowBytes, 1))),
                         [&](int first, int last) {
-                            for (int y = first; y < last; ++y)
+                            InPlaceTrail trail(job, rowBytes);
+                            for (int y = first; y < last; ++y) {
                                 TiffCodecConvertRow(l, inPlace[std::size_t(y)], DibRow(dib, y));
+                                trail.Converted(inPlace[std::size_t(y)]);
+                            }
                         });
         } else {
             PageFaulter faulter;
@@ -594,6 +651,7 @@ public:
                 }
                 for (std::uint32_t r = 0; r < count; ++r)
                     TiffCodecConvertRow(l, band + r * rowBytes, DibRow(dib, int(first + r)));
+                reader.Release(job, first, count);
                 first += count;
             }
         }
