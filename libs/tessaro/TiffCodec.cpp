@@ -68,6 +68,10 @@ struct Layout
     std::size_t RowBytes() const { return (std::size_t(width) * std::size_t(bits) * samples + 7) / 8; }
 };
 
+// Decoded strips larger than this are read a band of rows at a time.
+constexpr std::uint64_t kLargeStripBytes = std::uint64_t(4) << 20;
+constexpr std::size_t kScanlineBandBytes = std::size_t(1) << 20;
+
 // Reads the image in bands of rows, top to bottom, with the samples of a pixel
 // side by side whatever the file's strips, tiles and planes.
 class BandReader
@@ -90,6 +94,14 @@ public:
         m_inPlace = !m_tiled && compression == COMPRESSION_NONE &&
                     (layout.planar == PLANARCONFIG_CONTIG || layout.samples == 1) &&
                     (layout.bits == 8 || (layout.bits == 16 && !TIFFIsByteSwapped(tif)));
+        // A compressed strip of many megabytes (some programs store the whole
+        // picture as one) is decoded a band of rows at a time rather than whole.
+        const bool contiguous = layout.planar == PLANARCONFIG_CONTIG || layout.samples == 1;
+        m_scanlines = !m_tiled && !m_inPlace && contiguous &&
+                      std::uint64_t(layout.RowBytes()) * m_bandRows > kLargeStripBytes &&
+                      std::uint64_t(TIFFScanlineSize64(tif)) == layout.RowBytes();
+        m_readRows = m_scanlines ? std::uint32_t(std::max<std::size_t>(1, kScanlineBandBytes / layout.RowBytes()))
+                                 : m_bandRows;
     }
 
     std::uint32_t BandRows() const { return m_bandRows; }
@@ -122,8 +134,15 @@ public:
     // error.
     const std::uint8_t* Read(std::uint32_t first, std::uint32_t* count)
     {
-        *count = std::min(m_bandRows, m_layout.height - first);
+        *count = std::min(m_readRows, m_layout.height - first);
         const std::size_t rowBytes = m_layout.RowBytes();
+        if (m_scanlines) {
+            m_band.resize(rowBytes * *count);
+            for (std::uint32_t r = 0; r < *count; ++r)
+                if (TIFFReadScanline(m_tif, m_band.data() + r * rowBytes, first + r, 0) < 0)
+                    return nullptr;
+            return m_band.data();
+        }
         if (m_inPlace) {
             const tstrip_t strip = TIFFComputeStrip(m_tif, first, 0);
             const std::uint64_t offset = TIFFGetStrileOffset(m_tif, strip);
@@ -151,6 +170,10 @@ public:
     // [first, first + count), once those rows are converted.
     void Release(const DecodeJob& job, std::uint32_t first, std::uint32_t count) const
     {
+        if (m_scanlines) {
+            ReleaseDecoded(job, first + count);
+            return;
+        }
         const int planes = m_layout.planar == PLANARCONFIG_SEPARATE ? m_layout.samples : 1;
         for (int plane = 0; plane < planes; ++plane) {
             for (std::uint32_t row = first; row < first + count; row += m_bandRows) {
@@ -165,6 +188,27 @@ public:
     }
 
 private:
+    // Strips decoded a band at a time: those whose rows are all done go back whole;
+    // of the strip under way, the part well behind the rows done. The decoder reads
+    // a strip front to back, at a pace that follows the rows only roughly: a page
+    // it reads again is fetched from the file anew, so the slack costs only time.
+    void ReleaseDecoded(const DecodeJob& job, std::uint32_t rowsDone) const
+    {
+        const tstrip_t strip = TIFFComputeStrip(m_tif, rowsDone - 1, 0);
+        const std::uint32_t stripFirst = std::uint32_t(strip) * m_bandRows;
+        const std::uint32_t stripRows = std::min(m_bandRows, m_layout.height - stripFirst);
+        const std::uint64_t offset = TIFFGetStrileOffset(m_tif, strip);
+        const std::uint64_t bytes = TIFFGetStrileByteCount(m_tif, strip);
+        if (rowsDone - stripFirst >= stripRows) {
+            job.ReleaseInput(std::size_t(offset), std::size_t(bytes));
+            return;
+        }
+        const std::uint64_t passed = bytes * (rowsDone - stripFirst) / stripRows;
+        const std::uint64_t slack = (std::uint64_t(1) << 20) + bytes / 16;
+        if (passed > slack)
+            job.ReleaseInput(std::size_t(offset), std::size_t(passed - slack));
+    }
+
     std::uint8_t* PlaneBuffer(std::size_t bytes)
     {
         m_plane.resize(bytes);
@@ -211,6 +255,8 @@ private:
     Bytes m_file;
     bool m_tiled = false;
     bool m_inPlace = false;
+    bool m_scanlines = false;     // rows read one by one out of large strips
+    std::uint32_t m_readRows = 0; // rows a Read gives at most
     std::vector<std::uint8_t> m_band;
     std::uint32_t m_tileWidth = 0;
     std::uint32_t m_bandRows = 0;
