@@ -493,7 +493,11 @@ void ReadResolution(TIFF* tif, PackedDib* dib)
 }
 
 // Colour spaces the direct path does not know (CMYK, Lab, odd depths) through
-// libtiff's own RGBA rendering, 8 bits per channel.
+// libtiff's own RGBA rendering, 8 bits per channel, a band of whole strips or
+// tiles at a time into a raster of that band. libtiff turns a band bottom up when
+// the file's rows run top down, as it turns the whole picture, so each band lands
+// on its own rows of the image. A strip or tile that cannot be read fails the open,
+// as on the direct path.
 bool DecodeThroughRgba(TIFF* tif, const Layout& l, DecodeJob& job)
 {
     char message[1024] = {0};
@@ -501,28 +505,57 @@ bool DecodeThroughRgba(TIFF* tif, const Layout& l, DecodeJob& job)
         return job.Fail(l.bits > 16 ? UnsupportedDepthText() : QStringLiteral("unsupported TIFF image: %1").arg(QLatin1StringView(message)));
     if (!job.CheckImageSize(l.width, l.height, 32))
         return false;
+    std::uint32_t unit = 0;
+    if (TIFFIsTiled(tif))
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &unit);
+    else
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &unit);
+    unit = std::min(std::max<std::uint32_t>(unit, 1), l.height);
+    const std::size_t rasterRowBytes = std::size_t(l.width) * 4;
+    const std::uint32_t bandRows = std::uint32_t(std::min<std::uint64_t>(
+        l.height, std::uint64_t(unit) * std::max<std::size_t>(1, (std::size_t(1) << 20) / (rasterRowBytes * unit))));
     std::vector<std::uint32_t> raster;
     try {
-        raster.resize(std::size_t(l.width) * l.height);
+        raster.resize(std::size_t(l.width) * bandRows);
     } catch (...) {
         return job.Fail(NoMemoryText());
     }
-    if (!TIFFReadRGBAImageOriented(tif, l.width, l.height, raster.data(), ORIENTATION_BOTLEFT, 0))
+    TIFFRGBAImage rgba;
+    if (!TIFFRGBAImageBegin(&rgba, tif, 1, message))
         return job.Fail(TruncatedText());
+    rgba.req_orientation = ORIENTATION_BOTLEFT;
+    // libtiff turns rows over for these orientations when asked for bottom-left.
+    const bool turned = rgba.orientation == ORIENTATION_TOPLEFT || rgba.orientation == ORIENTATION_LEFTTOP ||
+                        rgba.orientation == ORIENTATION_TOPRIGHT || rgba.orientation == ORIENTATION_RIGHTTOP;
     PackedDib* dib = job.CreateImage(l.width, l.height, 24);
-    if (!dib)
+    if (!dib) {
+        TIFFRGBAImageEnd(&rgba);
         return false;
+    }
     job.image.reset(dib);
-    for (std::uint32_t row = 0; row < l.height; ++row) {
-        // Row 0 of a bottom-left raster is the picture's bottom row, as in the image.
-        std::uint8_t* out = DibBits(dib) + row * DibStride(dib);
-        const std::uint32_t* in = raster.data() + std::size_t(row) * l.width;
-        for (std::uint32_t x = 0; x < l.width; ++x, out += 3) {
-            out[0] = std::uint8_t(TIFFGetB(in[x]));
-            out[1] = std::uint8_t(TIFFGetG(in[x]));
-            out[2] = std::uint8_t(TIFFGetR(in[x]));
+    for (std::uint32_t first = 0; first < l.height; first += bandRows) {
+        const std::uint32_t count = std::min(bandRows, l.height - first);
+        rgba.row_offset = int(first);
+        rgba.col_offset = 0;
+        if (!TIFFRGBAImageGet(&rgba, raster.data(), l.width, count)) {
+            TIFFRGBAImageEnd(&rgba);
+            job.image.reset();
+            return job.Fail(TruncatedText());
+        }
+        // Raster row 0 is the band's bottom row when turned, its top row otherwise;
+        // the image's rows run bottom up.
+        const std::uint32_t imageRow = turned ? l.height - first - count : first;
+        for (std::uint32_t r = 0; r < count; ++r) {
+            std::uint8_t* out = DibBits(dib) + std::size_t(imageRow + r) * DibStride(dib);
+            const std::uint32_t* in = raster.data() + std::size_t(r) * l.width;
+            for (std::uint32_t x = 0; x < l.width; ++x, out += 3) {
+                out[0] = std::uint8_t(TIFFGetB(in[x]));
+                out[1] = std::uint8_t(TIFFGetG(in[x]));
+                out[2] = std::uint8_t(TIFFGetR(in[x]));
+            }
         }
     }
+    TIFFRGBAImageEnd(&rgba);
     return true;
 }
 
