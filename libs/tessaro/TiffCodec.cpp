@@ -68,6 +68,36 @@ struct Layout
     std::size_t RowBytes() const { return (std::size_t(width) * std::size_t(bits) * samples + 7) / 8; }
 };
 
+// Gives back the file's bytes of the strips or tiles, of every plane, that hold
+// rows [first, first + count) once those rows are done with; the rows start a
+// strip or a row of tiles.
+void ReleaseStriles(TIFF* tif, const Layout& layout, const DecodeJob& job, std::uint32_t first, std::uint32_t count)
+{
+    if (!job.inputMapped)
+        return;
+    const bool tiled = TIFFIsTiled(tif);
+    std::uint32_t unit = 0, tileWidth = 1;
+    if (tiled) {
+        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &unit);
+    } else {
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &unit);
+    }
+    unit = std::max<std::uint32_t>(unit, 1);
+    tileWidth = std::max<std::uint32_t>(tileWidth, 1);
+    const int planes = layout.planar == PLANARCONFIG_SEPARATE ? layout.samples : 1;
+    for (int plane = 0; plane < planes; ++plane) {
+        for (std::uint64_t row = first; row < std::uint64_t(first) + count; row += unit) {
+            for (std::uint32_t x = 0; x < (tiled ? layout.width : 1); x += tileWidth) {
+                const std::uint32_t strile = tiled ? TIFFComputeTile(tif, x, std::uint32_t(row), 0, tsample_t(plane))
+                                                   : TIFFComputeStrip(tif, std::uint32_t(row), tsample_t(plane));
+                job.ReleaseInput(std::size_t(TIFFGetStrileOffset(tif, strile)),
+                                 std::size_t(TIFFGetStrileByteCount(tif, strile)));
+            }
+        }
+    }
+}
+
 // Decoded strips larger than this are read a band of rows at a time.
 constexpr std::uint64_t kLargeStripBytes = std::uint64_t(4) << 20;
 constexpr std::size_t kScanlineBandBytes = std::size_t(1) << 20;
@@ -174,17 +204,7 @@ public:
             ReleaseDecoded(job, first + count);
             return;
         }
-        const int planes = m_layout.planar == PLANARCONFIG_SEPARATE ? m_layout.samples : 1;
-        for (int plane = 0; plane < planes; ++plane) {
-            for (std::uint32_t row = first; row < first + count; row += m_bandRows) {
-                for (std::uint32_t x = 0; x < (m_tiled ? m_layout.width : 1); x += m_tiled ? m_tileWidth : 1) {
-                    const std::uint32_t strile = m_tiled ? TIFFComputeTile(m_tif, x, row, 0, tsample_t(plane))
-                                                         : TIFFComputeStrip(m_tif, row, tsample_t(plane));
-                    job.ReleaseInput(std::size_t(TIFFGetStrileOffset(m_tif, strile)),
-                                     std::size_t(TIFFGetStrileByteCount(m_tif, strile)));
-                }
-            }
-        }
+        ReleaseStriles(m_tif, m_layout, job, first, count);
     }
 
 private:
@@ -542,6 +562,7 @@ bool DecodeThroughRgba(TIFF* tif, const Layout& l, DecodeJob& job)
             job.image.reset();
             return job.Fail(TruncatedText());
         }
+        ReleaseStriles(tif, l, job, first, count);
         // Raster row 0 is the band's bottom row when turned, its top row otherwise;
         // the image's rows run bottom up.
         const std::uint32_t imageRow = turned ? l.height - first - count : first;
