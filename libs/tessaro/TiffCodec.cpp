@@ -201,7 +201,7 @@ public:
     void Release(const DecodeJob& job, std::uint32_t first, std::uint32_t count) const
     {
         if (m_scanlines) {
-            ReleaseDecoded(job, first + count);
+            ReleaseDecoded(job, first, first + count);
             return;
         }
         ReleaseStriles(m_tif, m_layout, job, first, count);
@@ -212,9 +212,11 @@ private:
     // of the strip under way, the part well behind the rows done. The decoder reads
     // a strip front to back, at a pace that follows the rows only roughly: a page
     // it reads again is fetched from the file anew, so the slack costs only time.
-    void ReleaseDecoded(const DecodeJob& job, std::uint32_t rowsDone) const
+    void ReleaseDecoded(const DecodeJob& job, std::uint32_t first, std::uint32_t rowsDone) const
     {
         const tstrip_t strip = TIFFComputeStrip(m_tif, rowsDone - 1, 0);
+        for (tstrip_t done = TIFFComputeStrip(m_tif, first, 0); done < strip; ++done)
+            job.ReleaseInput(std::size_t(TIFFGetStrileOffset(m_tif, done)), std::size_t(TIFFGetStrileByteCount(m_tif, done)));
         const std::uint32_t stripFirst = std::uint32_t(strip) * m_bandRows;
         const std::uint32_t stripRows = std::min(m_bandRows, m_layout.height - stripFirst);
         const std::uint64_t offset = TIFFGetStrileOffset(m_tif, strip);
