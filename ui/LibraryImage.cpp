@@ -20,7 +20,15 @@ PackedDib* AdoptLibraryImage(PackedDib* library)
         const std::uint32_t full = bits == 1 || bits == 4 || bits == 8 ? 1u << bits : 0;
         const std::uint32_t given = std::min(DibColorTableSize(library), full);
         const std::size_t pixels = DibStride(library) * std::size_t(library->biHeight);
-        own = DibAllocate(library->biSize + full * sizeof(RGBQUAD) + pixels);
+        const std::size_t size = library->biSize + full * sizeof(RGBQUAD) + pixels;
+        // A block already in that form, as the library's own readers make them, is
+        // kept as it is: a copy would hold the picture twice while it is made.
+        if (DibColorTableSize(library) == full && DibPixelOffset(library) == library->biSize + full * sizeof(RGBQUAD) &&
+            block == size) {
+            library->biClrUsed = full;
+            return library;
+        }
+        own = DibAllocate(size);
         if (own) {
             auto* out = reinterpret_cast<std::uint8_t*>(own);
             std::memcpy(out, library, library->biSize);

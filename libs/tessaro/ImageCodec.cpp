@@ -1,7 +1,9 @@
 #include "libs/tessaro/ImageCodec.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -58,6 +60,48 @@ void DecodeJob::SetMeasurements(const std::uint8_t* data, std::size_t size)
         return;
     measurements.assign(data, data + size);
     hasMeasurements = true;
+}
+
+namespace {
+
+std::uintptr_t PageSize()
+{
+    static const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    return page;
+}
+
+} // namespace
+
+void DecodeJob::ReleaseInput(std::size_t offset, std::size_t size) const
+{
+    if (!inputMapped || offset >= input.size())
+        return;
+    size = std::min(size, input.size() - offset);
+    // Only pages wholly inside the range: the ones at its edges may hold bytes
+    // still to be read.
+    const std::uintptr_t page = PageSize();
+    const auto begin = reinterpret_cast<std::uintptr_t>(input.data() + offset);
+    const std::uintptr_t first = (begin + page - 1) / page * page;
+    const std::uintptr_t last = (begin + size) / page * page;
+    if (first < last)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+}
+
+void DecodeJob::ReleaseInput(const std::uint8_t* begin, const std::uint8_t* end) const
+{
+    if (begin >= input.data() && end > begin && end <= input.data() + input.size())
+        ReleaseInput(std::size_t(begin - input.data()), std::size_t(end - begin));
+}
+
+void InputTrail::Passed(std::size_t offset)
+{
+    constexpr std::size_t kStep = std::size_t(1) << 20;
+    if (offset < m_released + kStep)
+        return;
+    m_job.ReleaseInput(m_released, offset - m_released);
+    // The page the offset falls in is given back with the next stretch.
+    const auto at = reinterpret_cast<std::uintptr_t>(m_job.input.data() + offset);
+    m_released = offset - std::size_t(at % PageSize());
 }
 
 namespace {

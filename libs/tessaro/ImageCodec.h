@@ -83,6 +83,9 @@ struct DecodeJob
     bool wantMeasurements = false;   // return an embedded measurement block
     bool imageOnly = false;          // the open flag: skip metadata
     QString extension;               // of the file's name, lower case; empty from memory
+    // The input is a read-only mapping of the file: pages given back by
+    // ReleaseInput are read from the file again if touched once more.
+    bool inputMapped = false;
     ImageFileInfo* info = nullptr;   // metadata goes here (never null)
     int reduceBoxWidth = 0;          // a reader that can may decode reduced to cover this box
     int reduceBoxHeight = 0;
@@ -103,6 +106,26 @@ struct DecodeJob
     // the error set when it cannot be had.
     PackedDib* CreateImage(std::int64_t width, std::int64_t height, int bitCount);
     void SetMeasurements(const std::uint8_t* data, std::size_t size);
+    // Gives the whole pages inside input bytes [offset, offset + size) back to the
+    // system when the input is a file's mapping, so that a large file read once
+    // does not stay resident beside the picture made from it; does nothing for
+    // input in memory (the caller's bytes).
+    void ReleaseInput(std::size_t offset, std::size_t size) const;
+    void ReleaseInput(const std::uint8_t* begin, const std::uint8_t* end) const;
+};
+
+// The input behind a reader that goes through it front to back, given back a
+// megabyte at a time.
+class InputTrail
+{
+public:
+    explicit InputTrail(const DecodeJob& job) : m_job(job) {}
+    // Everything before `offset` has been read.
+    void Passed(std::size_t offset);
+
+private:
+    const DecodeJob& m_job;
+    std::size_t m_released = 0;
 };
 
 struct EncodeJob

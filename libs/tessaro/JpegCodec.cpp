@@ -250,11 +250,21 @@ struct RawPlanes
     }
 };
 
+// How far the decoder has read into the file: its end once the source ran dry and
+// the library went on with a made-up end marker of its own.
+std::size_t ReadUpTo(const jpeg_decompress_struct& cinfo, Bytes input)
+{
+    const auto at = reinterpret_cast<std::uintptr_t>(cinfo.src->next_input_byte);
+    const auto begin = reinterpret_cast<std::uintptr_t>(input.data());
+    return at >= begin && at - begin <= input.size() ? std::size_t(at - begin) : input.size();
+}
+
 // Reads every iMCU row into the plane rings, telling the converter after each
 // which output rows have all they need, and waiting before reusing a ring slot
 // until the rows that read it are converted. The caller has started the
 // decompressor with raw_data_out set.
-void ReadPlanes(j_decompress_ptr cinfo, RawPlanes& planes, YccBandConverter& converter)
+void ReadPlanes(j_decompress_ptr cinfo, RawPlanes& planes, YccBandConverter& converter, const DecodeJob& job,
+                InputTrail& trail)
 {
     JSAMPROW rows[3][2 * DCTSIZE];
     JSAMPARRAY arrays[3] = {rows[0], rows[1], rows[2]};
@@ -276,6 +286,7 @@ void ReadPlanes(j_decompress_ptr cinfo, RawPlanes& planes, YccBandConverter& con
         }
         if (jpeg_read_raw_data(cinfo, arrays, JDIMENSION(linesPerCall)) == 0)
             break;
+        trail.Passed(ReadUpTo(*cinfo, job.input));
         // With half-height chroma the last row made waits for the next chroma row.
         const int made = (imcu + 1) * linesPerCall;
         converter.RowsReady(made >= height ? height : half ? made - 1 : made);
@@ -505,8 +516,9 @@ bool DecodeStrip(const ByteBuffer& strip, const StripJob& job, PackedDib* dib, S
     return whole;
 }
 
-bool DecodeRestartStrips(const jpeg_decompress_struct& cinfo, Bytes file, PackedDib* dib)
+bool DecodeRestartStrips(const jpeg_decompress_struct& cinfo, const DecodeJob& decode, PackedDib* dib)
 {
+    const Bytes file = decode.input;
     const int threads = BandThreads();
     if (threads < 2 || std::uint64_t(cinfo.image_width) * cinfo.image_height < kThreadedPixels)
         return false;
@@ -531,8 +543,13 @@ bool DecodeRestartStrips(const jpeg_decompress_struct& cinfo, Bytes file, Packed
     ForEachBand(strips, 1, [&](int first, int last) {
         for (int k = first; k < last; ++k) {
             try {
-                const ByteBuffer strip = StripFile(file, layout, jobs[std::size_t(k)], cinfo.restart_interval);
-                done[std::size_t(k)] = DecodeStrip(strip, jobs[std::size_t(k)], dib, edges[std::size_t(k)]) ? 1 : 0;
+                const StripJob& job = jobs[std::size_t(k)];
+                const ByteBuffer strip = StripFile(file, layout, job, cinfo.restart_interval);
+                // The strip holds its share of the file now.
+                decode.ReleaseInput(layout.segmentStart[std::size_t(job.firstSegment)],
+                                    layout.segmentEnd[std::size_t(job.firstSegment + job.segments - 1)] -
+                                        layout.segmentStart[std::size_t(job.firstSegment)]);
+                done[std::size_t(k)] = DecodeStrip(strip, job, dib, edges[std::size_t(k)]) ? 1 : 0;
             } catch (const std::bad_alloc&) {
             }
         }
@@ -606,6 +623,7 @@ public:
         ErrorManager err;
         jpeg_progress_mgr progress{};
         PageFaulter faulter;
+        InputTrail trail(job);
         PackedDib* volatile dib = nullptr;
 
         cinfo.err = &err.pub;
@@ -668,7 +686,7 @@ public:
         // Colour in the common layouts is read as planes and converted by two
         // workers following the decoder. Their memory and threads come first: while
         // the page faulter runs, every new mapping waits for it.
-        const bool inStrips = PlanesWanted(cinfo) && DecodeRestartStrips(cinfo, job.input, dib);
+        const bool inStrips = PlanesWanted(cinfo) && DecodeRestartStrips(cinfo, job, dib);
         const bool usePlanes = !inStrips && PlanesWanted(cinfo) && planes.Allocate(cinfo);
         if (usePlanes) {
             const YccPlanes ycc = planes.Describe(cinfo);
@@ -684,7 +702,7 @@ public:
             cinfo.raw_data_out = usePlanes ? TRUE : FALSE;
             jpeg_start_decompress(&cinfo);
             if (usePlanes) {
-                ReadPlanes(&cinfo, planes, converter);
+                ReadPlanes(&cinfo, planes, converter, job, trail);
                 converter.Finish();
             } else {
                 while (cinfo.output_scanline < cinfo.output_height) {
@@ -693,6 +711,7 @@ public:
                     jpeg_read_scanlines(&cinfo, &row, 1);
                     if (cmyk)
                         CmykRowToBgr(cmykRow.data(), DibRow(dib, y), int(cinfo.output_width), cinfo.saw_Adobe_marker);
+                    trail.Passed(ReadUpTo(cinfo, job.input));
                 }
             }
             jpeg_finish_decompress(&cinfo);

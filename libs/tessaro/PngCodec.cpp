@@ -41,19 +41,56 @@ void OnError(png_structp png, png_const_charp message)
 
 void OnWarning(png_structp, png_const_charp) {}
 
-struct MemoryReader
+// The file's bytes as libpng reads them, front to back, given back to the system
+// behind the reading. libpng allocates a chunk's claimed length before reading
+// it, so a damaged length must never reach it: for libpng the file ends at its
+// first chunk that claims more bytes than are left (a file cut short simply ends
+// there). Each chunk's header is checked once the reading reaches it, so that
+// the file is gone through once.
+class MemoryReader
 {
-    Bytes input;
-    std::size_t position;
+public:
+    explicit MemoryReader(const DecodeJob& job) : m_input(job.input), m_end(job.input.size()), m_trail(job) {}
+
+    // The next `length` bytes into out; false (and nothing read) past the end.
+    bool Read(png_bytep out, std::size_t length)
+    {
+        if (length > m_input.size() - m_position)
+            return false;
+        CheckChunksBefore(m_position + length);
+        if (length > m_end - m_position)
+            return false;
+        std::memcpy(out, m_input.data() + m_position, length);
+        m_position += length;
+        m_trail.Passed(m_position);
+        return true;
+    }
+
+private:
+    void CheckChunksBefore(std::size_t offset)
+    {
+        while (!m_endFound && m_nextChunk < offset) {
+            if (m_input.size() - m_nextChunk < 12 || Be32(&m_input[m_nextChunk]) > m_input.size() - m_nextChunk - 12) {
+                m_end = m_nextChunk;
+                m_endFound = true;
+                return;
+            }
+            m_nextChunk += 12 + std::size_t(Be32(&m_input[m_nextChunk]));
+        }
+    }
+
+    Bytes m_input;
+    std::size_t m_position = 0;
+    std::size_t m_nextChunk = 8;  // where the next chunk not yet checked starts
+    std::size_t m_end;
+    bool m_endFound = false;
+    InputTrail m_trail;
 };
 
 void ReadData(png_structp png, png_bytep out, png_size_t length)
 {
-    auto* r = static_cast<MemoryReader*>(png_get_io_ptr(png));
-    if (length > r->input.size() - r->position)
+    if (!static_cast<MemoryReader*>(png_get_io_ptr(png))->Read(out, length))
         png_error(png, "truncated");
-    std::memcpy(out, r->input.data() + r->position, length);
-    r->position += length;
 }
 
 void WriteData(png_structp png, png_bytep data, png_size_t length)
@@ -83,21 +120,6 @@ void TakeChunks(png_structp png, png_infop info, DecodeJob& job, FileMetadata* m
     png_bytep exif = nullptr;
     if (!job.imageOnly && png_get_eXIf_1(png, info, &exifSize, &exif) && exif && exifSize)
         *haveMeta = ReadExifBlock(Bytes(exif, exifSize), meta) || *haveMeta;
-}
-
-// The file up to its first chunk that claims more bytes than are left. libpng
-// allocates a chunk's claimed length before reading it, so a damaged length must
-// never reach it; a file cut short simply ends there.
-Bytes WholeChunks(Bytes input)
-{
-    std::size_t at = 8;
-    while (input.size() - at >= 12) {
-        const std::uint64_t length = Be32(&input[at]);
-        if (length > input.size() - at - 12)
-            break;
-        at += 12 + std::size_t(length);
-    }
-    return input.first(std::min(at, input.size()));
 }
 
 // 16-bit grey samples at the start of each row spread to B = G = R, last pixel first
@@ -188,7 +210,7 @@ public:
         if (!Recognizes(job.input))
             return job.Fail(job.input.size() < 8 ? TruncatedText() : QStringLiteral("not a PNG file"));
         PngState state{};
-        MemoryReader reader{WholeChunks(job.input), 0};
+        MemoryReader reader(job);
         FileMetadata meta;
         bool haveMeta = false;
         std::vector<png_bytep> rows;

@@ -31,7 +31,9 @@ void ResetOpenRecord(ImageFileInfo* info, bool* wantMeasurements, bool* imageOnl
     info->reduceBoxHeight = boxHeight;
 }
 
-PackedDib* OpenBytes(Bytes bytes, const QString& extension, ImageFileInfo* info)
+// `mapped`: the bytes are the file's read-only mapping, which the readers may give
+// back page by page as they go.
+PackedDib* OpenBytes(Bytes bytes, const QString& extension, ImageFileInfo* info, bool mapped = false)
 {
     ImageFileInfo scratch;
     if (!info) {
@@ -41,6 +43,7 @@ PackedDib* OpenBytes(Bytes bytes, const QString& extension, ImageFileInfo* info)
     DecodeJob job;
     ResetOpenRecord(info, &job.wantMeasurements, &job.imageOnly);
     job.input = bytes;
+    job.inputMapped = mapped;
     job.extension = extension;
     job.info = info;
     job.reduceBoxWidth = info->reduceBoxWidth;
@@ -106,9 +109,10 @@ PackedDib* Tessaro_Open(const QString& path, ImageFileInfo* info)
     const qint64 size = file.size();
     if (size <= 0)
         return OpenBytes({}, LowerExtension(path), info);
-    // Mapped, so that a large file is not copied before decoding.
+    // Mapped, so that a large file is not copied before decoding, and read through
+    // once: the readers give back what they have read as they go.
     if (uchar* mapped = file.map(0, size))
-        return OpenBytes(Bytes(mapped, std::size_t(size)), LowerExtension(path), info);
+        return OpenBytes(Bytes(mapped, std::size_t(size)), LowerExtension(path), info, true);
     const QByteArray data = file.readAll();
     return OpenBytes(Bytes(reinterpret_cast<const std::uint8_t*>(data.constData()), std::size_t(data.size())),
                      LowerExtension(path), info);

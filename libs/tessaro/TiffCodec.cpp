@@ -68,6 +68,40 @@ struct Layout
     std::size_t RowBytes() const { return (std::size_t(width) * std::size_t(bits) * samples + 7) / 8; }
 };
 
+// Gives back the file's bytes of the strips or tiles, of every plane, that hold
+// rows [first, first + count) once those rows are done with; the rows start a
+// strip or a row of tiles.
+void ReleaseStriles(TIFF* tif, const Layout& layout, const DecodeJob& job, std::uint32_t first, std::uint32_t count)
+{
+    if (!job.inputMapped)
+        return;
+    const bool tiled = TIFFIsTiled(tif);
+    std::uint32_t unit = 0, tileWidth = 1;
+    if (tiled) {
+        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &unit);
+    } else {
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &unit);
+    }
+    unit = std::max<std::uint32_t>(unit, 1);
+    tileWidth = std::max<std::uint32_t>(tileWidth, 1);
+    const int planes = layout.planar == PLANARCONFIG_SEPARATE ? layout.samples : 1;
+    for (int plane = 0; plane < planes; ++plane) {
+        for (std::uint64_t row = first; row < std::uint64_t(first) + count; row += unit) {
+            for (std::uint32_t x = 0; x < (tiled ? layout.width : 1); x += tileWidth) {
+                const std::uint32_t strile = tiled ? TIFFComputeTile(tif, x, std::uint32_t(row), 0, tsample_t(plane))
+                                                   : TIFFComputeStrip(tif, std::uint32_t(row), tsample_t(plane));
+                job.ReleaseInput(std::size_t(TIFFGetStrileOffset(tif, strile)),
+                                 std::size_t(TIFFGetStrileByteCount(tif, strile)));
+            }
+        }
+    }
+}
+
+// Decoded strips larger than this are read a band of rows at a time.
+constexpr std::uint64_t kLargeStripBytes = std::uint64_t(4) << 20;
+constexpr std::size_t kScanlineBandBytes = std::size_t(1) << 20;
+
 // Reads the image in bands of rows, top to bottom, with the samples of a pixel
 // side by side whatever the file's strips, tiles and planes.
 class BandReader
@@ -90,6 +124,14 @@ public:
         m_inPlace = !m_tiled && compression == COMPRESSION_NONE &&
                     (layout.planar == PLANARCONFIG_CONTIG || layout.samples == 1) &&
                     (layout.bits == 8 || (layout.bits == 16 && !TIFFIsByteSwapped(tif)));
+        // A compressed strip of many megabytes (some programs store the whole
+        // picture as one) is decoded a band of rows at a time rather than whole.
+        const bool contiguous = layout.planar == PLANARCONFIG_CONTIG || layout.samples == 1;
+        m_scanlines = !m_tiled && !m_inPlace && contiguous &&
+                      std::uint64_t(layout.RowBytes()) * m_bandRows > kLargeStripBytes &&
+                      std::uint64_t(TIFFScanlineSize64(tif)) == layout.RowBytes();
+        m_readRows = m_scanlines ? std::uint32_t(std::max<std::size_t>(1, kScanlineBandBytes / layout.RowBytes()))
+                                 : m_bandRows;
     }
 
     std::uint32_t BandRows() const { return m_bandRows; }
@@ -122,8 +164,15 @@ public:
     // error.
     const std::uint8_t* Read(std::uint32_t first, std::uint32_t* count)
     {
-        *count = std::min(m_bandRows, m_layout.height - first);
+        *count = std::min(m_readRows, m_layout.height - first);
         const std::size_t rowBytes = m_layout.RowBytes();
+        if (m_scanlines) {
+            m_band.resize(rowBytes * *count);
+            for (std::uint32_t r = 0; r < *count; ++r)
+                if (TIFFReadScanline(m_tif, m_band.data() + r * rowBytes, first + r, 0) < 0)
+                    return nullptr;
+            return m_band.data();
+        }
         if (m_inPlace) {
             const tstrip_t strip = TIFFComputeStrip(m_tif, first, 0);
             const std::uint64_t offset = TIFFGetStrileOffset(m_tif, strip);
@@ -147,7 +196,41 @@ public:
         return m_band.data();
     }
 
+    // Gives back the file's bytes of the strips or tiles that hold rows
+    // [first, first + count), once those rows are converted.
+    void Release(const DecodeJob& job, std::uint32_t first, std::uint32_t count) const
+    {
+        if (m_scanlines) {
+            ReleaseDecoded(job, first, first + count);
+            return;
+        }
+        ReleaseStriles(m_tif, m_layout, job, first, count);
+    }
+
 private:
+    // Strips decoded a band at a time: those whose rows are all done go back whole;
+    // of the strip under way, the part well behind the rows done. The decoder reads
+    // a strip front to back, at a pace that follows the rows only roughly: a page
+    // it reads again is fetched from the file anew, so the slack costs only time.
+    void ReleaseDecoded(const DecodeJob& job, std::uint32_t first, std::uint32_t rowsDone) const
+    {
+        const tstrip_t strip = TIFFComputeStrip(m_tif, rowsDone - 1, 0);
+        for (tstrip_t done = TIFFComputeStrip(m_tif, first, 0); done < strip; ++done)
+            job.ReleaseInput(std::size_t(TIFFGetStrileOffset(m_tif, done)), std::size_t(TIFFGetStrileByteCount(m_tif, done)));
+        const std::uint32_t stripFirst = std::uint32_t(strip) * m_bandRows;
+        const std::uint32_t stripRows = std::min(m_bandRows, m_layout.height - stripFirst);
+        const std::uint64_t offset = TIFFGetStrileOffset(m_tif, strip);
+        const std::uint64_t bytes = TIFFGetStrileByteCount(m_tif, strip);
+        if (rowsDone - stripFirst >= stripRows) {
+            job.ReleaseInput(std::size_t(offset), std::size_t(bytes));
+            return;
+        }
+        const std::uint64_t passed = bytes * (rowsDone - stripFirst) / stripRows;
+        const std::uint64_t slack = (std::uint64_t(1) << 20) + bytes / 16;
+        if (passed > slack)
+            job.ReleaseInput(std::size_t(offset), std::size_t(passed - slack));
+    }
+
     std::uint8_t* PlaneBuffer(std::size_t bytes)
     {
         m_plane.resize(bytes);
@@ -194,11 +277,50 @@ private:
     Bytes m_file;
     bool m_tiled = false;
     bool m_inPlace = false;
+    bool m_scanlines = false;     // rows read one by one out of large strips
+    std::uint32_t m_readRows = 0; // rows a Read gives at most
     std::vector<std::uint8_t> m_band;
     std::uint32_t m_tileWidth = 0;
     std::uint32_t m_bandRows = 0;
     std::vector<std::uint8_t> m_plane;
     std::vector<std::uint8_t> m_tile;
+};
+
+// Gives back the file's rows that one slice of the bands has converted straight
+// from the file, a megabyte at a time: rows lying one after the other in the file
+// go back together.
+class InPlaceTrail
+{
+public:
+    InPlaceTrail(const DecodeJob& job, std::size_t rowBytes) : m_job(job), m_rowBytes(rowBytes) {}
+    ~InPlaceTrail() { Flush(); }
+
+    void Converted(const std::uint8_t* row)
+    {
+        if (row != m_end) {
+            Flush();
+            m_start = row;
+        }
+        m_end = row + m_rowBytes;
+        if (std::size_t(m_end - m_start) >= (std::size_t(1) << 20)) {
+            Flush();
+            // The page the run ends in goes back with the next stretch.
+            m_start = m_end - reinterpret_cast<std::uintptr_t>(m_end) % 4096;
+        }
+    }
+
+private:
+    void Flush()
+    {
+        if (m_start)
+            m_job.ReleaseInput(m_start, m_end);
+        m_start = nullptr;
+    }
+
+    const DecodeJob& m_job;
+    const std::size_t m_rowBytes;
+    const std::uint8_t* m_start = nullptr;
+    const std::uint8_t* m_end = nullptr;
 };
 
 // A 16-bit sample in the machine's order, wherever it lies (rows read in place in
@@ -393,7 +515,11 @@ void ReadResolution(TIFF* tif, PackedDib* dib)
 }
 
 // Colour spaces the direct path does not know (CMYK, Lab, odd depths) through
-// libtiff's own RGBA rendering, 8 bits per channel.
+// libtiff's own RGBA rendering, 8 bits per channel, a band of whole strips or
+// tiles at a time into a raster of that band. libtiff turns a band bottom up when
+// the file's rows run top down, as it turns the whole picture, so each band lands
+// on its own rows of the image. A strip or tile that cannot be read fails the open,
+// as on the direct path.
 bool DecodeThroughRgba(TIFF* tif, const Layout& l, DecodeJob& job)
 {
     char message[1024] = {0};
@@ -401,28 +527,58 @@ bool DecodeThroughRgba(TIFF* tif, const Layout& l, DecodeJob& job)
         return job.Fail(l.bits > 16 ? UnsupportedDepthText() : QStringLiteral("unsupported TIFF image: %1").arg(QLatin1StringView(message)));
     if (!job.CheckImageSize(l.width, l.height, 32))
         return false;
+    std::uint32_t unit = 0;
+    if (TIFFIsTiled(tif))
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &unit);
+    else
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &unit);
+    unit = std::min(std::max<std::uint32_t>(unit, 1), l.height);
+    const std::size_t rasterRowBytes = std::size_t(l.width) * 4;
+    const std::uint32_t bandRows = std::uint32_t(std::min<std::uint64_t>(
+        l.height, std::uint64_t(unit) * std::max<std::size_t>(1, (std::size_t(1) << 20) / (rasterRowBytes * unit))));
     std::vector<std::uint32_t> raster;
     try {
-        raster.resize(std::size_t(l.width) * l.height);
+        raster.resize(std::size_t(l.width) * bandRows);
     } catch (...) {
         return job.Fail(NoMemoryText());
     }
-    if (!TIFFReadRGBAImageOriented(tif, l.width, l.height, raster.data(), ORIENTATION_BOTLEFT, 0))
+    TIFFRGBAImage rgba;
+    if (!TIFFRGBAImageBegin(&rgba, tif, 1, message))
         return job.Fail(TruncatedText());
+    rgba.req_orientation = ORIENTATION_BOTLEFT;
+    // libtiff turns rows over for these orientations when asked for bottom-left.
+    const bool turned = rgba.orientation == ORIENTATION_TOPLEFT || rgba.orientation == ORIENTATION_LEFTTOP ||
+                        rgba.orientation == ORIENTATION_TOPRIGHT || rgba.orientation == ORIENTATION_RIGHTTOP;
     PackedDib* dib = job.CreateImage(l.width, l.height, 24);
-    if (!dib)
+    if (!dib) {
+        TIFFRGBAImageEnd(&rgba);
         return false;
+    }
     job.image.reset(dib);
-    for (std::uint32_t row = 0; row < l.height; ++row) {
-        // Row 0 of a bottom-left raster is the picture's bottom row, as in the image.
-        std::uint8_t* out = DibBits(dib) + row * DibStride(dib);
-        const std::uint32_t* in = raster.data() + std::size_t(row) * l.width;
-        for (std::uint32_t x = 0; x < l.width; ++x, out += 3) {
-            out[0] = std::uint8_t(TIFFGetB(in[x]));
-            out[1] = std::uint8_t(TIFFGetG(in[x]));
-            out[2] = std::uint8_t(TIFFGetR(in[x]));
+    for (std::uint32_t first = 0; first < l.height; first += bandRows) {
+        const std::uint32_t count = std::min(bandRows, l.height - first);
+        rgba.row_offset = int(first);
+        rgba.col_offset = 0;
+        if (!TIFFRGBAImageGet(&rgba, raster.data(), l.width, count)) {
+            TIFFRGBAImageEnd(&rgba);
+            job.image.reset();
+            return job.Fail(TruncatedText());
+        }
+        ReleaseStriles(tif, l, job, first, count);
+        // Raster row 0 is the band's bottom row when turned, its top row otherwise;
+        // the image's rows run bottom up.
+        const std::uint32_t imageRow = turned ? l.height - first - count : first;
+        for (std::uint32_t r = 0; r < count; ++r) {
+            std::uint8_t* out = DibBits(dib) + std::size_t(imageRow + r) * DibStride(dib);
+            const std::uint32_t* in = raster.data() + std::size_t(r) * l.width;
+            for (std::uint32_t x = 0; x < l.width; ++x, out += 3) {
+                out[0] = std::uint8_t(TIFFGetB(in[x]));
+                out[1] = std::uint8_t(TIFFGetG(in[x]));
+                out[2] = std::uint8_t(TIFFGetR(in[x]));
+            }
         }
     }
+    TIFFRGBAImageEnd(&rgba);
     return true;
 }
 
@@ -578,8 +734,11 @@ public:
         if (!inPlace.empty()) {
             ForEachBand(int(l.height), std::max(1, int((std::size_t(1) << 18) / std::max<std::size_t>(rowBytes, 1))),
                         [&](int first, int last) {
-                            for (int y = first; y < last; ++y)
+                            InPlaceTrail trail(job, rowBytes);
+                            for (int y = first; y < last; ++y) {
                                 TiffCodecConvertRow(l, inPlace[std::size_t(y)], DibRow(dib, y));
+                                trail.Converted(inPlace[std::size_t(y)]);
+                            }
                         });
         } else {
             PageFaulter faulter;
@@ -594,6 +753,7 @@ public:
                 }
                 for (std::uint32_t r = 0; r < count; ++r)
                     TiffCodecConvertRow(l, band + r * rowBytes, DibRow(dib, int(first + r)));
+                reader.Release(job, first, count);
                 first += count;
             }
         }

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -59,6 +60,31 @@ TEST(AdoptLibraryImage, HighDepthRowsAreCopiedWhole)
     ASSERT_TRUE(own);
     EXPECT_EQ(DibBlockSize(own.get()), 40u + 20 * 2);
     EXPECT_EQ(DibBits(own.get())[39], 0x5A);
+}
+
+// The library's readers make their pictures in the program's form already: such a
+// block is taken over as it is, not copied (a large picture would be held twice
+// while copied), and ends exactly as a copy would.
+TEST(AdoptLibraryImage, ABlockInTheProgramsFormIsTakenOverNotCopied)
+{
+    struct Row { int bits; std::uint32_t clrUsed; };
+    const Row rows[] = {{1, 2}, {4, 0}, {8, 256}, {8, 0}, {24, 0}, {36, 0}, {48, 0}};
+    for (const Row& r : rows) {
+        PackedDib* library = DibCreate(7, 3, r.bits);
+        library->biClrUsed = r.clrUsed;
+        const std::size_t size = DibBlockSize(library);
+        auto* bytes = reinterpret_cast<std::uint8_t*>(library);
+        for (std::size_t i = 40; i < size; ++i)
+            bytes[i] = std::uint8_t(i * 7);
+        std::vector<std::uint8_t> before(bytes, bytes + size);
+        const std::uint32_t full = r.bits <= 8 ? 1u << r.bits : 0;
+        std::memcpy(before.data() + offsetof(BITMAPINFOHEADER, biClrUsed), &full, sizeof full);
+
+        DibHandle own(AdoptLibraryImage(library));
+        EXPECT_EQ(own.get(), library) << r.bits << "/" << r.clrUsed;
+        ASSERT_EQ(DibBlockSize(own.get()), size);
+        EXPECT_EQ(std::memcmp(own.get(), before.data(), size), 0) << r.bits << "/" << r.clrUsed;
+    }
 }
 
 TEST(AdoptLibraryImage, RefusesABlockShorterThanItsHeaderSays)
