@@ -35,9 +35,13 @@ struct CachedHeader
     quint64 pixelSum; // of the pixel bytes: a torn or damaged file is drawn again
 };
 
-quint64 SumOf(const uchar* bytes, qsizetype size)
+// FNV-1a: the same value in every process (Qt's hashes are seeded per process).
+quint64 SumOf(const void* data, qsizetype size, quint64 sum = 0xcbf29ce484222325ull)
 {
-    return qHashBits(bytes, size_t(size), 0);
+    const auto* bytes = static_cast<const uchar*>(data);
+    for (qsizetype i = 0; i < size; ++i)
+        sum = (sum ^ bytes[i]) * 0x100000001b3ull;
+    return sum;
 }
 
 QString CacheFolderForIcons()
@@ -52,13 +56,14 @@ QString KeyOf(const QString& path, int width, int height)
     quint64 sum = 0;
     const QResource resource(path);
     if (resource.isValid() && resource.data()) {
-        sum = qHashBits(resource.data(), size_t(resource.size()), size_t(resource.compressionAlgorithm()) + 1);
+        const int algorithm = int(resource.compressionAlgorithm());
+        sum = SumOf(resource.data(), resource.size(), SumOf(&algorithm, sizeof algorithm));
     } else {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             return {};
         const QByteArray document = file.readAll();
-        sum = qHashBits(document.constData(), size_t(document.size()), 0);
+        sum = SumOf(document.constData(), document.size());
     }
     return QStringLiteral("%1-%2x%3-%4")
         .arg(sum, 16, 16, QLatin1Char('0'))
