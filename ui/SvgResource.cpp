@@ -2,10 +2,9 @@
 
 #include "platform/KnownFolders.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QApplication>
-#include <QHash>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPixmapCache>
@@ -87,9 +86,9 @@ QImage ReadCached(const QString& path, int width, int height)
     if (std::memcmp(header.magic, kMagic, sizeof kMagic) != 0 || header.width != width || header.height != height
         || header.pixelSum != SumOf(pixels, pixelBytes))
         return {};
+    // 32-bit rows have no padding: the file holds the image's own bytes.
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < height; ++y)
-        std::memcpy(image.scanLine(y), pixels + qsizetype(y) * width * 4, size_t(width) * 4);
+    std::memcpy(image.bits(), pixels, size_t(pixelBytes));
     return image;
 }
 
@@ -99,10 +98,9 @@ void WriteCached(const QString& path, const QImage& image)
 {
     if (!QDir().mkpath(CacheFolderForIcons()))
         return;
-    QByteArray bytes(qsizetype(sizeof(CachedHeader)) + qsizetype(image.width()) * image.height() * 4, Qt::Uninitialized);
+    QByteArray bytes(qsizetype(sizeof(CachedHeader)) + image.sizeInBytes(), Qt::Uninitialized);
     auto* pixels = reinterpret_cast<uchar*>(bytes.data()) + sizeof(CachedHeader);
-    for (int y = 0; y < image.height(); ++y)
-        std::memcpy(pixels + qsizetype(y) * image.width() * 4, image.constScanLine(y), size_t(image.width()) * 4);
+    std::memcpy(pixels, image.constBits(), size_t(image.sizeInBytes()));
     CachedHeader header;
     std::memcpy(header.magic, kMagic, sizeof kMagic);
     header.width = image.width();

@@ -12,6 +12,7 @@
 // before, so the file's pages mapped or read count as much as the picture's.
 
 #include "libs/tessaro/Tessaro.h"
+#include "tests/support/ProcessMemory.h"
 #include "view/ImageLoader.h"
 
 #include <QCoreApplication>
@@ -32,41 +33,12 @@
 
 namespace {
 
-// A field of /proc/self/status in bytes; -1 when missing.
-long long StatusBytes(const char* field)
-{
-    std::FILE* status = std::fopen("/proc/self/status", "r");
-    if (!status)
-        return -1;
-    char line[256];
-    long long kb = -1;
-    const std::size_t length = std::strlen(field);
-    while (std::fgets(line, sizeof line, status)) {
-        if (std::strncmp(line, field, length) == 0 && line[length] == ':') {
-            kb = std::atoll(line + length + 1);
-            break;
-        }
-    }
-    std::fclose(status);
-    return kb < 0 ? -1 : kb * 1024;
-}
-
-// Sets the peak resident size to the present one.
-bool ResetPeak()
-{
-    std::FILE* refs = std::fopen("/proc/self/clear_refs", "w");
-    if (!refs)
-        return false;
-    const bool ok = std::fputs("5", refs) >= 0;
-    return std::fclose(refs) == 0 && ok;
-}
-
 // The child: opens the file one way and prints "<peak bytes> <decoded bytes>
 // <milliseconds>"; the peak is less the resident size before the open.
 int MeasureOpen(const QString& side, const QString& path)
 {
-    const long long before = StatusBytes("VmRSS");
-    if (!ResetPeak())
+    const long long before = ProcessStatusBytes("VmRSS");
+    if (!ResetPeakResident())
         std::fprintf(stderr, "the peak could not be reset: the figure includes start-up\n");
     QElapsedTimer timer;
     timer.start();
@@ -97,7 +69,7 @@ int MeasureOpen(const QString& side, const QString& path)
 #endif
     }
     const double ms = timer.nsecsElapsed() / 1e6;
-    const long long peak = StatusBytes("VmHWM");
+    const long long peak = ProcessStatusBytes("VmHWM");
     if (decoded < 0 || peak < 0 || before < 0)
         return 1;
     std::printf("%lld %lld %.0f\n", peak - before, decoded, ms);
