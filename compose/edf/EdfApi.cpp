@@ -38,6 +38,8 @@ struct JobThreadHolder
 JobThreadHolder g_jobThreadHolder;
 std::thread& g_jobThread = g_jobThreadHolder.thread;
 bool g_fftwThreads = false;
+// Set and read by the job thread; cleared once it has ended.
+bool g_fftwSetUp = false;
 
 // How much nicer than its usual self the job thread runs a job.
 constexpr int kJobNiceness = 5;
@@ -223,6 +225,19 @@ private:
     int m_usual;
 };
 
+// FFTW's threads are set up by the thread that makes every plan, before its first
+// stack: FFTW is then opened by the first focus stack, not at start-up.
+void SetUpFftwThreads()
+{
+    if (std::exchange(g_fftwSetUp, true))
+        return;
+    const unsigned processors = std::thread::hardware_concurrency();
+    if (processors >= 2 && fftwf_init_threads() != 0) {
+        fftwf_plan_with_nthreads(int(processors));
+        g_fftwThreads = true;
+    }
+}
+
 void EdfJobThread()
 {
     const int usual = ::getpriority(PRIO_PROCESS, id_t(::gettid()));
@@ -238,6 +253,7 @@ void EdfJobThread()
             return;
         }
         if (job.code == EDF_JOB_IMAGES || job.code == EDF_JOB_FILES) {
+            SetUpFftwThreads();
             LowerPriority lower(usual);
             if (job.code == EDF_JOB_IMAGES)
                 EdfStackImages(job);
@@ -283,11 +299,6 @@ void EdfInit()
 {
     if (g_jobThread.joinable())
         return;
-    const unsigned processors = std::thread::hardware_concurrency();
-    if (processors >= 2 && fftwf_init_threads() != 0) {
-        fftwf_plan_with_nthreads(int(processors));
-        g_fftwThreads = true;
-    }
     std::memset(static_cast<void*>(&EdfJobSlot), 0, sizeof EdfJobSlot);
     EdfJobSlot.code = EDF_JOB_EMPTY;
     EdfJobEvent.Reset(false);
@@ -311,6 +322,7 @@ void EdfShutdown()
         StopAndPost(EDF_JOB_QUIT);
         g_jobThread.join();
     }
+    g_fftwSetUp = false;
     if (g_fftwThreads) {
         fftwf_cleanup_threads();
         g_fftwThreads = false;

@@ -5,7 +5,9 @@
 #include <QUuid>
 
 #include <cmath>
+#include <cstring>
 #include <mutex>
+#include <typeinfo>
 
 namespace tessaro {
 
@@ -19,6 +21,16 @@ template <std::size_t N>
 QByteArray Field(const char (&field)[N])
 {
     return Field(field, N);
+}
+
+// Exiv2 hands a user comment back as a CommentValue when it read the comment's
+// character-set header. The type is asked by the name the object's own type
+// information carries, as a cast across libraries compares it: the program links
+// none of Exiv2's data, its type information included, so that the library is
+// opened only when a file's metadata is first read.
+bool IsCommentValue(const Exiv2::Value& value)
+{
+    return std::strcmp(typeid(value).name(), "N5Exiv212CommentValueE") == 0;
 }
 
 void QuietExiv2()
@@ -201,10 +213,15 @@ std::vector<std::uint8_t> BuildExifBlock(const FileMetadata& m)
                             const char* neg) {
             data[refKey] = std::string(value < 0 ? neg : pos);
             const DmsRational r = MicroDegreesToDms(value);
-            Exiv2::URationalValue v;
+            // Made by the library from its text form ("n/d n/d n/d", exact for
+            // 32-bit parts): a value class of our own would bring Exiv2's type
+            // information into the program.
+            const Exiv2::Value::AutoPtr v = Exiv2::Value::create(Exiv2::unsignedRational);
+            std::string text;
             for (int i = 0; i < 3; ++i)
-                v.value_.push_back({r.numerator[i], r.denominator[i]});
-            data.add(Exiv2::ExifKey(key), &v);
+                text += (i ? " " : "") + std::to_string(r.numerator[i]) + '/' + std::to_string(r.denominator[i]);
+            v->read(text);
+            data.add(Exiv2::ExifKey(key), v.get());
         };
         data["Exif.GPSInfo.GPSVersionID"] = "2 3 0 0";
         position("Exif.GPSInfo.GPSLatitudeRef", "Exif.GPSInfo.GPSLatitude", m.latitude, "N", "S");
@@ -239,8 +256,9 @@ bool ReadExifBlock(Bytes tiffForm, FileMetadata* m)
     m->imageUniqueId = TextOf(data, "Exif.Photo.ImageUniqueID");
     const auto comment = data.findKey(Exiv2::ExifKey("Exif.Photo.UserComment"));
     if (comment != data.end()) {
-        if (const auto* value = dynamic_cast<const Exiv2::CommentValue*>(&comment->value()))
-            m->userComment = QByteArray::fromStdString(value->comment());
+        const Exiv2::Value& value = comment->value();
+        if (IsCommentValue(value))
+            m->userComment = QByteArray::fromStdString(static_cast<const Exiv2::CommentValue&>(value).comment());
     }
     Exiv2::Rational r;
     if (RationalOf(data, "Exif.Photo.ExposureTime", 0, &r) && r.first >= 0 && r.second > 0) {

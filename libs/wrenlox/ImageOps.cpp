@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 namespace wrenlox {
 
@@ -64,7 +65,9 @@ int DeBayer(std::uint32_t pattern, int width, int height, const void* raw, void*
             bgr.convertTo(dst, CV_8UC3, wide ? 1.0 / double(1 << (rawBits - 8)) : 1.0);
         else
             bgr.convertTo(dst, CV_16UC3);
-    } catch (const cv::Exception&) {
+    } catch (const std::exception&) {
+        // cv::Exception by its base: the library links none of OpenCV's data, so
+        // that OpenCV is opened by the first frame, not by loading the library.
         return -1;
     }
     return 0;

@@ -27,7 +27,9 @@
 //                             "photo module": OpenCV's, which that one brings), then
 //                             run the message loop until all are loaded and report
 //                             "<library> after the first paint: loaded" (or, after
-//                             20 seconds, "not loaded")
+//                             20 seconds, "not loaded"); at start, also "first use
+//                             <library> at start: loaded" or "not loaded" for each
+//                             library the program opens on the first call into it
 //   NORVANE_PROBE_RECORD=ext  open the simulated camera SCM1200C in the live window
 //                             and start its record command (quick recording, the
 //                             container of the extension "ser", "avi" or "mp4", into
@@ -119,10 +121,38 @@ bool Loaded(const char* file)
            != 0;
 }
 
+// The libraries the program opens on the first call into them, which start-up
+// makes none of (libjpeg is not among them: Qt's JPEG plugin, which start-up loads
+// with the other image plugins, links it).
+constexpr LateLibrary kFirstUseLibraries[] = {
+    {"TIFF", "libtiff.so"},
+    {"WebP", "libwebp.so"},
+    {"JPEG 2000", "libopenjp2.so"},
+    {"GIF", "libgif.so"},
+    {"Exiv2", "libexiv2.so"},
+    {"LibRaw", "libraw_r.so"},
+    {"OpenCV core", "libopencv_core.so"},
+    {"bzip2", "libbz2.so"},
+    {"zip", "libzip.so"},
+    {"xlsxwriter", "libxlsxwriter.so"},
+    {"ODBC", "libodbc.so"},
+    {"secret store", "libsecret-1.so"},
+    {"FFTW", "libfftw3f.so"},
+    {"LuaJIT", "libluajit-5.1.so"},
+    {"v4l", "libv4lconvert.so"},
+    {"printing", "libQt6PrintSupport.so"},
+};
+
 void ReportLateLibraries(const QString& when)
 {
     for (const LateLibrary& library : kLateLibraries)
         PrintLine(QStringLiteral("%1 %2: %3").arg(library.name, when, Loaded(library.file) ? "loaded" : "not loaded"));
+}
+
+void ReportFirstUseLibraries()
+{
+    for (const LateLibrary& library : kFirstUseLibraries)
+        PrintLine(QStringLiteral("first use %1 at start: %2").arg(library.name, Loaded(library.file) ? "loaded" : "not loaded"));
 }
 
 // Handles events until every late library is loaded, at most 20 seconds.
@@ -301,6 +331,7 @@ int main(int argc, char* argv[])
     PrintLine(QStringLiteral("started"));
     if (Env("NORVANE_PROBE_PRELOAD")) {
         ReportLateLibraries(QStringLiteral("at start"));
+        ReportFirstUseLibraries();
         ReportLateLibrariesAfterFirstPaint();
     }
 

@@ -464,6 +464,27 @@ TEST(StartupProcessTest, LibrariesTheMainWindowDoesNotShowAreLoadedAfterTheFirst
     }
 }
 
+// The libraries only commands use (the file formats', OpenCV, the office formats',
+// ODBC, the secret store, FFTW, LuaJIT, video devices', printing) are opened by the
+// first call into them: start-up up to the shown main window makes none.
+TEST(StartupProcessTest, LibrariesOnlyCommandsUseAreNotLoadedByStartUp)
+{
+    ProbeInstall probe(kOrdinaryBrand);
+    QProcessEnvironment env = probe.Environment();
+    env.insert("NORVANE_PROBE_PRELOAD", "1");
+    const ProbeOutput run = probe.Run({}, env);
+
+    EXPECT_EQ(run.exitCode, 3) << qPrintable(run.out + run.err);
+    const QStringList lines = run.out.split(u'\n');
+    const qsizetype reported = std::count_if(lines.begin(), lines.end(), [](const QString& line) {
+        return line.startsWith(QStringLiteral("first use "));
+    });
+    EXPECT_EQ(reported, 16) << qPrintable(run.out);
+    for (const QString& line : lines)
+        if (line.startsWith(QStringLiteral("first use ")))
+            EXPECT_TRUE(line.endsWith(QStringLiteral(": not loaded"))) << qPrintable(line);
+}
+
 // Without the image-processing library's module the program still starts and ends
 // as usual; standard error names the missing file once the window is painted.
 TEST(StartupProcessTest, WithoutTheProcessingModuleTheProgramStartsAndNamesTheFile)
