@@ -450,12 +450,17 @@ TEST(StartupProcessTest, ExitFinishesTheJobBeingWrittenAndRemovesTheTemporaryFol
 // module (with it OpenCV's photo, stitching, calibration and feature modules).
 // They are loaded once the window is painted, before a user can start a command
 // or a live stack whose thread would otherwise wait for the loader.
-TEST(StartupProcessTest, LibrariesTheMainWindowDoesNotShowAreLoadedAfterTheFirstPaint)
+ProbeOutput RunReportingLibraries()
 {
     ProbeInstall probe(kOrdinaryBrand);
     QProcessEnvironment env = probe.Environment();
     env.insert("NORVANE_PROBE_PRELOAD", "1");
-    const ProbeOutput run = probe.Run({}, env);
+    return probe.Run({}, env);
+}
+
+TEST(StartupProcessTest, LibrariesTheMainWindowDoesNotShowAreLoadedAfterTheFirstPaint)
+{
+    const ProbeOutput run = RunReportingLibraries();
 
     EXPECT_EQ(run.exitCode, 3) << qPrintable(run.out + run.err);
     for (const char* library : {"video module", "processing module", "photo module"}) {
@@ -469,10 +474,7 @@ TEST(StartupProcessTest, LibrariesTheMainWindowDoesNotShowAreLoadedAfterTheFirst
 // first call into them: start-up up to the shown main window makes none.
 TEST(StartupProcessTest, LibrariesOnlyCommandsUseAreNotLoadedByStartUp)
 {
-    ProbeInstall probe(kOrdinaryBrand);
-    QProcessEnvironment env = probe.Environment();
-    env.insert("NORVANE_PROBE_PRELOAD", "1");
-    const ProbeOutput run = probe.Run({}, env);
+    const ProbeOutput run = RunReportingLibraries();
 
     EXPECT_EQ(run.exitCode, 3) << qPrintable(run.out + run.err);
     const QStringList lines = run.out.split(u'\n');
@@ -480,9 +482,11 @@ TEST(StartupProcessTest, LibrariesOnlyCommandsUseAreNotLoadedByStartUp)
         return line.startsWith(QStringLiteral("first use "));
     });
     EXPECT_EQ(reported, 16) << qPrintable(run.out);
-    for (const QString& line : lines)
-        if (line.startsWith(QStringLiteral("first use ")))
+    for (const QString& line : lines) {
+        if (line.startsWith(QStringLiteral("first use "))) {
             EXPECT_TRUE(line.endsWith(QStringLiteral(": not loaded"))) << qPrintable(line);
+        }
+    }
 }
 
 // Without the image-processing library's module the program still starts and ends
