@@ -491,14 +491,20 @@ void CCameraPane::BuildGroupsNeededAtStart()
     for (int group = 1; group < GetGroupCount(); ++group)
         if (!IsGroupCollapsed(group))
             open.push_back(GetGroupWindow(group));
-    // The capture groups set the live source's trigger state and write it to the
-    // profile as they are set up: that stays part of the start, before any camera.
-    auto sharesState = [](CameraDialog which) {
-        return which == CameraDialog::Preview || which == CameraDialog::Trigger1 || which == CameraDialog::Trigger2;
+    const auto isOpen = [&](CameraDialog which) {
+        return std::find(open.begin(), open.end(), m_dialogs[size_t(which)].get()) != open.end();
     };
-    for (CameraDialog which : kCreationOrder)
-        if (sharesState(which) || std::find(open.begin(), open.end(), m_dialogs[size_t(which)].get()) != open.end())
+    for (CameraDialog which : kCreationOrder) {
+        const bool trigger = which == CameraDialog::Trigger1 || which == CameraDialog::Trigger2;
+        // The capture group of most cameras is built as before. The trigger groups
+        // set the live source's trigger state and write it to the profile as they
+        // are set up: that stays part of the start, before any camera, while their
+        // controls wait until they are needed like the other groups'.
+        if (which == CameraDialog::Preview || isOpen(which))
             BuildGroup(which);
+        else if (trigger && m_created[size_t(which)])
+            static_cast<CCameraTriggerDlg*>(m_dialogs[size_t(which)].get())->TakeStartState();
+    }
 }
 
 bool CCameraPane::IsBuiltWindow(const QWidget* window) const

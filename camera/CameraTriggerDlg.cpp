@@ -40,6 +40,7 @@
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -346,14 +347,42 @@ void CCameraTriggerDlg::CreateControls()
     connect(Control<QLineEdit>(kBurst), &QLineEdit::textEdited, this, [this] { OnBurstEdited(); });
 }
 
+void CCameraTriggerDlg::TakeStartState()
+{
+    if (IsInitialised())
+        return;
+    if (MagicSwitch())
+        AppProfile().WriteInt(kSection, QStringLiteral("Trigger"), TriggerMode());
+    TriggerMode() = 0;
+    TriggerRunState() = 0;
+    TriggerMix() = 0;
+    m_startStateTaken = true;
+}
+
 void CCameraTriggerDlg::InitCameraDialog(const QString& templateName)
 {
+    // Set up after start-up took its state: the controls see the values start-up
+    // left, and the values of now are put back afterwards.
+    const bool late = std::exchange(m_startStateTaken, false);
+    const std::uint8_t mode = TriggerMode(), run = TriggerRunState(), mix = TriggerMix();
+    if (late) {
+        TriggerMode() = 0;
+        TriggerRunState() = 0;
+        TriggerMix() = 0;
+        m_settingUpLate = true;
+    }
     ThemeChildren(false);
     parlo_dialog(this, templateName);
     OnInitDialog();
     InitDialogControls();
     m_initialWidth = width();
     CCameraBaseDlg::InitCameraDialog(templateName);
+    if (late) {
+        m_settingUpLate = false;
+        TriggerMode() = mode;
+        TriggerRunState() = run;
+        TriggerMix() = mix;
+    }
 }
 
 void CCameraTriggerDlg::OnInitDialog()
@@ -813,7 +842,8 @@ void CCameraTriggerDlg::ShowVideoExposure(std::uint32_t exposure)
 
 void CCameraTriggerDlg::RefreshTriggerState()
 {
-    if (MagicSwitch())
+    // Start-up stored the mode already for a group set up later.
+    if (MagicSwitch() && !m_settingUpLate)
         AppProfile().WriteInt(kSection, QStringLiteral("Trigger"), TriggerMode());
     SetMultipleCaption();
     const bool camera = Camera() != nullptr;

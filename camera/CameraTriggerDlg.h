@@ -56,6 +56,13 @@ public:
 
     // One-time set-up after the controls were made and translated.
     void InitDialogControls();
+    // Start-up leaves the controls of a trigger group out of sight for later and
+    // does here what setting them up without a camera does beyond them: the
+    // process-wide trigger values go to video and, under the hidden switch, the
+    // mode is stored. Set up later, the group comes out as it would have at start
+    // and leaves the process-wide values as they are by then (a camera starting
+    // sets them before the pane builds its groups).
+    void TakeStartState();
     // Moves the trigger block over the video block and shortens the group.
     void OnInitDialog();
 
@@ -204,4 +211,6 @@ private:
     std::unique_ptr<RunTarget> m_runTarget;
     TriggerRunController m_run;
     CTriggerSheet* m_openSheet = nullptr;
+    bool m_startStateTaken = false; // TakeStartState ran; the controls are not set up yet
+    bool m_settingUpLate = false;   // setting the controls up after start-up took its state
 };

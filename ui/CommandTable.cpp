@@ -1,6 +1,6 @@
 #include "ui/CommandTable.h"
 
-#include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 
@@ -12,11 +12,21 @@ bool IsSkipped(const QString& line)
     return trimmed.isEmpty() || trimmed.startsWith(u'#');
 }
 
+// A constant's name: "ID_" and at least one more capital, digit or underscore.
+// Checked by hand: the menus are read at every start.
+bool IsCommandName(const QString& text)
+{
+    if (text.size() < 4 || !text.startsWith(QLatin1String("ID_")))
+        return false;
+    return std::all_of(text.cbegin() + 3, text.cend(), [](QChar c) {
+        return (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+    });
+}
+
 // "<command id> <name>": the id is 1 to 65535, as a menu item's id is, and the
 // name that of its constant in the code. A problem is described in `why`.
 bool ParseCommand(const QString& field, UINT& id, QString& name, QString& why)
 {
-    static const QRegularExpression kName(QStringLiteral("^ID_[A-Z0-9_]+$"));
     const QStringList parts = field.simplified().split(u' ');
     bool ok = false;
     const uint value = parts[0].toUInt(&ok);
@@ -24,7 +34,7 @@ bool ParseCommand(const QString& field, UINT& id, QString& name, QString& why)
         why = QStringLiteral("\"%1\" is not a command id").arg(parts[0]);
         return false;
     }
-    if (parts.size() != 2 || !kName.match(parts[1]).hasMatch()) {
+    if (parts.size() != 2 || !IsCommandName(parts[1])) {
         why = parts.size() == 1 ? QStringLiteral("command %1 has no name").arg(value)
                                 : QStringLiteral("\"%1\" is not \"<command id> <name>\"").arg(field.simplified());
         return false;

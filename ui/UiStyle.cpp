@@ -4,9 +4,16 @@
 #include "ui/VisualManager.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QHash>
+#include <QIcon>
 #include <QMdiArea>
+#include <QPair>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QWidget>
 
 #include <algorithm>
@@ -37,6 +44,55 @@ std::unique_ptr<VisualManager> MakeManager(int style)
     }
 }
 
+// Fusion, with the standard icons of the panes' and bars' buttons made once.
+// Fusion makes a new icon on every request, reading its image files or drawing its
+// pixmaps again: every docking pane asks for its title buttons' icons a few times
+// as it is made and placed, and every toolbar for its extension arrow. These icons
+// depend on nothing but the layout direction, which the key holds.
+class ProgramStyle : public QProxyStyle
+{
+public:
+    ProgramStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (!IsKept(which))
+            return QProxyStyle::standardIcon(which, option, widget);
+        const bool rightToLeft = option ? option->direction == Qt::RightToLeft : QGuiApplication::isRightToLeft();
+        const QPair<int, bool> key(int(which), rightToLeft);
+        auto it = m_icons.constFind(key);
+        if (it == m_icons.constEnd())
+            it = m_icons.insert(key, QProxyStyle::standardIcon(which, option, widget));
+        return *it;
+    }
+
+private:
+    static bool IsKept(StandardPixmap which)
+    {
+        switch (which) {
+        case SP_TitleBarCloseButton:
+        case SP_TitleBarNormalButton:
+        case SP_TitleBarShadeButton:
+        case SP_TitleBarUnshadeButton:
+        case SP_DockWidgetCloseButton:
+        case SP_ToolBarHorizontalExtensionButton:
+        case SP_ToolBarVerticalExtensionButton:
+        case SP_ArrowUp:
+        case SP_ArrowDown:
+        case SP_ArrowLeft:
+        case SP_ArrowRight:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    mutable QHash<QPair<int, bool>, QIcon> m_icons;
+};
+
+// The program's style while it is installed.
+QPointer<ProgramStyle> g_programStyle;
+
 // Styles whose bars are flattened right after installation.
 bool HasFlatBars(int style)
 {
@@ -64,9 +120,11 @@ void InstallUiStyle(int style)
 
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         // Fusion once: replacing the style on every switch would repolish twice.
-        if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
-            if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-                QApplication::setStyle(fusion);
+        if (!g_programStyle ||
+            QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0) {
+            g_programStyle = new ProgramStyle;
+            QApplication::setStyle(g_programStyle);
+        }
         QApplication::setPalette(g_manager->Palette());
         app->setStyleSheet(g_manager->StyleSheet());
         // The workspace behind the image windows takes the style's client colour.

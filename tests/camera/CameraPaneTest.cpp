@@ -4,6 +4,7 @@
 #include "camera/CameraBaseDlg.h"
 #include "camera/CameraDialogs.h"
 #include "camera/CameraPane.h"
+#include "capture/TriggerState.h"
 #include "libs/parlo/parlo.h"
 #include "platform/Messages.h"
 #include "platform/PostedMessage.h"
@@ -362,8 +363,9 @@ TEST_F(CameraPaneFixture, OnlyOpenGroupsAreBuiltUntilAGroupIsOpenedOrNeeded)
     CCameraPane* pane = MakePane();
     EXPECT_TRUE(pane->IsBuilt(CameraDialog::Preview));
     EXPECT_TRUE(pane->IsBuilt(CameraDialog::Histogram)) << "open at start";
-    EXPECT_TRUE(pane->IsBuilt(CameraDialog::Trigger1)) << "sets the trigger state";
-    for (CameraDialog closed : {CameraDialog::Exposure, CameraDialog::WBTemptint, CameraDialog::Roi, CameraDialog::Ffc})
+    // The trigger groups' start state is taken without their controls (below).
+    for (CameraDialog closed : {CameraDialog::Exposure, CameraDialog::WBTemptint, CameraDialog::Roi, CameraDialog::Ffc,
+                                CameraDialog::Trigger1, CameraDialog::Trigger2})
         EXPECT_FALSE(pane->IsBuilt(closed)) << int(closed);
 
     // Opened by the user: built before it shows, held at its built height.
@@ -423,6 +425,53 @@ TEST_F(CameraPaneFixture, AGroupBuiltWhenFirstOpenedMatchesOneBuiltAtStart)
         if (dark)
             ApplyUiStyle(0, AppProfile(), &eagerWindow);
     }
+}
+
+TEST_F(CameraPaneFixture, TheTriggerGroupsSetTheTriggerStateAtStartAndTheirControlsLater)
+{
+    struct Values
+    {
+        std::uint8_t mode, run, mix;
+    };
+    const auto set = [](Values v) {
+        TriggerMode() = v.mode;
+        TriggerRunState() = v.run;
+        TriggerMix() = v.mix;
+    };
+    for (const bool hiddenSwitch : {false, true}) {
+        SCOPED_TRACE(hiddenSwitch ? "hidden switch" : "no switch");
+        g_bMultiInstance = hiddenSwitch;
+        // What the live source of an earlier pane left: the start puts video back
+        // and, under the switch, stores the mode each group saw (the second, video).
+        AppProfile().WriteInt("CameraTrigger", "Trigger", 2);
+        set({2, 3, 1});
+        CCameraPane* pane = MakePane();
+        EXPECT_FALSE(pane->IsBuilt(CameraDialog::Trigger1));
+        EXPECT_FALSE(pane->IsBuilt(CameraDialog::Trigger2));
+        EXPECT_EQ(TriggerMode(), 0);
+        EXPECT_EQ(TriggerRunState(), 0);
+        EXPECT_EQ(TriggerMix(), 0);
+        EXPECT_EQ(AppProfile().GetInt("CameraTrigger", "Trigger", -1), hiddenSwitch ? 0 : 2);
+        // Built before anything changes: as the pane built it at start.
+        const std::string atStart = Snapshot(pane->Dialog(CameraDialog::Trigger1));
+
+        // A camera starting sets the values before the pane builds its groups: the
+        // group built then comes out the same, leaves the values as they are and
+        // stores nothing.
+        pane = MakePane();
+        AppProfile().WriteInt("CameraTrigger", "Trigger", 7);
+        set({1, 4, 1});
+        CCameraBaseDlg* late = pane->Dialog(CameraDialog::Trigger1);
+        ASSERT_NE(late, nullptr);
+        EXPECT_TRUE(late->IsInitialised());
+        EXPECT_EQ(Snapshot(late), atStart);
+        EXPECT_EQ(TriggerMode(), 1);
+        EXPECT_EQ(TriggerRunState(), 4);
+        EXPECT_EQ(TriggerMix(), 1);
+        EXPECT_EQ(AppProfile().GetInt("CameraTrigger", "Trigger", -1), 7);
+        set({0, 0, 0});
+    }
+    g_bMultiInstance = false;
 }
 
 TEST(TemptintTemplate, DependsOnTheLanguage)

@@ -7,7 +7,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QIcon>
 #include <QMdiArea>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 
 namespace {
@@ -59,6 +62,30 @@ TEST(UiStyle, EveryStyleInstallsItsManagerAndColours)
     EXPECT_EQ(GetThemeBackColor(), RGB(70, 70, 70));
     EXPECT_EQ(GetThemeTextColor(), RGB(255, 255, 255));
     InstallUiStyle(0);
+}
+
+TEST(UiStyle, TheStyleMakesEachStandardIconOnceAndFusionDrawsIt)
+{
+    InstallUiStyle(0);
+    QStyle* style = QApplication::style();
+    QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
+    ASSERT_NE(fusion, nullptr);
+    for (const QStyle::StandardPixmap which : {QStyle::SP_TitleBarCloseButton, QStyle::SP_TitleBarNormalButton,
+                                               QStyle::SP_TitleBarUnshadeButton, QStyle::SP_ArrowDown,
+                                               QStyle::SP_ToolBarHorizontalExtensionButton}) {
+        SCOPED_TRACE(int(which));
+        const QIcon first = style->standardIcon(which);
+        EXPECT_EQ(style->standardIcon(which).cacheKey(), first.cacheKey()) << "asked for again";
+        const QIcon own = fusion->standardIcon(which);
+        EXPECT_EQ(first.availableSizes(), own.availableSizes());
+        EXPECT_EQ(first.pixmap(16).toImage(), own.pixmap(16).toImage());
+    }
+    // A new style makes its own.
+    const qint64 before = style->standardIcon(QStyle::SP_TitleBarCloseButton).cacheKey();
+    InstallUiStyle(1);
+    EXPECT_NE(QApplication::style()->standardIcon(QStyle::SP_TitleBarCloseButton).cacheKey(), before);
+    InstallUiStyle(0);
+    delete fusion;
 }
 
 TEST(UiStyle, OutOfRangeStylesAreClamped)
