@@ -122,7 +122,6 @@ ${_offsets}
     .quad .Lnames
     .quad .Loffsets
     .quad .Lslots
-    .quad ${_count}
     .quad 0
 
     .bss

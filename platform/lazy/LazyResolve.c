@@ -19,7 +19,6 @@ struct NorvaneLazyTable
     const char* names;
     const uint32_t* offsets;
     void** slots;
-    uint64_t count;
     void* handle;
 };
 
@@ -38,7 +37,7 @@ __attribute__((visibility("hidden"))) void* norvane_lazy_resolve(struct NorvaneL
         __atomic_store_n(&table->handle, handle, __ATOMIC_RELEASE);
     }
     const char* name = table->names + table->offsets[index];
-    void* function = index < table->count ? dlsym(handle, name) : NULL;
+    void* function = dlsym(handle, name);
     if (!function) {
         fprintf(stderr, "symbol lookup error: %s: undefined symbol: %s\n", table->soname, name);
         abort();
