@@ -122,11 +122,28 @@ protected:
         return frame ? frame->View() : nullptr;
     }
 
-    // Checks the widget and says where it was.
+    // Checks the widget and says where it was. What the program's own threads
+    // deliver (a pane's figures, the picture's status) can arrive in the last
+    // round of events and leave its relayout posted: the check looks at laid-out
+    // widgets, and a problem counts when it is still there once the events due
+    // shortly after have been handled.
     static void ExpectLaidOut(const QWidget* widget, const QString& where)
     {
-        const QStringList problems = CheckWidgetTree(widget, kAllowed);
+        SettleLayouts();
+        QStringList problems = CheckWidgetTree(widget, kAllowed);
+        if (!problems.isEmpty()) {
+            ProcessEvents(300);
+            SettleLayouts();
+            problems = CheckWidgetTree(widget, kAllowed);
+        }
         EXPECT_TRUE(problems.isEmpty()) << qPrintable(where) << ":\n  " << qPrintable(problems.join("\n  "));
+    }
+
+    // Handles the posted relayouts, and those that handling them posts in turn.
+    static void SettleLayouts()
+    {
+        for (int round = 0; round < 3; ++round)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     }
 
     QTemporaryDir m_dir;
