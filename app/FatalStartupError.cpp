@@ -14,7 +14,7 @@
 [[noreturn]] void FatalStartupError(const QString& message)
 {
     // The box asks for a theme icon, and the exit must not find the worker running.
-    FinishStartupWarmUp();
+    EndStartupWarmUp();
     const QString program = QCoreApplication::instance()
                                 ? QFileInfo(QCoreApplication::applicationFilePath()).fileName()
                                 : QStringLiteral("norvane");

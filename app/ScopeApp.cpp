@@ -528,7 +528,7 @@ CScopeApp::~CScopeApp()
     // The workers may not outlive what they save through.
     StopWorkers();
     JoinOpenclProbe();
-    FinishStartupWarmUp();
+    EndStartupWarmUp();
     SaveTargetSource() = nullptr;
     ViewServicesTable().downloadUrl = nullptr;
     RemoveImageCommands();
@@ -569,7 +569,7 @@ void CScopeApp::EndStartup(const char* failure)
     FlushAppProfile();
     // The next start must not wait for a lock of ours.
     m_singleInstance.reset();
-    FinishStartupWarmUp();
+    EndStartupWarmUp();
     // The libraries' statics go with the exit: the probe may not be using them.
     JoinOpenclProbe();
     std::exit(0);

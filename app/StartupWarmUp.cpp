@@ -1,9 +1,15 @@
 #include "app/StartupWarmUp.h"
 
+#include <QDBusConnection>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QImageReader>
 
+#include <sys/mman.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
 #include <system_error>
 #include <thread>
 
@@ -15,12 +21,82 @@ std::thread& Worker()
     return worker;
 }
 
+// The second worker: the session bus, then the reserved heap.
+std::thread& MemoryWorker()
+{
+    static std::thread worker;
+    return worker;
+}
+
+// What start-up allocates on the UI thread, about.
+constexpr std::size_t kReserveBlock = 64 * 1024; // heap blocks: below the size malloc maps apart
+constexpr std::size_t kReserveBlocks = 128;      // 8 MB
+
+struct HeapReserve
+{
+    std::uintptr_t begin = 0;
+    std::uintptr_t end = 0;
+};
+
+HeapReserve g_reserve;
+
+// Each page a process writes first costs a fault, and a fault costs microseconds
+// (tens of them in some virtual machines). Start-up writes some eight megabytes of
+// heap: committed in one call, their pages cost a fraction of that, and the worker
+// pays it instead of the UI thread.
+void CommitReservedHeap()
+{
+#ifdef MADV_POPULATE_WRITE
+    if (g_reserve.end > g_reserve.begin)
+        madvise(reinterpret_cast<void*>(g_reserve.begin), g_reserve.end - g_reserve.begin, MADV_POPULATE_WRITE);
+#endif
+}
+
 } // namespace
+
+void ReserveStartupHeap()
+{
+    // Blocks allocated one after the other lie one after the other at the heap's
+    // end; freed, they make one free stretch that malloc hands out before it grows
+    // the heap. The block after them, kept for good, keeps the stretch from
+    // joining the heap's end, which free() would give back to the system at once.
+    std::array<char*, kReserveBlocks> blocks{};
+    bool inOnePiece = true;
+    for (std::size_t i = 0; i < kReserveBlocks; ++i) {
+        blocks[i] = static_cast<char*>(std::malloc(kReserveBlock));
+        inOnePiece = inOnePiece && blocks[i] &&
+                     (i == 0 || (blocks[i] > blocks[i - 1] && blocks[i] - blocks[i - 1] < 2 * std::ptrdiff_t(kReserveBlock)));
+    }
+    void* fence = std::malloc(kReserveBlock);
+    inOnePiece = inOnePiece && fence && static_cast<char*>(fence) > blocks.back();
+    for (char* block : blocks)
+        std::free(block);
+    if (!inOnePiece) {
+        // Another allocator, or a heap with holes: nothing to commit.
+        std::free(fence);
+        return;
+    }
+    constexpr std::uintptr_t kPage = 4096;
+    g_reserve.begin = (reinterpret_cast<std::uintptr_t>(blocks.front()) + kPage - 1) & ~(kPage - 1);
+    g_reserve.end = reinterpret_cast<std::uintptr_t>(fence) & ~(kPage - 1);
+}
 
 void StartStartupWarmUp()
 {
-    if (Worker().joinable())
+    if (Worker().joinable() || MemoryWorker().joinable())
         return;
+    try {
+        MemoryWorker() = std::thread([] {
+            // Without a session bus, connecting to it starts a helper process: the
+            // accessibility bridge of the first window would wait for it on the UI
+            // thread. Asked here first, the fork copies a small process, and the
+            // heap committed after it is not shared with the helper, whose end would
+            // leave every page to be faulted in again on its next write.
+            (void)QDBusConnection::sessionBus();
+            CommitReservedHeap();
+        });
+    } catch (const std::system_error&) {
+    }
     try {
         Worker() = std::thread([] {
             // Filling the font database reads the fontconfig set-up and caches: the
@@ -44,4 +120,11 @@ void FinishStartupWarmUp()
 {
     if (Worker().joinable())
         Worker().join();
+}
+
+void EndStartupWarmUp()
+{
+    FinishStartupWarmUp();
+    if (MemoryWorker().joinable())
+        MemoryWorker().join();
 }

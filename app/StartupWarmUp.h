@@ -1,15 +1,24 @@
 #pragma once
 // Work the main window's construction would otherwise begin with on the UI
-// thread, done on a worker while start-up reads its files and shows the splash.
-// One worker for the process.
+// thread, done on workers while start-up reads its files and shows the splash.
+
+// Takes the heap that start-up fills from the allocator in one piece and gives it
+// back, so that start-up's allocations land in it. Called first in main(), before
+// the application object.
+void ReserveStartupHeap();
 
 // Needs the application object. Without a thread to be had, nothing is done
 // early: the UI thread does the work when it first needs it, as before.
 void StartStartupWarmUp();
 
-// Waits for the worker; nothing when there is none. Until then the UI thread must
-// not ask for a theme icon (the icon loader has no lock of its own; a message box
-// asks for one): every way out of start-up and the step before the style calls
-// this. The font database the UI thread may use: Qt locks it, and the UI thread
-// then waits for the worker's filling.
+// Waits for the worker that prepares fonts, icons and image plugins; nothing when
+// there is none. Until then the UI thread must not ask for a theme icon (the icon
+// loader has no lock of its own; a message box asks for one): every way out of
+// start-up and the step before the style calls this. The font database the UI
+// thread may use: Qt locks it, and the UI thread then waits for the worker's
+// filling.
 void FinishStartupWarmUp();
+
+// Waits for every start-up worker; called once start-up is over and on every way
+// out of it.
+void EndStartupWarmUp();

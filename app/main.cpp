@@ -4,6 +4,7 @@
 #include "app/ProcessorCheck.h"
 #include "app/ScopeApp.h"
 #include "app/StartupTrace.h"
+#include "app/StartupWarmUp.h"
 
 #include <QApplication>
 
@@ -14,6 +15,7 @@ int main(int argc, char* argv[])
         QApplication boxOnly(argc, argv);
         FatalStartupError(QString::fromLatin1(kNoSse2Message));
     }
+    ReserveStartupHeap();
     InstallStartupTraceIfAsked();
     CScopeApp app(argc, argv);
     return app.Run();
