@@ -96,6 +96,14 @@ bool UnescapeUntil(const QByteArray& line, qsizetype& pos, char terminator, QStr
 {
     QByteArray bytes;
     while (pos < line.size()) {
+        // The plain run before the next terminator or escape, in one piece.
+        qsizetype end = pos;
+        while (end < line.size() && line[end] != terminator && line[end] != '\\')
+            ++end;
+        bytes.append(line.constData() + pos, end - pos);
+        pos = end;
+        if (pos == line.size())
+            break;
         const char c = line[pos++];
         if (c == terminator) {
             out = QString::fromUtf8(bytes);

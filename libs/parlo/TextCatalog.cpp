@@ -12,15 +12,16 @@ const QString kDialogPrefix = QStringLiteral("IDD_");
 
 QString Unescape(QStringView text)
 {
+    // Most texts have no escape: one copy.
+    qsizetype slash = text.indexOf(u'\\');
+    if (slash < 0)
+        return text.toString();
     QString out;
     out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c != u'\\' || i + 1 == text.size()) {
-            out += c;
-            continue;
-        }
-        const QChar next = text[++i];
+    qsizetype from = 0;
+    while (slash >= 0 && slash + 1 < text.size()) {
+        out += text.sliced(from, slash - from);
+        const QChar next = text[slash + 1];
         if (next == u'n')
             out += u'\n';
         else if (next == u't')
@@ -28,8 +29,11 @@ QString Unescape(QStringView text)
         else if (next == u'\\')
             out += u'\\';
         else
-            out += QStringView(text).sliced(i - 1, 2); // an unknown escape stays as written
+            out += text.sliced(slash, 2); // an unknown escape stays as written
+        from = slash + 2;
+        slash = text.indexOf(u'\\', from);
     }
+    out += text.sliced(from);
     return out;
 }
 

@@ -75,6 +75,7 @@ TEST(TextCatalogTest, ReadsSectionsEscapesAndReportsBadLines)
   ids_a   =   Two\nlines\tand \\ a backslash, \x kept  
 ids_b = first
 ids_b = second
+ids_tail = ends in \\ and \
 # ids_c = a comment
 no equals sign
 ids_empty =
@@ -85,6 +86,7 @@ key = value
 )"));
     EXPECT_EQ(catalog.String("ids_a"), QStringLiteral("Two\nlines\tand \\ a backslash, \\x kept"));
     EXPECT_EQ(catalog.String("ids_b"), "first");
+    EXPECT_EQ(catalog.String("ids_tail"), QStringLiteral("ends in \\ and \\"));
     EXPECT_TRUE(catalog.String("ids_c").isEmpty());
     EXPECT_TRUE(catalog.Strings().contains("ids_empty"));
     ASSERT_NE(catalog.Dialog("IDD_X"), nullptr);
