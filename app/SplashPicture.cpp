@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <zlib.h>
+
 #include <cstring>
 
 namespace {
@@ -43,18 +45,18 @@ DibHandle ParseSplashPicture(const QByteArray& bytes)
     if (pixelBytes != stride * std::size_t(height) || storedBytes != std::uint32_t(in.Remaining()))
         return nullptr;
     // The stream begins with the expected length (big-endian), which must agree
-    // with the header before anything is expanded.
-    const QByteArray stored = in.ReadBytes(storedBytes);
-    if (stored.size() < 4 || qFromBigEndian<quint32>(stored.constData()) != pixelBytes)
+    // with the header before anything is expanded. It expands straight into the
+    // picture's rows.
+    const auto* stored = reinterpret_cast<const Bytef*>(bytes.constData()) + kSplashHeaderSize;
+    if (storedBytes < 4 || qFromBigEndian<quint32>(stored) != pixelBytes)
         return nullptr;
-    const QByteArray pixels = qUncompress(stored);
-    if (std::size_t(pixels.size()) != pixelBytes)
-        return nullptr;
-
     DibHandle picture(DibCreate(width, height, bits));
     if (!picture)
         return nullptr;
-    std::memcpy(DibBits(picture.get()), pixels.constData(), pixelBytes);
+    uLongf expanded = pixelBytes;
+    if (uncompress(reinterpret_cast<Bytef*>(DibBits(picture.get())), &expanded, stored + 4, storedBytes - 4) != Z_OK ||
+        expanded != pixelBytes)
+        return nullptr;
     return picture;
 }
 
