@@ -2,6 +2,7 @@
 // times, so the images are fused by their contrast, saturation and
 // well-exposedness (Mertens) rather than through a recovered radiance map.
 
+#include "libs/ostimar/MatBlockReuse.h"
 #include "libs/ostimar/ParallelFor.h"
 #include "libs/ostimar/merge/MergeImages.h"
 
@@ -15,21 +16,27 @@ extern "C" BITMAPINFOHEADER* olvo_hdr(BITMAPINFOHEADER* const* images, std::int3
     BITMAPINFOHEADER* result = nullptr;
     Guarded([&]() -> std::int32_t {
         MergeForm form;
-        std::vector<cv::Mat> pixels;
-        if (!LoadInputs(images, count, pixels, form))
-            return OSTIMAR_E_ARGUMENT;
-        for (const cv::Mat& m : pixels)
-            if (m.size() != pixels[0].size())
-                return OSTIMAR_E_ARGUMENT;
-        // The merge reads samples on the 8-bit scale: high-depth ones are brought
-        // to it in floating point, which keeps their precision.
-        const bool deep = pixels[0].depth() == CV_16U;
-        if (deep)
-            for (cv::Mat& m : pixels)
-                m.convertTo(m, CV_32F, 255.0 / form.maxLevel);
+        bool deep = false;
         cv::Mat fused;
-        cv::createMergeMertens()->process(pixels, fused);
-        pixels.clear();
+        {
+            // The fusion makes and drops dozens of whole-image float matrices:
+            // their blocks are reused rather than mapped and faulted in afresh
+            // each time. The kept ones are freed before the result is made.
+            const MatBlockReuse reuse;
+            std::vector<cv::Mat> pixels;
+            if (!LoadInputs(images, count, pixels, form))
+                return OSTIMAR_E_ARGUMENT;
+            for (const cv::Mat& m : pixels)
+                if (m.size() != pixels[0].size())
+                    return OSTIMAR_E_ARGUMENT;
+            // The merge reads samples on the 8-bit scale: high-depth ones are
+            // brought to it in floating point, which keeps their precision.
+            deep = pixels[0].depth() == CV_16U;
+            if (deep)
+                for (cv::Mat& m : pixels)
+                    m.convertTo(m, CV_32F, 255.0 / form.maxLevel);
+            cv::createMergeMertens()->process(pixels, fused);
+        }
         // The fused picture goes straight into the result's rows (stored bottom row
         // first), band by band on OpenCV's threads: no whole-size intermediate.
         PixelLayout layout;

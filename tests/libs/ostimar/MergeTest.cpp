@@ -2,6 +2,7 @@
 // ImageMagick makes and on crops and exposures made from it.
 
 #include "FilterImages.h"
+#include "libs/ostimar/MatBlockReuse.h"
 #include "libs/ostimar/olvo.h"
 #include "tests/support/SkipOrFail.h"
 
@@ -339,10 +340,10 @@ TEST_F(OstimarStitch, InputFormsDecideTheResultForm)
 
 // Exposures of a synthetic radiance map whose brightness spans two decades from
 // left to right, with the scene's texture on it.
-std::vector<cv::Mat> Exposures(const std::vector<double>& gains)
+std::vector<cv::Mat> Exposures(const std::vector<double>& gains, cv::Size size = cv::Size(480, 320))
 {
     cv::Mat texture;
-    cv::resize(Scene(), texture, cv::Size(480, 320), 0, 0, cv::INTER_AREA);
+    cv::resize(Scene(), texture, size, 0, 0, cv::INTER_AREA);
     cv::Mat radiance(texture.size(), CV_32FC3);
     for (int y = 0; y < texture.rows; ++y)
         for (int x = 0; x < texture.cols; ++x) {
@@ -461,6 +462,39 @@ TEST_F(OstimarStitch, ExposureFusionHoldsOpenCvsFusedPictureInEveryRow)
                     ASSERT_EQ(row[i], 0) << "padding of row " << y;
             }
         }
+    }
+}
+
+// Fusions on two threads at once, on pictures large enough that their working
+// matrices come from the reused blocks: each holds OpenCV's fused picture, and
+// once both are done OpenCV's default allocator is its own again and no block is
+// kept.
+TEST_F(OstimarStitch, TwoExposureFusionsAtOnceEachHoldOpenCvsFusedPicture)
+{
+    const std::vector<cv::Mat> exposures = Exposures({0.25, 1.0, 4.0}, Scene().size());
+    cv::Mat reference, expected;
+    cv::createMergeMertens()->process(exposures, reference);
+    reference.convertTo(expected, CV_8UC3, 255.0);
+    const std::vector<DibHandle> inputs = PackAll(exposures);
+
+    cv::MatAllocator* const allocator = cv::Mat::getDefaultAllocator();
+    std::atomic<int> ready{0};
+    DibHandle fused[2];
+    std::vector<std::thread> threads;
+    for (DibHandle& result : fused)
+        threads.emplace_back([&] {
+            ++ready;
+            while (ready < 2)
+                std::this_thread::yield();
+            result = Hdr(inputs);
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(cv::Mat::getDefaultAllocator(), allocator);
+    EXPECT_EQ(ostimar::MatBlockReuse::KeptBytes(), 0u);
+    for (const DibHandle& result : fused) {
+        ASSERT_TRUE(result);
+        EXPECT_EQ(cv::norm(Unpack(result.get()), expected, cv::NORM_INF), 0.0);
     }
 }
 
