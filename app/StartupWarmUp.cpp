@@ -29,8 +29,8 @@ std::thread& MemoryWorker()
 }
 
 // What start-up allocates on the UI thread, about.
-constexpr std::size_t kReserveBlock = 64 * 1024; // heap blocks: below the size malloc maps apart
-constexpr std::size_t kReserveBlocks = 128;      // 8 MB
+constexpr std::size_t kReserveBlock = 112 * 1024; // heap blocks: below the size malloc maps apart (128 kB)
+constexpr std::size_t kReserveBlocks = 73;        // 8 MB
 
 struct HeapReserve
 {
