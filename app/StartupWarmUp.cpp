@@ -2,6 +2,7 @@
 
 #include <QDBusConnection>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImageReader>
 
@@ -85,14 +86,17 @@ void StartStartupWarmUp()
 {
     if (Worker().joinable() || MemoryWorker().joinable())
         return;
+    // On X the first window's accessibility bridge connects to the session bus.
+    const bool busWanted = QGuiApplication::platformName() == QLatin1String("xcb");
     try {
-        MemoryWorker() = std::thread([] {
+        MemoryWorker() = std::thread([busWanted] {
             // Without a session bus, connecting to it starts a helper process: the
-            // accessibility bridge of the first window would wait for it on the UI
-            // thread. Asked here first, the fork copies a small process, and the
-            // heap committed after it is not shared with the helper, whose end would
-            // leave every page to be faulted in again on its next write.
-            (void)QDBusConnection::sessionBus();
+            // accessibility bridge would wait for it on the UI thread. Asked here
+            // first, the fork copies a small process, and the heap committed after
+            // it is not shared with the helper, whose end would leave every page to
+            // be faulted in again on its next write.
+            if (busWanted)
+                (void)QDBusConnection::sessionBus();
             CommitReservedHeap();
         });
     } catch (const std::system_error&) {
