@@ -61,25 +61,25 @@ void ReserveStartupHeap()
     // end; freed, they make one free stretch that malloc hands out before it grows
     // the heap. The block after them, kept for good, keeps the stretch from
     // joining the heap's end, which free() would give back to the system at once.
-    std::array<char*, kReserveBlocks> blocks{};
+    std::array<void*, kReserveBlocks + 1> blocks{}; // the last one is the fence
     bool inOnePiece = true;
-    for (std::size_t i = 0; i < kReserveBlocks; ++i) {
-        blocks[i] = static_cast<char*>(std::malloc(kReserveBlock));
-        inOnePiece = inOnePiece && blocks[i] &&
-                     (i == 0 || (blocks[i] > blocks[i - 1] && blocks[i] - blocks[i - 1] < 2 * std::ptrdiff_t(kReserveBlock)));
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        blocks[i] = std::malloc(kReserveBlock);
+        const auto at = reinterpret_cast<std::uintptr_t>(blocks[i]);
+        inOnePiece = inOnePiece && at != 0 &&
+                     (i == 0 || (at > reinterpret_cast<std::uintptr_t>(blocks[i - 1]) &&
+                                 at - reinterpret_cast<std::uintptr_t>(blocks[i - 1]) < 2 * kReserveBlock));
     }
-    void* fence = std::malloc(kReserveBlock);
-    inOnePiece = inOnePiece && fence && static_cast<char*>(fence) > blocks.back();
-    for (char* block : blocks)
-        std::free(block);
+    for (std::size_t i = 0; i + 1 < blocks.size(); ++i)
+        std::free(blocks[i]);
     if (!inOnePiece) {
         // Another allocator, or a heap with holes: nothing to commit.
-        std::free(fence);
+        std::free(blocks.back());
         return;
     }
     constexpr std::uintptr_t kPage = 4096;
     g_reserve.begin = (reinterpret_cast<std::uintptr_t>(blocks.front()) + kPage - 1) & ~(kPage - 1);
-    g_reserve.end = reinterpret_cast<std::uintptr_t>(fence) & ~(kPage - 1);
+    g_reserve.end = reinterpret_cast<std::uintptr_t>(blocks.back()) & ~(kPage - 1);
 }
 
 void StartStartupWarmUp()

@@ -104,13 +104,13 @@ bool UnescapeUntil(const QByteArray& line, qsizetype& pos, char terminator, QStr
         pos = end;
         if (pos == line.size())
             break;
-        const char c = line[pos++];
-        if (c == terminator) {
+        if (line[pos++] == terminator) {
             out = QString::fromUtf8(bytes);
             return true;
         }
-        if (c != '\\' || pos >= line.size()) {
-            bytes += c;
+        // An escape; a backslash that ends the line stays as it is.
+        if (pos >= line.size()) {
+            bytes += '\\';
             continue;
         }
         const char e = line[pos++];

@@ -119,9 +119,9 @@ void InstallUiStyle(int style)
     g_currentStyle = style;
 
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        // Fusion once: replacing the style on every switch would repolish twice.
-        if (!g_programStyle ||
-            QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0) {
+        // The program's style once: replacing it on every switch would repolish
+        // twice and make its icons again.
+        if (QApplication::style() != g_programStyle) {
             g_programStyle = new ProgramStyle;
             QApplication::setStyle(g_programStyle);
         }
