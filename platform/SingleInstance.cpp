@@ -5,13 +5,15 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QThread>
 #include <QWidget>
 #include <QtEndian>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -34,18 +36,25 @@ SingleInstance::~SingleInstance()
 {
     if (m_server)
         m_server->close();
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
 }
 
 bool SingleInstance::TryBecomeFirst()
 {
-    m_lock = std::make_unique<QLockFile>(QDir(QDir::tempPath()).filePath(m_name + QStringLiteral(".lock")));
-    // The first copy may run for weeks: its lock never ages. A lock whose process
-    // has died is taken over at once.
-    m_lock->setStaleLockTime(0);
-    if (!m_lock->tryLock(0)) {
-        m_lock.reset();
+    // The lock is the system's advisory lock on the file, not the file's contents:
+    // taking it writes nothing, so start-up never waits for the disk to sync a lock
+    // file, and the system drops it when its process ends however it ends, so a copy
+    // that crashed leaves nothing that holds the next one up. The file stays.
+    const QByteArray path = QFile::encodeName(QDir(QDir::tempPath()).filePath(m_name + QStringLiteral(".lock")));
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
         return false;
     }
+    // Where no lock file can be made at all (the folder is not writable), the program
+    // still starts, as a copy of its own.
+    m_lockFd = fd;
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     // A socket left behind by a copy that crashed is ours to replace: we hold the lock.

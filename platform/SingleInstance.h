@@ -12,8 +12,7 @@
 // is restored when minimised and brought to the front.
 //
 // A lock or socket left behind by a copy that crashed does not stop the next start:
-// a lock whose process is gone counts as free, and the new first copy replaces the
-// old socket.
+// the lock ends with its process, and the new first copy replaces the old socket.
 
 #include "platform/WinTypes.h"
 
@@ -28,7 +27,6 @@
 
 class QLocalServer;
 class QLocalSocket;
-class QLockFile;
 class QWidget;
 
 // The record of a WM_COPYDATA message (COPYDATASTRUCT): the receiver's result is 1
@@ -76,7 +74,7 @@ private:
     LRESULT Deliver(std::uint32_t kind, const QByteArray& data);
 
     QString m_name;
-    std::unique_ptr<QLockFile> m_lock;
+    int m_lockFd = -1;
     QLocalServer* m_server = nullptr;
     QList<QPointer<QLocalSocket>> m_connections;
     QPointer<QWidget> m_receiver;

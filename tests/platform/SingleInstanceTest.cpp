@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QTest>
 #include <QUuid>
@@ -47,6 +51,21 @@ TEST(SingleInstanceTest, OnlyOneCopyHoldsTheKey)
     first.reset();
     SingleInstance third(key);
     EXPECT_TRUE(third.TryBecomeFirst()) << "free again once the first copy has gone";
+}
+
+TEST(SingleInstanceTest, ALockFileLeftByACrashedCopyDoesNotHoldTheKey)
+{
+    // The file a crashed copy left names a process that is alive now (here: this one,
+    // as after the system reused its id). Only a live lock holds the key.
+    const QString key = UniqueKey();
+    SingleInstance first(key);
+    QFile left(QDir(QDir::tempPath()).filePath(first.Name() + QStringLiteral(".lock")));
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    left.write(QByteArray::number(QCoreApplication::applicationPid()) + '\n'
+               + QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8() + '\n');
+    left.close();
+    EXPECT_TRUE(first.TryBecomeFirst());
+    EXPECT_FALSE(SingleInstance(key).TryBecomeFirst());
 }
 
 TEST(SingleInstanceTest, RequestsWaitForTheReceiverAndArriveInOrder)
