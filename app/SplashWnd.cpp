@@ -24,13 +24,25 @@ qint64 SplashNow()
     return sinceStart.elapsed();
 }
 
-// The picture as the screen draws it: top row first.
+// The picture as the screen draws it: top row first, in the screen's own pixel
+// format, so that painting it is a plain copy.
 QImage ImageOf(const PackedDib* picture)
 {
-    const QImage::Format format = picture->biBitCount == 32 ? QImage::Format_RGB32 : QImage::Format_BGR888;
-    const QImage bottomUp(DibBits(picture), picture->biWidth, picture->biHeight, qsizetype(DibStride(picture)),
-                          format);
-    return bottomUp.mirrored(false, true);
+    const int width = picture->biWidth;
+    const int height = picture->biHeight;
+    const int bytesPerPixel = picture->biBitCount / 8;
+    const std::size_t stride = DibStride(picture);
+    QImage image(width, height, QImage::Format_RGB32);
+    if (image.isNull())
+        return image;
+    const std::uint8_t* bits = DibBits(picture);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* from = bits + std::size_t(height - 1 - y) * stride;
+        auto* to = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x, from += bytesPerPixel)
+            to[x] = qRgb(from[2], from[1], from[0]);
+    }
+    return image;
 }
 
 } // namespace

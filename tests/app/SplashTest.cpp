@@ -143,6 +143,29 @@ TEST_F(SplashWindowTest, ShowsItsPictureAndClosesWhenItHasShownLongEnough)
     EXPECT_TRUE(closing.isNull());
 }
 
+TEST_F(SplashWindowTest, DrawsThePictureTopRowFirstInItsColours)
+{
+    // Odd widths: 24-bit rows carry padding.
+    for (const int bits : {24, 32}) {
+        SCOPED_TRACE(bits);
+        DibHandle picture = SplashPicture(7, 5, bits);
+        const DibHandle copy(DibCreate(7, 5, bits));
+        std::memcpy(DibBits(copy.get()), DibBits(picture.get()), DibStride(picture.get()) * 5);
+        ShowSplashPicture(std::move(picture));
+        ASSERT_NE(g_pSplash, nullptr);
+        const QImage shown = g_pSplash->grab().toImage();
+        ASSERT_EQ(shown.size(), QSize(7, 5));
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 7; ++x) {
+                // Rows are stored bottom row first, pixels blue, green, red.
+                const std::uint8_t* pixel = DibRow(copy.get(), y) + x * (bits / 8);
+                EXPECT_EQ(shown.pixel(x, y), qRgb(pixel[2], pixel[1], pixel[0])) << x << "," << y;
+            }
+        CloseSplash(true);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(SplashWindowTest, ArmedTimerClosesIt)
 {
     ShowSplashPicture(SplashPicture(10, 10, 32));
