@@ -8,6 +8,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -48,8 +49,11 @@ HeapReserve g_reserve;
 void CommitReservedHeap()
 {
 #ifdef MADV_POPULATE_WRITE
-    if (g_reserve.end > g_reserve.begin)
-        madvise(reinterpret_cast<void*>(g_reserve.begin), g_reserve.end - g_reserve.begin, MADV_POPULATE_WRITE);
+    // In pieces: the kernel holds the process's memory map for the length of one
+    // call, and the UI thread's own page faults and any thread's mmap wait for it.
+    constexpr std::uintptr_t kPiece = 256 * 1024;
+    for (std::uintptr_t at = g_reserve.begin; at < g_reserve.end; at += kPiece)
+        madvise(reinterpret_cast<void*>(at), std::min(kPiece, g_reserve.end - at), MADV_POPULATE_WRITE);
 #endif
 }
 
