@@ -51,9 +51,14 @@ void CommitReservedHeap()
 #ifdef MADV_POPULATE_WRITE
     // In pieces: the kernel holds the process's memory map for the length of one
     // call, and the UI thread's own page faults and any thread's mmap wait for it.
+    // From the top down: the UI thread's allocations take the reserve from the
+    // bottom up, so the two rarely meet in one page table.
     constexpr std::uintptr_t kPiece = 256 * 1024;
-    for (std::uintptr_t at = g_reserve.begin; at < g_reserve.end; at += kPiece)
-        madvise(reinterpret_cast<void*>(at), std::min(kPiece, g_reserve.end - at), MADV_POPULATE_WRITE);
+    for (std::uintptr_t end = g_reserve.end; end > g_reserve.begin;) {
+        const std::uintptr_t begin = end - std::min(kPiece, end - g_reserve.begin);
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+        end = begin;
+    }
 #endif
 }
 
