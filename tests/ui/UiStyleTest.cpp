@@ -27,6 +27,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace {
 
 TEST(UiStyle, EveryStyleInstallsItsManagerAndColours)
@@ -182,10 +184,13 @@ QWidget* SheetCaption(bool active, QWidget* parent)
 // The widgets the style's rules concern, side by side: a menu bar, a toolbar with
 // a text, a checked and a disabled button, a list header, an active and an inactive
 // pane caption, combo boxes, a tab bar and a status bar's progress bar.
-QImage Scene(bool sheetCaptions)
+std::unique_ptr<QWidget> MakeScene(bool sheetCaptions)
 {
-    QWidget scene;
+    auto owner = std::make_unique<QWidget>();
+    QWidget& scene = *owner;
     scene.resize(420, 300);
+    // Scenes compared side by side show alike: none takes the focus.
+    scene.setAttribute(Qt::WA_ShowWithoutActivating);
     auto* layout = new QVBoxLayout(&scene);
     auto* menus = new QMenuBar(&scene);
     menus->addMenu(QStringLiteral("&File"));
@@ -202,6 +207,7 @@ QImage Scene(bool sheetCaptions)
     auto* table = new QTableWidget(1, 3, &scene);
     table->setHorizontalHeaderLabels({QStringLiteral("ID"), QStringLiteral("Time"), QStringLiteral("Images")});
     table->setFixedHeight(60);
+    table->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(table);
     for (const bool active : {true, false}) {
         QWidget* caption = nullptr;
@@ -243,8 +249,18 @@ QImage Scene(bool sheetCaptions)
     status->addWidget(progress);
     layout->addWidget(status);
     scene.show();
+    return owner;
+}
+
+QImage Grab(QWidget& scene)
+{
     QApplication::processEvents();
     return scene.grab().toImage();
+}
+
+QImage Scene(bool sheetCaptions)
+{
+    return Grab(*MakeScene(sheetCaptions));
 }
 
 TEST(UiStyle, BarsCaptionsAndDarkControlsLookAsTheApplicationSheetDrewThem)
@@ -271,6 +287,20 @@ TEST(UiStyle, BarsCaptionsAndDarkControlsLookAsTheApplicationSheetDrewThem)
         }
     }
     InstallUiStyle(0);
+}
+
+TEST(UiStyle, OpenBarsAndCaptionsTakeAnotherStyleAsAFreshStartWouldShowThem)
+{
+    InstallUiStyle(0);
+    const std::unique_ptr<QWidget> open = MakeScene(false);
+    for (const int style : {4, 0, 3, 0}) {
+        SCOPED_TRACE(style);
+        InstallUiStyle(style);
+        const QImage fresh = Scene(false);
+        const QImage switched = Grab(*open);
+        ASSERT_EQ(switched.size(), fresh.size());
+        EXPECT_TRUE(switched == fresh);
+    }
 }
 
 TEST(UiStyle, DarkToolbarTextsKeepTheDisabledColour)
