@@ -99,6 +99,9 @@ public:
         return *it;
     }
 
+    // The next requests make the icons again.
+    void ForgetIcons() { m_icons.clear(); }
+
 private:
     static bool IsKept(StandardPixmap which)
     {
@@ -175,6 +178,10 @@ void InstallUiStyle(int style)
         if (QApplication::style() != g_programStyle) {
             g_programStyle = new ProgramStyle;
             QApplication::setStyle(g_programStyle);
+        } else {
+            // Kept over a switch, the style still starts the new one's icons afresh,
+            // as the style a start in it installs.
+            g_programStyle->ForgetIcons();
         }
         const QString appSheet = g_manager->ApplicationStyleSheet();
         g_barSheet = appSheet.isEmpty() ? g_manager->BarStyleSheet() : QString();
