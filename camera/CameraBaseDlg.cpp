@@ -180,6 +180,6 @@ void CCameraBaseDlg::keyPressEvent(QKeyEvent* event)
 
 void CCameraBaseDlg::paintEvent(QPaintEvent* event)
 {
-    QPainter(this).fillRect(rect(), BackgroundColor());
     CVisualManagerDialog::paintEvent(event);
+    QPainter(this).fillRect(rect(), BackgroundColor());
 }

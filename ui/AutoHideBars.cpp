@@ -1,6 +1,7 @@
 #include "ui/AutoHideBars.h"
 
 #include "ui/DockablePaneEx.h"
+#include "ui/PaneCaptionBar.h"
 #include "ui/Texts.h"
 
 #include <QAction>
@@ -72,13 +73,12 @@ CAutoHideBars::CAutoHideBars(QMainWindow* window)
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);
     // The pane's caption bar, styled as the docked panes' captions are.
-    auto* captionBar = new QWidget(m_panel);
-    captionBar->setObjectName(QStringLiteral("paneCaption"));
-    captionBar->setAttribute(Qt::WA_StyledBackground);
+    auto* captionBar = new PaneCaptionBar(m_panel);
     auto* caption = new QHBoxLayout(captionBar);
     caption->setContentsMargins(4, 1, 1, 1);
     m_panelTitle->setParent(captionBar);
     m_panelTitle->setObjectName(QStringLiteral("autoHidePanelTitle"));
+    captionBar->SetTitle(m_panelTitle);
     caption->addWidget(m_panelTitle, 1);
     m_panelPin->setParent(captionBar);
     m_panelPin->setObjectName(QStringLiteral("autoHidePanelPin"));

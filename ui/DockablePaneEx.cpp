@@ -1,5 +1,6 @@
 #include "ui/DockablePaneEx.h"
 
+#include "ui/PaneCaptionBar.h"
 #include "ui/Texts.h"
 
 #include <QApplication>
@@ -71,15 +72,13 @@ private:
 };
 
 CDockablePaneEx::CDockablePaneEx(const QString& title, QWidget* parent)
-    : QDockWidget(title, parent), m_caption(new QWidget(this))
+    : QDockWidget(title, parent), m_caption(new PaneCaptionBar(this))
 {
-    m_caption->setObjectName(QStringLiteral("paneCaption"));
-    m_caption->setAttribute(Qt::WA_StyledBackground, true);
-    m_caption->setProperty("active", false);
     auto* layout = new QHBoxLayout(m_caption);
     layout->setContentsMargins(4, 1, 1, 1);
     layout->setSpacing(0);
     m_title = new QLabel(title, m_caption);
+    m_caption->SetTitle(m_title);
     layout->addWidget(m_title, 1);
     m_menu = CaptionButton(m_caption, QStyle::SP_ArrowDown, "paneMenuButton");
     m_pin = CaptionButton(m_caption, QStyle::SP_TitleBarShadeButton, "panePinButton");
@@ -197,16 +196,7 @@ void CDockablePaneEx::InstallContent()
 
 void CDockablePaneEx::SetCaptionActive(bool active)
 {
-    if (m_caption->property("active").toBool() == active)
-        return;
-    m_caption->setProperty("active", active);
-    // Let the style sheet pick up the changed property.
-    m_caption->style()->unpolish(m_caption);
-    m_caption->style()->polish(m_caption);
-    for (QWidget* child : m_caption->findChildren<QWidget*>()) {
-        child->style()->unpolish(child);
-        child->style()->polish(child);
-    }
+    m_caption->SetActive(active);
 }
 
 void CDockablePaneEx::SetAutoHide(bool on)

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class PaneCaptionBar;
 class QLabel;
 class QMenu;
 class QToolButton;
@@ -95,7 +96,7 @@ private:
     void ShowPaneMenu();
     void SetCaptionActive(bool active);
 
-    QWidget* m_caption;
+    PaneCaptionBar* m_caption;
     QLabel* m_title;
     QToolButton* m_menu;
     QToolButton* m_pin;

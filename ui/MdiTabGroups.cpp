@@ -342,11 +342,20 @@ void CMdiTabGroups::MoveWindow(QMdiSubWindow* window, int target)
     QMdiArea* to = m_areas[target];
     ++m_busy;
     const bool deleteOnClose = window->testAttribute(Qt::WA_DeleteOnClose);
+    const bool maximized = window->isMaximized();
     from->removeSubWindow(window);
     ShowCurrentFilled(from);
     to->addSubWindow(window);
     window->setAttribute(Qt::WA_DeleteOnClose, deleteOnClose);
     window->show();
+    // A window taken out of its area keeps its maximized state but loses the
+    // maximized mode of its frame, which holds it to its area's size: the area's
+    // next resize would leave it behind, no longer maximized. Restored and
+    // maximized again, it takes that mode in its new area.
+    if (maximized) {
+        window->showNormal();
+        window->showMaximized();
+    }
     to->setActiveSubWindow(window);
     --m_busy;
     m_current[to] = window;

@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -39,16 +40,13 @@ QPalette ThemedPalette(QPalette p)
 
 } // namespace
 
-CVisualManagerDialog::CVisualManagerDialog(QWidget* parent) : QDialog(parent)
-{
-    ApplyBackground();
-}
+CVisualManagerDialog::CVisualManagerDialog(QWidget* parent) : QDialog(parent) {}
 
-void CVisualManagerDialog::ApplyBackground()
+void CVisualManagerDialog::paintEvent(QPaintEvent*)
 {
-    // Every style: the dialog's face and static texts take the theme colours.
-    setAutoFillBackground(true);
-    setPalette(ThemedPalette(QApplication::palette()));
+    // Painted rather than set in the dialog's palette: the controls keep the style's
+    // own faces, which they would take from their dialog's palette.
+    QPainter(this).fillRect(rect(), ToQColor(GetThemeBackColor()));
 }
 
 void CVisualManagerDialog::SubclassThemedChild(QWidget* child, bool refresh)
@@ -95,7 +93,6 @@ void CVisualManagerDialog::ThemeChildren(bool refresh)
 
 void CVisualManagerDialog::RefreshTheme()
 {
-    ApplyBackground();
     ThemeChildren(true);
     update();
 }

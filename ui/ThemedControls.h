@@ -31,8 +31,11 @@ public:
     void RefreshTheme();
     int ThemedChildCount() const { return int(m_themed.size()); }
 
+protected:
+    // The face in the theme background.
+    void paintEvent(QPaintEvent* event) override;
+
 private:
-    void ApplyBackground();
     QSet<QWidget*> m_themed;
 };
 

@@ -1,19 +1,23 @@
 #include "ui/UiStyle.h"
 
 #include "platform/ProfileStore.h"
+#include "ui/PaneCaptionBar.h"
 #include "ui/VisualManager.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QHash>
+#include <QHeaderView>
 #include <QIcon>
 #include <QMdiArea>
+#include <QMenuBar>
 #include <QPair>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QToolBar>
 #include <QWidget>
 
 #include <algorithm>
@@ -44,15 +48,44 @@ std::unique_ptr<VisualManager> MakeManager(int style)
     }
 }
 
-// Fusion, with the standard icons of the panes' and bars' buttons made once.
+// The style sheet that toolbars, the menu bar and list headers take as they are
+// polished; empty while the application's own sheet holds their rules.
+QString g_barSheet;
+// Marks the widgets that carry the bars' sheet.
+constexpr char kBarSheetProperty[] = "norvaneBarSheet";
+
+bool TakesBarSheet(const QWidget* widget)
+{
+    return qobject_cast<const QToolBar*>(widget) || qobject_cast<const QMenuBar*>(widget) ||
+           qobject_cast<const QHeaderView*>(widget);
+}
+
+// Fusion, with the standard icons of the panes' and bars' buttons made once, and
+// the bars' style sheet on the bars alone.
 // Fusion makes a new icon on every request, reading its image files or drawing its
 // pixmaps again: every docking pane asks for its title buttons' icons a few times
 // as it is made and placed, and every toolbar for its extension arrow. These icons
 // depend on nothing but the layout direction, which the key holds.
+// A style sheet on the application would send every control of the program through
+// Qt's style-sheet style, which polishes each one with rules of its own (a third of
+// the main window's making); the bars' gradients and the headers' frames need it only
+// for the bars and the headers and their buttons.
 class ProgramStyle : public QProxyStyle
 {
 public:
     ProgramStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    void polish(QWidget* widget) override
+    {
+        if (!g_barSheet.isEmpty() && widget->styleSheet().isEmpty() && TakesBarSheet(widget)) {
+            widget->setProperty(kBarSheetProperty, true);
+            // Polishes the widget again, through the sheet.
+            widget->setStyleSheet(g_barSheet);
+            return;
+        }
+        QProxyStyle::polish(widget);
+    }
+    using QProxyStyle::polish;
 
     QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override
     {
@@ -65,6 +98,9 @@ public:
             it = m_icons.insert(key, QProxyStyle::standardIcon(which, option, widget));
         return *it;
     }
+
+    // The next requests make the icons again.
+    void ForgetIcons() { m_icons.clear(); }
 
 private:
     static bool IsKept(StandardPixmap which)
@@ -99,6 +135,24 @@ bool HasFlatBars(int style)
     return style == 2 || style == 7 || style == 8;
 }
 
+// The bars' sheets, the panes' captions and the workspace in the installed style.
+void RestyleWidgets()
+{
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (widget->property(kBarSheetProperty).toBool()) {
+            if (g_barSheet.isEmpty())
+                widget->setProperty(kBarSheetProperty, false);
+            if (widget->styleSheet() != g_barSheet)
+                widget->setStyleSheet(g_barSheet);
+        } else if (auto* caption = dynamic_cast<PaneCaptionBar*>(widget)) {
+            caption->Restyle();
+        } else if (auto* area = qobject_cast<QMdiArea*>(widget)) {
+            // The workspace behind the image windows takes the style's client colour.
+            area->setBackground(g_manager->Colors().mainClientArea);
+        }
+    }
+}
+
 } // namespace
 
 int ClampUiStyle(int style)
@@ -124,13 +178,20 @@ void InstallUiStyle(int style)
         if (QApplication::style() != g_programStyle) {
             g_programStyle = new ProgramStyle;
             QApplication::setStyle(g_programStyle);
+        } else {
+            // Kept over a switch, the style still starts the new one's icons afresh,
+            // as the style a start in it installs.
+            g_programStyle->ForgetIcons();
         }
+        const QString appSheet = g_manager->ApplicationStyleSheet();
+        g_barSheet = appSheet.isEmpty() ? g_manager->BarStyleSheet() : QString();
         QApplication::setPalette(g_manager->Palette());
-        app->setStyleSheet(g_manager->StyleSheet());
-        // The workspace behind the image windows takes the style's client colour.
-        for (QWidget* top : QApplication::topLevelWidgets())
-            for (QMdiArea* area : top->findChildren<QMdiArea*>())
-                area->setBackground(g_manager->Colors().mainClientArea);
+        // After the application's palette, which drops the palettes of classes.
+        QApplication::setPalette(g_manager->ToolButtonPalette(), "QToolButton");
+        // Removing the application's sheet polishes every widget again: the bars take
+        // their own then.
+        app->setStyleSheet(appSheet);
+        RestyleWidgets();
     }
 }
 

@@ -136,7 +136,20 @@ QPalette VisualManager::Palette() const
     return p;
 }
 
-QString VisualManager::StyleSheet() const
+QPalette VisualManager::ToolButtonPalette() const
+{
+    QPalette p = Palette();
+    const auto textIn = [&p](QPalette::ColorGroup group, const QColor& colour) {
+        for (QPalette::ColorRole role : {QPalette::ButtonText, QPalette::WindowText, QPalette::Text})
+            p.setColor(group, role, colour);
+    };
+    textIn(QPalette::Active, ToolbarButtonTextColor(true));
+    textIn(QPalette::Inactive, ToolbarButtonTextColor(true));
+    textIn(QPalette::Disabled, ToolbarButtonTextColor(false));
+    return p;
+}
+
+QString VisualManager::BarStyleSheet() const
 {
     const VisualColors& c = m_colors;
     QString css;
@@ -154,28 +167,26 @@ QString VisualManager::StyleSheet() const
                    " border-right: 1px solid %3; border-bottom: 1px solid %3; padding: 2px 4px; }\n")
                .arg(Css(c.headerNormal), Css(ToQColor(ThemeTextColor())), Css(c.face.darker(130)));
     css += QString("QHeaderView::section:hover { background: %1; }\n").arg(Css(c.headerHighlighted));
-    css += QString("QToolButton { color: %1; }\n").arg(Css(ToolbarButtonTextColor(true)));
-    css += QString("QToolButton:disabled { color: %1; }\n").arg(Css(ToolbarButtonTextColor(false)));
-    // Docking-pane captions (the pane title bars of ours carry this object name).
-    css += QString("QWidget#paneCaption { background: %1; }\n"
-                   "QWidget#paneCaption QLabel { color: %2; }\n"
-                   "QWidget#paneCaption[active=\"true\"] { background: %3; }\n"
-                   "QWidget#paneCaption[active=\"true\"] QLabel { color: %4; }\n")
-               .arg(Css(c.captionInactive), Css(c.captionInactiveText), Css(c.captionActive),
-                    Css(c.captionText));
-    if (IsDarkStyle()) {
-        // Combo boxes in the dark style: theme background, a one-pixel border in the
-        // text colour (grey while disabled).
-        css += QString("QComboBox { background: %1; color: %2; border: 1px solid %2; padding: 1px 4px; }\n"
-                       "QComboBox:disabled { color: %3; border-color: %3; }\n"
-                       "QComboBox QAbstractItemView { background: %1; color: %2; }\n"
-                       "QStatusBar QProgressBar::chunk { background: %4; }\n")
-                   .arg(Css(ToQColor(ThemeBackColor())), Css(ToQColor(ThemeTextColor())),
-                        Css(c.disabledText), Css(ToQColor(kDarkProgressColor)));
-        css += QString("QTabBar::tab { background: %1; color: %2; padding: 3px 10px; }\n"
-                       "QTabBar::tab:selected { background: %3; }\n")
-                   .arg(Css(c.face.darker(120)), Css(c.tabText), Css(c.tabActive));
-    }
+    return css;
+}
+
+QString VisualManager::ApplicationStyleSheet() const
+{
+    if (!IsDarkStyle())
+        return QString();
+    const VisualColors& c = m_colors;
+    QString css = BarStyleSheet();
+    // Combo boxes in the dark style: theme background, a one-pixel border in the
+    // text colour (grey while disabled).
+    css += QString("QComboBox { background: %1; color: %2; border: 1px solid %2; padding: 1px 4px; }\n"
+                   "QComboBox:disabled { color: %3; border-color: %3; }\n"
+                   "QComboBox QAbstractItemView { background: %1; color: %2; }\n"
+                   "QStatusBar QProgressBar::chunk { background: %4; }\n")
+               .arg(Css(ToQColor(ThemeBackColor())), Css(ToQColor(ThemeTextColor())), Css(c.disabledText),
+                    Css(ToQColor(kDarkProgressColor)));
+    css += QString("QTabBar::tab { background: %1; color: %2; padding: 3px 10px; }\n"
+                   "QTabBar::tab:selected { background: %3; }\n")
+               .arg(Css(c.face.darker(120)), Css(c.tabText), Css(c.tabActive));
     return css;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The program's visual managers: each UI style installs one of eight managers,
 // which decide the colours of the frame, bars, panes, tabs and themed controls.
-// A manager turns its colours into a Qt palette and a small style sheet over the
+// A manager turns its colours into Qt palettes and small style sheets over the
 // Fusion style; the rest of the program asks for the theme colours through
 // GetThemeTextColor, GetThemeBackColor and GetDarkStyleTextColor (UiStyle.h).
 
@@ -68,9 +68,18 @@ public:
     void MakeBarsFlat();
 
     const VisualColors& Colors() const { return m_colors; }
-    // The palette and style sheet that paint the application in this style.
+    // The palette that paints the application in this style.
     QPalette Palette() const;
-    QString StyleSheet() const;
+    // The application's palette with the toolbar text colours: the palette of every
+    // tool button.
+    QPalette ToolButtonPalette() const;
+    // The rules of the toolbars, the menu bar and the list headers: gradients, the
+    // bars' spacing, the header sections' frames.
+    QString BarStyleSheet() const;
+    // The style sheet of the whole application: empty but in the dark style, whose
+    // combo boxes, tab bars and progress bars need rules of their own (and which
+    // then carries the bars' rules as well).
+    QString ApplicationStyleSheet() const;
 
 protected:
     VisualManager() = default;

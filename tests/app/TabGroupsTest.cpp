@@ -191,6 +191,39 @@ TEST_F(TabGroupsTest, TheTabMenuMakesGroupsSideBySideAndNewWindowsJoinTheActiveO
     ExpectEveryGroupFilled(Areas());
 }
 
+// A window moved into another group, and the group it left, fill their groups
+// still when the groups' shares change (the splitter dragged, the main window
+// resized).
+TEST_F(TabGroupsTest, MovedWindowsStillFillTheirGroupsWhenTheGroupsShareChanges)
+{
+    QMdiSubWindow* a = OpenImage();
+    QMdiSubWindow* b = OpenImage();
+    QMdiSubWindow* c = OpenImage();
+    QSplitter* splitter = frame->TabGroups()->Splitter();
+    const auto share = [&](int percentOfFirst) {
+        const QList<int> sizes = splitter->sizes();
+        const int total = sizes.value(0) + sizes.value(1);
+        splitter->setSizes({total * percentOfFirst / 100, total - total * percentOfFirst / 100});
+        ProcessEvents();
+    };
+    RightClickTab(c, kNewVertical);
+    ASSERT_EQ(Areas().size(), 2);
+    for (int percent : {30, 70}) {
+        share(percent);
+        SCOPED_TRACE(percent);
+        ExpectEveryGroupFilled(Areas());
+    }
+    // Into the other group, beside the window there.
+    RightClickTab(a, kMoveNext);
+    ASSERT_EQ(a->mdiArea(), Areas()[1]);
+    for (int percent : {60, 25}) {
+        share(percent);
+        SCOPED_TRACE(percent);
+        ExpectEveryGroupFilled(Areas());
+    }
+    EXPECT_EQ(Areas()[0]->subWindowList(), QList<QMdiSubWindow*>{b});
+}
+
 TEST_F(TabGroupsTest, AnEmptiedGroupGoesAndClosingTheActiveGroupsLastWindowActivatesTheNext)
 {
     QMdiSubWindow* a = OpenImage();

@@ -1,17 +1,33 @@
 #include "platform/ProfileStore.h"
+#include "ui/PaneCaptionBar.h"
 #include "ui/ThemedControls.h"
 #include "ui/UiStyle.h"
 #include "ui/VisualManager.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
 #include <QIcon>
+#include <QLabel>
 #include <QMdiArea>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QStatusBar>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTabBar>
+#include <QTableWidget>
 #include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -135,6 +151,156 @@ TEST(UiStyle, SwitchingToTheDarkStyleRecoloursOpenWindows)
     EXPECT_NE(check->palette().color(QPalette::WindowText), QColor(255, 255, 255));
     RemoveStyleChangeListener(id);
     ApplyUiStyle(0, profile, nullptr);
+}
+
+// The application-wide sheet the styles once set, rebuilt from the manager's
+// colours: the bars' rules, the tool buttons' texts, the panes' captions and, in
+// the dark style, its controls.
+QString SheetOnTheApplication(const VisualManager& m)
+{
+    const auto css = [](const QColor& c) { return c.name(QColor::HexRgb); };
+    const VisualColors& c = m.Colors();
+    QString sheet = m.IsDarkStyle() ? m.ApplicationStyleSheet() : m.BarStyleSheet();
+    sheet += QString("QToolButton { color: %1; }\nQToolButton:disabled { color: %2; }\n")
+                 .arg(css(m.ToolbarButtonTextColor(true)), css(m.ToolbarButtonTextColor(false)));
+    sheet += QString("QWidget#paneCaption { background: %1; }\n"
+                     "QWidget#paneCaption QLabel { color: %2; }\n"
+                     "QWidget#paneCaption[active=\"true\"] { background: %3; }\n"
+                     "QWidget#paneCaption[active=\"true\"] QLabel { color: %4; }\n")
+                 .arg(css(c.captionInactive), css(c.captionInactiveText), css(c.captionActive), css(c.captionText));
+    return sheet;
+}
+
+// A caption bar as the sheet coloured it: a plain widget named for its rules.
+QWidget* SheetCaption(bool active, QWidget* parent)
+{
+    auto* caption = new QWidget(parent);
+    caption->setObjectName(QStringLiteral("paneCaption"));
+    caption->setAttribute(Qt::WA_StyledBackground, true);
+    caption->setProperty("active", active);
+    return caption;
+}
+
+// The widgets the style's rules concern, side by side: a menu bar, a toolbar with
+// a text, a checked and a disabled button, a list header, an active and an inactive
+// pane caption, combo boxes, a tab bar and a status bar's progress bar.
+std::unique_ptr<QWidget> MakeScene(bool sheetCaptions)
+{
+    auto owner = std::make_unique<QWidget>();
+    QWidget& scene = *owner;
+    scene.resize(420, 300);
+    // Scenes compared side by side show alike: none takes the focus.
+    scene.setAttribute(Qt::WA_ShowWithoutActivating);
+    auto* layout = new QVBoxLayout(&scene);
+    auto* menus = new QMenuBar(&scene);
+    menus->addMenu(QStringLiteral("&File"));
+    menus->addMenu(QStringLiteral("&View"));
+    layout->addWidget(menus);
+    auto* bar = new QToolBar(&scene);
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    bar->addAction(QStringLiteral("Open"));
+    bar->addAction(QStringLiteral("Live"))->setCheckable(true);
+    bar->actions().last()->setChecked(true);
+    bar->addSeparator();
+    bar->addAction(QStringLiteral("Snap"))->setEnabled(false);
+    layout->addWidget(bar);
+    auto* table = new QTableWidget(1, 3, &scene);
+    table->setHorizontalHeaderLabels({QStringLiteral("ID"), QStringLiteral("Time"), QStringLiteral("Images")});
+    table->setFixedHeight(60);
+    table->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(table);
+    for (const bool active : {true, false}) {
+        QWidget* caption = nullptr;
+        auto* title = new QLabel(active ? QStringLiteral("Camera") : QStringLiteral("Folders"));
+        if (sheetCaptions) {
+            caption = SheetCaption(active, &scene);
+        } else {
+            auto* captionBar = new PaneCaptionBar(&scene);
+            captionBar->SetTitle(title);
+            captionBar->SetActive(active);
+            caption = captionBar;
+        }
+        auto* row = new QHBoxLayout(caption);
+        row->setContentsMargins(4, 1, 1, 1);
+        title->setParent(caption);
+        row->addWidget(title, 1);
+        auto* close = new QToolButton(caption);
+        close->setAutoRaise(true);
+        close->setText(QStringLiteral("x"));
+        row->addWidget(close);
+        layout->addWidget(caption);
+    }
+    auto* combos = new QHBoxLayout;
+    auto* combo = new QComboBox(&scene);
+    combo->addItem(QStringLiteral("2048 x 1536"));
+    auto* disabled = new QComboBox(&scene);
+    disabled->addItem(QStringLiteral("RGB24"));
+    disabled->setEnabled(false);
+    combos->addWidget(combo);
+    combos->addWidget(disabled);
+    layout->addLayout(combos);
+    auto* tabs = new QTabBar(&scene);
+    tabs->addTab(QStringLiteral("Measurement Sheet"));
+    tabs->addTab(QStringLiteral("Histogram"));
+    layout->addWidget(tabs);
+    auto* status = new QStatusBar(&scene);
+    auto* progress = new QProgressBar(status);
+    progress->setValue(40);
+    status->addWidget(progress);
+    layout->addWidget(status);
+    scene.show();
+    return owner;
+}
+
+QImage Grab(QWidget& scene)
+{
+    QApplication::processEvents();
+    return scene.grab().toImage();
+}
+
+QImage Scene(bool sheetCaptions)
+{
+    return Grab(*MakeScene(sheetCaptions));
+}
+
+TEST(UiStyle, BarsCaptionsAndDarkControlsLookAsTheApplicationSheetDrewThem)
+{
+    for (const int style : {0, 3, 4, 1}) {
+        SCOPED_TRACE(style);
+        InstallUiStyle(style);
+        const QImage now = Scene(false);
+        EXPECT_TRUE(qApp->styleSheet().isEmpty() || IsDarkStyleActive());
+        const QString sheet = SheetOnTheApplication(InstalledVisualManager());
+
+        // As before: plain Fusion, the style's palette, the sheet on the application.
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setPalette(InstalledVisualManager().Palette());
+        qApp->setStyleSheet(sheet);
+        const QImage before = Scene(true);
+        qApp->setStyleSheet(QString());
+
+        ASSERT_EQ(now.size(), before.size());
+        EXPECT_TRUE(now == before);
+        if (now != before) {
+            now.save(QStringLiteral("/tmp/uistyle-now-%1.png").arg(style));
+            before.save(QStringLiteral("/tmp/uistyle-before-%1.png").arg(style));
+        }
+    }
+    InstallUiStyle(0);
+}
+
+TEST(UiStyle, OpenBarsAndCaptionsTakeAnotherStyleAsAFreshStartWouldShowThem)
+{
+    InstallUiStyle(0);
+    const std::unique_ptr<QWidget> open = MakeScene(false);
+    for (const int style : {4, 0, 3, 0}) {
+        SCOPED_TRACE(style);
+        InstallUiStyle(style);
+        const QImage fresh = Scene(false);
+        const QImage switched = Grab(*open);
+        ASSERT_EQ(switched.size(), fresh.size());
+        EXPECT_TRUE(switched == fresh);
+    }
 }
 
 TEST(UiStyle, DarkToolbarTextsKeepTheDisabledColour)
