@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -68,18 +69,22 @@ bool XcbKeyGrabber::Grab(int id, xcb_keysym_t keysym, std::uint16_t modifiers)
     if (keycode == 0)
         return false;
     const Grabbed key{keycode, std::uint16_t(modifiers & kModifierBits & ~kIgnoredMasks)};
-    for (xcb_window_t root : m_roots) {
-        for (std::uint16_t locks : kLockMasks) {
-            const xcb_void_cookie_t cookie =
-                xcb_grab_key_checked(m_connection, 1, root, std::uint16_t(key.modifiers | locks), keycode,
-                                     XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-            if (const XcbReply<xcb_generic_error_t> error(xcb_request_check(m_connection, cookie)); error) {
-                // Another client holds the key: leave nothing half grabbed.
-                UngrabKey(key);
-                xcb_flush(m_connection);
-                return false;
-            }
-        }
+    // Every grab is sent before any is checked: the first check waits for the
+    // server once, and the others find their answers there.
+    std::vector<xcb_void_cookie_t> cookies;
+    for (xcb_window_t root : m_roots)
+        for (std::uint16_t locks : kLockMasks)
+            cookies.push_back(xcb_grab_key_checked(m_connection, 1, root, std::uint16_t(key.modifiers | locks),
+                                                   keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+    bool refused = false;
+    for (const xcb_void_cookie_t cookie : cookies)
+        if (const XcbReply<xcb_generic_error_t> error(xcb_request_check(m_connection, cookie)); error)
+            refused = true;
+    if (refused) {
+        // Another client holds the key: leave nothing half grabbed.
+        UngrabKey(key);
+        xcb_flush(m_connection);
+        return false;
     }
     m_keys[id] = key;
     return true;
