@@ -174,8 +174,10 @@ void InstallUiStyle(int style)
 
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         // The program's style once: replacing it on every switch would repolish
-        // twice and make its icons again.
-        if (QApplication::style() != g_programStyle) {
+        // twice and make its icons again. It stays installed until another style
+        // replaces it, which deletes it (under a sheet the application's style is the
+        // sheet's, which draws through it).
+        if (!g_programStyle) {
             g_programStyle = new ProgramStyle;
             QApplication::setStyle(g_programStyle);
         } else {
