@@ -68,6 +68,19 @@ TEST(SingleInstanceTest, ALockFileLeftByACrashedCopyDoesNotHoldTheKey)
     EXPECT_FALSE(SingleInstance(key).TryBecomeFirst());
 }
 
+TEST(SingleInstanceTest, WithoutALockFileTheProgramStillStartsAsTheFirstCopy)
+{
+    // Nothing can be made where the lock file goes (here a folder of its name
+    // stands there): the program runs rather than wait for a first copy that
+    // does not exist.
+    const QString key = UniqueKey();
+    SingleInstance first(key);
+    QDir temp(QDir::tempPath());
+    ASSERT_TRUE(temp.mkdir(first.Name() + QStringLiteral(".lock")));
+    EXPECT_TRUE(first.TryBecomeFirst());
+    temp.rmdir(first.Name() + QStringLiteral(".lock"));
+}
+
 TEST(SingleInstanceTest, RequestsWaitForTheReceiverAndArriveInOrder)
 {
     const QString key = UniqueKey();
