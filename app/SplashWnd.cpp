@@ -29,15 +29,10 @@ qint64 SplashNow()
 QImage ImageOf(const PackedDib* picture)
 {
     const int width = picture->biWidth;
-    const int height = picture->biHeight;
     const int bytesPerPixel = picture->biBitCount / 8;
-    const std::size_t stride = DibStride(picture);
-    QImage image(width, height, QImage::Format_RGB32);
-    if (image.isNull())
-        return image;
-    const std::uint8_t* bits = DibBits(picture);
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* from = bits + std::size_t(height - 1 - y) * stride;
+    QImage image(width, picture->biHeight, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        const std::uint8_t* from = DibRow(picture, y);
         auto* to = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < width; ++x, from += bytesPerPixel)
             to[x] = qRgb(from[2], from[1], from[0]);

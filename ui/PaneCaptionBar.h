@@ -15,7 +15,6 @@ public:
 
     // The label that shows the title in the caption's text colour.
     void SetTitle(QLabel* title);
-    bool IsActive() const { return m_active; }
     void SetActive(bool active);
     // Takes the colours of the style installed now.
     void Restyle();
