@@ -1,40 +1,58 @@
 #include "app/BrandCipher.h"
 
-#include <openssl/bn.h>
+#include <gcrypt.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <type_traits>
 #include <vector>
+
+// The numbers are libgcrypt's: the system's bus library already brings it into
+// every start, where the larger OpenSSL would be loaded for these few operations.
 
 namespace {
 
 using Block = std::array<std::uint8_t, kBrandBlockSize>;
 
-struct BignumFree
+struct MpiFree
 {
-    void operator()(BIGNUM* n) const { BN_free(n); }
+    void operator()(gcry_mpi_t n) const { gcry_mpi_release(n); }
 };
-struct BnContextFree
+using Mpi = std::unique_ptr<std::remove_pointer_t<gcry_mpi_t>, MpiFree>;
+
+// The library is set up once per process, as its users must; a host that set it
+// up first keeps its own settings.
+void InitNumbers()
 {
-    void operator()(BN_CTX* c) const { BN_CTX_free(c); }
-};
-using Bignum = std::unique_ptr<BIGNUM, BignumFree>;
-using BnContext = std::unique_ptr<BN_CTX, BnContextFree>;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (gcry_control(GCRYCTL_INITIALIZATION_FINISHED_P))
+            return;
+        gcry_check_version(nullptr);
+        // No secret is held: the key is public.
+        gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
+        gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
+    });
+}
 
 // Null when there is no memory.
-Bignum FromBigEndian(const std::uint8_t* bytes, std::size_t count)
+Mpi FromBigEndian(const std::uint8_t* bytes, std::size_t count)
 {
-    return Bignum(BN_bin2bn(bytes, int(count), nullptr));
+    gcry_mpi_t n = nullptr;
+    if (gcry_mpi_scan(&n, GCRYMPI_FMT_USG, bytes, count, nullptr) != 0)
+        return Mpi();
+    return Mpi(n);
 }
 
 struct PublicKey
 {
-    Bignum modulus;
-    Bignum exponent;
+    Mpi modulus;
+    Mpi exponent;
 };
 
 bool ReadKeyRecord(const std::uint8_t* record, std::size_t length, PublicKey& key)
@@ -47,8 +65,8 @@ bool ReadKeyRecord(const std::uint8_t* record, std::size_t length, PublicKey& ke
         return false;
     key.modulus = FromBigEndian(record + 4, kBrandBlockSize);
     key.exponent = FromBigEndian(record + 4 + kBrandBlockSize, kBrandBlockSize);
-    return key.modulus && key.exponent && BN_cmp(key.modulus.get(), BN_value_one()) > 0
-           && !BN_is_zero(key.exponent.get());
+    return key.modulus && key.exponent && gcry_mpi_cmp_ui(key.modulus.get(), 1) > 0
+           && gcry_mpi_cmp_ui(key.exponent.get(), 0) != 0;
 }
 
 // The payload of a type-1 block: 00 01, at least eight FF, 00, payload.
@@ -66,17 +84,23 @@ bool Unpad(const Block& plain, std::size_t& payloadOffset)
 }
 
 // Appends the block's payload; false when the block does not open.
-bool OpenBlock(const std::uint8_t* cipher, const PublicKey& key, BN_CTX* context, std::vector<char>& text)
+bool OpenBlock(const std::uint8_t* cipher, const PublicKey& key, std::vector<char>& text)
 {
-    const Bignum c = FromBigEndian(cipher, kBrandBlockSize);
-    const Bignum m(BN_new());
-    if (!c || !m || BN_cmp(c.get(), key.modulus.get()) >= 0
-        || !BN_mod_exp(m.get(), c.get(), key.exponent.get(), key.modulus.get(), context))
+    const Mpi c = FromBigEndian(cipher, kBrandBlockSize);
+    const Mpi m(gcry_mpi_new(0));
+    if (!c || !m || gcry_mpi_cmp(c.get(), key.modulus.get()) >= 0)
         return false;
-    Block plain;
-    // The modulus has at most kBrandBlockSize bytes, so m < modulus always fits.
-    if (BN_bn2binpad(m.get(), plain.data(), int(plain.size())) != int(plain.size()))
+    gcry_mpi_powm(m.get(), c.get(), key.exponent.get(), key.modulus.get());
+    // The modulus has at most kBrandBlockSize bytes, so m < modulus always fits:
+    // its bytes go to the block's end, behind zeros.
+    Block plain{};
+    std::size_t written = 0;
+    std::array<std::uint8_t, kBrandBlockSize> digits;
+    if (gcry_mpi_print(GCRYMPI_FMT_USG, digits.data(), digits.size(), &written, m.get()) != 0
+        || written > plain.size())
         return false;
+    std::copy_n(digits.begin(), written, plain.end() - std::ptrdiff_t(written));
+    std::fill(digits.begin(), digits.end(), std::uint8_t(0));
     std::size_t offset = 0;
     const bool ok = Unpad(plain, offset);
     if (ok)
@@ -95,17 +119,15 @@ int DecryptBrandFile(const std::uint8_t* input, std::size_t inputLength,
     if (!input || !keyRecord || !text || !textLength || inputLength == 0
         || inputLength % kBrandBlockSize != 0)
         return -1;
+    InitNumbers();
     PublicKey key;
     if (!ReadKeyRecord(keyRecord, keyRecordLength, key))
-        return -1;
-    const BnContext context(BN_CTX_new());
-    if (!context)
         return -1;
     std::vector<char> plain;
     try {
         plain.reserve(inputLength / kBrandBlockSize * kBrandMaxPayload);
         for (std::size_t at = 0; at < inputLength; at += kBrandBlockSize)
-            if (!OpenBlock(input + at, key, context.get(), plain))
+            if (!OpenBlock(input + at, key, plain))
                 return -1;
     } catch (const std::bad_alloc&) {
         return -1;

@@ -1,7 +1,7 @@
 # System libraries opened on the first call instead of by the loader at start-up.
 #
 # Linked directly, every library a command needs (the file formats, OpenCV, the
-# office formats, ODBC, the secret store, FFTW, Lua, OpenSSL...) is mapped and
+# office formats, ODBC, the secret store, FFTW, Lua...) is mapped and
 # relocated with all its own dependencies before the program's first line runs,
 # and each of them makes every symbol lookup of the others longer. Linked through
 # stubs instead, a library is opened by the first call into it.
@@ -13,7 +13,7 @@
 # library's data (a C++ class's type information, a global variable) does not
 # link and must link the library itself.
 #
-# What start-up itself calls stays linked (OpenSSL for the brand file, pugixml,
+# What start-up itself calls stays linked (libgcrypt for the brand file, pugixml,
 # udev, Qt's libraries): a library opened at run time looks its own functions up
 # through every library already loaded before itself, which costs more than the
 # loader's linking at start-up.

@@ -6,15 +6,25 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QWidget>
 #include <QtEndian>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+// The socket is a plain Unix stream socket in the temporary folder, served through
+// the event loop's socket notifiers: every start makes one, and Qt's own local
+// sockets would load its network library, with its dependencies, into every start.
 
 namespace {
 
@@ -25,7 +35,129 @@ constexpr qint64 kAnswerSize = 8;
 // A request carries one path; anything far larger is not from a copy of ours.
 constexpr quint32 kMaxRequestBytes = 1u << 20;
 
+bool SocketAddress(const QByteArray& path, sockaddr_un& address)
+{
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    if (path.isEmpty() || std::size_t(path.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    return true;
+}
+
+// Writes all of data to a blocking socket; false when the other side has gone.
+bool WriteAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t sent = ::send(fd, data, size, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent <= 0)
+            return false;
+        data += sent;
+        size -= std::size_t(sent);
+    }
+    return true;
+}
+
+// Reads exactly size bytes from a blocking socket; false when it closes first.
+bool ReadAll(int fd, char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t got = ::recv(fd, data, size, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        data += got;
+        size -= std::size_t(got);
+    }
+    return true;
+}
+
 } // namespace
+
+// One later copy's connection to the first: what it sent and has not been served.
+class RequestConnection : public QObject
+{
+public:
+    RequestConnection(int fd, SingleInstance* owner) : QObject(owner), m_fd(fd), m_notifier(fd, QSocketNotifier::Read)
+    {
+        connect(&m_notifier, &QSocketNotifier::activated, this, [this, owner] {
+            const QPointer<RequestConnection> self(this);
+            if (ReadAvailable())
+                owner->ServeConnection(this);
+            if (self && m_closed) {
+                // What a copy sent before it went is served only while a receiver
+                // waits for it, as a request needs its sender to answer.
+                m_notifier.setEnabled(false);
+                deleteLater();
+            }
+        });
+    }
+    ~RequestConnection() override
+    {
+        m_notifier.setEnabled(false);
+        ::close(m_fd);
+    }
+
+    QByteArray& Pending() { return m_pending; }
+    bool Serving() const { return m_serving; }
+    void SetServing(bool serving) { m_serving = serving; }
+
+    // Ends the connection; the other side sees it closed.
+    void Abort()
+    {
+        m_closed = true;
+        m_notifier.setEnabled(false);
+        ::shutdown(m_fd, SHUT_RDWR);
+        deleteLater();
+    }
+
+    bool Answer(qint64 result)
+    {
+        char answer[kAnswerSize];
+        qToLittleEndian<qint64>(result, answer);
+        // Eight bytes into an empty socket buffer: a sender waits for them.
+        const ssize_t sent = ::send(m_fd, answer, sizeof answer, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent != ssize_t(sizeof answer)) {
+            Abort();
+            return false;
+        }
+        return true;
+    }
+
+private:
+    // Moves what the socket holds into the pending bytes; true when something came.
+    bool ReadAvailable()
+    {
+        bool any = false;
+        char chunk[16384];
+        for (;;) {
+            const ssize_t got = ::recv(m_fd, chunk, sizeof chunk, MSG_DONTWAIT);
+            if (got > 0) {
+                m_pending.append(chunk, got);
+                any = true;
+                // A flood of bytes is cut short by the request's size check.
+                if (m_pending.size() > qsizetype(kHeaderSize + kMaxRequestBytes))
+                    break;
+                continue;
+            }
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+                m_closed = true;
+            break;
+        }
+        return any;
+    }
+
+    int m_fd;
+    QSocketNotifier m_notifier;
+    QByteArray m_pending;
+    bool m_serving = false;
+    bool m_closed = false;
+};
 
 SingleInstance::SingleInstance(const QString& key, QObject* parent)
     : QObject(parent), m_name(key + QStringLiteral("-") + QString::number(::getuid()))
@@ -34,10 +166,20 @@ SingleInstance::SingleInstance(const QString& key, QObject* parent)
 
 SingleInstance::~SingleInstance()
 {
-    if (m_server)
-        m_server->close();
+    if (m_listenFd >= 0) {
+        delete m_listenNotifier;
+        ::close(m_listenFd);
+        ::unlink(SocketPath().constData());
+    }
+    if (m_clientFd >= 0)
+        ::close(m_clientFd);
     if (m_lockFd >= 0)
         ::close(m_lockFd);
+}
+
+QByteArray SingleInstance::SocketPath() const
+{
+    return QFile::encodeName(QDir(QDir::tempPath()).filePath(m_name));
 }
 
 bool SingleInstance::TryBecomeFirst()
@@ -55,97 +197,132 @@ bool SingleInstance::TryBecomeFirst()
     // Where no lock file can be made at all (the folder is not writable), the program
     // still starts, as a copy of its own.
     m_lockFd = fd;
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    Listen();
+    return true;
+}
+
+bool SingleInstance::Listen()
+{
+    sockaddr_un address;
+    if (!SocketAddress(SocketPath(), address))
+        return false;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return false;
+    // Only this user's copies may connect: the socket's file takes the mode of the
+    // socket as it is bound, so it is never open to others, not even for a moment.
+    ::fchmod(fd, S_IRUSR | S_IWUSR);
     // A socket left behind by a copy that crashed is ours to replace: we hold the lock.
-    QLocalServer::removeServer(m_name);
-    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::OnNewConnection);
-    m_server->listen(m_name);
+    ::unlink(address.sun_path);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0) {
+        ::close(fd);
+        return false;
+    }
+    ::chmod(address.sun_path, S_IRUSR | S_IWUSR);
+    m_listenFd = fd;
+    m_listenNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(m_listenNotifier, &QSocketNotifier::activated, this, &SingleInstance::OnNewConnection);
     return true;
 }
 
 bool SingleInstance::ConnectToFirst(int timeoutMs)
 {
-    m_client = std::make_unique<QLocalSocket>();
+    if (m_clientFd >= 0) {
+        ::close(m_clientFd);
+        m_clientFd = -1;
+    }
+    sockaddr_un address;
+    if (!SocketAddress(SocketPath(), address))
+        return false;
     // The first copy takes its lock a moment before it listens.
     const QDeadlineTimer deadline(timeoutMs);
     for (;;) {
-        m_client->connectToServer(m_name);
-        if (m_client->waitForConnected(int(qMax<qint64>(1, deadline.remainingTime()))))
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return false;
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+            m_clientFd = fd;
             return true;
+        }
+        ::close(fd);
         if (deadline.hasExpired())
-            break;
-        QThread::msleep(50);
+            return false;
+        QThread::msleep(quint64(qMin<qint64>(50, qMax<qint64>(1, deadline.remainingTime()))));
     }
-    m_client.reset();
-    return false;
 }
 
 bool SingleInstance::Send(std::uint32_t kind, const QByteArray& data, LRESULT* result)
 {
-    if (!m_client || m_client->state() != QLocalSocket::ConnectedState)
+    if (m_clientFd < 0)
         return false;
     QByteArray request(kHeaderSize, Qt::Uninitialized);
     qToLittleEndian<quint32>(kind, request.data());
     qToLittleEndian<quint32>(quint32(data.size()), request.data() + 4);
     request += data;
-    m_client->write(request);
-    while (m_client->bytesToWrite() > 0)
-        if (!m_client->waitForBytesWritten(-1))
-            return false;
     // Like a sent window message, the request returns once the first copy has
     // handled it, however long that takes.
-    while (m_client->bytesAvailable() < kAnswerSize)
-        if (!m_client->waitForReadyRead(-1))
-            return false;
-    const QByteArray answer = m_client->read(kAnswerSize);
+    char answer[kAnswerSize];
+    if (!WriteAll(m_clientFd, request.constData(), std::size_t(request.size()))
+        || !ReadAll(m_clientFd, answer, sizeof answer)) {
+        ::close(m_clientFd);
+        m_clientFd = -1;
+        return false;
+    }
     if (result)
-        *result = LRESULT(qFromLittleEndian<qint64>(answer.constData()));
+        *result = LRESULT(qFromLittleEndian<qint64>(answer));
     return true;
 }
 
 void SingleInstance::SetReceiver(QWidget* receiver)
 {
     m_receiver = receiver;
-    for (const QPointer<QLocalSocket>& socket : m_connections)
-        if (socket)
-            ServeConnection(socket);
+    m_connections.removeAll(nullptr);
+    const QList<QPointer<RequestConnection>> connections = m_connections;
+    for (const QPointer<RequestConnection>& connection : connections)
+        if (connection)
+            ServeConnection(connection);
 }
 
 void SingleInstance::OnNewConnection()
 {
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        m_connections.append(socket);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { ServeConnection(socket); });
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        ServeConnection(socket);
+    for (;;) {
+        const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        m_connections.append(new RequestConnection(fd, this));
     }
     m_connections.removeAll(nullptr);
 }
 
-void SingleInstance::ServeConnection(QLocalSocket* socket)
+void SingleInstance::ServeConnection(RequestConnection* connection)
 {
-    QPointer<QLocalSocket> guard(socket);
-    while (m_receiver && guard && socket->bytesAvailable() >= kHeaderSize) {
-        const QByteArray header = socket->peek(kHeaderSize);
-        const quint32 kind = qFromLittleEndian<quint32>(header.constData());
-        const quint32 size = qFromLittleEndian<quint32>(header.constData() + 4);
+    // A receiver that opens a window of its own runs the event loop while it handles
+    // a request: the connection's next request waits for the answer to this one.
+    if (connection->Serving())
+        return;
+    QPointer<RequestConnection> guard(connection);
+    connection->SetServing(true);
+    while (m_receiver && guard && connection->Pending().size() >= kHeaderSize) {
+        const QByteArray& pending = connection->Pending();
+        const quint32 kind = qFromLittleEndian<quint32>(pending.constData());
+        const quint32 size = qFromLittleEndian<quint32>(pending.constData() + 4);
         if (size > kMaxRequestBytes) {
-            socket->abort();
+            connection->Abort();
             return;
         }
-        if (socket->bytesAvailable() < kHeaderSize + qint64(size))
-            return; // the rest is still on its way
-        socket->skip(kHeaderSize);
-        const QByteArray data = socket->read(size);
+        if (pending.size() < kHeaderSize + qint64(size))
+            break; // the rest is still on its way
+        const QByteArray data = pending.mid(kHeaderSize, size);
+        connection->Pending().remove(0, kHeaderSize + size);
         const LRESULT result = Deliver(kind, data);
-        if (!guard)
+        if (!guard || !connection->Answer(qint64(result)))
             return;
-        QByteArray answer(kAnswerSize, Qt::Uninitialized);
-        qToLittleEndian<qint64>(qint64(result), answer.data());
-        socket->write(answer);
-        socket->flush();
     }
+    if (guard)
+        connection->SetServing(false);
 }
 
 LRESULT SingleInstance::Deliver(std::uint32_t kind, const QByteArray& data)

@@ -23,11 +23,9 @@
 #include <QPointer>
 #include <QString>
 
-#include <memory>
-
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 class QWidget;
+class RequestConnection;
 
 // The record of a WM_COPYDATA message (COPYDATASTRUCT): the receiver's result is 1
 // when it took the data, 0 otherwise.
@@ -69,14 +67,19 @@ public:
     void SetReceiver(QWidget* receiver);
 
 private:
+    friend class RequestConnection;
+
+    QByteArray SocketPath() const;
+    bool Listen();
     void OnNewConnection();
-    void ServeConnection(QLocalSocket* socket);
+    void ServeConnection(RequestConnection* connection);
     LRESULT Deliver(std::uint32_t kind, const QByteArray& data);
 
     QString m_name;
     int m_lockFd = -1;
-    QLocalServer* m_server = nullptr;
-    QList<QPointer<QLocalSocket>> m_connections;
+    int m_listenFd = -1;
+    QSocketNotifier* m_listenNotifier = nullptr;
+    QList<QPointer<RequestConnection>> m_connections;
     QPointer<QWidget> m_receiver;
-    std::unique_ptr<QLocalSocket> m_client;
+    int m_clientFd = -1;
 };

@@ -138,6 +138,46 @@ TEST(SingleInstanceTest, AnOversizedRequestEndsItsConnection)
     EXPECT_TRUE(receiver.records.isEmpty());
 }
 
+TEST(SingleInstanceTest, ASocketLeftBehindIsReplacedAndOpenToThisUserOnly)
+{
+    const QString key = UniqueKey();
+    SingleInstance first(key);
+    const QString path = QDir(QDir::tempPath()).filePath(first.Name());
+    {
+        // A crashed copy's socket: a file of the socket's name that nobody serves.
+        QFile left(path);
+        ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(first.TryBecomeFirst());
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                                      | QFile::WriteOther | QFile::ExeOther;
+    EXPECT_EQ(QFileInfo(path).permissions() & others, QFile::Permissions());
+    SingleInstanceReceiver receiver;
+    first.SetReceiver(&receiver);
+
+    std::atomic<bool> done{false};
+    LRESULT result = -1;
+    std::thread later([&] {
+        // A copy that goes halfway through its request leaves the next one served.
+        {
+            QLocalSocket gone;
+            gone.connectToServer(first.Name());
+            if (gone.waitForConnected(5000)) {
+                gone.write(QByteArray(6, '\1'));
+                gone.waitForBytesWritten(5000);
+            }
+        }
+        SingleInstance copy(key);
+        if (copy.ConnectToFirst())
+            copy.Send(1, "kept", &result);
+        done = true;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 10000));
+    later.join();
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(receiver.records, QStringList({"kept"}));
+}
+
 TEST(SingleInstanceTest, NoFirstCopyNoConnection)
 {
     SingleInstance alone(UniqueKey());
