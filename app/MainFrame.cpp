@@ -497,7 +497,7 @@ void CMainFrame::CreatePanes()
     if (m_wndFoldersPane) {
         // The settings and the remembered folder are taken now, as start-up always
         // took them; the tree waits until the pane is first shown or asked for.
-        auto start = std::make_shared<FoldersPaneStart>(StartFoldersPane(this));
+        auto start = std::make_shared<FoldersPaneStart>(StartFoldersPane());
         m_wndFoldersPane->SetContentOnDemand(
             [start](CDockablePaneEx* pane) -> QWidget* { return new CFoldersPane(*start, pane); });
         SetFoldersPaneMaker([pane = QPointer(m_wndFoldersPane)] {

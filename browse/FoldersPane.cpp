@@ -130,17 +130,16 @@ void RememberFolder(const QString& path)
 
 } // namespace
 
-FoldersPaneStart StartFoldersPane(QObject* owner)
+FoldersPaneStart StartFoldersPane()
 {
     FoldersPaneStart start;
-    start.model = new QFileSystemModel(owner);
-    SetUpModel(start.model);
     start.openOnDoubleClick = OpensOnDoubleClick();
     const QString folder = RememberedFolder();
-    if (!folder.isEmpty()) {
-        start.folder = FolderIndex(start.model, folder);
-        if (start.folder.isValid())
-            RememberFolder(start.model->filePath(start.folder));
+    const QFileInfo info(QDir::cleanPath(folder));
+    if (!folder.isEmpty() && info.isDir()) {
+        // As the tree's model names it: whole, without a trailing separator.
+        start.folder = QDir::cleanPath(info.absoluteFilePath());
+        RememberFolder(start.folder);
     }
     return start;
 }
@@ -159,16 +158,18 @@ CFoldersPane::CFoldersPane(QWidget* parent)
 }
 
 CFoldersPane::CFoldersPane(const FoldersPaneStart& start, QWidget* parent)
-    : QWidget(parent), m_model(start.model), m_tree(new QTreeView(this)), m_toolBar(new CMFCToolBarEx(this))
+    : QWidget(parent), m_model(new QFileSystemModel(this)), m_tree(new QTreeView(this)),
+      m_toolBar(new CMFCToolBarEx(this))
 {
     g_pane = this;
-    m_model->setParent(this);
+    SetUpModel(m_model);
     Build(start.openOnDoubleClick);
-    if (start.folder.isValid()) {
+    if (const QModelIndex folder = start.folder.isEmpty() ? QModelIndex() : FolderIndex(m_model, start.folder);
+        folder.isValid()) {
         m_quietSelection = true;
-        m_tree->expand(start.folder);
-        m_tree->setCurrentIndex(start.folder);
-        m_tree->scrollTo(start.folder);
+        m_tree->expand(folder);
+        m_tree->setCurrentIndex(folder);
+        m_tree->scrollTo(folder);
         m_quietSelection = false;
     }
     UpdateToolBar();

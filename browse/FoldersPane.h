@@ -6,7 +6,6 @@
 #include "platform/CommandRouter.h"
 #include "platform/WinTypes.h"
 
-#include <QPersistentModelIndex>
 #include <QString>
 #include <QWidget>
 
@@ -18,20 +17,20 @@ class QAction;
 class QFileSystemModel;
 class QTreeView;
 
-// What the folders pane takes at start-up when its tree is made later: its model,
-// its settings and the remembered folder, already selected as far as the profile
-// is concerned.
+// What the folders pane takes at start-up when its tree is made later: its
+// settings and the remembered folder, already selected as far as the profile is
+// concerned. The tree's model is made with the tree: it reads the file system, and
+// the types and icons of what it finds, on the UI thread, which has the first
+// showing of the main window to do first.
 struct FoldersPaneStart
 {
-    QFileSystemModel* model = nullptr; // the pane made with it takes it over
     bool openOnDoubleClick = true;
-    QPersistentModelIndex folder;      // invalid: none is selected
+    QString folder; // whole and clean; empty: none is selected
 };
 
 // Reads the pane's settings and the remembered folder as making the pane does, and
-// writes the folder back as selecting it does. The model belongs to `owner` until a
-// pane takes it.
-FoldersPaneStart StartFoldersPane(QObject* owner);
+// writes the folder back as selecting it does.
+FoldersPaneStart StartFoldersPane();
 
 class CFoldersPane : public QWidget, public CommandTarget
 {
