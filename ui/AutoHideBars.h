@@ -37,7 +37,7 @@ public:
     QTabBar* EdgeTabs(int side) const;
     // The pane slid out now, or null; the panel it shows in.
     CDockablePaneEx* SlidOutPane() const { return m_slidOut; }
-    QFrame* Panel() const { return m_panel; }
+    QFrame* Panel();
     // Slides an auto-hidden pane out (with the focus when `focus`), or the one that
     // is out back in.
     void SlideOut(CDockablePaneEx* pane, bool focus);
@@ -66,10 +66,10 @@ private:
     QHash<const CDockablePaneEx*, int> m_extent;
     // The panes shrunk to nothing by auto hide.
     QSet<const CDockablePaneEx*> m_collapsed;
-    QFrame* m_panel;
-    QLabel* m_panelTitle;
-    QToolButton* m_panelPin;
-    QPropertyAnimation* m_slide;
+    QFrame* m_panel = nullptr;
+    QLabel* m_panelTitle = nullptr;
+    QToolButton* m_panelPin = nullptr;
+    QPropertyAnimation* m_slide = nullptr;
     QPointer<CDockablePaneEx> m_slidOut;
     bool m_focused = false;
     QTimer m_hoverTimer;
