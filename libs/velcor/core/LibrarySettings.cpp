@@ -4,6 +4,9 @@
 #include "platform/RegistryFile.h"
 
 #include <QCoreApplication>
+#include <QFile>
+
+#include <filesystem>
 
 namespace velcor {
 
@@ -16,6 +19,19 @@ std::unique_ptr<ProfileStore> MakeStore(const QString& maker, const QString& pro
 }
 } // namespace
 
+LibrarySettings::FileStamp LibrarySettings::StampOf(const QString& path)
+{
+    std::error_code error;
+    const std::filesystem::path file(QFile::encodeName(path).toStdString());
+    const auto size = std::filesystem::file_size(file, error);
+    if (error)
+        return {};
+    const auto modified = std::filesystem::last_write_time(file, error);
+    if (error)
+        return {};
+    return {true, size, modified.time_since_epoch().count()};
+}
+
 LibrarySettings& LibrarySettings::Instance()
 {
     static LibrarySettings settings;
@@ -27,7 +43,16 @@ void LibrarySettings::Open(const QString& maker, const QString& product)
     if (maker.isEmpty() || product.isEmpty())
         return;
     std::lock_guard lock(m_mutex);
+    // Opened again for the same file, unchanged on disk since it was read, the
+    // store is the one already read: reading the user's whole file again was most
+    // of the library's initialisation.
+    const QString path = UserStorePath(maker, product);
+    const FileStamp stamp = StampOf(path);
+    if (m_store && path == m_storePath && stamp == m_storeStamp)
+        return;
     m_store = MakeStore(maker, product);
+    m_storePath = path;
+    m_storeStamp = stamp;
 }
 
 ProfileStore& LibrarySettings::Store() const
@@ -39,6 +64,8 @@ ProfileStore& LibrarySettings::Store() const
             maker = QStringLiteral("velcor");
         if (product.isEmpty())
             product = QStringLiteral("velcor");
+        m_storePath = UserStorePath(maker, product);
+        m_storeStamp = StampOf(m_storePath);
         m_store = MakeStore(maker, product);
     }
     return *m_store;
