@@ -152,17 +152,28 @@ QTabBar* CAutoHideBars::EdgeTabs(int side) const { return m_tabs.value(side); }
 
 void CAutoHideBars::Watch(CDockablePaneEx* pane)
 {
-    if (!pane || m_panes.contains(pane))
-        return;
-    m_panes << pane;
-    connect(pane, &CDockablePaneEx::autoHideChanged, this, [this, pane](bool on) { OnAutoHideChanged(pane, on); });
-    connect(pane, &QDockWidget::dockLocationChanged, this, &CAutoHideBars::Refresh);
-    connect(pane, &QDockWidget::topLevelChanged, this, &CAutoHideBars::Refresh);
-    connect(pane, &QWidget::windowTitleChanged, this, &CAutoHideBars::Refresh);
-    pane->installEventFilter(this);
-    if (pane->IsAutoHide())
-        OnAutoHideChanged(pane, true);
-    else
+    Watch(QList<CDockablePaneEx*>{pane});
+}
+
+void CAutoHideBars::Watch(const QList<CDockablePaneEx*>& panes)
+{
+    bool added = false;
+    for (CDockablePaneEx* pane : panes) {
+        if (!pane || m_panes.contains(pane))
+            continue;
+        added = true;
+        m_panes << pane;
+        connect(pane, &CDockablePaneEx::autoHideChanged, this,
+                [this, pane](bool on) { OnAutoHideChanged(pane, on); });
+        connect(pane, &QDockWidget::dockLocationChanged, this, &CAutoHideBars::Refresh);
+        connect(pane, &QDockWidget::topLevelChanged, this, &CAutoHideBars::Refresh);
+        connect(pane, &QWidget::windowTitleChanged, this, &CAutoHideBars::Refresh);
+        pane->installEventFilter(this);
+        if (pane->IsAutoHide())
+            TuckAway(pane);
+    }
+    // One refresh for them all: each would make the edge tabs again.
+    if (added)
         Refresh();
 }
 
@@ -173,16 +184,22 @@ int CAutoHideBars::SideOf(const CDockablePaneEx* pane) const
     return m_window->dockWidgetArea(const_cast<CDockablePaneEx*>(pane));
 }
 
+void CAutoHideBars::TuckAway(CDockablePaneEx* pane)
+{
+    const int side = SideOf(pane);
+    const int extent = IsVerticalSide(side) ? pane->width() : pane->height();
+    if (extent >= kSmallestExtent)
+        m_extent.insert(pane, extent);
+    // A pane among tabs leaves them: the others keep their place.
+    if (side != Qt::NoDockWidgetArea && !m_window->tabifiedDockWidgets(pane).isEmpty())
+        m_window->addDockWidget(Qt::DockWidgetArea(side), pane);
+}
+
 void CAutoHideBars::OnAutoHideChanged(CDockablePaneEx* pane, bool on)
 {
     const int side = SideOf(pane);
     if (on) {
-        const int extent = IsVerticalSide(side) ? pane->width() : pane->height();
-        if (extent >= kSmallestExtent)
-            m_extent.insert(pane, extent);
-        // A pane among tabs leaves them: the others keep their place.
-        if (side != Qt::NoDockWidgetArea && !m_window->tabifiedDockWidgets(pane).isEmpty())
-            m_window->addDockWidget(Qt::DockWidgetArea(side), pane);
+        TuckAway(pane);
     } else {
         if (m_slidOut == pane)
             SlideBack();

@@ -30,6 +30,7 @@ public:
 
     // The pane's auto hide shows as an edge tab from now on.
     void Watch(CDockablePaneEx* pane);
+    void Watch(const QList<CDockablePaneEx*>& panes);
     // The tabs and the panes' places again (after the window's layout was restored).
     void Refresh();
 
@@ -52,6 +53,8 @@ private:
     // Where the panel of a pane on `side` lies when out, in the window's coordinates.
     QRect PanelRect(int side, int extent) const;
     int SideOf(const CDockablePaneEx* pane) const;
+    // An auto-hidden pane keeps the size it had and leaves the tabs it was among.
+    void TuckAway(CDockablePaneEx* pane);
     void OnAutoHideChanged(CDockablePaneEx* pane, bool on);
     // Slides back a pane out by hovering when neither the mouse nor the focus is on
     // it or its tab any more.
