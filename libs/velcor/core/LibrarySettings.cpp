@@ -6,7 +6,7 @@
 #include <QCoreApplication>
 #include <QFile>
 
-#include <filesystem>
+#include <sys/stat.h>
 
 namespace velcor {
 
@@ -21,15 +21,13 @@ std::unique_ptr<ProfileStore> MakeStore(const QString& maker, const QString& pro
 
 LibrarySettings::FileStamp LibrarySettings::StampOf(const QString& path)
 {
-    std::error_code error;
-    const std::filesystem::path file(QFile::encodeName(path).toStdString());
-    const auto size = std::filesystem::file_size(file, error);
-    if (error)
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return {};
-    const auto modified = std::filesystem::last_write_time(file, error);
-    if (error)
-        return {};
-    return {true, size, modified.time_since_epoch().count()};
+    // Every write of the store puts a new file in place: its inode tells a change
+    // that the time, as coarse as the kernel's clock tick, may not.
+    return {true, std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), std::int64_t(st.st_size),
+            std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
 LibrarySettings& LibrarySettings::Instance()

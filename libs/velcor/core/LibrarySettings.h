@@ -35,11 +35,13 @@ private:
     ProfileStore& Store() const; // under the lock
 
     mutable std::mutex m_mutex;
-    // The size and time of a file as it was last seen; none for a missing file.
+    // A file as it was last seen; none for a missing file.
     struct FileStamp
     {
         bool exists = false;
-        std::uintmax_t size = 0;
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t size = 0;
         std::int64_t modified = 0;
         bool operator==(const FileStamp&) const = default;
     };
