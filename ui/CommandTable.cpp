@@ -4,8 +4,9 @@
 
 namespace {
 
-// The tables are read at every start, some of them more than once: their lines
-// are looked at through views, and strings are made only for what a row keeps.
+// The tables are read at every start (the menu bar's and each toolbar drop-down's):
+// their lines are looked at through views, and strings are made only for what a
+// row keeps.
 
 const QString kLevelSeparator = QStringLiteral(" > ");
 
