@@ -551,9 +551,7 @@ void CMainFrame::CreatePanes()
         }
     }
     // Auto-hidden panes become tabs on the window's edge.
-    for (CDockablePaneEx* pane : findChildren<CDockablePaneEx*>())
-        m_autoHideBars->Watch(pane);
-    m_autoHideBars->Refresh();
+    m_autoHideBars->Watch(findChildren<CDockablePaneEx*>());
 }
 
 void CMainFrame::CreateCameraPane()

@@ -56,13 +56,30 @@ QTabBar::Shape TabShapeOf(int side)
 
 } // namespace
 
-CAutoHideBars::CAutoHideBars(QMainWindow* window)
-    : QObject(window), m_window(window), m_panel(new QFrame(window)), m_panelTitle(new QLabel(m_panel)),
-      m_panelPin(new QToolButton(m_panel)), m_slide(new QPropertyAnimation(m_panel, "geometry", this))
+CAutoHideBars::CAutoHideBars(QMainWindow* window) : QObject(window), m_window(window)
 {
     for (int side : kSides)
         m_bars.insert(side, MakeBar(side));
 
+    m_hoverTimer.setInterval(kHoverCheckMs);
+    connect(&m_hoverTimer, &QTimer::timeout, this, &CAutoHideBars::CheckHover);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (!m_slidOut || !now)
+            return;
+        if (now == m_panel || m_panel->isAncestorOf(now))
+            m_focused = true;
+        else if (m_focused)
+            SlideBack();
+    });
+    m_window->installEventFilter(this);
+}
+
+QFrame* CAutoHideBars::Panel()
+{
+    if (m_panel)
+        return m_panel;
+    // Made as a pane first slides out: most starts never show it.
+    m_panel = new QFrame(m_window);
     m_panel->setObjectName(QStringLiteral("autoHidePanel"));
     m_panel->setFrameShape(QFrame::StyledPanel);
     m_panel->setFrameShadow(QFrame::Raised);
@@ -76,11 +93,11 @@ CAutoHideBars::CAutoHideBars(QMainWindow* window)
     auto* captionBar = new PaneCaptionBar(m_panel);
     auto* caption = new QHBoxLayout(captionBar);
     caption->setContentsMargins(4, 1, 1, 1);
-    m_panelTitle->setParent(captionBar);
+    m_panelTitle = new QLabel(captionBar);
     m_panelTitle->setObjectName(QStringLiteral("autoHidePanelTitle"));
     captionBar->SetTitle(m_panelTitle);
     caption->addWidget(m_panelTitle, 1);
-    m_panelPin->setParent(captionBar);
+    m_panelPin = new QToolButton(captionBar);
     m_panelPin->setObjectName(QStringLiteral("autoHidePanelPin"));
     m_panelPin->setAutoRaise(true);
     m_panelPin->setFocusPolicy(Qt::NoFocus);
@@ -95,20 +112,10 @@ CAutoHideBars::CAutoHideBars(QMainWindow* window)
             pane->SetAutoHide(false);
         }
     });
+    m_slide = new QPropertyAnimation(m_panel, "geometry", this);
     m_slide->setDuration(kSlideMs);
     m_slide->setEasingCurve(QEasingCurve::OutCubic);
-
-    m_hoverTimer.setInterval(kHoverCheckMs);
-    connect(&m_hoverTimer, &QTimer::timeout, this, &CAutoHideBars::CheckHover);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (!m_slidOut || !now)
-            return;
-        if (now == m_panel || m_panel->isAncestorOf(now))
-            m_focused = true;
-        else if (m_focused)
-            SlideBack();
-    });
-    m_window->installEventFilter(this);
+    return m_panel;
 }
 
 CAutoHideBars::~CAutoHideBars()
@@ -145,17 +152,28 @@ QTabBar* CAutoHideBars::EdgeTabs(int side) const { return m_tabs.value(side); }
 
 void CAutoHideBars::Watch(CDockablePaneEx* pane)
 {
-    if (!pane || m_panes.contains(pane))
-        return;
-    m_panes << pane;
-    connect(pane, &CDockablePaneEx::autoHideChanged, this, [this, pane](bool on) { OnAutoHideChanged(pane, on); });
-    connect(pane, &QDockWidget::dockLocationChanged, this, &CAutoHideBars::Refresh);
-    connect(pane, &QDockWidget::topLevelChanged, this, &CAutoHideBars::Refresh);
-    connect(pane, &QWidget::windowTitleChanged, this, &CAutoHideBars::Refresh);
-    pane->installEventFilter(this);
-    if (pane->IsAutoHide())
-        OnAutoHideChanged(pane, true);
-    else
+    Watch(QList<CDockablePaneEx*>{pane});
+}
+
+void CAutoHideBars::Watch(const QList<CDockablePaneEx*>& panes)
+{
+    bool added = false;
+    for (CDockablePaneEx* pane : panes) {
+        if (!pane || m_panes.contains(pane))
+            continue;
+        added = true;
+        m_panes << pane;
+        connect(pane, &CDockablePaneEx::autoHideChanged, this,
+                [this, pane](bool on) { OnAutoHideChanged(pane, on); });
+        connect(pane, &QDockWidget::dockLocationChanged, this, &CAutoHideBars::Refresh);
+        connect(pane, &QDockWidget::topLevelChanged, this, &CAutoHideBars::Refresh);
+        connect(pane, &QWidget::windowTitleChanged, this, &CAutoHideBars::Refresh);
+        pane->installEventFilter(this);
+        if (pane->IsAutoHide())
+            TuckAway(pane);
+    }
+    // One refresh for them all: each would make the edge tabs again.
+    if (added)
         Refresh();
 }
 
@@ -166,16 +184,22 @@ int CAutoHideBars::SideOf(const CDockablePaneEx* pane) const
     return m_window->dockWidgetArea(const_cast<CDockablePaneEx*>(pane));
 }
 
+void CAutoHideBars::TuckAway(CDockablePaneEx* pane)
+{
+    const int side = SideOf(pane);
+    const int extent = IsVerticalSide(side) ? pane->width() : pane->height();
+    if (extent >= kSmallestExtent)
+        m_extent.insert(pane, extent);
+    // A pane among tabs leaves them: the others keep their place.
+    if (side != Qt::NoDockWidgetArea && !m_window->tabifiedDockWidgets(pane).isEmpty())
+        m_window->addDockWidget(Qt::DockWidgetArea(side), pane);
+}
+
 void CAutoHideBars::OnAutoHideChanged(CDockablePaneEx* pane, bool on)
 {
     const int side = SideOf(pane);
     if (on) {
-        const int extent = IsVerticalSide(side) ? pane->width() : pane->height();
-        if (extent >= kSmallestExtent)
-            m_extent.insert(pane, extent);
-        // A pane among tabs leaves them: the others keep their place.
-        if (side != Qt::NoDockWidgetArea && !m_window->tabifiedDockWidgets(pane).isEmpty())
-            m_window->addDockWidget(Qt::DockWidgetArea(side), pane);
+        TuckAway(pane);
     } else {
         if (m_slidOut == pane)
             SlideBack();
@@ -210,7 +234,9 @@ void CAutoHideBars::Collapse(CDockablePaneEx* pane, bool collapsed)
     // Alone on its side, the pane takes the whole side with it; beside panes in
     // sight it gives up only its own share.
     bool othersInSight = false;
-    for (QDockWidget* other : m_window->findChildren<QDockWidget*>()) {
+    // The window's docks are its own children: a search of the whole tree below it,
+    // made for every pane on every refresh, was most of the refreshes' work.
+    for (QDockWidget* other : m_window->findChildren<QDockWidget*>(Qt::FindDirectChildrenOnly)) {
         if (other == pane || other->isHidden() || other->isFloating() || m_window->dockWidgetArea(other) != side)
             continue;
         auto* otherPane = qobject_cast<CDockablePaneEx*>(other);
@@ -290,7 +316,7 @@ void CAutoHideBars::SlideOut(CDockablePaneEx* pane, bool focus)
     if (m_slidOut && m_slidOut != pane)
         SlideBack();
     if (!m_slidOut) {
-        QWidget* content = pane->LendContent(m_panel);
+        QWidget* content = pane->LendContent(Panel());
         if (content)
             static_cast<QVBoxLayout*>(m_panel->layout())->addWidget(content, 1);
         m_slidOut = pane;

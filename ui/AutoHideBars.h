@@ -30,6 +30,7 @@ public:
 
     // The pane's auto hide shows as an edge tab from now on.
     void Watch(CDockablePaneEx* pane);
+    void Watch(const QList<CDockablePaneEx*>& panes);
     // The tabs and the panes' places again (after the window's layout was restored).
     void Refresh();
 
@@ -37,7 +38,7 @@ public:
     QTabBar* EdgeTabs(int side) const;
     // The pane slid out now, or null; the panel it shows in.
     CDockablePaneEx* SlidOutPane() const { return m_slidOut; }
-    QFrame* Panel() const { return m_panel; }
+    QFrame* Panel();
     // Slides an auto-hidden pane out (with the focus when `focus`), or the one that
     // is out back in.
     void SlideOut(CDockablePaneEx* pane, bool focus);
@@ -52,6 +53,8 @@ private:
     // Where the panel of a pane on `side` lies when out, in the window's coordinates.
     QRect PanelRect(int side, int extent) const;
     int SideOf(const CDockablePaneEx* pane) const;
+    // An auto-hidden pane keeps the size it had and leaves the tabs it was among.
+    void TuckAway(CDockablePaneEx* pane);
     void OnAutoHideChanged(CDockablePaneEx* pane, bool on);
     // Slides back a pane out by hovering when neither the mouse nor the focus is on
     // it or its tab any more.
@@ -66,10 +69,10 @@ private:
     QHash<const CDockablePaneEx*, int> m_extent;
     // The panes shrunk to nothing by auto hide.
     QSet<const CDockablePaneEx*> m_collapsed;
-    QFrame* m_panel;
-    QLabel* m_panelTitle;
-    QToolButton* m_panelPin;
-    QPropertyAnimation* m_slide;
+    QFrame* m_panel = nullptr;
+    QLabel* m_panelTitle = nullptr;
+    QToolButton* m_panelPin = nullptr;
+    QPropertyAnimation* m_slide = nullptr;
     QPointer<CDockablePaneEx> m_slidOut;
     bool m_focused = false;
     QTimer m_hoverTimer;

@@ -4,17 +4,20 @@
 
 namespace {
 
+// The tables are read at every start (the menu bar's and each toolbar drop-down's):
+// their lines are looked at through views, and strings are made only for what a
+// row keeps.
+
 const QString kLevelSeparator = QStringLiteral(" > ");
 
-bool IsSkipped(const QString& line)
+bool IsSkipped(QStringView line)
 {
-    const QString trimmed = line.trimmed();
+    const QStringView trimmed = line.trimmed();
     return trimmed.isEmpty() || trimmed.startsWith(u'#');
 }
 
 // A constant's name: "ID_" and at least one more capital, digit or underscore.
-// Checked by hand: the menus are read at every start.
-bool IsCommandName(const QString& text)
+bool IsCommandName(QStringView text)
 {
     if (text.size() < 4 || !text.startsWith(QLatin1String("ID_")))
         return false;
@@ -23,11 +26,30 @@ bool IsCommandName(const QString& text)
     });
 }
 
+// The words of a field, as QString::simplified() separates them.
+QList<QStringView> Words(QStringView field)
+{
+    QList<QStringView> words;
+    qsizetype i = 0;
+    while (i < field.size()) {
+        while (i < field.size() && field[i].isSpace())
+            ++i;
+        const qsizetype start = i;
+        while (i < field.size() && !field[i].isSpace())
+            ++i;
+        if (i > start)
+            words << field.sliced(start, i - start);
+    }
+    return words;
+}
+
 // "<command id> <name>": the id is 1 to 65535, as a menu item's id is, and the
 // name that of its constant in the code. A problem is described in `why`.
-bool ParseCommand(const QString& field, UINT& id, QString& name, QString& why)
+bool ParseCommand(QStringView field, UINT& id, QString& name, QString& why)
 {
-    const QStringList parts = field.simplified().split(u' ');
+    QList<QStringView> parts = Words(field);
+    if (parts.isEmpty())
+        parts << QStringView();
     bool ok = false;
     const uint value = parts[0].toUInt(&ok);
     if (!ok || value == 0 || value > 0xFFFF) {
@@ -35,22 +57,28 @@ bool ParseCommand(const QString& field, UINT& id, QString& name, QString& why)
         return false;
     }
     if (parts.size() != 2 || !IsCommandName(parts[1])) {
+        QString simplified;
+        for (QStringView part : parts) {
+            if (!simplified.isEmpty())
+                simplified += u' ';
+            simplified += part;
+        }
         why = parts.size() == 1 ? QStringLiteral("command %1 has no name").arg(value)
-                                : QStringLiteral("\"%1\" is not \"<command id> <name>\"").arg(field.simplified());
+                                : QStringLiteral("\"%1\" is not \"<command id> <name>\"").arg(simplified);
         return false;
     }
     id = value;
-    name = parts[1];
+    name = parts[1].toString();
     return true;
 }
 
-QStringList SplitPath(const QString& field)
+QStringList SplitPath(QStringView field)
 {
     QStringList levels;
     if (field.trimmed().isEmpty())
         return levels;
-    for (const QString& level : field.split(kLevelSeparator))
-        levels << level.trimmed();
+    for (QStringView level : field.split(kLevelSeparator))
+        levels << level.trimmed().toString();
     return levels;
 }
 
@@ -65,18 +93,18 @@ void Report(QStringList* problems, int line, const QString& what)
 bool ParseMenuTable(const QString& text, std::vector<MenuTableRow>& rows, QStringList* problems)
 {
     bool clean = true;
-    const QStringList lines = text.split(u'\n');
+    const QList<QStringView> lines = QStringView(text).split(u'\n');
     for (int i = 0; i < lines.size(); ++i) {
         const int number = i + 1;
         if (IsSkipped(lines[i]))
             continue;
-        const QStringList fields = lines[i].split(u'|');
+        const QList<QStringView> fields = lines[i].split(u'|');
         if (fields.size() > 3) {
             Report(problems, number, QStringLiteral("more than three columns"));
             clean = false;
             continue;
         }
-        const QString idField = fields[0].trimmed();
+        const QStringView idField = fields[0].trimmed();
         MenuTableRow row;
         row.path = SplitPath(fields.value(1));
         if (row.path.contains(QString())) {
@@ -84,9 +112,9 @@ bool ParseMenuTable(const QString& text, std::vector<MenuTableRow>& rows, QStrin
             clean = false;
             continue;
         }
-        for (const QString& keys : fields.value(2).split(u';', Qt::SkipEmptyParts))
+        for (QStringView keys : fields.value(2).split(u';', Qt::SkipEmptyParts))
             if (!keys.trimmed().isEmpty())
-                row.shortcuts << keys.trimmed();
+                row.shortcuts << keys.trimmed().toString();
 
         if (idField.isEmpty() || idField == u'-') {
             if (row.path.isEmpty() || !row.shortcuts.isEmpty()) {
@@ -95,7 +123,7 @@ bool ParseMenuTable(const QString& text, std::vector<MenuTableRow>& rows, QStrin
                 continue;
             }
             row.kind = idField.isEmpty() ? MenuTableRow::Kind::DropDown : MenuTableRow::Kind::Separator;
-            rows.push_back(row);
+            rows.push_back(std::move(row));
             continue;
         }
         QString why;
@@ -118,7 +146,7 @@ bool ParseMenuTable(const QString& text, std::vector<MenuTableRow>& rows, QStrin
         } else {
             row.text = row.path.takeLast();
         }
-        rows.push_back(row);
+        rows.push_back(std::move(row));
     }
     return clean;
 }
@@ -126,13 +154,13 @@ bool ParseMenuTable(const QString& text, std::vector<MenuTableRow>& rows, QStrin
 bool ParseToolbarTable(const QString& text, std::vector<ToolbarTableRow>& rows, QStringList* problems)
 {
     bool clean = true;
-    const QStringList lines = text.split(u'\n');
+    const QList<QStringView> lines = QStringView(text).split(u'\n');
     for (int i = 0; i < lines.size(); ++i) {
         const int number = i + 1;
         if (IsSkipped(lines[i]))
             continue;
-        const QStringList fields = lines[i].split(u'|');
-        const QString idField = fields[0].trimmed();
+        const QList<QStringView> fields = lines[i].split(u'|');
+        const QStringView idField = fields[0].trimmed();
         if (idField == u'-' && fields.size() == 1) {
             rows.push_back({});
             continue;
@@ -149,7 +177,7 @@ bool ParseToolbarTable(const QString& text, std::vector<ToolbarTableRow>& rows, 
             clean = false;
             continue;
         }
-        row.icon = fields[1].trimmed();
+        row.icon = fields[1].trimmed().toString();
         if (row.icon.isEmpty() || row.icon.contains(u'/')) {
             Report(problems, number, QStringLiteral("the icon is not a plain name"));
             clean = false;

@@ -100,6 +100,9 @@ void SaveShortcuts()
 void LoadShortcuts()
 {
     ProfileStore& profile = AppProfile();
+    // Shortcuts nobody changed leave no section: one look instead of one per command.
+    if (!profile.SectionExists(KeyboardSection()))
+        return;
     for (auto it = Defaults().cbegin(); it != Defaults().cend(); ++it) {
         const QString name = QString::number(it.key());
         const QString stored = profile.GetString(KeyboardSection(), name, QStringLiteral("\x01"));

@@ -46,6 +46,10 @@ public:
 
     QMenu* At(const QStringList& path)
     {
+        // The rows of one drop-down follow each other: most ask for the menu the row
+        // before them did, which is known without building and comparing its keys.
+        if (m_last && path == m_lastPath)
+            return m_last;
         QMenu* parent = nullptr;
         for (qsizetype depth = 1; depth <= path.size(); ++depth) {
             const QStringList key = path.first(depth);
@@ -63,12 +67,16 @@ public:
             }
             parent = menu;
         }
+        m_lastPath = path;
+        m_last = parent;
         return parent;
     }
 
 private:
     QMenuBar* m_bar;
     QMap<QStringList, QMenu*> m_menus;
+    QStringList m_lastPath;
+    QMenu* m_last = nullptr;
 };
 
 // A shown item that is not a separator, at any depth.

@@ -15,6 +15,8 @@
 #include <QRegularExpression>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 
 const char kShownProperty[] = "norvaneButtonShown";
@@ -185,10 +187,13 @@ QAction* CMFCToolBarNoClose::ActionNear(const QPoint& point) const
 
 void CMFCToolBarNoClose::WatchButtons()
 {
+    // A list of its own rather than a mark on each button: setting a property sends
+    // the button an event through every application filter.
+    std::erase_if(m_watched, [](const QPointer<QWidget>& button) { return button.isNull(); });
     for (QAction* action : actions()) {
         QWidget* widget = widgetForAction(action);
-        if (widget && !widget->property("norvaneWatched").toBool()) {
-            widget->setProperty("norvaneWatched", true);
+        if (widget && std::find(m_watched.cbegin(), m_watched.cend(), widget) == m_watched.cend()) {
+            m_watched.emplace_back(widget);
             widget->installEventFilter(this);
         }
     }

@@ -78,4 +78,6 @@ private:
     QPointer<QToolButton> m_customize;
     QPointer<QAction> m_customizeAction;
     QPointer<QAction> m_dragged;
+    // The buttons this bar filters the events of; those that went are dropped.
+    std::vector<QPointer<QWidget>> m_watched;
 };

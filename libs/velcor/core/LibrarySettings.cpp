@@ -4,6 +4,9 @@
 #include "platform/RegistryFile.h"
 
 #include <QCoreApplication>
+#include <QFile>
+
+#include <sys/stat.h>
 
 namespace velcor {
 
@@ -16,6 +19,17 @@ std::unique_ptr<ProfileStore> MakeStore(const QString& maker, const QString& pro
 }
 } // namespace
 
+LibrarySettings::FileStamp LibrarySettings::StampOf(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    // Every write of the store puts a new file in place: its inode tells a change
+    // that the time, as coarse as the kernel's clock tick, may not.
+    return {true, std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), std::int64_t(st.st_size),
+            std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
 LibrarySettings& LibrarySettings::Instance()
 {
     static LibrarySettings settings;
@@ -27,7 +41,16 @@ void LibrarySettings::Open(const QString& maker, const QString& product)
     if (maker.isEmpty() || product.isEmpty())
         return;
     std::lock_guard lock(m_mutex);
+    // Opened again for the same file, unchanged on disk since it was read, the
+    // store is the one already read: reading the user's whole file again was most
+    // of the library's initialisation.
+    const QString path = UserStorePath(maker, product);
+    const FileStamp stamp = StampOf(path);
+    if (m_store && path == m_storePath && stamp == m_storeStamp)
+        return;
     m_store = MakeStore(maker, product);
+    m_storePath = path;
+    m_storeStamp = stamp;
 }
 
 ProfileStore& LibrarySettings::Store() const
@@ -39,6 +62,8 @@ ProfileStore& LibrarySettings::Store() const
             maker = QStringLiteral("velcor");
         if (product.isEmpty())
             product = QStringLiteral("velcor");
+        m_storePath = UserStorePath(maker, product);
+        m_storeStamp = StampOf(m_storePath);
         m_store = MakeStore(maker, product);
     }
     return *m_store;

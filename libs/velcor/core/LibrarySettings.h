@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -34,7 +35,22 @@ private:
     ProfileStore& Store() const; // under the lock
 
     mutable std::mutex m_mutex;
+    // A file as it was last seen; none for a missing file.
+    struct FileStamp
+    {
+        bool exists = false;
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t size = 0;
+        std::int64_t modified = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    static FileStamp StampOf(const QString& path);
+
     mutable std::unique_ptr<ProfileStore> m_store;
+    // The file m_store read, as it was just before.
+    mutable QString m_storePath;
+    mutable FileStamp m_storeStamp;
 };
 
 } // namespace velcor
