@@ -93,11 +93,12 @@ void PaintWith(QPalette& palette, const QBrush& fill, const QColor& text)
 // depend on nothing but the layout direction, which the key holds.
 // The bars are drawn here rather than by style sheets (VisualManager::BarStyleSheet
 // gives the same look in rules): a sheet on a widget sends it and all its children
-// through Qt's style-sheet style, which polishes each with rules of its own, a sixth
-// of the main window's making for a few bars. The toolbars fill themselves with their
-// gradient, frameless, their items a pixel apart; the menu bar lies on its gradient
-// with its items' texts in its own colour; the header sections take their colour
-// (lighter under the mouse), a line on the right and at the bottom and padding.
+// through Qt's style-sheet style, which polishes each with rules of its own and
+// looks them up for every metric and drawing: a quarter of the main window's making,
+// for a few bars. The toolbars fill themselves with their gradient, frameless, their
+// items a pixel apart; the menu bar lies on its gradient with its items' texts in
+// its own colour; the header sections take their colour (lighter under the mouse),
+// a line on the right and at the bottom and padding.
 class ProgramStyle : public QProxyStyle
 {
 public:
