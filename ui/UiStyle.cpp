@@ -11,6 +11,7 @@
 #include <QIcon>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPair>
 #include <QPointer>
 #include <QProxyStyle>
@@ -48,28 +49,56 @@ std::unique_ptr<VisualManager> MakeManager(int style)
     }
 }
 
-// The style sheet that toolbars, the menu bar and list headers take as they are
-// polished; empty while the application's own sheet holds their rules.
-QString g_barSheet;
-// Marks the widgets that carry the bars' sheet.
-constexpr char kBarSheetProperty[] = "norvaneBarSheet";
+// True while the program's style draws the toolbars, the menu bars and the list
+// headers in the installed style's colours (the light styles); the dark style's
+// application sheet holds their rules itself.
+bool g_styleDrawsBars = false;
 
-bool TakesBarSheet(const QWidget* widget)
+// The widget as a bar the program's style draws, else null.
+template <class Bar>
+const Bar* DrawnBar(const QWidget* widget)
 {
-    return qobject_cast<const QToolBar*>(widget) || qobject_cast<const QMenuBar*>(widget) ||
-           qobject_cast<const QHeaderView*>(widget);
+    return g_styleDrawsBars ? qobject_cast<const Bar*>(widget) : nullptr;
 }
 
-// Fusion, with the standard icons of the panes' and bars' buttons made once, and
-// the bars' style sheet on the bars alone.
+// The header sections' frame: 4 by 2 pixels of padding inside a line on the right
+// and one at the bottom.
+constexpr int kSectionPadX = 4;
+constexpr int kSectionPadY = 2;
+constexpr int kSectionLine = 1;
+
+// A bar's fill and text in a palette, where a drawing takes its colours from: the
+// fill as button and window, the text in every text role, shades of the fill where
+// it is one colour.
+void PaintWith(QPalette& palette, const QBrush& fill, const QColor& text)
+{
+    palette.setBrush(QPalette::Button, fill);
+    palette.setBrush(QPalette::Window, fill);
+    if (fill.style() == Qt::SolidPattern) {
+        const QColor c = fill.color();
+        palette.setColor(QPalette::Light, c.lighter(115));
+        palette.setColor(QPalette::Midlight, c.lighter(107));
+        palette.setColor(QPalette::Dark, c.darker(150));
+        palette.setColor(QPalette::Shadow, c.darker(300));
+    }
+    for (QPalette::ColorRole role : {QPalette::ButtonText, QPalette::WindowText, QPalette::Text})
+        palette.setColor(role, text);
+}
+
+// Fusion, with the standard icons of the panes' and bars' buttons made once, and in
+// the light styles the bars drawn in the style's colours.
 // Fusion makes a new icon on every request, reading its image files or drawing its
 // pixmaps again: every docking pane asks for its title buttons' icons a few times
 // as it is made and placed, and every toolbar for its extension arrow. These icons
 // depend on nothing but the layout direction, which the key holds.
-// A style sheet on the application would send every control of the program through
-// Qt's style-sheet style, which polishes each one with rules of its own (a third of
-// the main window's making); the bars' gradients and the headers' frames need it only
-// for the bars and the headers and their buttons.
+// The bars are drawn here rather than by style sheets (VisualManager::BarStyleSheet
+// gives the same look in rules): a sheet on a widget sends it and all its children
+// through Qt's style-sheet style, which polishes each with rules of its own and
+// looks them up for every metric and drawing: a quarter of the main window's making,
+// for a few bars. The toolbars fill themselves with their gradient, frameless, their
+// items a pixel apart; the menu bar lies on its gradient with its items' texts in
+// its own colour; the header sections take their colour (lighter under the mouse),
+// a line on the right and at the bottom and padding.
 class ProgramStyle : public QProxyStyle
 {
 public:
@@ -77,15 +106,161 @@ public:
 
     void polish(QWidget* widget) override
     {
-        if (!g_barSheet.isEmpty() && widget->styleSheet().isEmpty() && TakesBarSheet(widget)) {
-            widget->setProperty(kBarSheetProperty, true);
-            // Polishes the widget again, through the sheet.
-            widget->setStyleSheet(g_barSheet);
-            return;
-        }
         QProxyStyle::polish(widget);
+        if (!g_styleDrawsBars)
+            return;
+        if (qobject_cast<QMenuBar*>(widget)) {
+            // The gradient lies under the items, which leave it showing: it is drawn
+            // as the bar's background.
+            widget->setAttribute(Qt::WA_StyledBackground, true);
+        } else if (auto* header = qobject_cast<QHeaderView*>(widget)) {
+            // The section under the mouse shows it: the header follows the mouse.
+            header->setAttribute(Qt::WA_Hover, true);
+            header->viewport()->setAttribute(Qt::WA_Hover, true);
+            header->viewport()->setMouseTracking(true);
+        }
     }
     using QProxyStyle::polish;
+
+    void unpolish(QWidget* widget) override
+    {
+        if (qobject_cast<QMenuBar*>(widget))
+            widget->setAttribute(Qt::WA_StyledBackground, false);
+        QProxyStyle::unpolish(widget);
+    }
+    using QProxyStyle::unpolish;
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (DrawnBar<QToolBar>(widget)) {
+            switch (metric) {
+            case PM_ToolBarFrameWidth:
+            case PM_ToolBarItemMargin:
+                return 0;
+            case PM_ToolBarItemSpacing:
+                return 1;
+            default:
+                break;
+            }
+        }
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        switch (element) {
+        case PE_Widget:
+            if (DrawnBar<QMenuBar>(widget)) {
+                painter->fillRect(option->rect, InstalledVisualManager().MenuBarBrush());
+                return;
+            }
+            break;
+        case PE_PanelMenuBar:
+            // The menu bar's frame is its background.
+            if (DrawnBar<QMenuBar>(widget))
+                return;
+            break;
+        case PE_FrameMenu:
+            // An expanded or floating toolbar has no frame around its fill.
+            if (DrawnBar<QToolBar>(widget))
+                return;
+            break;
+        default:
+            break;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        switch (element) {
+        case CE_ToolBar:
+            if (DrawnBar<QToolBar>(widget)) {
+                painter->fillRect(option->rect, InstalledVisualManager().ToolBarBrush());
+                return;
+            }
+            break;
+        case CE_MenuBarEmptyArea:
+            if (DrawnBar<QMenuBar>(widget))
+                return;
+            break;
+        case CE_MenuBarItem:
+            if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+                item && DrawnBar<QMenuBar>(widget)) {
+                DrawMenuBarItem(*item, painter, widget);
+                return;
+            }
+            break;
+        case CE_Header:
+            // The common drawing, which asks this style for the section, the label's
+            // place and the label.
+            if (DrawnBar<QHeaderView>(widget)) {
+                QCommonStyle::drawControl(element, option, painter, widget);
+                return;
+            }
+            break;
+        case CE_HeaderSection:
+            if (DrawnBar<QHeaderView>(widget)) {
+                DrawHeaderSection(*option, painter);
+                return;
+            }
+            break;
+        case CE_HeaderLabel:
+            if (const auto* header = qstyleoption_cast<const QStyleOptionHeader*>(option);
+                header && DrawnBar<QHeaderView>(widget)) {
+                QStyleOptionHeaderV2 label;
+                if (const auto* v2 = qstyleoption_cast<const QStyleOptionHeaderV2*>(option))
+                    label = *v2;
+                else
+                    static_cast<QStyleOptionHeader&>(label) = *header;
+                PaintWith(label.palette, SectionFill(*option), InstalledVisualManager().HeaderTextColor());
+                QProxyStyle::drawControl(element, &label, painter, widget);
+                return;
+            }
+            break;
+        default:
+            break;
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+
+    QRect subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const override
+    {
+        // The label fills the section inside its padding and lines; the sort arrow is
+        // drawn over its end.
+        if (element == SE_HeaderLabel && DrawnBar<QHeaderView>(widget)) {
+            return option->rect.adjusted(kSectionPadX, kSectionPadY, -kSectionPadX - kSectionLine,
+                                         -kSectionPadY - kSectionLine);
+        }
+        return QProxyStyle::subElementRect(element, option, widget);
+    }
+
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contents,
+                           const QWidget* widget) const override
+    {
+        const auto* header = qstyleoption_cast<const QStyleOptionHeader*>(option);
+        if (type != CT_HeaderSection || !header || !DrawnBar<QHeaderView>(widget))
+            return QProxyStyle::sizeFromContents(type, option, contents, widget);
+        // What the label needs, with Fusion's margins, then the frame around it.
+        QSize size = contents;
+        if (!size.isValid()) {
+            const QSize fusion = QProxyStyle::sizeFromContents(type, option, size, widget);
+            if (size.width() < 0)
+                size.setWidth(fusion.width());
+            if (size.height() < 0)
+                size.setHeight(fusion.height());
+        }
+        const bool noIcon = header->icon.isNull();
+        const int margin = proxy()->pixelMetric(PM_HeaderMargin, header, widget);
+        const int icon = noIcon ? 0 : proxy()->pixelMetric(PM_SmallIconSize, header, widget);
+        const QSize text = header->fontMetrics.size(0, header->text);
+        const QSize label((noIcon ? 0 : margin) + icon + (header->text.isNull() ? 0 : margin) + text.width() + margin,
+                          margin + std::max(icon, text.height()) + margin);
+        return size.expandedTo(label) +
+               QSize(2 * kSectionPadX + kSectionLine, 2 * kSectionPadY + kSectionLine);
+    }
 
     QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override
     {
@@ -103,6 +278,46 @@ public:
     void ForgetIcons() { m_icons.clear(); }
 
 private:
+    // The section's fill: lighter under the mouse.
+    static QBrush SectionFill(const QStyleOption& option)
+    {
+        const VisualColors& colors = InstalledVisualManager().Colors();
+        const bool hovered = (option.state & State_Enabled) && (option.state & State_MouseOver);
+        return QColor((hovered ? colors.headerHighlighted : colors.headerNormal).rgb());
+    }
+
+    static void DrawHeaderSection(const QStyleOption& option, QPainter* painter)
+    {
+        const QRect r = option.rect;
+        const QColor line = InstalledVisualManager().HeaderLineColor();
+        painter->fillRect(r, SectionFill(option));
+        painter->fillRect(QRect(r.left(), r.bottom() - kSectionLine + 1, r.width(), kSectionLine), line);
+        painter->fillRect(QRect(r.right() - kSectionLine + 1, r.top(), kSectionLine, r.height()), line);
+    }
+
+    // Fusion's item in the bar's colours: the text in the bar's colour, and the
+    // bar's gradient left showing where the item is not highlighted.
+    void DrawMenuBarItem(const QStyleOptionMenuItem& option, QPainter* painter, const QWidget* bar) const
+    {
+        const VisualManager& manager = InstalledVisualManager();
+        const QBrush fill = manager.MenuBarBrush();
+        const QColor text = manager.Colors().menuBarText;
+        QStyleOptionMenuItem item(option);
+        QPalette& palette = item.palette;
+        palette.setBrush(QPalette::Base, fill);
+        palette.setBrush(bar->backgroundRole(), fill);
+        palette.setColor(bar->foregroundRole(), text);
+        QColor placeholder = text;
+        placeholder.setAlpha((placeholder.alpha() + 1) / 2);
+        palette.setColor(QPalette::PlaceholderText, placeholder);
+        PaintWith(palette, fill, text);
+        if (!(option.state & State_Selected)) {
+            palette.setColor(QPalette::Window, Qt::transparent);
+            palette.setColor(QPalette::Button, Qt::transparent);
+        }
+        QProxyStyle::drawControl(CE_MenuBarItem, &item, painter, bar);
+    }
+
     static bool IsKept(StandardPixmap which)
     {
         switch (which) {
@@ -135,20 +350,18 @@ bool HasFlatBars(int style)
     return style == 2 || style == 7 || style == 8;
 }
 
-// The bars' sheets, the panes' captions and the workspace in the installed style.
+// The panes' captions and the workspace in the installed style, and the bars drawn
+// again in its colours.
 void RestyleWidgets()
 {
     for (QWidget* widget : QApplication::allWidgets()) {
-        if (widget->property(kBarSheetProperty).toBool()) {
-            if (g_barSheet.isEmpty())
-                widget->setProperty(kBarSheetProperty, false);
-            if (widget->styleSheet() != g_barSheet)
-                widget->setStyleSheet(g_barSheet);
-        } else if (auto* caption = dynamic_cast<PaneCaptionBar*>(widget)) {
+        if (auto* caption = dynamic_cast<PaneCaptionBar*>(widget)) {
             caption->Restyle();
         } else if (auto* area = qobject_cast<QMdiArea*>(widget)) {
             // The workspace behind the image windows takes the style's client colour.
             area->setBackground(g_manager->Colors().mainClientArea);
+        } else if (DrawnBar<QToolBar>(widget) || DrawnBar<QMenuBar>(widget) || DrawnBar<QHeaderView>(widget)) {
+            widget->update();
         }
     }
 }
@@ -186,12 +399,12 @@ void InstallUiStyle(int style)
             g_programStyle->ForgetIcons();
         }
         const QString appSheet = g_manager->ApplicationStyleSheet();
-        g_barSheet = appSheet.isEmpty() ? g_manager->BarStyleSheet() : QString();
+        g_styleDrawsBars = appSheet.isEmpty();
         QApplication::setPalette(g_manager->Palette());
         // After the application's palette, which drops the palettes of classes.
         QApplication::setPalette(g_manager->ToolButtonPalette(), "QToolButton");
-        // Removing the application's sheet polishes every widget again: the bars take
-        // their own then.
+        // Setting or removing the application's sheet polishes every widget again, with
+        // the bars drawn by the sheet or by the program's style.
         app->setStyleSheet(appSheet);
         RestyleWidgets();
     }

@@ -1,5 +1,7 @@
 #include "ui/VisualManager.h"
 
+#include <QLinearGradient>
+
 QColor ToQColor(COLORREF c)
 {
     return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
@@ -71,6 +73,25 @@ VisualColors OfficeColors(QColor face, QColor barLight, QColor barDark, QColor m
 QString Css(const QColor& c)
 {
     return c.name(QColor::HexRgb);
+}
+
+// A colour as its rule names it: eight bits a channel.
+QColor AsWritten(const QColor& c)
+{
+    return QColor(c.rgb());
+}
+
+// A bar's fill from its top colour to its bottom one, as a "qlineargradient" from
+// (0, 0) to (0, 1) stretched over what it fills.
+QBrush BarGradient(const QColor& top, const QColor& bottom)
+{
+    if (top == bottom)
+        return QBrush(AsWritten(top));
+    QLinearGradient gradient(0, 0, 0, 1);
+    gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
+    gradient.setColorAt(0, AsWritten(top));
+    gradient.setColorAt(1, AsWritten(bottom));
+    return QBrush(gradient);
 }
 
 } // namespace
@@ -165,9 +186,29 @@ QString VisualManager::BarStyleSheet() const
                .arg(gradient(c.menuBarLight, c.menuBarDark), Css(c.menuBarText));
     css += QString("QHeaderView::section { background: %1; color: %2; border: none;"
                    " border-right: 1px solid %3; border-bottom: 1px solid %3; padding: 2px 4px; }\n")
-               .arg(Css(c.headerNormal), Css(ToQColor(ThemeTextColor())), Css(c.face.darker(130)));
+               .arg(Css(c.headerNormal), Css(HeaderTextColor()), Css(HeaderLineColor()));
     css += QString("QHeaderView::section:hover { background: %1; }\n").arg(Css(c.headerHighlighted));
     return css;
+}
+
+QBrush VisualManager::ToolBarBrush() const
+{
+    return BarGradient(m_colors.toolBarLight, m_colors.toolBarDark);
+}
+
+QBrush VisualManager::MenuBarBrush() const
+{
+    return BarGradient(m_colors.menuBarLight, m_colors.menuBarDark);
+}
+
+QColor VisualManager::HeaderTextColor() const
+{
+    return ToQColor(ThemeTextColor());
+}
+
+QColor VisualManager::HeaderLineColor() const
+{
+    return AsWritten(m_colors.face.darker(130));
 }
 
 QString VisualManager::ApplicationStyleSheet() const

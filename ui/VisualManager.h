@@ -7,6 +7,7 @@
 
 #include "platform/WinTypes.h"
 
+#include <QBrush>
 #include <QColor>
 #include <QPalette>
 #include <QString>
@@ -76,6 +77,14 @@ public:
     // The rules of the toolbars, the menu bar and the list headers: gradients, the
     // bars' spacing, the header sections' frames.
     QString BarStyleSheet() const;
+    // The fills and colours of those rules, for the program's style, which draws
+    // the bars with them where no style sheet does: the toolbars' and the menu
+    // bar's top-to-bottom gradients (one colour where both ends are alike), the
+    // header sections' texts and their right and bottom lines.
+    QBrush ToolBarBrush() const;
+    QBrush MenuBarBrush() const;
+    QColor HeaderTextColor() const;
+    QColor HeaderLineColor() const;
     // The style sheet of the whole application: empty but in the dark style, whose
     // combo boxes, tab bars and progress bars need rules of their own (and which
     // then carries the bars' rules as well).

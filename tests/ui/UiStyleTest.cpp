@@ -14,12 +14,16 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPainter>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -28,6 +32,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -289,11 +294,219 @@ TEST(UiStyle, BarsCaptionsAndDarkControlsLookAsTheApplicationSheetDrewThem)
     InstallUiStyle(0);
 }
 
+// Bars as the program shows them: a main window's menu bar, a toolbar along the top
+// (texts, a checked, a disabled and a menu button, a separator) and one down the side,
+// a list whose header sorts, with an icon in one section, and a floating toolbar.
+// With a sheet, every bar carries it, as the bars once did.
+struct BarScene
+{
+    std::unique_ptr<QMainWindow> window;
+    std::unique_ptr<QToolBar> floating;
+    QMenuBar* menus = nullptr;
+    QToolBar* top = nullptr;
+    QToolBar* side = nullptr;
+    QHeaderView* header = nullptr;
+    QHeaderView* rows = nullptr;
+
+    std::vector<QWidget*> Bars() const { return {menus, top, side, floating.get(), header, rows}; }
+};
+
+void FillToolBar(QToolBar& bar)
+{
+    bar.setToolButtonStyle(Qt::ToolButtonTextOnly);
+    bar.addAction(QStringLiteral("Open"));
+    bar.addAction(QStringLiteral("Live"))->setCheckable(true);
+    bar.actions().last()->setChecked(true);
+    bar.addSeparator();
+    bar.addAction(QStringLiteral("Snap"))->setEnabled(false);
+    auto* menu = new QMenu(&bar);
+    menu->addAction(QStringLiteral("Every frame"));
+    QAction* withMenu = bar.addAction(QStringLiteral("Save"));
+    withMenu->setMenu(menu);
+}
+
+BarScene MakeBarScene(const QString& sheet)
+{
+    BarScene scene;
+    scene.window = std::make_unique<QMainWindow>();
+    QMainWindow& window = *scene.window;
+    window.setAttribute(Qt::WA_ShowWithoutActivating);
+    window.resize(520, 240);
+    scene.menus = window.menuBar();
+    scene.menus->addMenu(QStringLiteral("&File"));
+    scene.menus->addMenu(QStringLiteral("&View"))->setEnabled(false);
+    scene.menus->addMenu(QStringLiteral("&Help"));
+    scene.top = window.addToolBar(QStringLiteral("Top"));
+    FillToolBar(*scene.top);
+    scene.side = new QToolBar(QStringLiteral("Side"), &window);
+    window.addToolBar(Qt::LeftToolBarArea, scene.side);
+    FillToolBar(*scene.side);
+    auto* table = new QTableWidget(2, 3, &window);
+    table->setHorizontalHeaderLabels({QStringLiteral("ID"), QStringLiteral("Time"), QStringLiteral("Images")});
+    table->horizontalHeaderItem(1)->setIcon(QIcon(QStringLiteral(":/svg/9001.svg")));
+    table->setSortingEnabled(true);
+    table->sortByColumn(2, Qt::DescendingOrder);
+    table->setFocusPolicy(Qt::NoFocus);
+    window.setCentralWidget(table);
+    scene.header = table->horizontalHeader();
+    scene.rows = table->verticalHeader();
+    scene.floating = std::make_unique<QToolBar>();
+    scene.floating->setAttribute(Qt::WA_ShowWithoutActivating);
+    FillToolBar(*scene.floating);
+    if (!sheet.isEmpty()) {
+        for (QWidget* bar : scene.Bars())
+            bar->setStyleSheet(sheet);
+    }
+    window.show();
+    scene.floating->show();
+    return scene;
+}
+
+// What the bars show and measure: grabs, sections and menu items drawn in every
+// state the mouse and the list give them, the bars' metrics and sizes.
+struct BarLook
+{
+    std::vector<QImage> pictures;
+    std::vector<int> numbers;
+};
+
+using States = std::initializer_list<QStyle::State>;
+
+template <class Paint>
+QImage Drawn(Paint paint)
+{
+    QImage image(110, 28, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::magenta);
+    QPainter painter(&image);
+    paint(painter, image.rect());
+    return image;
+}
+
+void LookAtHeader(const QHeaderView& header, BarLook& look)
+{
+    QStyle* style = header.style();
+    const QIcon icon(QStringLiteral(":/svg/9001.svg"));
+    for (const Qt::Orientation orientation : {Qt::Horizontal, Qt::Vertical}) {
+        for (const QStyle::State state :
+             States{QStyle::State_Enabled, QStyle::State_Enabled | QStyle::State_MouseOver, QStyle::State_MouseOver,
+                    QStyle::State_Enabled | QStyle::State_Sunken, QStyle::State_Enabled | QStyle::State_On}) {
+            for (const auto sort : {QStyleOptionHeader::None, QStyleOptionHeader::SortUp}) {
+                for (const bool withIcon : {false, true}) {
+                    QStyleOptionHeaderV2 option;
+                    option.initFrom(&header);
+                    option.state = state | (orientation == Qt::Horizontal ? QStyle::State_Horizontal : QStyle::State_None);
+                    option.orientation = orientation;
+                    option.text = QStringLiteral("Images");
+                    option.textAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+                    option.sortIndicator = sort;
+                    option.position = QStyleOptionHeader::Middle;
+                    if (withIcon)
+                        option.icon = icon;
+                    look.pictures.push_back(Drawn([&](QPainter& painter, const QRect& rect) {
+                        option.rect = rect;
+                        style->drawControl(QStyle::CE_Header, &option, &painter, &header);
+                    }));
+                    for (const QSize contents : {QSize(), QSize(30, 10)}) {
+                        const QSize size = style->sizeFromContents(QStyle::CT_HeaderSection, &option, contents, &header);
+                        look.numbers.insert(look.numbers.end(), {size.width(), size.height()});
+                    }
+                }
+            }
+        }
+    }
+    look.numbers.insert(look.numbers.end(),
+                        {header.sizeHint().width(), header.sizeHint().height(), header.sectionSizeHint(0),
+                         header.sectionSizeHint(1), header.sectionSizeHint(2), header.testAttribute(Qt::WA_Hover),
+                         header.viewport()->testAttribute(Qt::WA_Hover), header.viewport()->hasMouseTracking()});
+}
+
+void LookAtMenuBar(const QMenuBar& menus, BarLook& look)
+{
+    QStyle* style = menus.style();
+    for (const QStyle::State state : States{QStyle::State_Enabled, QStyle::State_Enabled | QStyle::State_Selected,
+                                            QStyle::State_Enabled | QStyle::State_Selected | QStyle::State_Sunken,
+                                            QStyle::State_None}) {
+        QStyleOptionMenuItem item;
+        item.initFrom(&menus);
+        item.state = state;
+        if (!(state & QStyle::State_Enabled))
+            item.palette.setCurrentColorGroup(QPalette::Disabled);
+        item.menuItemType = QStyleOptionMenuItem::Normal;
+        item.checkType = QStyleOptionMenuItem::NotCheckable;
+        item.text = QStringLiteral("&View");
+        item.menuRect = menus.rect();
+        look.pictures.push_back(Drawn([&](QPainter& painter, const QRect& rect) {
+            item.rect = rect;
+            style->drawControl(QStyle::CE_MenuBarItem, &item, &painter, &menus);
+        }));
+        const QSize size = style->sizeFromContents(QStyle::CT_MenuBarItem, &item, QSize(30, 14), &menus);
+        look.numbers.insert(look.numbers.end(), {size.width(), size.height()});
+    }
+    for (const QStyle::PixelMetric metric : {QStyle::PM_MenuBarPanelWidth, QStyle::PM_MenuBarHMargin,
+                                             QStyle::PM_MenuBarVMargin, QStyle::PM_MenuBarItemSpacing})
+        look.numbers.push_back(style->pixelMetric(metric, nullptr, &menus));
+    look.numbers.insert(look.numbers.end(), {menus.sizeHint().width(), menus.sizeHint().height(),
+                                             menus.testAttribute(Qt::WA_StyledBackground)});
+}
+
+void LookAtToolBar(const QToolBar& bar, BarLook& look)
+{
+    QStyle* style = bar.style();
+    for (const QStyle::PixelMetric metric :
+         {QStyle::PM_ToolBarFrameWidth, QStyle::PM_ToolBarItemMargin, QStyle::PM_ToolBarItemSpacing,
+          QStyle::PM_ToolBarHandleExtent, QStyle::PM_ToolBarSeparatorExtent, QStyle::PM_ToolBarExtensionExtent,
+          QStyle::PM_ToolBarIconSize})
+        look.numbers.push_back(style->pixelMetric(metric, nullptr, &bar));
+    look.numbers.insert(look.numbers.end(), {bar.sizeHint().width(), bar.sizeHint().height()});
+}
+
+BarLook LookAt(const BarScene& scene)
+{
+    QApplication::processEvents();
+    BarLook look;
+    look.pictures = {scene.window->grab().toImage(), scene.floating->grab().toImage()};
+    LookAtHeader(*scene.header, look);
+    LookAtMenuBar(*scene.menus, look);
+    for (const QToolBar* bar : {scene.top, scene.side, scene.floating.get()})
+        LookAtToolBar(*bar, look);
+    return look;
+}
+
+TEST(UiStyle, TheProgramStyleDrawsTheBarsAsTheirSheetDid)
+{
+    // The default style, the gradient menu bar, two with flat bars, two with gradients.
+    for (const int style : {0, 1, 2, 3, 9, 10}) {
+        SCOPED_TRACE(style);
+        InstallUiStyle(style);
+        const BarLook now = LookAt(MakeBarScene(QString()));
+        const VisualManager& m = InstalledVisualManager();
+
+        // As before: plain Fusion, the style's palettes, the sheet on each bar.
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setPalette(m.Palette());
+        QApplication::setPalette(m.ToolButtonPalette(), "QToolButton");
+        const BarLook before = LookAt(MakeBarScene(m.BarStyleSheet()));
+
+        EXPECT_EQ(now.numbers, before.numbers);
+        ASSERT_EQ(now.pictures.size(), before.pictures.size());
+        for (size_t i = 0; i < now.pictures.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_TRUE(now.pictures[i] == before.pictures[i]);
+            if (now.pictures[i] != before.pictures[i]) {
+                now.pictures[i].save(QStringLiteral("/tmp/bars-now-%1-%2.png").arg(style).arg(i));
+                before.pictures[i].save(QStringLiteral("/tmp/bars-before-%1-%2.png").arg(style).arg(i));
+            }
+        }
+        // The next installation puts the program's style back.
+    }
+    InstallUiStyle(0);
+}
+
 TEST(UiStyle, OpenBarsAndCaptionsTakeAnotherStyleAsAFreshStartWouldShowThem)
 {
     InstallUiStyle(0);
     const std::unique_ptr<QWidget> open = MakeScene(false);
-    for (const int style : {4, 0, 3, 0}) {
+    for (const int style : {4, 0, 3, 1, 4, 2, 0}) {
         SCOPED_TRACE(style);
         InstallUiStyle(style);
         const QImage fresh = Scene(false);
