@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <future>
 #include <system_error>
 #include <thread>
 
@@ -21,6 +22,14 @@ std::thread& Worker()
 {
     static std::thread worker;
     return worker;
+}
+
+// Set once the worker is done with the icons and image plugins; it fills the font
+// database after them.
+std::shared_future<void>& IconsReady()
+{
+    static std::shared_future<void> ready;
+    return ready;
 }
 
 // The second worker: the session bus, then the reserved heap.
@@ -111,10 +120,9 @@ void StartStartupWarmUp()
     } catch (const std::system_error&) {
     }
     try {
-        Worker() = std::thread([] {
-            // Filling the font database reads the fontconfig set-up and caches: the
-            // first text the main window measures (its status bar) waited for it.
-            (void)QFontDatabase::families();
+        auto icons = std::make_shared<std::promise<void>>();
+        IconsReady() = icons->get_future().share();
+        Worker() = std::thread([icons] {
             // The first standard icon a pane asks for reads the icon theme's index;
             // the loader keeps the theme for every later icon.
             (void)QIcon::fromTheme(QStringLiteral("window-close"));
@@ -124,20 +132,31 @@ void StartStartupWarmUp()
             // And the first icon made from an SVG file (the capture group's Snap
             // button) opened the icon engines' plugin.
             (void)QIcon(QStringLiteral(":/icons/457.svg"));
+            // The style waits for the icons only: the main window makes its menus,
+            // toolbars and panes while the fonts fill, which its first measured text
+            // waits for.
+            icons->set_value();
+            // Filling the font database reads the fontconfig set-up and caches: the
+            // first text the main window measures (its status bar) waited for it.
+            // Before the icons, it kept the language file's reading waiting too.
+            (void)QFontDatabase::families();
         });
     } catch (const std::system_error&) {
+        IconsReady() = std::shared_future<void>();
     }
 }
 
 void FinishStartupWarmUp()
 {
-    if (Worker().joinable())
-        Worker().join();
+    if (IconsReady().valid())
+        IconsReady().wait();
 }
 
 void EndStartupWarmUp()
 {
     FinishStartupWarmUp();
+    if (Worker().joinable())
+        Worker().join();
     if (MemoryWorker().joinable())
         MemoryWorker().join();
 }

@@ -11,12 +11,12 @@ void ReserveStartupHeap();
 // early: the UI thread does the work when it first needs it, as before.
 void StartStartupWarmUp();
 
-// Waits for the worker that prepares fonts, icons and image plugins; nothing when
-// there is none. Until then the UI thread must not ask for a theme icon (the icon
-// loader has no lock of its own; a message box asks for one): every way out of
-// start-up and the step before the style calls this. The font database the UI
-// thread may use: Qt locks it, and the UI thread then waits for the worker's
-// filling.
+// Waits until the worker that prepares icons, image plugins and fonts is done with
+// the icons and plugins; nothing when there is none. Until then the UI thread must
+// not ask for a theme icon (the icon loader has no lock of its own; a message box
+// asks for one): every way out of start-up and the step before the style calls
+// this. The font database the UI thread may use at any time: Qt locks it, and the
+// UI thread then waits for the worker's filling.
 void FinishStartupWarmUp();
 
 // Waits for every start-up worker; called once start-up is over and on every way
