@@ -19,24 +19,36 @@ constexpr char kLeftToOwner[] = "norvaneLeftToOwner";
 // Toolbars are brought up to date at most this often while the program is busy.
 constexpr int kIdleUpdateIntervalMs = 100;
 
-// Ranges of command ids; every window of a kind declares the same ones again, so
-// they are kept once. Read and written on the UI thread only.
-std::set<std::pair<UINT, UINT>>& DeclaredCommands()
+// Command ids with handlers; every window of a kind declares the same ones again,
+// so they are kept once. Most are single ids, looked up directly: every menu item
+// and toolbar button asks as it is made. Read and written on the UI thread only.
+struct DeclaredCommandSet
 {
-    static std::set<std::pair<UINT, UINT>> ranges;
-    return ranges;
+    std::set<UINT> single;
+    std::set<std::pair<UINT, UINT>> ranges;
+};
+
+DeclaredCommandSet& DeclaredCommands()
+{
+    static DeclaredCommandSet declared;
+    return declared;
 }
 } // namespace
 
 void DeclareCommandHandlers(UINT first, UINT last)
 {
-    if (first <= last)
-        DeclaredCommands().insert({first, last});
+    if (first == last)
+        DeclaredCommands().single.insert(first);
+    else if (first < last)
+        DeclaredCommands().ranges.insert({first, last});
 }
 
 bool HasCommandHandler(UINT id)
 {
-    for (const auto& [first, last] : DeclaredCommands())
+    const DeclaredCommandSet& declared = DeclaredCommands();
+    if (declared.single.count(id) != 0)
+        return true;
+    for (const auto& [first, last] : declared.ranges)
         if (id >= first && id <= last)
             return true;
     return false;
