@@ -6,7 +6,11 @@
 //
 //   cmake --build build --target bench_startup norvane && xvfb-run -a build/bin/bench_startup [rounds]
 //
-// Without a display it runs on Qt's offscreen platform. The program runs with
+// Without a display it runs on Qt's offscreen platform. With one, the bench holds
+// a connection to it for the whole run, as a desktop session does: a display
+// server left without clients resets itself (Xvfb does unless started with
+// -noreset), and every start would then wait for that reset, by tens of
+// milliseconds that have nothing to do with either side. The program runs with
 // profile, data and temporary folders of its own (a returning user: one run first
 // makes them) and writes its start-up trace (NORVANE_STARTUP_TRACE), whose last
 // line marks the shown window; the trace of its best round is printed below.
@@ -22,6 +26,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QWindow>
+
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -134,6 +140,14 @@ int main(int argc, char** argv)
     }
     QTemporaryDir home;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    xcb_connection_t* session = nullptr;
+    if (!env.value(QStringLiteral("DISPLAY")).isEmpty()) {
+        session = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(session)) {
+            xcb_disconnect(session);
+            session = nullptr;
+        }
+    }
     if (env.value(QStringLiteral("DISPLAY")).isEmpty() && env.value(QStringLiteral("QT_QPA_PLATFORM")).isEmpty()) {
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         std::printf("no display: both sides run on Qt's offscreen platform\n");
@@ -182,5 +196,7 @@ int main(int argc, char** argv)
         std::printf(", its debug information apart in %s (%.1f MB)", qPrintable(debug.fileName()), debug.size() / 1e6);
     std::printf("\n");
     std::printf("\nTrace of the program's best round (ms since its code began to run):\n%s", ours.trace.constData());
+    if (session)
+        xcb_disconnect(session);
     return 0;
 }
