@@ -673,6 +673,8 @@ void CScopeApp::InitCaptureLibraries()
 {
     if (AppProfile().GetInt(kSettings, QStringLiteral("SplashWnd"), 1) != 0)
         ShowSplash();
+    else
+        (void)TakeStartupSplash(); // the picture the worker read goes unused
     RecordStartupStep(StartupStage::Splash, g_pSplash ? QStringLiteral("splash") : QStringLiteral("no splash"));
 
     const BrandInfo& brand = Brand();

@@ -98,3 +98,22 @@ DibHandle ReadSplashFile(const QString& path)
         return nullptr;
     return ParseSplashPicture(file.readAll());
 }
+
+PreparedSplash PrepareSplash(DibHandle picture)
+{
+    PreparedSplash splash;
+    if (!picture)
+        return splash;
+    const int width = picture->biWidth;
+    const int bytesPerPixel = picture->biBitCount / 8;
+    QImage image(width, picture->biHeight, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        const std::uint8_t* from = DibRow(picture.get(), y);
+        auto* to = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x, from += bytesPerPixel)
+            to[x] = qRgb(from[2], from[1], from[0]);
+    }
+    splash.image = std::move(image);
+    splash.picture = std::move(picture);
+    return splash;
+}

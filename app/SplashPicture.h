@@ -19,6 +19,7 @@
 #include "imaging/PackedDib.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 
 constexpr int kSplashHeaderSize = 28;
@@ -35,3 +36,14 @@ DibHandle ReadSplashFile(const QString& path);
 // The picture of the program's splash file (".dis" beside the program); null when
 // there is none or it is not a splash picture.
 DibHandle ReadSplashPicture();
+
+// A splash picture and its image as the screen draws it: top row first, in the
+// screen's own pixel format, so that painting it is a plain copy.
+struct PreparedSplash
+{
+    DibHandle picture; // null: there is no picture
+    QImage image;
+};
+
+// Takes the picture; null stays null. Made on any thread.
+PreparedSplash PrepareSplash(DibHandle picture);

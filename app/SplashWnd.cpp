@@ -1,6 +1,7 @@
 #include "app/SplashWnd.h"
 
 #include "app/SplashPicture.h"
+#include "app/StartupWarmUp.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -24,22 +25,6 @@ qint64 SplashNow()
     return sinceStart.elapsed();
 }
 
-// The picture as the screen draws it: top row first, in the screen's own pixel
-// format, so that painting it is a plain copy.
-QImage ImageOf(const PackedDib* picture)
-{
-    const int width = picture->biWidth;
-    const int bytesPerPixel = picture->biBitCount / 8;
-    QImage image(width, picture->biHeight, QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y) {
-        const std::uint8_t* from = DibRow(picture, y);
-        auto* to = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x, from += bytesPerPixel)
-            to[x] = qRgb(from[2], from[1], from[0]);
-    }
-    return image;
-}
-
 } // namespace
 
 void SetSplashClock(SplashClock clock)
@@ -48,9 +33,14 @@ void SetSplashClock(SplashClock clock)
 }
 
 CSplashWnd::CSplashWnd(DibHandle picture, qint64 createdAt)
+    : CSplashWnd(PrepareSplash(std::move(picture)), createdAt)
+{
+}
+
+CSplashWnd::CSplashWnd(PreparedSplash splash, qint64 createdAt)
     : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint),
-      m_picture(std::move(picture)),
-      m_image(ImageOf(m_picture.get())),
+      m_picture(std::move(splash.picture)),
+      m_image(std::move(splash.image)),
       m_createdAt(createdAt)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -79,22 +69,34 @@ void CSplashWnd::paintEvent(QPaintEvent*)
     painter.drawImage(0, 0, m_image);
 }
 
-void ShowSplash()
-{
-    if (!g_pSplash)
-        ShowSplashPicture(ReadSplashPicture());
-}
+namespace {
 
-void ShowSplashPicture(DibHandle picture)
+void ShowPreparedSplash(PreparedSplash splash)
 {
-    if (g_pSplash || !picture)
+    if (g_pSplash || !splash.picture)
         return;
-    g_pSplash = new CSplashWnd(std::move(picture), SplashNow());
+    g_pSplash = new CSplashWnd(std::move(splash), SplashNow());
     g_pSplash->show();
     // Start-up keeps the UI thread busy: the picture is painted now, not when the
     // event loop first runs.
     g_pSplash->repaint();
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+} // namespace
+
+void ShowSplash()
+{
+    if (g_pSplash)
+        return;
+    std::optional<PreparedSplash> read = TakeStartupSplash();
+    ShowPreparedSplash(read ? std::move(*read) : PrepareSplash(ReadSplashPicture()));
+}
+
+void ShowSplashPicture(DibHandle picture)
+{
+    if (!g_pSplash)
+        ShowPreparedSplash(PrepareSplash(std::move(picture)));
 }
 
 void ArmSplashTimer()

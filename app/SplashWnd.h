@@ -5,6 +5,7 @@
 // end of start-up when it has been shown long enough. It is never shown twice in a
 // run.
 
+#include "app/SplashPicture.h"
 #include "imaging/PackedDib.h"
 
 #include <QImage>
@@ -19,6 +20,7 @@ class CSplashWnd : public QWidget
 public:
     // Takes the picture (a 40-byte header followed by 24- or 32-bit rows).
     CSplashWnd(DibHandle picture, qint64 createdAt);
+    CSplashWnd(PreparedSplash splash, qint64 createdAt);
     ~CSplashWnd() override;
 
     qint64 CreatedAt() const { return m_createdAt; }
@@ -42,7 +44,8 @@ extern CSplashWnd* g_pSplash;
 // How long the splash shows at least, in milliseconds.
 constexpr int kSplashMinimumMs = 2000;
 
-// Shows the splash unless one exists or there is no splash picture.
+// Shows the splash unless one exists or there is no splash picture. The picture is
+// the one the start-up worker read, when it did.
 void ShowSplash();
 // Shows the picture as the splash unless one exists or there is no picture.
 void ShowSplashPicture(DibHandle picture);

@@ -1,5 +1,7 @@
 #include "app/StartupWarmUp.h"
 
+#include "app/SideFile.h"
+
 #include <QDBusConnection>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -15,6 +17,7 @@
 #include <future>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -30,6 +33,21 @@ std::shared_future<void>& IconsReady()
 {
     static std::shared_future<void> ready;
     return ready;
+}
+
+// The splash picture's worker: reading the file and converting its rows was a
+// sixth of the splash's showing on the UI thread, at the front of start-up's
+// longest path.
+std::thread& SplashWorker()
+{
+    static std::thread worker;
+    return worker;
+}
+
+std::optional<PreparedSplash>& StartupSplash()
+{
+    static std::optional<PreparedSplash> splash;
+    return splash;
 }
 
 // The second worker: the session bus, then the reserved heap.
@@ -104,6 +122,13 @@ void StartStartupWarmUp()
 {
     if (Worker().joinable() || MemoryWorker().joinable())
         return;
+    // The picture's path needs the application object: taken here, on the UI thread.
+    if (QString path; FindSideFile(path, QStringLiteral(".dis"))) {
+        try {
+            SplashWorker() = std::thread([path] { StartupSplash() = PrepareSplash(ReadSplashFile(path)); });
+        } catch (const std::system_error&) {
+        }
+    }
     // On X the first window's accessibility bridge connects to the session bus.
     const bool busWanted = QGuiApplication::platformName() == QLatin1String("xcb");
     try {
@@ -152,9 +177,20 @@ void FinishStartupWarmUp()
         IconsReady().wait();
 }
 
+std::optional<PreparedSplash> TakeStartupSplash()
+{
+    if (!SplashWorker().joinable())
+        return std::nullopt;
+    SplashWorker().join();
+    return std::exchange(StartupSplash(), std::nullopt);
+}
+
 void EndStartupWarmUp()
 {
     FinishStartupWarmUp();
+    if (SplashWorker().joinable())
+        SplashWorker().join();
+    StartupSplash().reset();
     if (Worker().joinable())
         Worker().join();
     if (MemoryWorker().joinable())

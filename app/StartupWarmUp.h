@@ -1,4 +1,8 @@
 #pragma once
+
+#include "app/SplashPicture.h"
+
+#include <optional>
 // Work the main window's construction would otherwise begin with on the UI
 // thread, done on workers while start-up reads its files and shows the splash.
 
@@ -22,3 +26,8 @@ void FinishStartupWarmUp();
 // Waits for every start-up worker; called once start-up is over and on every way
 // out of it.
 void EndStartupWarmUp();
+
+// The splash picture the worker read and converted while the UI thread checked the
+// single instance, the brand and the language; waits for it. Nothing when no
+// worker read it (then the caller reads it itself), and on a second call.
+std::optional<PreparedSplash> TakeStartupSplash();
