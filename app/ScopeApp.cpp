@@ -779,7 +779,7 @@ void CScopeApp::InitSharedStores()
     g_metadataDefs = new MetadataDefs;
     g_gridPresets = new std::vector<GridPreset>;
     LoadGridPresets(*g_gridPresets);
-    LoadViewCursors();
+    // The views' cursors are drawn from their pictures when a view first asks.
     tesopt_init(Brand().makerName, Brand().productName);
     BrowseInit();
     RecordStartupStep(StartupStage::SharedStores, QStringLiteral("shared stores"));
