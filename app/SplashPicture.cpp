@@ -83,10 +83,15 @@ QByteArray MakeSplashPicture(const PackedDib* picture)
     return out.Data();
 }
 
+bool FindSplashFile(QString& path)
+{
+    return FindSideFile(path, QStringLiteral(".dis"));
+}
+
 DibHandle ReadSplashPicture()
 {
     QString path;
-    if (!FindSideFile(path, QStringLiteral(".dis")))
+    if (!FindSplashFile(path))
         return nullptr;
     return ReadSplashFile(path);
 }

@@ -33,8 +33,12 @@ QByteArray MakeSplashPicture(const PackedDib* picture);
 // The picture of a splash file; null when it cannot be read or is not one.
 DibHandle ReadSplashFile(const QString& path);
 
-// The picture of the program's splash file (".dis" beside the program); null when
-// there is none or it is not a splash picture.
+// The path of the program's splash file (".dis" beside the program); false when the
+// program's own path is not known. Needs the application object.
+bool FindSplashFile(QString& path);
+
+// The picture of the program's splash file; null when there is none or it is not a
+// splash picture.
 DibHandle ReadSplashPicture();
 
 // A splash picture and its image as the screen draws it: top row first, in the

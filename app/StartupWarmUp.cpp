@@ -1,7 +1,5 @@
 #include "app/StartupWarmUp.h"
 
-#include "app/SideFile.h"
-
 #include <QDBusConnection>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -17,7 +15,6 @@
 #include <future>
 #include <system_error>
 #include <thread>
-#include <utility>
 
 namespace {
 
@@ -35,18 +32,12 @@ std::shared_future<void>& IconsReady()
     return ready;
 }
 
-// The splash picture's worker: reading the file and converting its rows was a
-// sixth of the splash's showing on the UI thread, at the front of start-up's
-// longest path.
-std::thread& SplashWorker()
+// The splash picture, read and converted by a worker of its own: on the UI thread
+// that was a sixth of the splash's showing, at the front of start-up's longest
+// path. Invalid once taken, or when no worker read it.
+std::future<PreparedSplash>& StartupSplash()
 {
-    static std::thread worker;
-    return worker;
-}
-
-std::optional<PreparedSplash>& StartupSplash()
-{
-    static std::optional<PreparedSplash> splash;
+    static std::future<PreparedSplash> splash;
     return splash;
 }
 
@@ -123,9 +114,9 @@ void StartStartupWarmUp()
     if (Worker().joinable() || MemoryWorker().joinable())
         return;
     // The picture's path needs the application object: taken here, on the UI thread.
-    if (QString path; FindSideFile(path, QStringLiteral(".dis"))) {
+    if (QString path; FindSplashFile(path)) {
         try {
-            SplashWorker() = std::thread([path] { StartupSplash() = PrepareSplash(ReadSplashFile(path)); });
+            StartupSplash() = std::async(std::launch::async, [path] { return PrepareSplash(ReadSplashFile(path)); });
         } catch (const std::system_error&) {
         }
     }
@@ -179,18 +170,16 @@ void FinishStartupWarmUp()
 
 std::optional<PreparedSplash> TakeStartupSplash()
 {
-    if (!SplashWorker().joinable())
+    if (!StartupSplash().valid())
         return std::nullopt;
-    SplashWorker().join();
-    return std::exchange(StartupSplash(), std::nullopt);
+    return StartupSplash().get();
 }
 
 void EndStartupWarmUp()
 {
     FinishStartupWarmUp();
-    if (SplashWorker().joinable())
-        SplashWorker().join();
-    StartupSplash().reset();
+    // Dropping a worker's result waits for the worker.
+    StartupSplash() = {};
     if (Worker().joinable())
         Worker().join();
     if (MemoryWorker().joinable())

@@ -1,10 +1,10 @@
 #pragma once
+// Work the main window's construction would otherwise begin with on the UI
+// thread, done on workers while start-up reads its files and shows the splash.
 
 #include "app/SplashPicture.h"
 
 #include <optional>
-// Work the main window's construction would otherwise begin with on the UI
-// thread, done on workers while start-up reads its files and shows the splash.
 
 // Takes the heap that start-up fills from the allocator in one piece and gives it
 // back, so that start-up's allocations land in it. Called first in main(), before

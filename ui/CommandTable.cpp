@@ -47,24 +47,17 @@ QList<QStringView> Words(QStringView field)
 // name that of its constant in the code. A problem is described in `why`.
 bool ParseCommand(QStringView field, UINT& id, QString& name, QString& why)
 {
-    QList<QStringView> parts = Words(field);
-    if (parts.isEmpty())
-        parts << QStringView();
+    const QList<QStringView> parts = Words(field);
     bool ok = false;
-    const uint value = parts[0].toUInt(&ok);
+    const uint value = parts.value(0).toUInt(&ok);
     if (!ok || value == 0 || value > 0xFFFF) {
         why = QStringLiteral("\"%1\" is not a command id").arg(parts[0]);
         return false;
     }
     if (parts.size() != 2 || !IsCommandName(parts[1])) {
-        QString simplified;
-        for (QStringView part : parts) {
-            if (!simplified.isEmpty())
-                simplified += u' ';
-            simplified += part;
-        }
-        why = parts.size() == 1 ? QStringLiteral("command %1 has no name").arg(value)
-                                : QStringLiteral("\"%1\" is not \"<command id> <name>\"").arg(simplified);
+        why = parts.size() == 1
+                  ? QStringLiteral("command %1 has no name").arg(value)
+                  : QStringLiteral("\"%1\" is not \"<command id> <name>\"").arg(field.toString().simplified());
         return false;
     }
     id = value;
