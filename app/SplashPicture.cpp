@@ -85,7 +85,16 @@ QByteArray MakeSplashPicture(const PackedDib* picture)
 
 bool FindSplashFile(QString& path)
 {
-    return FindSideFile(path, QStringLiteral(".dis"));
+    const QString program = ProgramFilePath();
+    if (program.isEmpty())
+        return false;
+    path = SplashFilePathOf(program);
+    return true;
+}
+
+QString SplashFilePathOf(const QString& programFile)
+{
+    return SideFilePath(programFile, QStringLiteral(".dis"));
 }
 
 DibHandle ReadSplashPicture()

@@ -36,6 +36,8 @@ DibHandle ReadSplashFile(const QString& path);
 // The path of the program's splash file (".dis" beside the program); false when the
 // program's own path is not known. Needs the application object.
 bool FindSplashFile(QString& path);
+// The same for a program file given.
+QString SplashFilePathOf(const QString& programFile);
 
 // The picture of the program's splash file; null when there is none or it is not a
 // splash picture.

@@ -45,6 +45,9 @@ CSplashWnd::CSplashWnd(PreparedSplash splash, qint64 createdAt)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_DeleteOnClose);
+    // The picture (opaque, the window's size) covers every pixel: no background is
+    // filled under it first, which on the first showing cost as much as drawing it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setFixedSize(m_image.size());
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());

@@ -1,19 +1,16 @@
 #include "app/StartupValues.h"
 
-#include <QFile>
 #include <QLocale>
-#include <QRegularExpression>
+
+#include <sys/sysinfo.h>
 
 std::uint64_t PhysicalMemoryMiB()
 {
-    QFile file(QStringLiteral("/proc/meminfo"));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    // The kernel's total of usable memory, as /proc/meminfo's MemTotal shows it.
+    struct sysinfo info {};
+    if (::sysinfo(&info) != 0)
         return 0;
-    // "MemTotal:       16318756 kB". The file reports no size, so it is read whole.
-    static const QRegularExpression line(QStringLiteral("^MemTotal:\\s+(\\d+)\\s+kB"),
-                                         QRegularExpression::MultilineOption);
-    const QRegularExpressionMatch m = line.match(QString::fromLatin1(file.readAll()));
-    return m.hasMatch() ? m.captured(1).toULongLong() >> 10 : 0;
+    return std::uint64_t(info.totalram) * info.mem_unit >> 20;
 }
 
 std::uint32_t DisplayCopyBudget(std::uint64_t physicalMiB)

@@ -1,5 +1,7 @@
 #include "app/StartupWarmUp.h"
 
+#include "app/SideFile.h"
+
 #include <QDBusConnection>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -32,9 +34,10 @@ std::shared_future<void>& IconsReady()
     return ready;
 }
 
-// The splash picture, read and converted by a worker of its own: on the UI thread
-// that was a sixth of the splash's showing, at the front of start-up's longest
-// path. Invalid once taken, or when no worker read it.
+// The splash picture, read and converted by a worker of its own from main() on,
+// while the application object is made: on the UI thread that was a sixth of the
+// splash's showing, at the front of start-up's longest path. Invalid once taken,
+// or when no worker read it.
 std::future<PreparedSplash>& StartupSplash()
 {
     static std::future<PreparedSplash> splash;
@@ -109,17 +112,23 @@ void ReserveStartupHeap()
     g_reserve.end = reinterpret_cast<std::uintptr_t>(blocks.back()) & ~(kPage - 1);
 }
 
+void StartSplashPictureRead(const QString& programFile)
+{
+    if (StartupSplash().valid() || programFile.isEmpty())
+        return;
+    const QString path = SplashFilePathOf(programFile);
+    try {
+        StartupSplash() = std::async(std::launch::async, [path] { return PrepareSplash(ReadSplashFile(path)); });
+    } catch (const std::system_error&) {
+    }
+}
+
 void StartStartupWarmUp()
 {
     if (Worker().joinable() || MemoryWorker().joinable())
         return;
-    // The picture's path needs the application object: taken here, on the UI thread.
-    if (QString path; FindSplashFile(path)) {
-        try {
-            StartupSplash() = std::async(std::launch::async, [path] { return PrepareSplash(ReadSplashFile(path)); });
-        } catch (const std::system_error&) {
-        }
-    }
+    // Unless main() started it before the application object.
+    StartSplashPictureRead(ProgramFilePath());
     // On X the first window's accessibility bridge connects to the session bus.
     const bool busWanted = QGuiApplication::platformName() == QLatin1String("xcb");
     try {

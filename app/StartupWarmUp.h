@@ -11,6 +11,10 @@
 // the application object.
 void ReserveStartupHeap();
 
+// Starts reading the splash picture of the program file given, on a worker of its
+// own, before the application object is made; TakeStartupSplash hands it over.
+void StartSplashPictureRead(const QString& programFile);
+
 // Needs the application object. Without a thread to be had, nothing is done
 // early: the UI thread does the work when it first needs it, as before.
 void StartStartupWarmUp();
@@ -27,7 +31,8 @@ void FinishStartupWarmUp();
 // out of it.
 void EndStartupWarmUp();
 
-// The splash picture the worker read and converted while the UI thread checked the
-// single instance, the brand and the language; waits for it. Nothing when no
+// The splash picture the worker read and converted while the UI thread made the
+// application object and checked the single instance, the brand and the language;
+// waits for it. Nothing when no
 // worker read it (then the caller reads it itself), and on a second call.
 std::optional<PreparedSplash> TakeStartupSplash();

@@ -7,6 +7,7 @@
 #include "app/StartupWarmUp.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 int main(int argc, char* argv[])
 {
@@ -16,6 +17,8 @@ int main(int argc, char* argv[])
         FatalStartupError(QString::fromLatin1(kNoSse2Message));
     }
     ReserveStartupHeap();
+    // The splash picture is read while the application object is made.
+    StartSplashPictureRead(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
     InstallStartupTraceIfAsked();
     CScopeApp app(argc, argv);
     return app.Run();

@@ -6,8 +6,6 @@
 
 #include <QIcon>
 #include <QMainWindow>
-#include <QPixmap>
-#include <QStyle>
 
 namespace {
 const QString kNamePrefix = QStringLiteral("pane");
@@ -24,16 +22,17 @@ CDockablePaneEx* CreateDockingPane(QMainWindow* frame, UINT paneId, const QStrin
     return pane;
 }
 
-void SetUpDockingPane(QMainWindow* frame, CDockablePaneEx* pane, UINT paneId, int width)
+void SetUpDockingPane(QMainWindow*, CDockablePaneEx* pane, UINT paneId, int width)
 {
     pane->setObjectName(kNamePrefix + QString::number(paneId));
     pane->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
                       QDockWidget::DockWidgetFloatable);
     pane->setAllowedAreas(Qt::AllDockWidgetAreas);
-    const int iconSize = frame->style()->pixelMetric(QStyle::PM_SmallIconSize);
-    const QImage icon = LoadSvgResourceBitmap(paneId, iconSize, iconSize);
+    // Drawn when first shown (an auto-hide tab, a floating pane's title), at the
+    // size shown: most panes' icons are never drawn in a run.
+    const QIcon icon = SvgResourceIcon(QStringLiteral(":/svg/%1.svg").arg(paneId));
     if (!icon.isNull())
-        pane->setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+        pane->setWindowIcon(icon);
     if (QWidget* body = pane->widget())
         body->setMinimumWidth(width / 4);
     pane->resize(width, pane->height());

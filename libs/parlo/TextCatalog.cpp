@@ -37,17 +37,6 @@ QString Unescape(QStringView text)
     return out;
 }
 
-bool ReadUtf8File(const QString& path, QString& text)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    text = QString::fromUtf8(file.readAll());
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    return true;
-}
-
 // Calls `line(section, key, text, lineNumber)` for every "key = text" line and
 // `problem(lineNumber, why)` for every line that is neither that, a section, a
 // comment nor blank. Stops when `line` returns false.
@@ -56,7 +45,14 @@ void ForEachEntry(const QString& text, LineFn line, ProblemFn problem)
 {
     QString section;
     int number = 0;
-    for (QStringView raw : QStringView(text).split(u'\n')) {
+    const QStringView all(text);
+    // Line by line as they come: the header is read from the first lines alone.
+    for (qsizetype from = 0; from <= all.size();) {
+        qsizetype end = all.indexOf(u'\n', from);
+        if (end < 0)
+            end = all.size();
+        const QStringView raw = all.sliced(from, end - from);
+        from = end + 1;
         ++number;
         const QStringView trimmed = raw.trimmed();
         if (trimmed.isEmpty() || trimmed.startsWith(u'#'))
@@ -94,17 +90,27 @@ LanguageHeader HeaderFrom(const TextTable& fields, const QString& path)
 
 } // namespace
 
-bool TextCatalog::Load(const QString& path)
+bool ReadLanguageFile(const QString& path, QString& text)
 {
-    QString text;
-    if (!ReadUtf8File(path, text))
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
         return false;
-    Parse(text);
-    m_header = HeaderFrom(m_languageFields, path);
+    text = QString::fromUtf8(file.readAll());
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
     return true;
 }
 
-void TextCatalog::Parse(const QString& text)
+bool TextCatalog::Load(const QString& path)
+{
+    QString text;
+    if (!ReadLanguageFile(path, text))
+        return false;
+    Parse(text, path);
+    return true;
+}
+
+void TextCatalog::Parse(const QString& text, const QString& path)
 {
     ForEachEntry(
         text,
@@ -121,7 +127,7 @@ void TextCatalog::Parse(const QString& text)
         [this](int number, const QString& why) {
             m_problems << QStringLiteral("line %1: %2").arg(number).arg(why);
         });
-    m_header = HeaderFrom(m_languageFields, QString());
+    m_header = HeaderFrom(m_languageFields, path);
 }
 
 TextTable* TextCatalog::SectionTable(const QString& section)
@@ -155,23 +161,28 @@ void TextCatalog::FillFrom(const TextCatalog& base)
         fill(m_dialogs[it.key()], it.value());
 }
 
+LanguageHeader LanguageHeaderOf(const QString& text, const QString& path)
+{
+    TextTable fields;
+    bool seen = false;
+    ForEachEntry(
+        text,
+        [&](const QString& section, const QString& key, const QString& value, int) {
+            if (section != kLanguageSection)
+                return !seen;
+            seen = true;
+            if (!fields.contains(key))
+                fields.insert(key, value);
+            return true;
+        },
+        [](int, const QString&) {});
+    return HeaderFrom(fields, path);
+}
+
 LanguageHeader ReadLanguageHeader(const QString& path)
 {
     QString text;
-    TextTable fields;
-    if (ReadUtf8File(path, text)) {
-        bool seen = false;
-        ForEachEntry(
-            text,
-            [&](const QString& section, const QString& key, const QString& value, int) {
-                if (section != kLanguageSection)
-                    return !seen;
-                seen = true;
-                if (!fields.contains(key))
-                    fields.insert(key, value);
-                return true;
-            },
-            [](int, const QString&) {});
-    }
-    return HeaderFrom(fields, path);
+    if (!ReadLanguageFile(path, text))
+        text.clear();
+    return LanguageHeaderOf(text, path);
 }

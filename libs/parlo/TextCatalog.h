@@ -34,8 +34,9 @@ class TextCatalog
 public:
     // Reads the file; false when it cannot be opened.
     bool Load(const QString& path);
-    // Reads the text of a file (for tests and for Load).
-    void Parse(const QString& text);
+    // Reads the text of a file (for tests and for Load); `path` gives the code
+    // when the text gives none.
+    void Parse(const QString& text, const QString& path = QString());
 
     const LanguageHeader& Header() const { return m_header; }
     // Empty when the key has no text.
@@ -65,6 +66,12 @@ private:
     QStringList m_problems;
 };
 
+// Reads a language file as text (UTF-8, a byte-order mark dropped); false when it
+// cannot be opened.
+bool ReadLanguageFile(const QString& path, QString& text);
+
 // Reads only the [language] section of a file; the code defaults to the file's
 // base name and the names to the code.
 LanguageHeader ReadLanguageHeader(const QString& path);
+// The same from a file's text already read.
+LanguageHeader LanguageHeaderOf(const QString& text, const QString& path);

@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include <algorithm>
+#include <system_error>
 
 namespace {
 
@@ -16,6 +17,18 @@ ParloLanguage BuiltInEnglish()
 QString NormalizedTag(QString tag)
 {
     return tag.replace(u'_', u'-').toLower();
+}
+
+// The folder's "*.txt" files (the suffix in any case), sorted by name. Matched by
+// hand: a wildcard filter would build a regular expression at every start.
+QStringList LanguageFileNames(const QDir& dir)
+{
+    QStringList names;
+    for (const QString& name : dir.entryList(QDir::Files))
+        if (name.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))
+            names << name;
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 } // namespace
@@ -54,39 +67,76 @@ bool TranslationStore::Init(const QString& folder, const QString& language,
     std::vector<ParloLanguage> list;
     QStringList codes;
     QHash<QString, QString> pathOf;
-    for (const QString& file : dir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name)) {
+    // Each file is read once: its header now, its texts from the same read.
+    QHash<QString, QString> textOf; // the files that could be read, by code
+    for (const QString& file : LanguageFileNames(dir)) {
         const QString path = dir.filePath(file);
-        const LanguageHeader header = ReadLanguageHeader(path);
+        QString text;
+        const bool read = ReadLanguageFile(path, text);
+        if (!read)
+            text.clear();
+        const LanguageHeader header = LanguageHeaderOf(text, path);
         if (header.code.isEmpty() || pathOf.contains(header.code))
             continue;
         pathOf.insert(header.code, path);
         codes << header.code;
         list.push_back({true, header.code, header.name, header.nativeName});
+        if (read)
+            textOf.insert(header.code, std::move(text));
     }
     std::sort(list.begin(), list.end(),
               [](const ParloLanguage& a, const ParloLanguage& b) { return a.code < b.code; });
     list.push_back(ParloLanguage{});
 
-    TextCatalog english;
-    if (pathOf.contains(kEnglish))
-        english.Load(pathOf.value(kEnglish));
-
     const QString chosen = ChooseLanguage(language, uiLanguages, codes);
-    TextCatalog texts;
-    bool loaded = false;
-    if (chosen == kEnglish) {
-        texts = english;
-        loaded = pathOf.contains(kEnglish);
-    } else {
-        loaded = texts.Load(pathOf.value(chosen));
-        texts.FillFrom(english);
-    }
+    const bool english = chosen == kEnglish;
+    const bool loaded = english ? pathOf.contains(kEnglish) : textOf.contains(chosen);
 
     m_current = BuiltInEnglish();
     for (const ParloLanguage& entry : list)
         if (entry.code == (loaded ? chosen : kEnglish))
             m_current = entry;
     m_list = std::move(list);
-    m_texts = loaded ? std::move(texts) : std::move(english);
+
+    // The chosen language's texts, with English beneath them.
+    const bool translated = loaded && !english;
+    StartTexts([englishText = textOf.value(kEnglish), englishRead = textOf.contains(kEnglish),
+                englishPath = pathOf.value(kEnglish), chosenText = translated ? textOf.value(chosen) : QString(),
+                chosenPath = pathOf.value(chosen), translated] {
+        TextCatalog base;
+        if (englishRead)
+            base.Parse(englishText, englishPath);
+        if (!translated)
+            return base;
+        TextCatalog texts;
+        texts.Parse(chosenText, chosenPath);
+        texts.FillFrom(base);
+        return texts;
+    });
     return loaded;
+}
+
+void TranslationStore::StartTexts(const std::function<TextCatalog()>& build)
+{
+    const std::lock_guard lock(m_textsMutex);
+    m_pending = {}; // an earlier parse is waited for and dropped
+    m_textsReady.store(false, std::memory_order_relaxed);
+    try {
+        m_pending = std::async(std::launch::async, build);
+    } catch (const std::system_error&) {
+        m_texts = build();
+        m_textsReady.store(true, std::memory_order_release);
+    }
+}
+
+const TextCatalog& TranslationStore::Texts() const
+{
+    if (!m_textsReady.load(std::memory_order_acquire)) {
+        const std::lock_guard lock(m_textsMutex);
+        if (!m_textsReady.load(std::memory_order_relaxed)) {
+            m_texts = m_pending.get();
+            m_textsReady.store(true, std::memory_order_release);
+        }
+    }
+    return m_texts;
 }

@@ -7,6 +7,10 @@
 
 #include <QStringList>
 
+#include <atomic>
+#include <functional>
+#include <future>
+#include <mutex>
 #include <vector>
 
 // The code to show for `requested`: itself when a file gives it; for "auto" the
@@ -28,12 +32,20 @@ public:
     const ParloLanguage& Current() const { return m_current; }
     // Ended by an entry with an empty code.
     const std::vector<ParloLanguage>& List() const { return m_list; }
-    const TextCatalog& Texts() const { return m_texts; }
+    // Waits for the texts Init set out to parse, the first time it is asked.
+    const TextCatalog& Texts() const;
 
 private:
+    // The texts are parsed on a worker: start-up goes on with other work until
+    // the first text is asked for.
+    void StartTexts(const std::function<TextCatalog()>& build);
+
     std::vector<ParloLanguage> m_list;
     ParloLanguage m_current;
-    TextCatalog m_texts;
+    mutable std::mutex m_textsMutex;
+    mutable std::future<TextCatalog> m_pending;
+    mutable std::atomic<bool> m_textsReady{true};
+    mutable TextCatalog m_texts;
 };
 
 // The current texts of the library's one store (for the widget half of the library).

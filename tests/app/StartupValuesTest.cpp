@@ -15,7 +15,9 @@
 #include <QLocale>
 #include <QTemporaryDir>
 
+#include <fstream>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -50,7 +52,13 @@ TEST(StartupValuesTest, DisplayCopyBudgetFollowsPhysicalMemory)
     };
     for (const auto& row : rows)
         EXPECT_EQ(DisplayCopyBudget(row.physicalMiB), row.budget) << row.physicalMiB << " MiB";
-    EXPECT_GT(PhysicalMemoryMiB(), 0u) << "read from /proc/meminfo";
+    // The same total /proc/meminfo shows.
+    std::ifstream meminfo("/proc/meminfo");
+    std::string label;
+    std::uint64_t kib = 0;
+    meminfo >> label >> kib;
+    ASSERT_EQ(label, "MemTotal:");
+    EXPECT_EQ(PhysicalMemoryMiB(), kib >> 10);
 }
 
 TEST(StartupValuesTest, DecimalSeparatorOfTheLocale)

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -148,6 +149,10 @@ TEST_F(TextFolder, StringsInTheCurrentLanguageWithEnglishBeneath)
 TEST_F(TextFolder, ListsTheLanguagesWithFilesInCodeOrder)
 {
     WriteText(dir.filePath("fr.txt"), "[strings]\nids_errgeneric = Une erreur\n");
+    // The suffix in any case counts; other files and folders do not.
+    WriteText(dir.filePath("IT.TXT"), "[language]\ncode = it\nname = Italian\n");
+    WriteText(dir.filePath("es.txt.bak"), "[language]\ncode = es\n");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("pt.txt"));
     parlo_init(dir.path(), "en");
     QStringList codes;
     const ParloLanguage* entry = parlo_list();
@@ -155,7 +160,7 @@ TEST_F(TextFolder, ListsTheLanguagesWithFilesInCodeOrder)
         EXPECT_TRUE(entry->available);
         codes << entry->code;
     }
-    EXPECT_EQ(codes, QStringList({"de", "en", "fr"}));
+    EXPECT_EQ(codes, QStringList({"de", "en", "fr", "it"}));
     EXPECT_EQ(parlo_list()[0].name, "German");
     EXPECT_EQ(parlo_list()[2].name, "fr") << "a file without a header is named by its code";
 }
