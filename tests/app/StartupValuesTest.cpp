@@ -287,6 +287,10 @@ TEST(StartupValuesTest, TranslatedFormatsAreFilledFieldByField)
     // A value that looks like a format is taken as it stands.
     EXPECT_EQ(FillTextFields("open %s", {"%s%d"}), "open %s%d");
     EXPECT_EQ(FillTextFields("File%d", {"3"}), "File3");
+    // Every part of a field, and a '%' that starts none, which stays as written.
+    EXPECT_EQ(FillTextFields("%+08.2lf|%*.*s|%I64d|%hhx|%zu", {"a", "b", "c", "d", "e"}), "a|b|c|d|e");
+    EXPECT_EQ(FillTextFields("%.f %hq 100% %", {"x"}), "%.f %hq 100% %");
+    EXPECT_EQ(FillTextFields("%%%s%%", {"x"}), "%x%");
 }
 
 } // namespace
