@@ -283,15 +283,34 @@ TEST_F(LiveRequestsTest, TheLibrarysDarkFieldCaptureShowsItsProgressAndEnablesTh
     EXPECT_FALSE(control(correction_ids::kExport)->isEnabled());
     qobject_cast<QLineEdit*>(control(correction_ids::kCount))->setText(QStringLiteral("3"));
     QStringList shown;
+    QWidget* const progress = control(correction_ids::kProgress);
+    const auto sample = [&] {
+        const QString text = progress->property("text").toString();
+        if (!text.isEmpty() && (shown.isEmpty() || shown.last() != text))
+            shown << text;
+    };
+    // The text is also sampled as each event arrives: under load the frames'
+    // messages can all be handled between two of the wait's polls.
+    struct Sampler : QObject
+    {
+        std::function<void()> sample;
+        bool eventFilter(QObject*, QEvent*) override
+        {
+            sample();
+            return false;
+        }
+    } sampler;
+    sampler.sample = sample;
+    qApp->installEventFilter(&sampler);
     qobject_cast<QAbstractButton*>(control(correction_ids::kDarkCapture))->click();
-    ASSERT_TRUE(WaitUntil(
+    const bool ended = WaitUntil(
         [&] {
-            const QString text = control(correction_ids::kProgress)->property("text").toString();
-            if (!text.isEmpty() && (shown.isEmpty() || shown.last() != text))
-                shown << text;
+            sample();
             return control(correction_ids::kDarkEnable)->isEnabled();
         },
-        15000));
+        15000);
+    qApp->removeEventFilter(&sampler);
+    ASSERT_TRUE(ended);
     EXPECT_FALSE(shown.isEmpty());
     for (const QString& text : shown)
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^[1-3] / 3$")).match(text).hasMatch()) << qPrintable(text);
