@@ -12,6 +12,8 @@
 
 namespace {
 
+const QString kSplashSuffix = QStringLiteral(".dis");
+
 constexpr char kMagic[4] = {'N', 'D', 'I', 'S'};
 constexpr std::uint16_t kVersion = 1;
 constexpr std::int32_t kMaxSide = 4096;
@@ -85,16 +87,12 @@ QByteArray MakeSplashPicture(const PackedDib* picture)
 
 bool FindSplashFile(QString& path)
 {
-    const QString program = ProgramFilePath();
-    if (program.isEmpty())
-        return false;
-    path = SplashFilePathOf(program);
-    return true;
+    return FindSideFile(path, kSplashSuffix);
 }
 
 QString SplashFilePathOf(const QString& programFile)
 {
-    return SideFilePath(programFile, QStringLiteral(".dis"));
+    return SideFilePath(programFile, kSplashSuffix);
 }
 
 DibHandle ReadSplashPicture()

@@ -33,6 +33,6 @@ void EndStartupWarmUp();
 
 // The splash picture the worker read and converted while the UI thread made the
 // application object and checked the single instance, the brand and the language;
-// waits for it. Nothing when no
-// worker read it (then the caller reads it itself), and on a second call.
+// waits for it. Nothing when no worker read it (then the caller reads it itself),
+// and on a second call.
 std::optional<PreparedSplash> TakeStartupSplash();

@@ -181,8 +181,7 @@ LanguageHeader LanguageHeaderOf(const QString& text, const QString& path)
 
 LanguageHeader ReadLanguageHeader(const QString& path)
 {
-    QString text;
-    if (!ReadLanguageFile(path, text))
-        text.clear();
+    QString text; // stays empty when the file cannot be read
+    ReadLanguageFile(path, text);
     return LanguageHeaderOf(text, path);
 }

@@ -66,8 +66,8 @@ private:
     QStringList m_problems;
 };
 
-// Reads a language file as text (UTF-8, a byte-order mark dropped); false when it
-// cannot be opened.
+// Reads a language file as text (UTF-8, a byte-order mark dropped); false, with
+// `text` untouched, when it cannot be opened.
 bool ReadLanguageFile(const QString& path, QString& text);
 
 // Reads only the [language] section of a file; the code defaults to the file's

@@ -71,10 +71,8 @@ bool TranslationStore::Init(const QString& folder, const QString& language,
     QHash<QString, QString> textOf; // the files that could be read, by code
     for (const QString& file : LanguageFileNames(dir)) {
         const QString path = dir.filePath(file);
-        QString text;
+        QString text; // stays empty when the file cannot be read
         const bool read = ReadLanguageFile(path, text);
-        if (!read)
-            text.clear();
         const LanguageHeader header = LanguageHeaderOf(text, path);
         if (header.code.isEmpty() || pathOf.contains(header.code))
             continue;
