@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImageReader>
+#include <QThread>
 
 #include <sys/mman.h>
 
@@ -116,6 +117,11 @@ void StartSplashPictureRead(const QString& programFile)
 {
     if (StartupSplash().valid() || programFile.isEmpty())
         return;
+    // Qt takes the first thread that makes a QObject for the main thread. Called
+    // before the application object, the worker's QFile could be the process's
+    // first: the application object would then not be in the main thread, and
+    // Qt would say so on every such start.
+    (void)QThread::currentThread();
     const QString path = SplashFilePathOf(programFile);
     try {
         StartupSplash() = std::async(std::launch::async, [path] { return PrepareSplash(ReadSplashFile(path)); });

@@ -799,3 +799,16 @@ TEST(StartupProcessTest, AKilledRecordingLeavesAnMp4ThatPlays)
 }
 
 } // namespace
+
+// main() has the splash picture read before the application object exists; the
+// reader's file object must not make its worker Qt's main thread, however long the
+// reading takes.
+TEST(StartupProcessTest, TheSplashReaderLeavesTheMainThreadToTheApplication)
+{
+    QProcess process;
+    process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/main_thread_probe"), QStringList());
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(out.trimmed(), QStringLiteral("main thread: application")) << qPrintable(err);
+}
