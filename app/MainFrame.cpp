@@ -438,7 +438,7 @@ CDockablePaneEx* CMainFrame::CreatePane(UINT paneId, const QString& captionKey, 
 {
     if (paneId == kUndoPaneId) {
         auto* pane = new CUrImplPane(this);
-        SetUpDockingPane(this, pane, paneId, width);
+        SetUpDockingPane(pane, paneId, width);
         // The history fills the list as soon as it has rows to show.
         SetUndoPaneListMaker([pane = QPointer(pane)] {
             if (pane)

@@ -18,11 +18,11 @@ CDockablePaneEx* CreateDockingPane(QMainWindow* frame, UINT paneId, const QStrin
     auto* body = new QWidget(pane);
     body->setMinimumWidth(width / 4);
     pane->setWidget(body);
-    SetUpDockingPane(frame, pane, paneId, width);
+    SetUpDockingPane(pane, paneId, width);
     return pane;
 }
 
-void SetUpDockingPane(QMainWindow*, CDockablePaneEx* pane, UINT paneId, int width)
+void SetUpDockingPane(CDockablePaneEx* pane, UINT paneId, int width)
 {
     pane->setObjectName(kNamePrefix + QString::number(paneId));
     pane->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |

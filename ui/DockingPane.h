@@ -16,7 +16,7 @@ class QMainWindow;
 CDockablePaneEx* CreateDockingPane(QMainWindow* frame, UINT paneId, const QString& captionKey, int width);
 // The same for a pane of a class of its own, made by its owner with its content:
 // the name, the docking features, the icon and the width.
-void SetUpDockingPane(QMainWindow* frame, CDockablePaneEx* pane, UINT paneId, int width);
+void SetUpDockingPane(CDockablePaneEx* pane, UINT paneId, int width);
 
 // The pane id of a pane made by CreateDockingPane; 0 for any other dock widget.
 UINT DockingPaneId(const QDockWidget* pane);

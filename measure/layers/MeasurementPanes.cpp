@@ -87,17 +87,17 @@ void AttachOrDock(QMainWindow* frame, CDockablePaneEx* to, CDockablePaneEx* pane
 CDockablePaneEx* CreateMeasurementPanes(QMainWindow* frame, CDockablePaneEx* undoPane, int width, bool firstRun)
 {
     auto* sheet = new CMeasurementPane(frame);
-    SetUpDockingPane(frame, sheet, kMeasurementSheetPaneId, width);
+    SetUpDockingPane(sheet, kMeasurementSheetPaneId, width);
     frame->addDockWidget(Qt::BottomDockWidgetArea, sheet);
     Track(g_pMeasurementPane, sheet);
 
     auto* layers = new CLayerPane(frame);
-    SetUpDockingPane(frame, layers, kLayerPaneId, width);
+    SetUpDockingPane(layers, kLayerPaneId, width);
     AttachOrDock(frame, undoPane, layers);
     Track(g_pLayerPane, layers);
 
     auto* properties = new CPropertyPane(frame);
-    SetUpDockingPane(frame, properties, kPropertyPaneId, width);
+    SetUpDockingPane(properties, kPropertyPaneId, width);
     // The grid's look and labels come with it, before its colours.
     QObject::connect(properties, &CDockablePaneEx::contentMade, properties, [properties] {
         properties->List()->SetVSDotNetLook(true);

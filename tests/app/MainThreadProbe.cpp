@@ -6,7 +6,6 @@
 #include "app/StartupWarmUp.h"
 
 #include <QCoreApplication>
-#include <QThread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
