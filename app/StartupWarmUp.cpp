@@ -139,7 +139,8 @@ void StartStartupWarmUp()
     const bool busWanted = QGuiApplication::platformName() == QLatin1String("xcb");
     try {
         MemoryWorker() = std::thread([busWanted] {
-            // Without a session bus, connecting to it starts a helper process: the
+            // Without a session bus, connecting to it starts a helper process (where
+            // one is installed: main() has told the bus library when none is): the
             // accessibility bridge would wait for it on the UI thread. Asked here
             // first, the fork copies a small process, and the heap committed after
             // it is not shared with the helper, whose end would leave every page to

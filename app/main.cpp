@@ -5,6 +5,7 @@
 #include "app/ScopeApp.h"
 #include "app/StartupTrace.h"
 #include "app/StartupWarmUp.h"
+#include "platform/SessionBus.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -16,6 +17,8 @@ int main(int argc, char* argv[])
         QApplication boxOnly(argc, argv);
         FatalStartupError(QString::fromLatin1(kNoSse2Message));
     }
+    // While the environment may still change: no thread runs yet.
+    MarkUnreachableSessionBus();
     ReserveStartupHeap();
     // The splash picture is read while the application object is made.
     StartSplashPictureRead(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());

@@ -603,6 +603,43 @@ TEST(StartupProcessTest, SecondInstanceForwardsItsFilesToTheFirst)
     EXPECT_TRUE(next.Has("step Instance: first instance")) << qPrintable(next.out);
 }
 
+// Without a session bus the program still has the bus library start one where its
+// autolaunch helper is installed (here a stand-in on the search path that only
+// leaves a mark). Where none is installed, start-up tells the library there is no
+// bus instead of letting it copy the process for a helper it cannot run.
+TEST(StartupProcessTest, WithoutASessionBusTheInstalledAutolaunchHelperIsRun)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "the session bus is asked for on an X display only";
+    if (QFileInfo(QStringLiteral("/usr/bin/dbus-launch")).isExecutable())
+        GTEST_SKIP() << "the installed helper is run before any on the search path";
+    ProbeInstall probe(kOrdinaryBrand);
+    QTemporaryDir helperFolder, runtime;
+    const QString mark = helperFolder.filePath(QStringLiteral("ran"));
+    const QString helper = helperFolder.filePath(QStringLiteral("dbus-launch"));
+    WriteFileBytes(helper, "#!/bin/sh\n: > '" + QFile::encodeName(mark) + "'\nexit 1\n");
+    QFile::setPermissions(helper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QProcessEnvironment env = probe.Environment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    env.insert(QStringLiteral("PATH"), helperFolder.path() + u':' + env.value(QStringLiteral("PATH")));
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(BinDir() + QStringLiteral("/norvane"), QStringList());
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFileInfo::exists(mark) && program.state() != QProcess::NotRunning && waited.elapsed() < 30000)
+        program.waitForFinished(50);
+    const bool ran = QFileInfo::exists(mark);
+    program.terminate();
+    if (!program.waitForFinished(30000))
+        program.kill();
+    program.waitForFinished();
+    EXPECT_TRUE(ran) << qPrintable(QString::fromUtf8(program.readAllStandardError()));
+}
+
 // Killed at any moment of its start-up or run, the program leaves the recent-file
 // list in the file as it was; so does a normal exit.
 TEST(StartupProcessTest, AKilledProgramLeavesTheRecentFileList)

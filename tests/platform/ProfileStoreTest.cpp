@@ -457,8 +457,9 @@ TEST(ProfileFileOnDisk, AProfileOfManyKeysReadsAndAnswersInLinearTime)
     // Well under a second on an idle machine. A sanitizer build's allocator is
     // slower by far more than its general factor; the linear growth above is the
     // check that holds there.
-    if (kSlowBuildFactor == 1)
+    if (kSlowBuildFactor == 1) {
         EXPECT_LT(large, qint64(10) * 1000000000);
+    }
 }
 
 // An existing profile that cannot be opened at all (here a folder in its place) is
