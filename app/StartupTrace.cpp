@@ -10,6 +10,7 @@
 #include <QWindow>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -32,6 +33,11 @@ long ResidentKilobytes()
     return 0;
 }
 
+// The lines wait in memory until the main window is shown: a write each, read
+// at once by whoever watches the trace, weighed on the start-up they time. They
+// are written then, or at exit when start-up ends before; later lines (files
+// opened, the exit) go out as they come. The writer lives as long as the process:
+// a step recorded late in the exit still finds it.
 class TraceWriter
 {
 public:
@@ -46,12 +52,31 @@ public:
     {
         if (!m_file)
             return;
-        std::fprintf(m_file, "%9.2f %s %s\n", g_sinceLoad.nsecsElapsed() / 1e6, qPrintable(stage), qPrintable(effect));
+        const QByteArray line = QByteArray::number(g_sinceLoad.nsecsElapsed() / 1e6, 'f', 2).rightJustified(9) +
+                                ' ' + stage.toLocal8Bit() + ' ' + effect.toLocal8Bit() + '\n';
+        if (m_holding) {
+            m_pending += line;
+            return;
+        }
+        std::fwrite(line.constData(), 1, std::size_t(line.size()), m_file);
         std::fflush(m_file);
+    }
+
+    // Writes the lines held so far; from here on each line is written at once.
+    void Release()
+    {
+        m_holding = false;
+        if (!m_file || m_pending.isEmpty())
+            return;
+        std::fwrite(m_pending.constData(), 1, std::size_t(m_pending.size()), m_file);
+        std::fflush(m_file);
+        m_pending.clear();
     }
 
 private:
     std::FILE* m_file = nullptr;
+    QByteArray m_pending;
+    bool m_holding = true;
 };
 
 // Waits for the main window's first exposure on the screen, then writes it and
@@ -69,6 +94,7 @@ protected:
     {
         if (watched == m_window && event->type() == QEvent::Expose && m_window->isExposed()) {
             m_writer->Line(QStringLiteral("Mapped"), QStringLiteral("main window, resident %1 kB").arg(ResidentKilobytes()));
+            m_writer->Release();
             m_window->removeEventFilter(this);
             deleteLater();
         }
@@ -87,12 +113,13 @@ void InstallStartupTraceIfAsked()
     const QByteArray target = qgetenv("NORVANE_STARTUP_TRACE");
     if (target.isEmpty())
         return;
-    static TraceWriter writer(target);
-    if (!writer.IsOpen())
+    static TraceWriter* const writer = new TraceWriter(target);
+    if (!writer->IsOpen())
         return;
-    writer.Line(QStringLiteral("Main"), QStringLiteral("program entered"));
+    std::atexit([] { writer->Release(); });
+    writer->Line(QStringLiteral("Main"), QStringLiteral("program entered"));
     SetStartupRecorder([](StartupStage stage, const QString& effect) {
-        writer.Line(StartupStageName(stage), effect);
+        writer->Line(StartupStageName(stage), effect);
         if (stage != StartupStage::MainWindow)
             return;
         // The main window has just been shown: the one visible plain window (the
@@ -100,10 +127,12 @@ void InstallStartupTraceIfAsked()
         for (QWindow* window : QGuiApplication::topLevelWindows()) {
             if (!window->isVisible() || (window->flags() & Qt::WindowType_Mask) != Qt::Window)
                 continue;
-            if (window->isExposed())
-                writer.Line(QStringLiteral("Mapped"), QStringLiteral("main window, resident %1 kB").arg(ResidentKilobytes()));
-            else
-                new MappedWatch(&writer, window);
+            if (window->isExposed()) {
+                writer->Line(QStringLiteral("Mapped"), QStringLiteral("main window, resident %1 kB").arg(ResidentKilobytes()));
+                writer->Release();
+            } else {
+                new MappedWatch(writer, window);
+            }
             break;
         }
     });

@@ -603,6 +603,47 @@ TEST(StartupProcessTest, SecondInstanceForwardsItsFilesToTheFirst)
     EXPECT_TRUE(next.Has("step Instance: first instance")) << qPrintable(next.out);
 }
 
+// The program's start-up trace: nothing of it is written before the main window
+// shows; then every start-up line at once, in order, the shown window last; the
+// exit's lines follow as they come.
+TEST(StartupProcessTest, TheStartupTraceIsWrittenWhenTheMainWindowShowsAndAtExit)
+{
+    ProbeInstall probe(kOrdinaryBrand);
+    const QString trace = probe.Root() + QStringLiteral("/trace.txt");
+    QProcessEnvironment env = probe.Environment();
+    env.insert(QStringLiteral("NORVANE_STARTUP_TRACE"), trace);
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(BinDir() + QStringLiteral("/norvane"), QStringList());
+    const auto read = [&trace] {
+        QFile file(trace);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    QElapsedTimer waited;
+    waited.start();
+    QString text;
+    bool partSeen = false; // a trace without its shown window
+    while (!(text = read()).contains(QStringLiteral(" Mapped main window")) && waited.elapsed() < 30000 &&
+           program.state() != QProcess::NotRunning) {
+        partSeen = partSeen || !text.isEmpty();
+        program.waitForFinished(2);
+    }
+    EXPECT_FALSE(partSeen);
+    QStringList stages;
+    for (const QString& line : text.split(u'\n', Qt::SkipEmptyParts))
+        stages << line.simplified().section(u' ', 1, 1);
+    ASSERT_FALSE(stages.isEmpty()) << qPrintable(QString::fromUtf8(program.readAllStandardError()));
+    EXPECT_EQ(stages.first(), QStringLiteral("Main")) << qPrintable(text);
+    EXPECT_EQ(stages.last(), QStringLiteral("Mapped")) << qPrintable(text);
+    EXPECT_LT(stages.indexOf(QStringLiteral("Runtime")), stages.indexOf(QStringLiteral("MainWindow")));
+
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(30000));
+    text = read();
+    EXPECT_TRUE(text.contains(QStringLiteral(" Mapped main window"))) << qPrintable(text);
+    EXPECT_TRUE(text.trimmed().endsWith(QStringLiteral("ExitProfile profile"))) << qPrintable(text);
+}
+
 // Without a session bus the program still has the bus library start one where its
 // autolaunch helper is installed (here a stand-in on the search path that only
 // leaves a mark). Where none is installed, start-up tells the library there is no
