@@ -82,6 +82,11 @@ void RunDownload(DlGetJob* job)
         job->result = int(lib->easy_perform(curl));
         if (job->tooLarge)
             job->result = kDownloadTooLarge;
+        // The user's Cancel ends the transfer from whichever callback sees it
+        // first: refused by the write callback it is a write error to libcurl,
+        // but still the user's cancel, not a failed download.
+        else if (job->result != CURLE_OK && job->cancel.load() != 0)
+            job->result = kDownloadAborted;
         lib->easy_cleanup(curl);
     }
     PostMessage(job->dialog, wm::Progress, 0, 1);

@@ -1,5 +1,5 @@
-// Opening a picture by URL: which addresses are fetched at all, and the cap on
-// what one answer may expand to.
+// Opening a picture by URL: which addresses are fetched at all, the cap on what
+// one answer may expand to, and a transfer the user cancels.
 
 #include "libs/parlo/parlo.h"
 #include "platform/ProfileStore.h"
@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <chrono>
+#include <thread>
 #include <zlib.h>
 
 namespace {
@@ -115,6 +117,29 @@ TEST_F(UrlDownloadTest, AnAnswerThatExpandsWithoutEndStopsAtTheCap)
                                                 false, 0, "Content-Encoding: gzip\r\n"});
     EXPECT_EQ(DownloadUrlWithProgress(m_server.Url(QStringLiteral("small.png")), nullptr, &data), 0);
     EXPECT_EQ(data.size(), 8 << 20);
+}
+
+// Cancelled while the body streams in, the transfer is a cancel whichever of
+// libcurl's callbacks sees it first (the write callback's refusal is a write
+// error to libcurl), never a failed download.
+TEST_F(UrlDownloadTest, ATransferCancelledWhileDataArriveIsCancelled)
+{
+    HttpAnswer large;
+    large.body = QByteArray(256 << 20, 'x');
+    m_server.SetAnswer("/large.png", large);
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        DlGetJob job;
+        job.url = m_server.Url(QStringLiteral("large.png")).toLocal8Bit();
+        job.thread = std::thread(&RunDownload, &job);
+        const int before = m_server.Requests();
+        for (int waited = 0; m_server.Requests() == before && waited < 5000; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        job.cancel.store(1);
+        job.thread.join();
+        EXPECT_EQ(job.result, kDownloadAborted);
+    }
 }
 
 } // namespace
