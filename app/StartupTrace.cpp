@@ -62,6 +62,13 @@ public:
         std::fflush(m_file);
     }
 
+    // The main window's first showing: its line, then every line held so far.
+    void Shown()
+    {
+        Line(QStringLiteral("Mapped"), QStringLiteral("main window, resident %1 kB").arg(ResidentKilobytes()));
+        Release();
+    }
+
     // Writes the lines held so far; from here on each line is written at once.
     void Release()
     {
@@ -93,8 +100,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched == m_window && event->type() == QEvent::Expose && m_window->isExposed()) {
-            m_writer->Line(QStringLiteral("Mapped"), QStringLiteral("main window, resident %1 kB").arg(ResidentKilobytes()));
-            m_writer->Release();
+            m_writer->Shown();
             m_window->removeEventFilter(this);
             deleteLater();
         }
@@ -127,12 +133,10 @@ void InstallStartupTraceIfAsked()
         for (QWindow* window : QGuiApplication::topLevelWindows()) {
             if (!window->isVisible() || (window->flags() & Qt::WindowType_Mask) != Qt::Window)
                 continue;
-            if (window->isExposed()) {
-                writer->Line(QStringLiteral("Mapped"), QStringLiteral("main window, resident %1 kB").arg(ResidentKilobytes()));
-                writer->Release();
-            } else {
+            if (window->isExposed())
+                writer->Shown();
+            else
                 new MappedWatch(writer, window);
-            }
             break;
         }
     });

@@ -57,7 +57,7 @@ SessionBusRoute FindSessionBusRoute(const SessionBusEnvironment& environment)
     if (!environment.runtimeDir.empty() && IsUsersSocket(environment.runtimeDir + "/bus"))
         return SessionBusRoute::RuntimeSocket;
     if (HelperIn(kLibraryBinDir) ||
-        HelperOnSearchPath(environment.hasPath ? std::string_view(environment.path) : kDefaultSearchPath))
+        HelperOnSearchPath(environment.path ? std::string_view(*environment.path) : kDefaultSearchPath))
         return SessionBusRoute::Autolaunch;
     return SessionBusRoute::None;
 }
@@ -69,10 +69,8 @@ SessionBusEnvironment CurrentSessionBusEnvironment()
     environment.hasAddress = address && *address;
     if (const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR"))
         environment.runtimeDir = runtimeDir;
-    if (const char* path = std::getenv("PATH")) {
+    if (const char* path = std::getenv("PATH"))
         environment.path = path;
-        environment.hasPath = true;
-    }
     return environment;
 }
 

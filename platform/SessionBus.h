@@ -9,14 +9,14 @@
 // on their next write. MarkUnreachableSessionBus() tells the library at once that
 // there is no bus.
 
+#include <optional>
 #include <string>
 
 struct SessionBusEnvironment
 {
     bool hasAddress = false;  // DBUS_SESSION_BUS_ADDRESS, not empty
     std::string runtimeDir;   // XDG_RUNTIME_DIR
-    std::string path;         // PATH
-    bool hasPath = false;     // PATH set at all (unset, the default search path)
+    std::optional<std::string> path; // PATH; unset, the default search path
 };
 
 enum class SessionBusRoute

@@ -82,15 +82,15 @@ TEST(SessionBusTest, TheRouteIsTheFirstTheBusLibraryWouldTake)
         SessionBusRoute route;
     };
     const Case cases[] = {
-        {"an address, nothing else", {true, "", emptyFolder, true}, SessionBusRoute::Address},
-        {"an address before the socket", {true, runtime.Path(), helperFolder, true}, SessionBusRoute::Address},
-        {"the runtime folder's socket", {false, runtime.Path(), emptyFolder, true}, SessionBusRoute::RuntimeSocket},
-        {"a helper on the search path", {false, "", emptyFolder + ":" + helperFolder, true},
+        {"an address, nothing else", {true, "", emptyFolder}, SessionBusRoute::Address},
+        {"an address before the socket", {true, runtime.Path(), helperFolder}, SessionBusRoute::Address},
+        {"the runtime folder's socket", {false, runtime.Path(), emptyFolder}, SessionBusRoute::RuntimeSocket},
+        {"a helper on the search path", {false, "", emptyFolder + ":" + helperFolder},
          SessionBusRoute::Autolaunch},
-        {"a file named bus that is no socket", {false, runtimeWithFile, emptyFolder, true}, Unreachable()},
-        {"a helper that cannot run", {false, "", plainFileFolder, true}, Unreachable()},
-        {"an empty search path", {false, "", "", true}, Unreachable()},
-        {"no runtime folder, no helper", {false, "", emptyFolder + ":" + plainFileFolder, true}, Unreachable()},
+        {"a file named bus that is no socket", {false, runtimeWithFile, emptyFolder}, Unreachable()},
+        {"a helper that cannot run", {false, "", plainFileFolder}, Unreachable()},
+        {"an empty search path", {false, "", ""}, Unreachable()},
+        {"no runtime folder, no helper", {false, "", emptyFolder + ":" + plainFileFolder}, Unreachable()},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FindSessionBusRoute(c.environment), c.route) << c.what;
@@ -103,7 +103,7 @@ TEST(SessionBusTest, AnEmptySearchPathEntryIsTheWorkingFolder)
     FolderWithHelper(dir, true);
     const QString before = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(dir.path()));
-    const SessionBusRoute route = FindSessionBusRoute({false, "", "/nonexistent::/nonexistent2", true});
+    const SessionBusRoute route = FindSessionBusRoute({false, "", "/nonexistent::/nonexistent2"});
     QDir::setCurrent(before);
     EXPECT_EQ(route, SessionBusRoute::Autolaunch);
 }
