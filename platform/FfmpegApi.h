@@ -35,11 +35,14 @@ extern "C" {
 #define NORVANE_FFMPEG_AVUTIL(X)                                                                                   \
     X(av_dict_free)                                                                                                \
     X(av_dict_set)                                                                                                 \
+    X(av_free)                                                                                                     \
     X(av_frame_alloc)                                                                                              \
     X(av_frame_free)                                                                                               \
     X(av_frame_get_buffer)                                                                                         \
     X(av_frame_make_writable)                                                                                      \
     X(av_frame_unref)                                                                                              \
+    X(av_freep)                                                                                                    \
+    X(av_malloc)                                                                                                   \
     X(av_opt_set)                                                                                                  \
     X(av_pix_fmt_desc_get)                                                                                         \
     X(av_rescale)                                                                                                  \
@@ -78,9 +81,12 @@ extern "C" {
     X(avformat_new_stream)                                                                                         \
     X(avformat_open_input)                                                                                         \
     X(avformat_write_header)                                                                                       \
-    X(avio_closep)                                                                                                 \
-    X(avio_open)                                                                                                   \
-    X(avio_seek)
+    X(avio_alloc_context)                                                                                          \
+    X(avio_context_free)                                                                                           \
+    X(avio_flush)                                                                                                  \
+    X(avio_seek)                                                                                                   \
+    X(avio_size)                                                                                                   \
+    X(avio_write)
 
 #define NORVANE_FFMPEG_SWSCALE(X)                                                                                  \
     X(sws_freeContext)                                                                                             \

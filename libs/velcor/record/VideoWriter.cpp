@@ -2,6 +2,7 @@
 
 #include "libs/velcor/core/ResultCodes.h"
 #include "libs/velcor/record/JpegPlanes.h"
+#include "libs/velcor/record/MuxerFile.h"
 #include "imaging/FilterSupport.h"
 #include "imaging/PackedDib.h"
 #include "platform/FfmpegApi.h"
@@ -34,6 +35,7 @@ struct VideoWriter::Impl
     QString path;
     QString tempPath;
     AVFormatContext* format = nullptr;
+    MuxerFile output; // the format's pb while open
     AVCodecContext* codec = nullptr;
     AVStream* stream = nullptr;
     AVFrame* frame = nullptr;
@@ -75,6 +77,16 @@ struct VideoWriter::Impl
         return result < 0 ? Fail(result) : kOk;
     }
 
+    // What the muxer has taken goes to the file whole, in one write: a process
+    // killed at any moment leaves a file that ends with a whole packet (fragment).
+    HResult Commit(int muxed)
+    {
+        if (CheckOutput(muxed) < 0)
+            return kFail;
+        const int written = output.Commit();
+        return written < 0 ? Fail(written) : kOk;
+    }
+
     void Release()
     {
         if (!ff)
@@ -87,14 +99,11 @@ struct VideoWriter::Impl
         ff->av_packet_free(&packet);
         ff->avcodec_free_context(&codec);
         if (format) {
-            if (format->pb) {
-                const int pending = format->pb->error;
-                const int closed = ff->avio_closep(&format->pb);
-                if (pending < 0 || closed < 0)
-                    Fail(pending < 0 ? pending : closed);
-            }
+            format->pb = nullptr;
             ff->avformat_free_context(format);
         }
+        if (const int closed = output.Close(); closed < 0)
+            Fail(closed);
         format = nullptr;
         stream = nullptr;
         headerWritten = false;
@@ -114,7 +123,7 @@ struct VideoWriter::Impl
             packet->stream_index = stream->index;
             const int w = ff->av_interleaved_write_frame(format, packet);
             ff->av_packet_unref(packet);
-            if (CheckOutput(w) < 0)
+            if (Commit(w) < 0)
                 return kFail;
             ++packets;
             wholeBytes = ff->AvioTell(format->pb);
@@ -276,22 +285,23 @@ HResult VideoWriter::Open(const QString& path, const VideoWriterSettings& s)
     }
     const QByteArray native = QFile::encodeName(d->tempPath);
     QFile::remove(d->tempPath);
-    const int opened = ff->avio_open(&d->format->pb, native.constData(), AVIO_FLAG_WRITE);
+    const int opened = d->output.Open(*ff, native.constData());
+    d->format->pb = d->output.Io();
     if (opened < 0) {
         d->Release();
         d->Fail(opened);
         return opened == AVERROR(EACCES) || opened == AVERROR(EROFS) || opened == AVERROR(EPERM) ? kAccessDenied
                                                                                                   : kFail;
     }
-    // Every packet goes to the file as it is muxed: what a crash leaves ends with
-    // the last packet (AVI, MKV) or fragment (MP4), not somewhere in a buffer.
+    // Every packet leaves FFmpeg's buffer as it is muxed, to be committed whole:
+    // what a crash leaves ends with the last packet (AVI, MKV) or fragment (MP4).
     d->format->flush_packets = 1;
     AVDictionary* options = nullptr;
     if (std::strcmp(container, "mp4") == 0 || std::strcmp(container, "mov") == 0)
         ff->av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
     const int header = ff->avformat_write_header(d->format, &options);
     ff->av_dict_free(&options);
-    if (header < 0 || d->CheckOutput(header) < 0) {
+    if (header < 0 || d->Commit(header) < 0) {
         d->Fail(header);
         d->Release();
         QFile::remove(d->tempPath);
@@ -365,7 +375,7 @@ HResult VideoWriter::Close()
     if (!d->failed) {
         d->Drain(true);
         if (d->headerWritten && !d->failed)
-            d->CheckOutput(ff->av_write_trailer(d->format));
+            d->Commit(ff->av_write_trailer(d->format));
     }
     d->Release();
     const HResult result = d->failed ? kFail : kOk;
