@@ -5,6 +5,7 @@
 
 #include "TestImages.h"
 
+#include "libs/tessaro/RowBands.h"
 #include "libs/tessaro/Tessaro.h"
 
 #include <gtest/gtest.h>
@@ -65,9 +66,9 @@ TEST(OpenPeak, APictureAndABandNotTwoPictures)
         const double decoded = figures[1].toDouble();
         const double file = double(QFileInfo(path).size());
         EXPECT_EQ(decoded, double(DibStride(image.get()) * 2000)) << road.name;
-        // A band: some rows and a megabyte of file in flight per core, and the
-        // libraries' own tables.
-        const double band = 8e6;
+        // A band: the libraries' own tables and some rows, and a megabyte of file
+        // in flight for each core the open may use (the probe inherits ours).
+        const double band = 5e6 + 1e6 * tessaro::BandThreads();
         EXPECT_LE(peak, decoded + band) << road.name << ": peak " << peak / 1e6 << " MB, picture " << decoded / 1e6
                                         << " MB, file " << file / 1e6 << " MB";
     }
