@@ -85,7 +85,7 @@ int MuxerFile::WritePending()
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            // A full disk takes part of the bytes, then refuses the rest; the
+            // A full disk takes some of the bytes, then refuses the rest; the
             // writer cuts the file back to its last whole packet.
             m_error = AVERROR(n < 0 ? errno : EIO);
             break;
