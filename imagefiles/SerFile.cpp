@@ -1,6 +1,6 @@
 #include "imagefiles/SerFile.h"
 
-#include "imagefiles/PositionalIo.h"
+#include "platform/PositionalIo.h"
 
 #include "imaging/FilterSupport.h"
 #include "imaging/LargeBlocks.h"

@@ -1,6 +1,6 @@
 #include "imagefiles/fits/FitsReader.h"
 
-#include "imagefiles/PositionalIo.h"
+#include "platform/PositionalIo.h"
 #include "imagefiles/fits/FitsBands.h"
 #include "imagefiles/fits/FitsIo.h"
 #include "imagefiles/fits/FitsSamples.h"

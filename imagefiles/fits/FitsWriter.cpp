@@ -4,7 +4,7 @@
 #include "app/ProcessState.h"
 #include "app/ProgramVersion.h"
 #include "imagefiles/MetadataDefs.h"
-#include "imagefiles/PositionalIo.h"
+#include "platform/PositionalIo.h"
 #include "imagefiles/fits/FitsBands.h"
 #include "imagefiles/fits/FitsIo.h"
 #include "imagefiles/fits/FitsSamples.h"

@@ -1,6 +1,7 @@
 #include "libs/velcor/record/MuxerFile.h"
 
 #include "platform/FfmpegApi.h"
+#include "platform/PositionalIo.h"
 
 #include <cerrno>
 
@@ -31,6 +32,7 @@ int MuxerFile::Open(const platform::FfmpegApi& ff, const char* path)
     if (IsOpen())
         return AVERROR(EBUSY);
     m_error = 0;
+    m_position = 0;
     m_fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (m_fd < 0)
         return AVERROR(errno);
@@ -72,26 +74,23 @@ std::int64_t MuxerFile::Seek(std::int64_t offset, int whence)
         struct stat st;
         return ::fstat(m_fd, &st) == 0 ? std::int64_t(st.st_size) : AVERROR(errno);
     }
-    const off_t at = ::lseek(m_fd, off_t(offset), whence & ~AVSEEK_FORCE);
-    return at < 0 ? AVERROR(errno) : std::int64_t(at);
+    // FFmpeg's own seek hands every move over as a position from the start.
+    if ((whence & ~AVSEEK_FORCE) != SEEK_SET || offset < 0)
+        return AVERROR(EINVAL);
+    return m_position = offset;
 }
 
 int MuxerFile::WritePending()
 {
-    const std::uint8_t* next = m_pending.data();
-    std::size_t left = m_error < 0 ? 0 : m_pending.size();
-    while (left > 0) {
-        const ssize_t n = ::write(m_fd, next, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
+    if (m_error == 0 && !m_pending.empty()) {
+        errno = 0;
+        if (WriteFullyAt(m_fd, m_pending.data(), m_pending.size(), std::uint64_t(m_position))) {
+            m_position += std::int64_t(m_pending.size());
+        } else {
             // A full disk takes some of the bytes, then refuses the rest; the
             // writer cuts the file back to its last whole packet.
-            m_error = AVERROR(n < 0 ? errno : EIO);
-            break;
+            m_error = AVERROR(errno != 0 ? errno : EIO);
         }
-        next += n;
-        left -= std::size_t(n);
     }
     m_pending.clear();
     return m_error;

@@ -44,6 +44,7 @@ private:
     const platform::FfmpegApi* m_ff = nullptr;
     AVIOContext* m_io = nullptr;
     int m_fd = -1;
+    std::int64_t m_position = 0; // where the held bytes go
     int m_error = 0; // the first failed write; nothing is written after it
     std::vector<std::uint8_t> m_pending;
 };

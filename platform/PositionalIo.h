@@ -1,7 +1,7 @@
 #pragma once
-// Whole reads and writes at a file position, for the FITS reader and writer and
-// the SER movie code: a transfer cut short (a signal, a large block) goes on where
-// it stopped until the block is done.
+// Whole reads and writes at a file position, for the FITS reader and writer, the
+// SER movie code and the video muxer's file: a transfer cut short (a signal, a
+// large block) goes on where it stopped until the block is done.
 
 #include <cstddef>
 #include <cstdint>

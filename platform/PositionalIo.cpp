@@ -1,4 +1,4 @@
-#include "imagefiles/PositionalIo.h"
+#include "platform/PositionalIo.h"
 
 #include <algorithm>
 #include <cerrno>
