@@ -10,8 +10,10 @@
 // drawn with sub-pixel precision (a colour gradient, large and small discs) over a
 // depth ramp from left to right; each image is sharp in one tenth of the depth and
 // blurred elsewhere with a Gaussian growing with the distance from its focus, and
-// carries its own sensor noise. The images drift 2 pixels and grow 0.2 % per image
-// toward the last one, which is drawn in the scene's own geometry: the engine
+// carries its own sensor noise. Five stacks drift toward their last image, which is
+// drawn in the scene's own geometry: 2 pixels a step along x, along y and along
+// both while growing 0.2 % a step, along y while shrinking, and by fractions of a
+// pixel (1.3 and -0.7) while growing 0.15 %. The engine
 // resamples every image into the last one's geometry, and align_image_stack, given
 // the files from the last to the first, into its first file's, the same frame. So
 // both results are compared with the scene itself (PSNR over all three channels,
@@ -86,18 +88,29 @@ Scene MakeScene(int width, int height)
     return s;
 }
 
+// How a stack moves from image to image toward its last one: pixels a step along
+// x and y, and the growth a step (negative: the stack shrinks toward its last).
+struct Drift
+{
+    const char* name;
+    double dx = 0;
+    double dy = 0;
+    double growth = 0;
+};
+
 // Where a scene point lands in image i: grown about the centre, then shifted. The
 // last image is the scene's own geometry.
 struct Geometry
 {
     double scale = 1.0;
-    double shift = 0.0;
+    double shiftX = 0.0;
+    double shiftY = 0.0;
 };
 
-Geometry GeometryOf(int i, bool drift)
+Geometry GeometryOf(int i, const Drift& drift)
 {
     const int fromLast = i - (kCount - 1);
-    return drift ? Geometry{1.0 + kGrowth * fromLast, kDriftPixels * fromLast} : Geometry{};
+    return {1.0 + drift.growth * fromLast, drift.dx * fromLast, drift.dy * fromLast};
 }
 
 // The sharp scene drawn in a geometry.
@@ -106,10 +119,10 @@ cv::Mat Draw(const Scene& s, Geometry g)
     const double cx = s.width / 2.0, cy = s.height / 2.0;
     cv::Mat image(s.height, s.width, CV_8UC3);
     for (int y = 0; y < s.height; ++y) {
-        const double ys = (y - cy) / g.scale + cy;
+        const double ys = (y - cy - g.shiftY) / g.scale + cy;
         auto* row = image.ptr<cv::Vec3b>(y);
         for (int x = 0; x < s.width; ++x) {
-            const double xs = (x - cx - g.shift) / g.scale + cx;
+            const double xs = (x - cx - g.shiftX) / g.scale + cx;
             row[x] = cv::Vec3b(cv::saturate_cast<std::uint8_t>(40 + 150 * xs / s.width),
                                cv::saturate_cast<std::uint8_t>(60 + 120 * ys / s.height),
                                cv::saturate_cast<std::uint8_t>(180 - 120 * xs / s.width));
@@ -117,7 +130,7 @@ cv::Mat Draw(const Scene& s, Geometry g)
     }
     constexpr int kFraction = 8;   // sub-pixel bits of the drawing
     for (const Disc& d : s.discs) {
-        const double x = (d.x - cx) * g.scale + cx + g.shift, y = (d.y - cy) * g.scale + cy;
+        const double x = (d.x - cx) * g.scale + cx + g.shiftX, y = (d.y - cy) * g.scale + cy + g.shiftY;
         cv::circle(image, {int(std::lround(x * (1 << kFraction))), int(std::lround(y * (1 << kFraction)))},
                    int(std::lround(d.r * g.scale * (1 << kFraction))), d.colour, cv::FILLED, cv::LINE_AA,
                    kFraction);
@@ -126,7 +139,7 @@ cv::Mat Draw(const Scene& s, Geometry g)
 }
 
 // Image i: sharp where the depth ramp (left to right in the scene) is near its focus.
-cv::Mat MakeImage(const Scene& s, int i, bool drift)
+cv::Mat MakeImage(const Scene& s, int i, const Drift& drift)
 {
     const Geometry g = GeometryOf(i, drift);
     const cv::Mat sharp = Draw(s, g);
@@ -139,7 +152,7 @@ cv::Mat MakeImage(const Scene& s, int i, bool drift)
     cv::Mat image(sharp.size(), CV_8UC3);
     const double focus = (i + 0.5) / kCount, cx = s.width / 2.0;
     for (int x = 0; x < s.width; ++x) {
-        const double xs = (x - cx - g.shift) / g.scale + cx;
+        const double xs = (x - cx - g.shiftX) / g.scale + cx;
         const double distance = std::abs(xs / s.width - focus);
         const int level = std::min(kCount - 1, int(distance * kCount));
         blurs[std::size_t(level)].col(x).copyTo(image.col(x));
@@ -368,33 +381,46 @@ int main(int argc, char** argv)
     const int width = int(2000 * scale) / 4 * 4, height = int(1500 * scale) / 4 * 4;
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "norvane_focus_stack";
     std::filesystem::create_directories(dir);
-    std::vector<std::string> drifting, still;
+    // The drifts each aligned on both sides: one direction at a time, both at once,
+    // either stack order (growing or shrinking toward the last image) and steps of
+    // a fraction of a pixel. Each moves by at most kDriftPixels a step along an
+    // axis and kGrowth a step, which Inner's margin allows for.
+    const std::vector<Drift> drifts{
+        {"along x, growing", kDriftPixels, 0, kGrowth},
+        {"along y, growing", 0, kDriftPixels, kGrowth},
+        {"along x and y, growing", kDriftPixels, kDriftPixels, kGrowth},
+        {"along y, shrinking", 0, -kDriftPixels, -kGrowth},
+        {"fractions of a pixel, growing", 1.3, -0.7, 0.75 * kGrowth},
+    };
+    std::vector<std::vector<std::string>> drifting(drifts.size());
+    std::vector<std::string> still;
     for (int i = 0; i < kCount; ++i) {
-        drifting.push_back((dir / ("drift" + std::to_string(i) + ".tif")).string());
+        for (std::size_t d = 0; d < drifts.size(); ++d)
+            drifting[d].push_back(
+                (dir / ("drift" + std::to_string(d) + "_" + std::to_string(i) + ".tif")).string());
         still.push_back((dir / ("still" + std::to_string(i) + ".tif")).string());
     }
     const std::string truthFile = (dir / "truth.tif").string();
 
     // The pictures are made in a child, so that the measured children, forked from
     // this process, do not start with them in their memory.
-    std::printf("Making 2 x %d images of %d x %d ...\n", kCount, width, height);
+    std::printf("Making %zu x %d images of %d x %d ...\n", drifts.size() + 1, kCount, width, height);
     const Measured made = InChild([&] {
         const Scene s = MakeScene(width, height);
         bool ok = cv::imwrite(truthFile, Draw(s, {}));
         for (int i = 0; i < kCount; ++i) {
-            ok = ok && cv::imwrite(drifting[std::size_t(i)], MakeImage(s, i, true));
-            ok = ok && cv::imwrite(still[std::size_t(i)], MakeImage(s, i, false));
+            for (std::size_t d = 0; d < drifts.size(); ++d)
+                ok = ok && cv::imwrite(drifting[d][std::size_t(i)], MakeImage(s, i, drifts[d]));
+            ok = ok && cv::imwrite(still[std::size_t(i)], MakeImage(s, i, Drift{"none"}));
         }
         return ok ? 0 : 1;
     });
     if (!made.ok) {
-        std::fprintf(stderr, "could not write the stack into %s\n", dir.string().c_str());
+        std::fprintf(stderr, "could not write the stacks into %s\n", dir.string().c_str());
         return 1;
     }
 
     const EdfParams gains{{100, 100, 100, 0, 0, 0}};
-    const std::string oursOut = (dir / "ours.tif").string(), theirsOut = (dir / "theirs.tif").string();
-    const std::string oursStill = (dir / "ours_still.tif").string(), theirsStill = (dir / "theirs_still.tif").string();
     auto best = [](Measured& kept, const Measured& m) {
         // The time of the fastest round, the memory of the largest job.
         const bool larger = m.peakMegabytes - m.beforeMegabytes > kept.peakMegabytes - kept.beforeMegabytes;
@@ -405,16 +431,41 @@ int main(int argc, char** argv)
         kept.peakMegabytes = memory.peakMegabytes;
         kept.beforeMegabytes = memory.beforeMegabytes;
     };
-    Row ours{"ours (method 0, shift and scale)", {}}, theirs{"align_image_stack + enfuse", {}};
-    Row oursS{"ours, method 0 alone", {}}, theirsS{"enfuse alone", {}};
-    const std::string theirsCommand = EnfuseCommand(dir, drifting, theirsOut, true);
-    const std::string theirsStillCommand = EnfuseCommand(dir, still, theirsStill, false);
-    for (int round = 0; round < rounds; ++round) {
-        best(ours.best, InChild([&] { return RunOurs(drifting, oursOut, 256, gains); }));
-        best(theirs.best, InChild([&] { return std::system(theirsCommand.c_str()) == 0 ? 0 : 1; }));
-        best(oursS.best, InChild([&] { return RunOurs(still, oursStill, 0, gains); }));
-        best(theirsS.best, InChild([&] { return std::system(theirsStillCommand.c_str()) == 0 ? 0 : 1; }));
+    struct Pair
+    {
+        std::string title;
+        Row ours{"ours (method 0, shift and scale)", {}};
+        Row theirs{"align_image_stack + enfuse", {}};
+        std::string oursOut, theirsOut, theirsCommand;
+        std::function<int()> runOurs;
+    };
+    std::vector<Pair> pairs;
+    for (std::size_t d = 0; d < drifts.size(); ++d) {
+        Pair p;
+        p.title = std::string("drifting ") + drifts[d].name + ", aligned to its last image on both sides:";
+        p.oursOut = (dir / ("ours" + std::to_string(d) + ".tif")).string();
+        p.theirsOut = (dir / ("theirs" + std::to_string(d) + ".tif")).string();
+        p.theirsCommand = EnfuseCommand(dir, drifting[d], p.theirsOut, true);
+        p.runOurs = [&, d, out = p.oursOut] { return RunOurs(drifting[d], out, 256, gains); };
+        pairs.push_back(std::move(p));
     }
+    {
+        Pair p;
+        p.title = "the same scene without drift, no alignment (the fusion method's own gap):";
+        p.ours.name = "ours, method 0 alone";
+        p.theirs.name = "enfuse alone";
+        p.oursOut = (dir / "ours_still.tif").string();
+        p.theirsOut = (dir / "theirs_still.tif").string();
+        p.theirsCommand = EnfuseCommand(dir, still, p.theirsOut, false);
+        p.runOurs = [&, out = p.oursOut] { return RunOurs(still, out, 0, gains); };
+        pairs.push_back(std::move(p));
+    }
+    // Rounds alternate the sides, so that neither has the quieter moments.
+    for (int round = 0; round < rounds; ++round)
+        for (Pair& p : pairs) {
+            best(p.ours.best, InChild(p.runOurs));
+            best(p.theirs.best, InChild([&] { return std::system(p.theirsCommand.c_str()) == 0 ? 0 : 1; }));
+        }
 
     const cv::Mat truth = cv::imread(truthFile);
     auto measure = [&](Row& r, const std::string& file) {
@@ -422,31 +473,35 @@ int main(int argc, char** argv)
         r.psnr = Psnr(image, truth);
         r.energy = image.empty() ? 0 : LaplacianEnergy(image);
     };
-    measure(ours, oursOut);
-    measure(theirs, theirsOut);
-    measure(oursS, oursStill);
-    measure(theirsS, theirsStill);
     const double truthEnergy = LaplacianEnergy(truth);
     const double inputMegabytes = kCount * double(width) * height * 3 / (1024.0 * 1024.0);
 
     std::printf("%d images of %d x %d (%.0f MB of pixels), best of %d round(s):\n", kCount, width, height,
                 inputMegabytes, rounds);
-    std::printf(" drifting stack, aligned to its last image on both sides:\n");
-    Print(ours, truthEnergy);
-    Print(theirs, truthEnergy);
-    std::printf(" the same scene without drift, no alignment:\n");
-    Print(oursS, truthEnergy);
-    Print(theirsS, truthEnergy);
-    if (ours.best.ok && theirs.best.ok)
-        std::printf("ours / peer: time %.2f, peak memory %.2f; PSNR gap %+.2f dB (ours - peer)\n",
-                    ours.best.seconds / theirs.best.seconds, ours.best.peakMegabytes / theirs.best.peakMegabytes,
-                    ours.psnr - theirs.psnr);
-    if (oursS.best.ok && theirsS.best.ok)
-        std::printf("without drift: time %.2f; PSNR gap %+.2f dB, the fusion method's own\n",
-                    oursS.best.seconds / theirsS.best.seconds, oursS.psnr - theirsS.psnr);
+    bool failed = false;
+    for (Pair& p : pairs) {
+        measure(p.ours, p.oursOut);
+        measure(p.theirs, p.theirsOut);
+        std::printf(" %s\n", p.title.c_str());
+        Print(p.ours, truthEnergy);
+        Print(p.theirs, truthEnergy);
+        if (!p.ours.best.ok || p.ours.psnr <= 0) {
+            std::printf("  ours failed: no ratio\n");
+            failed = true;
+            continue;
+        }
+        if (!p.theirs.best.ok || p.theirs.psnr <= 0) {
+            std::printf("  the peer failed: no ratio\n");
+            continue;
+        }
+        std::printf("  ours / peer: time %.2f, peak memory %.2f; PSNR gap %+.2f dB (ours - peer)\n",
+                    p.ours.best.seconds / p.theirs.best.seconds,
+                    p.ours.best.peakMegabytes / p.theirs.best.peakMegabytes, p.ours.psnr - p.theirs.psnr);
+    }
+    const Row& ours = pairs.front().ours;
     std::printf("memory of our job: %.0f MB (process peak %.0f MB), goal at most twice the input plus one image: "
                 "%.0f MB\n",
                 ours.best.peakMegabytes - ours.best.beforeMegabytes, ours.best.peakMegabytes,
                 2 * inputMegabytes + inputMegabytes / kCount);
-    return ours.best.ok ? 0 : 1;
+    return failed ? 1 : 0;
 }

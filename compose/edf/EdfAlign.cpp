@@ -470,7 +470,109 @@ public:
         return ShiftSteps(ref.levels[0], mov.levels[0], sx, sy, scale, best, moved);
     }
 
+    // Sharpens a whole-pixel match to fractions of a pixel and of a scale step:
+    // Gauss-Newton steps on the grey values of the image area, the moving plane
+    // read with bilinear weights. Whole shifts and scale steps cannot express a
+    // drift of a fraction of a pixel, nor a magnification about another point
+    // than the plane's centre (the image sits at the top left of its padded
+    // plane), and matching each image to its predecessor adds up what each pair
+    // leaves. `area` is the image area of the level: first column and row, width
+    // and height.
+    void Refine(const AlignLevel& ref, const AlignLevel& mov, int areaX, int areaY, int areaW, int areaH,
+                double& sx, double& sy, double& scale)
+    {
+        const int w = ref.w, h = ref.h;
+        if (areaW < 16 || areaH < 16)
+            return;
+        auto grey = [](const AlignLevel& level) {
+            std::vector<float> g(std::size_t(level.w) * std::size_t(level.h));
+            for (std::size_t p = 0; p < g.size(); ++p)
+                g[p] = float(Channel(level.data[p], 0) + Channel(level.data[p], 1) + Channel(level.data[p], 2));
+            return g;
+        };
+        const std::vector<float> r = grey(ref), m = grey(mov);
+        const double cx = w / 2, cy = h / 2;
+        // Samples stay a margin away from the area's sides, where the moving image's
+        // mirrored border would be compared with the reference's own pixels.
+        const int margin = std::max(2, std::min(areaW, areaH) / 16);
+        const int x0 = areaX + margin, x1 = areaX + areaW - margin;
+        const int y0 = areaY + margin, y1 = areaY + areaH - margin;
+        const int step = std::max(1, std::min(areaW, areaH) / 700);
+        const double loX = areaX + 1, hiX = areaX + areaW - 2, loY = areaY + 1, hiY = areaY + areaH - 2;
+        double u = 1.0 / scale;
+        for (int iteration = 0; iteration < 12; ++iteration) {
+            if (m_engine.Cancelled())
+                return;
+            double A[3][3] = {}, b[3] = {};
+            for (int y = y0; y < y1; y += step) {
+                const double dy = y - sy - cy;
+                const double Y = dy * u + cy;
+                if (Y < loY || Y > hiY)
+                    continue;
+                const int iy = int(Y);
+                const double fy = Y - iy;
+                const float* m0 = m.data() + std::size_t(iy) * w;
+                const float* m1 = m0 + w;
+                const float* rr = r.data() + std::size_t(y) * w;
+                for (int x = x0; x < x1; x += step) {
+                    const double dx = x - sx - cx;
+                    const double X = dx * u + cx;
+                    if (X < loX || X > hiX)
+                        continue;
+                    const int ix = int(X);
+                    const double fx = X - ix;
+                    const double v = (1 - fy) * ((1 - fx) * m0[ix] + fx * m0[ix + 1])
+                                     + fy * ((1 - fx) * m1[ix] + fx * m1[ix + 1]);
+                    const double gx = 0.5 * (rr[x + 1] - rr[x - 1]);
+                    const double gy = 0.5 * (rr[x + w] - rr[x - w]);
+                    // The reference's gradient stands for the moving image's, divided
+                    // by u, near the match; J is d(moving sample)/d(sx, sy, u).
+                    const double J[3] = {-gx, -gy, (gx * dx + gy * dy) / u};
+                    const double e = v - rr[x];
+                    for (int i = 0; i < 3; ++i) {
+                        b[i] += J[i] * e;
+                        for (int k = 0; k < 3; ++k)
+                            A[i][k] += J[i] * J[k];
+                    }
+                }
+            }
+            double d[3];
+            if (!Solve3(A, b, d))
+                return;
+            const double nsx = sx - d[0], nsy = sy - d[1], nu = u - d[2];
+            // A step that leaves the search's own bounds is no refinement.
+            if (!(nu > 1 / 1.06 && nu < 1 / 0.94) || std::abs(nsx - sx) > 2 || std::abs(nsy - sy) > 2)
+                return;
+            sx = nsx;
+            sy = nsy;
+            u = nu;
+            scale = 1.0 / u;
+            const double moved = std::abs(d[0]) + std::abs(d[1]) + std::abs(d[2]) * std::max(w, h) / 2;
+            if (moved < 0.002)
+                return;
+        }
+    }
+
 private:
+    static bool Solve3(const double A[3][3], const double b[3], double x[3])
+    {
+        const double det = A[0][0] * (A[1][1] * A[2][2] - A[1][2] * A[2][1])
+                           - A[0][1] * (A[1][0] * A[2][2] - A[1][2] * A[2][0])
+                           + A[0][2] * (A[1][0] * A[2][1] - A[1][1] * A[2][0]);
+        if (!(std::abs(det) > 1e-12) || !std::isfinite(det))
+            return false;
+        for (int c = 0; c < 3; ++c) {
+            double M[3][3];
+            for (int i = 0; i < 3; ++i)
+                for (int k = 0; k < 3; ++k)
+                    M[i][k] = k == c ? b[i] : A[i][k];
+            x[c] = (M[0][0] * (M[1][1] * M[2][2] - M[1][2] * M[2][1]) - M[0][1] * (M[1][0] * M[2][2] - M[1][2] * M[2][0])
+                    + M[0][2] * (M[1][0] * M[2][1] - M[1][1] * M[2][0]))
+                   / det;
+        }
+        return true;
+    }
+
     EdfEngine& m_engine;
 };
 
@@ -529,8 +631,9 @@ void EdfEngine::AlignShiftScale()
 {
     EdfAligner aligner(*this);
     const int n = m_count;
-    std::vector<int> shiftX(std::size_t(n), 0), shiftY(std::size_t(n), 0);
-    std::vector<float> scale(std::size_t(n), 1.0f);
+    // Per image i, the map from image i - 1's plane to image i's:
+    // x' = ((x - shift) - W / 2) / scale + W / 2, and alike for y.
+    std::vector<double> shiftX(std::size_t(n), 0.0), shiftY(std::size_t(n), 0.0), scale(std::size_t(n), 1.0);
     AlignPyramid previous = aligner.Build(m_planes[0]);
     for (int i = 1; i < n; ++i) {
         if (Cancelled())
@@ -538,8 +641,27 @@ void EdfEngine::AlignShiftScale()
         AlignPyramid current = aligner.Build(m_planes[std::size_t(i)]);
         if (Cancelled())
             return;
-        if (!aligner.Search(previous, current, shiftX[std::size_t(i)], shiftY[std::size_t(i)], scale[std::size_t(i)]))
+        int sx = 0, sy = 0;
+        float found = 1.0f;
+        if (!aligner.Search(previous, current, sx, sy, found))
             return;
+        double x = sx, y = sy, k = found;
+        // First on the half-size level, whose grey values vary more slowly and so
+        // reach further, then at full size.
+        if (previous.levels.size() > 1 && current.levels.size() > 1) {
+            x /= 2;
+            y /= 2;
+            aligner.Refine(previous.levels[1], current.levels[1], m_border / 2, m_border / 2, m_width / 2,
+                           m_height / 2, x, y, k);
+            x *= 2;
+            y *= 2;
+        }
+        aligner.Refine(previous.levels[0], current.levels[0], m_border, m_border, m_width, m_height, x, y, k);
+        if (Cancelled())
+            return;
+        shiftX[std::size_t(i)] = x;
+        shiftY[std::size_t(i)] = y;
+        scale[std::size_t(i)] = k;
         previous = std::move(current);
     }
     previous = {};
@@ -548,15 +670,23 @@ void EdfEngine::AlignShiftScale()
     std::int32_t* work = Plane(kFirstWorkPlane + 40);
     if (!work)
         return;
-    int totalX = 0, totalY = 0;
-    float totalScale = 1.0f;
+    // The map from the last image's plane to image w's, composed exactly from the
+    // pairs' inverse maps: p = factor * k + offset per axis.
+    double factor = 1.0, offsetX = 0.0, offsetY = 0.0;
+    const double cx = W / 2, cy = H / 2;
     for (int w = n - 2; w >= 0; --w) {
         if (Cancelled())
             return;
-        totalX -= shiftX[std::size_t(w + 1)];
-        totalY -= shiftY[std::size_t(w + 1)];
-        totalScale *= scale[std::size_t(w + 1)];
-        if (totalX == 0 && totalY == 0 && totalScale > 0.9999f && totalScale < 1.0001f)
+        const double k = scale[std::size_t(w + 1)];
+        offsetX = (offsetX - cx) * k + cx + shiftX[std::size_t(w + 1)];
+        offsetY = (offsetY - cy) * k + cy + shiftY[std::size_t(w + 1)];
+        factor *= k;
+        // Where the map moves the image's centre and corners by less than a
+        // hundredth of a pixel, the image is left as it is.
+        const double ex = m_border + m_width / 2.0, ey = m_border + m_height / 2.0;
+        const double spread = (factor - 1.0) * std::max(m_width, m_height) / 2.0;
+        if (std::abs(factor * ex + offsetX - ex) < 0.01 && std::abs(factor * ey + offsetY - ey) < 0.01
+            && std::abs(spread) < 0.01)
             continue;
         std::int32_t* plane = m_planes[std::size_t(w)];
         std::memcpy(work, plane, m_planeValues * sizeof(std::int32_t));
@@ -569,25 +699,27 @@ void EdfEngine::AlignShiftScale()
         job.border = m_border;
         job.width = m_width;
         job.height = m_height;
-        auto table = [&](int size, int total, int length, std::vector<int>& index,
+        auto table = [&](int size, double offset, int length, std::vector<int>& index,
                          std::vector<std::array<int, 4>>& weights, std::vector<std::uint8_t>& limited) {
             index.resize(std::size_t(size));
             weights.resize(std::size_t(size));
             limited.resize(std::size_t(size));
             const int lo = m_border, hi = m_border + std::max(0, length - 2);
-            for (int k = 0; k < size; ++k) {
-                const float x = float((k - total) - size / 2) * totalScale + float(size / 2);
+            for (int c = 0; c < size; ++c) {
+                // To the resampling's own fraction, 1/2048: a whole shift found as
+                // 2.9999999 must read the whole column, as a match of 3 would.
+                const double x = std::round((factor * c + offset) * 2048.0) / 2048.0;
                 const int whole = int(std::floor(x));
                 const int at = Limit(whole, lo, hi);
                 // A limited point takes the nearest edge column (fraction 0 or 1).
-                const int f = int((x - float(at)) * 2048.0f);
-                index[std::size_t(k)] = at;
-                weights[std::size_t(k)] = CubicWeights(length < 2 ? 0 : Limit(f, 0, 2048));
-                limited[std::size_t(k)] = whole != at;
+                const int f = int(std::clamp((x - double(at)) * 2048.0, -1.0, 4096.0));
+                index[std::size_t(c)] = at;
+                weights[std::size_t(c)] = CubicWeights(length < 2 ? 0 : Limit(f, 0, 2048));
+                limited[std::size_t(c)] = whole != at;
             }
         };
-        table(W, totalX, m_width, job.colIndex, job.colWeights, job.colLimited);
-        table(H, totalY, m_height, job.rowIndex, job.rowWeights, job.rowLimited);
+        table(W, offsetX, m_width, job.colIndex, job.colWeights, job.colLimited);
+        table(H, offsetY, m_height, job.rowIndex, job.rowWeights, job.rowLimited);
         EdfTaskArgs a;
         a.rows = m_height;
         a.context = &job;

@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ostream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -287,3 +290,100 @@ TEST(EdfAlign, ClearingTheRunFlagEndsTheSearchEarly)
         }
     }
 }
+
+namespace {
+
+struct DriftCase
+{
+    const char* name;
+    double dx;       // pixels a frame
+    double dy;
+    double growth;   // magnification a frame, about the image's centre
+    int width;
+    int height;
+};
+
+void PrintTo(const DriftCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// How far image i's pixels sit from the last image's in a window, in pixels: the
+// least-squares offset d with A(x) ~ B(x + d) on the grey values.
+std::array<double, 2> WindowOffset(EdfAlignLoaded& s, int i, int last, int x0, int y0, int side)
+{
+    auto grey = [&](int image, int x, int y) {
+        const std::uint32_t v = s.At(image, x, y);
+        return double(Channel(v, 0) + Channel(v, 1) + Channel(v, 2));
+    };
+    double a = 0, b = 0, c = 0, p = 0, q = 0;
+    for (int y = y0; y < y0 + side; ++y)
+        for (int x = x0; x < x0 + side; ++x) {
+            const double gx = (grey(last, x + 1, y) - grey(last, x - 1, y)) / 2;
+            const double gy = (grey(last, x, y + 1) - grey(last, x, y - 1)) / 2;
+            const double e = grey(i, x, y) - grey(last, x, y);
+            a += gx * gx;
+            b += gx * gy;
+            c += gy * gy;
+            p += gx * e;
+            q += gy * e;
+        }
+    const double det = a * c - b * b;
+    return {(c * p - b * q) / det, (a * q - b * p) / det};
+}
+
+class EdfDriftAlign : public testing::TestWithParam<DriftCase> {};
+
+} // namespace
+
+// Focus stacks drift while they magnify (the focus drive tilts, the optics breathe
+// about the middle of the picture). Each image must land on the last one within a
+// fifth of a pixel everywhere, also the first image, farthest from the last, at the
+// corners, where a scale error shows most.
+TEST_P(EdfDriftAlign, EveryImageLandsOnTheLastWithinAFifthOfAPixel)
+{
+    const DriftCase& k = GetParam();
+    const int count = 8;
+    const double cx = (k.width - 1) / 2.0, cy = (k.height - 1) / 2.0;
+    auto scene = [](double x, double y) {
+        Rgb c = EdfAlignScene(x, y);
+        const double fine = 20 * std::sin(0.45 * x + 0.2 * y) + 14 * std::cos(0.35 * y - 0.15 * x);
+        for (int& v : c)
+            v = std::max(0, std::min(255, int(std::lround(v * 0.75 + 32 + fine))));
+        return c;
+    };
+    std::vector<Rows> stack;
+    for (int i = 0; i < count; ++i) {
+        const double s = std::pow(1.0 + k.growth, i);
+        stack.push_back(MakeRows(k.width, k.height, [&](int x, int y) {
+            return scene((x - cx) / s + cx - k.dx * i, (y - cy) / s + cy - k.dy * i);
+        }));
+    }
+    EdfAlignLoaded s(std::move(stack), k.width, k.height);
+    s.engine.AlignShiftScale();
+    ASSERT_EQ(s.run.load(), 1);
+    const int side = 48;
+    const int last = count - 1;
+    // Windows at the middle and near the four corners, clear of what came from
+    // outside the first image.
+    const int mx = k.width / 2 - side / 2, my = k.height / 2 - side / 2;
+    const int lx = k.width / 8 + 8, ly = k.height / 8 + 8;
+    const int rx = k.width - k.width / 8 - 8 - side, ry = k.height - k.height / 8 - 8 - side;
+    const std::array<std::array<int, 2>, 5> windows{{{mx, my}, {lx, ly}, {rx, ly}, {lx, ry}, {rx, ry}}};
+    for (int i = 0; i < last; ++i)
+        for (const auto& w : windows) {
+            const auto d = WindowOffset(s, i, last, w[0], w[1], side);
+            EXPECT_LE(std::hypot(d[0], d[1]), 0.2)
+                << "image " << i << " window at " << w[0] << "," << w[1] << ": off by " << d[0] << ", " << d[1];
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drifts, EdfDriftAlign,
+    testing::Values(DriftCase{"DownWhileGrowing", 0, 1, 0.004, 480, 360},
+                    DriftCase{"RightWhileGrowing", 1, 0, 0.004, 480, 360},
+                    DriftCase{"DiagonalWhileGrowing", 1, 1, 0.004, 480, 360},
+                    DriftCase{"UpWhileShrinking", 0, -1, -0.004, 480, 360},
+                    DriftCase{"FractionsWhileGrowing", 0.6, -0.35, 0.003, 400, 300},
+                    DriftCase{"TallPictureDownWhileGrowing", 0, 1.5, 0.004, 300, 420}),
+    [](const testing::TestParamInfo<DriftCase>& info) { return std::string(info.param.name); });
