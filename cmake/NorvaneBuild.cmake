@@ -237,8 +237,13 @@ function(norvane_test target)
   math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * ${NORVANE_SLOW_BUILD_FACTOR}")
   math(EXPR discovery_timeout "60 * ${NORVANE_SLOW_BUILD_FACTOR}")
   set(properties TIMEOUT ${ARG_TIMEOUT})
+  # A test without labels of its own carries its program's name, so that a run can
+  # pick programs by name (ctest -L '^camera_'), as scripts/sanitize does. One
+  # label only: the properties are a flat list, where a second would read as a key.
   if(ARG_LABELS)
     list(APPEND properties LABELS "${ARG_LABELS}")
+  else()
+    list(APPEND properties LABELS ${target})
   endif()
   # The test main sets the offscreen platform and the folders (compile
   # definitions of tests/support), so discovered tests need no environment.
