@@ -85,6 +85,11 @@ void Library::SetRatePercent(unsigned percent)
 {
     m_ratePercent = std::clamp(percent, 1u, 10000u);
     LibrarySettings::Instance().SetInt(QStringLiteral("RatePercent"), int(m_ratePercent.load()));
+    // Sources that run now take the new rate at once, as those started later do.
+    std::lock_guard lock(m_mutex);
+    for (LiveSession* s : m_sessions)
+        if (FrameSource* source = s->Source())
+            source->SetRatePercent(m_ratePercent.load());
 }
 
 void Library::Register(LiveSession* session)

@@ -108,6 +108,7 @@ HResult Recorder::Start(const RecordingRequest& request, Finished finished)
         std::lock_guard lock(m_mutex);
         m_request = request;
         m_queue.clear();
+        m_clock = Clock::Undecided;
         m_stopRequested = false;
         m_result = kOk;
     }
@@ -136,7 +137,10 @@ bool Recorder::Push(ConstFramePtr frame)
             ++m_dropped;
             return false;
         }
-        m_queue.push_back(std::move(frame));
+        const std::int64_t now = std::chrono::duration_cast<std::chrono::microseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count();
+        m_queue.push_back({std::move(frame), now});
     }
     m_wake.notify_one();
     return true;
@@ -165,7 +169,7 @@ bool Recorder::LimitReached() const
     return false;
 }
 
-HResult Recorder::WriteOne(const Picture& frame)
+HResult Recorder::WriteOne(const Picture& frame, std::int64_t arrivalUs)
 {
     Writers& w = *m_writers;
     if (w.isSer) {
@@ -202,7 +206,10 @@ HResult Recorder::WriteOne(const Picture& frame)
     HResult r = kOk;
     if (frame.Width() == w.width && frame.Height() == w.height) { // frames of another size are left out
         const EightBitRows rows = NarrowToEightBits(frame, w.narrow);
-        r = w.video.Write(rows.data, rows.stride);
+        if (m_clock == Clock::Undecided)
+            m_clock = frame.timestampUs != 0 ? Clock::Frames : Clock::Arrival;
+        const std::int64_t timeUs = m_clock == Clock::Frames ? std::int64_t(frame.timestampUs) : arrivalUs;
+        r = w.video.Write(rows.data, rows.stride, timeUs);
     }
     m_fileSize = w.video.BytesWritten();
     if (r < 0)
@@ -222,19 +229,21 @@ void Recorder::Run()
     bool byItself = false;
     for (;;) {
         ConstFramePtr frame;
+        std::int64_t arrivalUs = 0;
         {
             std::unique_lock lock(m_mutex);
             m_wake.wait_for(lock, std::chrono::milliseconds(200),
                             [this] { return m_stopRequested || !m_queue.empty(); });
             if (!m_queue.empty()) {
-                frame = std::move(m_queue.front());
+                frame = std::move(m_queue.front().frame);
+                arrivalUs = m_queue.front().arrivalUs;
                 m_queue.pop_front();
             } else if (m_stopRequested) {
                 break;
             }
         }
         if (frame) {
-            result = WriteOne(*frame);
+            result = WriteOne(*frame, arrivalUs);
             if (result < 0) {
                 byItself = true;
                 break;

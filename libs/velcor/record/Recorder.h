@@ -71,7 +71,7 @@ public:
 
 private:
     void Run();
-    HResult WriteOne(const Picture& frame);
+    HResult WriteOne(const Picture& frame, std::int64_t arrivalUs);
     bool LimitReached() const;
     // Keeps the first failure of the recording.
     void NoteFailure(int systemError, HResult result);
@@ -81,7 +81,17 @@ private:
     std::thread m_thread;
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::deque<ConstFramePtr> m_queue;
+    // A frame waiting to be written, with the steady clock's time it came at: the
+    // time it is stamped with when its source gives none.
+    struct Queued
+    {
+        ConstFramePtr frame;
+        std::int64_t arrivalUs = 0;
+    };
+    std::deque<Queued> m_queue;
+    // Whether the frames' own times stamp the file: decided by the first frame
+    // (a source gives times for all its frames or for none).
+    enum class Clock { Undecided, Frames, Arrival } m_clock = Clock::Undecided;
     std::size_t m_queueLimit = 4;
     bool m_stopRequested = false;
     std::atomic<bool> m_running{false};

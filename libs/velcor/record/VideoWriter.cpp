@@ -1,6 +1,7 @@
 #include "libs/velcor/record/VideoWriter.h"
 
 #include "libs/velcor/core/ResultCodes.h"
+#include "libs/velcor/record/AviFinish.h"
 #include "libs/velcor/record/JpegPlanes.h"
 #include "libs/velcor/record/MuxerFile.h"
 #include "imaging/FilterSupport.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -24,6 +26,9 @@ namespace velcor {
 
 namespace {
 enum class Codec { Mjpeg, Raw, H264 };
+
+// The time base of H.264 files: the MPEG clock, fine enough for any camera's rate.
+constexpr std::int64_t kTicksPerSecond = 90000;
 
 // The cores this process may run on, at most 8.
 int AllowedCores() { return std::clamp(imaging_detail::AllowedCores(), 1, 8); }
@@ -50,7 +55,19 @@ struct VideoWriter::Impl
     bool ownConversion = false;
     int width = 0;   // of the incoming frames
     int height = 0;
+    Codec kind = Codec::Mjpeg;
+    int frameRate = 25;
     std::int64_t frames = 0;
+    // The frames' times: H.264 frames are stamped with them (in kTicksPerSecond);
+    // for an AVI file the first and last give the mean rate it is finished with.
+    std::int64_t firstUs = -1;
+    std::int64_t lastUs = -1;
+    std::int64_t timedFrames = 0;
+    std::int64_t originPts = 0; // the first timed frame's stamp
+    std::int64_t lastPts = -1;
+    // The durations of the frames in the encoder, in order: a packet leaves with
+    // its frame's (the last frame of a file lasts as long as the one before it).
+    std::deque<std::int64_t> durations;
     std::int64_t packets = 0; // handed to the file
     std::int64_t wholeBytes = 0; // the file's length after the last packet that reached it whole
     std::int64_t headerBytes = 0;
@@ -109,6 +126,30 @@ struct VideoWriter::Impl
         headerWritten = false;
     }
 
+    // The frame's time stamp in the codec's time base. H.264 frames are stamped
+    // with their time since the first timed frame, a frame without one the set
+    // rate's interval after the last; stamps always grow. AVI frames are counted,
+    // their times kept for the mean rate. A time that goes back (a source that
+    // started its clock again) counts as unknown.
+    std::int64_t NextPts(std::int64_t timeUs)
+    {
+        const std::int64_t step = std::max<std::int64_t>(1, kTicksPerSecond / frameRate);
+        const std::int64_t following = lastPts < 0 ? 0 : lastPts + step;
+        const bool timed = timeUs >= 0 && (lastUs < 0 || timeUs >= lastUs);
+        if (timed) {
+            if (firstUs < 0) {
+                firstUs = timeUs;
+                originPts = following;
+            }
+            lastUs = timeUs;
+            ++timedFrames;
+        }
+        if (kind != Codec::H264)
+            return frames;
+        const std::int64_t pts = timed ? originPts + (timeUs - firstUs) * kTicksPerSecond / 1000000 : following;
+        return std::max(pts, lastPts + 1);
+    }
+
     HResult Drain(bool flush)
     {
         if (flush)
@@ -119,6 +160,10 @@ struct VideoWriter::Impl
                 return kOk;
             if (r < 0)
                 return Fail(r);
+            if (!durations.empty()) {
+                packet->duration = durations.front();
+                durations.pop_front();
+            }
             ff->av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
             packet->stream_index = stream->index;
             const int w = ff->av_interleaved_write_frame(format, packet);
@@ -181,7 +226,12 @@ HResult VideoWriter::Open(const QString& path, const VideoWriterSettings& s)
     d->tempPath = QFileInfo::exists(path) ? path + QStringLiteral(".part") : path;
     d->width = s.width;
     d->height = s.height;
+    d->kind = kind;
+    d->frameRate = s.frameRate;
     d->frames = 0;
+    d->firstUs = d->lastUs = d->lastPts = -1;
+    d->timedFrames = 0;
+    d->durations.clear();
     d->packets = 0;
     d->systemError = 0;
     d->failed = false;
@@ -229,7 +279,8 @@ HResult VideoWriter::Open(const QString& path, const VideoWriterSettings& s)
     c->width = outW;
     c->height = outH;
     c->pix_fmt = pixelFormat;
-    c->time_base = AVRational{1, s.frameRate};
+    // AVI's rate is fixed: one tick a frame. The others carry each frame's time.
+    c->time_base = kind == Codec::H264 ? AVRational{1, int(kTicksPerSecond)} : AVRational{1, s.frameRate};
     c->framerate = AVRational{s.frameRate, 1};
     c->gop_size = s.frameRate;
     if (kind == Codec::Mjpeg) {
@@ -312,7 +363,7 @@ HResult VideoWriter::Open(const QString& path, const VideoWriterSettings& s)
     return kOk;
 }
 
-HResult VideoWriter::Write(const std::uint8_t* bottomUpBgr, std::size_t stride)
+HResult VideoWriter::Write(const std::uint8_t* bottomUpBgr, std::size_t stride, std::int64_t timeUs)
 {
     if (!IsOpen())
         return kWrongState;
@@ -359,9 +410,13 @@ HResult VideoWriter::Write(const std::uint8_t* bottomUpBgr, std::size_t stride)
         convert(b);
     for (std::thread& t : workers)
         t.join();
-    d->frame->pts = d->frames;
+    const std::int64_t pts = d->NextPts(timeUs);
+    d->frame->pts = pts;
     if (const int r = ff->avcodec_send_frame(d->codec, d->frame); r < 0)
         return d->Fail(r);
+    if (d->kind == Codec::H264)
+        d->durations.push_back(d->lastPts >= 0 ? pts - d->lastPts : kTicksPerSecond / d->frameRate);
+    d->lastPts = pts;
     ++d->frames;
     return d->Drain(false);
 }
@@ -388,6 +443,17 @@ HResult VideoWriter::Close()
     if (d->packets == 0 || (d->failed && d->wholeBytes <= d->headerBytes)) {
         QFile::remove(d->tempPath);
         return result;
+    }
+    if (d->kind != Codec::H264) {
+        // An AVI file gets the mean rate its frames came at, and when it stopped at
+        // a failed write, the counts and the index FFmpeg had no chance to write.
+        AviFinish finish;
+        finish.frames = d->packets;
+        finish.unfinished = d->failed;
+        if (d->timedFrames >= 2 && d->lastUs > d->firstUs)
+            finish.framesPerSecond = double(d->timedFrames - 1) * 1e6 / double(d->lastUs - d->firstUs);
+        // What cannot be rewritten leaves the file as FFmpeg left it: it still decodes.
+        FinishAviFile(QFile::encodeName(d->tempPath).constData(), finish);
     }
     if (d->tempPath != d->path) {
         QFile::remove(d->path);

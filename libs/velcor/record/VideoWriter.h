@@ -3,8 +3,8 @@
 // uncompressed AVI, H.264 in MP4, MKV or MOV. Frames are B, G, R rows, bottom row
 // first, 8 bits a channel. MP4 and MOV files are written in fragments of about a
 // second, so that a file cut by a crash plays up to its last fragment. A file that
-// stops growing (a full disk) is kept with the frames it holds; a file without a
-// frame is removed. An existing file of the same name is replaced only once the
+// stops growing (a full disk) is kept with the frames it holds, an AVI file with
+// its headers counting them; a file without a frame is removed. An existing file of the same name is replaced only once the
 // new one is closed.
 
 #include <QString>
@@ -37,8 +37,13 @@ public:
     // ".mp4", ".mkv", ".mov" (H.264). Width and height must be positive; H.264
     // needs even sizes, so an odd last row or column is left out.
     HResult Open(const QString& path, const VideoWriterSettings& settings);
-    // One frame; `stride` bytes a row (0: rows padded to 4 bytes).
-    HResult Write(const std::uint8_t* bottomUpBgr, std::size_t stride = 0);
+    // One frame; `stride` bytes a row (0: rows padded to 4 bytes). `timeUs` is when
+    // the frame was taken, in microseconds of any clock the recording keeps to
+    // (negative: unknown, the frame then follows the last at the set rate). H.264
+    // files are stamped with these times, so that a camera that slows down plays
+    // back at its own pace; an AVI file, whose rate is fixed, is given the mean rate
+    // of its timed frames when it is finished.
+    HResult Write(const std::uint8_t* bottomUpBgr, std::size_t stride = 0, std::int64_t timeUs = -1);
     // Finishes the file; a failure when it could not be completed. The file is kept
     // whenever it holds a frame.
     HResult Close();

@@ -8,6 +8,7 @@
 #include "libs/velcor/core/PixelOps.h"
 #include "libs/velcor/core/Picture.h"
 #include "libs/velcor/record/SerWriter.h"
+#include "libs/velcor/record/VideoWriter.h"
 #include "libs/velcor/sources/TestPattern.h"
 #include "platform/Messages.h"
 #include "tests/support/FileSizeLimit.h"
@@ -21,8 +22,10 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 using namespace velcor_test;
 
@@ -52,6 +55,17 @@ SerHeader ReadSerHeader(const QByteArray& file)
     h.depth = at(34);
     h.frames = at(38);
     return h;
+}
+
+// ffprobe's length of the whole file in seconds; 0 when it gives none.
+double FormatDuration(const QString& path)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "format=duration", "-of",
+                                            "default=noprint_wrappers=1:nokey=1", path});
+    if (!probe.waitForFinished(60000))
+        return 0;
+    return QString::fromUtf8(probe.readAllStandardOutput()).trimmed().toDouble();
 }
 
 HVELCOR OpenSimulated(NoticeLog& frame, NoticeLog& view)
@@ -399,6 +413,20 @@ TEST(Recording, AFullDiskStopsTheRecordingAndKeepsWhatWasWritten)
             EXPECT_EQ(decoded.errors, QString()) << decoded.errors.toStdString();
             EXPECT_GT(Probe(path, "nb_read_frames").toInt(), 0);
         }
+        if (QString(name).endsWith(".avi")) {
+            // Finished as far as the full disk allows: the headers count the frames
+            // there and the RIFF size is the file's, so that players that trust the
+            // header play it and know its length.
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray head = file.read(12);
+            std::uint32_t riff = 0;
+            std::memcpy(&riff, head.constData() + 4, 4);
+            EXPECT_EQ(qint64(riff) + 8, file.size());
+            EXPECT_EQ(Probe(path, "nb_frames").toInt(), frames);
+            EXPECT_EQ(Probe(path, "nb_read_frames").toInt(), frames);
+            EXPECT_GT(FormatDuration(path), 0.0);
+        }
         // The next recording on a disk with room runs as before.
         const QString next = dir.filePath(QStringLiteral("after-%1").arg(name));
         const std::u16string n = next.toStdU16String();
@@ -452,6 +480,88 @@ TEST(Recording, SerHeaderFollowsTheFramesAndHoldsTheStartTime)
     EXPECT_LE(utc, ticksOf(before) + 10000000) << "UTC is the start, not the end";
     EXPECT_LT(utc, ticksOf(after) - 10000000);
     EXPECT_EQ(local - utc, std::int64_t(before.offsetFromUtc()) * 10000000);
+}
+
+} // namespace
+
+namespace {
+
+// A camera that slows down while recording: 20 frames at 30 a second, then 10 at
+// 5 a second. The file lasts as long as its frames took (within one frame), not
+// frames / set rate: H.264 files carry each frame's time, an AVI file the mean
+// rate of its frames.
+TEST(Recording, AVideoFileLastsAsLongAsItsFramesTook)
+{
+    QTemporaryDir dir;
+    std::vector<std::int64_t> times;
+    std::int64_t t = 7'000'000; // any clock: only the differences count
+    for (int i = 0; i < 20; ++i, t += 33'333)
+        times.push_back(t);
+    for (int i = 0; i < 10; ++i, t += 200'000)
+        times.push_back(t);
+    const double span = double(times.back() - times.front()) / 1e6;
+    velcor::Picture picture(64, 48, 8);
+    velcor::TestPattern pattern;
+    const struct
+    {
+        const char* name;
+        double expected; // seconds
+    } cases[] = {
+        {"slowing.mp4", span + 0.2},  // the last frame lasts as long as the one before it
+        {"slowing.mkv", span + 0.2},
+        {"slowing.avi", span * 30 / 29}, // 30 frames at the mean rate of the 29 intervals
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(c.name);
+        velcor::VideoWriter writer;
+        velcor::VideoWriterSettings settings;
+        settings.width = 64;
+        settings.height = 48;
+        settings.frameRate = 25;
+        ASSERT_EQ(writer.Open(path, settings), 0);
+        for (std::size_t i = 0; i < times.size(); ++i) {
+            pattern.Render(picture, std::uint32_t(i));
+            ASSERT_EQ(writer.Write(picture.Data(), picture.Stride(), times[i]), 0);
+        }
+        ASSERT_EQ(writer.Close(), 0);
+        EXPECT_EQ(Probe(path, "nb_read_frames"), "30");
+        EXPECT_NEAR(FormatDuration(path), c.expected, 0.2);
+    }
+}
+
+// The same through a recording of the simulated camera, slowed to a quarter of its
+// rate halfway: the file plays for as long as the recording ran.
+TEST(Recording, ARecordingOfACameraThatSlowsDownPlaysForTheTimeRecorded)
+{
+    QTemporaryDir dir;
+    NoticeLog frame, view;
+    HVELCOR h = OpenSimulated(frame, view);
+    ASSERT_TRUE(h);
+    for (const char* name : {"slowing.mp4", "slowing.avi"}) {
+        SCOPED_TRACE(name);
+        const QString path = dir.filePath(name);
+        const std::u16string p = path.toStdU16String();
+        ASSERT_EQ(velcor_set_framerate(100), 0);
+        ASSERT_EQ(velcor_start_capture_astro(h, p.c_str(), 0, 0), 0);
+        ASSERT_TRUE(WaitUntil([&] { return velcor_get_framecount(h) >= 1; }, 15000));
+        const auto first = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        const std::int32_t fast = velcor_get_framecount(h);
+        ASSERT_EQ(velcor_set_framerate(25), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        ASSERT_EQ(velcor_stop_capture(h), 0);
+        const double recorded = std::chrono::duration<double>(std::chrono::steady_clock::now() - first).count();
+        const std::int32_t frames = velcor_get_framecount(h);
+        ASSERT_GT(frames - fast, 2) << "the camera went on, slower";
+        // From the first frame to the stop: the last frame was taken up to one
+        // slow interval before the stop, and lasts about one.
+        const double slowInterval = 1.5 / double(frames - fast);
+        EXPECT_NEAR(FormatDuration(path), recorded, 2 * slowInterval + 0.1)
+            << frames << " frames, " << fast << " before the camera slowed";
+    }
+    velcor_set_framerate(100);
+    velcor_free(h);
 }
 
 } // namespace
