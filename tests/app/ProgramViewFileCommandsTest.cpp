@@ -163,6 +163,26 @@ TEST_F(ViewFileCommandsProgramTest, ACurrentReportOfTheLiveCameraHoldsItsPicture
     CVideoFrame* camera = Program::OpenCamera(VELCOR_KIND_CAMERA_SDK);
     ASSERT_TRUE(camera);
     ASSERT_TRUE(WaitUntil([] { return Program::IsEnabled(ID_MEASURE_REPORT); }));
+    // The automatic exposure settles first, so that the report's frame and one
+    // grabbed after it differ by sensor noise only.
+    const auto meanLevel = [camera] {
+        DibHandle frame(camera->GrabLiveFrame(false, 0, nullptr, nullptr, false));
+        if (!frame)
+            return -1.0;
+        const int width = frame->biWidth, height = std::abs(frame->biHeight);
+        double sum = 0;
+        for (int y = 0; y < height; y += 8)
+            for (int i = 0; i < 3 * width; ++i)
+                sum += DibRow(frame.get(), y)[i];
+        return sum / (3.0 * width * ((height + 7) / 8));
+    };
+    bool settled = false;
+    for (int i = 0; i < 80 && !settled; ++i) {
+        const double before = meanLevel();
+        ProcessEvents(250);
+        settled = before >= 0 && std::abs(meanLevel() - before) < 0.3;
+    }
+    ASSERT_TRUE(settled) << "the exposure did not settle in 20 seconds";
     ASSERT_TRUE(Program::Trigger(ID_MEASURE_REPORT));
     ASSERT_EQ(opened.size(), 1);
     OoxmlPackage report;
