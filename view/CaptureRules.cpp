@@ -7,15 +7,16 @@
 #include <cstring>
 
 QRect CaptureCutRect(bool cut, int format, const QRect& selection, int liveWidth, int liveHeight, bool still,
-                     int frameWidth, int frameHeight)
+                     int frameWidth, int frameHeight, const QRect& stillRegion)
 {
     if (frameWidth <= 0 || frameHeight <= 0)
         return QRect();
+    const bool rgb = format == VELCOR_FORMAT_RGB24 || format == VELCOR_FORMAT_RGB48;
     int left = 0;
     int top = 0;
     int right = frameWidth;
     int bottom = frameHeight;
-    if (cut && (format == VELCOR_FORMAT_RGB24 || format == VELCOR_FORMAT_RGB48) && !selection.isNull()) {
+    if (cut && rgb && !selection.isNull()) {
         // QRect's right() is inclusive: the exclusive edges are left + width.
         const int l = selection.left();
         const int t = selection.top();
@@ -34,6 +35,23 @@ QRect CaptureCutRect(bool cut, int format, const QRect& selection, int liveWidth
                 bottom = MulDiv(bottom, frameHeight, liveHeight);
             }
         }
+    }
+    // A region that misses the frame altogether is no region of this still: the
+    // capture keeps its cut rather than coming to nothing.
+    if (still && rgb && stillRegion.intersects(QRect(0, 0, frameWidth, frameHeight))) {
+        const int regionLeft = stillRegion.left();
+        const int regionTop = stillRegion.top();
+        const int regionRight = regionLeft + stillRegion.width();
+        const int regionBottom = regionTop + stillRegion.height();
+        const int l = std::max(left, regionLeft);
+        const int t = std::max(top, regionTop);
+        const int r = std::min(right, regionRight);
+        const int b = std::min(bottom, regionBottom);
+        const bool meet = l < r && t < b;
+        left = meet ? l : regionLeft;
+        top = meet ? t : regionTop;
+        right = meet ? r : regionRight;
+        bottom = meet ? b : regionBottom;
     }
     left = std::clamp(left, 0, frameWidth);
     right = std::clamp(right, 0, frameWidth);

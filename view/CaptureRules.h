@@ -17,12 +17,16 @@ struct VelcorFrameInfo;
 //   selection: the view's selection in live-image pixels (null: none);
 //   liveWidth/liveHeight: the live image size the selection lies in;
 //   still: the frame is a still of frameWidth x frameHeight, and the cut is scaled
-//   from the live size to it.
+//   from the live size to it;
+//   stillRegion: the default region of the still's resolution in still pixels
+//   (null: none). An RGB still keeps only the part of the cut inside it, or the
+//   region alone where the cut does not meet it. A region that misses the frame
+//   is ignored.
 // A selection counts only when it lies strictly inside the live image (not touching
 // its right or bottom edge) and is not empty. The result is clamped to the frame;
 // an empty result is a null rectangle.
 QRect CaptureCutRect(bool cut, int format, const QRect& selection, int liveWidth, int liveHeight, bool still,
-                     int frameWidth, int frameHeight);
+                     int frameWidth, int frameHeight, const QRect& stillRegion = QRect());
 
 // Rows of the grab buffer's pixels: w x h (after a quarter turn of a still: h x w)
 // at 24 or 48 bits, padded to 4 bytes. 0 when a size is not positive.

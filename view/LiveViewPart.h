@@ -92,7 +92,8 @@ public:
     // a deep copy, a drag out), and a frame grabbed so for a copy.
     bool CanGrabFrame() const;
     DibHandle GrabFrame() const;
-    // Whether a frame can be grabbed in the library's own format to count on.
+    // Whether a frame can be grabbed in the library's own format to count on or
+    // to report.
     bool CanGrabCountFrame() const;
     // Whether the camera has a guide port the guide-port dialog drives.
     bool HasGuidePort() const;

@@ -362,6 +362,44 @@ void FillCaptureMetadata(CScopeFrame* frame, ImageMetadata* meta, const VelcorFr
 // ---------------------------------------------------------------------------
 // Grab
 
+namespace {
+
+// The default region preset of the resolution a still of a camera of the SDK is
+// taken at, in still pixels; null when the still has the preview's resolution (the
+// camera applies the region to that itself) or the resolution has no default.
+QRect StillDefaultRegion(const CVideoFrame* video)
+{
+    const auto defaultRois = LiveWindowHooks().defaultRois;
+    if (!video || video->SourceKind() != VELCOR_KIND_CAMERA_SDK || !defaultRois)
+        return {};
+    auto* camera = static_cast<camsdk::ICameraDevice*>(video->GetCaptureInterface());
+    const auto* model = static_cast<const camsdk::CameraModel*>(video->Model());
+    if (!camera || !model)
+        return {};
+    void* interface = nullptr;
+    if (camera->QueryInterface(camsdk::kIidCameraStillResolution, &interface) < 0 || !interface)
+        return {};
+    auto* stills = static_cast<camsdk::ICameraStillResolution*>(interface);
+    unsigned still = 0;
+    const bool ownStills = stills->GetStillResolutionCount() > 0 && stills->GetStillResolution(&still) >= 0;
+    stills->Release();
+    unsigned preview = 0;
+    if (!ownStills || camera->GetResolutionIndex(&preview) < 0 || still == preview)
+        return {};
+    // One region for each preview resolution; the presets go by that index.
+    const unsigned count = std::min<unsigned>(model->previewCount, unsigned(camsdk::kMaxResolutions));
+    const VelcorRect* rois = still < count ? defaultRois(model) : nullptr;
+    if (!rois)
+        return {};
+    const VelcorRect& roi = rois[still];
+    // All four edges 0 (a default of the whole frame) cuts nothing.
+    if (roi.right <= roi.left || roi.bottom <= roi.top)
+        return {};
+    return QRect(roi.left, roi.top, roi.right - roi.left, roi.bottom - roi.top);
+}
+
+} // namespace
+
 PackedDib* CScopeFrame::GrabLiveFrame(bool still, int format, ImageMetadata* meta, void* /*unused*/, bool cut)
 {
     CVideoFrame* video = ScopeFrameCaptureVideoFrameOf(this);
@@ -375,9 +413,9 @@ PackedDib* CScopeFrame::GrabLiveFrame(bool still, int format, ImageMetadata* met
     QRect selection;
     if (cut && m_view)
         selection = m_view->Selection().PixelRect();
-    // The default region of the still resolution (region presets) joins here once
-    // the presets exist.
-    const QRect rect = CaptureCutRect(cut, format, selection, LiveImageWidth(), LiveImageHeight(), still, w, h);
+    const QRect region = still ? StillDefaultRegion(video) : QRect();
+    const QRect rect =
+        CaptureCutRect(cut, format, selection, LiveImageWidth(), LiveImageHeight(), still, w, h, region);
     if (rect.isNull())
         return nullptr;
 

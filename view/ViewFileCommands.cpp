@@ -10,6 +10,7 @@
 #include "platform/ShellOpen.h"
 #include "res/CommandIds.h"
 #include "view/CameraRoi.h"
+#include "view/LiveViewPart.h"
 #include "view/ReportCommands.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
@@ -58,12 +59,20 @@ QString ViewFileCommands::CommandFilePath() const
     return {};
 }
 
+bool ViewFileCommands::CanReport() const
+{
+    // A live window reports the frame it would grab.
+    if (const LiveViewPart* live = m_view.Live())
+        return live->CanGrabCountFrame();
+    return m_view.HasImage();
+}
+
 void ViewFileCommands::RunReport(const QString* templateName)
 {
     IReportDriver* driver = ReportDriver();
-    if (!driver || !m_view.HasImage())
+    if (!driver || !CanReport())
         return;
-    PackedDib* rendered = m_view.Commands().Save().RenderForExport(m_view.Document()->Image(), nullptr);
+    PackedDib* rendered = m_view.Commands().Save().GetExportImage(nullptr, nullptr, nullptr, nullptr);
     if (!rendered)
         return;
     std::vector<PackedDib*> images{rendered};
@@ -111,7 +120,7 @@ void ViewFileCommands::Register()
 
     // Reports: the default template, or entry n of the template list as it stands now.
     m_view.OnCommand(ID_MEASURE_REPORT, [this] { RunReport(nullptr); });
-    m_view.OnUpdateCommand(ID_MEASURE_REPORT, [this](CommandUi& ui) { ui.Enable(m_view.HasImage()); });
+    m_view.OnUpdateCommand(ID_MEASURE_REPORT, [this](CommandUi& ui) { ui.Enable(CanReport()); });
     m_view.OnCommandRange(ID_FILE_REPORT_FIRST, ID_FILE_REPORT_LAST, [this](UINT id) {
         const QStringList names = ReportDriver() ? ReportDriver()->TemplateNames() : QStringList();
         const qsizetype index = qsizetype(id - ID_FILE_REPORT_FIRST);
@@ -119,7 +128,7 @@ void ViewFileCommands::Register()
             RunReport(&names[index]);
     });
     m_view.OnUpdateCommandRange(ID_FILE_REPORT_FIRST, ID_FILE_REPORT_LAST,
-                              [this](CommandUi& ui) { ui.Enable(m_view.HasImage()); });
+                              [this](CommandUi& ui) { ui.Enable(CanReport()); });
 
     m_view.OnCommand(ID_DATABASE_INSERT, [this] { m_view.Commands().Save().OnDatabaseInsert(); });
     m_view.OnUpdateCommand(ID_DATABASE_INSERT,

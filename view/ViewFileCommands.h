@@ -20,8 +20,12 @@ public:
 
 private:
     void Register();
+    // Whether there is a picture to report: the image, or a frame the live source
+    // can grab.
+    bool CanReport() const;
     // Fills a report from the template (the default one when null) with the image
-    // rendered for export and the rows of the view's layers.
+    // (or a grabbed live frame) rendered for export and the rows of the view's
+    // layers.
     void RunReport(const QString* templateName);
 
 };

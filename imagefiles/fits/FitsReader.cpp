@@ -448,11 +448,15 @@ PackedDib* ReadFitsImage(const QString& path)
     const std::uint32_t pattern = planes == 1 ? PatternCode(colorType) : 0;
     const WrenloxDeBayerV2Fn demosaic = g_demosaic;
     const int channelDepth = bitDepth >= 9 && bitDepth <= 16 ? int(bitDepth) : 16;
+    // "BITDEPTH" sets the depth of colour and mosaic images. A grey file's samples
+    // are shown as they stand, at the full scale of a 48-bit image, whatever depth
+    // it states; a mosaic shown grey for want of a demosaicing entry keeps the
+    // depth of its raw samples.
     ResultDepth depth;
     if (sampleBytes == 2) {
         if (planes == 3 && DibIsHighDepth(int(bitDepth)))
             depth = {int(bitDepth), 0};
-        else
+        else if (planes == 3 || pattern != 0)
             depth = DepthOfChannel(channelDepth);
     }
 

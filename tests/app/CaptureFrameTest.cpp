@@ -1032,6 +1032,84 @@ TEST_F(LiveGeometryChangeTest, AnotherStillResolutionIsPostedAndTheNextCaptureHa
     EXPECT_EQ(std::abs(still->Document()->Image()->biHeight), 1024);
 }
 
+// The mean difference of each sample of `part` from the samples of `whole` under it
+// when its top left lies at `at` (both 24-bit): a few levels of sensor noise where
+// both show the same part of the scene.
+double MeanDifference(const PackedDib* part, const PackedDib* whole, QPoint at)
+{
+    const int width = part->biWidth, height = std::abs(part->biHeight);
+    double sum = 0;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* a = DibRow(part, y);
+        const std::uint8_t* b = DibRow(whole, at.y() + y) + 3 * at.x();
+        for (int i = 0; i < 3 * width; ++i)
+            sum += std::abs(int(a[i]) - int(b[i]));
+    }
+    return sum / (3.0 * width * height);
+}
+
+// A still taken at another resolution than the preview's is cut to the default
+// region preset of its resolution, or to the part of the selection inside it.
+TEST_F(LiveGeometryChangeTest, AStillAtAnotherResolutionIsCutToItsDefaultRegion)
+{
+    ASSERT_TRUE(Open(VELCOR_KIND_CAMERA_SDK, "SCM3000ST"));
+    // Preview resolution 0 and still resolution 1: both 1536 x 1024.
+    Choose(1147, 1);
+    ASSERT_TRUE(WaitUntil([] { return g_liveGeometry.stillWidth == 1536; }, 5000));
+    ASSERT_TRUE(UsesStillCapture());
+    CScopeView* whole = CaptureStill();
+    ASSERT_TRUE(whole);
+    const PackedDib* wholeImage = whole->Document()->Image();
+    ASSERT_EQ(QSize(wholeImage->biWidth, std::abs(wholeImage->biHeight)), QSize(1536, 1024));
+
+    // The second preset of resolution 1 is its default.
+    const auto* model = static_cast<const camsdk::CameraModel*>(Live()->Model());
+    RoiPreset other, region;
+    other.right = other.bottom = 64;
+    other.name = QStringLiteral("corner");
+    region.left = 200;
+    region.top = 100;
+    region.right = 600;
+    region.bottom = 400;
+    region.def = 1;
+    region.name = QStringLiteral("centre");
+    AppProfile().WriteBinary("Roi", "SCM3000ST1", WriteRoiPresets(*model, 1, {other, region}));
+
+    const struct
+    {
+        const char* what;
+        QRectF selection; // in live pixels, here the still's too
+        QRect expected;   // in the still
+    } rows[] = {
+        {"no selection: the region", QRectF(), QRect(200, 100, 400, 300)},
+        {"the part of the selection in the region", QRectF(400, 300, 400, 300), QRect(400, 300, 200, 100)},
+        {"a selection missing the region: the region", QRectF(900, 600, 100, 100), QRect(200, 100, 400, 300)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Live()->View()->Selection().Set(row.selection);
+        CScopeView* still = CaptureStill();
+        ASSERT_TRUE(still);
+        const PackedDib* image = still->Document()->Image();
+        ASSERT_EQ(QSize(image->biWidth, std::abs(image->biHeight)), row.expected.size());
+        // The scene stands still: the cut shows what the whole still showed there,
+        // and not what lies beside it.
+        EXPECT_LT(MeanDifference(image, wholeImage, row.expected.topLeft()), 4.0);
+        EXPECT_GT(MeanDifference(image, wholeImage, row.expected.topLeft() + QPoint(37, 23)), 8.0);
+    }
+
+    // At the preview's own resolution the camera applies the region itself: the
+    // still is whole.
+    Live()->View()->Selection().Set(QRectF());
+    Choose(1147, 0);
+    ASSERT_TRUE(WaitUntil([] { return g_liveGeometry.stillWidth == 3072; }, 5000));
+    AppProfile().WriteBinary("Roi", "SCM3000ST0", WriteRoiPresets(*model, 0, {region}));
+    ASSERT_TRUE(UsesStillCapture());
+    CScopeView* still = CaptureStill();
+    ASSERT_TRUE(still);
+    EXPECT_EQ(still->Document()->Image()->biWidth, 3072);
+}
+
 TEST_F(LiveGeometryChangeTest, ANetworkCameraWithAFixedCaptureSize)
 {
     const QString x = parlo_string(QStringLiteral("ids_mul"));

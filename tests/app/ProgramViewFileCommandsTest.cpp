@@ -4,12 +4,16 @@
 // plays a video file shows that file's properties.
 // (An image window's file: ViewProgramTest.BrowseAndPropertiesActOnTheImageFile.)
 
+#include "app/LiveGeometry.h"
 #include "app/MainFrame.h"
 #include "app/ScopeApp.h"
 #include "browse/BrowseFrame.h"
 #include "browse/BrowsePropertiesBox.h"
 #include "libs/velcor/velcor.h"
 #include "platform/CommandRouter.h"
+#include "platform/ShellOpen.h"
+#include "platform/ooxml/OoxmlPackage.h"
+#include "platform/ooxml/OpenWithDesktop.h"
 #include "res/CommandIds.h"
 #include "tests/libs/velcor/VelcorTestSupport.h"
 #include "tests/support/ProgramFixture.h"
@@ -20,11 +24,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -134,6 +140,74 @@ TEST_F(ViewFileCommandsProgramTest, OfTheLiveWindowsOnlyOnePlayingAVideoFileShow
     ASSERT_TRUE(shownFolder);
     EXPECT_EQ(QFileInfo(shownFolder->text()).canonicalFilePath(), QFileInfo(folder.path()).canonicalFilePath());
     CloseBoxes();
+}
+
+// File > Current Report on the live camera: offered while the camera gives frames,
+// and the report it fills holds the live picture.
+TEST_F(ViewFileCommandsProgramTest, ACurrentReportOfTheLiveCameraHoldsItsPicture)
+{
+    QStringList opened;
+    const ShellOpenHandler previousOpen = SetShellOpenHandler([&opened](const QString& path) {
+        opened << path;
+        return true;
+    });
+    const MimeDefaultQuery previousQuery =
+        SetMimeDefaultQuery([](const QString&) { return QStringLiteral("office.desktop"); });
+    const auto restore = qScopeGuard([&] {
+        SetShellOpenHandler(previousOpen);
+        SetMimeDefaultQuery(previousQuery);
+        for (const QString& path : opened)
+            QFile::remove(path);
+    });
+
+    CVideoFrame* camera = Program::OpenCamera(VELCOR_KIND_CAMERA_SDK);
+    ASSERT_TRUE(camera);
+    ASSERT_TRUE(WaitUntil([] { return Program::IsEnabled(ID_MEASURE_REPORT); }));
+    // The automatic exposure settles first, so that the report's frame and one
+    // grabbed after it differ by sensor noise only.
+    const auto meanLevel = [camera] {
+        DibHandle frame(camera->GrabLiveFrame(false, 0, nullptr, nullptr, false));
+        if (!frame)
+            return -1.0;
+        const int width = frame->biWidth, height = std::abs(frame->biHeight);
+        double sum = 0;
+        for (int y = 0; y < height; y += 8)
+            for (int i = 0; i < 3 * width; ++i)
+                sum += DibRow(frame.get(), y)[i];
+        return sum / (3.0 * width * ((height + 7) / 8));
+    };
+    bool settled = false;
+    for (int i = 0; i < 80 && !settled; ++i) {
+        const double before = meanLevel();
+        ProcessEvents(250);
+        settled = before >= 0 && std::abs(meanLevel() - before) < 0.3;
+    }
+    ASSERT_TRUE(settled) << "the exposure did not settle in 20 seconds";
+    ASSERT_TRUE(Program::Trigger(ID_MEASURE_REPORT));
+    ASSERT_EQ(opened.size(), 1);
+    OoxmlPackage report;
+    ASSERT_TRUE(report.Open(opened.front()));
+    const std::optional<QByteArray> png = report.ReadPart(QStringLiteral("word/media/report1.png"));
+    ASSERT_TRUE(png);
+    const QImage picture = QImage::fromData(*png, "PNG").convertToFormat(QImage::Format_RGB888);
+    ASSERT_EQ(picture.size(), QSize(LiveImageWidth(), LiveImageHeight()));
+
+    // The picture is the live frame: the scene stands still, so a frame grabbed
+    // now differs from it by sensor noise only.
+    DibHandle frame(camera->GrabLiveFrame(false, 0, nullptr, nullptr, false));
+    ASSERT_TRUE(frame);
+    double difference = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        const uchar* shown = picture.constScanLine(y);
+        const std::uint8_t* grabbed = DibRow(frame.get(), y);
+        for (int x = 0; x < picture.width(); ++x)
+            for (int c = 0; c < 3; ++c) // RGB against B, G, R
+                difference += std::abs(int(shown[3 * x + c]) - int(grabbed[3 * x + 2 - c]));
+    }
+    EXPECT_LT(difference / (3.0 * picture.width() * picture.height()), 4.0);
+
+    // The templates of File > Report are offered as well.
+    EXPECT_TRUE(Program::IsEnabled(ID_FILE_REPORT_FIRST));
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "res/CommandIds.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/ProgramFixture.h"
+#include "tests/support/SkipOrFail.h"
 #include "ui/Texts.h"
 #include "view/DocumentSaver.h"
 #include "view/JpegBlockSegment.h"
@@ -43,6 +44,7 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -50,6 +52,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -229,6 +232,59 @@ TEST_F(AstronomyViewProgramTest, ABadSerOrFitsFileFromASecondStartIsAnsweredAndT
             {"FITS without a header", WriteFile("noise.fit", QByteArray(100, 'x'))},
         });
     EXPECT_TRUE(Program::OpenImage(WriteImage("after.png", 16, 12)));
+}
+
+// Grey FITS files of 12-bit samples, as astronomy capture programs write them with
+// "BITDEPTH" 12 (written here by astropy), open as 48-bit images whose samples are
+// the file's as stored; a three-plane file takes its depth from "BITDEPTH".
+TEST_F(AstronomyViewProgramTest, AGreyFitsFileOpensWithItsSamplesAsStoredWhateverItsBitDepth)
+{
+    const char* script = R"PY(
+import os, sys
+import numpy as np
+from astropy.io import fits
+y, x = np.mgrid[0:8, 0:12]
+grey = (y * 300 + x * 7 + 100).astype(np.uint16)
+for name, data, depth in [('grey12.fits', grey, 12), ('grey16.fits', grey, None),
+                          ('colour36.fits', np.stack([grey, grey, grey]), 36)]:
+    h = fits.PrimaryHDU(data)
+    if depth:
+        h.header['BITDEPTH'] = depth
+    h.writeto(os.path.join(sys.argv[1], name))
+)PY";
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), m_dir.path()});
+    if (!python.waitForFinished(60000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0)
+        SkipOrFailWithoutTool("astropy could not write the files: " << python.readAllStandardError().toStdString());
+
+    const struct
+    {
+        const char* name;
+        int bits;
+    } files[] = {{"grey12.fits", 48}, {"grey16.fits", 48}, {"colour36.fits", 36}};
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        CScopeFrame* frame = Program::OpenImage(m_dir.filePath(QString::fromLatin1(file.name)));
+        ASSERT_TRUE(frame);
+        const PackedDib* image = frame->View()->Document()->Image();
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->biBitCount, file.bits);
+        Program::MainFrame().UpdateStatusPanes();
+        EXPECT_EQ(Program::MainFrame().StatusPaneText(ID_INDICATOR_BITS),
+                  QStringLiteral("%1: %2").arg(parlo_string(QStringLiteral("ids_bpp"))).arg(file.bits));
+        // Every sample as the file holds it, in all three channels: none scaled to
+        // the stated depth.
+        std::set<int> rowsFound;
+        for (int row = 0; row < 8; ++row) {
+            const auto* samples = reinterpret_cast<const std::uint16_t*>(DibRow(image, row));
+            const int fileRow = (samples[0] - 100) / 300;
+            rowsFound.insert(fileRow);
+            for (int x = 0; x < 12; ++x)
+                for (int c = 0; c < 3; ++c)
+                    ASSERT_EQ(samples[3 * x + c], fileRow * 300 + x * 7 + 100) << row << "," << x << "," << c;
+        }
+        EXPECT_EQ(rowsFound.size(), 8u) << "each row of the file once";
+    }
 }
 
 // A calibrated image with its measurements, saved and opened again, shows the

@@ -235,9 +235,10 @@ TEST_F(FitsFiles, ReadsImagesByTheirKind)
     } cases[] = {
         {"grey8.fits", false, 24, [](int y, int x, int) { return G8(y, x); }},
         {"grey16.fits", false, 48, [](int y, int x, int) { return G16(y, x); }},
-        {"grey16_bd12.fits", false, 36, [](int y, int x, int) { return G16(y, x); }},
-        {"grey16_bd11.fits", false, 48, [](int y, int x, int) { return G16(y, x) << 5; }},
-        {"grey16_bd12_over.fits", false, 36, [](int y, int x, int) { return std::min(G16(y, x) + 3000, 4095); }},
+        // A grey file's "BITDEPTH" changes nothing: 48 bits, the samples as stored.
+        {"grey16_bd12.fits", false, 48, [](int y, int x, int) { return G16(y, x); }},
+        {"grey16_bd11.fits", false, 48, [](int y, int x, int) { return G16(y, x); }},
+        {"grey16_bd12_over.fits", false, 48, [](int y, int x, int) { return G16(y, x) + 3000; }},
         {"rgb8.fits", false, 24, [](int y, int x, int c) { return G8(y, x) + 50 * (2 - c); }},
         {"rgb16.fits", false, 48, [](int y, int x, int c) { return G16(y, x) + 1000 * (2 - c); }},
         {"rgb16_bd36.fits", false, 36, [](int y, int x, int c) { return G16(y, x) + 1000 * (2 - c); }},
@@ -603,10 +604,10 @@ TEST_F(FitsWriting, WritesOnePlaneFrames)
         EXPECT_EQ(header["BAYOFFX"].toInt(), c.offsetX);
         EXPECT_EQ(header["BAYOFFY"].toInt(), c.offsetY);
         EXPECT_EQ(header["BITDEPTH"].toInt(), c.bitDepth);
-        if (c.code == kRawMono && c.bits == 12) { // grey with its depth comes back as 36 bits
+        if (c.code == kRawMono && c.bits == 12) { // grey comes back at 48 bits, its samples as written
             DibHandle back(ReadFitsImage(paths[int(i)]));
             ASSERT_TRUE(back);
-            EXPECT_EQ(back->biBitCount, 36);
+            EXPECT_EQ(back->biBitCount, 48);
             EXPECT_EQ(Sample(back.get(), 0, 1, 1), RawSample(frames[i].get(), 0, 1));
         }
     }

@@ -13,7 +13,7 @@
 
 namespace {
 
-TEST(CaptureRulesTest, TheCutTakesASelectionOnlyStrictlyInsideTheLiveImage)
+TEST(CaptureRulesTest, TheCutTakesASelectionStrictlyInsideTheLiveImageAndAStillsDefaultRegion)
 {
     const QRect whole(0, 0, 640, 480);
     struct Row
@@ -25,7 +25,9 @@ TEST(CaptureRulesTest, TheCutTakesASelectionOnlyStrictlyInsideTheLiveImage)
         bool still;
         int frameWidth, frameHeight;
         QRect expected;
+        QRect region = QRect(); // the still resolution's default region
     };
+    const QRect centre(100, 100, 400, 300);
     const Row rows[] = {
         {"inside", true, 0, QRect(10, 20, 100, 50), false, 640, 480, QRect(10, 20, 100, 50)},
         {"inside, RGB48", true, 2, QRect(10, 20, 100, 50), false, 640, 480, QRect(10, 20, 100, 50)},
@@ -41,11 +43,28 @@ TEST(CaptureRulesTest, TheCutTakesASelectionOnlyStrictlyInsideTheLiveImage)
          QRect(20, 40, 200, 100)},
         {"still without a selection", true, 0, QRect(), true, 1280, 960, QRect(0, 0, 1280, 960)},
         {"no frame", true, 0, QRect(), false, 0, 480, QRect()},
+        // The selection (20, 40)-(220, 140) in still pixels against a default region.
+        {"still: the part of the selection in the region", true, 0, QRect(10, 20, 100, 50), true, 1280, 960,
+         QRect(100, 100, 120, 40), centre},
+        {"still, RGB48: the same", true, 2, QRect(10, 20, 100, 50), true, 1280, 960, QRect(100, 100, 120, 40),
+         centre},
+        {"still: a selection inside the region stays", true, 0, QRect(60, 60, 50, 50), true, 1280, 960,
+         QRect(120, 120, 100, 100), centre},
+        {"still: a selection missing the region gives the region", true, 0, QRect(400, 300, 100, 50), true, 1280,
+         960, centre, centre},
+        {"still without a selection: the region", true, 0, QRect(), true, 1280, 960, centre, centre},
+        {"still not asked to cut: the region", false, 0, QRect(10, 20, 100, 50), true, 1280, 960, centre, centre},
+        {"still: the region clamped to the frame", true, 0, QRect(), true, 1280, 960, QRect(1200, 900, 80, 60),
+         QRect(1200, 900, 200, 200)},
+        {"still: a region beyond the frame is ignored", true, 0, QRect(), true, 1280, 960, QRect(0, 0, 1280, 960),
+         QRect(1300, 0, 100, 100)},
+        {"RAW still: no region", true, 1, QRect(), true, 1280, 960, QRect(0, 0, 1280, 960), centre},
+        {"live frame: no region", true, 0, QRect(), false, 640, 480, whole, centre},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         EXPECT_EQ(CaptureCutRect(row.cut, row.format, row.selection, 640, 480, row.still, row.frameWidth,
-                                 row.frameHeight),
+                                 row.frameHeight, row.region),
                   row.expected);
     }
 }
