@@ -24,6 +24,7 @@
 #include "ui/Texts.h"
 #include "ui/ToolBarEx.h"
 #include "ui/ToolBarMenuButton.h"
+#include "view/LiveViewPart.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
 #include "view/ViewEvents.h"
@@ -37,6 +38,7 @@
 #include <QSignalBlocker>
 #include <QWidgetAction>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -433,14 +435,20 @@ void MainToolbarBoxes::SetViewZoomPercent(CScopeFrame* frame, double percent)
     CScopeView* view = frame ? frame->View() : nullptr;
     if (!view)
         return;
+    // Tenths of a percent, as typed: 12.5 % stays 12.5 %. A number beyond the
+    // largest zoom is the largest zoom before it is converted, so that no typed
+    // number overflows the ratio.
+    const double largest = 100.0 * kMaxZoom.num / kMaxZoom.den;
+    const int tenths = int(std::lround(std::min(percent, largest) * 10.0));
     if (view->Kind() == ViewKindLive || view->Kind() == ViewKindPlayback) {
-        // The live view zooms in whole percents and does nothing without a picture.
-        view->Zooming().SetPercent(int(std::lround(percent)));
+        // Nothing without a live picture.
+        if (LiveViewPart* live = view->Live(); live && view->HasContent())
+            live->SetZoom(1000, tenths, false);
         return;
     }
     if (!view->HasImage())
         return;
-    view->Zooming().SetRatio(int(std::lround(percent * 10.0)), 1000);
+    view->Zooming().SetRatio(tenths, 1000);
 }
 
 void MainToolbarBoxes::ShowZoom(unsigned numerator, unsigned denominator)

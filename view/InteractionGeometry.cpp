@@ -2,6 +2,8 @@
 
 #include "platform/WinTypes.h"
 
+#include <Qt>
+
 #include <algorithm>
 #include <cmath>
 
@@ -220,6 +222,17 @@ QLineF MoveCalibrationLine(const QLineF& line, double dx, double dy, int part, c
     }
     default:
         return line;
+    }
+}
+
+QPoint ArrowKeyStep(int key)
+{
+    switch (key) {
+    case Qt::Key_Left: return {-1, 0};
+    case Qt::Key_Right: return {1, 0};
+    case Qt::Key_Up: return {0, -1};
+    case Qt::Key_Down: return {0, 1};
+    default: return {};
     }
 }
 

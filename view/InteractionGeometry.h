@@ -134,6 +134,10 @@ int AfZoneFromPoint(const QPoint& livePoint, int columns, int rows, const QSize&
 // The outline of `zone` in live image pixels; empty for a zone outside the grid.
 QRect AfZoneRect(int zone, int columns, int rows, const QSize& image);
 
+// The step of an arrow key (a Qt::Key): one pixel left, up, right or down; (0, 0)
+// for any other key.
+QPoint ArrowKeyStep(int key);
+
 // --- Cross hair ----------------------------------------------------------------
 
 // The lines of the cross hair setting around `point` in the client rectangle:

@@ -1,6 +1,7 @@
-// What the view's commands ask of the live source: frames grabbed for a copy, a
-// drag out or counting, the camera's guide port, and whether a calibration line
-// drawn on the live picture may be trusted.
+// What the view's commands and keys ask of the live source: frames grabbed for a
+// copy, a drag out or counting, the camera's guide port, whether a calibration
+// line drawn on the live picture may be trusted, and the marker and water mark
+// moved by the arrow keys.
 
 #include "view/LiveViewPart.h"
 
@@ -12,6 +13,7 @@
 #include "platform/MessageBox.h"
 #include "ui/Texts.h"
 #include "view/CameraRoi.h"
+#include "view/InteractionGeometry.h"
 #include "view/SaveServices.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
@@ -26,6 +28,10 @@ namespace {
 
 // The models whose first flag word has this bit have a guide port.
 constexpr std::uint32_t kGuidingModelFlag = 0x200;
+
+// Ctrl+Shift+Left and +Right turn the water mark by this many thousandths of a
+// degree.
+constexpr std::int32_t kWaterTurn = 1000;
 
 void PutLe32(QByteArray& bytes, std::uint32_t v)
 {
@@ -116,5 +122,29 @@ bool LiveViewPart::AllowsCalibration() const
     if (const int percent = GetLiveZoomPercent(); percent < 100)
         return AfxMessageBox(FillTextFields(Text(u"ids_videozoomint"), {QString::number(percent)}),
                              MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+    return true;
+}
+
+bool LiveViewPart::OnOverlayKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    const auto* video = qobject_cast<const CVideoFrame*>(m_frame);
+    const HVELCOR handle = video ? video->CaptureHandle() : nullptr;
+    const bool ctrl = modifiers.testFlag(Qt::ControlModifier);
+    const bool shift = modifiers.testFlag(Qt::ShiftModifier);
+    const QPoint step = ArrowKeyStep(key);
+    if (!handle || (!ctrl && !shift) || step.isNull())
+        return false;
+    if (ctrl && shift) {
+        // Up and down have no turn.
+        if (step.x() != 0 && velcor_water_can(handle))
+            velcor_water_rotate(handle, step.x() * kWaterTurn);
+    } else if (ctrl) {
+        if (velcor_markergeo_can(handle))
+            velcor_markergeo_move(handle, step.x(), step.y());
+    } else {
+        velcor_water_move(handle, step.x(), step.y());
+    }
+    // A paused source shows its last frame again with the overlay where it is now.
+    m_view.viewport()->update();
     return true;
 }

@@ -725,6 +725,13 @@ bool LiveViewPart::HasCaptureHandle() const
     return frame && frame->CaptureHandle();
 }
 
+bool LiveViewPart::HasFrameSource() const
+{
+    const CVideoFrame* frame = VideoFrameOf(m_frame);
+    HVELCOR handle = frame ? frame->CaptureHandle() : nullptr;
+    return handle && velcor_fsource(handle);
+}
+
 void LiveViewPart::DrawCameraRects(QPainter& painter, const QRect& imageRect)
 {
     if (!m_frame)

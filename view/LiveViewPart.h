@@ -19,6 +19,7 @@
 #include <QSize>
 #include <QSizeF>
 #include <QString>
+#include <Qt>
 
 #include <array>
 #include <cstdint>
@@ -106,8 +107,10 @@ public:
     bool AllowsCalibration() const;
 
     // --- Grey calibration -----------------------------------------------------------
-    // Whether the source has a capture handle, and whether it previews or records.
+    // Whether the source has a capture handle, whether it has a frame to draw, and
+    // whether it previews or records.
     bool HasCaptureHandle() const;
+    bool HasFrameSource() const;
     bool IsStreaming() const;
     // The live frame's mean grey over an area of live pixels, in tenths; -1 none.
     int MeasureGrey(const QRect& area) const;
@@ -126,6 +129,13 @@ public:
     QPoint SensorRegionOrigin() const;
     // The pair last given to SetZoom: denominator, numerator.
     std::array<int, 2> LastZoom() const { return m_lastZoom; }
+
+    // --- Keys -----------------------------------------------------------------------
+    // An arrow key with Ctrl or Shift moves what the capture library draws over the
+    // frames: Ctrl+Shift+Left and +Right turn the water mark by a degree, Ctrl+arrow
+    // moves the marker and Shift+arrow the water mark by a pixel. False for any
+    // other key, or without a capture handle.
+    bool OnOverlayKey(int key, Qt::KeyboardModifiers modifiers);
 
     // --- Camera rectangles ----------------------------------------------------------
     // Reads every camera rectangle of the open source.

@@ -19,6 +19,7 @@
 #include "measure/settings/LengthUnitTable.h"
 #include "ui/Texts.h"
 #include "view/ImageLoader.h"
+#include "view/InteractionGeometry.h"
 #include "view/LiveWindowServices.h"
 #include "view/LoadFailureMessages.h"
 #include "view/MouseMode.h"
@@ -32,6 +33,7 @@
 #include "view/ViewEvents.h"
 #include "view/ViewMetrics.h"
 #include "view/ViewOverlays.h"
+#include "view/ViewSerCommands.h"
 #include "view/ViewTools.h"
 #include "view/ViewUndo.h"
 
@@ -496,6 +498,12 @@ bool CScopeView::OnKeyDown(int key, Qt::KeyboardModifiers modifiers)
 {
     QScrollBar* horizontal = horizontalScrollBar();
     QScrollBar* vertical = verticalScrollBar();
+    // A SER movie's picture that cannot scroll the way of the key steps through the
+    // frames instead, as the seek slider does when it has the focus.
+    const bool sideways = key == Qt::Key_Left || key == Qt::Key_Right;
+    if (m_kind == ViewKindSer && (sideways ? horizontal : vertical)->maximum() <= 0 &&
+        m_commands->Ser().OnSeekKey(key, modifiers))
+        return true;
     switch (key) {
     case Qt::Key_PageUp:
         vertical->setValue(vertical->value() - std::max(1, m_pageStep[1]));
@@ -550,19 +558,38 @@ bool CScopeView::OnToolKey(QKeyEvent* event, bool pressed)
     return true;
 }
 
+bool CScopeView::OnCalibrationKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    const QPoint step = ArrowKeyStep(key);
+    if (!m_dialogs.calibration || step.isNull() || !(modifiers & (Qt::ControlModifier | Qt::ShiftModifier)))
+        return false;
+    const int end = m_modifierSides.RightOnly(modifiers) ? CalibrationSecondEnd : CalibrationFirstEnd;
+    m_calibration->NudgeEnd(end, step.x(), step.y());
+    return true;
+}
+
 void CScopeView::keyReleaseEvent(QKeyEvent* event)
 {
+    m_modifierSides.OnKey(*event, false);
     OnToolKey(event, false);
     QAbstractScrollArea::keyReleaseEvent(event);
 }
 
+void CScopeView::focusOutEvent(QFocusEvent* event)
+{
+    // The keys held now are released where the view does not see it.
+    m_modifierSides.Forget();
+    QAbstractScrollArea::focusOutEvent(event);
+}
+
 void CScopeView::keyPressEvent(QKeyEvent* event)
 {
-    if (OnToolKey(event, true)) {
-        event->accept();
-        return;
-    }
-    if (OnKeyDown(event->key(), event->modifiers()))
+    m_modifierSides.OnKey(*event, true);
+    const int key = event->key();
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    // The first that takes the key ends its handling.
+    if (OnCalibrationKey(key, modifiers) || OnToolKey(event, true) ||
+        (m_live && m_live->OnOverlayKey(key, modifiers)) || OnKeyDown(key, modifiers))
         event->accept();
     else
         QAbstractScrollArea::keyPressEvent(event);

@@ -16,6 +16,7 @@
 #include "view/GridLine.h"
 #include "view/OpenImageRef.h"
 #include "view/IScroll.h"
+#include "view/ModifierSides.h"
 #include "view/ScrollTracker.h"
 #include "view/StatusPaneTexts.h"
 #include "view/ViewCalibrationLine.h"
@@ -185,8 +186,8 @@ public:
     // position, in the view's client coordinates).
     void UpdateRulerOrigin(int x, int y);
 
-    // Keys that other views hand on as well; false for a key the view leaves to
-    // the default handling.
+    // The scrolling and zoom keys, which other views hand on as well; false for a
+    // key the view leaves to the default handling.
     bool OnKeyDown(int key, Qt::KeyboardModifiers modifiers);
 
     // --- Virtual operations of the kinds -------------------------------------
@@ -277,6 +278,11 @@ protected:
     // A close request (Alt+F4) leaves full screen; the view itself never closes.
     void closeEvent(QCloseEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    // While the calibration dialog is open, Ctrl or Shift with an arrow moves an end
+    // of the line by a pixel: the first end with a left-hand key, the second with
+    // right-hand ones only. False for any other key.
+    bool OnCalibrationKey(int key, Qt::KeyboardModifiers modifiers);
     // Drawing mode's keys: Ctrl or Shift alone repeat the mouse move for the tool,
     // others go to the tool. False when the view handles the key itself.
     bool OnToolKey(QKeyEvent* event, bool pressed);
@@ -319,6 +325,7 @@ private:
 
     // Mouse interaction.
     bool m_mouseCaptured = false;
+    ModifierSides m_modifierSides;
     ViewDialogs m_dialogs;
 
     // The view's collaborators, each with one job. A const view hands them out for

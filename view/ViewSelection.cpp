@@ -3,6 +3,7 @@
 
 #include "view/ViewSelection.h"
 
+#include "app/BrandInfo.h"
 #include "app/ProcessState.h"
 #include "measure/layers/LayerSet.h"
 #include "platform/CommandRouter.h"

@@ -9,6 +9,8 @@
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QSlider>
 
 #include <limits>
@@ -55,3 +57,29 @@ void ViewSerCommands::OnPreviousSerFrame() { StepSerFrame(std::numeric_limits<in
 
 // Position p selects ~(p - 1), the reader's form of index p - 1; 0 reads the first.
 void ViewSerCommands::OnSerSeek(int position) { StepSerFrame(position > 0 ? ~(position - 1) : 0, false); }
+
+bool ViewSerCommands::OnSeekKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    QSlider* slider = m_view.Kind() == ViewKindSer ? m_view.Frame()->SeekSlider() : nullptr;
+    if (!slider || slider->isHidden() || !slider->isEnabled())
+        return false;
+    if (modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        break;
+    default:
+        return false;
+    }
+    // The slider's own keys, so that both step alike; its move reads the frame.
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QCoreApplication::sendEvent(slider, &press);
+    return true;
+}

@@ -60,11 +60,23 @@ void ViewZoom::RegisterCommands()
     v.OnCommand(ID_VIEW_ZOOM_OUT, [this] { StepOut(); });
 
     v.OnUpdateCommand(ID_VIEW_ACTUAL_SIZE, [this](CommandUi& ui) {
-        // Live views need a picture source, which the live window attaches.
-        ui.Enable(m_view.ShowsOwnImage() && m_view.Document()->Image() && !(m_ratio == ZoomRatio{1, 1}));
+        // A live picture is offered at 100 % whatever its zoom, once its source
+        // has a frame to draw.
+        if (!m_view.ShowsOwnImage()) {
+            const LiveViewPart* live = m_view.Live();
+            ui.Enable(live && live->HasFrameSource());
+            return;
+        }
+        ui.Enable(m_view.Document()->Image() && !(m_ratio == ZoomRatio{1, 1}));
     });
-    v.OnUpdateCommand(ID_VIEW_BEST_FIT,
-                    [this](CommandUi& ui) { ui.Enable(m_view.ShowsOwnImage() && m_view.HasContent()); });
+    v.OnUpdateCommand(ID_VIEW_BEST_FIT, [this](CommandUi& ui) {
+        if (!m_view.ShowsOwnImage()) {
+            const LiveViewPart* live = m_view.Live();
+            ui.Enable(live && live->HasCaptureHandle());
+            return;
+        }
+        ui.Enable(m_view.HasContent());
+    });
 }
 
 ZoomRatio ViewZoom::DisplayRatio() const
@@ -144,18 +156,35 @@ void ViewZoom::SetPercent(int percent)
 
 void ViewZoom::StepIn()
 {
-    Step(&ZoomStepUp);
+    if (m_view.ShowsOwnImage())
+        Step(&ZoomStepUp);
+    else
+        StepLive(&LiveZoomStepUp);
 }
 
 void ViewZoom::StepOut()
 {
-    Step(&ZoomStepDown);
+    if (m_view.ShowsOwnImage())
+        Step(&ZoomStepDown);
+    else
+        StepLive(&LiveZoomStepDown);
+}
+
+void ViewZoom::StepLive(int (*step)(int))
+{
+    // Live pictures step along their own percentages, about the window's centre.
+    const LiveViewPart* live = m_view.Live();
+    if (!live || !live->HasFrameSource())
+        return;
+    const ZoomRatio zoom = live->Zoom();
+    if (const int percent = step(zoom.num * 100 / zoom.den); percent > 0)
+        SetPercent(percent);
 }
 
 void ViewZoom::Step(bool (*step)(ZoomRatio&))
 {
     ZoomRatio zoom = m_ratio;
-    if (!m_view.ShowsOwnImage() || !m_view.Document()->Image() || !step(zoom))
+    if (!m_view.Document()->Image() || !step(zoom))
         return;
     // The image point under the centre stays there.
     QPoint centre;

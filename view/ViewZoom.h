@@ -50,8 +50,11 @@ public:
     bool OnPinch(bool begin, int delta);
 
 private:
-    // One step (ZoomStepUp or ZoomStepDown) about the centre of the window.
+    // One step (ZoomStepUp or ZoomStepDown) of a still image about the centre of
+    // the window.
     void Step(bool (*step)(ZoomRatio&));
+    // One live step (LiveZoomStepUp or LiveZoomStepDown) of a live picture.
+    void StepLive(int (*step)(int));
 
     ZoomRatio m_ratio;
 };
