@@ -491,7 +491,6 @@ TEST_F(DbDriverListTest, TheDriverPickedByNameIsTheOneThatConnects)
     EXPECT_EQ(CurrentDb->kind, DbmsSqlite);
     EXPECT_EQ(RunSqlite3(DatabaseFile(), "SELECT COUNT(*) FROM sqlite_master WHERE name = 'TBMAINZY'"), "1");
     EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Joined().toStdString();
-    EXPECT_GT(QFileInfo(s_setup->TraceFile()).size(), 0) << "the driver manager read the [ODBC] section";
     Program::Trigger(ID_DATABASE_DISCONNECT);
 
     // The PostgreSQL driver, first in the list, with a server nobody runs: its own

@@ -17,8 +17,8 @@ public:
     static inline const QString kPostgres = QStringLiteral("PostgreSQL Unicode");
     static inline const QString kMariaDb = QStringLiteral("MariaDB Unicode");
 
-    // Whether the list begins with the driver manager's own "[ODBC]" section, with
-    // tracing on (into TraceFile()), as a machine set up for tracing has it.
+    // Whether the list begins with the driver manager's own "[ODBC]" section, as a
+    // machine set up for tracing has it (Trace=Yes, into TraceFile()).
     enum class Tracing { Off, On };
 
     // Registers the drivers in this order (the driver manager lists them so).
