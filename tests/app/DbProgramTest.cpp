@@ -16,6 +16,7 @@
 #include "libs/parlo/parlo.h"
 #include "libs/tessaro/Tessaro.h"
 #include "platform/CommandRouter.h"
+#include "platform/KnownFolders.h"
 #include "platform/MessageBox.h"
 #include "res/CommandIds.h"
 #include "tests/support/FileSizeLimit.h"
@@ -425,6 +426,9 @@ TEST_F(DbProgramTest, TheThumbnailStripInsertsItsImagesAndRetitlesTheUntitledOne
     EXPECT_EQ(RunSqlite3(file, "SELECT quote(CFNAME) FROM TBIMGTX ORDER BY CFNAME"), "''\n'cells.png'");
     EXPECT_EQ(RunSqlite3(file, "SELECT hex(substr(CVAL, 1, 4)) FROM TBIMGTX WHERE CFNAME = ''"), "49492A00")
         << "a TIFF file";
+    // The untitled image went through the program's temporary folder, which every
+    // user can see into but this one alone may open.
+    EXPECT_EQ(ModeOf(QDir(TempFolder()).filePath(Brand().productName)), 0700);
     EXPECT_EQ(untitled->Document()->Title(), RunSqlite3(file, "SELECT CID FROM TBIMGTX WHERE CFNAME = ''"));
     EXPECT_FALSE(untitled->Flags() & CScopeView::FlagImageModified);
     EXPECT_EQ(named->Document()->Title(), namedTitle);
