@@ -14,7 +14,8 @@ QString UserDataFolder()
     if (base.isEmpty())
         return {};
     const QString folder = base + '/' + Brand().makerName + '/' + Brand().productName;
-    QDir().mkpath(folder);
+    // The user's database, units and magnifications live here: nobody else's to read.
+    MakePrivateFolder(folder);
     return folder;
 }
 

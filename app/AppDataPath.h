@@ -10,5 +10,5 @@
 bool GetAppDataFilePath(QString& path, const QString& extension);
 
 // The folder itself (local application data / maker / product), created when
-// missing; empty when it cannot be had.
+// missing (for the user alone); empty when it cannot be had.
 QString UserDataFolder();

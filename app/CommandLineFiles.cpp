@@ -23,14 +23,16 @@ QString EditionFilePatterns(bool astronomy)
 
 bool IsOpenableFromCommandLine(const QString& path, bool astronomy)
 {
-    if (IsImageLibraryFile(path))
+    // What an address delivers goes to the image library whatever its name ends
+    // in: it is tried, and a failure says why.
+    if (IsUrl(path) || IsImageLibraryFile(path))
         return true;
     return PathMatchSpecNoCase(path, EditionFilePatterns(astronomy));
 }
 
 bool IsForwardedToFirstInstance(const QString& path)
 {
-    return IsImageLibraryFile(path) || PathMatchSpecNoCase(path, kOrdinaryPatterns) ||
+    return IsUrl(path) || IsImageLibraryFile(path) || PathMatchSpecNoCase(path, kOrdinaryPatterns) ||
            PathMatchSpecNoCase(path, kAstronomyPatterns);
 }
 

@@ -72,8 +72,10 @@ bool GetUniqueTempPath(QString& path)
     const QString product = Brand().productName;
     if (product.isEmpty() || product == u'.' || product == QStringLiteral("..") || product.contains(u'/'))
         return false;
+    // Copies of the user's pictures go here, in a folder every user sees: this
+    // one is the user's alone.
     const QString folder = QDir(TempFolder()).filePath(product);
-    if (!QDir().mkpath(folder))
+    if (!MakePrivateFolder(folder))
         return false;
     path = QDir(folder).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces).toLower());
     return true;

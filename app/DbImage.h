@@ -49,6 +49,6 @@ FileLoad ReadFileBytes(DbImage& image, const QString& path);
 bool LoadFileBytes(DbImage& image, const QString& path);
 
 // A new path for a temporary file or folder: the temporary folder, the product's
-// folder in it (made when missing), then a new UUID without extension. False when
-// the product's folder cannot be made.
+// folder in it (made when missing, for the user alone), then a new UUID without
+// extension. False when the product's folder cannot be made.
 bool GetUniqueTempPath(QString& path);

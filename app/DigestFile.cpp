@@ -64,7 +64,7 @@ bool ReadSideFile(const QString& path, qint64 maxBytes, QByteArray& bytes)
     return file.error() == QFileDevice::NoError;
 }
 
-bool WriteSideFile(const QString& path, QByteArrayView bytes)
+bool WriteSideFile(const QString& path, QByteArrayView bytes, SaveMode mode)
 {
-    return SaveWholeFile(path, bytes).Ok();
+    return SaveWholeFile(path, bytes, mode).Ok();
 }

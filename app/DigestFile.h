@@ -9,6 +9,7 @@
 
 #include "app/Md5.h"
 #include "platform/BinaryIo.h"
+#include "platform/WholeFile.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -76,4 +77,5 @@ private:
 // opened or read.
 bool ReadSideFile(const QString& path, qint64 maxBytes, QByteArray& bytes);
 // Replaces the file by `bytes` as a whole: on any failure the previous file stays.
-bool WriteSideFile(const QString& path, QByteArrayView bytes);
+// The user's own data (units, magnifications, targets) are saved SaveMode::OwnerOnly.
+bool WriteSideFile(const QString& path, QByteArrayView bytes, SaveMode mode = SaveMode::Plain);

@@ -161,7 +161,7 @@ bool WriteMagnificationFile(const MagnificationTable& table, int index, const QS
     DigestWriter writer;
     writer.WriteBytes(table.data(), sizeof(MagnificationTable));
     writer.Write(std::int32_t(index));
-    return WriteSideFile(path, writer.Finish());
+    return WriteSideFile(path, writer.Finish(), SaveMode::OwnerOnly);
 }
 
 double CurrentMagnificationResolution(int a, int b)
@@ -200,7 +200,7 @@ bool WriteTargetFile(const QString& path, const QStringList& names)
         writer.Write(std::uint32_t(name.size()));
         writer.WriteBytes(name.utf16(), name.size() * 2);
     }
-    return WriteSideFile(path, writer.Finish());
+    return WriteSideFile(path, writer.Finish(), SaveMode::OwnerOnly);
 }
 
 bool ReadTargetFile(const QString& path, QStringList& names)

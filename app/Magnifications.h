@@ -37,8 +37,8 @@ int ClampMagnificationIndex(int index, int count);
 // known size or with a wrong digest empties the table, sets the index to -1 and
 // gives false.
 bool ReadMagnificationFile(MagnificationTable& table, int& index, const QString& path);
-// Writes the table and the index as a whole; false, with the old file kept, when
-// it cannot.
+// Writes the table and the index as a whole, readable by the user alone; false,
+// with the old file kept, when it cannot.
 bool WriteMagnificationFile(const MagnificationTable& table, int index, const QString& path);
 
 // The current magnification's resolution, times b / a when both are non-zero (a
@@ -50,7 +50,8 @@ bool GetCurrentMagnificationResolution(double& resolution);
 
 // The targets of the astronomy edition when the user has no target file.
 QStringList BuiltInTargets();
-// Writes the names as a ".tgt" file; false, with the old file kept, when it cannot.
+// Writes the names as a ".tgt" file, readable by the user alone; false, with the
+// old file kept, when it cannot.
 bool WriteTargetFile(const QString& path, const QStringList& names);
 // True, with `names` replaced, only when the whole file was read and its format id
 // and digest match; otherwise `names` is unchanged.

@@ -376,13 +376,11 @@ QByteArray Utf16WithTerminator(const QString& path)
 UrlDownload DownloadForView(const QString& url, QWidget* parent)
 {
     UrlDownload download;
-    const int result = DownloadUrlWithProgress(url, parent, &download.data);
-    if (result == 0) {
+    const int result = DownloadUrlWithProgress(url, parent, &download.data, &download.errorText);
+    if (result == 0)
         download.outcome = UrlDownload::Outcome::Received;
-    } else {
+    else
         download.outcome = result == kDownloadAborted ? UrlDownload::Outcome::Cancelled : UrlDownload::Outcome::Failed;
-        download.errorText = DownloadErrorText(result);
-    }
     return download;
 }
 

@@ -34,6 +34,10 @@ QString AlreadyExistsState(DbmsKind kind)
     }
 }
 
+// The embedded database holds the user's pictures and records: readable and
+// writable by the user alone. SQLite gives its journal the same permissions.
+constexpr QFileDevice::Permissions kEmbeddedDatabaseMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
 QString CreateIndexText(const QString& indexName, const QString& column)
 {
     return QStringLiteral("CREATE INDEX %1 ON TBMAINZY (%2)").arg(indexName, column);
@@ -44,7 +48,16 @@ QString CreateIndexText(const QString& indexName, const QString& column)
 bool CreateDatabaseIfNeeded(const COdbcSourceImpl& source)
 {
     const DbmsKind kind = DbmsKindOf(source.Driver());
-    if (kind == DbmsOracle || kind == DbmsSqlite)
+    if (kind == DbmsSqlite) {
+        // Made here, empty, so that it is the user's alone; a file that cannot be
+        // made is left to the driver, which says why.
+        if (const QString folder = UserDataFolder(); !folder.isEmpty() && IsValidDbName(source.database)) {
+            QFile file(EmbeddedDatabasePath(folder, source.database));
+            (void)file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kEmbeddedDatabaseMode);
+        }
+        return true;
+    }
+    if (kind == DbmsOracle)
         return true;
     CDb server;
     server.OpenConnection(&source, false);
@@ -203,7 +216,7 @@ bool CreateEmbeddedDatabase(const COdbcSourceImpl& source, const std::vector<DbC
         reason = QString::fromLocal8Bit(std::strerror(errno != 0 ? errno : EACCES));
     } else {
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kEmbeddedDatabaseMode)) {
             // Another copy of the program made it since the caller looked: no
             // word, the caller connects to that one instead.
             if (QFileInfo::exists(path))

@@ -1,6 +1,7 @@
 #include "platform/KnownFolders.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace {
@@ -48,4 +49,19 @@ QString DocumentsFolder(bool create)
 QString TempFolder()
 {
     return QDir::cleanPath(QDir::tempPath());
+}
+
+bool MakePrivateFolder(const QString& path)
+{
+    const QString folder = QDir::cleanPath(path);
+    if (QFileInfo(folder).isDir())
+        return true;
+    const QString parent = QFileInfo(folder).path();
+    if (!QDir().mkpath(parent))
+        return false;
+    // Made with its mode, not changed afterwards: nobody else may look in between.
+    if (QDir().mkdir(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+        return true;
+    // Another process may have made it meanwhile.
+    return QFileInfo(folder).isDir();
 }

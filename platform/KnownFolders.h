@@ -14,3 +14,8 @@ QString CacheFolder(bool create = false);
 QString DocumentsFolder(bool create = false);
 // $TMPDIR, else /tmp.
 QString TempFolder();
+// Makes the folder when missing, with its missing parents: the folder itself
+// readable, writable and searchable by the user alone (parents as the umask
+// makes them), for what holds the user's data. A folder that exists is left as it
+// is. False when it cannot be had.
+bool MakePrivateFolder(const QString& path);

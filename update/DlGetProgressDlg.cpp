@@ -80,6 +80,14 @@ void RunDownload(DlGetJob* job)
         lib->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &ReportProgress);
         lib->easy_setopt(curl, CURLOPT_XFERINFODATA, job);
         job->result = int(lib->easy_perform(curl));
+        // An answer that sends elsewhere arrives whole (its body is no picture):
+        // it fails with where it pointed, so that the user hears why.
+        char* target = nullptr;
+        if (job->result == CURLE_OK && lib->easy_getinfo(curl, CURLINFO_REDIRECT_URL, &target) == CURLE_OK &&
+            target) {
+            job->redirect = QByteArray(target);
+            job->result = kDownloadRedirected;
+        }
         if (job->tooLarge)
             job->result = kDownloadTooLarge;
         // The user's Cancel ends the transfer from whichever callback sees it
@@ -125,7 +133,7 @@ void CDlGetProgressDlg::OnCancel()
     EndDialog(IDCANCEL);
 }
 
-int DownloadUrlWithProgress(const QString& url, QWidget* parent, QByteArray* data)
+int DownloadUrlWithProgress(const QString& url, QWidget* parent, QByteArray* data, QString* errorText)
 {
     // libcurl is opened and set up by the first worker that needs it.
     DlGetJob job;
@@ -139,8 +147,15 @@ int DownloadUrlWithProgress(const QString& url, QWidget* parent, QByteArray* dat
         if (job.thread.joinable())
             job.thread.join();
     }
-    if (job.result != 0)
+    if (job.result != 0) {
         job.data.clear();
+        if (errorText) {
+            *errorText = job.result == kDownloadRedirected
+                             ? parlo_string(QStringLiteral("ids_dlredirect"))
+                                   .replace(QStringLiteral("%s"), QString::fromUtf8(job.redirect))
+                             : DownloadErrorText(job.result);
+        }
+    }
     *data = std::move(job.data);
     return job.result;
 }

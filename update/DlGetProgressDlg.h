@@ -34,11 +34,15 @@ struct DlGetJob
     int reportedPercent = -1;         // the worker's last progress message
     qint64 limit = -1;                // the most bytes kept, as they arrive decoded; -1 none
     bool tooLarge = false;            // the body passed `limit` and the transfer was ended
+    QByteArray redirect;              // where a redirect answer pointed (not followed)
 };
 
 // libcurl's code for a body above the size cap, which the download reports in
 // place of the write error that ended the transfer.
 inline constexpr int kDownloadTooLarge = 63; // CURLE_FILESIZE_EXCEEDED
+// libcurl's code for too many redirects: the download follows none, and reports an
+// answer that sends elsewhere with this code, its body dropped.
+inline constexpr int kDownloadRedirected = 47; // CURLE_TOO_MANY_REDIRECTS
 
 // The cap on one download's decoded bytes, in megabytes: "DownloadLimitMB" in the
 // profile's "Settings" (at least 1), by default the size of the largest image the
@@ -78,10 +82,12 @@ void RunDownload(DlGetJob* job);
 // run over a fresh job, the worker waited for. Only http and https addresses are
 // fetched, redirects are not followed, and the body is capped at
 // DownloadLimitBytes(). Returns libcurl's code (0 success, kDownloadAborted when the
-// user cancelled, kDownloadTooLarge above the cap, CURLE_UNSUPPORTED_PROTOCOL for
-// another scheme) and, on success, the bytes received
-// (empty for an empty body).
-int DownloadUrlWithProgress(const QString& url, QWidget* parent, QByteArray* data);
+// user cancelled, kDownloadTooLarge above the cap, kDownloadRedirected for an
+// answer that sends elsewhere, CURLE_UNSUPPORTED_PROTOCOL for another scheme) and,
+// on success, the bytes received (empty for an empty body). On failure `errorText`,
+// when given, gets the text for the user (DownloadErrorText, or for a redirect
+// where it pointed).
+int DownloadUrlWithProgress(const QString& url, QWidget* parent, QByteArray* data, QString* errorText = nullptr);
 
 // The text for a result code: the program's own for the cap and for a scheme
 // other than http and https, otherwise libcurl's.

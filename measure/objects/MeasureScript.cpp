@@ -1,6 +1,7 @@
 #include "measure/objects/MeasureScript.h"
 
 #include "measure/layers/LayerSet.h"
+#include "measure/objects/ScriptPatterns.h"
 #include "measure/objects/Shape.h"
 #include "measure/settings/LengthUnitTable.h"
 
@@ -8,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -121,9 +123,32 @@ int LoadText(lua_State* L)
     return 2;
 }
 
+// collectgarbage with the options that collect or count. A collection runs no
+// script code, since no finalizer can be made; stopping or tuning the collector is
+// refused, so that every run's memory is collected as its allowance expects.
+int CollectGarbage(lua_State* L)
+{
+    const char* option = luaL_optstring(L, 1, "collect");
+    bool allowed = false;
+    for (const char* name : {"collect", "count", "step"})
+        allowed = allowed || std::strcmp(option, name) == 0;
+    if (!allowed)
+        return luaL_error(L, "collectgarbage('%s') is not available to measurement scripts", option);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
 // The libraries a measurement needs and nothing that reaches files, processes,
 // other libraries, the debugger or the compiler: scripts travel between users
 // as files.
+//
+// Nothing in them may run where the time limit cannot stop it. LuaJIT runs
+// finalizers with the hooks off, during a collection or when the state closes,
+// so a looping __gc would hold the program for good: newproxy, the one way to a
+// value with a finalizer here (tables' __gc means nothing to LuaJIT), is gone.
+// The pattern functions are our own, which the time limit reaches.
 void OpenSandbox(lua_State* L)
 {
     const struct
@@ -139,7 +164,7 @@ void OpenSandbox(lua_State* L)
         lua_pushstring(L, library.name);
         lua_call(L, 1, 0);
     }
-    for (const char* name : {"dofile", "loadfile", "module", "require"}) {
+    for (const char* name : {"dofile", "loadfile", "module", "require", "newproxy"}) {
         lua_pushnil(L);
         lua_setfield(L, LUA_GLOBALSINDEX, name);
     }
@@ -147,6 +172,10 @@ void OpenSandbox(lua_State* L)
         lua_pushcfunction(L, LoadText);
         lua_setfield(L, LUA_GLOBALSINDEX, name);
     }
+    lua_getfield(L, LUA_GLOBALSINDEX, "collectgarbage");
+    lua_pushcclosure(L, CollectGarbage, 1);
+    lua_setfield(L, LUA_GLOBALSINDEX, "collectgarbage");
+    ReplacePatternFunctions(L);
 }
 
 // A fresh state whose allocations count against the allowance.

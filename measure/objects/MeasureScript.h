@@ -1,9 +1,11 @@
 #pragma once
 // Running the user's measurement scripts. Each run gets a fresh LuaJIT state with
-// only the base (without file loading), string, table, math and bit libraries and
-// text chunks only, bounded in time and memory; it runs the chunk once so that it defines its functions,
-// then calls main(objects, info) with one table per object. Only this module and
-// the object tables (ShapeLua.cpp) see the Lua headers.
+// only the base (without file loading or finalizers), string (with patterns the
+// time limit reaches), table, math and bit libraries and text chunks only, bounded
+// in time and memory; it runs the chunk once so that it defines its functions,
+// then calls main(objects, info) with one table per object. Only this module, its
+// pattern functions (ScriptPatterns.cpp) and the object tables (ShapeLua.cpp) see
+// the Lua headers.
 
 #include "measure/objects/ShapeTypes.h"
 

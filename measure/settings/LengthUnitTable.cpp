@@ -197,5 +197,5 @@ QByteArray UnitFileBytes()
 
 bool WriteUnitFileTo(const QString& path)
 {
-    return WriteSideFile(path, UnitFileBytes());
+    return WriteSideFile(path, UnitFileBytes(), SaveMode::OwnerOnly);
 }

@@ -55,5 +55,6 @@ void LoadLengthUnits(const QString& path);
 
 // The unit file of the current table, angle unit and current unit: 5262 bytes.
 QByteArray UnitFileBytes();
-// Writes it to `path` as a whole; false (and the old file kept) when it cannot.
+// Writes it to `path` as a whole, readable by the user alone; false (and the old
+// file kept) when it cannot.
 bool WriteUnitFileTo(const QString& path);

@@ -16,6 +16,7 @@
 #include "libs/parlo/parlo.h"
 #include "libs/tessaro/Tessaro.h"
 #include "platform/CommandRouter.h"
+#include "platform/KnownFolders.h"
 #include "platform/MessageBox.h"
 #include "res/CommandIds.h"
 #include "tests/support/FileSizeLimit.h"
@@ -44,6 +45,8 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -129,6 +132,13 @@ int Search(const QString& column, const QString& text)
     return frame->List()->rowCount();
 }
 
+// The permission bits of a file or folder; -1 when it is missing.
+int ModeOf(const QString& path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 0777) : -1;
+}
+
 QString DatabaseFile()
 {
     return EmbeddedDatabasePath(qEnvironmentVariable("XDG_DATA_HOME") + "/Drovetta/Norvane", "DIMAGE");
@@ -203,6 +213,10 @@ TEST_F(DbProgramTest, OnAFreshProfileARecordStoredIsFoundAgainAfterARestart)
     ASSERT_TRUE(OpenPicture("stored.png"));
     ASSERT_TRUE(Insert());
     EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Joined().toStdString();
+    // The user's pictures and records, on a machine others use too: the file (and so
+    // its journal, which SQLite makes like it) and its folder are the user's alone.
+    EXPECT_EQ(ModeOf(file), 0600);
+    EXPECT_EQ(ModeOf(QFileInfo(file).path()), 0700);
     EXPECT_EQ(RunSqlite3(file, "SELECT COUNT(*) FROM TBMAINZY"), "1");
     EXPECT_EQ(RunSqlite3(file, "SELECT COUNT(*) FROM TBIMGTX"), "1");
     EXPECT_EQ(Search("ID", "1"), 1);
@@ -412,9 +426,90 @@ TEST_F(DbProgramTest, TheThumbnailStripInsertsItsImagesAndRetitlesTheUntitledOne
     EXPECT_EQ(RunSqlite3(file, "SELECT quote(CFNAME) FROM TBIMGTX ORDER BY CFNAME"), "''\n'cells.png'");
     EXPECT_EQ(RunSqlite3(file, "SELECT hex(substr(CVAL, 1, 4)) FROM TBIMGTX WHERE CFNAME = ''"), "49492A00")
         << "a TIFF file";
+    // The untitled image went through the program's temporary folder, which every
+    // user can see into but this one alone may open.
+    EXPECT_EQ(ModeOf(QDir(TempFolder()).filePath(Brand().productName)), 0700);
     EXPECT_EQ(untitled->Document()->Title(), RunSqlite3(file, "SELECT CID FROM TBIMGTX WHERE CFNAME = ''"));
     EXPECT_FALSE(untitled->Flags() & CScopeView::FlagImageModified);
     EXPECT_EQ(named->Document()->Title(), namedTitle);
+}
+
+// A driver list that begins with the driver manager's own "[ODBC]" section (tracing
+// on) and names the PostgreSQL driver before the SQLite one: the dialog offers the
+// drivers by their names, without the section, and the one the user picks is the
+// one that connects, by its name, whatever its place in the list.
+class DbDriverListTest : public OrdinaryProgramTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        static OdbcTestSetup setup({OdbcTestSetup::kPostgres, OdbcTestSetup::kSqlite, OdbcTestSetup::kMariaDb},
+                                   OdbcTestSetup::Tracing::On);
+        s_setup = &setup;
+    }
+    void SetUp() override
+    {
+        if (!s_setup->HasDriver(OdbcTestSetup::kSqlite) || !s_setup->HasDriver(OdbcTestSetup::kPostgres))
+            SkipOrFailWithoutTool("the SQLite and PostgreSQL ODBC drivers (libsqliteodbc, odbc-postgresql)");
+        OrdinaryProgramTest::SetUp();
+    }
+    void TearDown() override
+    {
+        if (Program::Started() && CurrentDb)
+            Program::Trigger(ID_DATABASE_DISCONNECT);
+        OrdinaryProgramTest::TearDown();
+    }
+
+    // View > Database > Connect... with the driver of that name chosen in the list
+    // the dialog shows (kept in `offered`) and the server given.
+    static void ConnectWith(const QString& driver, const QString& server, QStringList& offered)
+    {
+        WhenDialog<CDbConnectDlg>([&](CDbConnectDlg* dialog) {
+            auto* list = dialog->Item<QComboBox>(COdbcSourceImpl::kDriverId);
+            offered.clear();
+            for (int i = 0; i < list->count(); ++i)
+                offered << list->itemText(i);
+            list->setCurrentIndex(list->findText(driver));
+            if (auto* host = dialog->Item<QLineEdit>(COdbcSourceImpl::kHostId); host && host->isEnabled())
+                host->setText(server);
+            dialog->OkButton()->click();
+        });
+        ASSERT_TRUE(Program::Trigger(ID_DATABASE_CONNECT));
+        ProcessEvents(100);
+    }
+
+    static OdbcTestSetup* s_setup;
+};
+
+OdbcTestSetup* DbDriverListTest::s_setup = nullptr;
+
+TEST_F(DbDriverListTest, TheDriverPickedByNameIsTheOneThatConnects)
+{
+    ModalBoxes boxes;
+    QStringList offered;
+    // The embedded database, second in the list: its file is made and holds the
+    // tables, which only the SQLite driver makes there.
+    ConnectWith(OdbcTestSetup::kSqlite, {}, offered);
+    EXPECT_EQ(offered, QStringList({OdbcTestSetup::kPostgres, OdbcTestSetup::kSqlite, OdbcTestSetup::kMariaDb}));
+    ASSERT_TRUE(CurrentDb) << boxes.Joined().toStdString();
+    EXPECT_EQ(CurrentDb->kind, DbmsSqlite);
+    EXPECT_EQ(RunSqlite3(DatabaseFile(), "SELECT COUNT(*) FROM sqlite_master WHERE name = 'TBMAINZY'"), "1");
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Joined().toStdString();
+    Program::Trigger(ID_DATABASE_DISCONNECT);
+
+    // The PostgreSQL driver, first in the list, with a server nobody runs: its own
+    // refusal, and the embedded database stays as it was.
+    ConnectWith(OdbcTestSetup::kPostgres, QStringLiteral("127.0.0.1:1"), offered);
+    EXPECT_EQ(CurrentDb, nullptr);
+    ASSERT_EQ(boxes.Texts().size(), 1) << boxes.Joined().toStdString();
+    EXPECT_TRUE(boxes.Texts()[0].contains(QStringLiteral("127.0.0.1"))) << boxes.Texts()[0].toStdString();
+    EXPECT_FALSE(boxes.Texts()[0].contains(QStringLiteral("SQLite"), Qt::CaseInsensitive))
+        << boxes.Texts()[0].toStdString();
+
+    // Picked again by its name, the SQLite driver connects again.
+    ConnectWith(OdbcTestSetup::kSqlite, {}, offered);
+    ASSERT_TRUE(CurrentDb) << boxes.Joined().toStdString();
+    EXPECT_EQ(CurrentDb->kind, DbmsSqlite);
 }
 
 } // namespace

@@ -14,6 +14,9 @@
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -300,6 +303,48 @@ TEST_F(MagnificationFileTest, TargetsAreWrittenAndReadBack)
     read = {"stale"};
     EXPECT_TRUE(ReadTargetFile(Write(TargetFile(0, {}), "empty.tgt"), read));
     EXPECT_TRUE(read.isEmpty()) << "no names is a valid list";
+}
+
+// Magnifications and targets are the user's own: written for the user alone,
+// whatever the umask, whether the file is new or was there before (and readable
+// by everyone); each reads back.
+TEST_F(MagnificationFileTest, TheFilesAreTheUsersAlone)
+{
+    const mode_t umaskBefore = ::umask(022);
+    const auto modeOf = [](const QString& path) {
+        struct stat status {};
+        return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 0777) : -1;
+    };
+    table[0].resolution = 2.5;
+    const struct
+    {
+        const char* what;
+        const char* name;
+        std::function<bool(const QString&)> write;
+        std::function<bool(const QString&)> readBack;
+    } files[] = {
+        {"magnifications", "norvane.magn", [&](const QString& path) { return WriteMagnificationFile(table, 0, path); },
+         [&](const QString& path) {
+             int readIndex = -1;
+             return ReadMagnificationFile(table, readIndex, path) && table[0].resolution == 2.5;
+         }},
+        {"targets", "calpenor.tgt", [](const QString& path) { return WriteTargetFile(path, {"M31"}); },
+         [](const QString& path) {
+             QStringList names;
+             return ReadTargetFile(path, names) && names == QStringList{"M31"};
+         }},
+    };
+    for (const auto& f : files) {
+        const QString path = m_dir.filePath(QString::fromLatin1(f.name));
+        for (const char* when : {"new", "over a file readable by everyone"}) {
+            if (QFile::exists(path))
+                ::chmod(QFile::encodeName(path).constData(), 0644);
+            ASSERT_TRUE(f.write(path)) << f.what << ", " << when;
+            EXPECT_EQ(modeOf(path), 0600) << f.what << ", " << when;
+            EXPECT_TRUE(f.readBack(path)) << f.what << ", " << when;
+        }
+    }
+    ::umask(umaskBefore);
 }
 
 // A file that fails any check leaves the list as it was; counts and lengths beyond

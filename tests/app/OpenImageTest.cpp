@@ -676,6 +676,21 @@ TEST_F(OpenImageTest, APortNobodyListensOnShowsLibcurlsText)
     EXPECT_TRUE(m_boxes.Boxes().front().type & MB_ICONEXCLAMATION);
 }
 
+TEST_F(OpenImageTest, ARedirectIsNotFollowedAndTheBoxSaysWhereItLed)
+{
+    LocalHttpServer server;
+    ASSERT_TRUE(server.IsListening());
+    server.SetAnswer("/moved", HttpAnswer{302, {}, HttpAnswer::Length::Zero, true, -1, false, 0,
+                                          "Location: file:///etc/passwd\r\n"});
+    const QString url = server.Url("moved");
+    theApp.OpenImageFile(url);
+    ProcessEvents();
+    EXPECT_TRUE(Windows().isEmpty());
+    EXPECT_EQ(m_boxes.Texts(), QStringList{parlo_string("ids_erropenfile") + u'\n' +
+                                           parlo_string("ids_dlredirect").replace("%s", "file:///etc/passwd") + u'\n' +
+                                           url});
+}
+
 TEST_F(OpenImageTest, AddressesOtherThanTheWebsAreRefusedWithAMessage)
 {
     for (const char* url : {"file:///etc/passwd", "dict://127.0.0.1:1/d:x"}) {

@@ -7,6 +7,7 @@
 #include "tests/support/EventLoop.h"
 #include "platform/RegistryFile.h"
 #include "tests/app/BrandFixtures.h"
+#include "tests/support/LocalHttpServer.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,8 @@
 #include <csignal>
 #include <random>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -325,8 +328,16 @@ for i in range(24):
 print('angle %d current %d users %s' % (angle, current, ','.join(users)))
 )";
 
+// The permission bits of a file or folder; -1 when it is missing.
+int ModeOf(const QString& path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 0777) : -1;
+}
+
 TEST(StartupProcessTest, ExitKeepsTheUnitsAndMagnificationsForTheNextStart)
 {
+    const mode_t umaskBefore = ::umask(022);
     ProbeInstall probe(kOrdinaryBrand);
     const QString unitFile = probe.DataFile("Norvane", ".unit");
     const QString magnFile = probe.DataFile("Norvane", ".magn");
@@ -341,6 +352,15 @@ TEST(StartupProcessTest, ExitKeepsTheUnitsAndMagnificationsForTheNextStart)
     }
     EXPECT_EQ(QFileInfo(unitFile).size(), 5262);
     EXPECT_EQ(QFileInfo(magnFile).size(), 106516);
+    // The user's own data, on a machine others use too: for the user alone, whatever
+    // the umask (the usual 022 here, as the runs inherit it).
+    const struct
+    {
+        QString path;
+        int mode;
+    } privateFiles[] = {{probe.DataFolder("Norvane"), 0700}, {unitFile, 0600}, {magnFile, 0600}};
+    for (const auto& f : privateFiles)
+        EXPECT_EQ(ModeOf(f.path), f.mode) << qPrintable(f.path);
 
     QProcess python;
     python.start(QFileInfo::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3",
@@ -372,6 +392,7 @@ TEST(StartupProcessTest, ExitKeepsTheUnitsAndMagnificationsForTheNextStart)
         EXPECT_EQ(FileBytes(magnFile), magnifications);
         EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2) << "nothing half-written beside them";
     }
+    ::umask(umaskBefore);
 }
 
 TEST(StartupProcessTest, TheAstronomyEditionKeepsTargetsAndNoUnits)
@@ -601,6 +622,49 @@ TEST(StartupProcessTest, SecondInstanceForwardsItsFilesToTheFirst)
     const ProbeOutput next = probe.Run();
     EXPECT_EQ(next.exitCode, 3) << qPrintable(next.out + next.err);
     EXPECT_TRUE(next.Has("step Instance: first instance")) << qPrintable(next.out);
+}
+
+// Addresses handed over by a second start are tried whatever their names end in,
+// and one that cannot be opened says why in the first copy: a page that is no
+// picture, and an answer that sends on to a file:// address, which is not followed.
+TEST(StartupProcessTest, AddressesFromASecondStartAreTriedAndAFailureSaysWhy)
+{
+    LocalHttpServer server;
+    ASSERT_TRUE(server.IsListening());
+    server.SetAnswer("/picture", HttpAnswer{200, QByteArray("<html>this is no picture</html>")});
+    server.SetAnswer("/moved", HttpAnswer{302, {}, HttpAnswer::Length::Zero, true, -1, false, 0,
+                                          "Location: file:///etc/passwd\r\n"});
+    ProbeInstall probe(kOrdinaryBrand);
+    QProcessEnvironment runEnv = probe.Environment();
+    runEnv.insert("NORVANE_PROBE_RUN", "1");
+    QProcess first;
+    probe.Start(first, {}, runEnv);
+    QString firstOut;
+    ASSERT_TRUE(WaitForLine(first, firstOut, "started")) << qPrintable(firstOut);
+
+    const QString page = server.Url("picture?id=3");
+    const QString moved = server.Url("moved");
+    QProcess second;
+    second.setProcessEnvironment(probe.Environment());
+    second.start(BinDir() + "/norvane", {page, moved});
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(server.Requests(), 2) << "each address is fetched once";
+
+    first.waitForReadyRead(1000);
+    firstOut += QString::fromUtf8(first.readAllStandardOutput());
+    const QStringList boxes = ProbeOutput{0, firstOut, {}}.Boxes();
+    ASSERT_EQ(boxes.size(), 2) << qPrintable(firstOut);
+    const QStringList pageBox = boxes[0].split(u'\n');
+    ASSERT_EQ(pageBox.size(), 3) << qPrintable(boxes[0]);
+    EXPECT_EQ(pageBox[0], "The file could not be opened");
+    EXPECT_FALSE(pageBox[1].isEmpty()) << "the image library's reason";
+    EXPECT_EQ(pageBox[2], page);
+    EXPECT_EQ(boxes[1], "The file could not be opened\nThe server sent this address on to another one, which is "
+                        "not followed:\nfile:///etc/passwd\n" + moved);
+
+    first.kill();
+    first.waitForFinished(10000);
 }
 
 // The program's start-up trace: nothing of it is written before the main window

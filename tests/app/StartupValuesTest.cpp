@@ -241,6 +241,9 @@ TEST(StartupValuesTest, CommandLineFilesEachEditionOpens)
         {"/data/m31.Fits", false, true, true},
         {"/data/notes.xyz", false, false, false},
         {"/data/noextension", false, false, false},
+        // An address is tried whatever its name ends in.
+        {"http://example.org/picture?id=3", true, true, true},
+        {"https://example.org/images/", true, true, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.path);

@@ -39,6 +39,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <sys/stat.h>
+
 namespace {
 
 // The fixed columns and three of the user's: "Weight" (double, indexed), "Order"
@@ -114,6 +116,11 @@ TEST_F(EmbeddedDbTest, CreationMakesTheFileTheSchemaAndTheWindow)
     EXPECT_TRUE(boxes.Boxes().empty());
     const QString file = File("DIMAGE");
     ASSERT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+    // The user's pictures and records: the file is the user's alone, made so by the
+    // program rather than by the driver (which would follow the umask).
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
 
     EXPECT_EQ(RunSqlite3(file, "SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE 'TB%' ORDER BY name"),
               "TBCFGPZ\nTBIMGTX\nTBMAINZY");

@@ -35,9 +35,11 @@ QString OdbcTestSetup::DriverLibrary(const QString& file)
     return {};
 }
 
-OdbcTestSetup::OdbcTestSetup(const QStringList& drivers)
+OdbcTestSetup::OdbcTestSetup(const QStringList& drivers, Tracing tracing)
 {
     QByteArray ini;
+    if (tracing == Tracing::On)
+        ini += "[ODBC]\nTrace=Yes\nTraceFile=" + TraceFile().toUtf8() + "\n\n";
     for (const QString& driver : drivers) {
         ini += '[' + driver.toUtf8() + "]\nDescription=" + driver.toUtf8() + '\n';
         const QString file = LibraryFileOf(driver);

@@ -17,14 +17,19 @@ public:
     static inline const QString kPostgres = QStringLiteral("PostgreSQL Unicode");
     static inline const QString kMariaDb = QStringLiteral("MariaDB Unicode");
 
+    // Whether the list begins with the driver manager's own "[ODBC]" section, as a
+    // machine set up for tracing has it (Trace=Yes, into TraceFile()).
+    enum class Tracing { Off, On };
+
     // Registers the drivers in this order (the driver manager lists them so).
-    explicit OdbcTestSetup(const QStringList& drivers = {kSqlite, kPostgres, kMariaDb});
+    explicit OdbcTestSetup(const QStringList& drivers = {kSqlite, kPostgres, kMariaDb}, Tracing tracing = Tracing::Off);
 
     // The library of a Debian ODBC driver ("psqlodbcw.so"); empty when missing.
     static QString DriverLibrary(const QString& file);
     // Whether the named driver has its library here.
     bool HasDriver(const QString& name) const;
     QString Folder() const { return m_folder.path(); }
+    QString TraceFile() const { return m_folder.filePath(QStringLiteral("trace.log")); }
 
 private:
     QTemporaryDir m_folder;

@@ -81,12 +81,30 @@ TEST_F(UrlDownloadTest, OnlyWebAddressesAreFetched)
         EXPECT_TRUE(data.isEmpty()) << url;
         EXPECT_EQ(DownloadErrorText(result), QStringLiteral("Only http and https addresses can be opened.")) << url;
     }
-    // A redirect from http to file:// is not followed.
+    // A redirect is not followed, to file:// or anywhere else, and the user hears
+    // where it led.
     m_server.SetAnswer("/moved.png", HttpAnswer{302, {}, HttpAnswer::Length::Zero, true, -1, false, 0,
                                                 "Location: file:///etc/passwd\r\n"});
+    m_server.SetAnswer("/elsewhere.png", HttpAnswer{301, QByteArray("<html>moved</html>"), HttpAnswer::Length::Exact,
+                                                    true, -1, false, 0, "Location: /picture.png\r\n"});
+    const struct
+    {
+        const char* path;
+        QString target;
+    } redirects[] = {
+        {"moved.png", QStringLiteral("file:///etc/passwd")},
+        {"elsewhere.png", m_server.Url(QStringLiteral("picture.png"))},
+    };
     QByteArray data;
-    DownloadUrlWithProgress(m_server.Url(QStringLiteral("moved.png")), nullptr, &data);
-    EXPECT_FALSE(data.contains("root:")) << "the redirect was followed";
+    for (const auto& r : redirects) {
+        QString text;
+        EXPECT_EQ(DownloadUrlWithProgress(m_server.Url(QString::fromLatin1(r.path)), nullptr, &data, &text),
+                  kDownloadRedirected)
+            << r.path;
+        EXPECT_TRUE(data.isEmpty()) << r.path;
+        EXPECT_EQ(text, "The server sent this address on to another one, which is not followed:\n" + r.target)
+            << r.path;
+    }
 
     m_server.SetAnswer("/picture.png", HttpAnswer{200, QByteArray("picture")});
     EXPECT_EQ(DownloadUrlWithProgress(m_server.Url(QStringLiteral("picture.png")), nullptr, &data), 0);

@@ -241,6 +241,66 @@ TEST_F(MeasureScriptTest, ScriptsRunInASandbox)
     EXPECT_EQ(Run({rect}, "function main(o, i) return load('return 3')() + math.floor(bit.band(5, 3)) end"), "4.00");
 }
 
+TEST_F(MeasureScriptTest, NoScriptRunsWhereTheTimeLimitCannotReach)
+{
+    Rect* rect = AddRect({0, 0, 10, 4});
+    // Finalizers run with the hooks off and patterns inside one C call: each of
+    // these held the program for good. Each now ends within the limit with a message.
+    const std::string subject = "local s = string.rep('a', 60) ";
+    const std::string explosive = "local p = string.rep('a*', 30) .. 'b' ";
+    const struct
+    {
+        const char* what;
+        std::string body;
+        const char* message;
+    } cases[] = {
+        {"a finalizer that loops",
+         "local p = newproxy(true) getmetatable(p).__gc = function() while true do end end p = nil collectgarbage()",
+         "'newproxy'"},
+        {"a table's finalizer, which LuaJIT ignores",
+         "setmetatable({}, {__gc = function() while true do end end}) collectgarbage() return 'collected'", "collected"},
+        {"stopping the collector", "collectgarbage('stop')", "collectgarbage('stop')"},
+        {"a pattern that backtracks without end", subject + explosive + "return string.find(s, p)",
+         kScriptStoppedText},
+        {"the same as a method", subject + explosive + "return s:match(p)", kScriptStoppedText},
+        {"through gsub", subject + explosive + "return (string.gsub(s, p, 'x'))", kScriptStoppedText},
+        {"through gmatch", subject + explosive + "for m in s:gmatch(p) do end", kScriptStoppedText},
+        {"nested in gsub's function",
+         subject + explosive + "return (string.gsub('x y z', '%a', function(c) return s:find(p) end))",
+         kScriptStoppedText},
+        {"caught and tried again", subject + explosive + "while true do pcall(string.find, s, p) end",
+         kScriptStoppedText},
+        {"a plain search over a long subject",
+         "return tostring(string.find(string.rep('a', 2^24), string.rep('a', 2^20) .. 'b', 1, true))", "nil"},
+    };
+    for (const auto& c : cases) {
+        QElapsedTimer clock;
+        clock.start();
+        const ScriptResult result = RunMeasureScript({rect}, "function main(o, i) " + c.body + " end");
+        EXPECT_LT(clock.elapsed(), kMeasureScriptTimeLimitMs + 1500) << c.what;
+        ASSERT_TRUE(std::holds_alternative<QByteArray>(result)) << c.what;
+        EXPECT_TRUE(std::get<QByteArray>(result).contains(c.message))
+            << c.what << ": " << std::get<QByteArray>(result).toStdString();
+    }
+    // Collecting and counting still work, and so do ordinary patterns.
+    EXPECT_EQ(Run({rect}, "function main(o, i) collectgarbage() collectgarbage('step') "
+                          "return collectgarbage('count') > 0 and ('w=12'):match('%w+=(%d+)') end"),
+              "12.00");
+
+    // The check before a script is stored runs under the same limits: a chunk that
+    // makes a finalizer or an endless pattern is refused within the limit.
+    for (const std::string& code :
+         {"local p = newproxy(true) getmetatable(p).__gc = function() while true do end end"s,
+          subject + explosive + "string.find(s, p)"}) {
+        QElapsedTimer clock;
+        clock.start();
+        QByteArray message;
+        EXPECT_FALSE(TestMeasureScript(code, message)) << code;
+        EXPECT_FALSE(message.isEmpty()) << code;
+        EXPECT_LT(clock.elapsed(), kMeasureScriptTimeLimitMs + 1500) << code;
+    }
+}
+
 TEST_F(MeasureScriptTest, ObjectsDescribeThemselvesToScripts)
 {
     MeasureOptions().autoName = true;
