@@ -26,8 +26,8 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME norvane)
 set(CPACK_PACKAGE_VENDOR Drovetta)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Imaging program for cameras on microscopes and telescopes")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-Live video and camera control, capture, image windows, measurements, image
+# The summary is the description's first line; this is the rest.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Live video and camera control, capture, image windows, measurements, image
 processing, counting, multi-image composition, a folder browser, FITS and SER
 files and an image database. Norvane is the edition for microscopes, Calpenor
 the edition for telescopes.")
