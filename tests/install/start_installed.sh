@@ -32,10 +32,6 @@ for elf in "$prefix"/bin/norvane "$prefix"/bin/calpenor "$prefix"/lib/norvane/*.
     *) [[ -z $runpath ]] || fail "$elf has the run path '$runpath'" ;;
   esac
 done
-if [[ -n $build ]] && grep -rlI --fixed-strings "$build" "$prefix" >&2; then
-  fail "the files above name the build folder $build"
-fi
-
 # A language beside the installed English texts, which the programs choose only
 # if they read their folder of texts (removed at the end).
 added_language=$prefix/share/norvane/parlo/de.txt
@@ -49,6 +45,19 @@ cleanup() {
   rm -rf "$work" "$added_language"
 }
 trap cleanup EXIT
+
+# Nothing names the build folder: no text file, and no program or library outside
+# its debug information (which names the folders it was compiled in).
+if [[ -n $build ]]; then
+  if grep -rlI --fixed-strings "$build" "$prefix" >&2; then
+    fail "the files above name the build folder $build"
+  fi
+  for elf in "$prefix"/bin/norvane "$prefix"/bin/calpenor "$prefix"/lib/norvane/*.so; do
+    objcopy --strip-debug "$elf" "$work/stripped"
+    ! grep -q --binary-files=text --fixed-strings "$build" "$work/stripped" || fail "$elf names the build folder"
+  done
+fi
+
 platform=${QT_QPA_PLATFORM:-}
 [[ -n $platform ]] || { [[ -n ${DISPLAY:-} ]] && platform=xcb || platform=offscreen; }
 
