@@ -32,19 +32,18 @@ for elf in "$prefix"/bin/norvane "$prefix"/bin/calpenor "$prefix"/lib/norvane/*.
     *) [[ -z $runpath ]] || fail "$elf has the run path '$runpath'" ;;
   esac
 done
+work=$(mktemp -d)
+pid=
 # A language beside the installed English texts, which the programs choose only
 # if they read their folder of texts (removed at the end).
 added_language=$prefix/share/norvane/parlo/de.txt
-sed 's/^code = en$/code = de/; s/^name = English$/name = German/; s/^native = English$/native = Deutsch/' \
-  "$prefix/share/norvane/parlo/en.txt" >"$added_language"
-
-work=$(mktemp -d)
-pid=
 cleanup() {
-  [[ -n $pid ]] && kill -KILL "$pid" 2>/dev/null
+  if [[ -n $pid ]]; then kill -KILL "$pid" 2>/dev/null || true; fi
   rm -rf "$work" "$added_language"
 }
 trap cleanup EXIT
+sed 's/^code = en$/code = de/; s/^name = English$/name = German/; s/^native = English$/native = Deutsch/' \
+  "$prefix/share/norvane/parlo/en.txt" >"$added_language"
 
 # Nothing names the build folder: no text file, and no program or library outside
 # its debug information (which names the folders it was compiled in).
@@ -104,7 +103,9 @@ start() {
   fi
   grep -q " Brand $product $kind\$" "$trace" || fail "$edition is not the $kind edition $product"
   grep -q ' Language language de$' "$trace" || fail "$edition did not find its texts"
-  grep -q ' Splash ' "$trace" && ! grep -q ' Splash no splash' "$trace" || fail "$edition showed no splash picture"
+  if ! grep -q ' Splash ' "$trace" || grep -q ' Splash no splash' "$trace"; then
+    fail "$edition showed no splash picture"
+  fi
   kill -TERM "$pid"
   deadline=$((SECONDS + 30))
   while running "$pid" && ((SECONDS < deadline)); do sleep 0.1; done
