@@ -24,8 +24,13 @@ def fail(message):
     print("FAIL: " + message, file=sys.stderr)
 
 
+SYSTEM_TYPES = "/usr/share/mime/packages/freedesktop.org.xml"
+
+
 def need_tools(*tools):
     missing = [tool for tool in tools if not shutil.which(tool)]
+    if not os.path.isfile(SYSTEM_TYPES):
+        missing.append(SYSTEM_TYPES)
     if missing:
         print("missing " + ", ".join(missing), file=sys.stderr)
         sys.exit(1 if os.environ.get("CI") == "true" else SKIP)
@@ -70,7 +75,7 @@ def mime_database(mime_xml, work):
     (type of each glob, parents of each type, canonical name of each alias)."""
     mime = work / "mime"
     (mime / "packages").mkdir(parents=True)
-    shutil.copy("/usr/share/mime/packages/freedesktop.org.xml", mime / "packages")
+    shutil.copy(SYSTEM_TYPES, mime / "packages")
     shutil.copy(mime_xml, mime / "packages/norvane.xml")
     env = dict(os.environ, XDG_DATA_HOME=str(work), XDG_DATA_DIRS=str(work))
     result = subprocess.run(["update-mime-database", str(mime)], capture_output=True, text=True, env=env)
