@@ -101,6 +101,7 @@
 #include "update/DlGetProgressDlg.h"
 #include "update/Updater.h"
 #include "view/GridPresets.h"
+#include "view/LiveViewPart.h"
 #include "view/OpenViews.h"
 #include "view/SaveServices.h"
 #include "view/ScopeFrame.h"
@@ -430,6 +431,9 @@ CScopeApp::CScopeApp(int& argc, char** argv)
     InstallProfileDialog();
     SetCountDialogs({&CCountAutoDlg::OpenForView, &CCountManualDlg::OpenForView});
     CCalibrateDlg::Install();
+    // The grey calibration's labelled rectangle goes with the camera rectangles, and
+    // it shows over still images too, before any live window has been made.
+    InstallCameraRectOverlay();
     InstallImageCommands();
     InstallCompositeCommands();
     InstallLiveCompositions();
