@@ -15,6 +15,11 @@ void SetImageAllocator(OlvoAllocator allocator)
     g_allocator = allocator;
 }
 
+OlvoAllocator ImageAllocator()
+{
+    return g_allocator;
+}
+
 void* AllocateImage(std::size_t bytes)
 {
     const OlvoAllocator allocate = g_allocator;
