@@ -895,7 +895,7 @@ void CScopeApp::FinishStartup()
     AutoSaveExtension = naming.extension;
     AutoSaveNameStyle = naming.nameStyle;
     AutoSaveSubfolder = naming.subfolder;
-    SetSaveFolderRules({GetProfileSaveFolder, AppendDateSubfolder, ::AppendSaveSubfolder});
+    InstallSaveFolderRules();
     InstallAutoCaptureNaming();
     RecordStartupStep(StartupStage::AutoSaveNaming, QStringLiteral("auto-save \"%1\" %2 %3 %4")
                    .arg(AutoSaveTitle, AutoSaveExtension)

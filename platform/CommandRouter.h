@@ -92,7 +92,6 @@ public:
     ~CommandRouter() override;
 
     void SetChain(Chain chain) { m_chain = std::move(chain); }
-    const Chain& GetChain() const { return m_chain; }
 
     // The action of a command, made on first use and owned by the router.
     QAction* Action(UINT id);

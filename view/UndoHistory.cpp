@@ -324,11 +324,6 @@ void SetUndoPaneListMaker(std::function<void()> make)
     g_makePaneList = std::move(make);
 }
 
-const std::function<void()>& UndoPaneListMaker()
-{
-    return g_makePaneList;
-}
-
 void ForgetUndoPaneList(const IUndoList* list)
 {
     if (g_paneList == list)

@@ -134,7 +134,6 @@ std::uint32_t NextUndoStepId();
 void SetUndoPaneList(IUndoList* list);
 IUndoList* UndoPaneList();
 void SetUndoPaneListMaker(std::function<void()> make);
-const std::function<void()>& UndoPaneListMaker();
 // Forgets the list when it is the pane's (its destruction).
 void ForgetUndoPaneList(const IUndoList* list);
 // The view whose history the pane shows.

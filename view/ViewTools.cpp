@@ -50,11 +50,6 @@ void SetTool(ToolSlot slot, CTool* tool)
     g_tools[std::size_t(slot)] = tool;
 }
 
-CTool* ToolInSlot(ToolSlot slot)
-{
-    return g_tools[std::size_t(slot)];
-}
-
 CTool* ToolForKind(int kind)
 {
     CTool* tool = g_tools[std::size_t(ToolSlotForKind(kind))];

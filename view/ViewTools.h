@@ -71,8 +71,6 @@ extern int g_currentShapeKind;
 ToolSlot ToolSlotForKind(int kind);
 // The tool of a slot, or of a kind; the base tool when the slot is empty.
 void SetTool(ToolSlot slot, CTool* tool);
-// The tool set in the slot, or null.
-CTool* ToolInSlot(ToolSlot slot);
 CTool* ToolForKind(int kind);
 
 // What drawing mode and the Layer and Custom commands ask of the measurement tools
