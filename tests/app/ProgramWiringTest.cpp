@@ -63,6 +63,7 @@
 
 #include <array>
 #include <cstddef>
+#include <typeinfo>
 #include <functional>
 #include <type_traits>
 #include <utility>
@@ -368,13 +369,29 @@ std::vector<bool> OverlaysOf(const std::array<ViewOverlaySlot, N>& slots)
     return set;
 }
 
-// The drawing tools of drawing mode, one a slot.
+// The drawing tools of drawing mode, one a slot: a slot nobody filled hands its
+// kinds to the view's own base tool, which is a plain CTool and does nothing.
 std::vector<bool> ToolSlots()
 {
-    std::vector<bool> set;
-    for (int slot = 0; slot < int(ToolSlot::Count); ++slot)
-        set.push_back(ToolInSlot(ToolSlot(slot)) != nullptr);
+    std::vector<bool> set(std::size_t(ToolSlot::Count), false);
+    for (int kind = 0; kind <= kLastShapeKind; ++kind)
+        if (typeid(*ToolForKind(kind)) != typeid(CTool))
+            set[std::size_t(ToolSlotForKind(kind))] = true;
     return set;
+}
+
+// The router's chain reaches the application, the last of its targets, which
+// answers the state of File > Batch Save.
+std::vector<bool> CommandChainReachesTheApplication()
+{
+    CommandUi ui(ID_FILE_BATCH_SAVE);
+    return {AppCommands().RunUpdate(ui)};
+}
+
+// The undo history's list: asked for, it is made through the main frame's maker.
+std::vector<bool> UndoPaneListMade()
+{
+    return {UndoPaneList() != nullptr};
 }
 
 struct TableWalk
@@ -445,7 +462,7 @@ std::vector<TableWalk> WalkTables()
         {"SaveFolderRules", HooksOf(CurrentSaveFolderRules()), {"profileSaveFolder", "appendDateSubfolder", "appendSaveSubfolder"}},
         {"CaptureQueues", EntriesOf(AppCaptureQueues(), 1), {"queues"}},
         // Commands go to the active window's view and window, the main frame, the application.
-        {"CommandChain", HookOf(AppCommands().GetChain()), {"chain"}},
+        {"CommandChain", CommandChainReachesTheApplication(), {"chain"}},
         {"OpenViewList", EntriesOf(AttachedOpenViewList(), 1), {"list"}},
         // The main frame: the receiver of the windows' messages, the one way MDI
         // children are made, and image windows, which only the application makes.
@@ -460,7 +477,7 @@ std::vector<TableWalk> WalkTables()
         {"HistogramPaneMaker", HookOf(HistogramPaneMaker()), {"HistogramPaneMaker"}},
         {"HistogramPaneShownHook", HookOf(HistogramPaneShownHook()), {"HistogramPaneShownHook"}},
         {"FoldersPaneMaker", HookOf(FoldersPaneMaker()), {"FoldersPaneMaker"}},
-        {"UndoPaneListMaker", HookOf(UndoPaneListMaker()), {"UndoPaneListMaker"}},
+        {"UndoPaneListMaker", UndoPaneListMade(), {"UndoPaneListMaker"}},
         {"CountResultListMaker", HookOf(CountResultListMaker()), {"CountResultListMaker"}},
         {"LayerListMaker", HookOf(LayerListMaker()), {"LayerListMaker"}},
         {"MeasureListMaker", HookOf(MeasureListMaker()), {"MeasureListMaker"}},
