@@ -3,6 +3,7 @@
 // shows, and the item clicked must reach the dialog. Counting on a picture of
 // dark discs goes the whole way, from the main menu to the result pane.
 
+#include "app/MainFrame.h"
 #include "app/ProcessState.h"
 #include "counting/auto/CountAutoDlg.h"
 #include "counting/auto/CountColorCubeDlg.h"

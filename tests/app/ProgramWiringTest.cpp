@@ -2,7 +2,9 @@
 // the program's own start-up, in each edition: an entry left empty is a road that
 // is dead in the program however well its tests pass. The few entries that are
 // rightly empty in an edition stand in one list below, each with its reason; such
-// an entry that becomes set fails too, so that the list stays true.
+// an entry that becomes set fails too, so that the list stays true. The few that
+// their owner fills as the user first makes it (the first live window, the first
+// Manual Count) are walked once the test has made them.
 
 #include "app/AutoSavePath.h"
 #include "app/CameraSdks.h"
@@ -63,9 +65,9 @@
 
 #include <array>
 #include <cstddef>
-#include <typeinfo>
 #include <functional>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -374,9 +376,11 @@ std::vector<bool> OverlaysOf(const std::array<ViewOverlaySlot, N>& slots)
 std::vector<bool> ToolSlots()
 {
     std::vector<bool> set(std::size_t(ToolSlot::Count), false);
-    for (int kind = 0; kind <= kLastShapeKind; ++kind)
-        if (typeid(*ToolForKind(kind)) != typeid(CTool))
+    for (int kind = 0; kind <= kLastShapeKind; ++kind) {
+        const CTool& tool = *ToolForKind(kind);
+        if (typeid(tool) != typeid(CTool))
             set[std::size_t(ToolSlotForKind(kind))] = true;
+    }
     return set;
 }
 
