@@ -15,11 +15,6 @@ void SetImageAllocator(OlvoAllocator allocator)
     g_allocator = allocator;
 }
 
-OlvoAllocator ImageAllocator()
-{
-    return g_allocator;
-}
-
 void* AllocateImage(std::size_t bytes)
 {
     const OlvoAllocator allocate = g_allocator;

@@ -6,7 +6,6 @@
 namespace ostimar {
 
 void SetImageAllocator(OlvoAllocator allocator);
-OlvoAllocator ImageAllocator();
 // A block of `bytes` from the program's allocator; null when there is no allocator,
 // the memory cannot be had or the allocation hook is armed.
 void* AllocateImage(std::size_t bytes);

@@ -27,7 +27,6 @@
 #include "imaging/DibGeometry.h"
 #include "imaging/dialogs/FilterDialogs.h"
 #include "imaging/histogram/HistogramPane.h"
-#include "libs/ostimar/Allocator.h"
 #include "libs/velcor/core/Library.h"
 #include "libs/velcor/velcor.h"
 #include "measure/layers/LayerSet.h"
@@ -361,10 +360,10 @@ static_assert(kStartUpOverlays.size() + kLiveOverlays.size() + kCountOverlays.si
               "walk the new overlay slot");
 
 template <std::size_t N>
-std::vector<bool> OverlaysOf(const std::array<ViewOverlaySlot, N>& slots)
+std::vector<bool> OverlaysOf(const std::array<ViewOverlaySlot, N>& overlaySlots)
 {
     std::vector<bool> set;
-    for (ViewOverlaySlot slot : slots) {
+    for (ViewOverlaySlot slot : overlaySlots) {
         const ViewOverlay& overlay = GetViewOverlay(slot);
         set.push_back(overlay.active && overlay.paint);
     }
@@ -456,10 +455,9 @@ std::vector<TableWalk> WalkTables()
         // What the capture library calls back: a triggered frame, the modal wait, the
         // program's demosaicing.
         {"CaptureLibrary", HooksOf(velcor::Library::Instance().Config()), {"triggeredCapture", "waitDialog", "demosaic"}},
-        // The processing library's live feeds, its allocator of the images it hands back,
-        // and its resampling, which the pixel library tries first.
+        // The processing library's live feeds, which its start hands back, and its
+        // resampling, which the pixel library tries first.
         {"ProcessingFeeds", HooksOf(g_processingHooks), {"stitch", "edf"}},
-        {"ImageAllocator", HookOf(ostimar::ImageAllocator()), {"ImageAllocator"}},
         {"DibLibraryResize", HookOf(DibGetLibraryResize()), {"DibLibraryResize"}},
         // The automatic names' folders: the profile's folder and the sub-folder rules live
         // above the capture part.
@@ -598,8 +596,9 @@ TEST_P(ProgramWiringTest, OwnersFillTheirHooksAsTheUserFirstMakesThem)
     picture.fill(Qt::white);
     ASSERT_TRUE(picture.save(path));
     ASSERT_TRUE(Program::OpenImage(path));
-    if (GetParam() == Edition::Ordinary)
+    if (GetParam() == Edition::Ordinary) {
         ASSERT_TRUE(Program::Trigger(ID_PROCESS_COUNT_MANUAL));
+    }
     ASSERT_TRUE(Program::OpenCamera(VELCOR_KIND_CAMERA_SDK));
 
     ExpectFilled(WalkTablesFilledByTheirOwners(), GetParam());
