@@ -7,6 +7,7 @@
 #include "app/ScopeApp.h"
 #include "app/dialogs/PromptSaveDlg.h"
 #include "imaging/PackedDib.h"
+#include "libs/parlo/parlo.h"
 #include "libs/tessaro/Tessaro.h"
 #include "platform/CommandRouter.h"
 #include "platform/ProfileStore.h"
