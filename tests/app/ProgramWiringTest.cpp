@@ -512,8 +512,9 @@ std::vector<TableWalk> WalkTablesFilledByTheirOwners()
     };
 }
 
-// Entries that are rightly empty: no caller can exist in that edition. Keyed
-// "Table.entry"; "Table.*" stands for every entry of the table.
+// Entries that are rightly empty: no caller can exist in that edition, or the
+// program reads the entry only when a switch asks for it. Keyed "Table.entry";
+// "Table.*" stands for every entry of the table.
 struct AllowedEmpty
 {
     const char* entry;
@@ -534,7 +535,7 @@ const AllowedEmpty kAllowedEmpty[] = {
     {"MosaicTarget.*", false, true, "the astronomy edition has no mosaic command"},
     {"ViewOverlays.Layers", false, true, "the astronomy edition has no measurement layers"},
     {"CountMarksOverlay.*", false, true, "the astronomy edition has no counting"},
-    {"ViewOverlays.GridLines", true, true, "the view draws its grid itself, before the other overlays"},
+    {"ViewOverlays.GridLines", true, true, "the view draws its grid itself; nothing fills or needs the slot"},
     {"CaptureLibrary.demosaic", true, true,
      "live frames are demosaicked by the camera SDK unless a hidden switch asks for the program's own"},
 };
