@@ -164,7 +164,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int frames = argc > 1 ? std::max(1, atoi(argv[1])) : 40;
     QTemporaryDir dir;
-    SetSaveFolderRules({GetProfileSaveFolder, AppendDateSubfolder, AppendSaveSubfolder});
+    InstallSaveFolderRules();
     SaveServicesTable().autoSaveState = &NamingState;
     const struct
     {

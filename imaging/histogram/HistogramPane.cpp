@@ -103,7 +103,11 @@ CHistogramPane* HistogramPane()
 
 void SetHistogramPaneMaker(std::function<void()> make) { g_makeHistogramPane = std::move(make); }
 
+const std::function<void()>& HistogramPaneMaker() { return g_makeHistogramPane; }
+
 void SetHistogramPaneShownHook(std::function<void()> hook) { g_histogramShownHook = std::move(hook); }
+
+const std::function<void()>& HistogramPaneShownHook() { return g_histogramShownHook; }
 
 void SetHistogramPaneData(int bitsPerChannel, int monochrome, std::vector<std::uint32_t> bins)
 {

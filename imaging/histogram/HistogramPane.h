@@ -80,6 +80,7 @@ private:
 // maker the main frame installs.
 CHistogramPane* HistogramPane();
 void SetHistogramPaneMaker(std::function<void()> make);
+const std::function<void()>& HistogramPaneMaker();
 
 // Hands data to the pane (nothing without one).
 void SetHistogramPaneData(int bitsPerChannel, int monochrome, std::vector<std::uint32_t> bins);
@@ -87,3 +88,4 @@ void SetHistogramPaneData(int bitsPerChannel, int monochrome, std::vector<std::u
 // Called when the pane is shown with no camera attached: the main frame lets the
 // active image window recompute the histogram.
 void SetHistogramPaneShownHook(std::function<void()> hook);
+const std::function<void()>& HistogramPaneShownHook();

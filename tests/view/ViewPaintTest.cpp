@@ -197,6 +197,7 @@ TEST_F(ViewPaintTest, OverlaysComeInTheirOrderWithTheSelectionAfterTheGrid)
 {
     CScopeView* view = NewImageView(PatternImage(120, 80));
     std::vector<ViewOverlaySlot> order;
+    // On purpose: overlays that record their turn in place of the program's.
     auto install = [&](ViewOverlaySlot slot, QColor fill) {
         SetViewOverlay(slot, {[](const CScopeView&) { return true; },
                               [&order, slot, fill](QPainter& p, CScopeView&, const QRect& display) {
