@@ -313,6 +313,9 @@ void CScopeView::MarkImageModified(bool endSegmentation)
     m_document->MarkImageChanged();
     viewport()->update();
     emit ViewEvents::Instance().profileLineChanged(this);
+    // The objects' pixel statistics were taken from the old pixels.
+    if (!g_bAstronomy)
+        LayerSetSetImage(&m_document->Layers(), HasImage() ? m_document->Image() : nullptr);
     if (m_frame->IsActiveChild())
         m_panes->UpdateHistogramPane(true);
 }

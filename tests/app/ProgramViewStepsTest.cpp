@@ -186,6 +186,27 @@ TEST_F(ViewStepsProgramTest, APictureTurnedUnderItsToolsTakesThemAlong)
     ProcessEvents();
 }
 
+// A processing step in place reads the objects' pixel statistics anew.
+TEST_F(ViewStepsProgramTest, AnObjectsMeanFollowsThePixelsAfterAProcessingStep)
+{
+    CScopeView* view = OpenRamp(QStringLiteral("ramp.png"), 200, 100);
+    ASSERT_TRUE(view);
+    LayerSet& set = view->Document()->Layers();
+    LayerSetAddLayer(&set);
+    auto* box = new Rect(RectSubKind::Rectangle, ShapeRect{10, 10, 60, 60});
+    box->finished = true;
+    LayerSetAddShape(&set, box);
+    double before = 0;
+    ASSERT_TRUE(box->GetMeanIntensity(before, true));
+    ASSERT_LT(before, 100);
+    ASSERT_TRUE(Program::Trigger(ID_IMAGE_INVERT));
+    double shown = 0, fresh = 0;
+    ASSERT_TRUE(box->GetMeanIntensity(shown, true));
+    ASSERT_TRUE(box->GetMeanIntensity(fresh, false));
+    EXPECT_GT(fresh, 150) << "the dark end turned bright";
+    EXPECT_DOUBLE_EQ(shown, fresh) << "the values shown are those of the new pixels";
+}
+
 // With a manual count open, Calibrate closes it, and the calibration line's end
 // follows the mouse; the grey readout closes the calibration dialog and the count
 // dialog alike.
