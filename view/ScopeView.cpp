@@ -274,6 +274,12 @@ void CScopeView::UpdateAfterImageChange(unsigned flags)
 {
     m_counting->EndSegmentation();
     InvalidateImageCaches();
+    // What was placed on the old picture must lie on the new one: the selection
+    // shrinks to it, and the calibration line starts again on a picture of another
+    // size (or the calibration ends with the picture).
+    if ((flags & UpdateGeometry) && m_selection->IsActive())
+        m_selection->Clamp();
+    m_calibration->FollowImage();
     // A view whose block holds no pixels yet (a live composition) gives the layers none.
     LayerSetSetImage(&m_document->Layers(), HasImage() ? m_document->Image() : nullptr);
     if ((flags & UpdateGeometry) && m_document->Image())
@@ -296,6 +302,9 @@ void CScopeView::UpdateAfterImageChange(unsigned flags)
             m_panes->ShowZoom();
         m_panes->UpdateHistogramPane(true);
     }
+    // A profile drawn along a line of the old picture reads the new one.
+    if (flags & UpdateGeometry)
+        emit ViewEvents::Instance().profileLineChanged(this);
 }
 
 void CScopeView::MarkImageModified(bool endSegmentation)
@@ -305,6 +314,10 @@ void CScopeView::MarkImageModified(bool endSegmentation)
     InvalidateImageCaches();
     m_document->MarkImageChanged();
     viewport()->update();
+    emit ViewEvents::Instance().profileLineChanged(this);
+    // The objects' pixel statistics were taken from the old pixels.
+    if (!g_bAstronomy)
+        LayerSetSetImage(&m_document->Layers(), HasImage() ? m_document->Image() : nullptr);
     if (m_frame->IsActiveChild())
         m_panes->UpdateHistogramPane(true);
 }

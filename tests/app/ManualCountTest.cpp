@@ -360,7 +360,8 @@ TEST_F(ManualCountTest, TheManualExports)
     dialog->OnExport(ID_COUNT_MANUAL_EXPORT_CLIPBOARD);
     EXPECT_TRUE(QGuiApplication::clipboard()->text().endsWith(Text(u"ids_total") + QStringLiteral("\t2\t100%")));
 
-    // No application for workbooks: the box, and nothing opened.
+    // No application for workbooks: nothing opened, and the workbook kept where
+    // the box says.
     QStringList opened;
     const auto previousOpen = SetShellOpenHandler([&](const QString& path) {
         opened << path;
@@ -368,9 +369,13 @@ TEST_F(ManualCountTest, TheManualExports)
     });
     const auto previousQuery = SetMimeDefaultQuery([](const QString&) { return QString(); });
     dialog->OnExport(ID_COUNT_MANUAL_EXPORT_EXCEL);
-    ASSERT_EQ(m_boxes.Texts(), QStringList{Text(u"ids_noexcel")});
+    const QString kept = LastCountWorkbookFile();
+    ASSERT_EQ(m_boxes.Texts(), QStringList{Text(u"ids_noexcel") + u'\n' + Text(u"ids_exportkept").arg(kept)});
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_TRUE(view->Dialogs().interactive);
+    XlsxReader unopened;
+    ASSERT_TRUE(unopened.Open(kept));
+    EXPECT_EQ(unopened.Cell("B4"), QStringLiteral("2"));
 
     SetMimeDefaultQuery([](const QString&) { return QStringLiteral("calc.desktop"); });
     dialog->OnExport(ID_COUNT_MANUAL_EXPORT_EXCEL);
