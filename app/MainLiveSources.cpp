@@ -15,6 +15,7 @@
 #include "app/StartFailureMessage.h"
 #include "app/dialogs/OpenurlDlg.h"
 #include "camera/CameraDialogs.h"
+#include "compose/composite/CompositeCommands.h"
 #include "compose/jobs/MultiImageCommands.h"
 #include "capture/LiveRecording.h"
 #include "capture/TimedCapture.h"
@@ -233,8 +234,10 @@ void MainLiveSources::ConnectLiveWindow(CVideoFrame* frame)
     connect(frame, &CVideoFrame::captureStateChanged, frame, [frame](int state) { OnRecordingStopped(frame, state); });
     connect(frame, &CScopeFrame::timedCaptureStopRequested, frame, [frame] { ToggleAutoCapture(frame); });
     connect(frame, &CScopeFrame::timedCaptureNotice, frame, [frame](int code) { OnAutoCaptureMessage(frame, code); });
-    // Focus stacking and stitching of the source stop as it ends.
+    // Focus stacking and stitching of the source stop as it ends, and the colour
+    // composite dialogs close: the live one composes this window's camera.
     connect(frame, &CVideoFrame::sourceEnding, frame, &StopLiveCompositions);
+    connect(frame, &CVideoFrame::sourceEnding, frame, &CloseColorCompositesOfLiveSource);
 }
 
 void MainLiveSources::ConnectLiveNotices()
