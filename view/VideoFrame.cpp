@@ -27,6 +27,7 @@
 #include "view/SaveServices.h"
 #include "view/ScopeRuler.h"
 #include "view/ScopeView.h"
+#include "view/ViewPanes.h"
 #include "view/StatusPaneTexts.h"
 #include "view/ViewDialogs.h"
 #include "view/WatermarkDlg.h"
@@ -271,8 +272,7 @@ void CVideoFrame::EndLiveSource()
     // to this window or its view after it.
     if ((handle = m_captureHandle.exchange(nullptr)))
         velcor_free(handle);
-    emit LiveNotices().busyChanged(0, 0x8);
-    ResetLiveGeometry();
+    UpdateLiveTitle(false);
 }
 
 // ---------------------------------------------------------------------------
@@ -605,6 +605,7 @@ void CVideoFrame::UpdateLiveTitle(bool opened)
 {
     const QString video = Text(u"ids_video");
     if (opened) {
+        View()->Live()->ClearLastZoom();
         if (SourcePath().isEmpty())
             return;
         QString name = SourceDisplayName();
@@ -623,6 +624,8 @@ void CVideoFrame::UpdateLiveTitle(bool opened)
         m_timer62.start();
         return;
     }
+    // The exposure display of the old source stops.
+    emit exposureProgressStarted(0, 0);
     if (m_windowsExist) {
         setWindowTitle(video);
         View()->setWindowTitle(video);
@@ -634,6 +637,8 @@ void CVideoFrame::UpdateLiveTitle(bool opened)
         velcor_control_framerate(handle, 0);
     emit LiveNotices().busyChanged(0, 0x8);
     ResetLiveGeometry();
+    // The histogram pane shows no camera of this window any more.
+    View()->Panes().UpdateHistogramPane(true);
 }
 
 void CVideoFrame::KeepAwake()

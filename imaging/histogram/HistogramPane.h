@@ -27,7 +27,8 @@ public:
     ~CHistogramPane() override;
 
     // The camera that feeds the pane and its source kind: kind 1 attaches a camera
-    // object, kind 0 with a camera detaches it, anything else clears the pane.
+    // object, kind 0 with a camera detaches it, keeping its counts shown; anything
+    // else lets a camera attached go and clears the camera's counts shown.
     void SetSource(camsdk::ICameraDevice* camera, int sourceKind);
     camsdk::ICameraDevice* Source() const { return m_source; }
     int SourceKind() const { return m_sourceKind; }
