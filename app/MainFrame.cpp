@@ -538,7 +538,7 @@ void CMainFrame::CreatePanes()
     }
 
     if (!firstRun) {
-        RestoreDockingLayout(*savedLayout);
+        m_savedDockingLayout = savedLayout;
     } else {
         if (CDockablePaneEx* left = m_wndCameraPane ? m_wndCameraPane : m_wndFoldersPane)
             resizeDocks({left}, {width}, Qt::Horizontal);
@@ -574,9 +574,10 @@ CDockablePaneEx* CMainFrame::Pane(UINT paneId) const
     return nullptr;
 }
 
-void CMainFrame::RestoreDockingLayout(const QByteArray& layout)
+void CMainFrame::RestoreDockingLayout()
 {
-    if (!restoreState(layout, kDockingLayoutVersion))
+    const std::optional<QByteArray> layout = std::exchange(m_savedDockingLayout, std::nullopt);
+    if (!layout || !restoreState(*layout, kDockingLayoutVersion))
         return;
     const QStringList hidden =
         AppProfile().GetString(kWorkspaceSection, kAutoHiddenEntry).split(u',', Qt::SkipEmptyParts);
@@ -852,8 +853,8 @@ LRESULT CMainFrame::OnMessage(Message& m)
             PostMessage(this, WM_COMMAND, command);
         else if (IsDriverDialogCommand(LOWORD(m.wParam)) && g_pLiveFrame)
             PostMessage(g_pLiveFrame, WM_COMMAND, LOWORD(m.wParam)); // the camera pane's format buttons
-        else
-            RunCommand(LOWORD(m.wParam));
+        else if (!RunCommand(LOWORD(m.wParam)))
+            AppCommands().Execute(LOWORD(m.wParam)); // the active window's (a pane's own command)
         return 0;
     case wm::StatusLayoutImage:
     case wm::StatusLayoutLive:
