@@ -177,6 +177,9 @@ UINT StatusLayoutMessage(const QWidget* frame)
 }
 
 constexpr int kChildIconSize = 16;
+// The live window's capture pane: a double click on it is the live window's folder
+// command of the same id.
+constexpr UINT kCapturePaneCommand = 140;
 
 } // namespace
 
@@ -851,10 +854,11 @@ LRESULT CMainFrame::OnMessage(Message& m)
         // A double click on a status-bar pane comes as the pane's id.
         if (const UINT command = PaneDoubleClickCommand(LOWORD(m.wParam)); command != 0)
             PostMessage(this, WM_COMMAND, command);
-        else if (IsDriverDialogCommand(LOWORD(m.wParam)) && g_pLiveFrame)
-            PostMessage(g_pLiveFrame, WM_COMMAND, LOWORD(m.wParam)); // the camera pane's format buttons
-        else if (!RunCommand(LOWORD(m.wParam)))
-            AppCommands().Execute(LOWORD(m.wParam)); // the active window's (a pane's own command)
+        else if ((IsDriverDialogCommand(LOWORD(m.wParam)) || LOWORD(m.wParam) == kCapturePaneCommand) && g_pLiveFrame)
+            // The camera pane's format buttons, and the capture pane's folder command.
+            PostMessage(g_pLiveFrame, WM_COMMAND, LOWORD(m.wParam));
+        else
+            RunCommand(LOWORD(m.wParam));
         return 0;
     case wm::StatusLayoutImage:
     case wm::StatusLayoutLive:

@@ -7,6 +7,10 @@
 #include "app/MainFrame.h"
 #include "app/MainFrameCapture.h"
 #include "capture/RecordNaming.h"
+#include "libs/parlo/parlo.h"
+#include "platform/Dpi.h"
+#include "platform/Messages.h"
+#include "platform/PostedMessage.h"
 #include "libs/velcor/velcor.h"
 #include "platform/ShellOpen.h"
 #include "ui/StatusBarMoreClick.h"
@@ -127,6 +131,54 @@ TEST_F(LiveFreezeProgramTest, ADoubleClickOnTheCapturePaneOpensTheFolderTheCaptu
     ASSERT_TRUE(live->IsTimedCaptureRunning());
     EXPECT_EQ(DoubleClickCapturePane(), QStringList{AstronomyImageFolder()});
     EXPECT_TRUE(AstronomyImageFolder().startsWith(images)) << AstronomyImageFolder().toStdString();
+    Program::RunCommand(ID_CAPTURE_TIMELAPSE);
+    EXPECT_FALSE(live->IsTimedCaptureRunning());
+}
+
+// The fault a user met: while recording the capture pane read "Record: Time=00:0..."
+// and during a time lapse its count did not show, cut by panes that kept room they
+// had no text for. On a screen 1024 pixels wide, the window maximized on it, the
+// pane shows its whole text.
+TEST_F(LiveFreezeProgramTest, TheCapturePaneShowsItsWholeTextWhileRecordingAndInATimeLapse)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    AppProfile().WriteString("Record", "Path", dir.filePath("records"));
+    AppProfile().WriteString("Autoastro", "Path", dir.filePath("images"));
+    AppAutoastroSettings().countLimited = false;
+    AppAutoastroSettings().interval = 3600;
+    AppAutoastroSettings().allFrames = false;
+    CMainFrame& main = Program::MainFrame();
+    CMFCStatusBarMoreClick* bar = main.StatusBar();
+    ASSERT_TRUE(bar);
+    main.SetStatusMeasures(1024, bar->font());
+    main.showNormal();
+    main.resize(1024, 740);
+    CVideoFrame* live = Program::OpenCamera(VELCOR_KIND_CAMERA_SDK);
+    ASSERT_TRUE(live);
+    HVELCOR handle = live->CaptureHandle();
+    // The live layout made again for the screen's width, as a new camera makes it.
+    SendMessage(&main, wm::StatusLayoutLive, 2);
+    ProcessEvents(50);
+    const auto shownWhole = [bar](const QString& start) {
+        QWidget* pane = bar->PaneWidget(bar->CommandToIndex(140));
+        const QString text = bar->PaneTextById(140);
+        return pane && pane->isVisible() && text.startsWith(start) &&
+               pane->fontMetrics().horizontalAdvance(text) <= pane->width() - 2 * DpiScaleX(3);
+    };
+    const auto state = [bar] {
+        QWidget* pane = bar->PaneWidget(bar->CommandToIndex(140));
+        return QStringLiteral("\"%1\" in %2 pixels").arg(bar->PaneTextById(140)).arg(pane ? pane->width() : -1).toStdString();
+    };
+
+    ASSERT_TRUE(Program::RunCommand(ID_CAPTURE_RECORD));
+    ASSERT_TRUE(WaitUntil([handle] { return velcor_fcapturing(handle) != 0; }));
+    EXPECT_TRUE(WaitUntil([&] { return shownWhole(parlo_string("ids_record")); }, 5000)) << state();
+    Program::RunCommand(ID_CAPTURE_RECORD);
+    ASSERT_TRUE(WaitUntil([handle] { return velcor_fcapturing(handle) == 0; }));
+
+    ASSERT_TRUE(Program::RunCommand(ID_CAPTURE_TIMELAPSE));
+    EXPECT_TRUE(WaitUntil([&] { return shownWhole(parlo_string("ids_autocapture")); }, 5000)) << state();
     Program::RunCommand(ID_CAPTURE_TIMELAPSE);
     EXPECT_FALSE(live->IsTimedCaptureRunning());
 }

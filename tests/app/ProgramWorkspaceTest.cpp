@@ -33,8 +33,6 @@
 #include <QProcessEnvironment>
 #include <QPushButton>
 #include <QSplitter>
-#include <QStyle>
-#include <QStyleOptionTitleBar>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -334,18 +332,14 @@ TEST_F(WorkspaceTest, ArrangedGroupsTakeNewWindowsWholeAndGiveTheirTabsBackOnMax
             EXPECT_TRUE(whole(window)) << qPrintable(window->windowTitle()) << " " << window->width() << "x"
                                        << window->height();
 
-        // Maximized from its title bar, a window brings its group's tabs back, and
-        // with them the tab menu and its group commands.
-        // On the title's text, clear of the frame's buttons.
-        QStyleOptionTitleBar bar;
-        bar.initFrom(e);
-        bar.titleBarFlags = e->windowFlags();
-        bar.titleBarState = int(e->windowState());
-        bar.rect = QRect(0, 0, e->width(), e->widget()->geometry().top());
-        const QPoint title =
-            e->style()->subControlRect(QStyle::CC_TitleBar, &bar, QStyle::SC_TitleBarLabel, e).center();
-        QTest::mouseMove(e, title);
-        QTest::mouseDClick(e, Qt::LeftButton, {}, title);
+        // Maximized from its title bar's menu, a window brings its group's tabs
+        // back, and with them the tab menu and its group commands.
+        QAction* maximize = nullptr;
+        for (QAction* action : e->systemMenu()->actions())
+            if (action->isVisible() && action->isEnabled() && action->text().remove(u'&') == QLatin1String("Maximize"))
+                maximize = action;
+        ASSERT_TRUE(maximize) << "the window's menu offers no Maximize";
+        maximize->trigger();
         EXPECT_TRUE(WaitUntil([] { return Groups()[0]->viewMode() == QMdiArea::TabbedView; }, 2000));
         EXPECT_TRUE(e->isMaximized());
         EXPECT_EQ(Workspace().ActiveSubWindow(), e);

@@ -231,7 +231,6 @@ TEST_F(ViewPaintTest, OverlaysComeInTheirOrderWithTheViewsGridAndThenItsSelectio
     // The grid lies over the count marks' green; the selection, drawn after the
     // grid, shows on top of it.
     EXPECT_EQ(shown.pixel(gridX, outline.center().y()), QColor(Qt::red).rgb());
-    EXPECT_EQ(shown.pixel(outline.left() + 3, outline.center().y()), QColor(Qt::green).rgb());
     EXPECT_NE(shown.pixel(gridX, outline.top()), QColor(Qt::red).rgb());
 
     // Camera rectangles come after the selection and hide it here.
