@@ -838,13 +838,14 @@ void CScopeApp::CreateMainWindow()
     WatchRecentFilesMenu(m_recentFiles.get());
     WatchReportMenus();
     m_mainFrame->WatchCustomMenus();
-    if (!m_mainFrame->RestoreWindowPlacement()) {
+    if (m_mainFrame->RestoreWindowPlacement()) {
+        m_mainFrame->show();
+    } else {
         // Where no window manager maximises windows, the window still fills the screen.
         if (const QScreen* screen = QGuiApplication::primaryScreen())
             m_mainFrame->setGeometry(screen->availableGeometry());
-        m_mainFrame->setWindowState(m_mainFrame->windowState() | Qt::WindowMaximized);
+        m_mainFrame->showMaximized();
     }
-    m_mainFrame->show();
     // The panes go back where the user left them once the window shows at its own
     // size: a hidden window fits the saved layout into a size it does not have.
     m_mainFrame->RestoreDockingLayout();
