@@ -166,6 +166,17 @@ TEST_F(LiveFreezeProgramTest, TheCapturePaneShowsItsWholeTextWhileRecordingAndIn
         return pane && pane->isVisible() && text.startsWith(start) &&
                pane->fontMetrics().horizontalAdvance(text) <= pane->width() - 2 * DpiScaleX(3);
     };
+    // The layout's own widths of the other panes leave the capture pane too little
+    // for its text: only panes that give up the room they have no text for let it
+    // show whole.
+    const auto tooNarrowAtTheLayoutsWidths = [bar] {
+        int others = 0;
+        for (int i = 0; i < bar->GetCount(); ++i)
+            if (bar->GetItemID(i) != 140)
+                others += bar->GetPaneWidth(i);
+        const QString text = bar->PaneTextById(140);
+        return others + bar->fontMetrics().horizontalAdvance(text) > bar->width();
+    };
     const auto state = [bar] {
         QWidget* pane = bar->PaneWidget(bar->CommandToIndex(140));
         return QStringLiteral("\"%1\" in %2 pixels").arg(bar->PaneTextById(140)).arg(pane ? pane->width() : -1).toStdString();
@@ -174,11 +185,13 @@ TEST_F(LiveFreezeProgramTest, TheCapturePaneShowsItsWholeTextWhileRecordingAndIn
     ASSERT_TRUE(Program::RunCommand(ID_CAPTURE_RECORD));
     ASSERT_TRUE(WaitUntil([handle] { return velcor_fcapturing(handle) != 0; }));
     EXPECT_TRUE(WaitUntil([&] { return shownWhole(parlo_string("ids_record")); }, 5000)) << state();
+    EXPECT_TRUE(tooNarrowAtTheLayoutsWidths()) << "the test shows nothing on this screen";
     Program::RunCommand(ID_CAPTURE_RECORD);
     ASSERT_TRUE(WaitUntil([handle] { return velcor_fcapturing(handle) == 0; }));
 
     ASSERT_TRUE(Program::RunCommand(ID_CAPTURE_TIMELAPSE));
     EXPECT_TRUE(WaitUntil([&] { return shownWhole(parlo_string("ids_autocapture")); }, 5000)) << state();
+    EXPECT_TRUE(tooNarrowAtTheLayoutsWidths()) << "the test shows nothing on this screen";
     Program::RunCommand(ID_CAPTURE_TIMELAPSE);
     EXPECT_FALSE(live->IsTimedCaptureRunning());
 }
