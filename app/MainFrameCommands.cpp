@@ -119,7 +119,7 @@ void CMainFrame::RegisterFrameCommands()
             return;
         ShowBrowseFrame();
         const bool autoFolders =
-            AppProfile().GetInt(QStringLiteral("Settings"), QStringLiteral("AutoFoldersPane"), 0) != 0;
+            AppProfile().GetInt(QStringLiteral("Settings"), QStringLiteral("AutoFoldersPane"), 1) != 0;
         if (autoFolders && m_wndFoldersPane && m_wndFoldersPane->isHidden()) {
             m_wndFoldersPane->show();
             m_wndFoldersPane->raise();

@@ -3,6 +3,7 @@
 #include "app/BrandInfo.h"
 #include "app/CameraSdks.h"
 #include "app/CaptureDevices.h"
+#include "app/MainFrameCapture.h"
 #include "app/ErrorBoxes.h"
 #include "app/LiveDialogHooks.h"
 #include "app/LiveGeometry.h"
@@ -195,6 +196,8 @@ void MainLiveSources::ConnectLiveWindow(CVideoFrame* frame)
         UpdateExposureProgress(frame);
     });
     connect(frame, &CVideoFrame::temperatureDue, frame, [frame] { UpdateTemperatureStatus(frame); });
+    // A double click on the capture pane opens the folder the capture writes to.
+    connect(frame, &CVideoFrame::captureFolderRequested, frame, [frame] { OpenCaptureFolder(frame); });
 
     connect(frame, &CVideoFrame::triggerFrame, frame, &CCameraPane::OnLiveFrame);
     connect(frame, &CVideoFrame::sdkFrameArrived, frame, [](CScopeView* view) { OnSdkFrameArrived(view); });

@@ -848,6 +848,9 @@ void CScopeApp::CreateMainWindow()
             m_mainFrame->setGeometry(screen->availableGeometry());
         m_mainFrame->showMaximized();
     }
+    // The panes go back where the user left them once the window shows at its own
+    // size: a hidden window fits the saved layout into a size it does not have.
+    m_mainFrame->RestoreDockingLayout();
     m_mainFrame->RestoreTabGroups();
     if (QWindow* window = m_mainFrame->windowHandle())
         new AfterFirstPaint(window, [this] { StartOpenclProbe(this); });

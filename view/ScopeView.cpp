@@ -649,9 +649,8 @@ bool CScopeView::WantsBufferedPaint() const
         return true;
     if (m_grid->IsShown())
         return true;
-    for (ViewOverlaySlot slot : {ViewOverlaySlot::Layers, ViewOverlaySlot::CountMarks, ViewOverlaySlot::GridLines,
-                                 ViewOverlaySlot::CameraRects, ViewOverlaySlot::CalibrationLine,
-                                 ViewOverlaySlot::AfZones, ViewOverlaySlot::AfStatus})
+    for (ViewOverlaySlot slot : {ViewOverlaySlot::Layers, ViewOverlaySlot::CountMarks, ViewOverlaySlot::CameraRects,
+                                 ViewOverlaySlot::CalibrationLine, ViewOverlaySlot::AfZones, ViewOverlaySlot::AfStatus})
         if (IsViewOverlayActive(slot, *this))
             return true;
     // The centre marker shows on the live camera's picture only.
@@ -743,7 +742,6 @@ void CScopeView::PaintBuffered(QPainter& painter, const QRect& display)
     };
     paintOverlay(ViewOverlaySlot::Layers);
     paintOverlay(ViewOverlaySlot::CountMarks);
-    paintOverlay(ViewOverlaySlot::GridLines);
     m_grid->Draw(painter, display);
     m_selection->Draw(painter);
     paintOverlay(ViewOverlaySlot::CameraRects);

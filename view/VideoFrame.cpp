@@ -56,6 +56,8 @@ constexpr int kKeepAwakeInterval = 10000;
 constexpr int kSeekInterval = 500;
 constexpr int kStatusInterval = 1000;
 constexpr int kTemperatureInterval = 2000;
+// The capture pane of the status bar: a double click comes as a command of its id.
+constexpr UINT kCapturePaneCommand = 140;
 
 // The camera's answer for an option it does not have.
 constexpr HRESULT kNotImplemented = HRESULT(0x80004001);
@@ -197,6 +199,7 @@ CVideoFrame::CVideoFrame(ViewKind kind) : CScopeFrame(kind, &MakeLiveView)
     RegisterWaterMarkCommands();
     RegisterDriverDialogCommands();
     OnUpdateCommand(ID_INDICATOR_VIDEO_MARKER, [this](CommandUi& ui) { ui.SetText(VideoMarkerText()); });
+    OnCommand(kCapturePaneCommand, [this] { emit captureFolderRequested(); });
     if (Kind() == ViewKindPlayback) {
         OnCommand(ID_VIDEO_PAUSE, [this] { OnFreeze(); });
         OnUpdateCommand(ID_VIDEO_PAUSE, [this](CommandUi& ui) { ui.Enable(CanFreeze()); });

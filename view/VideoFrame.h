@@ -170,6 +170,9 @@ signals:
     // 65: the camera's temperature.
     void liveStatusDue();
     void temperatureDue();
+    // The capture pane's command (its double click): the folder the capture writes
+    // to, or the source's own command, is asked for.
+    void captureFolderRequested();
     // The trigger group counts a frame (true) or a trigger that brought none.
     void triggerFrame(bool frameArrived);
     // A frame of a camera-SDK source arrived in `view`.
