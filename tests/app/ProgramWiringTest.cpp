@@ -351,7 +351,7 @@ std::vector<bool> EntriesOf(const void* registered, std::size_t virtuals)
 
 // The overlays a view draws: each slot is set once both its functions are. Start-up
 // fills some, the first live window and the first Manual Count the others.
-constexpr std::array kStartUpOverlays{ViewOverlaySlot::Layers, ViewOverlaySlot::GridLines, ViewOverlaySlot::CameraRects,
+constexpr std::array kStartUpOverlays{ViewOverlaySlot::Layers, ViewOverlaySlot::CameraRects,
                                       ViewOverlaySlot::CalibrationLine};
 constexpr std::array kLiveOverlays{ViewOverlaySlot::CentreMarker, ViewOverlaySlot::AfZones, ViewOverlaySlot::AfStatus};
 constexpr std::array kCountOverlays{ViewOverlaySlot::CountMarks};
@@ -494,7 +494,7 @@ std::vector<TableWalk> WalkTables()
         {"CalibrationDialogOpener", HookOf(CalibrationDialogOpener()), {"CalibrationDialogOpener"}},
         // What other parts draw over every view. The grey calibration's rectangle shows
         // over still images too, before any live window is made.
-        {"ViewOverlays", OverlaysOf(kStartUpOverlays), {"Layers", "GridLines", "CameraRects", "CalibrationLine"}},
+        {"ViewOverlays", OverlaysOf(kStartUpOverlays), {"Layers", "CameraRects", "CalibrationLine"}},
         // A logout or Ctrl+C ends the program as its exit command does.
         {"ExitSignalHandler", HookOf(ExitSignalHandler()), {"ExitSignalHandler"}},
     };
@@ -535,7 +535,6 @@ const AllowedEmpty kAllowedEmpty[] = {
     {"MosaicTarget.*", false, true, "the astronomy edition has no mosaic command"},
     {"ViewOverlays.Layers", false, true, "the astronomy edition has no measurement layers"},
     {"CountMarksOverlay.*", false, true, "the astronomy edition has no counting"},
-    {"ViewOverlays.GridLines", true, true, "the view draws its grid itself; nothing fills or needs the slot"},
     {"CaptureLibrary.demosaic", true, true,
      "live frames are demosaicked by the camera SDK unless a hidden switch asks for the program's own"},
 };
