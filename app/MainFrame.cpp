@@ -857,8 +857,10 @@ LRESULT CMainFrame::OnMessage(Message& m)
         else if ((IsDriverDialogCommand(LOWORD(m.wParam)) || LOWORD(m.wParam) == kCapturePaneCommand) && g_pLiveFrame)
             // The camera pane's format buttons, and the capture pane's folder command.
             PostMessage(g_pLiveFrame, WM_COMMAND, LOWORD(m.wParam));
-        else
-            RunCommand(LOWORD(m.wParam));
+        else if (!RunCommand(LOWORD(m.wParam)))
+            // Not the main window's own: the active window's, as a menu's command
+            // would be (the image panes' double clicks open the view's dialogs).
+            AppCommands().Execute(LOWORD(m.wParam));
         return 0;
     case wm::StatusLayoutImage:
     case wm::StatusLayoutLive:
