@@ -1,10 +1,29 @@
 #pragma once
 // Figures every bench prints beside its times: the machine's load, which says
-// how far a wall time can be trusted, and the median of alternating rounds.
+// how far a wall time can be trusted, and the median of alternating rounds; and
+// the way a bench stops when a figure would mislead.
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
+
+// Ends the bench with the reason on the error stream and status 1. Called when our
+// side failed or the two sides' outputs differ beyond the bench's stated
+// tolerance: a ratio beside such a run compares different work, so none is
+// printed.
+[[noreturn]] inline void BenchFail(const char* format, ...)
+{
+    std::fflush(stdout);
+    std::fputs("bench failed: ", stderr);
+    va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(stderr, format, arguments);
+    va_end(arguments);
+    std::fputc('\n', stderr);
+    std::exit(1);
+}
 
 // The one-minute load average, or -1 where the system does not tell it.
 inline double LoadAverage()
