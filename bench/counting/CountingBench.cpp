@@ -20,7 +20,9 @@
 // unchanged category is answered from what the engine kept; it is printed apart,
 // named so. The rounds (default 3) alternate between OpenCV and the program, both
 // with the cores of the affinity mask; figures are medians, best rounds beside
-// them. Goal: at most 1.5 times the OpenCV chain.
+// them. Both sides allocate large blocks anew in every count, so the bench runs
+// with huge pages for both (see UseHugePages). Goal: at most 1.5 times the OpenCV
+// chain.
 //
 // The bench stops with a message, and prints no ratio, when the program counted
 // nothing (as when its processing module is missing), when the two sides count
@@ -214,6 +216,7 @@ Difference Compare(std::vector<Measured> a, std::vector<Measured> b)
 
 int main(int argc, char** argv)
 {
+    UseHugePages(argv);
     const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
 
     // A private home, so the run neither reads nor changes the user's settings.
@@ -343,8 +346,9 @@ int main(int argc, char** argv)
                   difference.centre, difference.area, difference.perimeter, difference.mean, kTolerance.centre);
 
     const double opencv = Median(openCvTimes);
-    std::printf("\n%d cores (affinity mask), median of %d alternating rounds (best in brackets), load average %.1f\n",
-                cores, repeats, LoadAverage());
+    std::printf("\n%d cores (affinity mask), median of %d alternating rounds (best in brackets), load average %.1f,\n"
+                "allocation: %s\n",
+                cores, repeats, LoadAverage(), AllocationNote());
     std::printf("%-52s %10s %9s\n", "", "ms", "/ OpenCV");
     const auto row = [&](const char* name, const std::vector<double>& times) {
         const double median = Median(times), best = *std::min_element(times.begin(), times.end());

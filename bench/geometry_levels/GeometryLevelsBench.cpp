@@ -11,7 +11,8 @@
 // call). Each peer gets the same geometry as ours (output pixel x reads the source
 // at x times the ratio, no half-pixel shift; the rotation's own mapping, white
 // outside) and the nearest kernel it offers; the kernels are named in the table.
-// Every side allocates its result, as ours does. The sides alternate within a
+// Every side allocates its result, as ours does, with huge pages for all (see
+// UseHugePages). The sides alternate within a
 // round; the best and the median of the rounds are printed, and the largest and
 // mean sample difference of each peer's result from ours. The resizes' libvips
 // peer is vips_resize (a shrink and vips_reduce, or an enlargement, with the
@@ -220,6 +221,7 @@ struct Row
 
 int main(int argc, char** argv)
 {
+    UseHugePages(argv);
     if (VIPS_INIT(argv[0]) != 0)
         BenchFail("libvips does not start");
     vips_cache_set_max(0);
@@ -342,8 +344,8 @@ int main(int argc, char** argv)
     };
 
     std::printf("%d x %d pixels, 24 bits, %d alternating rounds on %d allowed cores (ours, OpenCV %s and libvips %s\n"
-                "on all of them), load average %.1f; milliseconds, best and median of the rounds\n\n",
-                kWidth, kHeight, rounds, cores, CV_VERSION, vips_version_string(), LoadAverage());
+                "on all of them), load average %.1f, allocation: %s; milliseconds, best and median of the rounds\n\n",
+                kWidth, kHeight, rounds, cores, CV_VERSION, vips_version_string(), LoadAverage(), AllocationNote());
     std::printf("%-16s %-13s %8s %8s | %-13s %8s %8s %6s %6s %4s %6s\n", "operation", "ours kernel", "best",
                 "median", "peer kernel", "best", "median", "best/", "med/", "max", "mean");
     for (const Row& row : rows) {

@@ -12,7 +12,9 @@
 // counted before (warm) and for a new one (cold: its copy of the input included);
 // the OpenCV chain keeps its matrices (warm) or makes them anew (cold). The rounds
 // alternate between the two sides, who goes first changing from round to round.
-// Goal: the library's run at most 1.5 times the OpenCV chain. The library does
+// Both sides allocate their matrices anew in cold, so the bench runs with huge
+// pages for both (see UseHugePages). Goal: the library's run at most 1.5 times
+// the OpenCV chain. The library does
 // more per category: it measures each object's area, perimeter, mean grey level
 // and centre, orders the objects, and paints the result into the image.
 //
@@ -160,6 +162,7 @@ SegmRenderBlock Render(std::uint32_t blue, std::uint32_t green, std::uint32_t re
 
 int main(int argc, char** argv)
 {
+    UseHugePages(argv);
     QCoreApplication app(argc, argv);
     const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     if (const double scale = argc > 2 ? std::atof(argv[2]) : 1.0; scale > 0 && scale < 1) {
@@ -171,8 +174,8 @@ int main(int argc, char** argv)
 
     const cv::Mat picture = MakePicture();
     DibHandle image = Pack(picture);
-    std::printf("%d x %d, 24 bits (%.1f MP), %d discs drawn; best of %d\n\n", kWidth, kHeight,
-                kWidth * double(kHeight) / 1e6, kObjects, repeats);
+    std::printf("%d x %d, 24 bits (%.1f MP), %d discs drawn; best of %d; allocation: %s\n\n", kWidth, kHeight,
+                kWidth * double(kHeight) / 1e6, kObjects, repeats, AllocationNote());
 
     // The five categories: red by RGB levels, blue by hue, green by a colour cube,
     // the bright discs and the dark background by Otsu's threshold.

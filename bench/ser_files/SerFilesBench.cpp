@@ -10,7 +10,8 @@
 //
 // Stepping: both sides take turns for a number of rounds (5 unless given) and the
 // median of each is printed with the ratio ours / OpenCV, the cores the process may
-// use and the load average; every frame of both is a new picture the caller owns.
+// use and the load average; every frame of both is a new picture the caller owns,
+// allocated with huge pages on both sides (see UseHugePages).
 // The first frame of both is compared sample by sample: both demosaic bilinearly,
 // so inside a border of two pixels they agree within kMeanTolerance; at the edges
 // each fills in its own way. The bench stops with a message, and prints no ratio,
@@ -174,6 +175,7 @@ double Compare(const PackedDib* ours, const cv::Mat& theirs, int border)
 
 int main(int argc, char** argv)
 {
+    UseHugePages(argv);
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
