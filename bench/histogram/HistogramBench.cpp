@@ -9,7 +9,10 @@
 // (which starts vips and opens the file without visiting the pixels); `vips max`,
 // which visits every pixel once, is shown beside it. Ours is the
 // call alone, on the cores ParallelRows gives it. Every figure is the best of the repeats, in milliseconds.
+// The bench stops with a message, and prints no ratio, when our histogram fails or
+// the picture cannot be made; a missing vips only drops its column.
 
+#include "bench/BenchFigures.h"
 #include "imaging/DibHistogram.h"
 
 #include <QCoreApplication>
@@ -116,12 +119,12 @@ double Best(int repeats, const std::function<bool()>& action)
 void Measure(int bitCount, int repeats, const QTemporaryDir& dir, bool vips)
 {
     DibHandle dib = MakePicture(bitCount);
-    if (!dib) {
-        std::printf("%d-bit: no memory for the picture\n", bitCount);
-        return;
-    }
+    if (!dib)
+        BenchFail("%d-bit: no memory for the picture", bitCount);
     DibHistogram histogram;
     const double ours = Best(repeats, [&] { return ComputeDibHistogram(dib.get(), histogram); });
+    if (std::isinf(ours))
+        BenchFail("%d-bit: our histogram failed", bitCount);
 
     double theirs = kNone;
     if (vips) {
