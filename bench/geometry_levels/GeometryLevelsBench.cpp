@@ -212,7 +212,9 @@ struct Row
     std::vector<Side> peers; // OpenCV, then libvips; an empty run is no peer
     // The largest mean sample difference of a peer's result from ours that is still
     // the same picture: other kernels and pixel-centre conventions move it by a
-    // level or two; a shifted or broken picture by tens.
+    // level or two, vips_reduce's kernel (widened to the reduction, so that it
+    // averages the picture's noise where ours samples it) by up to about four; a
+    // shifted or broken picture by tens.
     double meanTolerance = 0;
 };
 
@@ -318,18 +320,18 @@ int main(int argc, char** argv)
          {"cubic a=-1", ours(own(halfW, halfH))},
          {{"cubic a=-0.75", warp(scaleMap(0.5), halfW, halfH, cv::INTER_CUBIC, cv::BORDER_REPLICATE)},
           {"resize cubic", [&](Result* r) { return VipsResize(source, 0.5, VIPS_KERNEL_CUBIC, r); }}},
-         3.0},
+         6.0},
         {"resize 75% own",
          {"cubic a=-1", ours(own(kWidth * 3 / 4, kHeight * 3 / 4))},
          {{"cubic a=-0.75",
            warp(scaleMap(0.75), kWidth * 3 / 4, kHeight * 3 / 4, cv::INTER_CUBIC, cv::BORDER_REPLICATE)},
           {"resize cubic", [&](Result* r) { return VipsResize(source, 0.75, VIPS_KERNEL_CUBIC, r); }}},
-         3.0},
+         6.0},
         {"resize 200% own",
          {"cubic a=-1", ours(own(doubleW, doubleH))},
          {{"cubic a=-0.75", warp(scaleMap(2.0), doubleW, doubleH, cv::INTER_CUBIC, cv::BORDER_REPLICATE)},
           {"resize cubic", [&](Result* r) { return VipsResize(source, 2.0, VIPS_KERNEL_CUBIC, r); }}},
-         3.0},
+         6.0},
         {"rotate 45 bilin",
          {"bilinear", ours([](PackedDib** p) { return DibRotate(p, 0, 45.f); })},
          {{"INTER_LINEAR", warp(rotationMap, turnedW, turnedH, cv::INTER_LINEAR, cv::BORDER_CONSTANT)},
@@ -400,7 +402,8 @@ int main(int argc, char** argv)
                 "largest and mean sample difference from ours, within each row's tolerance. Rows that differ:\n"
                 "the cubic ones by kernel (ours is the cubic convolution with a = -1, OpenCV's a = -0.75,\n"
                 "libvips' Catmull-Rom a = -0.5; none offers ours); vips_resize's rows also by its pixel-centre\n"
-                "convention (half a pixel); the rotations at the edges.\n");
+                "convention (half a pixel) and, reducing, by its kernel widened to the reduction (it averages\n"
+                "the noise ours samples); the rotations at the edges.\n");
     vips_shutdown();
     return 0;
 }

@@ -1,9 +1,10 @@
 // The neighbourhood filters of the pixel library on one 20-megapixel 24-bit image and
 // its 8-bit grey version, beside OpenCV doing the same work on the same pixels in
 // this process: the median of every window the filter sheet offers (3, 5, 7), the
-// "gauss 5x5" convolution (cv::sepFilter2D with the same weights, which are
-// separable), and dilation and erosion with a 5 x 5 square (cv::dilate /
-// cv::erode).
+// "gauss 5x5" convolution (cv::filter2D with the same weights: they are not the
+// product of a row and a column, 1 1 2 1 1 / 1 2 4 2 1 / 2 4 8 4 2 / ..., so
+// cv::sepFilter2D cannot run them; it would, were they), and dilation and erosion
+// with a 5 x 5 square (cv::dilate / cv::erode).
 //
 //   cmake --build build --target neighbourhood_filters
 //   taskset -c 0-3 build/bin/neighbourhood_filters [rounds [operation]]
@@ -11,7 +12,7 @@
 // An operation (e.g. "median 3x3") limits the run to the rows whose name starts
 // with it.
 // Both sides use the cores of the process's affinity mask (taskset), no more.
-// cv::medianBlur and cv::sepFilter2D run on one thread whatever cv::setNumThreads
+// cv::medianBlur, cv::filter2D and cv::sepFilter2D run on one thread whatever cv::setNumThreads
 // says, so OpenCV runs them on one band of rows per core, each band with the rows
 // its window needs around it: the output is the same as one call's. The
 // rounds alternate between ours and OpenCV; the figures are the medians of the
@@ -177,13 +178,18 @@ int main(int argc, char** argv)
     for (int i = 0; i < gauss->count; ++i)
         gaussWeights.at<float>(gauss->anchorY - gauss->cells[i].dy, gauss->anchorX + gauss->cells[i].dx) =
             float(gauss->values[i] / weightSum);
-    // Its separable form: the row and column sums, whose product must give the
-    // weights back.
+    // Its separable form, where it has one: the row and column sums, whose product
+    // gives the weights back only then.
     cv::Mat gaussX, gaussY;
     cv::reduce(gaussWeights, gaussX, 0, cv::REDUCE_SUM);
     cv::reduce(gaussWeights, gaussY, 1, cv::REDUCE_SUM);
-    if (cv::norm(gaussY * gaussX, gaussWeights, cv::NORM_INF) > 1e-6)
-        BenchFail("the gauss 5x5 weights are not separable: no sepFilter2D peer");
+    const bool separable = cv::norm(gaussY * gaussX, gaussWeights, cv::NORM_INF) < 1e-6;
+    const auto gaussPeer = [&](const cv::Mat& s, cv::Mat& t) {
+        if (separable)
+            cv::sepFilter2D(s, t, -1, gaussX, gaussY);
+        else
+            cv::filter2D(s, t, -1, gaussWeights);
+    };
     const cv::Mat rect = cv::getStructuringElement(cv::MORPH_RECT, {5, 5});
 
     std::printf("%d x %d pixels, %d cores (affinity mask), median of %d alternating rounds (best in brackets), ms;\n"
@@ -194,15 +200,14 @@ int main(int argc, char** argv)
         const bool rgb = picture->biBitCount == 24;
         std::vector<Row> rows;
         // The medians are exact on both sides; our convolution truncates its
-        // division where sepFilter2D rounds, so they may be 1 apart.
+        // division where OpenCV rounds, so they may be 1 apart.
         for (const int window : {3, 5, 7})
             rows.push_back({"median " + std::to_string(window) + "x" + std::to_string(window), window / 2, 0,
                             [window](PackedDib* d) { DibRankFilter(d, window, 1, 50); },
                             Banded([window](const cv::Mat& s, cv::Mat& t) { cv::medianBlur(s, t, window); },
                                    window / 2, cores)});
         rows.push_back({"gauss 5x5", 2, 1, [&](PackedDib* d) { DibConvolve(d, gauss, 1, 10); },
-                        Banded([&](const cv::Mat& s, cv::Mat& t) { cv::sepFilter2D(s, t, -1, gaussX, gaussY); }, 2,
-                               cores)});
+                        Banded(gaussPeer, 2, cores)});
         rows.push_back({"dilate square 5x5", 2, 0,
                         [&](PackedDib* d) { rgb ? DibDilateRgbKernel(d, square, 1) : DibDilateGreyKernel(d, square, 1); },
                         [&](const cv::Mat& s, cv::Mat& t) { cv::dilate(s, t, rect); }});
@@ -256,7 +261,8 @@ int main(int argc, char** argv)
     }
     std::printf("\nload average %.1f at the end. Differences are over the pixels whose whole window lies inside\n"
                 "the image. Rows that differ: gauss 5x5 only, up to 1 level, as our convolution truncates its division\n"
-                "where sepFilter2D rounds; the medians, dilation and erosion are the same.\n",
-                LoadAverage());
+                "where OpenCV rounds; the medians, dilation and erosion are the same. OpenCV's gauss 5x5: %s.\n",
+                LoadAverage(),
+                separable ? "cv::sepFilter2D" : "cv::filter2D, as the weights are not separable (rank 2)");
     return 0;
 }

@@ -251,8 +251,8 @@ int main(int argc, char** argv)
             BenchFail("the movie could not be opened for the comparison");
         DibHandle mine(ReadSerFrame(&state, 0));
         const cv::Mat peer = reader.Next();
-        if (!mine || peer.empty() || mine->biBitCount != 48)
-            BenchFail("frame 0 could not be read as a 48-bit picture on both sides");
+        if (!mine || peer.empty() || !DibIsHighDepth(mine->biBitCount))
+            BenchFail("frame 0 could not be read as a deep colour picture on both sides");
         const double mean = Compare(mine.get(), peer, 2);
         Compare(mine.get(), peer, 0);
         if (mean > kMeanTolerance)
