@@ -12,7 +12,7 @@
 // are compared pair by pair.
 //
 //   cmake --build build --target bench_counting
-//   taskset -c 0-3 build/bin/bench_counting [rounds]
+//   taskset -c 0-3 build/bin/bench_counting [rounds [scale]]
 //
 // It times the counts a user waits for: the first count of a newly opened picture
 // (which also starts the view's segmentation: the library's set-up and the undo
@@ -70,10 +70,12 @@
 
 namespace {
 
-constexpr int kWidth = 5472;
-constexpr int kHeight = 3648;
+// The full size; a scale below 1 (the second argument) shrinks the picture and
+// the number of discs with its area, for a quick check that the bench works.
+int kWidth = 5472;
+int kHeight = 3648;
 // Discs placed; overlapping ones merge, leaving about 10,000 objects.
-constexpr int kDiscs = 12500;
+int kDiscs = 12500;
 
 // The category's levels: the objects' red, never the background's.
 constexpr int kRedMin = 150, kRedMax = 255, kGreenMin = 0, kGreenMax = 90, kBlueMin = 0, kBlueMax = 90;
@@ -218,6 +220,11 @@ int main(int argc, char** argv)
 {
     UseHugePages(argv);
     const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    if (const double scale = argc > 2 ? std::atof(argv[2]) : 1.0; scale > 0 && scale < 1) {
+        kWidth = std::max(64, int(kWidth * scale) / 4 * 4);
+        kHeight = std::max(64, int(kHeight * scale));
+        kDiscs = std::max(1, int(kDiscs * scale * scale));
+    }
 
     // A private home, so the run neither reads nor changes the user's settings.
     QTemporaryDir home(QDir::tempPath() + "/norvane-bench-XXXXXX");
