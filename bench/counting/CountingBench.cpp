@@ -343,7 +343,7 @@ int main(int argc, char** argv)
     std::free(objects);
     const Difference difference = Compare(program, plain);
     if (counted == 0)
-        BenchFail("the program counted no objects (is its processing module in %s?)", NORVANE_BENCH_PARLO_DIR);
+        BenchFail("the program counted no objects (is its image-processing module beside the bench?)");
     if (std::size_t(counted) != plain.size())
         BenchFail("the program counted %d objects, OpenCV %zu", counted, plain.size());
     if (difference.centre > kTolerance.centre || difference.area > kTolerance.area ||
