@@ -12,7 +12,8 @@
 // runs with huge pages for both (see UseHugePages). A wrapped filter's result is
 // compared with the direct call's (largest and mean difference per sample); the
 // bench stops with a message, and prints no ratio, when a filter of ours fails or
-// the mean difference is above kMeanTolerance. A scale below 1 shrinks the
+// the mean difference is above kMeanTolerance, except in the rows that say why
+// they differ. A scale below 1 shrinks the
 // pictures, for a quick check that the bench works. The external tools run as
 // processes on a file in their own format; their figures are given with and
 // without the time the same tool takes to copy the file, so that starting up,
@@ -121,7 +122,9 @@ struct Difference
     double max = 0, mean = 0;
 };
 
-Difference Compare(const char* name, const cv::Mat& ours, const cv::Mat& direct)
+// `why`: the reason the row's outputs differ by design, or null for a row whose
+// outputs must agree within kMeanTolerance.
+Difference Compare(const char* name, const cv::Mat& ours, const cv::Mat& direct, const char* why)
 {
     if (ours.size() != direct.size() || ours.type() != direct.type())
         BenchFail("%s: our result is %d x %d of type %d, the direct call's %d x %d of type %d", name, ours.cols,
@@ -132,23 +135,25 @@ Difference Compare(const char* name, const cv::Mat& ours, const cv::Mat& direct)
     Difference d;
     cv::minMaxLoc(difference, nullptr, &d.max);
     d.mean = cv::mean(difference)[0];
-    if (d.mean > kMeanTolerance)
+    if (!why && d.mean > kMeanTolerance)
         BenchFail("%s: our result differs from the direct call's by %.2f on average (tolerance %.1f)", name, d.mean,
                   kMeanTolerance);
     return d;
 }
 
-// A DIB's pixels as a matrix, rows in memory order (as Pack wrote them).
-cv::Mat View(const PackedDib* dib)
+// A copy of a DIB's pixels as a matrix, top row first (as Pack wrote them).
+cv::Mat Unpack(const PackedDib* dib)
 {
-    return cv::Mat(dib->biHeight, dib->biWidth, dib->biBitCount == 8 ? CV_8UC1 : CV_8UC3,
-                   const_cast<std::uint8_t*>(DibBits(dib)), DibStride(dib));
+    cv::Mat pixels(dib->biHeight, dib->biWidth, dib->biBitCount == 8 ? CV_8UC1 : CV_8UC3);
+    for (int y = 0; y < pixels.rows; ++y)
+        std::memcpy(pixels.ptr(y), DibRow(dib, y), pixels.cols * pixels.elemSize());
+    return pixels;
 }
 
-void Row(const char* name, double ours, double direct, const Difference& d)
+void Row(const char* name, double ours, double direct, const Difference& d, const char* why)
 {
-    std::printf("%-28s %10.0f ms %10.0f ms  %5.2f x   %4.0f / %.3f\n", name, ours, direct, ours / direct, d.max,
-                d.mean);
+    std::printf("%-28s %10.0f ms %10.0f ms  %5.2f x   %4.0f / %.3f%s%s\n", name, ours, direct, ours / direct, d.max,
+                d.mean, why ? "   differs: " : "", why ? why : "");
 }
 
 void OwnRow(const char* name, double ours, double megapixels)
@@ -200,14 +205,15 @@ int main(int argc, char** argv)
     // whose result is a new image hands it over through `result`.
     cv::Mat result;
     auto wrappedRow = [&](const char* name, const std::function<std::int32_t(PackedDib*)>& filter,
-                          const std::function<void(const cv::Mat&, cv::Mat&)>& call) {
+                          const std::function<void(const cv::Mat&, cv::Mat&)>& call, const char* why = nullptr) {
         double wrapped = std::numeric_limits<double>::infinity(), direct = wrapped;
         for (int i = 0; i < repeats; ++i) {
             result.release();
             wrapped = std::min(wrapped, runOurs(filter));
             direct = std::min(direct, runDirect(call));
         }
-        Row(name, wrapped, direct, Compare(name, result.empty() ? View(image.get()) : result, directOut));
+        Row(name, wrapped, direct, Compare(name, result.empty() ? Unpack(image.get()) : result, directOut, why),
+            why);
     };
 
     std::printf("%d x %d, 24 bits (%.1f MP); best of %d, the wrapped and the direct call in turn\n", kWidth, kHeight,
@@ -228,7 +234,7 @@ int main(int argc, char** argv)
             cv::createCLAHE(40, {8, 8})->apply(planes[0], planes[0]);
             cv::merge(planes, lab);
             cv::cvtColor(lab, out, cv::COLOR_Lab2BGR);
-        });
+        }, "ours equalises the grey level and scales each pixel's colour with it; this route equalises L*");
     wrappedRow("detail enhance (60, 40)", [](PackedDib* d) { return olvo_detailenhance(d, 60, 40); },
                [](const cv::Mat& in, cv::Mat& out) { cv::detailEnhance(in, out, 60, 0.4f); });
     wrappedRow("edge-preserving 1 (60, 40)", [](PackedDib* d) { return olvo_edgepreservingsmooth(d, 1, 60, 40); },
@@ -241,7 +247,7 @@ int main(int argc, char** argv)
                    std::int32_t status = 0;
                    DibHandle grey(olvo_decolor(d, &status));
                    if (grey)
-                       result = View(grey.get()).clone();
+                       result = Unpack(grey.get());
                    return grey ? 0 : -1;
                },
                [](const cv::Mat& in, cv::Mat& out) {
@@ -305,7 +311,8 @@ int main(int argc, char** argv)
         });
         std::printf("%-28s %10.0f ms %10.0f ms %10.0f ms\n", "vips hist_local (CLAHE)", local, local - copy, clahe);
     }
-    std::printf("\nThe wrapped filters' rows give the same output within %.1f per sample on average (checked);\n"
+    std::printf("\nThe wrapped filters' rows give the same output within %.1f per sample on average (checked),\n"
+                "but for those that say why they differ;\n"
                 "the public tools' rows are other filters of the same kind, not compared.\n"
                 "load average after: %s\n",
                 kMeanTolerance, LoadAverages().c_str());
