@@ -9,7 +9,8 @@
 // sample through a table: the peers get our own table (cv::LUT, vips_maplut), so
 // the work and the result are the same. The automatic ones first make a histogram
 // of each channel: the peer makes the three histograms (cv::calcHist) and maps
-// through the tables ours ended with. Grey: cv::cvtColor, which weighs the
+// through the tables ours ended with (cv::calcHist on one band of rows per core,
+// as one call runs on one thread). Grey: cv::cvtColor, which weighs the
 // channels 0.299, 0.587, 0.114 and rounds where ours takes (30 R + 59 G + 11 B) /
 // 100 truncated. The colour changes in HLS and HSI have no peer that does the same
 // sums. The sides alternate within a round; best and median of the rounds.
@@ -185,20 +186,34 @@ int main(int argc, char** argv)
             return !failed && TakePixels(mapped, out);
         };
     };
-    // The automatic ones: the three histograms, then the tables.
+    // The automatic ones: the three histograms, then the tables. cv::calcHist runs
+    // on one thread, so it runs on one band of rows per core and the bands' counts
+    // are added.
     const auto openCvAuto = [&](cv::Mat lut) -> Run {
         return [&, lut, result = cv::Mat()](std::vector<std::uint8_t>* out) mutable {
             const cv::Mat view = View(source);
             const int size = 256;
             const float range[] = {0, 256};
             const float* ranges = range;
+            std::vector<std::array<cv::Mat, 3>> bands(static_cast<std::size_t>(cores));
+            cv::parallel_for_(cv::Range(0, cores), [&](const cv::Range& r) {
+                for (int b = r.start; b < r.end; ++b) {
+                    const cv::Mat rows = view.rowRange(view.rows * b / cores, view.rows * (b + 1) / cores);
+                    for (int c = 0; c < 3; ++c)
+                        cv::calcHist(&rows, 1, &c, cv::Mat(), bands[std::size_t(b)][std::size_t(c)], 1, &size,
+                                     &ranges);
+                }
+            }, cores);
             cv::Mat histograms[3];
-            for (int c = 0; c < 3; ++c)
-                cv::calcHist(&view, 1, &c, cv::Mat(), histograms[c], 1, &size, &ranges);
+            for (int c = 0; c < 3; ++c) {
+                histograms[c] = bands[0][std::size_t(c)].clone();
+                for (std::size_t b = 1; b < bands.size(); ++b)
+                    histograms[c] += bands[b][std::size_t(c)];
+            }
             cv::LUT(view, lut, result);
             if (out)
                 out->assign(result.data, result.data + pixelBytes);
-            return histograms[2].total() == 256;
+            return histograms[2].total() == 256 && cv::sum(histograms[2])[0] == double(view.total());
         };
     };
 
