@@ -321,7 +321,7 @@ int main(int argc, char** argv)
             pool->setMaxThreadCount(1);
             const double repeatOne = MillisecondsOf(paint, kRepeats);
             pool->setMaxThreadCount(threads);
-            if (!Painted(target, QRect(QPoint(0, 0), view->ZoomedSize().boundedTo(view->viewport()->size()))))
+            if (!Painted(target, target.rect())) // the picture may lie anywhere in the viewport
                 BenchFail("%d-bit at %d %%: the view painted nothing of the picture", bits, percent);
 
             double qtMs = 0; // Qt has no 48-bit image form to draw from
