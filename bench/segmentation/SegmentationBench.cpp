@@ -1,7 +1,8 @@
 // The segmentation engine on a 20-megapixel 24-bit picture holding about 10,000
 // objects: olvo_segm_pro with five categories and olvo_segm_result, beside the
 // OpenCV chain that finds the same objects for the same five categories (the
-// mask, its outer outlines, the smallest area), and beside ImageMagick's
+// mask, its outer outlines with the smallest area, their areas, perimeters,
+// centres and mean grey levels, and the objects painted), and beside ImageMagick's
 // -connected-components 8 on one thresholded mask, in one run.
 //
 //   cmake --build build --target bench_segmentation && build/bin/bench_segmentation [repeats [scale]]
@@ -14,9 +15,8 @@
 // alternate between the two sides, who goes first changing from round to round.
 // Both sides allocate their matrices anew in cold, so the bench runs with huge
 // pages for both (see UseHugePages). Goal: the library's run at most 1.5 times
-// the OpenCV chain. The library does
-// more per category: it measures each object's area, perimeter, mean grey level
-// and centre, orders the objects, and paints the result into the image.
+// the OpenCV chain. Beyond the chain, the library orders the objects and keeps
+// what it found for the next count.
 //
 // Both sides count the same objects, category by category, or the bench stops with
 // a message: the library's objects are the outer outlines of a category's mask
@@ -25,7 +25,9 @@
 // the same with findContours and contourArea, and makes its grey picture with the
 // library's weights (30 R + 59 G + 11 B) / 100, rounded; with cv::cvtColor's
 // weights and connectedComponents' count of every component, specks and enclosed
-// ones included, the two sides would not count the same objects.
+// ones included, the two sides would not count the same objects (9,506 against
+// 9,889 at full size). The measures are not compared here: bench/counting
+// compares them object by object for the same chain.
 
 #include "bench/BenchFigures.h"
 #include "imaging/PackedDib.h"
@@ -49,6 +51,7 @@
 #include <sys/resource.h>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -125,6 +128,48 @@ void KeepBest(Times& best, const Times& run)
     best.wall = std::min(best.wall, run.wall);
     best.cpu = std::min(best.cpu, run.cpu);
     best.user = std::min(best.user, run.user);
+}
+
+// One category's objects through OpenCV, delivering what the library delivers for
+// each: its outer outline (holes filled) with at least the smallest area, the
+// outline's area and perimeter, its pixels' centre and mean grey level (the
+// filled outlines labelled with their pixel counts and centres, the grey sums
+// per label in one pass, a band of rows per core), and the objects painted into
+// the canvas. Returns the number of objects.
+int CategoryObjects(const cv::Mat& mask, const cv::Mat& picture, double smallestArea, const cv::Scalar& colour,
+                    cv::Mat& filled, cv::Mat& labels, cv::Mat& canvas)
+{
+    std::vector<std::vector<cv::Point>> outlines, kept;
+    cv::findContours(mask, outlines, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+    std::vector<double> perimeters;
+    for (std::vector<cv::Point>& outline : outlines)
+        if (cv::contourArea(outline) >= smallestArea) {
+            perimeters.push_back(cv::arcLength(outline, true));
+            kept.push_back(std::move(outline));
+        }
+    filled.create(mask.size(), CV_8UC1);
+    filled.setTo(0);
+    cv::fillPoly(filled, kept, cv::Scalar(255), cv::LINE_8);
+    cv::Mat stats, centroids;
+    const int n = cv::connectedComponentsWithStats(filled, labels, stats, centroids, 8, CV_32S);
+    std::mutex merge;
+    std::vector<std::int64_t> grey(std::size_t(n), 0);
+    cv::parallel_for_(cv::Range(0, picture.rows), [&](const cv::Range& rows) {
+        std::vector<std::int64_t> sums(std::size_t(n), 0);
+        for (int y = rows.start; y < rows.end; ++y) {
+            const int* l = labels.ptr<int>(y);
+            const std::uint8_t* p = picture.ptr<std::uint8_t>(y);
+            for (int x = 0; x < picture.cols; ++x, p += 3)
+                if (l[x])
+                    sums[std::size_t(l[x])] += 30 * p[2] + 59 * p[1] + 11 * p[0];
+        }
+        std::lock_guard lock(merge);
+        for (int i = 1; i < n; ++i)
+            grey[std::size_t(i)] += sums[std::size_t(i)];
+    });
+    cv::fillPoly(canvas, kept, colour, cv::LINE_8);
+    // The filled outlines of separate components stay apart: one label each.
+    return n - 1 == int(kept.size()) ? n - 1 : -1;
 }
 
 bool Run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr)
@@ -212,17 +257,21 @@ int main(int argc, char** argv)
     const cv::Matx<float, 1, 4> greyWeights(0.11f, 0.59f, 0.30f, 0.0001f); // the offset rounds .5 up
     std::vector<int> plain(std::size_t(categories), 0);
     cv::Mat otsuMask;
-    cv::Mat kept[3];
+    cv::Mat kept[6];
+    int category = 0;
     const auto plainChain = [&](bool keep) {
-        cv::Mat fresh[3];
+        cv::Mat fresh[6];
         cv::Mat* m = keep ? kept : fresh;
-        cv::Mat &mask = m[0], &hsv = m[1], &grey = m[2];
+        cv::Mat &mask = m[0], &hsv = m[1], &grey = m[2], &filled = m[3], &labels = m[4], &canvas = m[5];
+        // The canvas is the picture painted over, as the library paints the view's
+        // image: kept (warm) or copied anew (cold, as the library copies its input).
+        if (canvas.empty())
+            picture.copyTo(canvas);
+        category = 0;
         const auto objects = [&](const cv::Mat& in) {
-            std::vector<std::vector<cv::Point>> outlines;
-            cv::findContours(in, outlines, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
-            return int(std::count_if(outlines.begin(), outlines.end(), [&](const std::vector<cv::Point>& o) {
-                return cv::contourArea(o) >= smallestArea;
-            }));
+            const SegmRenderBlock& r = renders[std::size_t(category++)];
+            return CategoryObjects(in, picture, smallestArea, cv::Scalar(r.blue, r.green, r.red), filled, labels,
+                                   canvas);
         };
         cv::inRange(picture, cv::Scalar(20, 20, 200), cv::Scalar(60, 60, 255), mask);
         plain[0] = objects(mask);
@@ -236,7 +285,7 @@ int main(int argc, char** argv)
         plain[3] = objects(otsuMask);
         cv::threshold(grey, mask, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
         plain[4] = objects(mask);
-        return true;
+        return std::find(plain.begin(), plain.end(), -1) == plain.end();
     };
 
     // Warm: a segmentation that counted before, emptied between the runs so that
@@ -296,12 +345,12 @@ int main(int argc, char** argv)
     };
     std::printf("%-50s %10s %10s %10s %8s\n", "", "wall", "processor", "user", "objects");
     row("warm: olvo_segm_pro (5 categories) + result", warm, objects);
-    row("warm: OpenCV masks + outer outlines + area", plainWarm, plainObjects);
+    row("warm: OpenCV masks, outlines, measures, paint", plainWarm, plainObjects);
     ratio(warm, plainWarm);
     row("cold: olvo_segm_init + pro + result", cold, objects);
-    row("cold: OpenCV masks + outer outlines + area", plainCold, plainObjects);
+    row("cold: OpenCV masks, outlines, measures, paint", plainCold, plainObjects);
     ratio(cold, plainCold);
-    std::printf("Outputs: the same objects in every category (checked); the library also measures and paints them.\n");
+    std::printf("Outputs: the same objects in every category (counts checked), measured and painted on both sides.\n");
 
     // ImageMagick on the Otsu-bright mask, as a file of its own.
     if (QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty()) {
