@@ -134,12 +134,13 @@ void KeepBest(Times& best, const Times& run)
 // each: its outer outline (holes filled) with at least the smallest area, the
 // outline's area and perimeter, its pixels' centre and mean grey level (the
 // filled outlines labelled with their pixel counts and centres, the grey sums
-// per label in one pass, a band of rows per core), and the objects painted into
-// the canvas. Returns the number of objects.
-int CategoryObjects(const cv::Mat& mask, const cv::Mat& picture, double smallestArea, const cv::Scalar& colour,
-                    cv::Mat& filled, cv::Mat& labels, cv::Mat& canvas)
+// per label in one pass), the kept outlines left for painting. Returns the number
+// of objects.
+int CategoryObjects(const cv::Mat& mask, const cv::Mat& picture, double smallestArea, cv::Mat& filled,
+                    cv::Mat& labels, std::vector<std::vector<cv::Point>>& kept)
 {
-    std::vector<std::vector<cv::Point>> outlines, kept;
+    std::vector<std::vector<cv::Point>> outlines;
+    kept.clear();
     cv::findContours(mask, outlines, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
     std::vector<double> perimeters;
     for (std::vector<cv::Point>& outline : outlines)
@@ -167,7 +168,6 @@ int CategoryObjects(const cv::Mat& mask, const cv::Mat& picture, double smallest
         for (int i = 1; i < n; ++i)
             grey[std::size_t(i)] += sums[std::size_t(i)];
     });
-    cv::fillPoly(canvas, kept, colour, cv::LINE_8);
     // The filled outlines of separate components stay apart: one label each.
     return n - 1 == int(kept.size()) ? n - 1 : -1;
 }
@@ -257,34 +257,40 @@ int main(int argc, char** argv)
     const cv::Matx<float, 1, 4> greyWeights(0.11f, 0.59f, 0.30f, 0.0001f); // the offset rounds .5 up
     std::vector<int> plain(std::size_t(categories), 0);
     cv::Mat otsuMask;
-    cv::Mat kept[6];
-    int category = 0;
+    // findContours, fillPoly and the grey sums run on one thread, so the five
+    // categories are measured side by side, one per core; the painting follows in
+    // their order, later categories over earlier ones as the library paints them.
+    struct PlainMats
+    {
+        cv::Mat hsv, grey, canvas;
+        cv::Mat masks[5], filled[5], labels[5];
+        std::vector<std::vector<cv::Point>> outlines[5];
+    };
+    PlainMats kept;
     const auto plainChain = [&](bool keep) {
-        cv::Mat fresh[6];
-        cv::Mat* m = keep ? kept : fresh;
-        cv::Mat &mask = m[0], &hsv = m[1], &grey = m[2], &filled = m[3], &labels = m[4], &canvas = m[5];
+        PlainMats fresh;
+        PlainMats& m = keep ? kept : fresh;
         // The canvas is the picture painted over, as the library paints the view's
         // image: kept (warm) or copied anew (cold, as the library copies its input).
-        if (canvas.empty())
-            picture.copyTo(canvas);
-        category = 0;
-        const auto objects = [&](const cv::Mat& in) {
-            const SegmRenderBlock& r = renders[std::size_t(category++)];
-            return CategoryObjects(in, picture, smallestArea, cv::Scalar(r.blue, r.green, r.red), filled, labels,
-                                   canvas);
-        };
-        cv::inRange(picture, cv::Scalar(20, 20, 200), cv::Scalar(60, 60, 255), mask);
-        plain[0] = objects(mask);
-        cv::cvtColor(picture, hsv, cv::COLOR_BGR2HSV_FULL);
-        cv::inRange(hsv, cv::Scalar(160, 150, 150), cv::Scalar(180, 255, 255), mask);
-        plain[1] = objects(mask);
-        cv::inRange(picture, cv::Scalar(20, 180, 20), cv::Scalar(60, 230, 60), mask);
-        plain[2] = objects(mask);
-        cv::transform(picture, grey, greyWeights);
-        cv::threshold(grey, otsuMask, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
-        plain[3] = objects(otsuMask);
-        cv::threshold(grey, mask, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
-        plain[4] = objects(mask);
+        if (m.canvas.empty())
+            picture.copyTo(m.canvas);
+        cv::inRange(picture, cv::Scalar(20, 20, 200), cv::Scalar(60, 60, 255), m.masks[0]);
+        cv::cvtColor(picture, m.hsv, cv::COLOR_BGR2HSV_FULL);
+        cv::inRange(m.hsv, cv::Scalar(160, 150, 150), cv::Scalar(180, 255, 255), m.masks[1]);
+        cv::inRange(picture, cv::Scalar(20, 180, 20), cv::Scalar(60, 230, 60), m.masks[2]);
+        cv::transform(picture, m.grey, greyWeights);
+        cv::threshold(m.grey, m.masks[3], 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+        cv::threshold(m.grey, m.masks[4], 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
+        cv::parallel_for_(cv::Range(0, categories), [&](const cv::Range& range) {
+            for (int c = range.start; c < range.end; ++c)
+                plain[std::size_t(c)] = CategoryObjects(m.masks[c], picture, smallestArea, m.filled[c], m.labels[c],
+                                                        m.outlines[c]);
+        }, categories);
+        for (int c = 0; c < categories; ++c) {
+            const SegmRenderBlock& r = renders[std::size_t(c)];
+            cv::fillPoly(m.canvas, m.outlines[c], cv::Scalar(r.blue, r.green, r.red), cv::LINE_8);
+        }
+        otsuMask = m.masks[3];
         return std::find(plain.begin(), plain.end(), -1) == plain.end();
     };
 
