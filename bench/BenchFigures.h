@@ -15,7 +15,7 @@
 // side failed or the two sides' outputs differ beyond the bench's stated
 // tolerance: a ratio beside such a run compares different work, so none is
 // printed.
-[[noreturn]] inline void BenchFail(const char* format, ...)
+[[noreturn]] __attribute__((format(printf, 1, 2))) inline void BenchFail(const char* format, ...)
 {
     std::fflush(stdout);
     std::fputs("bench failed: ", stderr);
