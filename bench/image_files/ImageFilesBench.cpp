@@ -5,6 +5,11 @@
 //
 // rows, when given, keeps only the rows whose label contains it ("TIFF", "16-bit").
 //
+// The JPEG rows open files written by other programs, as users' files are: one by
+// libvips with its defaults (quality 75, 4:2:0), one written through libjpeg's API
+// the way its cjpeg does (quality 75, 4:2:0, JFIF), and a camera-like one (quality
+// 95, 4:2:2, an EXIF segment); none has restart markers.
+//
 // First table: every side in this process through its own library (libvips' C API
 // with its operation cache off, Magick++), the same settings per format on every
 // side, rounds alternating between the sides and each figure the best whole open +
@@ -32,6 +37,8 @@
 #ifdef NORVANE_BENCH_MAGICK
 #include <Magick++.h>
 #endif
+
+#include <jpeglib.h>
 
 #include <dlfcn.h>
 
@@ -96,15 +103,93 @@ qint64 FileSize(const QString& path)
     return QFileInfo(path).size();
 }
 
-// One row of the table: a file kind and the settings each side saves it with.
+// One row of the table: a file kind, who writes the input file and the settings
+// each side saves it with.
 enum class Kind { Tiff, Jpeg, Png };
+enum class Writer { Ours, Vips, Cjpeg, Camera };
 struct Case
 {
     const char* label;
     Kind kind;
     int bits;
     bool defaults;  // each side's own default settings instead of matched ones
+    Writer writer = Writer::Ours;
 };
+
+// The picture's samples top row first in R, G, B order.
+std::vector<std::uint8_t> RgbRows(const PackedDib* picture)
+{
+    const int width = picture->biWidth, height = std::abs(picture->biHeight);
+    std::vector<std::uint8_t> rgb(std::size_t(width) * std::size_t(height) * 3);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* in = DibRow(picture, y);
+        std::uint8_t* out = rgb.data() + std::size_t(y) * std::size_t(width) * 3;
+        for (int x = 0; x < width; ++x) {
+            out[3 * x] = in[3 * x + 2];
+            out[3 * x + 1] = in[3 * x + 1];
+            out[3 * x + 2] = in[3 * x];
+        }
+    }
+    return rgb;
+}
+
+// A JPEG file written through libjpeg's own API: the cjpeg program's defaults
+// (quality 75, 4:2:0, a JFIF header), or as a camera writes (quality 95, chroma
+// halved across only, an EXIF segment before the tables).
+bool WriteWithLibjpeg(const QString& path, const PackedDib* picture, bool camera)
+{
+    const std::vector<std::uint8_t> rgb = RgbRows(picture);
+    FILE* file = std::fopen(path.toLocal8Bit().constData(), "wb");
+    if (!file)
+        return false;
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, file);
+    cinfo.image_width = JDIMENSION(picture->biWidth);
+    cinfo.image_height = JDIMENSION(std::abs(picture->biHeight));
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, camera ? 95 : 75, TRUE);
+    if (camera) {
+        cinfo.write_JFIF_header = FALSE;
+        cinfo.comp_info[0].h_samp_factor = 2;
+        cinfo.comp_info[0].v_samp_factor = 1;
+    }
+    jpeg_start_compress(&cinfo, TRUE);
+    if (camera) {
+        // "Exif", a little-endian TIFF header and an empty directory.
+        const std::uint8_t exif[] = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        jpeg_write_marker(&cinfo, JPEG_APP0 + 1, exif, sizeof exif);
+    }
+    const std::size_t rowBytes = std::size_t(cinfo.image_width) * 3;
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<std::uint8_t*>(rgb.data() + rowBytes * cinfo.next_scanline);
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return std::fclose(file) == 0;
+}
+
+#ifdef NORVANE_BENCH_VIPS
+// A JPEG file written by libvips with its defaults (quality 75, 4:2:0).
+bool WriteWithVips(const QString& path, const PackedDib* picture)
+{
+    const std::vector<std::uint8_t> rgb = RgbRows(picture);
+    VipsImage* image = vips_image_new_from_memory(rgb.data(), rgb.size(), picture->biWidth, std::abs(picture->biHeight),
+                                                  3, VIPS_FORMAT_UCHAR);
+    if (!image)
+        return false;
+    const int result = vips_jpegsave(image, path.toLocal8Bit().constData(), nullptr);
+    g_object_unref(image);
+    if (result != 0)
+        vips_error_clear();
+    return result == 0;
+}
+#endif
 
 // The settings of a row for our library.
 TessaroOptions OurOptions(const Case& c)
@@ -360,7 +445,10 @@ int main(int argc, char** argv)
 
     const Case cases[] = {
         {"TIFF 8-bit", Kind::Tiff, 24, false},  {"TIFF 16-bit", Kind::Tiff, 48, false},
-        {"JPEG 8-bit", Kind::Jpeg, 24, false},  {"JPEG default", Kind::Jpeg, 24, true},
+        {"JPEG by vips", Kind::Jpeg, 24, false, Writer::Vips},
+        {"JPEG by cjpeg", Kind::Jpeg, 24, false, Writer::Cjpeg},
+        {"JPEG camera", Kind::Jpeg, 24, false, Writer::Camera},
+        {"JPEG default", Kind::Jpeg, 24, true, Writer::Vips},
         {"PNG 8-bit", Kind::Png, 24, false},    {"PNG 16-bit", Kind::Png, 48, false},
     };
 
@@ -379,12 +467,25 @@ int main(int argc, char** argv)
         if (!QString::fromLatin1(c.label).contains(only, Qt::CaseInsensitive))
             continue;
         const QString extension = QString::fromLatin1(Extension(c.kind));
-        const QString input = dir.filePath(QStringLiteral("in%1.%2").arg(c.bits).arg(extension));
+        const QString input = dir.filePath(QStringLiteral("in%1-%2.%3").arg(c.bits).arg(int(c.writer)).arg(extension));
         if (!QFileInfo::exists(input)) {
+            const PackedDib* picture = pictures[c.bits == 48].get();
             ImageFileInfo record{};
             record.options = OurOptions(c);
-            if (!Tessaro_Save(input, pictures[c.bits == 48].get(), &record)) {
-                std::printf("%-13s could not be written: %s\n", c.label, qPrintable(record.Error()));
+            bool written = false;
+            switch (c.writer) {
+            case Writer::Ours: written = Tessaro_Save(input, picture, &record) != 0; break;
+            case Writer::Vips:
+#ifdef NORVANE_BENCH_VIPS
+                written = vipsMissing.isEmpty() && WriteWithVips(input, picture);
+#endif
+                break;
+            case Writer::Cjpeg: written = WriteWithLibjpeg(input, picture, false); break;
+            case Writer::Camera: written = WriteWithLibjpeg(input, picture, true); break;
+            }
+            if (!written) {
+                std::printf("%-13s could not be written: %s\n", c.label,
+                            c.writer == Writer::Ours ? qPrintable(record.Error()) : "by its writer");
                 continue;
             }
             processInputs << input;
@@ -435,8 +536,9 @@ int main(int argc, char** argv)
                 "Huffman tables; PNG level 6, adaptive filters, zlib's run-length strategy (libvips sets no\n"
                 "strategy and keeps zlib's default). JPEG default: each side's own defaults.\n"
                 "ours-vips: largest / mean difference of the samples of the two saved files, both opened by\n"
-                "this library. Our JPEG files of large colour pictures carry restart markers (strips compressed\n"
-                "side by side); libvips opens the same input file.\n");
+                "this library. The JPEG inputs are written by other programs, without restart markers: by\n"
+                "libvips (its defaults, quality 75, 4:2:0), through libjpeg as cjpeg writes (quality 75, 4:2:0),\n"
+                "and as a camera writes (quality 95, 4:2:2, EXIF); JPEG default saves each side's defaults.\n");
 
     // Every side a new process, start-up included.
     const bool haveConvert = !QStandardPaths::findExecutable("convert").isEmpty();

@@ -12,10 +12,17 @@
 // run in alternating order for a number of rounds (3 unless given) on the cores
 // the process may use; the median time of each is printed with the ratio ours /
 // OpenCV, the smallest peak and the load average before and after. The fused
-// exposures of both are then compared sample by sample.
+// exposures of both are then compared sample by sample; the bench fails when
+// either side failed or they differ by more than one level.
+//
+// Both fusions run under the same matrix allocator, the library's block reuse
+// (MatBlockReuse), which olvo_hdr installs for its call: the peer's call is made
+// inside one too, so that the ratio is that of the work around the call and not
+// of two allocators.
 
 #include "bench/BenchFigures.h"
 #include "imaging/PackedDib.h"
+#include "libs/ostimar/MatBlockReuse.h"
 #include "libs/ostimar/olvo.h"
 
 #include <opencv2/core.hpp>
@@ -253,12 +260,18 @@ int main(int argc, char** argv)
     const auto hdrOpencv = [&] {
         return InChild([&] { exposures = Exposures(); },
                        [&] {
+                           const ostimar::MatBlockReuse sameAllocator;
                            cv::Mat fused;
                            cv::createMergeMertens()->process(exposures, fused);
                            return !fused.empty();
                        });
     };
+    std::printf("hdr allocator: the library's block reuse on both sides\n");
     Compare(rounds, hdrOurs, hdrOpencv, ours, theirs);
+    if (ours.milliseconds < 0 || theirs.milliseconds < 0) {
+        std::printf("hdr failed: %s\n", ours.milliseconds < 0 ? "olvo_hdr made no picture" : "MergeMertens made none");
+        return 1;
+    }
     Print("hdr 5 x 12 MP", ours, theirs, 1.05, 0);
     {
         // The same call on the same pixels: our result (B, G, R) against
@@ -283,11 +296,19 @@ int main(int argc, char** argv)
                 sum += d;
             }
         }
-        if (result)
-            std::printf("hdr output against OpenCV's: max difference %d, mean %.4f\n", largest,
-                        sum / (3.0 * eight.cols * eight.rows));
-        else
+        // The same call on the same pixels; the fused sums may be added in another
+        // order on other threads, which can move a rounding by one level.
+        constexpr int kTolerance = 1;
+        if (!result) {
             std::printf("hdr output: the merge failed\n");
+            return 1;
+        }
+        std::printf("hdr output against OpenCV's: max difference %d, mean %.4f (tolerance %d)\n", largest,
+                    sum / (3.0 * eight.cols * eight.rows), kTolerance);
+        if (largest > kTolerance) {
+            std::printf("hdr failed: the outputs differ by more than the tolerance\n");
+            return 1;
+        }
     }
     std::printf("load average %.1f at the end\n", LoadAverage());
     return 0;

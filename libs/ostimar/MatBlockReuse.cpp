@@ -10,6 +10,8 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace ostimar {
 
@@ -144,43 +146,40 @@ public:
     }
 
 private:
-    // A block of `bytes` made of kept pages as far as they go: a kept block of that
-    // size; else the front of the smallest larger one; else a fresh mapping into
-    // which the largest kept blocks are moved (their pages, not their bytes) until
-    // it is full or none is left. Only the rest faults in, and no kept page lies
-    // idle while fresh ones are touched, so the peak stays that of the blocks in
-    // use.
+    // A kept block of `bytes` or the front of the smallest larger one, else a fresh
+    // mapping. Kept blocks are reused whole, never moved: moving pages between
+    // mappings (mremap) leaves their translations to be rebuilt one small page at a
+    // time on first touch, which on virtual machines costs more than faulting the
+    // pages in afresh. Before a fresh mapping is touched, the largest kept blocks
+    // of as many bytes are unmapped, so that no kept page lies idle while fresh ones
+    // fault in and the peak stays that of the blocks in use.
     void* Take(std::size_t bytes) const
     {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        const auto larger = m_kept.lower_bound(bytes);
-        if (larger != m_kept.end()) {
-            auto* block = static_cast<unsigned char*>(larger->second);
-            const std::size_t size = larger->first;
-            m_kept.erase(larger);
-            m_keptBytes -= size;
-            if (size > bytes)
-                KeepLocked(block + bytes, size - bytes);
-            return block;
+        std::vector<std::pair<void*, std::size_t>> released;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            const auto larger = m_kept.lower_bound(bytes);
+            if (larger != m_kept.end()) {
+                auto* block = static_cast<unsigned char*>(larger->second);
+                const std::size_t size = larger->first;
+                m_kept.erase(larger);
+                m_keptBytes -= size;
+                if (size > bytes)
+                    KeepLocked(block + bytes, size - bytes);
+                return block;
+            }
+            std::size_t freed = 0;
+            while (freed < bytes && !m_kept.empty()) {
+                const auto largest = std::prev(m_kept.end());
+                released.emplace_back(largest->second, largest->first);
+                freed += largest->first;
+                m_keptBytes -= largest->first;
+                m_kept.erase(largest);
+            }
         }
-        auto* block = static_cast<unsigned char*>(MapBlock(bytes));
-        if (!block)
-            return nullptr;
-        std::size_t filled = 0;
-        while (filled < bytes && !m_kept.empty()) {
-            const auto largest = std::prev(m_kept.end());
-            auto* donor = static_cast<unsigned char*>(largest->second);
-            const std::size_t size = largest->first;
-            const std::size_t moved = std::min(size, bytes - filled);
-            if (mremap(donor, moved, moved, MREMAP_MAYMOVE | MREMAP_FIXED, block + filled) == MAP_FAILED)
-                break; // the rest of the block faults in fresh
-            m_kept.erase(largest);
-            m_keptBytes -= size;
-            if (size > moved)
-                KeepLocked(donor + moved, size - moved);
-            filled += moved;
-        }
-        return block;
+        for (const auto& [block, size] : released)
+            munmap(block, size);
+        return MapBlock(bytes);
     }
 
     void KeepLocked(void* block, std::size_t bytes) const

@@ -29,9 +29,6 @@ constexpr std::uint8_t kMeasurementSegmentTag[4] = {'M', 'S', 'M', 'B'};
 constexpr std::uint8_t kExifTag[6] = {'E', 'x', 'i', 'f', 0, 0};
 // A progressive file with more scans than this is a trap, not a picture.
 constexpr int kMaxScans = 1000;
-// Threads converting decoded planes to B, G, R beside the decoding thread: the
-// conversion takes about a third of the decoder's time per row, so two keep pace.
-constexpr int kConverterThreads = 2;
 // Below this many pixels starting threads costs more than it saves: the decoding
 // thread converts its rows itself.
 constexpr std::uint64_t kThreadedPixels = std::uint64_t(1) << 18;
@@ -170,10 +167,10 @@ void CmykRowToBgr(const std::uint8_t* in, std::uint8_t* out, int width, bool inv
     }
 }
 
-// Colour pictures in the two common layouts (4:2:0 and 4:4:4 YCbCr, full size) are
-// read as raw planes on this thread and converted in bands on every core; the
-// result is byte for byte what libjpeg-turbo's own conversion gives. Everything
-// else goes through the library's scanline output.
+// Colour pictures in the two common layouts (4:2:0 and 4:4:4 YCbCr, full size)
+// whose restart markers cut them into strips are read as raw planes, strip by
+// strip side by side, and converted in bands; the result is byte for byte what
+// libjpeg-turbo's own conversion gives.
 bool PlanesWanted(const jpeg_decompress_struct& cinfo)
 {
     if (cinfo.num_components != 3 || cinfo.jpeg_color_space != JCS_YCbCr || cinfo.data_precision != 8
@@ -257,40 +254,6 @@ std::size_t ReadUpTo(const jpeg_decompress_struct& cinfo, Bytes input)
     const auto at = reinterpret_cast<std::uintptr_t>(cinfo.src->next_input_byte);
     const auto begin = reinterpret_cast<std::uintptr_t>(input.data());
     return at >= begin && at - begin <= input.size() ? std::size_t(at - begin) : input.size();
-}
-
-// Reads every iMCU row into the plane rings, telling the converter after each
-// which output rows have all they need, and waiting before reusing a ring slot
-// until the rows that read it are converted. The caller has started the
-// decompressor with raw_data_out set.
-void ReadPlanes(j_decompress_ptr cinfo, RawPlanes& planes, YccBandConverter& converter, const DecodeJob& job,
-                InputTrail& trail)
-{
-    JSAMPROW rows[3][2 * DCTSIZE];
-    JSAMPARRAY arrays[3] = {rows[0], rows[1], rows[2]};
-    const int linesPerCall = cinfo->max_v_samp_factor * DCTSIZE;
-    const int height = int(cinfo->output_height);
-    const bool half = cinfo->max_v_samp_factor == 2;
-    for (int imcu = 0; cinfo->output_scanline < cinfo->output_height; ++imcu) {
-        if (imcu >= planes.imcuRows) {
-            // The slot's rows and, with half chroma, the first row after them.
-            const int reused = imcu - planes.imcuRows;
-            if (!converter.WaitConverted((reused + 1) * linesPerCall + (half ? 1 : 0)))
-                break;
-        }
-        const int slot = imcu % planes.imcuRows;
-        for (int ci = 0; ci < 3; ++ci) {
-            const int count = cinfo->comp_info[ci].v_samp_factor * DCTSIZE;
-            for (int r = 0; r < count; ++r)
-                rows[ci][r] = planes.data[ci] + std::size_t(slot * count + r) * planes.stride[ci];
-        }
-        if (jpeg_read_raw_data(cinfo, arrays, JDIMENSION(linesPerCall)) == 0)
-            break;
-        trail.Passed(ReadUpTo(*cinfo, job.input));
-        // With half-height chroma the last row made waits for the next chroma row.
-        const int made = (imcu + 1) * linesPerCall;
-        converter.RowsReady(made >= height ? height : half ? made - 1 : made);
-    }
 }
 
 // A file with a restart interval of whole rows of MCUs (our own large saves, and
@@ -617,8 +580,6 @@ public:
         FileMetadata meta;
         bool haveMeta = false;
         std::vector<std::uint8_t> cmykRow;
-        RawPlanes planes;
-        YccBandConverter converter;
         jpeg_decompress_struct cinfo;
         ErrorManager err;
         jpeg_progress_mgr progress{};
@@ -631,7 +592,6 @@ public:
         jpeg_create_decompress(&cinfo);
         if (setjmp(err.jump)) {
             jpeg_destroy_decompress(&cinfo);
-            converter.Stop();
             faulter.Wait();
             DibFree(dib);
             return job.Fail(QString::fromLatin1(err.message));
@@ -683,36 +643,23 @@ public:
                 dib->biYPelsPerMeter = PpmFromDpcm(cinfo.Y_density);
             }
         }
-        // Colour in the common layouts is read as planes and converted by two
-        // workers following the decoder. Their memory and threads come first: while
-        // the page faulter runs, every new mapping waits for it.
+        // A file with restart markers in the common colour layouts decodes in strips
+        // side by side. Any other goes through the library's own output, straight
+        // into the picture's rows: its vector colour conversion on the decoding
+        // thread is faster than handing raw planes to other threads to convert.
         const bool inStrips = PlanesWanted(cinfo) && DecodeRestartStrips(cinfo, job, dib);
-        const bool usePlanes = !inStrips && PlanesWanted(cinfo) && planes.Allocate(cinfo);
-        if (usePlanes) {
-            const YccPlanes ycc = planes.Describe(cinfo);
-            std::uint8_t* const top = DibRow(dib, 0);
-            const std::ptrdiff_t step = ycc.height > 1 ? DibRow(dib, 1) - top : 0;
-            const bool threaded = std::uint64_t(ycc.width) * std::uint64_t(ycc.height) >= kThreadedPixels;
-            converter.Start(ycc, top, step, threaded ? kConverterThreads : 0);
-        }
         if (!inStrips) {
             // The decoder fills the image from one thread; the new pages are
             // faulted in on the other cores meanwhile.
             faulter.Start(DibBits(dib), DibStride(dib) * std::size_t(cinfo.output_height));
-            cinfo.raw_data_out = usePlanes ? TRUE : FALSE;
             jpeg_start_decompress(&cinfo);
-            if (usePlanes) {
-                ReadPlanes(&cinfo, planes, converter, job, trail);
-                converter.Finish();
-            } else {
-                while (cinfo.output_scanline < cinfo.output_height) {
-                    const int y = int(cinfo.output_scanline);
-                    JSAMPROW row = cmyk ? cmykRow.data() : DibRow(dib, y);
-                    jpeg_read_scanlines(&cinfo, &row, 1);
-                    if (cmyk)
-                        CmykRowToBgr(cmykRow.data(), DibRow(dib, y), int(cinfo.output_width), cinfo.saw_Adobe_marker);
-                    trail.Passed(ReadUpTo(cinfo, job.input));
-                }
+            while (cinfo.output_scanline < cinfo.output_height) {
+                const int y = int(cinfo.output_scanline);
+                JSAMPROW row = cmyk ? cmykRow.data() : DibRow(dib, y);
+                jpeg_read_scanlines(&cinfo, &row, 1);
+                if (cmyk)
+                    CmykRowToBgr(cmykRow.data(), DibRow(dib, y), int(cinfo.output_width), cinfo.saw_Adobe_marker);
+                trail.Passed(ReadUpTo(cinfo, job.input));
             }
             jpeg_finish_decompress(&cinfo);
             faulter.Wait();

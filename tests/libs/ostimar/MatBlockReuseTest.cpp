@@ -1,7 +1,7 @@
 // The reuse of OpenCV's large matrix blocks for the length of a heavy call: which
 // allocator is the default while guards live and after, which blocks are kept,
-// and that kept pages go to new blocks before fresh ones without two blocks
-// sharing a byte.
+// and that kept blocks go to new blocks before fresh ones, or are freed before a
+// fresh one is made, without two blocks sharing a byte.
 
 #include "libs/ostimar/MatBlockReuse.h"
 
@@ -114,9 +114,10 @@ TEST(OstimarMatBlockReuse, FreedLargeBlocksAreKeptUntilTheLastGuardEnds)
     EXPECT_EQ(MatBlockReuse::KeptBytes(), 0u);
 }
 
-// A new block takes kept pages before fresh ones: the front of a larger kept
-// block, else kept blocks gathered into it, so that kept memory does not lie idle
-// while fresh memory is used. The blocks so made share no byte.
+// A new block is a kept block or the front of a larger one; when none is large
+// enough, the largest kept blocks of as many bytes are freed before it is made
+// fresh, so that kept memory does not lie idle while fresh memory is used. The
+// blocks so made share no byte.
 TEST(OstimarMatBlockReuse, KeptPagesMakeNewBlocksBeforeFreshOnes)
 {
     const MatBlockReuse reuse;
@@ -128,9 +129,9 @@ TEST(OstimarMatBlockReuse, KeptPagesMakeNewBlocksBeforeFreshOnes)
 
     struct Case { int megabytes; std::size_t keptAfter; };
     const Case cases[] = {
-        {20, 4}, // three kept blocks gathered, 4 MB of the last kept
-        {4, 0},  // what was left, exactly
-        {12, 0}, // all fresh
+        {12, 8}, // none large enough: two kept blocks freed, one kept
+        {8, 0},  // the last kept one, exactly
+        {14, 0}, // all fresh
     };
     float value = 10.0f;
     for (const Case& c : cases) {
@@ -139,19 +140,19 @@ TEST(OstimarMatBlockReuse, KeptPagesMakeNewBlocksBeforeFreshOnes)
         blocks.back().setTo(value++);
         EXPECT_EQ(MatBlockReuse::KeptBytes(), c.keptAfter * kMegabyte);
     }
-    // Kept blocks of 20 and 4 MB gathered into one of 30 (6 MB fresh), then a
-    // kept one of 12 MB split for a request of 4.
+    // Kept blocks of 12 and 8 MB freed for a fresh one of 30, then a kept one
+    // of 14 MB split for a request of 4.
     blocks[0].release();
     blocks[1].release();
-    cv::Mat gathered = Block(30);
+    cv::Mat fresh = Block(30);
     EXPECT_EQ(MatBlockReuse::KeptBytes(), 0u);
-    gathered.setTo(-1.0f);
+    fresh.setTo(-1.0f);
     EXPECT_TRUE(Holds(blocks[2], 12.0f));
     blocks[2].release();
     cv::Mat split = Block(4);
-    EXPECT_EQ(MatBlockReuse::KeptBytes(), 8 * kMegabyte);
+    EXPECT_EQ(MatBlockReuse::KeptBytes(), 10 * kMegabyte);
     split.setTo(-2.0f);
-    EXPECT_TRUE(Holds(gathered, -1.0f));
+    EXPECT_TRUE(Holds(fresh, -1.0f));
 }
 
 } // namespace

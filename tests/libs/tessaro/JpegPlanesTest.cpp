@@ -1,5 +1,6 @@
-// Colour JPEGs decoded through whole planes converted in bands must give exactly
-// the pixels of libjpeg-turbo's own scanline decoding, for every size and layout.
+// Colour JPEGs, decoded in strips through planes converted in bands or whole by
+// the library, must give exactly the pixels of libjpeg-turbo's own scanline
+// decoding, for every size and layout.
 
 #include "TestImages.h"
 #include "tests/libs/tessaro/JpegReference.h"
