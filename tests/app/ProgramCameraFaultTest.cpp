@@ -10,7 +10,9 @@
 #include "app/MainFrame.h"
 #include "app/ScopeApp.h"
 #include "camera/CameraPane.h"
+#include "capture/AutoSheet.h"
 #include "capture/RecordNaming.h"
+#include "capture/SaveQueue.h"
 #include "capture/TimedCapture.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/parlo/parlo.h"
@@ -25,11 +27,17 @@
 #include "tests/support/TestEnvironment.h"
 #include "view/VideoFrame.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWizard>
 
 #include <gtest/gtest.h>
 
@@ -207,6 +215,47 @@ protected:
         }
     }
 
+    // Starts the Capture menu's time-lapse at one frame a second until a
+    // thousand: the astronomy edition from its settings, the ordinary edition
+    // through its wizard as a user fills it in, into an uncompressed video file
+    // (returned; empty in the astronomy edition).
+    QString StartTimeLapse()
+    {
+        if (GetParam() == Edition::Astronomy) {
+            AppAutoastroSettings().count = 1000;
+            AppAutoastroSettings().countLimited = true;
+            AppAutoastroSettings().interval = 1;
+            AppAutoastroSettings().allFrames = false;
+            Program::RunCommand(ID_CAPTURE_TIMELAPSE);
+            return {};
+        }
+        const QString file = dir.filePath(QStringLiteral("lapse%1.avi").arg(++m_lapses));
+        QTimer user;
+        user.setInterval(10);
+        QObject::connect(&user, &QTimer::timeout, [&user, &file] {
+            auto* sheet = qobject_cast<CAutoSheet*>(QApplication::activeModalWidget());
+            if (!sheet)
+                return;
+            user.stop();
+            const auto control = [sheet](int id) {
+                return sheet->currentPage()->findChild<QWidget*>(QString::number(id));
+            };
+            qobject_cast<QRadioButton*>(control(CAutoStep1Page::kAvi))->setChecked(true);
+            qobject_cast<QRadioButton*>(control(CAutoStep1Page::kAtInterval))->click();
+            qobject_cast<QLineEdit*>(control(CAutoStep1Page::kInterval))->setText("1");
+            qobject_cast<QCheckBox*>(control(CAutoStep1Page::kCountCheck))->setChecked(true);
+            qobject_cast<QLineEdit*>(control(CAutoStep1Page::kCount))->setText("1000");
+            sheet->button(QWizard::NextButton)->click();
+            qobject_cast<QLineEdit*>(control(CAutoStep3Page::kFile))->setText(file);
+            qobject_cast<QRadioButton*>(control(CAutoStep3Page::kUncompressed))->click();
+            qobject_cast<QLineEdit*>(control(CAutoStep3Page::kFrameRate))->setText("10");
+            sheet->button(QWizard::FinishButton)->click();
+        });
+        user.start();
+        Program::RunCommand(ID_CAPTURE_TIMELAPSE);
+        return file;
+    }
+
     // Whether the edition lists cameras of that kind (the astronomy edition has no
     // video-class cameras).
     static bool Listed(const FailingCamera& camera) { return Program::DeviceCommand(camera.kind) != 0; }
@@ -221,6 +270,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    int m_lapses = 0;
     // No box may wait for a user.
     MessageBoxRecorder boxes{IDOK};
 };
@@ -266,11 +316,10 @@ TEST_P(CameraFaultTest, ACameraLostWhileRecordingEndsTheStreamAndFinishesTheFile
 
 // A time-lapse running when the camera is lost stops with it, its busy bit and
 // its timer with it: at once for a camera of the SDK, which reports the failure;
-// at the next tick for a video-class camera, whose grab fails and says so.
+// at the next tick for a video-class camera, whose grab fails and says so. The
+// ordinary edition's time-lapse writes a video file, which is finished.
 TEST_P(CameraFaultTest, ACameraLostDuringATimeLapseStopsTheTimeLapse)
 {
-    if (GetParam() != Edition::Astronomy)
-        GTEST_SKIP() << "the ordinary edition's time-lapse starts through its wizard";
     for (const LostCamera& row : kLostCameras) {
         SCOPED_TRACE(row.name);
         const FailingCamera& camera = row.camera;
@@ -278,14 +327,10 @@ TEST_P(CameraFaultTest, ACameraLostDuringATimeLapseStopsTheTimeLapse)
             continue;
         boxes.Clear();
         ASSERT_TRUE(Program::OpenCamera(camera.kind));
-        AppAutoastroSettings().count = 1000;
-        AppAutoastroSettings().countLimited = true;
-        AppAutoastroSettings().interval = 1;
-        AppAutoastroSettings().allFrames = false;
         LiveTimedCapture().taken = 0;
-        Program::RunCommand(ID_CAPTURE_TIMELAPSE);
+        const QString file = StartTimeLapse();
         ASSERT_TRUE(Live()->IsTimedCaptureRunning());
-        ASSERT_TRUE(WaitUntil([] { return LiveTimedCapture().taken.load() >= 1; }, 5000));
+        ASSERT_TRUE(WaitUntil([] { return LiveTimedCapture().taken.load() >= 2; }, 10000));
         EXPECT_TRUE(BusyBits() & 0x8);
         ASSERT_EQ(camera.tell(row.fault), 0);
         ASSERT_TRUE(WaitUntil(Ended, 10000));
@@ -295,6 +340,11 @@ TEST_P(CameraFaultTest, ACameraLostDuringATimeLapseStopsTheTimeLapse)
         EXPECT_FALSE(timer && timer->isActive());
         const qsizetype failures = boxes.Texts().count(parlo_string("ids_videoautofail"));
         EXPECT_EQ(failures, camera.kind == VELCOR_KIND_VIDEO_CLASS ? 1 : 0) << boxes.Texts().join('|').toStdString();
+        if (!file.isEmpty()) {
+            CaptureQueues* queues = AppCaptureQueues();
+            ASSERT_TRUE(WaitUntil([queues] { return !queues->HasVideoWriter(); }, 10000)) << "the file stays open";
+            ExpectFinished(file, 2);
+        }
         ExpectUsableAgain(camera);
         Program::CloseAllWindows();
     }
