@@ -338,8 +338,11 @@ TEST_P(CameraFaultTest, ACameraLostDuringATimeLapseStopsTheTimeLapse)
         EXPECT_FALSE(BusyBits() & 0x8);
         const QTimer* timer = Live()->findChild<QTimer*>("autoCaptureTimer", Qt::FindDirectChildrenOnly);
         EXPECT_FALSE(timer && timer->isActive());
-        const qsizetype failures = boxes.Texts().count(parlo_string("ids_videoautofail"));
-        EXPECT_EQ(failures, camera.kind == VELCOR_KIND_VIDEO_CLASS ? 1 : 0) << boxes.Texts().join('|').toStdString();
+        // The failure's box comes by a posted message, after the stop.
+        const qsizetype expected = camera.kind == VELCOR_KIND_VIDEO_CLASS ? 1 : 0;
+        const auto failures = [this] { return boxes.Texts().count(parlo_string("ids_videoautofail")); };
+        WaitUntil([&] { return failures() > expected; }, 1000);
+        EXPECT_EQ(failures(), expected) << boxes.Texts().join('|').toStdString();
         if (!file.isEmpty()) {
             CaptureQueues* queues = AppCaptureQueues();
             ASSERT_TRUE(WaitUntil([queues] { return !queues->HasVideoWriter(); }, 10000)) << "the file stays open";
