@@ -16,6 +16,7 @@
 #include "platform/Messages.h"
 #include "platform/PostedMessage.h"
 #include "platform/ProfileStore.h"
+#include "view/CameraRoi.h"
 #include "view/LiveNotifier.h"
 #include "view/SaveServices.h"
 #include "view/ScopeFrame.h"
@@ -240,6 +241,13 @@ void OnAutoCaptureTick(CScopeFrame* frame)
     }
     const HVELCOR handle = TimedCaptureHandleOf(frame);
     bool took = false;
+    // A camera that was lost (its source ended) still shows its last frame;
+    // saving that again at every tick would pass copies off as captures.
+    const int kind = frame->SourceKind();
+    if (handle && velcor_get_state(handle) == 3 && kind >= kSourceSdkCamera && kind <= kSourceCaptureDevice) {
+        EndFromTick(frame, true);
+        return;
+    }
     if (handle && !videoFile) {
         const int format = CaptureFormatOf(frame);
         if (velcor_can_grab(handle, format)) {

@@ -1,5 +1,6 @@
 #include "libs/wrenlox/DeviceNames.h"
 
+#include "libs/wrenlox/DeviceLine.h"
 #include "libs/wrenlox/ModelCatalogue.h"
 
 #include <map>
@@ -38,7 +39,8 @@ std::vector<PresentDevice> PresentDevices()
         std::string id = "wrenlox:" + m->name;
         if (n > 1)
             id += "#" + std::to_string(n);
-        out.push_back({id, m});
+        if (!LineOf(id)->unplugged)
+            out.push_back({id, m});
     }
     return out;
 }

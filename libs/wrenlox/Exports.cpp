@@ -2,6 +2,7 @@
 // library is hidden.
 
 #include "libs/camsdk/WrenloxExports.h"
+#include "libs/wrenlox/DeviceLine.h"
 #include "libs/wrenlox/DeviceNames.h"
 #include "libs/wrenlox/ImageOps.h"
 #include "libs/wrenlox/ModelCatalogue.h"
@@ -66,6 +67,17 @@ WRENLOX_EXPORT unsigned WrenloxSim_TriggerCalls(camsdk::ICameraDevice* camera, u
 {
     auto* sim = dynamic_cast<SimCamera*>(camera);
     return sim ? sim->TriggerCalls(count) : 0;
+}
+
+// Not part of the SDK: what happens to a camera's line, as a user pulls its
+// cable, another program takes it, or its link garbles a frame (the numbers of
+// wrenlox::LineFault; 0 plugs it in again). 0, or E_INVALIDARG for an unknown
+// fault or no id.
+WRENLOX_EXPORT HRESULT WrenloxSim_Fault(const char* id, int fault)
+{
+    if (!id || !*id || !ApplyLineFault(id, fault))
+        return E_INVALIDARG;
+    return S_OK;
 }
 
 WRENLOX_EXPORT void DllputPrivateFlag(unsigned value, unsigned mask)

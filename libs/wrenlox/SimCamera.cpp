@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace wrenlox {
 
@@ -15,6 +16,13 @@ using namespace camsdk;
 using StreamClock = std::chrono::steady_clock;
 
 namespace {
+
+// HRESULTs of the Windows errors a camera reports on its line: the device was
+// unplugged, another program holds it, a frame arrived short or failed its check.
+constexpr HRESULT kNotConnected = HRESULT(0x8007048F);
+constexpr HRESULT kBusy = HRESULT(0x800700AA);
+constexpr HRESULT kShortFrame = HRESULT(0x80070026);
+constexpr HRESULT kDamagedFrame = HRESULT(0x80070017);
 
 CameraSettings FactorySettings(const ModelSpec& model)
 {
@@ -30,6 +38,7 @@ SimCamera::SimCamera(const ModelSpec& model, std::string id, std::shared_ptr<con
                      std::shared_ptr<const SimClock> clock)
     : m_model(model)
     , m_id(std::move(id))
+    , m_line(LineOf(m_id))
     , m_scene(std::move(scene))
     , m_clock(clock ? std::move(clock) : SimClock::steady())
     , m_motion(SceneMotion::fromEnvironment())
@@ -108,6 +117,10 @@ HRESULT SimCamera::StartPullMode(CameraEventCallback callback, void* context)
     // A model of the catalogue may stand for a camera that cannot start.
     if (m_model.startFailure != 0)
         return HRESULT(m_model.startFailure);
+    if (m_line->unplugged)
+        return kNotConnected;
+    if (m_line->busy)
+        return kBusy;
     m_eventCallback = callback;
     m_eventContext = context;
     m_stopRequested = false;
@@ -172,6 +185,8 @@ HRESULT SimCamera::pullFrame(FrameSlot& slot, void* buffer, int bits, int rowPit
         frame = slot.frame;
         if (buffer)
             slot.fresh = false;
+        if (slot.damage != S_OK)
+            return slot.damage;
     }
     if (info)
         *info = frame->info;
@@ -317,6 +332,15 @@ void SimCamera::run()
     std::unique_lock lock(m_mutex);
     auto next = StreamClock::now();
     while (!m_stopRequested) {
+        if (const int failure = lineFailure()) {
+            // A camera off its line says so once and delivers nothing more until
+            // the caller stops it.
+            lock.unlock();
+            emitEvent(failure, 0);
+            lock.lock();
+            m_wake.wait(lock, [&] { return m_stopRequested; });
+            break;
+        }
         if (m_stillRequest < 0 && !waitForNextFrame(lock, next))
             continue;
         if (m_stopRequested)
@@ -378,7 +402,7 @@ void SimCamera::run()
             m_still = {frame, true};
             m_stillRequest = -1;
         } else {
-            m_ready = {frame, true}; // an unpulled frame is simply replaced
+            m_ready = {frame, true, frameDamage()}; // an unpulled frame is simply replaced
             // The next frame is due one interval after this one was: the time the
             // render took is part of the interval, not added to it. A camera that
             // fell behind delivers at once instead of catching up in a burst.
@@ -391,6 +415,27 @@ void SimCamera::run()
         emitEvent(still ? kCameraEventStillImage : kCameraEventImage, 0);
         lock.lock();
     }
+}
+
+int SimCamera::lineFailure()
+{
+    if (m_line->unplugged)
+        return kCameraEventDisconnected;
+    int timeout = int(LineFault::FrameTimeout);
+    if (m_line->pending.compare_exchange_strong(timeout, int(LineFault::Replug)))
+        return kCameraEventNoFrameTimeout;
+    return 0;
+}
+
+HRESULT SimCamera::frameDamage()
+{
+    for (const auto [fault, result] : {std::pair{LineFault::ShortFrame, kShortFrame},
+                                       std::pair{LineFault::DamagedFrame, kDamagedFrame}}) {
+        int expected = int(fault);
+        if (m_line->pending.compare_exchange_strong(expected, int(LineFault::Replug)))
+            return result;
+    }
+    return S_OK;
 }
 
 // What a fresh video frame's measurements change, then the callbacks and events
@@ -455,8 +500,6 @@ void SimCamera::afterFrame(const RenderResult& r, bool still)
 
 HRESULT SimCamera::SetName(const char* name)
 {
-    // HRESULT of ERROR_DEVICE_NOT_CONNECTED: the camera was unplugged meanwhile.
-    constexpr HRESULT kNotConnected = HRESULT(0x8007048F);
     if (!name || !*name || std::strlen(name) > 255)
         return E_INVALIDARG;
     if (!IsDevicePresent(m_id))

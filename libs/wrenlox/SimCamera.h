@@ -12,6 +12,7 @@
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/wrenlox/CameraPorts.h"
 #include "libs/wrenlox/CameraSettings.h"
+#include "libs/wrenlox/DeviceLine.h"
 #include "libs/wrenlox/FieldCorrection.h"
 #include "libs/wrenlox/FrameFeedback.h"
 #include "libs/wrenlox/FramePipeline.h"
@@ -211,9 +212,16 @@ private:
     {
         std::shared_ptr<const Frame> frame;
         bool fresh = false;
+        // Not S_OK: the frame arrived short or damaged and pulling it fails so.
+        HRESULT damage = S_OK;
     };
 
     void run();
+    // The event that ends the stream because of the camera's line (unplugged,
+    // or a frame that never comes), or 0. Lock held.
+    int lineFailure();
+    // What a fault on the line does to the video frame about to be delivered.
+    HRESULT frameDamage();
     bool waitForNextFrame(std::unique_lock<std::mutex>& lock, std::chrono::steady_clock::time_point& next);
     void stopThread();
     unsigned frameIntervalUs() const;        // lock held
@@ -238,6 +246,7 @@ private:
     std::atomic<unsigned> m_refs{1};
     const ModelSpec& m_model;
     const std::string m_id;
+    const std::shared_ptr<DeviceLine> m_line;
     std::shared_ptr<const SceneTexture> m_scene;
     const std::shared_ptr<const SimClock> m_clock;
     const SceneMotion m_motion;

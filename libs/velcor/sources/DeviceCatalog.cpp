@@ -23,13 +23,16 @@ std::vector<const SimulatedCameraModel*> SimulatedCameras()
     std::vector<const SimulatedCameraModel*> models;
     if (setting.isEmpty())
         return models;
+    // A camera whose cable is pulled is not listed.
+    const auto plugged = [](const SimulatedCameraModel& m) { return !SimulatedLineOf(m.key)->unplugged; };
     if (setting.compare(QLatin1String("all"), Qt::CaseInsensitive) == 0) {
         for (const auto& m : SimulatedCameraCatalogue())
-            models.push_back(&m);
+            if (plugged(m))
+                models.push_back(&m);
         return models;
     }
     for (const QString& key : setting.split(QLatin1Char(','), Qt::SkipEmptyParts))
-        if (const SimulatedCameraModel* m = FindSimulatedCamera(key.trimmed()))
+        if (const SimulatedCameraModel* m = FindSimulatedCamera(key.trimmed()); m && plugged(*m))
             models.push_back(m);
     return models;
 }

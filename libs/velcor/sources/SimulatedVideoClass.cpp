@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <thread>
 
 namespace velcor {
@@ -97,6 +98,17 @@ const std::vector<SimulatedCameraModel>& SimulatedCameraCatalogue()
     return catalogue;
 }
 
+std::shared_ptr<SimulatedLine> SimulatedLineOf(const QString& key)
+{
+    static std::mutex mutex;
+    static std::map<QString, std::shared_ptr<SimulatedLine>> lines;
+    std::lock_guard lock(mutex);
+    std::shared_ptr<SimulatedLine>& line = lines[key];
+    if (!line)
+        line = std::make_shared<SimulatedLine>();
+    return line;
+}
+
 const SimulatedCameraModel* FindSimulatedCamera(const QString& key)
 {
     for (const auto& m : SimulatedCameraCatalogue())
@@ -122,7 +134,7 @@ QString SimulatedKeyFromPath(const QString& path)
 }
 
 SimulatedVideoClassDevice::SimulatedVideoClassDevice(SimulatedCameraModel model)
-    : m_model(std::move(model)), m_controls(std::make_shared<ControlStore>())
+    : m_model(std::move(model)), m_line(SimulatedLineOf(m_model.key)), m_controls(std::make_shared<ControlStore>())
 {
     m_format = m_model.formats.empty() ? SourceFormat{640, 480, 0, 24, kFrameTime30} : m_model.formats.front();
     // The controls of a typical USB camera.
@@ -153,6 +165,11 @@ SimulatedVideoClassDevice::SimulatedVideoClassDevice(SimulatedCameraModel model)
 
 HResult SimulatedVideoClassDevice::Open()
 {
+    // The errors of a camera that is gone or that another program holds.
+    if (m_line->unplugged)
+        return HResult(0x8007048Fu);
+    if (m_line->busy)
+        return HResult(0x800700AAu);
     std::lock_guard lock(m_mutex);
     m_open = true;
     return kOk;
@@ -211,6 +228,12 @@ int SimulatedVideoClassDevice::ReadFrame(Picture& frame, int timeoutMs)
     SourceFormat format;
     std::chrono::steady_clock::time_point due;
     std::uint32_t sequence;
+    if (m_line->unplugged)
+        return -1;
+    if (m_line->stalled) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+        return 0;
+    }
     {
         std::lock_guard lock(m_mutex);
         if (!m_streaming)
@@ -233,6 +256,11 @@ int SimulatedVideoClassDevice::ReadFrame(Picture& frame, int timeoutMs)
         m_next = std::max(m_next + std::chrono::nanoseconds(frameTime * 100),
                           std::chrono::steady_clock::now() - std::chrono::milliseconds(100));
     }
+    // A frame that arrives short or fails its check is dropped, as the driver
+    // drops a buffer marked bad.
+    for (int bad = m_line->badFrames.load(); bad > 0;)
+        if (m_line->badFrames.compare_exchange_weak(bad, bad - 1))
+            return 0;
     Render(frame, sequence, format.fourcc, format.frameTime);
     frame.sequence = sequence;
     frame.timestampUs = std::uint64_t(

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -43,6 +44,26 @@ const SimulatedCameraModel* FindSimulatedCamera(const QString& key);
 // Device paths: "sim:vid_5a50&pid_0102#his10"; the key after '#'.
 QString SimulatedDevicePath(const SimulatedCameraModel& model);
 QString SimulatedKeyFromPath(const QString& path);
+
+// The USB line of a simulated camera, by its key, for the life of the library: a
+// test pulls its cable, lets another program hold it, stalls its sensor or garbles
+// its next frames here, as a user or a bad cable would; the devices of that key see
+// it at once. Plugging it in again clears everything.
+struct SimulatedLine
+{
+    std::atomic<bool> unplugged{false};
+    std::atomic<bool> busy{false};
+    std::atomic<bool> stalled{false};  // the sensor sends no more frames
+    std::atomic<int> badFrames{0};     // the next frames arrive short or damaged
+    void Replug()
+    {
+        badFrames = 0;
+        stalled = false;
+        busy = false;
+        unplugged = false;
+    }
+};
+std::shared_ptr<SimulatedLine> SimulatedLineOf(const QString& key);
 
 class SimulatedVideoClassDevice final : public VideoClassDevice
 {
@@ -79,6 +100,7 @@ private:
     void Adjust(Picture& frame);
 
     SimulatedCameraModel m_model;
+    const std::shared_ptr<SimulatedLine> m_line;
     std::shared_ptr<ControlStore> m_controls;
     mutable std::mutex m_mutex;
     SourceFormat m_format;

@@ -3,8 +3,14 @@
 #include "libs/velcor/core/ResultCodes.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace velcor {
+
+namespace {
+// Longer than any exposure a video-class camera offers.
+constexpr auto kNoFrameLimit = std::chrono::seconds(5);
+} // namespace
 
 VideoClassSource::VideoClassSource(std::unique_ptr<VideoClassDevice> device, int bridge, int hisVersion)
     : m_device(std::move(device))
@@ -146,6 +152,7 @@ HResult VideoClassSource::RequestStill(bool raw)
 
 void VideoClassSource::Run()
 {
+    auto lastFrame = std::chrono::steady_clock::now();
     while (!m_stop.load()) {
         if (m_stillRequested.exchange(false)) {
             int w = 0, h = 0;
@@ -174,8 +181,17 @@ void VideoClassSource::Run()
             m_sink->OnEnded(HResult(0x8007048Fu));
             return;
         }
-        if (got == 0)
+        if (got == 0) {
+            // A camera that sends nothing for this long has stalled: the source
+            // ends (ERROR_TIMEOUT) instead of leaving a recording that never
+            // gets a frame and a picture that never moves.
+            if (std::chrono::steady_clock::now() - lastFrame > kNoFrameLimit) {
+                m_sink->OnEnded(HResult(0x800705B4u));
+                return;
+            }
             continue;
+        }
+        lastFrame = std::chrono::steady_clock::now();
         if (m_bridge)
             m_bridge->Process(*frame);
         m_sink->OnFrame(std::move(frame));

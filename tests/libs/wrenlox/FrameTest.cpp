@@ -367,6 +367,58 @@ TEST(WrenloxFrames, LostSoftwareTriggersAreReportedOrLeftSilent)
     }
 }
 
+// A camera off its line (cable pulled, or a frame that never comes) reports it
+// once with its event and sends nothing more; an unplugged camera is not listed
+// and cannot start until it is plugged in again. A camera another program holds
+// fails to start as busy.
+TEST(WrenloxFrames, ACameraOffItsLineSaysSoOnceAndStartsAgainWhenBack)
+{
+    using FaultFn = HRESULT (*)(const char*, int);
+    auto fault = Wrenlox().entry<FaultFn>("WrenloxSim_Fault");
+    auto enumerate = Wrenlox().entry<WrenloxEnumV2Fn>("Wrenlox_EnumV2");
+    ASSERT_TRUE(fault && enumerate);
+    const char* id = "wrenlox:SCM1200C";
+    const auto listed = [&] {
+        WrenloxDeviceEntry list[kWrenloxMaxDevices];
+        return enumerate(list) == 1;
+    };
+    EXPECT_EQ(fault(id, 99), E_INVALIDARG);
+    const struct
+    {
+        int fault;
+        int event;
+        bool listedMeanwhile;
+    } rows[] = {{1, kCameraEventDisconnected, false}, {2, kCameraEventNoFrameTimeout, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.fault);
+        CameraHarness cam("SCM1200C");
+        ASSERT_TRUE(cam.start());
+        ASSERT_TRUE(cam.waitForImages(3));
+        ASSERT_EQ(fault(id, row.fault), S_OK);
+        const auto until = DeadlineIn(std::chrono::seconds(10));
+        while (cam.lastEvent.load() != row.event && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(cam.lastEvent.load(), row.event);
+        const int images = cam.images.load();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(cam.images.load(), images) << "frames after the failure";
+        EXPECT_EQ(listed(), row.listedMeanwhile);
+        cam.stop();
+        EXPECT_EQ(cam->StartPullMode(nullptr, nullptr) >= 0, row.listedMeanwhile);
+        cam.stop();
+        ASSERT_EQ(fault(id, 0), S_OK);
+        EXPECT_TRUE(listed());
+        ASSERT_TRUE(cam.start());
+        EXPECT_TRUE(cam.waitForImages(images + 3));
+    }
+    ASSERT_EQ(fault(id, 3), S_OK);
+    {
+        CameraHarness cam("SCM1200C");
+        EXPECT_EQ(cam->StartPullMode(nullptr, nullptr), HRESULT(0x800700AA));
+    }
+    ASSERT_EQ(fault(id, 0), S_OK);
+}
+
 TEST(WrenloxFrames, ExternalTriggerDeliversBurstsOfFramesPerTrigger)
 {
     CameraHarness cam("SCM2000T");
