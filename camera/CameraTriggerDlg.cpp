@@ -10,7 +10,10 @@
 #include "camera/ExposureButton.h"
 #include "camera/ExposureEntryDlgs.h"
 #include "camera/ExposureScale.h"
+#include "camera/TriggerGroupCamera.h"
+#include "camera/TriggerPageGrid.h"
 #include "camera/TriggerSheet.h"
+#include "camera/TriggerVideoPage.h"
 #include "capture/LiveStatusPanes.h"
 #include "capture/RecordNaming.h"
 #include "capture/TriggerRunController.h"
@@ -54,9 +57,6 @@ using trigger_ids::kSnap, trigger_ids::kRecord, trigger_ids::kPreview, trigger_i
       trigger_ids::kTrigGainUpDown, trigger_ids::kSingle, trigger_ids::kLoop, trigger_ids::kMultiple,
       trigger_ids::kBurst, trigger_ids::kBurstUpDown, trigger_ids::kOptions;
 
-constexpr int kVideoControls[] = {trigger_ids::kAutoBox, trigger_ids::kTargetLabel, kTargetText, trigger_ids::kTargetSlider,
-                                  kExposureLabel, kExposureButton, kExposureSlider,
-                                  kGainLabel, trigger_ids::kGainButton, trigger_ids::kGainSlider};
 constexpr int kTriggerControls[] = {kSourceLabel, kSource, kTimeLabel, kTrigGainLabel, kUnitS, kUnitMs, kUnitUs,
                                     kSeconds, kMillis, kMicros, kTrigGain, kSecondsUpDown, kMillisUpDown,
                                     kMicrosUpDown, kTrigGainUpDown, kSingle, kLoop, kMultiple, kBurst, kBurstUpDown,
@@ -77,8 +77,6 @@ constexpr int kSoftwareIoSource = 5;
 constexpr unsigned kIoTriggerSource = 14;
 constexpr unsigned kIoBurstCount = 18;
 constexpr unsigned kBurstMax = 65534;
-constexpr unsigned kDefaultTarget = 120;
-constexpr std::uint32_t kSliderMaxCap = 5000000;
 
 const QString kSection = QStringLiteral("CameraTrigger");
 
@@ -123,17 +121,17 @@ class CCameraTriggerDlg::RunTarget : public TriggerRunTarget
 public:
     explicit RunTarget(CCameraTriggerDlg& group) : m_group(group) {}
 
-    bool HasCamera() const override { return m_group.Camera() != nullptr; }
-    bool HasAnyTrigger() const override { return m_group.HasAnyTrigger(); }
+    bool HasCamera() const override { return m_group.m_camera.Device() != nullptr; }
+    bool HasAnyTrigger() const override { return m_group.m_camera.HasAnyTrigger(); }
     bool IsCurrentGroup() const override { return m_group.IsCurrentGroup(); }
     bool NeedsSingleTriggers() const override
     {
-        camsdk::ICameraDevice* camera = m_group.Camera();
+        camsdk::ICameraDevice* camera = m_group.m_camera.Device();
         return camera && camera->NeedsSingleTriggers();
     }
     void TriggerTimeout(unsigned& percent, unsigned& extraMs, unsigned& minimumMs) const override
     {
-        if (camsdk::ICameraDevice* camera = m_group.Camera())
+        if (camsdk::ICameraDevice* camera = m_group.m_camera.Device())
             camera->GetTriggerTimeout(&percent, &extraMs, &minimumMs);
     }
     std::uint32_t TriggerExposure() const override { return m_group.m_triggerExposure; }
@@ -147,10 +145,10 @@ public:
     }
     void ApplyStepValues(const SequenceStep& step) override
     {
-        if (step.exposure != 0 && m_group.m_cameraEx)
-            m_group.m_cameraEx->SetModeExposureTime(1, step.exposure);
+        if (step.exposure != 0 && m_group.m_camera.DeviceEx())
+            m_group.m_camera.DeviceEx()->SetModeExposureTime(1, step.exposure);
         if (step.gain != 0)
-            if (camsdk::ICameraDevice* camera = m_group.Camera())
+            if (camsdk::ICameraDevice* camera = m_group.m_camera.Device())
                 camera->SetGain(std::uint16_t(step.gain));
     }
     void SetBurst(unsigned count, unsigned done) override
@@ -173,7 +171,7 @@ private:
 };
 
 CCameraTriggerDlg::CCameraTriggerDlg(const CameraState& state, int noStillCombo)
-    : MessageReceiver(state), m_noStillCombo(noStillCombo), m_runTarget(std::make_unique<RunTarget>(*this)),
+    : MessageReceiver(state), m_noStillCombo(noStillCombo), m_camera(State()), m_video(m_camera), m_runTarget(std::make_unique<RunTarget>(*this)),
       m_run(*m_runTarget)
 {
     const int format = AppProfile().GetInt(kSection, QStringLiteral("eCapture"), 0);
@@ -184,6 +182,8 @@ CCameraTriggerDlg::CCameraTriggerDlg(const CameraState& state, int noStillCombo)
     connect(&m_run, &TriggerRunController::progressChanged, this, &CCameraTriggerDlg::ShowProgress);
     connect(&m_run, &TriggerRunController::frameRateChanged, this, &CCameraTriggerDlg::UpdateFrameRate);
     connect(&m_run, &TriggerRunController::controlsChanged, this, &CCameraTriggerDlg::UpdateTriggerControls);
+    connect(&m_video, &TriggerVideoPage::autoExposureChanged, this, &CCameraTriggerDlg::PostPaneAutoExposure);
+    connect(&m_video, &TriggerVideoPage::exposureTimeChanged, this, [this](std::uint32_t time) { ShowProgress(time, 1); });
     std::lock_guard lock(g_groupsMutex);
     g_groups.insert(this);
 }
@@ -194,8 +194,6 @@ CCameraTriggerDlg::~CCameraTriggerDlg()
         std::lock_guard lock(g_groupsMutex);
         g_groups.erase(this);
     }
-    if (m_cameraEx)
-        m_cameraEx->Release();
 }
 
 // ---------------------------------------------------------------------------
@@ -247,25 +245,7 @@ void CCameraTriggerDlg::CreateControls()
 
     // The video block.
     const int videoTop = y;
-    make(new QCheckBox(this), trigger_ids::kAutoBox, QRect(margin, y, full, row - 4));
-    y += row;
-    make(new QLabel(this), trigger_ids::kTargetLabel, QRect(margin, y, full - right, row - 4));
-    make(new QLabel(this), kTargetText, QRect(width - margin - right, y, right, row - 4));
-    y += row;
-    make(new QSlider(Qt::Horizontal, this), trigger_ids::kTargetSlider, QRect(margin, y, full, row - 4));
-    y += row;
-    make(new QLabel(this), kExposureLabel, QRect(margin, y, full - right, row - 4));
-    m_exposureButton = new CExposureButton(this);
-    make(m_exposureButton, kExposureButton, QRect(width - margin - right, y, right, row - 4));
-    y += row;
-    make(new QSlider(Qt::Horizontal, this), kExposureSlider, QRect(margin, y, full, row - 4));
-    y += row;
-    make(new QLabel(this), kGainLabel, QRect(margin, y, full - right, row - 4));
-    m_gainButton = new CExposureButton(this);
-    make(m_gainButton, trigger_ids::kGainButton, QRect(width - margin - right, y, right, row - 4));
-    y += row;
-    make(new QSlider(Qt::Horizontal, this), trigger_ids::kGainSlider, QRect(margin, y, full, row - 4));
-    y += row;
+    y = m_video.CreateControls(this, TriggerPageGrid{width, margin, row, labelWidth, right}, y);
     const int videoBottom = y;
 
     // The trigger block, made below the video block; OnInitDialog moves it up.
@@ -331,16 +311,6 @@ void CCameraTriggerDlg::CreateControls()
     connect(Control<QPushButton>(kRecord), &QPushButton::clicked, this, [this] { OnRecord(); });
     connect(Control<QPushButton>(kSnap), &QPushButton::clicked, this, [this] { OnSnap(); });
     connect(Control<QPushButton>(kOptions), &QPushButton::clicked, this, [this] { OnOptions(); });
-    connect(Control<QCheckBox>(trigger_ids::kAutoBox), &QCheckBox::clicked, this, [this] { OnAutoExposure(); });
-    connect(m_exposureButton, &QPushButton::clicked, this, [this] { OnExposureButton(); });
-    connect(m_gainButton, &QPushButton::clicked, this, [this] { OnGainButton(); });
-    for (int id : {trigger_ids::kTargetSlider, kExposureSlider, trigger_ids::kGainSlider}) {
-        QSlider* slider = Control<QSlider>(id);
-        // Only the user's moves reach the camera, not setValue.
-        connect(slider, &QSlider::actionTriggered, this, [this, id, slider] {
-            OnSliderMoved(id, slider->sliderPosition());
-        });
-    }
     for (int id : {kSeconds, kMillis, kMicros})
         connect(Control<QLineEdit>(id), &QLineEdit::textEdited, this, [this] { OnTimeEdited(); });
     connect(Control<QLineEdit>(kTrigGain), &QLineEdit::textEdited, this, [this] { OnGainEdited(); });
@@ -417,7 +387,6 @@ void CCameraTriggerDlg::InitDialogControls()
     m_captions[0] = Control<QPushButton>(kMultiple)->text();
     m_captions[1] = Control<QPushButton>(kLoop)->text();
     m_captions[2] = Control<QPushButton>(kSingle)->text();
-    Control<QSlider>(trigger_ids::kTargetSlider)->setRange(16, 220);
     Control<QLineEdit>(kBurst)->setMaxLength(5);
     Control<CSpinButtonCtrl>(kBurstUpDown)->SetRange32(1, int(kBurstMax));
     int count = AppProfile().GetInt(kSection, QStringLiteral("SeqNum"), 1);
@@ -431,11 +400,7 @@ void CCameraTriggerDlg::InitDialogControls()
     Control<CSpinButtonCtrl>(kMillisUpDown)->SetRange32(0, 999999);
     Control<CSpinButtonCtrl>(kMicrosUpDown)->SetRange32(0, 999999);
     Enable(kPreview, false);
-    Control<QSlider>(trigger_ids::kTargetSlider)->setValue(int(kDefaultTarget));
-    Control<QLabel>(kTargetText)->setText(QString::number(kDefaultTarget));
-    ShowGainText(m_gainDefault);
-    Control<QSlider>(trigger_ids::kGainSlider)->setValue(m_gainDefault);
-    Control<QSlider>(kExposureSlider)->setValue(0);
+    m_video.InitControls();
     m_updating = true;
     QComboBox* format = Control<QComboBox>(kFormat);
     format->addItem(QStringLiteral("RGB"), 0);
@@ -495,34 +460,6 @@ void CCameraTriggerDlg::Show(int id, bool on) const
         c->setVisible(on);
 }
 
-camsdk::ICameraDevice* CCameraTriggerDlg::Camera() const
-{
-    if (!State().kind || *State().kind != CameraKindSdk || !State().camera)
-        return nullptr;
-    return static_cast<camsdk::ICameraDevice*>(*State().camera);
-}
-
-void* CCameraTriggerDlg::Handle() const { return State().captureHandle ? *State().captureHandle : nullptr; }
-
-std::uint64_t CCameraTriggerDlg::ModelFlags() const
-{
-    camsdk::CameraModel model{};
-    if (State().model)
-        std::memcpy(&model, State().model->data(), sizeof model);
-    return model.flags;
-}
-
-int CCameraTriggerDlg::IoLineCount() const
-{
-    camsdk::CameraModel model{};
-    if (State().model)
-        std::memcpy(&model, State().model->data(), sizeof model);
-    return int(model.ioLineCount);
-}
-
-bool CCameraTriggerDlg::HasExternal() const { return (ModelFlags() & camsdk::kModelFlagTriggerExternal) != 0; }
-bool CCameraTriggerDlg::HasAnyTrigger() const { return (ModelFlags() & camsdk::kModelFlagsTrigger) != 0; }
-bool CCameraTriggerDlg::SingleFrameOnly() const { return (ModelFlags() & camsdk::kModelFlagTriggerSingle) != 0; }
 bool CCameraTriggerDlg::SoftwareAllowed() const { return TriggerRunController::SoftwareAllowed(); }
 
 CVideoFrame* CCameraTriggerDlg::LiveFrame() const { return qobject_cast<CVideoFrame*>(g_pLiveFrame.Get()); }
@@ -597,13 +534,13 @@ void CCameraTriggerDlg::ShowProgress(std::uint32_t time, int mode)
 
 void CCameraTriggerDlg::PutTrigger(int state)
 {
-    if (void* handle = Handle())
+    if (void* handle = m_camera.Handle())
         velcor_put_trigger(static_cast<HVELCOR>(handle), TriggerMode(), state);
 }
 
 void CCameraTriggerDlg::Trigger(unsigned short count)
 {
-    if (camsdk::ICameraDevice* camera = Camera())
+    if (camsdk::ICameraDevice* camera = m_camera.Device())
         camera->Trigger(count);
 }
 
@@ -622,8 +559,8 @@ void CCameraTriggerDlg::SetMultipleCaption()
 
 void CCameraTriggerDlg::StoreTriggerExposure(std::uint32_t exposure)
 {
-    if (m_cameraEx)
-        m_cameraEx->SetModeExposureTime(1, exposure);
+    if (m_camera.DeviceEx())
+        m_camera.DeviceEx()->SetModeExposureTime(1, exposure);
     m_triggerExposure = exposure;
 }
 
@@ -639,7 +576,7 @@ void CCameraTriggerDlg::Inform(QWidget* focus, const QString& text, unsigned typ
 
 void CCameraTriggerDlg::OnCameraDetach()
 {
-    if (camsdk::ICameraDevice* camera = Camera())
+    if (camsdk::ICameraDevice* camera = m_camera.Device())
         camera->SetExposureCallback(nullptr, nullptr);
 }
 
@@ -647,11 +584,8 @@ void CCameraTriggerDlg::SetupFromCamera()
 {
     if (!IsInitialised())
         return;
-    camsdk::ICameraDevice* camera = Camera();
-    if (m_cameraEx) {
-        m_cameraEx->Release();
-        m_cameraEx = nullptr;
-    }
+    camsdk::ICameraDevice* camera = m_camera.Device();
+    m_camera.TakeExtended();
     if (!camera) {
         for (int id : {kVideoRadio, kTriggerRadio, kSnap, kRecord, trigger_ids::kAutoBox, trigger_ids::kTargetSlider, kExposureSlider,
                        trigger_ids::kGainSlider, kExposureButton, trigger_ids::kGainButton, kSingle, kLoop, kMultiple, kBurst, kBurstUpDown,
@@ -659,9 +593,8 @@ void CCameraTriggerDlg::SetupFromCamera()
             Enable(id, false);
         for (int id : kTimeEdits)
             Enable(id, false);
-        m_gainMin = m_gainMax = m_gainDefault = 0;
-        m_exposureMin = m_exposureMax = m_exposureDefault = 0;
-        m_shownExposure = m_videoExposure = 0;
+        m_camera.ClearRanges();
+        m_video.ClearCamera();
         TriggerMode() = 0;
         TriggerRunState() = 0;
         TriggerMix() = 0;
@@ -681,14 +614,11 @@ void CCameraTriggerDlg::SetupFromCamera()
     m_snapIcon.addFile(QStringLiteral(":/icons/460.svg"), QSize(), QIcon::Active);
     Control<QPushButton>(kSnap)->setIcon(m_snapIcon);
     ShowRecordIcons(false);
-    void* ex = nullptr;
-    if (camera->QueryInterface(camsdk::kIidCameraDeviceEx, &ex) >= 0)
-        m_cameraEx = static_cast<camsdk::ICameraDeviceEx*>(ex);
 
     m_updating = true;
     QComboBox* source = Control<QComboBox>(kSource);
     source->clear();
-    if (IoLineCount() != 0) {
+    if (m_camera.IoLineCount() != 0) {
         for (const char* key : {"ids_ioctrlii", "ids_ioctrlg0", "ids_ioctrlg1", "ids_ioctrlco", "ids_ioctrlpw", "ids_sw"})
             source->addItem(CameraTriggerDlgStr(key));
         source->setCurrentIndex(std::clamp(AppProfile().GetInt(kSection, QStringLiteral("IoSource"), 0), 0, 5));
@@ -698,15 +628,12 @@ void CCameraTriggerDlg::SetupFromCamera()
         source->setCurrentIndex(std::clamp(AppProfile().GetInt(kSection, QStringLiteral("Source"), 0), 0, 1));
     }
     m_updating = false;
-    source->setEnabled(HasExternal());
+    source->setEnabled(m_camera.HasExternal());
 
-    unsigned short gmin = 0, gmax = 0, gdef = 0;
-    if (camera->GetGainRange(&gmin, &gmax, &gdef) >= 0)
-        m_gainMin = gmin, m_gainMax = gmax, m_gainDefault = gdef;
-    camera->GetExposureTimeRange(&m_exposureMin, &m_exposureMax, &m_exposureDefault);
-    unsigned trigger = m_exposureDefault;
-    if (!m_cameraEx || m_cameraEx->GetModeExposureTime(1, &trigger) < 0)
-        trigger = m_exposureDefault;
+    m_camera.ReadRanges();
+    unsigned trigger = m_camera.Ranges().exposureDefault;
+    if (!m_camera.DeviceEx() || m_camera.DeviceEx()->GetModeExposureTime(1, &trigger) < 0)
+        trigger = m_camera.Ranges().exposureDefault;
     m_triggerExposure = trigger;
     ShowTriggerExposure(trigger);
     TriggerMix() = 0;
@@ -716,7 +643,7 @@ void CCameraTriggerDlg::SetupFromCamera()
         Enable(id, true);
     RefreshTriggerState();
     UpdateFrameRate();
-    if (HasExternal())
+    if (m_camera.HasExternal())
         ApplyBurstCount(false);
     camera->SetExposureCallback(&ExposureCallback, this);
     ReadCameraRanges();
@@ -726,15 +653,15 @@ void CCameraTriggerDlg::SetupFromCamera()
     m_run.SetWatching(true);
     if (TriggerMode() != 0) {
         const std::uint32_t t = ReadTriggerExposure(false);
-        if (t >= m_exposureMin && t <= m_exposureMax && t != 0)
+        if (t >= m_camera.Ranges().exposureMin && t <= m_camera.Ranges().exposureMax && t != 0)
             StoreTriggerExposure(t);
     }
 }
 
 void CCameraTriggerDlg::FitExposureButton()
 {
-    const QString longest = QStringLiteral("%1s999.999ms").arg(m_exposureMax / 1000000);
-    const int w = QFontMetrics(m_exposureButton->font()).horizontalAdvance(longest);
+    const QString longest = QStringLiteral("%1s999.999ms").arg(m_camera.Ranges().exposureMax / 1000000);
+    const int w = QFontMetrics(Control<QWidget>(kExposureButton)->font()).horizontalAdvance(longest);
     if (w <= 0)
         return;
     QRect rect = FindLayoutItem(kExposureButton).rect;
@@ -755,85 +682,41 @@ void CCameraTriggerDlg::ShowRecordIcons(bool recording)
 
 void CCameraTriggerDlg::ReadCameraRanges()
 {
-    camsdk::ICameraDevice* camera = Camera();
-    if (!camera)
+    if (!m_camera.Device())
         return;
-    unsigned short gmin = 0, gmax = 0, gdef = 0;
-    if (camera->GetGainRange(&gmin, &gmax, &gdef) >= 0)
-        m_gainMin = gmin, m_gainMax = gmax, m_gainDefault = gdef;
-    camera->GetExposureTimeRange(&m_exposureMin, &m_exposureMax, &m_exposureDefault);
-    m_sliderMax = std::min(m_exposureMax, kSliderMaxCap);
-    Control<QSlider>(kExposureSlider)->setRange(int(ExposureSliderMin(m_exposureMin, m_sliderMax)),
-                                                int(ExposureSliderMax(m_sliderMax)));
-    Control<CSpinButtonCtrl>(kSecondsUpDown)->SetRange32(0, int(m_exposureMax / 1000000));
-    Control<QSlider>(trigger_ids::kGainSlider)->setRange(m_gainMin, m_gainMax);
-    Control<CSpinButtonCtrl>(kTrigGainUpDown)->SetRange32(m_gainMin, m_gainMax);
-    unsigned video = m_videoExposure;
-    if (TriggerMode() == 0)
-        camera->GetExposureTime(&video);
-    else if (m_cameraEx)
-        m_cameraEx->GetModeExposureTime(0, &video);
-    m_videoExposure = video;
+    m_camera.ReadRanges();
+    m_video.ReadRanges();
+    Control<CSpinButtonCtrl>(kSecondsUpDown)->SetRange32(0, int(m_camera.Ranges().exposureMax / 1000000));
+    Control<CSpinButtonCtrl>(kTrigGainUpDown)->SetRange32(m_camera.Ranges().gainMin, m_camera.Ranges().gainMax);
+    m_video.ReadVideoExposure();
     ReadCameraValues();
     if (TriggerMode() == 0)
-        ShowProgress(m_videoExposure, 1);
+        ShowProgress(m_video.VideoExposure(), 1);
     else
         ClearProgress();
 }
 
 void CCameraTriggerDlg::ReadCameraValues()
 {
-    camsdk::ICameraDevice* camera = Camera();
+    camsdk::ICameraDevice* camera = m_camera.Device();
     if (!camera)
         return;
     if (TriggerRunState() == 0 || TriggerMode() == 0) {
-        unsigned t = m_exposureDefault;
-        if (!m_cameraEx || m_cameraEx->GetModeExposureTime(1, &t) < 0)
-            t = m_exposureDefault;
+        unsigned t = m_camera.Ranges().exposureDefault;
+        if (!m_camera.DeviceEx() || m_camera.DeviceEx()->GetModeExposureTime(1, &t) < 0)
+            t = m_camera.Ranges().exposureDefault;
         m_triggerExposure = t;
         ShowTriggerExposure(t);
     }
-    int automatic = 1;
-    camera->GetAutoExposure(&automatic);
-    Control<QCheckBox>(trigger_ids::kAutoBox)->setChecked(automatic != 0);
-    UpdateExposureControls();
-    PostPaneAutoExposure();
-    QMetaObject::invokeMethod(this, [this] { OnExposureRefresh(); }, Qt::QueuedConnection);
-    unsigned short target = kDefaultTarget;
-    camera->GetAutoExposureTarget(&target);
-    Control<QSlider>(trigger_ids::kTargetSlider)->setValue(target);
-    Control<QLabel>(kTargetText)->setText(QString::number(target));
-    if (TriggerMode() == 0) {
-        unsigned stored = 0;
-        if (m_cameraEx && m_cameraEx->GetModeExposureTime(0, &stored) >= 0)
-            m_cameraEx->SetModeExposureTime(0, stored);
-        unsigned video = m_videoExposure;
-        if (camera->GetExposureTime(&video) >= 0)
-            m_videoExposure = video;
-    } else if (m_cameraEx) {
-        unsigned video = m_videoExposure;
-        if (m_cameraEx->GetModeExposureTime(0, &video) >= 0)
-            m_videoExposure = video;
-    }
-    ShowVideoExposure(m_videoExposure);
+    m_video.ReadCameraValues();
     unsigned short gain = 0;
     if (camera->GetGain(&gain) >= 0) {
         if (TriggerMode() != 0) {
             Control<QLineEdit>(kTrigGain)->setText(QString::number(gain));
             m_gainEdited = false;
         } else {
-            Control<QSlider>(trigger_ids::kGainSlider)->setValue(gain);
-            ShowGainText(gain);
+            m_video.ShowGain(gain);
         }
-    }
-}
-
-void CCameraTriggerDlg::ShowVideoExposure(std::uint32_t exposure)
-{
-    Control<QSlider>(kExposureSlider)->setValue(int(ExposureToSlider(exposure, m_exposureMin, m_sliderMax)));
-    if (exposure != m_shownExposure || m_exposureButton->text().isEmpty()) {
-        m_shownExposure = exposure;
-        m_exposureButton->setText(FormatExposureTime(exposure));
     }
 }
 
@@ -846,7 +729,7 @@ void CCameraTriggerDlg::RefreshTriggerState()
     if (MagicSwitch() && !m_settingUpLate)
         AppProfile().WriteInt(kSection, QStringLiteral("Trigger"), TriggerMode());
     SetMultipleCaption();
-    const bool camera = Camera() != nullptr;
+    const bool camera = m_camera.Device() != nullptr;
     Enable(kSnap, camera);
     if (TriggerMode() != 0) {
         for (int id : {trigger_ids::kAutoBox, trigger_ids::kTargetSlider, kExposureSlider, trigger_ids::kGainSlider, kExposureButton, trigger_ids::kGainButton, kRecord})
@@ -855,29 +738,23 @@ void CCameraTriggerDlg::RefreshTriggerState()
         Enable(kTrigGainUpDown, camera);
         UpdateTriggerControls();
     } else {
-        if (camsdk::ICameraDevice* cam = Camera()) {
-            unsigned t = m_videoExposure;
-            if (cam->GetExposureTime(&t) >= 0)
-                m_videoExposure = t;
-            ShowVideoExposure(m_videoExposure);
-        }
+        m_video.ShowCameraExposure();
         for (int id : kTimeEdits)
             Enable(id, false);
         for (int id : {kTrigGain, kTrigGainUpDown, kBurst, kBurstUpDown, kOptions, kSource})
             Enable(id, false);
         UpdateTriggerButtons();
-        Enable(kRecord, camera && Handle());
+        Enable(kRecord, camera && m_camera.Handle());
         Enable(trigger_ids::kAutoBox, camera);
-        UpdateExposureControls();
+        m_video.UpdateExposureControls();
         if (camera)
-            QMetaObject::invokeMethod(this, [this] { OnExposureRefresh(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(&m_video, [this] { m_video.RefreshFromCamera(); }, Qt::QueuedConnection);
         Control<QPushButton>(kLoop)->setText(m_captions[1]);
         Control<QPushButton>(kSingle)->setText(m_captions[2]);
         Enable(kPreview, Control<QComboBox>(kPreview)->count() > 0);
     }
     const bool video = TriggerMode() == 0;
-    for (int id : kVideoControls)
-        Show(id, video);
+    m_video.Show(video);
     for (int id : kTriggerControls)
         Show(id, !video);
 }
@@ -886,11 +763,11 @@ void CCameraTriggerDlg::UpdateTriggerControls()
 {
     if (TriggerMode() == 0)
         return;
-    const bool camera = Camera() != nullptr;
+    const bool camera = m_camera.Device() != nullptr;
     const bool idle = TriggerRunState() == 0;
     const bool hasItems = Control<QComboBox>(kPreview)->count() > 0;
     bool editsOn = false, previewOn = false;
-    if (HasExternal()) {
+    if (m_camera.HasExternal()) {
         Enable(kSource, camera);
         if (SoftwareAllowed()) {
             editsOn = idle;
@@ -910,7 +787,7 @@ void CCameraTriggerDlg::UpdateTriggerControls()
         Enable(id, editsOn);
     for (int id : {kBurst, kBurstUpDown, kOptions, kTrigGain, kTrigGainUpDown})
         Enable(id, editsOn);
-    if (HasExternal() && !SoftwareAllowed() && SingleFrameOnly()) {
+    if (m_camera.HasExternal() && !SoftwareAllowed() && m_camera.SingleFrameOnly()) {
         Control<QLineEdit>(kBurst)->setText(QStringLiteral("1"));
         Enable(kBurst, false);
         Enable(kBurstUpDown, false);
@@ -923,10 +800,10 @@ void CCameraTriggerDlg::UpdateTriggerControls()
 
 void CCameraTriggerDlg::UpdateTriggerButtons()
 {
-    if (!HasAnyTrigger())
+    if (!m_camera.HasAnyTrigger())
         return;
-    const bool camera = Camera() != nullptr;
-    if (!camera || TriggerMode() == 0 || (HasExternal() && TriggerMode() == 2 && !TriggerMix())) {
+    const bool camera = m_camera.Device() != nullptr;
+    if (!camera || TriggerMode() == 0 || (m_camera.HasExternal() && TriggerMode() == 2 && !TriggerMix())) {
         for (int id : {kSingle, kLoop, kMultiple})
             Enable(id, false);
         return;
@@ -939,15 +816,15 @@ void CCameraTriggerDlg::UpdateTriggerButtons()
 
 void CCameraTriggerDlg::UpdateRecordButton()
 {
-    if (!HasAnyTrigger())
+    if (!m_camera.HasAnyTrigger())
         return;
     const std::uint32_t busy = State().busyBits ? *State().busyBits : 0;
     bool on = false;
-    if (!Handle() || !Camera())
+    if (!m_camera.Handle() || !m_camera.Device())
         on = false;
     else if (busy & kBusyRecordBlocked)
         on = (busy & kBusyRecording) != 0;
-    else if (TriggerMode() != 0 && HasExternal() && TriggerMode() == 2 && !TriggerMix())
+    else if (TriggerMode() != 0 && m_camera.HasExternal() && TriggerMode() == 2 && !TriggerMix())
         on = false;
     else if (TriggerMode() != 0)
         on = TriggerRunState() == 0 || TriggerRunState() == 3;
@@ -972,17 +849,17 @@ std::uint32_t CCameraTriggerDlg::ReadTriggerExposure(bool silent)
     }
     const bool above32 = entry.error == ExposureEntry::Error::OutOfRange;
     const std::uint32_t total = above32 ? 0 : entry.value;
-    const bool outside = above32 || (total != 0 && (total < m_exposureMin || total > m_exposureMax));
-    if (m_exposureMin == 0 || m_exposureMax == 0 || !outside)
+    const bool outside = above32 || (total != 0 && (total < m_camera.Ranges().exposureMin || total > m_camera.Ranges().exposureMax));
+    if (m_camera.Ranges().exposureMin == 0 || m_camera.Ranges().exposureMax == 0 || !outside)
         return total;
     const bool anyEmpty = fields[0]->text().trimmed().isEmpty() || fields[1]->text().trimmed().isEmpty() ||
                           fields[2]->text().trimmed().isEmpty();
     if (silent || anyEmpty)
         return 0;
     const QString text = FillTextFields(CameraTriggerDlgStr("ids_exptimeoutofrange"),
-                                        {FormatExposureTime(m_exposureMin), FormatExposureTime(m_exposureMax)});
+                                        {FormatExposureTime(m_camera.Ranges().exposureMin), FormatExposureTime(m_camera.Ranges().exposureMax)});
     if (AfxMessageBox(text, MB_OKCANCEL | MB_ICONINFORMATION | MB_DEFBUTTON2) == IDOK)
-        ShowTriggerExposure(!above32 && total < m_exposureMin ? m_exposureMin : m_exposureMax);
+        ShowTriggerExposure(!above32 && total < m_camera.Ranges().exposureMin ? m_camera.Ranges().exposureMin : m_camera.Ranges().exposureMax);
     return 0;
 }
 
@@ -1002,11 +879,11 @@ int CCameraTriggerDlg::ReadTriggerGain()
         Inform(edit, FillTextFields(QStringLiteral("%s: %s"), {CameraTriggerDlgStr("ids_gain"), CameraTriggerDlgStr("ids_inputv")}), MB_ICONSTOP);
         return -1;
     }
-    if (value < m_gainMin || value > m_gainMax) {
+    if (value < m_camera.Ranges().gainMin || value > m_camera.Ranges().gainMax) {
         Inform(edit,
                FillTextFields(QStringLiteral("%s: %s\r\n[%hu, %hu]"),
-                              {CameraTriggerDlgStr("ids_gain"), CameraTriggerDlgStr("ids_outofrange"), QString::number(m_gainMin),
-                               QString::number(m_gainMax)}),
+                              {CameraTriggerDlgStr("ids_gain"), CameraTriggerDlgStr("ids_outofrange"), QString::number(m_camera.Ranges().gainMin),
+                               QString::number(m_camera.Ranges().gainMax)}),
                MB_ICONINFORMATION);
         return -1;
     }
@@ -1015,7 +892,7 @@ int CCameraTriggerDlg::ReadTriggerGain()
 
 void CCameraTriggerDlg::ApplyEditedGain()
 {
-    camsdk::ICameraDevice* camera = Camera();
+    camsdk::ICameraDevice* camera = m_camera.Device();
     if (!camera || (!m_gainEdited && !SequenceActive()))
         return;
     const int gain = ReadTriggerGain();
@@ -1025,30 +902,18 @@ void CCameraTriggerDlg::ApplyEditedGain()
     m_gainEdited = false;
 }
 
-void CCameraTriggerDlg::ShowGainText(std::uint16_t gain)
-{
-    QString text;
-    if (g_bAstronomy)
-        text = m_gainMin == 0 ? QString::number(gain) : QString::asprintf("%.2f", double(gain) / m_gainMin);
-    else
-        text = m_gainMin == 0 ? QString::number(gain) + QLatin1Char('%')
-                              : QString::number(unsigned(gain) * 100u / m_gainMin) + QLatin1Char('%');
-    m_gainButton->setText(text);
-    m_gainButton->update();
-}
-
 void CCameraTriggerDlg::OnTimeEdited()
 {
-    if (!Camera() || TriggerMode() != 2 || SequenceMode() == 2)
+    if (!m_camera.Device() || TriggerMode() != 2 || SequenceMode() == 2)
         return;
     const std::uint32_t t = ReadTriggerExposure(false);
-    if (t != 0 && t >= m_exposureMin && t <= m_exposureMax)
+    if (t != 0 && t >= m_camera.Ranges().exposureMin && t <= m_camera.Ranges().exposureMax)
         StoreTriggerExposure(t);
 }
 
 void CCameraTriggerDlg::OnGainEdited()
 {
-    if (!Camera() || TriggerMode() != 2 || SequenceMode() == 2)
+    if (!m_camera.Device() || TriggerMode() != 2 || SequenceMode() == 2)
         return;
     m_gainEdited = true;
     ApplyEditedGain();
@@ -1056,7 +921,7 @@ void CCameraTriggerDlg::OnGainEdited()
 
 void CCameraTriggerDlg::OnBurstEdited()
 {
-    if (Camera() && !m_updating)
+    if (m_camera.Device() && !m_updating)
         ApplyBurstCount(true);
 }
 
@@ -1080,7 +945,7 @@ bool CCameraTriggerDlg::ApplyBurstCount(bool showMessages)
     }
     m_run.SetBurstCount(std::uint16_t(count));
     AppProfile().WriteInt(kSection, QStringLiteral("SeqNum"), int(count));
-    if (camsdk::ICameraDevice* camera = Camera())
+    if (camsdk::ICameraDevice* camera = m_camera.Device())
         camera->IoControl(0, kIoBurstCount, int(count), nullptr);
     return true;
 }
@@ -1098,7 +963,7 @@ void CCameraTriggerDlg::SetBurstCountFromSequence(unsigned steps)
 void CCameraTriggerDlg::ApplyTriggerOptions()
 {
     CVideoFrame* frame = LiveFrame();
-    auto* camera = frame && frame->GetCaptureInterface() ? static_cast<camsdk::ICameraDevice*>(frame->GetCaptureInterface()) : Camera();
+    auto* camera = frame && frame->GetCaptureInterface() ? static_cast<camsdk::ICameraDevice*>(frame->GetCaptureInterface()) : m_camera.Device();
     if (!camera)
         return;
     int value = TriggerMode();
@@ -1139,7 +1004,7 @@ std::uint32_t CCameraTriggerDlg::StepGain(unsigned step) const
 
 void CCameraTriggerDlg::OnVideoMode()
 {
-    if (!Camera() || TriggerMode() == 0)
+    if (!m_camera.Device() || TriggerMode() == 0)
         return;
     TriggerMode() = 0;
     TriggerRunState() = 0;
@@ -1147,39 +1012,37 @@ void CCameraTriggerDlg::OnVideoMode()
     m_run.CancelStepDelay();
     ApplyEditedGain();
     unsigned short gain = 0;
-    if (Camera()->GetGain(&gain) >= 0) {
-        Control<QSlider>(trigger_ids::kGainSlider)->setValue(gain);
-        ShowGainText(gain);
-    }
+    if (m_camera.Device()->GetGain(&gain) >= 0)
+        m_video.ShowGain(gain);
     AnnounceTriggerChanged();
     PostPaneAutoExposure();
     PutTrigger(0);
-    if (m_cameraEx)
-        m_cameraEx->SetModeExposureTime(0, m_videoExposure);
+    if (m_camera.DeviceEx())
+        m_camera.DeviceEx()->SetModeExposureTime(0, m_video.VideoExposure());
     ApplyTriggerOptions();
     Control<QRadioButton>(kVideoRadio)->setChecked(true);
     RefreshTriggerState();
     UpdateFrameRate();
-    ShowProgress(m_videoExposure, 1);
+    ShowProgress(m_video.VideoExposure(), 1);
     NotifyPreciseGroup();
 }
 
 void CCameraTriggerDlg::OnTriggerMode()
 {
-    if (!Camera() || TriggerMode() != 0)
+    if (!m_camera.Device() || TriggerMode() != 0)
         return;
     TriggerRunState() = 0;
-    if (m_cameraEx)
-        m_cameraEx->SetModeExposureTime(0, m_videoExposure);
+    if (m_camera.DeviceEx())
+        m_camera.DeviceEx()->SetModeExposureTime(0, m_video.VideoExposure());
     Control<QRadioButton>(kTriggerRadio)->setChecked(true);
     // The gain edit shows the camera's gain before anything reads it.
     unsigned short gain = 0;
-    if (Camera()->GetGain(&gain) >= 0)
+    if (m_camera.Device()->GetGain(&gain) >= 0)
         Control<QLineEdit>(kTrigGain)->setText(QString::number(gain));
     m_gainEdited = false;
-    if (HasExternal()) {
+    if (m_camera.HasExternal()) {
         const int index = Control<QComboBox>(kSource)->currentIndex();
-        const bool software = IoLineCount() != 0 ? index == kSoftwareIoSource : index == 0;
+        const bool software = m_camera.IoLineCount() != 0 ? index == kSoftwareIoSource : index == 0;
         TriggerMode() = software ? 1 : 2;
         if (TriggerMode() == 2) {
             OnTriggerSourceChanged();
@@ -1194,7 +1057,7 @@ void CCameraTriggerDlg::OnTriggerMode()
         TriggerMix() = 0;
     }
     const std::uint32_t t = ReadTriggerExposure(false);
-    if (t != 0 && t >= m_exposureMin && t <= m_exposureMax)
+    if (t != 0 && t >= m_camera.Ranges().exposureMin && t <= m_camera.Ranges().exposureMax)
         StoreTriggerExposure(t);
     PostPaneAutoExposure();
     AnnounceTriggerChanged();
@@ -1208,14 +1071,14 @@ void CCameraTriggerDlg::OnTriggerMode()
 
 void CCameraTriggerDlg::OnTriggerSourceChanged()
 {
-    if (!Camera() || m_updating)
+    if (!m_camera.Device() || m_updating)
         return;
     const int index = Control<QComboBox>(kSource)->currentIndex();
-    if (IoLineCount() != 0) {
+    if (m_camera.IoLineCount() != 0) {
         AppProfile().WriteInt(kSection, QStringLiteral("IoSource"), index);
         if (TriggerMode() != 0)
             TriggerMode() = index == kSoftwareIoSource ? 1 : 2;
-    } else if (HasExternal()) {
+    } else if (m_camera.HasExternal()) {
         AppProfile().WriteInt(kSection, QStringLiteral("Source"), index);
         if (TriggerMode() != 0)
             TriggerMode() = index == 1 ? 2 : 1;
@@ -1230,7 +1093,7 @@ void CCameraTriggerDlg::OnTriggerSourceChanged()
                            : 0;
         Control<QPushButton>(kLoop)->setText(m_captions[1]);
         Control<QPushButton>(kSingle)->setText(m_captions[2]);
-        if (SingleFrameOnly())
+        if (m_camera.SingleFrameOnly())
             Control<QLineEdit>(kBurst)->setText(QStringLiteral("1"));
     } else {
         TriggerMix() = 0;
@@ -1238,8 +1101,8 @@ void CCameraTriggerDlg::OnTriggerSourceChanged()
     SetMultipleCaption();
     PutTrigger(0);
     ApplyTriggerOptions();
-    if (IoLineCount() != 0)
-        Camera()->IoControl(0, kIoTriggerSource, index, nullptr);
+    if (m_camera.IoLineCount() != 0)
+        m_camera.Device()->IoControl(0, kIoTriggerSource, index, nullptr);
     RefreshTriggerState();
     if (TriggerMode() == 2) {
         StartBurst(false);
@@ -1272,7 +1135,7 @@ void CCameraTriggerDlg::OnRunEnded(TriggerRun run)
 bool CCameraTriggerDlg::ReadRunEdits(std::uint32_t& exposure, int& gain)
 {
     exposure = ReadTriggerExposure(false);
-    if (exposure == 0 || exposure < m_exposureMin || exposure > m_exposureMax)
+    if (exposure == 0 || exposure < m_camera.Ranges().exposureMin || exposure > m_camera.Ranges().exposureMax)
         return false;
     gain = ReadTriggerGain();
     return gain >= 0;
@@ -1284,12 +1147,12 @@ void CCameraTriggerDlg::ApplyRunEdits(TriggerRun run, std::uint32_t exposure, in
     if (run == TriggerBurst) {
         StoreTriggerExposure(exposure);
         m_gainEdited = false;
-        if (camsdk::ICameraDevice* camera = Camera())
+        if (camsdk::ICameraDevice* camera = m_camera.Device())
             camera->SetGain(std::uint16_t(gain));
         return;
     }
     if (gain > 0) {
-        if (camsdk::ICameraDevice* camera = Camera())
+        if (camsdk::ICameraDevice* camera = m_camera.Device())
             camera->SetGain(std::uint16_t(gain));
         m_gainEdited = false;
     }
@@ -1302,7 +1165,7 @@ void CCameraTriggerDlg::OnLoop() { m_run.OnLoop(); }
 
 void CCameraTriggerDlg::OnRecord()
 {
-    camsdk::ICameraDevice* camera = Camera();
+    camsdk::ICameraDevice* camera = m_camera.Device();
     if (!camera)
         return;
     if (TriggerMode() == 0) {
@@ -1316,7 +1179,7 @@ void CCameraTriggerDlg::OnRecord()
     }
     if (!SoftwareAllowed())
         return;
-    auto* handle = static_cast<HVELCOR>(Handle());
+    auto* handle = static_cast<HVELCOR>(m_camera.Handle());
     if (TriggerRunState() == TriggerRecording) {
         m_run.StopRun(TriggerRecording);
         if (handle)
@@ -1360,12 +1223,12 @@ void CCameraTriggerDlg::OnRecord()
 
 void CCameraTriggerDlg::SaveExposureTimes()
 {
-    if (!m_cameraEx)
+    if (!m_camera.DeviceEx())
         return;
-    m_cameraEx->SetModeExposureTime(0, m_videoExposure);
+    m_camera.DeviceEx()->SetModeExposureTime(0, m_video.VideoExposure());
     const std::uint32_t t = ReadTriggerExposure(true);
-    if (t != 0 && t >= m_exposureMin && t <= m_exposureMax)
-        m_cameraEx->SetModeExposureTime(1, t);
+    if (t != 0 && t >= m_camera.Ranges().exposureMin && t <= m_camera.Ranges().exposureMax)
+        m_camera.DeviceEx()->SetModeExposureTime(1, t);
 }
 
 void CCameraTriggerDlg::StartBurst(bool start) { m_run.StartBurst(start); }
@@ -1392,10 +1255,10 @@ bool CCameraTriggerDlg::PrepareBurst(std::uint32_t exposure, int gain, unsigned&
                MB_ICONINFORMATION);
         return false;
     }
-    if (TriggerMode() == 2 && value > 1 && SingleFrameOnly())
+    if (TriggerMode() == 2 && value > 1 && m_camera.SingleFrameOnly())
         return false;
-    if (TriggerMode() == 2 && IoLineCount() != 0)
-        Camera()->IoControl(0, kIoBurstCount, int(value), nullptr);
+    if (TriggerMode() == 2 && m_camera.IoLineCount() != 0)
+        m_camera.Device()->IoControl(0, kIoBurstCount, int(value), nullptr);
     count = unsigned(value);
     AppProfile().WriteInt(kSection, QStringLiteral("SeqNum"), int(value));
     return true;
@@ -1408,7 +1271,7 @@ void CCameraTriggerDlg::OnTriggerEvent(bool frame) { m_run.OnTriggerEvent(frame)
 
 void CCameraTriggerDlg::FillResolutionCombos()
 {
-    camsdk::ICameraDevice* camera = Camera();
+    camsdk::ICameraDevice* camera = m_camera.Device();
     QComboBox* preview = Control<QComboBox>(kPreview);
     QComboBox* still = m_noStillCombo ? nullptr : Control<QComboBox>(trigger_ids::kStill);
     m_updating = true;
@@ -1448,7 +1311,7 @@ void CCameraTriggerDlg::FillCaptureFormats()
     QComboBox* format = Control<QComboBox>(kFormat);
     m_updating = true;
     format->clear();
-    if (!Handle()) {
+    if (!m_camera.Handle()) {
         format->setEnabled(false);
         m_updating = false;
         return;
@@ -1456,7 +1319,7 @@ void CCameraTriggerDlg::FillCaptureFormats()
     format->setEnabled(true);
     format->addItem(QStringLiteral("RGB24"), 0);
     bool raw = false, deep = false;
-    if (camsdk::ICameraDevice* camera = Camera()) {
+    if (camsdk::ICameraDevice* camera = m_camera.Device()) {
         unsigned fourcc = 0, depth = 0;
         if (camera->GetRawFormat(&fourcc, &depth) >= 0 && IsRawFourCc(fourcc)) {
             format->addItem(QStringLiteral("RAW"), 1);
@@ -1481,26 +1344,26 @@ void CCameraTriggerDlg::FillCaptureFormats()
     if (at < 0)
         m_captureFormat = 0;
     format->setCurrentIndex(std::max(0, at));
-    velcor_put_capture(static_cast<HVELCOR>(Handle()), m_captureFormat);
+    velcor_put_capture(static_cast<HVELCOR>(m_camera.Handle()), m_captureFormat);
     m_updating = false;
 }
 
 void CCameraTriggerDlg::OnFormatChanged()
 {
-    if (m_updating || !Camera())
+    if (m_updating || !m_camera.Device())
         return;
     const int format = Control<QComboBox>(kFormat)->currentData().toInt();
     if (format < 0 || format > 2)
         return;
     m_captureFormat = format;
-    if (void* handle = Handle())
+    if (void* handle = m_camera.Handle())
         velcor_put_capture(static_cast<HVELCOR>(handle), format);
     AppProfile().WriteInt(kSection, QStringLiteral("eCapture"), format);
 }
 
 void CCameraTriggerDlg::OnPreviewChanged()
 {
-    camsdk::ICameraDevice* camera = Camera();
+    camsdk::ICameraDevice* camera = m_camera.Device();
     if (m_updating || !camera)
         return;
     const int index = Control<QComboBox>(kPreview)->currentData().toInt();
@@ -1514,7 +1377,7 @@ void CCameraTriggerDlg::OnPreviewChanged()
 
 void CCameraTriggerDlg::OnStillChanged()
 {
-    camsdk::ICameraDevice* camera = Camera();
+    camsdk::ICameraDevice* camera = m_camera.Device();
     if (m_updating || !camera || m_noStillCombo)
         return;
     const int index = Control<QComboBox>(trigger_ids::kStill)->currentData().toInt();
@@ -1531,7 +1394,7 @@ void CCameraTriggerDlg::OnStillChanged()
 
 void CCameraTriggerDlg::OnSnap()
 {
-    if (!Camera())
+    if (!m_camera.Device())
         return;
     if (QWidget* main = MainWindow())
         SendMessage(main, WM_COMMAND, ID_CAPTURE_IMAGE);
@@ -1541,7 +1404,7 @@ void CCameraTriggerDlg::OnOptions()
 {
     // The trigger options sheet opens over the live frame once it exists; until
     // then the button has nothing to open.
-    if (!Camera() || TriggerMode() == 0 || !LiveFrame())
+    if (!m_camera.Device() || TriggerMode() == 0 || !LiveFrame())
         return;
     // In software mode (or with the software buttons on in external mode) a run
     // must end first.
@@ -1551,8 +1414,8 @@ void CCameraTriggerDlg::OnOptions()
     TriggerSheetContext context;
     context.captureFormat = m_captureFormat;
     context.camera = frame->GetCaptureInterface() ? static_cast<camsdk::ICameraDevice*>(frame->GetCaptureInterface())
-                                                  : Camera();
-    context.lineCount = IoLineCount();
+                                                  : m_camera.Device();
+    context.lineCount = m_camera.IoLineCount();
     if (const camsdk::CameraModel* model = context.camera->GetModel(); model && model->name)
         context.modelName = QString::fromUtf16(model->name);
     context.sequenceMode = &frame->SequenceModeRef();
@@ -1575,9 +1438,9 @@ void CCameraTriggerDlg::OnTriggerMixChanged()
 
 bool CCameraTriggerDlg::CanEnableIspCapture() const
 {
-    camsdk::ICameraDevice* camera = Camera();
-    if (camera && m_captureFormat == 1 && Handle() && (ModelFlags() & camsdk::kModelFlagIsp) &&
-        camera->IsIspCapable() && velcor_en_isp(static_cast<HVELCOR>(Handle())))
+    camsdk::ICameraDevice* camera = m_camera.Device();
+    if (camera && m_captureFormat == 1 && m_camera.Handle() && (m_camera.ModelFlags() & camsdk::kModelFlagIsp) &&
+        camera->IsIspCapable() && velcor_en_isp(static_cast<HVELCOR>(m_camera.Handle())))
         return true;
     if (!m_noStillCombo && TriggerMode() == 0) {
         const LiveGeometry& g = g_liveGeometry;
@@ -1587,150 +1450,11 @@ bool CCameraTriggerDlg::CanEnableIspCapture() const
     return false;
 }
 
-// ---------------------------------------------------------------------------
-// Video-mode exposure
-
-void CCameraTriggerDlg::UpdateExposureControls()
-{
-    camsdk::ICameraDevice* camera = Camera();
-    if (!camera)
-        return;
-    const bool automatic = Control<QCheckBox>(trigger_ids::kAutoBox)->isChecked();
-    int policy = AppProfile().GetInt(QStringLiteral("Settings"), QStringLiteral("AutoExpoPolicy"), 1);
-    int cameraPolicy = 0;
-    if (camera->GetOption(camsdk::kOptionAutoExposurePolicy, &cameraPolicy) >= 0)
-        policy = cameraPolicy;
-    const bool video = TriggerMode() == 0;
-    Enable(trigger_ids::kTargetSlider, video && automatic);
-    const bool timeOn = video && !(automatic && policy != 2);
-    const bool gainOn = video && !(automatic && policy != 0);
-    Enable(kExposureSlider, timeOn);
-    Enable(kExposureButton, timeOn);
-    Enable(trigger_ids::kGainSlider, gainOn);
-    Enable(trigger_ids::kGainButton, gainOn);
-}
-
-void CCameraTriggerDlg::OnAutoExposure()
-{
-    camsdk::ICameraDevice* camera = Camera();
-    if (!camera || TriggerMode() != 0)
-        return;
-    m_suspension.Forget();
-    camera->SetAutoExposure(Control<QCheckBox>(trigger_ids::kAutoBox)->isChecked() ? 1 : 0);
-    UpdateExposureControls();
-    PostPaneAutoExposure();
-    QMetaObject::invokeMethod(this, [this] { OnExposureRefresh(); }, Qt::QueuedConnection);
-}
-
-void CCameraTriggerDlg::SetVideoExposure(std::uint32_t exposure)
-{
-    camsdk::ICameraDevice* camera = Camera();
-    unsigned before = 0;
-    camera->GetExposureTime(&before);
-    m_videoExposure = exposure;
-    if (m_cameraEx)
-        m_cameraEx->SetModeExposureTime(0, exposure);
-    ShowVideoExposure(exposure);
-    unsigned after = 0;
-    if (camera->GetExposureTime(&after) >= 0 && after != before)
-        ShowProgress(after, 1);
-}
-
-void CCameraTriggerDlg::OnSliderMoved(int id, int position)
-{
-    camsdk::ICameraDevice* camera = Camera();
-    if (!camera || TriggerMode() != 0)
-        return;
-    if (id == trigger_ids::kTargetSlider) {
-        camera->SetAutoExposureTarget(std::uint16_t(position & 0xFF));
-        Control<QLabel>(kTargetText)->setText(QString::number(position));
-    } else if (id == kExposureSlider) {
-        SetVideoExposure(SliderToExposure(unsigned(position), m_exposureMin, m_sliderMax));
-    } else if (id == trigger_ids::kGainSlider) {
-        ShowGainText(std::uint16_t(position));
-        camera->SetGain(std::uint16_t(position));
-    }
-}
-
-void CCameraTriggerDlg::OnExposureButton()
-{
-    if (!Camera() || TriggerMode() != 0)
-        return;
-    CExposureTimeDlg dialog(this);
-    dialog.SetValues(m_exposureMin, m_sliderMax, m_videoExposure);
-    if (dialog.DoModal() == IDOK)
-        SetVideoExposure(dialog.Value());
-}
-
-void CCameraTriggerDlg::OnGainButton()
-{
-    camsdk::ICameraDevice* camera = Camera();
-    if (!camera || TriggerMode() != 0)
-        return;
-    CGainDlg dialog(this);
-    const int position = Control<QSlider>(trigger_ids::kGainSlider)->value();
-    dialog.SetValues(m_gainMin, m_gainMax, unsigned(position));
-    if (dialog.DoModal() == IDOK && int(dialog.Value()) != position) {
-        Control<QSlider>(trigger_ids::kGainSlider)->setValue(int(dialog.Value()));
-        ShowGainText(std::uint16_t(dialog.Value()));
-        camera->SetGain(std::uint16_t(dialog.Value()));
-    }
-}
-
 LRESULT CCameraTriggerDlg::OnMessage(Message& m)
 {
     if (m.id == wm::CameraGroupReread)
-        OnExposureRefresh();
+        m_video.RefreshFromCamera();
     return 0;
-}
-
-void CCameraTriggerDlg::OnExposureRefresh()
-{
-    camsdk::ICameraDevice* camera = Camera();
-    if (!camera || TriggerMode() != 0)
-        return;
-    unsigned short target = kDefaultTarget;
-    camera->GetAutoExposureTarget(&target);
-    Control<QSlider>(trigger_ids::kTargetSlider)->setValue(target);
-    Control<QLabel>(kTargetText)->setText(QString::number(target));
-    unsigned time = 0;
-    if (camera->GetExposureTime(&time) >= 0 && time != m_videoExposure) {
-        m_videoExposure = time;
-        ShowProgress(time, 1);
-    }
-    ShowVideoExposure(m_videoExposure);
-    unsigned short gain = 0;
-    if (camera->GetGain(&gain) >= 0) {
-        Control<QSlider>(trigger_ids::kGainSlider)->setValue(gain);
-        ShowGainText(gain);
-    }
-}
-
-void CCameraTriggerDlg::ApplyExposure(unsigned exposure, int gain, int automatic)
-{
-    camsdk::ICameraDevice* camera = Camera();
-    if (!camera)
-        return;
-    QCheckBox* box = Control<QCheckBox>(trigger_ids::kAutoBox);
-    if (box->isChecked()) {
-        if (automatic)
-            return;
-        box->setChecked(false);
-        OnAutoExposure();
-    } else if (automatic) {
-        box->setChecked(true);
-        OnAutoExposure();
-        return;
-    }
-    if (TriggerMode() != 0)
-        return;
-    if (exposure >= m_exposureMin && exposure <= m_sliderMax)
-        SetVideoExposure(exposure);
-    if (gain >= m_gainMin && gain <= m_gainMax) {
-        Control<QSlider>(trigger_ids::kGainSlider)->setValue(gain);
-        ShowGainText(std::uint16_t(gain));
-        camera->SetGain(std::uint16_t(gain));
-    }
 }
 
 // ---------------------------------------------------------------------------
@@ -1738,7 +1462,7 @@ void CCameraTriggerDlg::ApplyExposure(unsigned exposure, int gain, int automatic
 
 void CCameraTriggerDlg::OnCaptureStateChanged(int /*on*/, std::uint32_t bits)
 {
-    if (!Camera())
+    if (!m_camera.Device())
         return;
     if (bits & kBusyRestarted) {
         ReadCameraRanges();
@@ -1751,10 +1475,10 @@ void CCameraTriggerDlg::OnCaptureStateChanged(int /*on*/, std::uint32_t bits)
             ApplyTriggerOptions();
             RefreshTriggerState();
             UpdateFrameRate();
-            if (HasExternal())
+            if (m_camera.HasExternal())
                 ApplyBurstCount(false);
-            if (MagicSwitch() && IoLineCount() != 0 && TriggerMode() == 2)
-                Camera()->IoControl(0, kIoTriggerSource, Control<QComboBox>(kSource)->currentIndex(), nullptr);
+            if (MagicSwitch() && m_camera.IoLineCount() != 0 && TriggerMode() == 2)
+                m_camera.Device()->IoControl(0, kIoTriggerSource, Control<QComboBox>(kSource)->currentIndex(), nullptr);
         }
     } else if (bits & kBusyLiveClosed) {
         TriggerMode() = 0;
@@ -1765,7 +1489,7 @@ void CCameraTriggerDlg::OnCaptureStateChanged(int /*on*/, std::uint32_t bits)
     }
     const std::uint32_t busy = State().busyBits ? *State().busyBits : 0;
     if (bits & kChangesThatEnable) {
-        const bool handle = Handle() != nullptr;
+        const bool handle = m_camera.Handle() != nullptr;
         if (handle) {
             if (busy & kBusyTimedCapture) {
                 Enable(kPreview, false);
@@ -1786,25 +1510,12 @@ void CCameraTriggerDlg::OnCaptureStateChanged(int /*on*/, std::uint32_t bits)
         Enable(kTriggerRadio, handle && !(busy & kChangesThatEnable));
     }
     // Stitching and focus stacking keep automatic exposure off while they run.
-    QCheckBox* box = Control<QCheckBox>(trigger_ids::kAutoBox);
-    switch (m_suspension.OnCaptureStateChanged(bits, busy, box->isChecked(), AppProfile())) {
-    case AutoExposureSuspension::Action::SwitchOff:
-        box->setChecked(false);
-        OnAutoExposure();
-        m_suspension.NoteSwitchedOff();
-        break;
-    case AutoExposureSuspension::Action::SwitchOn:
-        box->setChecked(true);
-        OnAutoExposure();
-        break;
-    case AutoExposureSuspension::Action::None:
-        break;
-    }
+    m_video.OnCaptureStateChanged(bits, busy);
 }
 
 void CCameraTriggerDlg::ReloadValues(int factory)
 {
-    camsdk::ICameraDevice* camera = Camera();
+    camsdk::ICameraDevice* camera = m_camera.Device();
     if (!camera)
         return;
     if (!factory) {
@@ -1825,7 +1536,7 @@ void CCameraTriggerDlg::ReloadValues(int factory)
     m_captureFormat = 0;
     Control<QComboBox>(kFormat)->setCurrentIndex(std::max(0, Control<QComboBox>(kFormat)->findData(0)));
     m_updating = false;
-    if (void* handle = Handle())
+    if (void* handle = m_camera.Handle())
         velcor_put_capture(static_cast<HVELCOR>(handle), 0);
     AppProfile().WriteInt(kSection, QStringLiteral("eCapture"), 0);
     TriggerMode() = 0;
@@ -1836,16 +1547,15 @@ void CCameraTriggerDlg::ReloadValues(int factory)
     AnnounceTriggerChanged();
     PostPaneAutoExposure();
     PutTrigger(0);
-    if (m_cameraEx) {
-        unsigned t = m_videoExposure;
-        if (m_cameraEx->GetModeExposureTime(0, &t) >= 0)
-            m_videoExposure = t;
-        if (m_cameraEx->GetModeExposureTime(1, &t) >= 0)
+    if (m_camera.DeviceEx()) {
+        m_video.ReadStoredExposure();
+        unsigned t = m_video.VideoExposure();
+        if (m_camera.DeviceEx()->GetModeExposureTime(1, &t) >= 0)
             m_triggerExposure = t;
     }
     RefreshTriggerState();
     UpdateFrameRate();
-    ShowProgress(m_videoExposure, 1);
+    ShowProgress(m_video.VideoExposure(), 1);
     ReadCameraValues();
     ShowTriggerExposure(m_triggerExposure);
 }

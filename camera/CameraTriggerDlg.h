@@ -7,7 +7,8 @@
 // Snap and Record buttons. In video mode it shows the ordinary exposure controls.
 
 #include "camera/CameraBaseDlg.h"
-#include "camera/ExposureScale.h"
+#include "camera/TriggerGroupCamera.h"
+#include "camera/TriggerVideoPage.h"
 #include "capture/TriggerRunController.h"
 #include "platform/PostedMessage.h"
 
@@ -17,7 +18,6 @@
 #include <cstdint>
 #include <memory>
 
-class CExposureButton;
 class CTriggerSheet;
 class CSpinButtonCtrl;
 class CVideoFrame;
@@ -69,8 +69,8 @@ public:
     // The pane's routes.
     bool CanEnableIspCapture() const;
     int CaptureFormat() const { return m_captureFormat; }
-    void ApplyExposure(unsigned exposure, int gain, int automatic);
-    void UpdateExposureControls();
+    // The video page: automatic exposure, time and gain while the camera runs free.
+    TriggerVideoPage& Video() { return m_video; }
     // A new live frame (true) or the capture library's trigger-without-frame event.
     void OnTriggerEvent(bool frame);
     // The sequence page applied a sequence of `steps` steps.
@@ -91,7 +91,6 @@ public:
     void OnTriggerMixChanged();
     // The trigger options sheet while it is open (tests drive it).
     CTriggerSheet* OpenSheet() const { return m_openSheet; }
-    void OnAutoExposure();
     void OnPreviewChanged();
     void OnStillChanged();
     void OnFormatChanged();
@@ -104,7 +103,6 @@ public:
     // -1 when the gain edit holds no valid gain (a message was shown).
     int ReadTriggerGain();
     void ApplyEditedGain();
-    void ShowGainText(std::uint16_t gain);
     void FillResolutionCombos();
     void FillCaptureFormats();
     void ReadCameraRanges();
@@ -121,15 +119,12 @@ public:
     // A sequence step's delay ended.
     void OnStepDelay() { m_run.OnStepDelay(); }
 
-    // WM_USER+101 (0, 1): the exposure values changed on the camera.
-    void OnExposureRefresh();
     // WM_USER+101, posted by the camera's thread: OnExposureRefresh.
     LRESULT OnMessage(Message& m) override;
 
     std::uint16_t BurstCount() const { return m_run.BurstCount(); }
     std::uint16_t BurstFramesDone() const { return m_run.BurstFramesDone(); }
     std::uint32_t TriggerExposure() const { return m_triggerExposure; }
-    std::uint32_t VideoExposure() const { return m_videoExposure; }
     bool RecordLatch() const { return m_recordLatch; }
     const QTimer& WatchdogTimer() const { return m_run.WatchdogTimer(); }
     const QTimer& StepTimer() const { return m_run.StepTimer(); }
@@ -141,13 +136,6 @@ private:
     T* Control(int id) const { return findChild<T*>(QString::number(id)); }
     void Enable(int id, bool on) const;
     void Show(int id, bool on) const;
-    camsdk::ICameraDevice* Camera() const;
-    void* Handle() const;
-    std::uint64_t ModelFlags() const;
-    int IoLineCount() const;
-    bool HasExternal() const;
-    bool HasAnyTrigger() const;
-    bool SingleFrameOnly() const;
     // Mode 1, or the software buttons also work in external mode.
     bool SoftwareAllowed() const;
     bool SequenceActive() const;
@@ -177,34 +165,22 @@ private:
     void StoreTriggerExposure(std::uint32_t exposure);
     std::uint32_t StepExposure(unsigned step) const;
     std::uint32_t StepGain(unsigned step) const;
-    void ShowVideoExposure(std::uint32_t exposure);
-    void SetVideoExposure(std::uint32_t exposure);
     void ShowRecordIcons(bool recording);
     void FitExposureButton();
     void Inform(QWidget* focus, const QString& text, unsigned type);
-    void OnSliderMoved(int id, int position);
-    void OnExposureButton();
-    void OnGainButton();
     void OnTimeEdited();
     void OnGainEdited();
     void OnBurstEdited();
 
     int m_noStillCombo;
+    TriggerGroupCamera m_camera; // the pane's camera, shared by the pages
+    TriggerVideoPage m_video;
     int m_initialWidth = 0; // the width the layout rectangles were recorded at
     QIcon m_recordIcons[2];
     QIcon m_snapIcon;
-    CExposureButton* m_exposureButton = nullptr;
-    CExposureButton* m_gainButton = nullptr;
-    camsdk::ICameraDeviceEx* m_cameraEx = nullptr;
     bool m_updating = false;
     bool m_recordLatch = false;
-    AutoExposureSuspension m_suspension;
     bool m_gainEdited = false;
-    std::uint16_t m_gainMin = 0, m_gainMax = 0, m_gainDefault = 0;
-    std::uint32_t m_exposureMin = 0, m_exposureMax = 0, m_exposureDefault = 0;
-    std::uint32_t m_sliderMax = 0;
-    std::uint32_t m_shownExposure = 0;
-    std::uint32_t m_videoExposure = 0;
     QString m_captions[3]; // Multiple, Loop, Single
     int m_captureFormat = 0;
     std::uint32_t m_triggerExposure = 0;

@@ -773,14 +773,14 @@ TEST_F(TriggerGroupTest, VideoModeExposureAndGainReachTheCamera)
     Open("SCM2000T"); // gain minimum 100
     QCheckBox* box = C<QCheckBox>(trigger_ids::kAutoBox);
     box->setChecked(true);
-    group->OnAutoExposure();
+    group->Video().OnAutoExposure();
     int automatic = 0;
     camera->GetAutoExposure(&automatic);
     EXPECT_EQ(automatic, 1);
     // Automatic requested while it is on changes nothing.
-    group->ApplyExposure(40000, 300, 1);
+    group->Video().ApplyExposure(40000, 300, 1);
     EXPECT_TRUE(box->isChecked());
-    group->ApplyExposure(40000, 250, 0);
+    group->Video().ApplyExposure(40000, 250, 0);
     EXPECT_FALSE(box->isChecked());
     unsigned time = 0;
     unsigned short gain = 0;
@@ -790,12 +790,12 @@ TEST_F(TriggerGroupTest, VideoModeExposureAndGainReachTheCamera)
     EXPECT_EQ(gain, 250);
     EXPECT_EQ(C<QPushButton>(trigger_ids::kGainButton)->text(), "250%");
     g_bAstronomy = true;
-    group->ShowGainText(250);
+    group->Video().ShowGainText(250);
     EXPECT_EQ(C<QPushButton>(trigger_ids::kGainButton)->text(), "2.50");
 
     // Stitching that blocks automatic exposure switches it off, then on again.
     box->setChecked(true);
-    group->OnAutoExposure();
+    group->Video().OnAutoExposure();
     AppProfile().WriteInt("Stitch", "DisableAutoExpo", 1);
     busy |= 0x400;
     group->OnCaptureStateChanged(1, 0x400);
