@@ -10,6 +10,7 @@
 #include "camera/ExposureButton.h"
 #include "camera/ExposureEntryDlgs.h"
 #include "camera/ExposureScale.h"
+#include "camera/TriggerCapturePage.h"
 #include "camera/TriggerGroupCamera.h"
 #include "camera/TriggerPageGrid.h"
 #include "camera/TriggerSheet.h"
@@ -66,11 +67,8 @@ constexpr int kTimeEdits[] = {kSeconds, kSecondsUpDown, kMillis, kMillisUpDown, 
 // Busy bits of the camera pane.
 constexpr std::uint32_t kBusyRecording = 0x1;
 constexpr std::uint32_t kBusyRestarted = 0x2;
-constexpr std::uint32_t kBusyTimedCapture = 0x8;
 constexpr std::uint32_t kBusyLiveClosed = 0x40;
 constexpr std::uint32_t kBusyTriggerChanged = 0x80;
-constexpr std::uint32_t kBusyRecordBlocked = 0x1D;
-constexpr std::uint32_t kBusyStreamWork = 0xE11;
 constexpr std::uint32_t kChangesThatEnable = 0xE1D;
 
 constexpr int kSoftwareIoSource = 5;
@@ -81,25 +79,6 @@ constexpr unsigned kBurstMax = 65534;
 const QString kSection = QStringLiteral("CameraTrigger");
 
 QString CameraTriggerDlgStr(const char* key) { return parlo_string(QString::fromLatin1(key)); }
-
-QString CameraTriggerDlgSizeText(int width, int height)
-{
-    return QStringLiteral("%1 %2 %3").arg(width).arg(CameraTriggerDlgStr("ids_mul")).arg(height);
-}
-
-bool IsRawFourCc(std::uint32_t fourcc)
-{
-    return fourcc == camsdk::kFourCcMono || fourcc == camsdk::kFourCcRggb || fourcc == camsdk::kFourCcGrbg ||
-           fourcc == camsdk::kFourCcGbrg || fourcc == camsdk::kFourCcBggr;
-}
-
-camsdk::ICameraStillResolution* CameraTriggerDlgQueryStills(camsdk::ICameraDevice* camera)
-{
-    void* object = nullptr;
-    if (!camera || camera->QueryInterface(camsdk::kIidCameraStillResolution, &object) < 0)
-        return nullptr;
-    return static_cast<camsdk::ICameraStillResolution*>(object);
-}
 
 // The groups whose windows exist, for the camera thread's exposure callback.
 std::mutex g_groupsMutex;
@@ -171,11 +150,12 @@ private:
 };
 
 CCameraTriggerDlg::CCameraTriggerDlg(const CameraState& state, int noStillCombo)
-    : MessageReceiver(state), m_noStillCombo(noStillCombo), m_camera(State()), m_video(m_camera), m_runTarget(std::make_unique<RunTarget>(*this)),
+    : MessageReceiver(state), m_noStillCombo(noStillCombo), m_camera(State()), m_video(m_camera), m_capture(m_camera, !noStillCombo), m_runTarget(std::make_unique<RunTarget>(*this)),
       m_run(*m_runTarget)
 {
-    const int format = AppProfile().GetInt(kSection, QStringLiteral("eCapture"), 0);
-    m_captureFormat = format >= 0 && format <= 2 ? format : 0;
+    connect(&m_capture, &TriggerCapturePage::resolutionChosen, this, &CCameraTriggerDlg::OnResolutionChosen);
+    connect(&m_capture, &TriggerCapturePage::snapClicked, this, &CCameraTriggerDlg::OnSnap);
+    connect(&m_capture, &TriggerCapturePage::recordClicked, this, &CCameraTriggerDlg::OnRecord);
     connect(&m_run, &TriggerRunController::runStarted, this, &CCameraTriggerDlg::OnRunStarted);
     connect(&m_run, &TriggerRunController::runEnded, this, &CCameraTriggerDlg::OnRunEnded);
     connect(&m_run, &TriggerRunController::burstDone, this, [this] { ApplyBurstCount(false); });
@@ -221,23 +201,9 @@ void CCameraTriggerDlg::CreateControls()
         w->setGeometry(rect);
         return w;
     };
-    auto label = [this](const char* name, const QRect& rect) {
-        auto* l = new QLabel(this);
-        l->setObjectName(QString::fromLatin1(name));
-        l->setGeometry(rect);
-    };
+    const TriggerPageGrid grid{width, margin, row, labelWidth, right};
     // Resolutions and format.
-    label("liveLabel", QRect(margin, y + 2, labelWidth, row - 4));
-    make(new QComboBox(this), kPreview, QRect(margin + labelWidth, y, full - labelWidth, row - 4));
-    y += row;
-    if (!m_noStillCombo) {
-        label("snapLabel", QRect(margin, y + 2, labelWidth, row - 4));
-        make(new QComboBox(this), trigger_ids::kStill, QRect(margin + labelWidth, y, full - labelWidth, row - 4));
-        y += row;
-    }
-    label("formatLabel", QRect(margin, y + 2, labelWidth, row - 4));
-    make(new QComboBox(this), kFormat, QRect(margin + labelWidth, y, full - labelWidth, row - 4));
-    y += row;
+    y = m_capture.CreateChoices(this, grid, y);
     const int half = width / 2;
     make(new QRadioButton(this), kVideoRadio, QRect(margin, y, half - margin - 2, row - 4));
     make(new QRadioButton(this), kTriggerRadio, QRect(half + 2, y, half - margin - 2, row - 4));
@@ -245,7 +211,7 @@ void CCameraTriggerDlg::CreateControls()
 
     // The video block.
     const int videoTop = y;
-    y = m_video.CreateControls(this, TriggerPageGrid{width, margin, row, labelWidth, right}, y);
+    y = m_video.CreateControls(this, grid, y);
     const int videoBottom = y;
 
     // The trigger block, made below the video block; OnInitDialog moves it up.
@@ -290,26 +256,15 @@ void CCameraTriggerDlg::CreateControls()
     Q_UNUSED(videoBottom);
 
     // Snap and Record.
-    const int buttonHeight = DpiScaleY(32) + 8;
-    for (int id : {kSnap, kRecord}) {
-        auto* button = static_cast<QPushButton*>(
-            make(new QPushButton(this), id, QRect(id == kSnap ? margin : half + 2, y, half - margin - 2, buttonHeight)));
-        button->setIconSize(QSize(DpiScaleX(32), DpiScaleY(32)));
-    }
-    resize(width, y + buttonHeight + margin);
+    y = m_capture.CreateButtons(this, grid, y);
+    resize(width, y + margin);
 
     connect(Control<QRadioButton>(kVideoRadio), &QRadioButton::clicked, this, [this] { OnVideoMode(); });
     connect(Control<QRadioButton>(kTriggerRadio), &QRadioButton::clicked, this, [this] { OnTriggerMode(); });
     connect(Control<QComboBox>(kSource), &QComboBox::activated, this, [this] { OnTriggerSourceChanged(); });
-    connect(Control<QComboBox>(kPreview), &QComboBox::activated, this, [this] { OnPreviewChanged(); });
-    if (!m_noStillCombo)
-        connect(Control<QComboBox>(trigger_ids::kStill), &QComboBox::activated, this, [this] { OnStillChanged(); });
-    connect(Control<QComboBox>(kFormat), &QComboBox::activated, this, [this] { OnFormatChanged(); });
     connect(Control<QPushButton>(kSingle), &QPushButton::clicked, this, [this] { OnSingle(); });
     connect(Control<QPushButton>(kLoop), &QPushButton::clicked, this, [this] { OnLoop(); });
     connect(Control<QPushButton>(kMultiple), &QPushButton::clicked, this, [this] { OnMultiple(); });
-    connect(Control<QPushButton>(kRecord), &QPushButton::clicked, this, [this] { OnRecord(); });
-    connect(Control<QPushButton>(kSnap), &QPushButton::clicked, this, [this] { OnSnap(); });
     connect(Control<QPushButton>(kOptions), &QPushButton::clicked, this, [this] { OnOptions(); });
     for (int id : {kSeconds, kMillis, kMicros})
         connect(Control<QLineEdit>(id), &QLineEdit::textEdited, this, [this] { OnTimeEdited(); });
@@ -399,14 +354,8 @@ void CCameraTriggerDlg::InitDialogControls()
         Control<QLineEdit>(id)->setMaxLength(6);
     Control<CSpinButtonCtrl>(kMillisUpDown)->SetRange32(0, 999999);
     Control<CSpinButtonCtrl>(kMicrosUpDown)->SetRange32(0, 999999);
-    Enable(kPreview, false);
     m_video.InitControls();
-    m_updating = true;
-    QComboBox* format = Control<QComboBox>(kFormat);
-    format->addItem(QStringLiteral("RGB"), 0);
-    format->addItem(QStringLiteral("RAW"), 1);
-    format->setCurrentIndex(std::max(0, format->findData(m_captureFormat)));
-    m_updating = false;
+    m_capture.InitControls();
     RefreshTriggerState();
 }
 
@@ -599,21 +548,14 @@ void CCameraTriggerDlg::SetupFromCamera()
         TriggerRunState() = 0;
         TriggerMix() = 0;
         RestoreCaptions();
-        Control<QComboBox>(kPreview)->clear();
-        Enable(kPreview, false);
-        Enable(kFormat, false);
+        m_capture.ClearCamera();
         Enable(kSource, false);
-        if (!m_noStillCombo)
-            Enable(trigger_ids::kStill, false);
         m_run.SetWatching(false);
         m_run.CancelStepDelay();
         return;
     }
     m_recordLatch = false;
-    m_snapIcon = QIcon(QStringLiteral(":/icons/457.svg"));
-    m_snapIcon.addFile(QStringLiteral(":/icons/460.svg"), QSize(), QIcon::Active);
-    Control<QPushButton>(kSnap)->setIcon(m_snapIcon);
-    ShowRecordIcons(false);
+    m_capture.ShowCameraIcons();
 
     m_updating = true;
     QComboBox* source = Control<QComboBox>(kSource);
@@ -647,7 +589,7 @@ void CCameraTriggerDlg::SetupFromCamera()
         ApplyBurstCount(false);
     camera->SetExposureCallback(&ExposureCallback, this);
     ReadCameraRanges();
-    FillResolutionCombos();
+    m_capture.FillResolutionCombos();
     FitExposureButton();
     Enable(kFormat, true);
     m_run.SetWatching(true);
@@ -670,14 +612,6 @@ void CCameraTriggerDlg::FitExposureButton()
     rect.setLeft(rect.right() - (w + DpiScaleX(16)));
     SetLayoutRect(kExposureButton, rect);
     RelayoutControls();
-}
-
-void CCameraTriggerDlg::ShowRecordIcons(bool recording)
-{
-    QIcon icon(QStringLiteral(":/icons/%1.svg").arg(recording ? 456 : 455));
-    icon.addFile(QStringLiteral(":/icons/%1.svg").arg(recording ? 459 : 458), QSize(), QIcon::Active);
-    Control<QPushButton>(kRecord)->setIcon(icon);
-    Control<QPushButton>(kRecord)->setProperty("recording", recording);
 }
 
 void CCameraTriggerDlg::ReadCameraRanges()
@@ -794,7 +728,7 @@ void CCameraTriggerDlg::UpdateTriggerControls()
     }
     Enable(kPreview, previewOn && camera);
     UpdateTriggerButtons();
-    UpdateRecordButton();
+    m_capture.UpdateRecordButton();
     AnnounceTriggerChanged();
 }
 
@@ -812,25 +746,6 @@ void CCameraTriggerDlg::UpdateTriggerButtons()
     Enable(kSingle, run == 0 || run == 1);
     Enable(kLoop, run == 0 || run == 2);
     Enable(kMultiple, run == 0 || run == 4);
-}
-
-void CCameraTriggerDlg::UpdateRecordButton()
-{
-    if (!m_camera.HasAnyTrigger())
-        return;
-    const std::uint32_t busy = State().busyBits ? *State().busyBits : 0;
-    bool on = false;
-    if (!m_camera.Handle() || !m_camera.Device())
-        on = false;
-    else if (busy & kBusyRecordBlocked)
-        on = (busy & kBusyRecording) != 0;
-    else if (TriggerMode() != 0 && m_camera.HasExternal() && TriggerMode() == 2 && !TriggerMix())
-        on = false;
-    else if (TriggerMode() != 0)
-        on = TriggerRunState() == 0 || TriggerRunState() == 3;
-    else
-        on = true;
-    Enable(kRecord, on);
 }
 
 // ---------------------------------------------------------------------------
@@ -1269,127 +1184,13 @@ void CCameraTriggerDlg::OnTriggerEvent(bool frame) { m_run.OnTriggerEvent(frame)
 // ---------------------------------------------------------------------------
 // Resolutions, formats, Snap
 
-void CCameraTriggerDlg::FillResolutionCombos()
+void CCameraTriggerDlg::OnResolutionChosen(int index, int still)
 {
-    camsdk::ICameraDevice* camera = m_camera.Device();
-    QComboBox* preview = Control<QComboBox>(kPreview);
-    QComboBox* still = m_noStillCombo ? nullptr : Control<QComboBox>(trigger_ids::kStill);
-    m_updating = true;
-    preview->clear();
-    if (still)
-        still->clear();
-    if (camera) {
-        const int count = camera->GetResolutionCount();
-        for (int i = 0; i < count; ++i) {
-            int w = 0, h = 0;
-            if (camera->GetResolution(unsigned(i), &w, &h) < 0)
-                continue;
-            preview->addItem(CameraTriggerDlgSizeText(w, h), i);
-            if (still)
-                still->addItem(CameraTriggerDlgSizeText(w, h), i);
-        }
-        unsigned index = 0;
-        if (camera->GetResolutionIndex(&index) >= 0)
-            preview->setCurrentIndex(std::max(0, preview->findData(int(index))));
-        if (still)
-            if (camsdk::ICameraStillResolution* stills = CameraTriggerDlgQueryStills(camera)) {
-                unsigned s = 0;
-                if (stills->GetStillResolution(&s) >= 0)
-                    still->setCurrentIndex(std::max(0, still->findData(int(s))));
-                stills->Release();
-            }
-    }
-    preview->setEnabled(preview->count() > 0);
-    if (still)
-        still->setEnabled(still->count() > 0);
-    m_updating = false;
-    FillCaptureFormats();
-}
-
-void CCameraTriggerDlg::FillCaptureFormats()
-{
-    QComboBox* format = Control<QComboBox>(kFormat);
-    m_updating = true;
-    format->clear();
-    if (!m_camera.Handle()) {
-        format->setEnabled(false);
-        m_updating = false;
-        return;
-    }
-    format->setEnabled(true);
-    format->addItem(QStringLiteral("RGB24"), 0);
-    bool raw = false, deep = false;
-    if (camsdk::ICameraDevice* camera = m_camera.Device()) {
-        unsigned fourcc = 0, depth = 0;
-        if (camera->GetRawFormat(&fourcc, &depth) >= 0 && IsRawFourCc(fourcc)) {
-            format->addItem(QStringLiteral("RAW"), 1);
-            raw = true;
-            if (depth > 8) {
-                format->addItem(QStringLiteral("RGB48"), 2);
-                deep = true;
-            }
-        }
-    }
-    if (deep) {
-        if (m_captureFormat == 0 &&
-            AppProfile().GetInt(QStringLiteral("Settings"), QStringLiteral("CaptureRGB48"), 1) != 0)
-            m_captureFormat = 2;
-    } else if (raw) {
-        if (m_captureFormat == 2)
-            m_captureFormat = 0;
-    } else {
-        m_captureFormat = 0;
-    }
-    const int at = format->findData(m_captureFormat);
-    if (at < 0)
-        m_captureFormat = 0;
-    format->setCurrentIndex(std::max(0, at));
-    velcor_put_capture(static_cast<HVELCOR>(m_camera.Handle()), m_captureFormat);
-    m_updating = false;
-}
-
-void CCameraTriggerDlg::OnFormatChanged()
-{
-    if (m_updating || !m_camera.Device())
-        return;
-    const int format = Control<QComboBox>(kFormat)->currentData().toInt();
-    if (format < 0 || format > 2)
-        return;
-    m_captureFormat = format;
-    if (void* handle = m_camera.Handle())
-        velcor_put_capture(static_cast<HVELCOR>(handle), format);
-    AppProfile().WriteInt(kSection, QStringLiteral("eCapture"), format);
-}
-
-void CCameraTriggerDlg::OnPreviewChanged()
-{
-    camsdk::ICameraDevice* camera = m_camera.Device();
-    if (m_updating || !camera)
-        return;
-    const int index = Control<QComboBox>(kPreview)->currentData().toInt();
-    unsigned current = 0;
-    if (camera->GetResolutionIndex(&current) >= 0 && int(current) == index)
-        return;
-    SaveExposureTimes();
+    // The live resolution restarts the camera: the times of both modes are kept first.
+    if (!still)
+        SaveExposureTimes();
     if (QWidget* main = MainWindow())
-        PostMessage(main, wm::LiveResolution, WPARAM(index), 0);
-}
-
-void CCameraTriggerDlg::OnStillChanged()
-{
-    camsdk::ICameraDevice* camera = m_camera.Device();
-    if (m_updating || !camera || m_noStillCombo)
-        return;
-    const int index = Control<QComboBox>(trigger_ids::kStill)->currentData().toInt();
-    if (camsdk::ICameraStillResolution* stills = CameraTriggerDlgQueryStills(camera)) {
-        unsigned current = 0;
-        const bool same = stills->GetStillResolution(&current) >= 0 && int(current) == index;
-        stills->Release();
-        if (same)
-            return;
-    }
-    if (QWidget* main = MainWindow())
-        PostMessage(main, wm::LiveResolution, WPARAM(index), 1);
+        PostMessage(main, wm::LiveResolution, WPARAM(index), still);
 }
 
 void CCameraTriggerDlg::OnSnap()
@@ -1412,7 +1213,7 @@ void CCameraTriggerDlg::OnOptions()
         return;
     CVideoFrame* frame = LiveFrame();
     TriggerSheetContext context;
-    context.captureFormat = m_captureFormat;
+    context.captureFormat = m_capture.CaptureFormat();
     context.camera = frame->GetCaptureInterface() ? static_cast<camsdk::ICameraDevice*>(frame->GetCaptureInterface())
                                                   : m_camera.Device();
     context.lineCount = m_camera.IoLineCount();
@@ -1434,20 +1235,6 @@ void CCameraTriggerDlg::OnTriggerMixChanged()
 {
     UpdateTriggerButtons();
     SetMultipleCaption();
-}
-
-bool CCameraTriggerDlg::CanEnableIspCapture() const
-{
-    camsdk::ICameraDevice* camera = m_camera.Device();
-    if (camera && m_captureFormat == 1 && m_camera.Handle() && (m_camera.ModelFlags() & camsdk::kModelFlagIsp) &&
-        camera->IsIspCapable() && velcor_en_isp(static_cast<HVELCOR>(m_camera.Handle())))
-        return true;
-    if (!m_noStillCombo && TriggerMode() == 0) {
-        const LiveGeometry& g = g_liveGeometry;
-        return g.stillWidth != 0 && g.stillHeight != 0 &&
-               (g.stillWidth != g.videoWidth || g.stillHeight != g.videoHeight);
-    }
-    return false;
 }
 
 LRESULT CCameraTriggerDlg::OnMessage(Message& m)
@@ -1488,24 +1275,11 @@ void CCameraTriggerDlg::OnCaptureStateChanged(int /*on*/, std::uint32_t bits)
         SaveExposureTimes();
     }
     const std::uint32_t busy = State().busyBits ? *State().busyBits : 0;
+    m_capture.OnCaptureStateChanged(bits, busy);
     if (bits & kChangesThatEnable) {
         const bool handle = m_camera.Handle() != nullptr;
-        if (handle) {
-            if (busy & kBusyTimedCapture) {
-                Enable(kPreview, false);
-                Enable(kFormat, false);
-            } else {
-                Enable(kPreview, !(busy & kBusyStreamWork) && Control<QComboBox>(kPreview)->count() > 0);
-                Enable(kFormat, true);
-            }
-        }
-        if (bits & kBusyRecording) {
+        if (bits & kBusyRecording)
             m_recordLatch = false;
-            ShowRecordIcons((busy & kBusyRecording) != 0);
-            UpdateRecordButton();
-        }
-        if (bits & kBusyTimedCapture)
-            Enable(kSnap, !(busy & kBusyTimedCapture));
         Enable(kVideoRadio, handle && !(busy & kChangesThatEnable));
         Enable(kTriggerRadio, handle && !(busy & kChangesThatEnable));
     }
@@ -1522,23 +1296,7 @@ void CCameraTriggerDlg::ReloadValues(int factory)
         ReadCameraValues();
         return;
     }
-    m_updating = true;
-    unsigned index = 0;
-    if (camera->GetResolutionIndex(&index) >= 0)
-        Control<QComboBox>(kPreview)->setCurrentIndex(std::max(0, Control<QComboBox>(kPreview)->findData(int(index))));
-    if (!m_noStillCombo)
-        if (camsdk::ICameraStillResolution* stills = CameraTriggerDlgQueryStills(camera)) {
-            unsigned s = 0;
-            if (stills->GetStillResolution(&s) >= 0)
-                Control<QComboBox>(trigger_ids::kStill)->setCurrentIndex(std::max(0, Control<QComboBox>(trigger_ids::kStill)->findData(int(s))));
-            stills->Release();
-        }
-    m_captureFormat = 0;
-    Control<QComboBox>(kFormat)->setCurrentIndex(std::max(0, Control<QComboBox>(kFormat)->findData(0)));
-    m_updating = false;
-    if (void* handle = m_camera.Handle())
-        velcor_put_capture(static_cast<HVELCOR>(handle), 0);
-    AppProfile().WriteInt(kSection, QStringLiteral("eCapture"), 0);
+    m_capture.ResetToFactory();
     TriggerMode() = 0;
     TriggerRunState() = 0;
     TriggerMix() = 0;

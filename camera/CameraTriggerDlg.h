@@ -7,6 +7,7 @@
 // Snap and Record buttons. In video mode it shows the ordinary exposure controls.
 
 #include "camera/CameraBaseDlg.h"
+#include "camera/TriggerCapturePage.h"
 #include "camera/TriggerGroupCamera.h"
 #include "camera/TriggerVideoPage.h"
 #include "capture/TriggerRunController.h"
@@ -67,8 +68,10 @@ public:
     void OnInitDialog();
 
     // The pane's routes.
-    bool CanEnableIspCapture() const;
-    int CaptureFormat() const { return m_captureFormat; }
+    bool CanEnableIspCapture() const { return m_capture.CanEnableIspCapture(); }
+    int CaptureFormat() const { return m_capture.CaptureFormat(); }
+    // The capture page: resolutions, capture format, Snap and Record.
+    TriggerCapturePage& Capture() { return m_capture; }
     // The video page: automatic exposure, time and gain while the camera runs free.
     TriggerVideoPage& Video() { return m_video; }
     // A new live frame (true) or the capture library's trigger-without-frame event.
@@ -79,6 +82,7 @@ public:
     // The buttons and choices, as the user's clicks reach them.
     void OnVideoMode();
     void OnTriggerMode();
+    void OnResolutionChosen(int index, int still);
     void OnTriggerSourceChanged();
     void OnSingle();
     void OnLoop();
@@ -91,9 +95,6 @@ public:
     void OnTriggerMixChanged();
     // The trigger options sheet while it is open (tests drive it).
     CTriggerSheet* OpenSheet() const { return m_openSheet; }
-    void OnPreviewChanged();
-    void OnStillChanged();
-    void OnFormatChanged();
 
     void StartBurst(bool start);
     bool ApplyBurstCount(bool showMessages);
@@ -103,14 +104,11 @@ public:
     // -1 when the gain edit holds no valid gain (a message was shown).
     int ReadTriggerGain();
     void ApplyEditedGain();
-    void FillResolutionCombos();
-    void FillCaptureFormats();
     void ReadCameraRanges();
     void ReadCameraValues();
     void RefreshTriggerState();
     void UpdateTriggerControls();
     void UpdateTriggerButtons();
-    void UpdateRecordButton();
     void ApplyTriggerOptions();
     void SaveExposureTimes();
 
@@ -165,7 +163,6 @@ private:
     void StoreTriggerExposure(std::uint32_t exposure);
     std::uint32_t StepExposure(unsigned step) const;
     std::uint32_t StepGain(unsigned step) const;
-    void ShowRecordIcons(bool recording);
     void FitExposureButton();
     void Inform(QWidget* focus, const QString& text, unsigned type);
     void OnTimeEdited();
@@ -175,14 +172,12 @@ private:
     int m_noStillCombo;
     TriggerGroupCamera m_camera; // the pane's camera, shared by the pages
     TriggerVideoPage m_video;
+    TriggerCapturePage m_capture;
     int m_initialWidth = 0; // the width the layout rectangles were recorded at
-    QIcon m_recordIcons[2];
-    QIcon m_snapIcon;
     bool m_updating = false;
     bool m_recordLatch = false;
     bool m_gainEdited = false;
     QString m_captions[3]; // Multiple, Loop, Single
-    int m_captureFormat = 0;
     std::uint32_t m_triggerExposure = 0;
     std::unique_ptr<RunTarget> m_runTarget;
     TriggerRunController m_run;

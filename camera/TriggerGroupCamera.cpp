@@ -1,6 +1,8 @@
 #include "camera/TriggerGroupCamera.h"
 
+#include "app/ProcessState.h"
 #include "camera/CameraState.h"
+#include "view/VideoFrame.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/camsdk/CameraModel.h"
 
@@ -42,6 +44,20 @@ int TriggerGroupCamera::IoLineCount() const
 bool TriggerGroupCamera::HasExternal() const { return (ModelFlags() & camsdk::kModelFlagTriggerExternal) != 0; }
 bool TriggerGroupCamera::HasAnyTrigger() const { return (ModelFlags() & camsdk::kModelFlagsTrigger) != 0; }
 bool TriggerGroupCamera::SingleFrameOnly() const { return (ModelFlags() & camsdk::kModelFlagTriggerSingle) != 0; }
+
+CVideoFrame* TriggerGroupCamera::LiveFrame() const { return qobject_cast<CVideoFrame*>(g_pLiveFrame.Get()); }
+
+int TriggerGroupCamera::SequenceMode() const
+{
+    const CVideoFrame* frame = LiveFrame();
+    return frame ? frame->SequenceMode() : 0;
+}
+
+unsigned TriggerGroupCamera::SequenceSteps() const
+{
+    const CVideoFrame* frame = LiveFrame();
+    return frame ? unsigned(frame->TriggerSequence().steps.size()) : 0;
+}
 
 void TriggerGroupCamera::TakeExtended()
 {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 struct CameraState;
+class CVideoFrame;
 
 namespace camsdk {
 class ICameraDevice;
@@ -41,6 +42,12 @@ public:
     bool HasExternal() const;
     bool HasAnyTrigger() const;
     bool SingleFrameOnly() const;
+
+    // The live frame and the trigger sequence it holds for the camera.
+    CVideoFrame* LiveFrame() const;
+    int SequenceMode() const;
+    unsigned SequenceSteps() const;
+    bool SequenceActive() const { return SequenceMode() != 0 && SequenceSteps() > 0; }
 
     // Lets go of the extended interface and takes the attached device's, if any.
     void TakeExtended();
