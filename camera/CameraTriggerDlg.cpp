@@ -12,6 +12,7 @@
 #include "camera/ExposureScale.h"
 #include "camera/TriggerCapturePage.h"
 #include "camera/TriggerGroupCamera.h"
+#include "camera/TriggerModePage.h"
 #include "camera/TriggerPageGrid.h"
 #include "camera/TriggerSheet.h"
 #include "camera/TriggerVideoPage.h"
@@ -73,12 +74,9 @@ constexpr std::uint32_t kChangesThatEnable = 0xE1D;
 
 constexpr int kSoftwareIoSource = 5;
 constexpr unsigned kIoTriggerSource = 14;
-constexpr unsigned kIoBurstCount = 18;
-constexpr unsigned kBurstMax = 65534;
 
 const QString kSection = QStringLiteral("CameraTrigger");
 
-QString CameraTriggerDlgStr(const char* key) { return parlo_string(QString::fromLatin1(key)); }
 
 // The groups whose windows exist, for the camera thread's exposure callback.
 std::mutex g_groupsMutex;
@@ -113,13 +111,13 @@ public:
         if (camsdk::ICameraDevice* camera = m_group.m_camera.Device())
             camera->GetTriggerTimeout(&percent, &extraMs, &minimumMs);
     }
-    std::uint32_t TriggerExposure() const override { return m_group.m_triggerExposure; }
+    std::uint32_t TriggerExposure() const override { return m_group.m_trigger.TriggerExposure(); }
     void Trigger(unsigned short count) override { m_group.Trigger(count); }
     void PutTrigger(int state) override { m_group.PutTrigger(state); }
-    int SequenceMode() const override { return m_group.SequenceMode(); }
+    int SequenceMode() const override { return m_group.m_camera.SequenceMode(); }
     std::vector<SequenceStep> SequenceSteps() const override
     {
-        const CVideoFrame* frame = m_group.LiveFrame();
+        const CVideoFrame* frame = m_group.m_camera.LiveFrame();
         return frame ? frame->TriggerSequence().steps : std::vector<SequenceStep>();
     }
     void ApplyStepValues(const SequenceStep& step) override
@@ -132,17 +130,17 @@ public:
     }
     void SetBurst(unsigned count, unsigned done) override
     {
-        if (CVideoFrame* frame = m_group.LiveFrame())
+        if (CVideoFrame* frame = m_group.m_camera.LiveFrame())
             frame->SetBurst(count, done);
     }
-    bool ReadRunEdits(std::uint32_t& exposure, int& gain) override { return m_group.ReadRunEdits(exposure, gain); }
+    bool ReadRunEdits(std::uint32_t& exposure, int& gain) override { return m_group.m_trigger.ReadRunEdits(exposure, gain); }
     void ApplyRunEdits(TriggerRun run, std::uint32_t exposure, int gain) override
     {
-        m_group.ApplyRunEdits(run, exposure, gain);
+        m_group.m_trigger.ApplyRunEdits(run, exposure, gain);
     }
     bool PrepareBurst(std::uint32_t exposure, int gain, unsigned& count) override
     {
-        return m_group.PrepareBurst(exposure, gain, count);
+        return m_group.m_trigger.PrepareBurst(exposure, gain, count);
     }
 
 private:
@@ -151,17 +149,16 @@ private:
 
 CCameraTriggerDlg::CCameraTriggerDlg(const CameraState& state, int noStillCombo)
     : MessageReceiver(state), m_noStillCombo(noStillCombo), m_camera(State()), m_video(m_camera), m_capture(m_camera, !noStillCombo), m_runTarget(std::make_unique<RunTarget>(*this)),
-      m_run(*m_runTarget)
+      m_run(*m_runTarget), m_trigger(m_camera, m_run)
 {
     connect(&m_capture, &TriggerCapturePage::resolutionChosen, this, &CCameraTriggerDlg::OnResolutionChosen);
     connect(&m_capture, &TriggerCapturePage::snapClicked, this, &CCameraTriggerDlg::OnSnap);
     connect(&m_capture, &TriggerCapturePage::recordClicked, this, &CCameraTriggerDlg::OnRecord);
-    connect(&m_run, &TriggerRunController::runStarted, this, &CCameraTriggerDlg::OnRunStarted);
-    connect(&m_run, &TriggerRunController::runEnded, this, &CCameraTriggerDlg::OnRunEnded);
-    connect(&m_run, &TriggerRunController::burstDone, this, [this] { ApplyBurstCount(false); });
     connect(&m_run, &TriggerRunController::progressChanged, this, &CCameraTriggerDlg::ShowProgress);
     connect(&m_run, &TriggerRunController::frameRateChanged, this, &CCameraTriggerDlg::UpdateFrameRate);
     connect(&m_run, &TriggerRunController::controlsChanged, this, &CCameraTriggerDlg::UpdateTriggerControls);
+    connect(&m_trigger, &TriggerModePage::sourceChosen, this, &CCameraTriggerDlg::OnTriggerSourceChanged);
+    connect(&m_trigger, &TriggerModePage::optionsClicked, this, &CCameraTriggerDlg::OnOptions);
     connect(&m_video, &TriggerVideoPage::autoExposureChanged, this, &CCameraTriggerDlg::PostPaneAutoExposure);
     connect(&m_video, &TriggerVideoPage::exposureTimeChanged, this, [this](std::uint32_t time) { ShowProgress(time, 1); });
     std::lock_guard lock(g_groupsMutex);
@@ -194,7 +191,6 @@ void CCameraTriggerDlg::CreateControls()
         AddLayoutItems({{trigger_ids::kStill, AnchorStretch}});
 
     constexpr int width = 220, margin = 4, row = 24, labelWidth = 56, right = 64;
-    const int full = width - 2 * margin;
     int y = margin;
     auto make = [this](QWidget* w, int id, const QRect& rect) {
         w->setObjectName(QString::number(id));
@@ -215,43 +211,7 @@ void CCameraTriggerDlg::CreateControls()
     const int videoBottom = y;
 
     // The trigger block, made below the video block; OnInitDialog moves it up.
-    constexpr int sourceLabelWidth = 96;
-    make(new QLabel(this), kSourceLabel, QRect(margin, y + 2, sourceLabelWidth, row - 4));
-    make(new QComboBox(this), kSource, QRect(margin + sourceLabelWidth, y, full - sourceLabelWidth, row - 4));
-    y += row;
-    make(new QLabel(this), kTimeLabel, QRect(margin, y, full, row - 4));
-    y += row;
-    const int column = full / 3;
-    const int edit = column - 36;
-    const std::pair<int, int> parts[] = {{kSeconds, kSecondsUpDown}, {kMillis, kMillisUpDown},
-                                         {kMicros, kMicrosUpDown}};
-    const int units[] = {kUnitS, kUnitMs, kUnitUs};
-    for (int i = 0; i < 3; ++i) {
-        const int left = margin + i * column;
-        auto* e = static_cast<QLineEdit*>(make(new QLineEdit(this), parts[i].first, QRect(left, y, edit, row - 4)));
-        auto* spin = static_cast<CSpinButtonCtrl*>(
-            make(new CSpinButtonCtrl(this), parts[i].second, QRect(left + edit, y, 12, row - 4)));
-        spin->SetBuddy(e);
-        make(new QLabel(this), units[i], QRect(left + edit + 14, y + 2, 20, row - 4));
-    }
-    y += row;
-    make(new QLabel(this), kTrigGainLabel, QRect(width - margin - right - labelWidth, y + 2, labelWidth, row - 4));
-    auto* gain = static_cast<QLineEdit*>(
-        make(new QLineEdit(this), kTrigGain, QRect(width - margin - right, y, right - 14, row - 4)));
-    static_cast<CSpinButtonCtrl*>(make(new CSpinButtonCtrl(this), kTrigGainUpDown,
-                                       QRect(width - margin - 13, y, 12, row - 4)))
-        ->SetBuddy(gain);
-    y += row;
-    make(new QPushButton(this), kSingle, QRect(margin, y, half - margin - 2, row - 2));
-    make(new QPushButton(this), kLoop, QRect(half + 2, y, half - margin - 2, row - 2));
-    y += row;
-    make(new QPushButton(this), kMultiple, QRect(margin, y, column - 2, row - 2));
-    auto* burst = static_cast<QLineEdit*>(make(new QLineEdit(this), kBurst, QRect(margin + column, y, column - 14, row - 4)));
-    static_cast<CSpinButtonCtrl*>(
-        make(new CSpinButtonCtrl(this), kBurstUpDown, QRect(margin + 2 * column - 14, y, 12, row - 4)))
-        ->SetBuddy(burst);
-    make(new QPushButton(this), kOptions, QRect(margin + 2 * column, y, column, row - 2));
-    y += row;
+    y = m_trigger.CreateControls(this, grid, y);
     Q_UNUSED(videoTop);
     Q_UNUSED(videoBottom);
 
@@ -261,15 +221,6 @@ void CCameraTriggerDlg::CreateControls()
 
     connect(Control<QRadioButton>(kVideoRadio), &QRadioButton::clicked, this, [this] { OnVideoMode(); });
     connect(Control<QRadioButton>(kTriggerRadio), &QRadioButton::clicked, this, [this] { OnTriggerMode(); });
-    connect(Control<QComboBox>(kSource), &QComboBox::activated, this, [this] { OnTriggerSourceChanged(); });
-    connect(Control<QPushButton>(kSingle), &QPushButton::clicked, this, [this] { OnSingle(); });
-    connect(Control<QPushButton>(kLoop), &QPushButton::clicked, this, [this] { OnLoop(); });
-    connect(Control<QPushButton>(kMultiple), &QPushButton::clicked, this, [this] { OnMultiple(); });
-    connect(Control<QPushButton>(kOptions), &QPushButton::clicked, this, [this] { OnOptions(); });
-    for (int id : {kSeconds, kMillis, kMicros})
-        connect(Control<QLineEdit>(id), &QLineEdit::textEdited, this, [this] { OnTimeEdited(); });
-    connect(Control<QLineEdit>(kTrigGain), &QLineEdit::textEdited, this, [this] { OnGainEdited(); });
-    connect(Control<QLineEdit>(kBurst), &QLineEdit::textEdited, this, [this] { OnBurstEdited(); });
 }
 
 void CCameraTriggerDlg::TakeStartState()
@@ -334,26 +285,10 @@ void CCameraTriggerDlg::OnInitDialog()
 
 void CCameraTriggerDlg::InitDialogControls()
 {
-    if (QLabel* us = Control<QLabel>(kUnitUs))
-        us->setText(CameraTriggerDlgStr("ids_us"));
     for (int id : {kVideoRadio, kTriggerRadio})
         if (QRadioButton* radio = Control<QRadioButton>(id))
             radio->resize(radio->sizeHint().width(), radio->height());
-    m_captions[0] = Control<QPushButton>(kMultiple)->text();
-    m_captions[1] = Control<QPushButton>(kLoop)->text();
-    m_captions[2] = Control<QPushButton>(kSingle)->text();
-    Control<QLineEdit>(kBurst)->setMaxLength(5);
-    Control<CSpinButtonCtrl>(kBurstUpDown)->SetRange32(1, int(kBurstMax));
-    int count = AppProfile().GetInt(kSection, QStringLiteral("SeqNum"), 1);
-    if (count < 1 || count > int(kBurstMax))
-        count = 1;
-    m_run.SetBurstCount(std::uint16_t(count));
-    Control<QLineEdit>(kBurst)->setText(QString::number(count));
-    Control<QLineEdit>(kTrigGain)->setMaxLength(5);
-    for (int id : {kSeconds, kMillis, kMicros})
-        Control<QLineEdit>(id)->setMaxLength(6);
-    Control<CSpinButtonCtrl>(kMillisUpDown)->SetRange32(0, 999999);
-    Control<CSpinButtonCtrl>(kMicrosUpDown)->SetRange32(0, 999999);
+    m_trigger.InitControls();
     m_video.InitControls();
     m_capture.InitControls();
     RefreshTriggerState();
@@ -403,29 +338,7 @@ void CCameraTriggerDlg::Enable(int id, bool on) const
         c->setEnabled(on);
 }
 
-void CCameraTriggerDlg::Show(int id, bool on) const
-{
-    if (QWidget* c = Control<QWidget>(id))
-        c->setVisible(on);
-}
-
 bool CCameraTriggerDlg::SoftwareAllowed() const { return TriggerRunController::SoftwareAllowed(); }
-
-CVideoFrame* CCameraTriggerDlg::LiveFrame() const { return qobject_cast<CVideoFrame*>(g_pLiveFrame.Get()); }
-
-int CCameraTriggerDlg::SequenceMode() const
-{
-    const CVideoFrame* frame = LiveFrame();
-    return frame ? frame->SequenceMode() : 0;
-}
-
-unsigned CCameraTriggerDlg::SequenceSteps() const
-{
-    const CVideoFrame* frame = LiveFrame();
-    return frame ? unsigned(frame->TriggerSequence().steps.size()) : 0;
-}
-
-bool CCameraTriggerDlg::SequenceActive() const { return SequenceMode() != 0 && SequenceSteps() > 0; }
 
 bool CCameraTriggerDlg::IsCurrentGroup() const
 {
@@ -467,7 +380,7 @@ void CCameraTriggerDlg::UpdateFrameRate()
     } else {
         status.triggerSource = 0;
     }
-    if (CVideoFrame* frame = LiveFrame())
+    if (CVideoFrame* frame = m_camera.LiveFrame())
         UpdateFrameRateStatus(frame);
 }
 
@@ -491,33 +404,6 @@ void CCameraTriggerDlg::Trigger(unsigned short count)
 {
     if (camsdk::ICameraDevice* camera = m_camera.Device())
         camera->Trigger(count);
-}
-
-void CCameraTriggerDlg::RestoreCaptions()
-{
-    Control<QPushButton>(kLoop)->setText(m_captions[1]);
-    Control<QPushButton>(kSingle)->setText(m_captions[2]);
-    SetMultipleCaption();
-}
-
-void CCameraTriggerDlg::SetMultipleCaption()
-{
-    Control<QPushButton>(kMultiple)->setText(TriggerMode() != 0 && SequenceMode() != 0 ? CameraTriggerDlgStr("ids_squ")
-                                                                                        : m_captions[0]);
-}
-
-void CCameraTriggerDlg::StoreTriggerExposure(std::uint32_t exposure)
-{
-    if (m_camera.DeviceEx())
-        m_camera.DeviceEx()->SetModeExposureTime(1, exposure);
-    m_triggerExposure = exposure;
-}
-
-void CCameraTriggerDlg::Inform(QWidget* focus, const QString& text, unsigned type)
-{
-    if (focus)
-        focus->setFocus();
-    AfxMessageBox(text, type);
 }
 
 // ---------------------------------------------------------------------------
@@ -547,7 +433,7 @@ void CCameraTriggerDlg::SetupFromCamera()
         TriggerMode() = 0;
         TriggerRunState() = 0;
         TriggerMix() = 0;
-        RestoreCaptions();
+        m_trigger.RestoreCaptions();
         m_capture.ClearCamera();
         Enable(kSource, false);
         m_run.SetWatching(false);
@@ -557,27 +443,10 @@ void CCameraTriggerDlg::SetupFromCamera()
     m_recordLatch = false;
     m_capture.ShowCameraIcons();
 
-    m_updating = true;
-    QComboBox* source = Control<QComboBox>(kSource);
-    source->clear();
-    if (m_camera.IoLineCount() != 0) {
-        for (const char* key : {"ids_ioctrlii", "ids_ioctrlg0", "ids_ioctrlg1", "ids_ioctrlco", "ids_ioctrlpw", "ids_sw"})
-            source->addItem(CameraTriggerDlgStr(key));
-        source->setCurrentIndex(std::clamp(AppProfile().GetInt(kSection, QStringLiteral("IoSource"), 0), 0, 5));
-    } else {
-        source->addItem(CameraTriggerDlgStr("ids_sw"));
-        source->addItem(CameraTriggerDlgStr("ids_extrigger"));
-        source->setCurrentIndex(std::clamp(AppProfile().GetInt(kSection, QStringLiteral("Source"), 0), 0, 1));
-    }
-    m_updating = false;
-    source->setEnabled(m_camera.HasExternal());
+    m_trigger.FillSources();
 
     m_camera.ReadRanges();
-    unsigned trigger = m_camera.Ranges().exposureDefault;
-    if (!m_camera.DeviceEx() || m_camera.DeviceEx()->GetModeExposureTime(1, &trigger) < 0)
-        trigger = m_camera.Ranges().exposureDefault;
-    m_triggerExposure = trigger;
-    ShowTriggerExposure(trigger);
+    m_trigger.ReadCameraExposure();
     TriggerMix() = 0;
     Control<QRadioButton>(kVideoRadio)->setChecked(TriggerMode() == 0);
     Control<QRadioButton>(kTriggerRadio)->setChecked(TriggerMode() != 0);
@@ -586,18 +455,15 @@ void CCameraTriggerDlg::SetupFromCamera()
     RefreshTriggerState();
     UpdateFrameRate();
     if (m_camera.HasExternal())
-        ApplyBurstCount(false);
+        m_trigger.ApplyBurstCount(false);
     camera->SetExposureCallback(&ExposureCallback, this);
     ReadCameraRanges();
     m_capture.FillResolutionCombos();
     FitExposureButton();
     Enable(kFormat, true);
     m_run.SetWatching(true);
-    if (TriggerMode() != 0) {
-        const std::uint32_t t = ReadTriggerExposure(false);
-        if (t >= m_camera.Ranges().exposureMin && t <= m_camera.Ranges().exposureMax && t != 0)
-            StoreTriggerExposure(t);
-    }
+    if (TriggerMode() != 0)
+        m_trigger.StoreEditedExposure();
 }
 
 void CCameraTriggerDlg::FitExposureButton()
@@ -620,8 +486,7 @@ void CCameraTriggerDlg::ReadCameraRanges()
         return;
     m_camera.ReadRanges();
     m_video.ReadRanges();
-    Control<CSpinButtonCtrl>(kSecondsUpDown)->SetRange32(0, int(m_camera.Ranges().exposureMax / 1000000));
-    Control<CSpinButtonCtrl>(kTrigGainUpDown)->SetRange32(m_camera.Ranges().gainMin, m_camera.Ranges().gainMax);
+    m_trigger.ReadRanges();
     m_video.ReadVideoExposure();
     ReadCameraValues();
     if (TriggerMode() == 0)
@@ -635,22 +500,15 @@ void CCameraTriggerDlg::ReadCameraValues()
     camsdk::ICameraDevice* camera = m_camera.Device();
     if (!camera)
         return;
-    if (TriggerRunState() == 0 || TriggerMode() == 0) {
-        unsigned t = m_camera.Ranges().exposureDefault;
-        if (!m_camera.DeviceEx() || m_camera.DeviceEx()->GetModeExposureTime(1, &t) < 0)
-            t = m_camera.Ranges().exposureDefault;
-        m_triggerExposure = t;
-        ShowTriggerExposure(t);
-    }
+    if (TriggerRunState() == 0 || TriggerMode() == 0)
+        m_trigger.ReadCameraExposure();
     m_video.ReadCameraValues();
     unsigned short gain = 0;
     if (camera->GetGain(&gain) >= 0) {
-        if (TriggerMode() != 0) {
-            Control<QLineEdit>(kTrigGain)->setText(QString::number(gain));
-            m_gainEdited = false;
-        } else {
+        if (TriggerMode() != 0)
+            m_trigger.ShowCameraGain(gain);
+        else
             m_video.ShowGain(gain);
-        }
     }
 }
 
@@ -662,35 +520,29 @@ void CCameraTriggerDlg::RefreshTriggerState()
     // Start-up stored the mode already for a group set up later.
     if (MagicSwitch() && !m_settingUpLate)
         AppProfile().WriteInt(kSection, QStringLiteral("Trigger"), TriggerMode());
-    SetMultipleCaption();
+    m_trigger.SetMultipleCaption();
     const bool camera = m_camera.Device() != nullptr;
     Enable(kSnap, camera);
     if (TriggerMode() != 0) {
         for (int id : {trigger_ids::kAutoBox, trigger_ids::kTargetSlider, kExposureSlider, trigger_ids::kGainSlider, kExposureButton, trigger_ids::kGainButton, kRecord})
             Enable(id, false);
-        Enable(kTrigGain, camera);
-        Enable(kTrigGainUpDown, camera);
+        m_trigger.EnableGain(camera);
         UpdateTriggerControls();
     } else {
         m_video.ShowCameraExposure();
-        for (int id : kTimeEdits)
-            Enable(id, false);
-        for (int id : {kTrigGain, kTrigGainUpDown, kBurst, kBurstUpDown, kOptions, kSource})
-            Enable(id, false);
-        UpdateTriggerButtons();
+        m_trigger.DisableEdits();
+        m_trigger.UpdateButtons();
         Enable(kRecord, camera && m_camera.Handle());
         Enable(trigger_ids::kAutoBox, camera);
         m_video.UpdateExposureControls();
         if (camera)
             QMetaObject::invokeMethod(&m_video, [this] { m_video.RefreshFromCamera(); }, Qt::QueuedConnection);
-        Control<QPushButton>(kLoop)->setText(m_captions[1]);
-        Control<QPushButton>(kSingle)->setText(m_captions[2]);
+        m_trigger.ShowRunCaptions();
         Enable(kPreview, Control<QComboBox>(kPreview)->count() > 0);
     }
     const bool video = TriggerMode() == 0;
     m_video.Show(video);
-    for (int id : kTriggerControls)
-        Show(id, !video);
+    m_trigger.Show(!video);
 }
 
 void CCameraTriggerDlg::UpdateTriggerControls()
@@ -698,178 +550,11 @@ void CCameraTriggerDlg::UpdateTriggerControls()
     if (TriggerMode() == 0)
         return;
     const bool camera = m_camera.Device() != nullptr;
-    const bool idle = TriggerRunState() == 0;
-    const bool hasItems = Control<QComboBox>(kPreview)->count() > 0;
-    bool editsOn = false, previewOn = false;
-    if (m_camera.HasExternal()) {
-        Enable(kSource, camera);
-        if (SoftwareAllowed()) {
-            editsOn = idle;
-            previewOn = hasItems && idle;
-        } else {
-            editsOn = true;
-            previewOn = hasItems;
-        }
-    } else {
-        Control<QComboBox>(kSource)->setCurrentIndex(0);
-        Enable(kSource, false);
-        editsOn = idle;
-        previewOn = hasItems && idle;
-    }
-    editsOn = editsOn && camera;
-    for (int id : kTimeEdits)
-        Enable(id, editsOn);
-    for (int id : {kBurst, kBurstUpDown, kOptions, kTrigGain, kTrigGainUpDown})
-        Enable(id, editsOn);
-    if (m_camera.HasExternal() && !SoftwareAllowed() && m_camera.SingleFrameOnly()) {
-        Control<QLineEdit>(kBurst)->setText(QStringLiteral("1"));
-        Enable(kBurst, false);
-        Enable(kBurstUpDown, false);
-    }
+    const bool previewOn = m_trigger.UpdateControls() && Control<QComboBox>(kPreview)->count() > 0;
     Enable(kPreview, previewOn && camera);
-    UpdateTriggerButtons();
+    m_trigger.UpdateButtons();
     m_capture.UpdateRecordButton();
     AnnounceTriggerChanged();
-}
-
-void CCameraTriggerDlg::UpdateTriggerButtons()
-{
-    if (!m_camera.HasAnyTrigger())
-        return;
-    const bool camera = m_camera.Device() != nullptr;
-    if (!camera || TriggerMode() == 0 || (m_camera.HasExternal() && TriggerMode() == 2 && !TriggerMix())) {
-        for (int id : {kSingle, kLoop, kMultiple})
-            Enable(id, false);
-        return;
-    }
-    const int run = TriggerRunState();
-    Enable(kSingle, run == 0 || run == 1);
-    Enable(kLoop, run == 0 || run == 2);
-    Enable(kMultiple, run == 0 || run == 4);
-}
-
-// ---------------------------------------------------------------------------
-// Trigger exposure, gain and burst count
-
-std::uint32_t CCameraTriggerDlg::ReadTriggerExposure(bool silent)
-{
-    QLineEdit* fields[3] = {Control<QLineEdit>(kSeconds), Control<QLineEdit>(kMillis), Control<QLineEdit>(kMicros)};
-    // The total first, against the widest range: only the text can be wrong here.
-    const ExposureEntry entry = CheckExposureParts(fields[0]->text(), fields[1]->text(), fields[2]->text(), 0,
-                                                   0xFFFFFFFFu, g_decimalSeparator);
-    if (entry.error == ExposureEntry::Error::Invalid) {
-        if (!silent)
-            Inform(fields[std::clamp(entry.invalidField, 0, 2)], CameraTriggerDlgStr("ids_exptimeinvalid"), MB_ICONINFORMATION);
-        return 0;
-    }
-    const bool above32 = entry.error == ExposureEntry::Error::OutOfRange;
-    const std::uint32_t total = above32 ? 0 : entry.value;
-    const bool outside = above32 || (total != 0 && (total < m_camera.Ranges().exposureMin || total > m_camera.Ranges().exposureMax));
-    if (m_camera.Ranges().exposureMin == 0 || m_camera.Ranges().exposureMax == 0 || !outside)
-        return total;
-    const bool anyEmpty = fields[0]->text().trimmed().isEmpty() || fields[1]->text().trimmed().isEmpty() ||
-                          fields[2]->text().trimmed().isEmpty();
-    if (silent || anyEmpty)
-        return 0;
-    const QString text = FillTextFields(CameraTriggerDlgStr("ids_exptimeoutofrange"),
-                                        {FormatExposureTime(m_camera.Ranges().exposureMin), FormatExposureTime(m_camera.Ranges().exposureMax)});
-    if (AfxMessageBox(text, MB_OKCANCEL | MB_ICONINFORMATION | MB_DEFBUTTON2) == IDOK)
-        ShowTriggerExposure(!above32 && total < m_camera.Ranges().exposureMin ? m_camera.Ranges().exposureMin : m_camera.Ranges().exposureMax);
-    return 0;
-}
-
-void CCameraTriggerDlg::ShowTriggerExposure(std::uint32_t exposure)
-{
-    Control<QLineEdit>(kSeconds)->setText(QString::number(exposure / 1000000));
-    Control<QLineEdit>(kMillis)->setText(QString::number(exposure % 1000000 / 1000));
-    Control<QLineEdit>(kMicros)->setText(QString::number(exposure % 1000));
-}
-
-int CCameraTriggerDlg::ReadTriggerGain()
-{
-    QLineEdit* edit = Control<QLineEdit>(kTrigGain);
-    bool ok = false;
-    const unsigned value = edit->text().trimmed().toUInt(&ok);
-    if (!ok) {
-        Inform(edit, FillTextFields(QStringLiteral("%s: %s"), {CameraTriggerDlgStr("ids_gain"), CameraTriggerDlgStr("ids_inputv")}), MB_ICONSTOP);
-        return -1;
-    }
-    if (value < m_camera.Ranges().gainMin || value > m_camera.Ranges().gainMax) {
-        Inform(edit,
-               FillTextFields(QStringLiteral("%s: %s\r\n[%hu, %hu]"),
-                              {CameraTriggerDlgStr("ids_gain"), CameraTriggerDlgStr("ids_outofrange"), QString::number(m_camera.Ranges().gainMin),
-                               QString::number(m_camera.Ranges().gainMax)}),
-               MB_ICONINFORMATION);
-        return -1;
-    }
-    return int(value);
-}
-
-void CCameraTriggerDlg::ApplyEditedGain()
-{
-    camsdk::ICameraDevice* camera = m_camera.Device();
-    if (!camera || (!m_gainEdited && !SequenceActive()))
-        return;
-    const int gain = ReadTriggerGain();
-    if (gain < 0)
-        return;
-    camera->SetGain(std::uint16_t(gain));
-    m_gainEdited = false;
-}
-
-void CCameraTriggerDlg::OnTimeEdited()
-{
-    if (!m_camera.Device() || TriggerMode() != 2 || SequenceMode() == 2)
-        return;
-    const std::uint32_t t = ReadTriggerExposure(false);
-    if (t != 0 && t >= m_camera.Ranges().exposureMin && t <= m_camera.Ranges().exposureMax)
-        StoreTriggerExposure(t);
-}
-
-void CCameraTriggerDlg::OnGainEdited()
-{
-    if (!m_camera.Device() || TriggerMode() != 2 || SequenceMode() == 2)
-        return;
-    m_gainEdited = true;
-    ApplyEditedGain();
-}
-
-void CCameraTriggerDlg::OnBurstEdited()
-{
-    if (m_camera.Device() && !m_updating)
-        ApplyBurstCount(true);
-}
-
-bool CCameraTriggerDlg::ApplyBurstCount(bool showMessages)
-{
-    if (TriggerMode() != 2)
-        return false;
-    QLineEdit* edit = Control<QLineEdit>(kBurst);
-    bool ok = false;
-    const qulonglong count = edit->text().trimmed().toULongLong(&ok);
-    if (!ok) {
-        if (showMessages)
-            Inform(edit, CameraTriggerDlgStr("ids_integerinvalid"), MB_ICONINFORMATION);
-        return false;
-    }
-    if (count < 1 || count > kBurstMax) {
-        if (showMessages)
-            Inform(edit, FillTextFields(CameraTriggerDlgStr("ids_intminmax"), {QStringLiteral("1"), QString::number(kBurstMax)}),
-                   MB_ICONINFORMATION);
-        return false;
-    }
-    m_run.SetBurstCount(std::uint16_t(count));
-    AppProfile().WriteInt(kSection, QStringLiteral("SeqNum"), int(count));
-    if (camsdk::ICameraDevice* camera = m_camera.Device())
-        camera->IoControl(0, kIoBurstCount, int(count), nullptr);
-    return true;
-}
-
-void CCameraTriggerDlg::SetBurstCountFromSequence(unsigned steps)
-{
-    if (SequenceActive())
-        Control<QLineEdit>(kBurst)->setText(QString::number(steps));
-    SetMultipleCaption();
 }
 
 // ---------------------------------------------------------------------------
@@ -877,7 +562,7 @@ void CCameraTriggerDlg::SetBurstCountFromSequence(unsigned steps)
 
 void CCameraTriggerDlg::ApplyTriggerOptions()
 {
-    CVideoFrame* frame = LiveFrame();
+    CVideoFrame* frame = m_camera.LiveFrame();
     auto* camera = frame && frame->GetCaptureInterface() ? static_cast<camsdk::ICameraDevice*>(frame->GetCaptureInterface()) : m_camera.Device();
     if (!camera)
         return;
@@ -887,11 +572,11 @@ void CCameraTriggerDlg::ApplyTriggerOptions()
     camera->SetOption(camsdk::kOptionTrigger, value);
     if (!CameraHasSequencer() || TriggerMode() == 0)
         return;
-    const int mode = SequenceMode();
+    const int mode = m_camera.SequenceMode();
     camera->SetOption(camsdk::kOptionSequencer, mode == 2 ? 1 : 0);
     if (mode != 2)
         return;
-    const unsigned n = SequenceSteps();
+    const unsigned n = m_camera.SequenceSteps();
     camera->SetOption(camsdk::kOptionSequencerSteps, int(n));
     for (unsigned i = 1; i < n; ++i) {
         camera->SetOption(i | camsdk::kOptionSequenceExposure, int(StepExposure(i)));
@@ -901,13 +586,13 @@ void CCameraTriggerDlg::ApplyTriggerOptions()
 
 std::uint32_t CCameraTriggerDlg::StepExposure(unsigned step) const
 {
-    const CVideoFrame* frame = LiveFrame();
+    const CVideoFrame* frame = m_camera.LiveFrame();
     return frame ? TriggerRunController::StepExposure(frame->TriggerSequence().steps, step) : 0;
 }
 
 std::uint32_t CCameraTriggerDlg::StepGain(unsigned step) const
 {
-    const CVideoFrame* frame = LiveFrame();
+    const CVideoFrame* frame = m_camera.LiveFrame();
     if (!frame)
         return 0;
     const auto& steps = frame->TriggerSequence().steps;
@@ -925,7 +610,7 @@ void CCameraTriggerDlg::OnVideoMode()
     TriggerRunState() = 0;
     TriggerMix() = 0;
     m_run.CancelStepDelay();
-    ApplyEditedGain();
+    m_trigger.ApplyEditedGain();
     unsigned short gain = 0;
     if (m_camera.Device()->GetGain(&gain) >= 0)
         m_video.ShowGain(gain);
@@ -951,14 +636,9 @@ void CCameraTriggerDlg::OnTriggerMode()
         m_camera.DeviceEx()->SetModeExposureTime(0, m_video.VideoExposure());
     Control<QRadioButton>(kTriggerRadio)->setChecked(true);
     // The gain edit shows the camera's gain before anything reads it.
-    unsigned short gain = 0;
-    if (m_camera.Device()->GetGain(&gain) >= 0)
-        Control<QLineEdit>(kTrigGain)->setText(QString::number(gain));
-    m_gainEdited = false;
+    m_trigger.ReadCameraGain();
     if (m_camera.HasExternal()) {
-        const int index = Control<QComboBox>(kSource)->currentIndex();
-        const bool software = m_camera.IoLineCount() != 0 ? index == kSoftwareIoSource : index == 0;
-        TriggerMode() = software ? 1 : 2;
+        TriggerMode() = m_trigger.SoftwareSource() ? 1 : 2;
         if (TriggerMode() == 2) {
             OnTriggerSourceChanged();
             PostPaneAutoExposure();
@@ -971,9 +651,7 @@ void CCameraTriggerDlg::OnTriggerMode()
         TriggerMode() = 1;
         TriggerMix() = 0;
     }
-    const std::uint32_t t = ReadTriggerExposure(false);
-    if (t != 0 && t >= m_camera.Ranges().exposureMin && t <= m_camera.Ranges().exposureMax)
-        StoreTriggerExposure(t);
+    m_trigger.StoreEditedExposure();
     PostPaneAutoExposure();
     AnnounceTriggerChanged();
     PutTrigger(0);
@@ -986,9 +664,9 @@ void CCameraTriggerDlg::OnTriggerMode()
 
 void CCameraTriggerDlg::OnTriggerSourceChanged()
 {
-    if (!m_camera.Device() || m_updating)
+    if (!m_camera.Device())
         return;
-    const int index = Control<QComboBox>(kSource)->currentIndex();
+    const int index = m_trigger.SourceIndex();
     if (m_camera.IoLineCount() != 0) {
         AppProfile().WriteInt(kSection, QStringLiteral("IoSource"), index);
         if (TriggerMode() != 0)
@@ -1006,21 +684,18 @@ void CCameraTriggerDlg::OnTriggerSourceChanged()
         TriggerMix() = CameraHasSequencer()
                            ? std::uint8_t(AppProfile().GetInt(QStringLiteral("Settings"), QStringLiteral("TriggerMix"), TriggerMix()) != 0)
                            : 0;
-        Control<QPushButton>(kLoop)->setText(m_captions[1]);
-        Control<QPushButton>(kSingle)->setText(m_captions[2]);
-        if (m_camera.SingleFrameOnly())
-            Control<QLineEdit>(kBurst)->setText(QStringLiteral("1"));
+        m_trigger.ShowExternalMode();
     } else {
         TriggerMix() = 0;
     }
-    SetMultipleCaption();
+    m_trigger.SetMultipleCaption();
     PutTrigger(0);
     ApplyTriggerOptions();
     if (m_camera.IoLineCount() != 0)
         m_camera.Device()->IoControl(0, kIoTriggerSource, index, nullptr);
     RefreshTriggerState();
     if (TriggerMode() == 2) {
-        StartBurst(false);
+        m_run.StartBurst(false);
     } else {
         UpdateTriggerControls();
         UpdateFrameRate();
@@ -1031,52 +706,6 @@ void CCameraTriggerDlg::OnTriggerSourceChanged()
 
 // ---------------------------------------------------------------------------
 // Runs
-
-void CCameraTriggerDlg::OnRunStarted(TriggerRun run)
-{
-    const int button = run == TriggerSingle ? kSingle : run == TriggerLoop ? kLoop : run == TriggerBurst ? kMultiple : 0;
-    if (button)
-        Control<QPushButton>(button)->setText(CameraTriggerDlgStr("ids_stop"));
-}
-
-void CCameraTriggerDlg::OnRunEnded(TriggerRun run)
-{
-    if (run == TriggerBurst)
-        SetMultipleCaption();
-    else if (run == TriggerSingle || run == TriggerLoop)
-        Control<QPushButton>(run == TriggerLoop ? kLoop : kSingle)->setText(m_captions[run == TriggerLoop ? 1 : 2]);
-}
-
-bool CCameraTriggerDlg::ReadRunEdits(std::uint32_t& exposure, int& gain)
-{
-    exposure = ReadTriggerExposure(false);
-    if (exposure == 0 || exposure < m_camera.Ranges().exposureMin || exposure > m_camera.Ranges().exposureMax)
-        return false;
-    gain = ReadTriggerGain();
-    return gain >= 0;
-}
-
-void CCameraTriggerDlg::ApplyRunEdits(TriggerRun run, std::uint32_t exposure, int gain)
-{
-    // A burst gives the camera its gain even when it is 0; the other runs keep the camera's then.
-    if (run == TriggerBurst) {
-        StoreTriggerExposure(exposure);
-        m_gainEdited = false;
-        if (camsdk::ICameraDevice* camera = m_camera.Device())
-            camera->SetGain(std::uint16_t(gain));
-        return;
-    }
-    if (gain > 0) {
-        if (camsdk::ICameraDevice* camera = m_camera.Device())
-            camera->SetGain(std::uint16_t(gain));
-        m_gainEdited = false;
-    }
-    StoreTriggerExposure(exposure);
-}
-
-void CCameraTriggerDlg::OnSingle() { m_run.OnSingle(); }
-
-void CCameraTriggerDlg::OnLoop() { m_run.OnLoop(); }
 
 void CCameraTriggerDlg::OnRecord()
 {
@@ -1106,9 +735,9 @@ void CCameraTriggerDlg::OnRecord()
         return;
     std::uint32_t exposure = 0;
     int gain = 0;
-    if (SequenceMode() != 2 && !ReadRunEdits(exposure, gain))
+    if (m_camera.SequenceMode() != 2 && !m_trigger.ReadRunEdits(exposure, gain))
         return;
-    if (CVideoFrame* frame = LiveFrame())
+    if (CVideoFrame* frame = m_camera.LiveFrame())
         frame->SetBurst(0, 0);
     if (g_bAstronomy) {
         // Named and limited by the record settings, as the record command does.
@@ -1141,42 +770,9 @@ void CCameraTriggerDlg::SaveExposureTimes()
     if (!m_camera.DeviceEx())
         return;
     m_camera.DeviceEx()->SetModeExposureTime(0, m_video.VideoExposure());
-    const std::uint32_t t = ReadTriggerExposure(true);
+    const std::uint32_t t = m_trigger.ReadTriggerExposure(true);
     if (t != 0 && t >= m_camera.Ranges().exposureMin && t <= m_camera.Ranges().exposureMax)
         m_camera.DeviceEx()->SetModeExposureTime(1, t);
-}
-
-void CCameraTriggerDlg::StartBurst(bool start) { m_run.StartBurst(start); }
-
-bool CCameraTriggerDlg::PrepareBurst(std::uint32_t exposure, int gain, unsigned& count)
-{
-    CVideoFrame* frame = LiveFrame();
-    if (frame && SequenceActive()) {
-        // The first step takes the time and gain of the edits.
-        SequenceItem sequence = frame->TriggerSequence();
-        sequence.steps.front().exposure = exposure;
-        sequence.steps.front().gain = std::uint32_t(gain);
-        frame->SetTriggerSequence(std::move(sequence));
-    }
-    QLineEdit* edit = Control<QLineEdit>(kBurst);
-    bool ok = false;
-    const qulonglong value = edit->text().trimmed().toULongLong(&ok);
-    if (!ok) {
-        Inform(edit, CameraTriggerDlgStr("ids_integerinvalid"), MB_ICONINFORMATION);
-        return false;
-    }
-    if (value < 1 || value > kBurstMax) {
-        Inform(edit, FillTextFields(CameraTriggerDlgStr("ids_intminmax"), {QStringLiteral("1"), QString::number(kBurstMax)}),
-               MB_ICONINFORMATION);
-        return false;
-    }
-    if (TriggerMode() == 2 && value > 1 && m_camera.SingleFrameOnly())
-        return false;
-    if (TriggerMode() == 2 && m_camera.IoLineCount() != 0)
-        m_camera.Device()->IoControl(0, kIoBurstCount, int(value), nullptr);
-    count = unsigned(value);
-    AppProfile().WriteInt(kSection, QStringLiteral("SeqNum"), int(value));
-    return true;
 }
 
 void CCameraTriggerDlg::OnTriggerEvent(bool frame) { m_run.OnTriggerEvent(frame); }
@@ -1205,13 +801,13 @@ void CCameraTriggerDlg::OnOptions()
 {
     // The trigger options sheet opens over the live frame once it exists; until
     // then the button has nothing to open.
-    if (!m_camera.Device() || TriggerMode() == 0 || !LiveFrame())
+    if (!m_camera.Device() || TriggerMode() == 0 || !m_camera.LiveFrame())
         return;
     // In software mode (or with the software buttons on in external mode) a run
     // must end first.
     if ((TriggerMode() == 1 || TriggerMix()) && TriggerRunState() != TriggerIdle)
         return;
-    CVideoFrame* frame = LiveFrame();
+    CVideoFrame* frame = m_camera.LiveFrame();
     TriggerSheetContext context;
     context.captureFormat = m_capture.CaptureFormat();
     context.camera = frame->GetCaptureInterface() ? static_cast<camsdk::ICameraDevice*>(frame->GetCaptureInterface())
@@ -1223,18 +819,12 @@ void CCameraTriggerDlg::OnOptions()
     context.activeSequence = &frame->TriggerSequenceRef();
     context.uart = &frame->UartSettingsRef();
     context.mainWindow = MainWindow();
-    context.sequenceApplied = [this](unsigned steps) { SetBurstCountFromSequence(steps); };
-    context.triggerMixChanged = [this] { OnTriggerMixChanged(); };
+    context.sequenceApplied = [this](unsigned steps) { m_trigger.SetBurstCountFromSequence(steps); };
+    context.triggerMixChanged = [this] { m_trigger.OnTriggerMixChanged(); };
     CTriggerSheet sheet(frame, context);
     m_openSheet = &sheet;
     sheet.DoModal();
     m_openSheet = nullptr;
-}
-
-void CCameraTriggerDlg::OnTriggerMixChanged()
-{
-    UpdateTriggerButtons();
-    SetMultipleCaption();
 }
 
 LRESULT CCameraTriggerDlg::OnMessage(Message& m)
@@ -1256,16 +846,16 @@ void CCameraTriggerDlg::OnCaptureStateChanged(int /*on*/, std::uint32_t bits)
         // The restart ended any run: no button may still offer to stop it.
         TriggerRunState() = 0;
         m_run.CancelStepDelay();
-        RestoreCaptions();
+        m_trigger.RestoreCaptions();
         if (TriggerMode() != 0) {
             PutTrigger(0);
             ApplyTriggerOptions();
             RefreshTriggerState();
             UpdateFrameRate();
             if (m_camera.HasExternal())
-                ApplyBurstCount(false);
+                m_trigger.ApplyBurstCount(false);
             if (MagicSwitch() && m_camera.IoLineCount() != 0 && TriggerMode() == 2)
-                m_camera.Device()->IoControl(0, kIoTriggerSource, Control<QComboBox>(kSource)->currentIndex(), nullptr);
+                m_camera.Device()->IoControl(0, kIoTriggerSource, m_trigger.SourceIndex(), nullptr);
         }
     } else if (bits & kBusyLiveClosed) {
         TriggerMode() = 0;
@@ -1307,13 +897,11 @@ void CCameraTriggerDlg::ReloadValues(int factory)
     PutTrigger(0);
     if (m_camera.DeviceEx()) {
         m_video.ReadStoredExposure();
-        unsigned t = m_video.VideoExposure();
-        if (m_camera.DeviceEx()->GetModeExposureTime(1, &t) >= 0)
-            m_triggerExposure = t;
+        m_trigger.ReadStoredExposure();
     }
     RefreshTriggerState();
     UpdateFrameRate();
     ShowProgress(m_video.VideoExposure(), 1);
     ReadCameraValues();
-    ShowTriggerExposure(m_triggerExposure);
+    m_trigger.ShowTriggerExposure(m_trigger.TriggerExposure());
 }

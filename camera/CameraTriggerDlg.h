@@ -9,11 +9,11 @@
 #include "camera/CameraBaseDlg.h"
 #include "camera/TriggerCapturePage.h"
 #include "camera/TriggerGroupCamera.h"
+#include "camera/TriggerModePage.h"
 #include "camera/TriggerVideoPage.h"
 #include "capture/TriggerRunController.h"
 #include "platform/PostedMessage.h"
 
-#include <QIcon>
 #include <QTimer>
 
 #include <cstdint>
@@ -74,41 +74,26 @@ public:
     TriggerCapturePage& Capture() { return m_capture; }
     // The video page: automatic exposure, time and gain while the camera runs free.
     TriggerVideoPage& Video() { return m_video; }
+    // The trigger page: source, time, gain, runs and burst count while the camera is triggered.
+    TriggerModePage& TriggerPage() { return m_trigger; }
     // A new live frame (true) or the capture library's trigger-without-frame event.
     void OnTriggerEvent(bool frame);
-    // The sequence page applied a sequence of `steps` steps.
-    void SetBurstCountFromSequence(unsigned steps);
 
     // The buttons and choices, as the user's clicks reach them.
     void OnVideoMode();
     void OnTriggerMode();
     void OnResolutionChosen(int index, int still);
     void OnTriggerSourceChanged();
-    void OnSingle();
-    void OnLoop();
-    void OnMultiple() { StartBurst(true); }
     void OnRecord();
     void OnSnap();
     void OnOptions();
-    // The advanced page changed TriggerMix: the software buttons and the Multiple
-    // caption follow.
-    void OnTriggerMixChanged();
     // The trigger options sheet while it is open (tests drive it).
     CTriggerSheet* OpenSheet() const { return m_openSheet; }
 
-    void StartBurst(bool start);
-    bool ApplyBurstCount(bool showMessages);
-    // 0 when the edits hold no valid time (a message was shown unless silent).
-    std::uint32_t ReadTriggerExposure(bool silent);
-    void ShowTriggerExposure(std::uint32_t exposure);
-    // -1 when the gain edit holds no valid gain (a message was shown).
-    int ReadTriggerGain();
-    void ApplyEditedGain();
     void ReadCameraRanges();
     void ReadCameraValues();
     void RefreshTriggerState();
     void UpdateTriggerControls();
-    void UpdateTriggerButtons();
     void ApplyTriggerOptions();
     void SaveExposureTimes();
 
@@ -117,12 +102,11 @@ public:
     // A sequence step's delay ended.
     void OnStepDelay() { m_run.OnStepDelay(); }
 
-    // WM_USER+101, posted by the camera's thread: OnExposureRefresh.
+    // WM_USER+101, posted by the camera's thread: the video page reads the camera again.
     LRESULT OnMessage(Message& m) override;
 
     std::uint16_t BurstCount() const { return m_run.BurstCount(); }
     std::uint16_t BurstFramesDone() const { return m_run.BurstFramesDone(); }
-    std::uint32_t TriggerExposure() const { return m_triggerExposure; }
     bool RecordLatch() const { return m_recordLatch; }
     const QTimer& WatchdogTimer() const { return m_run.WatchdogTimer(); }
     const QTimer& StepTimer() const { return m_run.StepTimer(); }
@@ -133,13 +117,8 @@ private:
     template <class T>
     T* Control(int id) const { return findChild<T*>(QString::number(id)); }
     void Enable(int id, bool on) const;
-    void Show(int id, bool on) const;
     // Mode 1, or the software buttons also work in external mode.
     bool SoftwareAllowed() const;
-    bool SequenceActive() const;
-    unsigned SequenceSteps() const;
-    int SequenceMode() const;
-    CVideoFrame* LiveFrame() const;
     bool IsCurrentGroup() const;
     QWidget* MainWindow() const;
     void AnnounceTriggerChanged();
@@ -152,35 +131,19 @@ private:
     void ClearProgress() { ShowProgress(0, 0); }
     void PutTrigger(int state);
     void Trigger(unsigned short count);
-    // The run controller's signals, shown.
-    void OnRunStarted(TriggerRun run);
-    void OnRunEnded(TriggerRun run);
-    bool ReadRunEdits(std::uint32_t& exposure, int& gain);
-    void ApplyRunEdits(TriggerRun run, std::uint32_t exposure, int gain);
-    bool PrepareBurst(std::uint32_t exposure, int gain, unsigned& count);
-    void RestoreCaptions();
-    void SetMultipleCaption();
-    void StoreTriggerExposure(std::uint32_t exposure);
     std::uint32_t StepExposure(unsigned step) const;
     std::uint32_t StepGain(unsigned step) const;
     void FitExposureButton();
-    void Inform(QWidget* focus, const QString& text, unsigned type);
-    void OnTimeEdited();
-    void OnGainEdited();
-    void OnBurstEdited();
 
     int m_noStillCombo;
     TriggerGroupCamera m_camera; // the pane's camera, shared by the pages
     TriggerVideoPage m_video;
     TriggerCapturePage m_capture;
     int m_initialWidth = 0; // the width the layout rectangles were recorded at
-    bool m_updating = false;
     bool m_recordLatch = false;
-    bool m_gainEdited = false;
-    QString m_captions[3]; // Multiple, Loop, Single
-    std::uint32_t m_triggerExposure = 0;
     std::unique_ptr<RunTarget> m_runTarget;
     TriggerRunController m_run;
+    TriggerModePage m_trigger; // made after the run controller it starts runs on
     CTriggerSheet* m_openSheet = nullptr;
     bool m_startStateTaken = false; // TakeStartState ran; the controls are not set up yet
     bool m_settingUpLate = false;   // setting the controls up after start-up took its state

@@ -548,7 +548,7 @@ TEST_F(TriggerGroupTest, TriggerExposureEditsAreReadAsOneTime)
         SCOPED_TRACE(std::string(row.s) + "/" + row.ms + "/" + row.us);
         boxes.clear();
         SetTime(row.s, row.ms, row.us);
-        EXPECT_EQ(group->ReadTriggerExposure(false), row.result);
+        EXPECT_EQ(group->TriggerPage().ReadTriggerExposure(false), row.result);
         if (*row.message) {
             ASSERT_EQ(boxes.size(), 1u);
             EXPECT_TRUE(boxes[0].text.startsWith(row.message)) << boxes[0].text.toStdString();
@@ -559,12 +559,12 @@ TEST_F(TriggerGroupTest, TriggerExposureEditsAreReadAsOneTime)
     // OK on the range message writes the nearer end into the edits.
     boxAnswer = IDOK;
     SetTime("9", "0", "0");
-    EXPECT_EQ(group->ReadTriggerExposure(false), 0u);
+    EXPECT_EQ(group->TriggerPage().ReadTriggerExposure(false), 0u);
     EXPECT_TRUE(boxes.back().text.contains("5s")) << boxes.back().text.toStdString();
     EXPECT_EQ(C<QLineEdit>(trigger_ids::kSeconds)->text(), "5");
     EXPECT_EQ(C<QLineEdit>(trigger_ids::kMillis)->text(), "0");
     SetTime("0", "0", "10");
-    group->ReadTriggerExposure(false);
+    group->TriggerPage().ReadTriggerExposure(false);
     EXPECT_EQ(C<QLineEdit>(trigger_ids::kMicros)->text(), "50");
 }
 
@@ -722,7 +722,7 @@ TEST_F(TriggerGroupTest, WithoutACameraEverythingIsDisabledAndHandlersReturn)
         EXPECT_FALSE(W(id)->isEnabled()) << id;
     EXPECT_FALSE(group->WatchdogTimer().isActive());
     group->OnTriggerMode();
-    group->OnSingle();
+    emit C<QPushButton>(trigger_ids::kSingle)->clicked();
     group->OnTriggerEvent(true);
     EXPECT_EQ(TriggerMode(), 0);
     EXPECT_EQ(Calls(1), 0u);
