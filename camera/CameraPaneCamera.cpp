@@ -364,7 +364,7 @@ bool CCameraPane::UsesStillCapture() const
             return preview->NeedsStillCapture();
     if (m_deviceType == 8 || m_deviceType == 13)
         if (auto* trigger = static_cast<CCameraTriggerDlg*>(Dialog(m_deviceType == 8 ? D::Trigger1 : D::Trigger2)))
-            return trigger->CanEnableIspCapture();
+            return trigger->Capture().CanEnableIspCapture();
     return false;
 }
 

@@ -12,6 +12,7 @@
 #include "camera/ExposureScale.h"
 #include "camera/TriggerCapturePage.h"
 #include "camera/TriggerGroupCamera.h"
+#include "camera/TriggerGroupRunTarget.h"
 #include "camera/TriggerModePage.h"
 #include "camera/TriggerPageGrid.h"
 #include "camera/TriggerSheet.h"
@@ -91,65 +92,27 @@ void ExposureCallback(void* context)
     }
 }
 
+// The gain a sequence step runs with: its own, else the last one set before it.
+std::uint32_t SequenceStepGain(const std::vector<SequenceStep>& steps, unsigned step)
+{
+    for (int i = int(std::min<std::size_t>(step, steps.size() - 1)); i >= 0; --i)
+        if (steps[std::size_t(i)].gain != 0)
+            return steps[std::size_t(i)].gain;
+    return 0;
+}
+
 } // namespace
 
-class CCameraTriggerDlg::RunTarget : public TriggerRunTarget
-{
-public:
-    explicit RunTarget(CCameraTriggerDlg& group) : m_group(group) {}
-
-    bool HasCamera() const override { return m_group.m_camera.Device() != nullptr; }
-    bool HasAnyTrigger() const override { return m_group.m_camera.HasAnyTrigger(); }
-    bool IsCurrentGroup() const override { return m_group.IsCurrentGroup(); }
-    bool NeedsSingleTriggers() const override
-    {
-        camsdk::ICameraDevice* camera = m_group.m_camera.Device();
-        return camera && camera->NeedsSingleTriggers();
-    }
-    void TriggerTimeout(unsigned& percent, unsigned& extraMs, unsigned& minimumMs) const override
-    {
-        if (camsdk::ICameraDevice* camera = m_group.m_camera.Device())
-            camera->GetTriggerTimeout(&percent, &extraMs, &minimumMs);
-    }
-    std::uint32_t TriggerExposure() const override { return m_group.m_trigger.TriggerExposure(); }
-    void Trigger(unsigned short count) override { m_group.Trigger(count); }
-    void PutTrigger(int state) override { m_group.PutTrigger(state); }
-    int SequenceMode() const override { return m_group.m_camera.SequenceMode(); }
-    std::vector<SequenceStep> SequenceSteps() const override
-    {
-        const CVideoFrame* frame = m_group.m_camera.LiveFrame();
-        return frame ? frame->TriggerSequence().steps : std::vector<SequenceStep>();
-    }
-    void ApplyStepValues(const SequenceStep& step) override
-    {
-        if (step.exposure != 0 && m_group.m_camera.DeviceEx())
-            m_group.m_camera.DeviceEx()->SetModeExposureTime(1, step.exposure);
-        if (step.gain != 0)
-            if (camsdk::ICameraDevice* camera = m_group.m_camera.Device())
-                camera->SetGain(std::uint16_t(step.gain));
-    }
-    void SetBurst(unsigned count, unsigned done) override
-    {
-        if (CVideoFrame* frame = m_group.m_camera.LiveFrame())
-            frame->SetBurst(count, done);
-    }
-    bool ReadRunEdits(std::uint32_t& exposure, int& gain) override { return m_group.m_trigger.ReadRunEdits(exposure, gain); }
-    void ApplyRunEdits(TriggerRun run, std::uint32_t exposure, int gain) override
-    {
-        m_group.m_trigger.ApplyRunEdits(run, exposure, gain);
-    }
-    bool PrepareBurst(std::uint32_t exposure, int gain, unsigned& count) override
-    {
-        return m_group.m_trigger.PrepareBurst(exposure, gain, count);
-    }
-
-private:
-    CCameraTriggerDlg& m_group;
-};
-
 CCameraTriggerDlg::CCameraTriggerDlg(const CameraState& state, int noStillCombo)
-    : MessageReceiver(state), m_noStillCombo(noStillCombo), m_camera(State()), m_video(m_camera), m_capture(m_camera, !noStillCombo), m_runTarget(std::make_unique<RunTarget>(*this)),
-      m_run(*m_runTarget), m_trigger(m_camera, m_run)
+    : MessageReceiver(state), m_noStillCombo(noStillCombo), m_camera(State()), m_video(m_camera),
+      m_capture(m_camera, !noStillCombo),
+      // Runs go on only while the pane shows this group's device type.
+      m_runTarget(m_camera, m_trigger,
+                  [this] {
+                      const CCameraPane* pane = Pane();
+                      return !pane || pane->DeviceType() == (m_noStillCombo ? 8 : 13);
+                  }),
+      m_run(m_runTarget), m_trigger(m_camera, m_run)
 {
     connect(&m_capture, &TriggerCapturePage::resolutionChosen, this, &CCameraTriggerDlg::OnResolutionChosen);
     connect(&m_capture, &TriggerCapturePage::snapClicked, this, &CCameraTriggerDlg::OnSnap);
@@ -338,14 +301,6 @@ void CCameraTriggerDlg::Enable(int id, bool on) const
         c->setEnabled(on);
 }
 
-bool CCameraTriggerDlg::SoftwareAllowed() const { return TriggerRunController::SoftwareAllowed(); }
-
-bool CCameraTriggerDlg::IsCurrentGroup() const
-{
-    const CCameraPane* pane = Pane();
-    return !pane || pane->DeviceType() == (m_noStillCombo ? 8 : 13);
-}
-
 QWidget* CCameraTriggerDlg::MainWindow() const
 {
     QWidget* top = window();
@@ -392,18 +347,6 @@ void CCameraTriggerDlg::ShowProgress(std::uint32_t time, int mode)
     // Modes 1 and 2 count microseconds, mode 3 milliseconds; the pane counts tenths.
     const unsigned tenths = mode == 3 ? time / 100 : time / 100000;
     StartExposureProgress(frame, mode == 0 ? 0 : std::max(1u, tenths), mode == 3 ? 3 : (mode == 0 ? 0 : 1));
-}
-
-void CCameraTriggerDlg::PutTrigger(int state)
-{
-    if (void* handle = m_camera.Handle())
-        velcor_put_trigger(static_cast<HVELCOR>(handle), TriggerMode(), state);
-}
-
-void CCameraTriggerDlg::Trigger(unsigned short count)
-{
-    if (camsdk::ICameraDevice* camera = m_camera.Device())
-        camera->Trigger(count);
 }
 
 // ---------------------------------------------------------------------------
@@ -492,7 +435,7 @@ void CCameraTriggerDlg::ReadCameraRanges()
     if (TriggerMode() == 0)
         ShowProgress(m_video.VideoExposure(), 1);
     else
-        ClearProgress();
+        ShowProgress(0, 0);
 }
 
 void CCameraTriggerDlg::ReadCameraValues()
@@ -576,30 +519,14 @@ void CCameraTriggerDlg::ApplyTriggerOptions()
     camera->SetOption(camsdk::kOptionSequencer, mode == 2 ? 1 : 0);
     if (mode != 2)
         return;
+    // A sequence runs only with the live frame that holds it.
+    const std::vector<SequenceStep> steps = frame->TriggerSequence().steps;
     const unsigned n = m_camera.SequenceSteps();
     camera->SetOption(camsdk::kOptionSequencerSteps, int(n));
     for (unsigned i = 1; i < n; ++i) {
-        camera->SetOption(i | camsdk::kOptionSequenceExposure, int(StepExposure(i)));
-        camera->SetOption(i | camsdk::kOptionSequenceGain, int(StepGain(i)));
+        camera->SetOption(i | camsdk::kOptionSequenceExposure, int(TriggerRunController::StepExposure(steps, i)));
+        camera->SetOption(i | camsdk::kOptionSequenceGain, int(SequenceStepGain(steps, i)));
     }
-}
-
-std::uint32_t CCameraTriggerDlg::StepExposure(unsigned step) const
-{
-    const CVideoFrame* frame = m_camera.LiveFrame();
-    return frame ? TriggerRunController::StepExposure(frame->TriggerSequence().steps, step) : 0;
-}
-
-std::uint32_t CCameraTriggerDlg::StepGain(unsigned step) const
-{
-    const CVideoFrame* frame = m_camera.LiveFrame();
-    if (!frame)
-        return 0;
-    const auto& steps = frame->TriggerSequence().steps;
-    for (int i = int(std::min<std::size_t>(step, steps.size() - 1)); i >= 0; --i)
-        if (steps[std::size_t(i)].gain != 0)
-            return steps[std::size_t(i)].gain;
-    return 0;
 }
 
 void CCameraTriggerDlg::OnVideoMode()
@@ -616,7 +543,7 @@ void CCameraTriggerDlg::OnVideoMode()
         m_video.ShowGain(gain);
     AnnounceTriggerChanged();
     PostPaneAutoExposure();
-    PutTrigger(0);
+    m_camera.PutTrigger(0);
     if (m_camera.DeviceEx())
         m_camera.DeviceEx()->SetModeExposureTime(0, m_video.VideoExposure());
     ApplyTriggerOptions();
@@ -642,7 +569,7 @@ void CCameraTriggerDlg::OnTriggerMode()
         if (TriggerMode() == 2) {
             OnTriggerSourceChanged();
             PostPaneAutoExposure();
-            ClearProgress();
+            ShowProgress(0, 0);
             NotifyPreciseGroup();
             return;
         }
@@ -654,11 +581,11 @@ void CCameraTriggerDlg::OnTriggerMode()
     m_trigger.StoreEditedExposure();
     PostPaneAutoExposure();
     AnnounceTriggerChanged();
-    PutTrigger(0);
+    m_camera.PutTrigger(0);
     ApplyTriggerOptions();
     RefreshTriggerState();
     UpdateFrameRate();
-    ClearProgress();
+    ShowProgress(0, 0);
     NotifyPreciseGroup();
 }
 
@@ -689,7 +616,7 @@ void CCameraTriggerDlg::OnTriggerSourceChanged()
         TriggerMix() = 0;
     }
     m_trigger.SetMultipleCaption();
-    PutTrigger(0);
+    m_camera.PutTrigger(0);
     ApplyTriggerOptions();
     if (m_camera.IoLineCount() != 0)
         m_camera.Device()->IoControl(0, kIoTriggerSource, index, nullptr);
@@ -721,7 +648,7 @@ void CCameraTriggerDlg::OnRecord()
             SendMessage(main, WM_COMMAND, ID_CAPTURE_RECORD);
         return;
     }
-    if (!SoftwareAllowed())
+    if (!TriggerRunController::SoftwareAllowed())
         return;
     auto* handle = static_cast<HVELCOR>(m_camera.Handle());
     if (TriggerRunState() == TriggerRecording) {
@@ -760,7 +687,7 @@ void CCameraTriggerDlg::OnRecord()
     if (camera->NeedsSingleTriggers()) {
         m_run.TriggerOnce();
     } else {
-        Trigger(TriggerRunController::kContinuous);
+        m_camera.Trigger(TriggerRunController::kContinuous);
     }
     NotifyCaptureState(true, kBusyRecording);
 }
@@ -848,7 +775,7 @@ void CCameraTriggerDlg::OnCaptureStateChanged(int /*on*/, std::uint32_t bits)
         m_run.CancelStepDelay();
         m_trigger.RestoreCaptions();
         if (TriggerMode() != 0) {
-            PutTrigger(0);
+            m_camera.PutTrigger(0);
             ApplyTriggerOptions();
             RefreshTriggerState();
             UpdateFrameRate();
@@ -894,7 +821,7 @@ void CCameraTriggerDlg::ReloadValues(int factory)
     Control<QRadioButton>(kVideoRadio)->setChecked(true);
     AnnounceTriggerChanged();
     PostPaneAutoExposure();
-    PutTrigger(0);
+    m_camera.PutTrigger(0);
     if (m_camera.DeviceEx()) {
         m_video.ReadStoredExposure();
         m_trigger.ReadStoredExposure();

@@ -5,10 +5,17 @@
 // triggered recording), runs the software side of trigger sequences, holds the
 // trigger exposure and gain, and offers the resolutions, capture formats and the
 // Snap and Record buttons. In video mode it shows the ordinary exposure controls.
+//
+// Its pages are classes of their own, each owning its controls and their state:
+// the capture page (resolutions, format, Snap, Record), the video page and the
+// trigger page, shown one at a time in the same place. The group builds them,
+// holds the camera they share and the run controller, and does what spans pages:
+// switching the mode, the camera's trigger options, the capture state, the layout.
 
 #include "camera/CameraBaseDlg.h"
 #include "camera/TriggerCapturePage.h"
 #include "camera/TriggerGroupCamera.h"
+#include "camera/TriggerGroupRunTarget.h"
 #include "camera/TriggerModePage.h"
 #include "camera/TriggerVideoPage.h"
 #include "capture/TriggerRunController.h"
@@ -17,7 +24,6 @@
 #include <QTimer>
 
 #include <cstdint>
-#include <memory>
 
 class CTriggerSheet;
 class CSpinButtonCtrl;
@@ -46,7 +52,6 @@ public:
 
     int TemplateId() const override { return m_noStillCombo ? 1381 : 1689; }
     QString TemplateName() const override { return QStringLiteral("IDD_CAMERATRIGGER"); }
-    int Mode() const { return m_noStillCombo; }
     void CreateControls() override;
     void InitCameraDialog(const QString& templateName) override;
     void OnCameraDetach() override;
@@ -68,7 +73,6 @@ public:
     void OnInitDialog();
 
     // The pane's routes.
-    bool CanEnableIspCapture() const { return m_capture.CanEnableIspCapture(); }
     int CaptureFormat() const { return m_capture.CaptureFormat(); }
     // The capture page: resolutions, capture format, Snap and Record.
     TriggerCapturePage& Capture() { return m_capture; }
@@ -99,27 +103,18 @@ public:
 
     // The run's watchdog: re-triggers a run whose frame did not come in time.
     void OnWatchdog() { m_run.OnWatchdog(); }
-    // A sequence step's delay ended.
-    void OnStepDelay() { m_run.OnStepDelay(); }
 
     // WM_USER+101, posted by the camera's thread: the video page reads the camera again.
     LRESULT OnMessage(Message& m) override;
 
-    std::uint16_t BurstCount() const { return m_run.BurstCount(); }
     std::uint16_t BurstFramesDone() const { return m_run.BurstFramesDone(); }
     bool RecordLatch() const { return m_recordLatch; }
     const QTimer& WatchdogTimer() const { return m_run.WatchdogTimer(); }
-    const QTimer& StepTimer() const { return m_run.StepTimer(); }
 
 private:
-    // What the run controller reaches through the group: the camera, the live frame, the edits.
-    class RunTarget;
     template <class T>
     T* Control(int id) const { return findChild<T*>(QString::number(id)); }
     void Enable(int id, bool on) const;
-    // Mode 1, or the software buttons also work in external mode.
-    bool SoftwareAllowed() const;
-    bool IsCurrentGroup() const;
     QWidget* MainWindow() const;
     void AnnounceTriggerChanged();
     void PostPaneAutoExposure();
@@ -128,11 +123,6 @@ private:
     void UpdateFrameRate();
     // `mode` 1 and 2 take microseconds, 3 milliseconds; 0 clears.
     void ShowProgress(std::uint32_t time, int mode);
-    void ClearProgress() { ShowProgress(0, 0); }
-    void PutTrigger(int state);
-    void Trigger(unsigned short count);
-    std::uint32_t StepExposure(unsigned step) const;
-    std::uint32_t StepGain(unsigned step) const;
     void FitExposureButton();
 
     int m_noStillCombo;
@@ -141,7 +131,7 @@ private:
     TriggerCapturePage m_capture;
     int m_initialWidth = 0; // the width the layout rectangles were recorded at
     bool m_recordLatch = false;
-    std::unique_ptr<RunTarget> m_runTarget;
+    TriggerGroupRunTarget m_runTarget; // the camera and the trigger page, as the run controller reaches them
     TriggerRunController m_run;
     TriggerModePage m_trigger; // made after the run controller it starts runs on
     CTriggerSheet* m_openSheet = nullptr;

@@ -2,6 +2,8 @@
 
 #include "app/ProcessState.h"
 #include "camera/CameraState.h"
+#include "capture/TriggerState.h"
+#include "libs/velcor/velcor.h"
 #include "view/VideoFrame.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/camsdk/CameraModel.h"
@@ -57,6 +59,18 @@ unsigned TriggerGroupCamera::SequenceSteps() const
 {
     const CVideoFrame* frame = LiveFrame();
     return frame ? unsigned(frame->TriggerSequence().steps.size()) : 0;
+}
+
+void TriggerGroupCamera::Trigger(unsigned short count) const
+{
+    if (camsdk::ICameraDevice* camera = Device())
+        camera->Trigger(count);
+}
+
+void TriggerGroupCamera::PutTrigger(int state) const
+{
+    if (void* handle = Handle())
+        velcor_put_trigger(static_cast<HVELCOR>(handle), TriggerMode(), state);
 }
 
 void TriggerGroupCamera::TakeExtended()

@@ -49,6 +49,11 @@ public:
     unsigned SequenceSteps() const;
     bool SequenceActive() const { return SequenceMode() != 0 && SequenceSteps() > 0; }
 
+    // Software triggers: `count` frames (or TriggerRunController::kContinuous).
+    void Trigger(unsigned short count) const;
+    // The capture library's trigger switch for the current mode.
+    void PutTrigger(int state) const;
+
     // Lets go of the extended interface and takes the attached device's, if any.
     void TakeExtended();
     // Reads the gain range (kept when the camera does not say) and the time range.

@@ -757,9 +757,9 @@ TEST_F(TriggerGroupTest, StillPathAndResolutionChoices)
     Open("SCM5000S", false);
     g_liveGeometry.videoWidth = 1296, g_liveGeometry.videoHeight = 972;
     g_liveGeometry.stillWidth = 2592, g_liveGeometry.stillHeight = 1944;
-    EXPECT_TRUE(group->CanEnableIspCapture());
+    EXPECT_TRUE(group->Capture().CanEnableIspCapture());
     g_liveGeometry.stillWidth = 1296, g_liveGeometry.stillHeight = 972;
-    EXPECT_FALSE(group->CanEnableIspCapture());
+    EXPECT_FALSE(group->Capture().CanEnableIspCapture());
     Choose(trigger_ids::kPreview, 2);
     Choose(trigger_ids::kStill, 1);
     const auto posted = main.Take(wm::LiveResolution);
