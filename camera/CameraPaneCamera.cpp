@@ -364,7 +364,7 @@ bool CCameraPane::UsesStillCapture() const
             return preview->NeedsStillCapture();
     if (m_deviceType == 8 || m_deviceType == 13)
         if (auto* trigger = static_cast<CCameraTriggerDlg*>(Dialog(m_deviceType == 8 ? D::Trigger1 : D::Trigger2)))
-            return trigger->CanEnableIspCapture();
+            return trigger->Capture().CanEnableIspCapture();
     return false;
 }
 
@@ -471,7 +471,7 @@ void CCameraPane::ApplyExposure(unsigned time, int gain, int autoExposure)
         break;
     case 8: case 13:
         if (auto* trigger = static_cast<CCameraTriggerDlg*>(Dialog(m_deviceType == 8 ? D::Trigger1 : D::Trigger2)))
-            trigger->ApplyExposure(time, gain, autoExposure);
+            trigger->Video().ApplyExposure(time, gain, autoExposure);
         break;
     default:
         break;
@@ -487,7 +487,7 @@ void CCameraPane::RefreshExposureControls()
             exposure->UpdateAutoModeStates();
     } else if (m_deviceType == 8 || m_deviceType == 13) {
         if (auto* trigger = static_cast<CCameraTriggerDlg*>(Dialog(m_deviceType == 8 ? D::Trigger1 : D::Trigger2)))
-            trigger->UpdateExposureControls();
+            trigger->Video().UpdateExposureControls();
     }
 }
 

@@ -290,7 +290,7 @@ void CSampleDepthDlg::NotifyDepthChanged()
             preview->FillCaptureFormats();
     } else if (type == 8 || type == 13) {
         if (auto* trigger = static_cast<CCameraTriggerDlg*>(pane->Dialog(type == 8 ? D::Trigger1 : D::Trigger2)))
-            trigger->FillCaptureFormats();
+            trigger->Capture().FillCaptureFormats();
     }
 }
 

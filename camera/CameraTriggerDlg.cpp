@@ -10,7 +10,13 @@
 #include "camera/ExposureButton.h"
 #include "camera/ExposureEntryDlgs.h"
 #include "camera/ExposureScale.h"
+#include "camera/TriggerCapturePage.h"
+#include "camera/TriggerGroupCamera.h"
+#include "camera/TriggerGroupRunTarget.h"
+#include "camera/TriggerModePage.h"
+#include "camera/TriggerPageGrid.h"
 #include "camera/TriggerSheet.h"
+#include "camera/TriggerVideoPage.h"
 #include "capture/LiveStatusPanes.h"
 #include "capture/RecordNaming.h"
 #include "capture/TriggerRunController.h"
@@ -54,9 +60,6 @@ using trigger_ids::kSnap, trigger_ids::kRecord, trigger_ids::kPreview, trigger_i
       trigger_ids::kTrigGainUpDown, trigger_ids::kSingle, trigger_ids::kLoop, trigger_ids::kMultiple,
       trigger_ids::kBurst, trigger_ids::kBurstUpDown, trigger_ids::kOptions;
 
-constexpr int kVideoControls[] = {trigger_ids::kAutoBox, trigger_ids::kTargetLabel, kTargetText, trigger_ids::kTargetSlider,
-                                  kExposureLabel, kExposureButton, kExposureSlider,
-                                  kGainLabel, trigger_ids::kGainButton, trigger_ids::kGainSlider};
 constexpr int kTriggerControls[] = {kSourceLabel, kSource, kTimeLabel, kTrigGainLabel, kUnitS, kUnitMs, kUnitUs,
                                     kSeconds, kMillis, kMicros, kTrigGain, kSecondsUpDown, kMillisUpDown,
                                     kMicrosUpDown, kTrigGainUpDown, kSingle, kLoop, kMultiple, kBurst, kBurstUpDown,
@@ -66,42 +69,15 @@ constexpr int kTimeEdits[] = {kSeconds, kSecondsUpDown, kMillis, kMillisUpDown, 
 // Busy bits of the camera pane.
 constexpr std::uint32_t kBusyRecording = 0x1;
 constexpr std::uint32_t kBusyRestarted = 0x2;
-constexpr std::uint32_t kBusyTimedCapture = 0x8;
 constexpr std::uint32_t kBusyLiveClosed = 0x40;
 constexpr std::uint32_t kBusyTriggerChanged = 0x80;
-constexpr std::uint32_t kBusyRecordBlocked = 0x1D;
-constexpr std::uint32_t kBusyStreamWork = 0xE11;
 constexpr std::uint32_t kChangesThatEnable = 0xE1D;
 
 constexpr int kSoftwareIoSource = 5;
 constexpr unsigned kIoTriggerSource = 14;
-constexpr unsigned kIoBurstCount = 18;
-constexpr unsigned kBurstMax = 65534;
-constexpr unsigned kDefaultTarget = 120;
-constexpr std::uint32_t kSliderMaxCap = 5000000;
 
 const QString kSection = QStringLiteral("CameraTrigger");
 
-QString CameraTriggerDlgStr(const char* key) { return parlo_string(QString::fromLatin1(key)); }
-
-QString CameraTriggerDlgSizeText(int width, int height)
-{
-    return QStringLiteral("%1 %2 %3").arg(width).arg(CameraTriggerDlgStr("ids_mul")).arg(height);
-}
-
-bool IsRawFourCc(std::uint32_t fourcc)
-{
-    return fourcc == camsdk::kFourCcMono || fourcc == camsdk::kFourCcRggb || fourcc == camsdk::kFourCcGrbg ||
-           fourcc == camsdk::kFourCcGbrg || fourcc == camsdk::kFourCcBggr;
-}
-
-camsdk::ICameraStillResolution* CameraTriggerDlgQueryStills(camsdk::ICameraDevice* camera)
-{
-    void* object = nullptr;
-    if (!camera || camera->QueryInterface(camsdk::kIidCameraStillResolution, &object) < 0)
-        return nullptr;
-    return static_cast<camsdk::ICameraStillResolution*>(object);
-}
 
 // The groups whose windows exist, for the camera thread's exposure callback.
 std::mutex g_groupsMutex;
@@ -116,74 +92,38 @@ void ExposureCallback(void* context)
     }
 }
 
+// The gain a sequence step runs with: its own, else the last one set before it.
+std::uint32_t SequenceStepGain(const std::vector<SequenceStep>& steps, unsigned step)
+{
+    for (int i = int(std::min<std::size_t>(step, steps.size() - 1)); i >= 0; --i)
+        if (steps[std::size_t(i)].gain != 0)
+            return steps[std::size_t(i)].gain;
+    return 0;
+}
+
 } // namespace
 
-class CCameraTriggerDlg::RunTarget : public TriggerRunTarget
-{
-public:
-    explicit RunTarget(CCameraTriggerDlg& group) : m_group(group) {}
-
-    bool HasCamera() const override { return m_group.Camera() != nullptr; }
-    bool HasAnyTrigger() const override { return m_group.HasAnyTrigger(); }
-    bool IsCurrentGroup() const override { return m_group.IsCurrentGroup(); }
-    bool NeedsSingleTriggers() const override
-    {
-        camsdk::ICameraDevice* camera = m_group.Camera();
-        return camera && camera->NeedsSingleTriggers();
-    }
-    void TriggerTimeout(unsigned& percent, unsigned& extraMs, unsigned& minimumMs) const override
-    {
-        if (camsdk::ICameraDevice* camera = m_group.Camera())
-            camera->GetTriggerTimeout(&percent, &extraMs, &minimumMs);
-    }
-    std::uint32_t TriggerExposure() const override { return m_group.m_triggerExposure; }
-    void Trigger(unsigned short count) override { m_group.Trigger(count); }
-    void PutTrigger(int state) override { m_group.PutTrigger(state); }
-    int SequenceMode() const override { return m_group.SequenceMode(); }
-    std::vector<SequenceStep> SequenceSteps() const override
-    {
-        const CVideoFrame* frame = m_group.LiveFrame();
-        return frame ? frame->TriggerSequence().steps : std::vector<SequenceStep>();
-    }
-    void ApplyStepValues(const SequenceStep& step) override
-    {
-        if (step.exposure != 0 && m_group.m_cameraEx)
-            m_group.m_cameraEx->SetModeExposureTime(1, step.exposure);
-        if (step.gain != 0)
-            if (camsdk::ICameraDevice* camera = m_group.Camera())
-                camera->SetGain(std::uint16_t(step.gain));
-    }
-    void SetBurst(unsigned count, unsigned done) override
-    {
-        if (CVideoFrame* frame = m_group.LiveFrame())
-            frame->SetBurst(count, done);
-    }
-    bool ReadRunEdits(std::uint32_t& exposure, int& gain) override { return m_group.ReadRunEdits(exposure, gain); }
-    void ApplyRunEdits(TriggerRun run, std::uint32_t exposure, int gain) override
-    {
-        m_group.ApplyRunEdits(run, exposure, gain);
-    }
-    bool PrepareBurst(std::uint32_t exposure, int gain, unsigned& count) override
-    {
-        return m_group.PrepareBurst(exposure, gain, count);
-    }
-
-private:
-    CCameraTriggerDlg& m_group;
-};
-
 CCameraTriggerDlg::CCameraTriggerDlg(const CameraState& state, int noStillCombo)
-    : MessageReceiver(state), m_noStillCombo(noStillCombo), m_runTarget(std::make_unique<RunTarget>(*this)),
-      m_run(*m_runTarget)
+    : MessageReceiver(state), m_noStillCombo(noStillCombo), m_camera(State()), m_video(m_camera),
+      m_capture(m_camera, !noStillCombo),
+      // Runs go on only while the pane shows this group's device type.
+      m_runTarget(m_camera, m_trigger,
+                  [this] {
+                      const CCameraPane* pane = Pane();
+                      return !pane || pane->DeviceType() == (m_noStillCombo ? 8 : 13);
+                  }),
+      m_run(m_runTarget), m_trigger(m_camera, m_run)
 {
-    const int format = AppProfile().GetInt(kSection, QStringLiteral("eCapture"), 0);
-    m_captureFormat = format >= 0 && format <= 2 ? format : 0;
-    connect(&m_run, &TriggerRunController::runStarted, this, &CCameraTriggerDlg::OnRunStarted);
-    connect(&m_run, &TriggerRunController::runEnded, this, &CCameraTriggerDlg::OnRunEnded);
-    connect(&m_run, &TriggerRunController::burstDone, this, [this] { ApplyBurstCount(false); });
+    connect(&m_capture, &TriggerCapturePage::resolutionChosen, this, &CCameraTriggerDlg::OnResolutionChosen);
+    connect(&m_capture, &TriggerCapturePage::snapClicked, this, &CCameraTriggerDlg::OnSnap);
+    connect(&m_capture, &TriggerCapturePage::recordClicked, this, &CCameraTriggerDlg::OnRecord);
     connect(&m_run, &TriggerRunController::progressChanged, this, &CCameraTriggerDlg::ShowProgress);
     connect(&m_run, &TriggerRunController::frameRateChanged, this, &CCameraTriggerDlg::UpdateFrameRate);
     connect(&m_run, &TriggerRunController::controlsChanged, this, &CCameraTriggerDlg::UpdateTriggerControls);
+    connect(&m_trigger, &TriggerModePage::sourceChosen, this, &CCameraTriggerDlg::OnTriggerSourceChanged);
+    connect(&m_trigger, &TriggerModePage::optionsClicked, this, &CCameraTriggerDlg::OnOptions);
+    connect(&m_video, &TriggerVideoPage::autoExposureChanged, this, &CCameraTriggerDlg::PostPaneAutoExposure);
+    connect(&m_video, &TriggerVideoPage::exposureTimeChanged, this, [this](std::uint32_t time) { ShowProgress(time, 1); });
     std::lock_guard lock(g_groupsMutex);
     g_groups.insert(this);
 }
@@ -194,8 +134,6 @@ CCameraTriggerDlg::~CCameraTriggerDlg()
         std::lock_guard lock(g_groupsMutex);
         g_groups.erase(this);
     }
-    if (m_cameraEx)
-        m_cameraEx->Release();
 }
 
 // ---------------------------------------------------------------------------
@@ -216,30 +154,15 @@ void CCameraTriggerDlg::CreateControls()
         AddLayoutItems({{trigger_ids::kStill, AnchorStretch}});
 
     constexpr int width = 220, margin = 4, row = 24, labelWidth = 56, right = 64;
-    const int full = width - 2 * margin;
     int y = margin;
     auto make = [this](QWidget* w, int id, const QRect& rect) {
         w->setObjectName(QString::number(id));
         w->setGeometry(rect);
         return w;
     };
-    auto label = [this](const char* name, const QRect& rect) {
-        auto* l = new QLabel(this);
-        l->setObjectName(QString::fromLatin1(name));
-        l->setGeometry(rect);
-    };
+    const TriggerPageGrid grid{width, margin, row, labelWidth, right};
     // Resolutions and format.
-    label("liveLabel", QRect(margin, y + 2, labelWidth, row - 4));
-    make(new QComboBox(this), kPreview, QRect(margin + labelWidth, y, full - labelWidth, row - 4));
-    y += row;
-    if (!m_noStillCombo) {
-        label("snapLabel", QRect(margin, y + 2, labelWidth, row - 4));
-        make(new QComboBox(this), trigger_ids::kStill, QRect(margin + labelWidth, y, full - labelWidth, row - 4));
-        y += row;
-    }
-    label("formatLabel", QRect(margin, y + 2, labelWidth, row - 4));
-    make(new QComboBox(this), kFormat, QRect(margin + labelWidth, y, full - labelWidth, row - 4));
-    y += row;
+    y = m_capture.CreateChoices(this, grid, y);
     const int half = width / 2;
     make(new QRadioButton(this), kVideoRadio, QRect(margin, y, half - margin - 2, row - 4));
     make(new QRadioButton(this), kTriggerRadio, QRect(half + 2, y, half - margin - 2, row - 4));
@@ -247,104 +170,20 @@ void CCameraTriggerDlg::CreateControls()
 
     // The video block.
     const int videoTop = y;
-    make(new QCheckBox(this), trigger_ids::kAutoBox, QRect(margin, y, full, row - 4));
-    y += row;
-    make(new QLabel(this), trigger_ids::kTargetLabel, QRect(margin, y, full - right, row - 4));
-    make(new QLabel(this), kTargetText, QRect(width - margin - right, y, right, row - 4));
-    y += row;
-    make(new QSlider(Qt::Horizontal, this), trigger_ids::kTargetSlider, QRect(margin, y, full, row - 4));
-    y += row;
-    make(new QLabel(this), kExposureLabel, QRect(margin, y, full - right, row - 4));
-    m_exposureButton = new CExposureButton(this);
-    make(m_exposureButton, kExposureButton, QRect(width - margin - right, y, right, row - 4));
-    y += row;
-    make(new QSlider(Qt::Horizontal, this), kExposureSlider, QRect(margin, y, full, row - 4));
-    y += row;
-    make(new QLabel(this), kGainLabel, QRect(margin, y, full - right, row - 4));
-    m_gainButton = new CExposureButton(this);
-    make(m_gainButton, trigger_ids::kGainButton, QRect(width - margin - right, y, right, row - 4));
-    y += row;
-    make(new QSlider(Qt::Horizontal, this), trigger_ids::kGainSlider, QRect(margin, y, full, row - 4));
-    y += row;
+    y = m_video.CreateControls(this, grid, y);
     const int videoBottom = y;
 
     // The trigger block, made below the video block; OnInitDialog moves it up.
-    constexpr int sourceLabelWidth = 96;
-    make(new QLabel(this), kSourceLabel, QRect(margin, y + 2, sourceLabelWidth, row - 4));
-    make(new QComboBox(this), kSource, QRect(margin + sourceLabelWidth, y, full - sourceLabelWidth, row - 4));
-    y += row;
-    make(new QLabel(this), kTimeLabel, QRect(margin, y, full, row - 4));
-    y += row;
-    const int column = full / 3;
-    const int edit = column - 36;
-    const std::pair<int, int> parts[] = {{kSeconds, kSecondsUpDown}, {kMillis, kMillisUpDown},
-                                         {kMicros, kMicrosUpDown}};
-    const int units[] = {kUnitS, kUnitMs, kUnitUs};
-    for (int i = 0; i < 3; ++i) {
-        const int left = margin + i * column;
-        auto* e = static_cast<QLineEdit*>(make(new QLineEdit(this), parts[i].first, QRect(left, y, edit, row - 4)));
-        auto* spin = static_cast<CSpinButtonCtrl*>(
-            make(new CSpinButtonCtrl(this), parts[i].second, QRect(left + edit, y, 12, row - 4)));
-        spin->SetBuddy(e);
-        make(new QLabel(this), units[i], QRect(left + edit + 14, y + 2, 20, row - 4));
-    }
-    y += row;
-    make(new QLabel(this), kTrigGainLabel, QRect(width - margin - right - labelWidth, y + 2, labelWidth, row - 4));
-    auto* gain = static_cast<QLineEdit*>(
-        make(new QLineEdit(this), kTrigGain, QRect(width - margin - right, y, right - 14, row - 4)));
-    static_cast<CSpinButtonCtrl*>(make(new CSpinButtonCtrl(this), kTrigGainUpDown,
-                                       QRect(width - margin - 13, y, 12, row - 4)))
-        ->SetBuddy(gain);
-    y += row;
-    make(new QPushButton(this), kSingle, QRect(margin, y, half - margin - 2, row - 2));
-    make(new QPushButton(this), kLoop, QRect(half + 2, y, half - margin - 2, row - 2));
-    y += row;
-    make(new QPushButton(this), kMultiple, QRect(margin, y, column - 2, row - 2));
-    auto* burst = static_cast<QLineEdit*>(make(new QLineEdit(this), kBurst, QRect(margin + column, y, column - 14, row - 4)));
-    static_cast<CSpinButtonCtrl*>(
-        make(new CSpinButtonCtrl(this), kBurstUpDown, QRect(margin + 2 * column - 14, y, 12, row - 4)))
-        ->SetBuddy(burst);
-    make(new QPushButton(this), kOptions, QRect(margin + 2 * column, y, column, row - 2));
-    y += row;
+    y = m_trigger.CreateControls(this, grid, y);
     Q_UNUSED(videoTop);
     Q_UNUSED(videoBottom);
 
     // Snap and Record.
-    const int buttonHeight = DpiScaleY(32) + 8;
-    for (int id : {kSnap, kRecord}) {
-        auto* button = static_cast<QPushButton*>(
-            make(new QPushButton(this), id, QRect(id == kSnap ? margin : half + 2, y, half - margin - 2, buttonHeight)));
-        button->setIconSize(QSize(DpiScaleX(32), DpiScaleY(32)));
-    }
-    resize(width, y + buttonHeight + margin);
+    y = m_capture.CreateButtons(this, grid, y);
+    resize(width, y + margin);
 
     connect(Control<QRadioButton>(kVideoRadio), &QRadioButton::clicked, this, [this] { OnVideoMode(); });
     connect(Control<QRadioButton>(kTriggerRadio), &QRadioButton::clicked, this, [this] { OnTriggerMode(); });
-    connect(Control<QComboBox>(kSource), &QComboBox::activated, this, [this] { OnTriggerSourceChanged(); });
-    connect(Control<QComboBox>(kPreview), &QComboBox::activated, this, [this] { OnPreviewChanged(); });
-    if (!m_noStillCombo)
-        connect(Control<QComboBox>(trigger_ids::kStill), &QComboBox::activated, this, [this] { OnStillChanged(); });
-    connect(Control<QComboBox>(kFormat), &QComboBox::activated, this, [this] { OnFormatChanged(); });
-    connect(Control<QPushButton>(kSingle), &QPushButton::clicked, this, [this] { OnSingle(); });
-    connect(Control<QPushButton>(kLoop), &QPushButton::clicked, this, [this] { OnLoop(); });
-    connect(Control<QPushButton>(kMultiple), &QPushButton::clicked, this, [this] { OnMultiple(); });
-    connect(Control<QPushButton>(kRecord), &QPushButton::clicked, this, [this] { OnRecord(); });
-    connect(Control<QPushButton>(kSnap), &QPushButton::clicked, this, [this] { OnSnap(); });
-    connect(Control<QPushButton>(kOptions), &QPushButton::clicked, this, [this] { OnOptions(); });
-    connect(Control<QCheckBox>(trigger_ids::kAutoBox), &QCheckBox::clicked, this, [this] { OnAutoExposure(); });
-    connect(m_exposureButton, &QPushButton::clicked, this, [this] { OnExposureButton(); });
-    connect(m_gainButton, &QPushButton::clicked, this, [this] { OnGainButton(); });
-    for (int id : {trigger_ids::kTargetSlider, kExposureSlider, trigger_ids::kGainSlider}) {
-        QSlider* slider = Control<QSlider>(id);
-        // Only the user's moves reach the camera, not setValue.
-        connect(slider, &QSlider::actionTriggered, this, [this, id, slider] {
-            OnSliderMoved(id, slider->sliderPosition());
-        });
-    }
-    for (int id : {kSeconds, kMillis, kMicros})
-        connect(Control<QLineEdit>(id), &QLineEdit::textEdited, this, [this] { OnTimeEdited(); });
-    connect(Control<QLineEdit>(kTrigGain), &QLineEdit::textEdited, this, [this] { OnGainEdited(); });
-    connect(Control<QLineEdit>(kBurst), &QLineEdit::textEdited, this, [this] { OnBurstEdited(); });
 }
 
 void CCameraTriggerDlg::TakeStartState()
@@ -409,39 +248,12 @@ void CCameraTriggerDlg::OnInitDialog()
 
 void CCameraTriggerDlg::InitDialogControls()
 {
-    if (QLabel* us = Control<QLabel>(kUnitUs))
-        us->setText(CameraTriggerDlgStr("ids_us"));
     for (int id : {kVideoRadio, kTriggerRadio})
         if (QRadioButton* radio = Control<QRadioButton>(id))
             radio->resize(radio->sizeHint().width(), radio->height());
-    m_captions[0] = Control<QPushButton>(kMultiple)->text();
-    m_captions[1] = Control<QPushButton>(kLoop)->text();
-    m_captions[2] = Control<QPushButton>(kSingle)->text();
-    Control<QSlider>(trigger_ids::kTargetSlider)->setRange(16, 220);
-    Control<QLineEdit>(kBurst)->setMaxLength(5);
-    Control<CSpinButtonCtrl>(kBurstUpDown)->SetRange32(1, int(kBurstMax));
-    int count = AppProfile().GetInt(kSection, QStringLiteral("SeqNum"), 1);
-    if (count < 1 || count > int(kBurstMax))
-        count = 1;
-    m_run.SetBurstCount(std::uint16_t(count));
-    Control<QLineEdit>(kBurst)->setText(QString::number(count));
-    Control<QLineEdit>(kTrigGain)->setMaxLength(5);
-    for (int id : {kSeconds, kMillis, kMicros})
-        Control<QLineEdit>(id)->setMaxLength(6);
-    Control<CSpinButtonCtrl>(kMillisUpDown)->SetRange32(0, 999999);
-    Control<CSpinButtonCtrl>(kMicrosUpDown)->SetRange32(0, 999999);
-    Enable(kPreview, false);
-    Control<QSlider>(trigger_ids::kTargetSlider)->setValue(int(kDefaultTarget));
-    Control<QLabel>(kTargetText)->setText(QString::number(kDefaultTarget));
-    ShowGainText(m_gainDefault);
-    Control<QSlider>(trigger_ids::kGainSlider)->setValue(m_gainDefault);
-    Control<QSlider>(kExposureSlider)->setValue(0);
-    m_updating = true;
-    QComboBox* format = Control<QComboBox>(kFormat);
-    format->addItem(QStringLiteral("RGB"), 0);
-    format->addItem(QStringLiteral("RAW"), 1);
-    format->setCurrentIndex(std::max(0, format->findData(m_captureFormat)));
-    m_updating = false;
+    m_trigger.InitControls();
+    m_video.InitControls();
+    m_capture.InitControls();
     RefreshTriggerState();
 }
 
@@ -489,64 +301,6 @@ void CCameraTriggerDlg::Enable(int id, bool on) const
         c->setEnabled(on);
 }
 
-void CCameraTriggerDlg::Show(int id, bool on) const
-{
-    if (QWidget* c = Control<QWidget>(id))
-        c->setVisible(on);
-}
-
-camsdk::ICameraDevice* CCameraTriggerDlg::Camera() const
-{
-    if (!State().kind || *State().kind != CameraKindSdk || !State().camera)
-        return nullptr;
-    return static_cast<camsdk::ICameraDevice*>(*State().camera);
-}
-
-void* CCameraTriggerDlg::Handle() const { return State().captureHandle ? *State().captureHandle : nullptr; }
-
-std::uint64_t CCameraTriggerDlg::ModelFlags() const
-{
-    camsdk::CameraModel model{};
-    if (State().model)
-        std::memcpy(&model, State().model->data(), sizeof model);
-    return model.flags;
-}
-
-int CCameraTriggerDlg::IoLineCount() const
-{
-    camsdk::CameraModel model{};
-    if (State().model)
-        std::memcpy(&model, State().model->data(), sizeof model);
-    return int(model.ioLineCount);
-}
-
-bool CCameraTriggerDlg::HasExternal() const { return (ModelFlags() & camsdk::kModelFlagTriggerExternal) != 0; }
-bool CCameraTriggerDlg::HasAnyTrigger() const { return (ModelFlags() & camsdk::kModelFlagsTrigger) != 0; }
-bool CCameraTriggerDlg::SingleFrameOnly() const { return (ModelFlags() & camsdk::kModelFlagTriggerSingle) != 0; }
-bool CCameraTriggerDlg::SoftwareAllowed() const { return TriggerRunController::SoftwareAllowed(); }
-
-CVideoFrame* CCameraTriggerDlg::LiveFrame() const { return qobject_cast<CVideoFrame*>(g_pLiveFrame.Get()); }
-
-int CCameraTriggerDlg::SequenceMode() const
-{
-    const CVideoFrame* frame = LiveFrame();
-    return frame ? frame->SequenceMode() : 0;
-}
-
-unsigned CCameraTriggerDlg::SequenceSteps() const
-{
-    const CVideoFrame* frame = LiveFrame();
-    return frame ? unsigned(frame->TriggerSequence().steps.size()) : 0;
-}
-
-bool CCameraTriggerDlg::SequenceActive() const { return SequenceMode() != 0 && SequenceSteps() > 0; }
-
-bool CCameraTriggerDlg::IsCurrentGroup() const
-{
-    const CCameraPane* pane = Pane();
-    return !pane || pane->DeviceType() == (m_noStillCombo ? 8 : 13);
-}
-
 QWidget* CCameraTriggerDlg::MainWindow() const
 {
     QWidget* top = window();
@@ -581,7 +335,7 @@ void CCameraTriggerDlg::UpdateFrameRate()
     } else {
         status.triggerSource = 0;
     }
-    if (CVideoFrame* frame = LiveFrame())
+    if (CVideoFrame* frame = m_camera.LiveFrame())
         UpdateFrameRateStatus(frame);
 }
 
@@ -595,51 +349,12 @@ void CCameraTriggerDlg::ShowProgress(std::uint32_t time, int mode)
     StartExposureProgress(frame, mode == 0 ? 0 : std::max(1u, tenths), mode == 3 ? 3 : (mode == 0 ? 0 : 1));
 }
 
-void CCameraTriggerDlg::PutTrigger(int state)
-{
-    if (void* handle = Handle())
-        velcor_put_trigger(static_cast<HVELCOR>(handle), TriggerMode(), state);
-}
-
-void CCameraTriggerDlg::Trigger(unsigned short count)
-{
-    if (camsdk::ICameraDevice* camera = Camera())
-        camera->Trigger(count);
-}
-
-void CCameraTriggerDlg::RestoreCaptions()
-{
-    Control<QPushButton>(kLoop)->setText(m_captions[1]);
-    Control<QPushButton>(kSingle)->setText(m_captions[2]);
-    SetMultipleCaption();
-}
-
-void CCameraTriggerDlg::SetMultipleCaption()
-{
-    Control<QPushButton>(kMultiple)->setText(TriggerMode() != 0 && SequenceMode() != 0 ? CameraTriggerDlgStr("ids_squ")
-                                                                                        : m_captions[0]);
-}
-
-void CCameraTriggerDlg::StoreTriggerExposure(std::uint32_t exposure)
-{
-    if (m_cameraEx)
-        m_cameraEx->SetModeExposureTime(1, exposure);
-    m_triggerExposure = exposure;
-}
-
-void CCameraTriggerDlg::Inform(QWidget* focus, const QString& text, unsigned type)
-{
-    if (focus)
-        focus->setFocus();
-    AfxMessageBox(text, type);
-}
-
 // ---------------------------------------------------------------------------
 // Set-up
 
 void CCameraTriggerDlg::OnCameraDetach()
 {
-    if (camsdk::ICameraDevice* camera = Camera())
+    if (camsdk::ICameraDevice* camera = m_camera.Device())
         camera->SetExposureCallback(nullptr, nullptr);
 }
 
@@ -647,11 +362,8 @@ void CCameraTriggerDlg::SetupFromCamera()
 {
     if (!IsInitialised())
         return;
-    camsdk::ICameraDevice* camera = Camera();
-    if (m_cameraEx) {
-        m_cameraEx->Release();
-        m_cameraEx = nullptr;
-    }
+    camsdk::ICameraDevice* camera = m_camera.Device();
+    m_camera.TakeExtended();
     if (!camera) {
         for (int id : {kVideoRadio, kTriggerRadio, kSnap, kRecord, trigger_ids::kAutoBox, trigger_ids::kTargetSlider, kExposureSlider,
                        trigger_ids::kGainSlider, kExposureButton, trigger_ids::kGainButton, kSingle, kLoop, kMultiple, kBurst, kBurstUpDown,
@@ -659,56 +371,25 @@ void CCameraTriggerDlg::SetupFromCamera()
             Enable(id, false);
         for (int id : kTimeEdits)
             Enable(id, false);
-        m_gainMin = m_gainMax = m_gainDefault = 0;
-        m_exposureMin = m_exposureMax = m_exposureDefault = 0;
-        m_shownExposure = m_videoExposure = 0;
+        m_camera.ClearRanges();
+        m_video.ClearCamera();
         TriggerMode() = 0;
         TriggerRunState() = 0;
         TriggerMix() = 0;
-        RestoreCaptions();
-        Control<QComboBox>(kPreview)->clear();
-        Enable(kPreview, false);
-        Enable(kFormat, false);
+        m_trigger.RestoreCaptions();
+        m_capture.ClearCamera();
         Enable(kSource, false);
-        if (!m_noStillCombo)
-            Enable(trigger_ids::kStill, false);
         m_run.SetWatching(false);
         m_run.CancelStepDelay();
         return;
     }
     m_recordLatch = false;
-    m_snapIcon = QIcon(QStringLiteral(":/icons/457.svg"));
-    m_snapIcon.addFile(QStringLiteral(":/icons/460.svg"), QSize(), QIcon::Active);
-    Control<QPushButton>(kSnap)->setIcon(m_snapIcon);
-    ShowRecordIcons(false);
-    void* ex = nullptr;
-    if (camera->QueryInterface(camsdk::kIidCameraDeviceEx, &ex) >= 0)
-        m_cameraEx = static_cast<camsdk::ICameraDeviceEx*>(ex);
+    m_capture.ShowCameraIcons();
 
-    m_updating = true;
-    QComboBox* source = Control<QComboBox>(kSource);
-    source->clear();
-    if (IoLineCount() != 0) {
-        for (const char* key : {"ids_ioctrlii", "ids_ioctrlg0", "ids_ioctrlg1", "ids_ioctrlco", "ids_ioctrlpw", "ids_sw"})
-            source->addItem(CameraTriggerDlgStr(key));
-        source->setCurrentIndex(std::clamp(AppProfile().GetInt(kSection, QStringLiteral("IoSource"), 0), 0, 5));
-    } else {
-        source->addItem(CameraTriggerDlgStr("ids_sw"));
-        source->addItem(CameraTriggerDlgStr("ids_extrigger"));
-        source->setCurrentIndex(std::clamp(AppProfile().GetInt(kSection, QStringLiteral("Source"), 0), 0, 1));
-    }
-    m_updating = false;
-    source->setEnabled(HasExternal());
+    m_trigger.FillSources();
 
-    unsigned short gmin = 0, gmax = 0, gdef = 0;
-    if (camera->GetGainRange(&gmin, &gmax, &gdef) >= 0)
-        m_gainMin = gmin, m_gainMax = gmax, m_gainDefault = gdef;
-    camera->GetExposureTimeRange(&m_exposureMin, &m_exposureMax, &m_exposureDefault);
-    unsigned trigger = m_exposureDefault;
-    if (!m_cameraEx || m_cameraEx->GetModeExposureTime(1, &trigger) < 0)
-        trigger = m_exposureDefault;
-    m_triggerExposure = trigger;
-    ShowTriggerExposure(trigger);
+    m_camera.ReadRanges();
+    m_trigger.ReadCameraExposure();
     TriggerMix() = 0;
     Control<QRadioButton>(kVideoRadio)->setChecked(TriggerMode() == 0);
     Control<QRadioButton>(kTriggerRadio)->setChecked(TriggerMode() != 0);
@@ -716,25 +397,22 @@ void CCameraTriggerDlg::SetupFromCamera()
         Enable(id, true);
     RefreshTriggerState();
     UpdateFrameRate();
-    if (HasExternal())
-        ApplyBurstCount(false);
+    if (m_camera.HasExternal())
+        m_trigger.ApplyBurstCount(false);
     camera->SetExposureCallback(&ExposureCallback, this);
     ReadCameraRanges();
-    FillResolutionCombos();
+    m_capture.FillResolutionCombos();
     FitExposureButton();
     Enable(kFormat, true);
     m_run.SetWatching(true);
-    if (TriggerMode() != 0) {
-        const std::uint32_t t = ReadTriggerExposure(false);
-        if (t >= m_exposureMin && t <= m_exposureMax && t != 0)
-            StoreTriggerExposure(t);
-    }
+    if (TriggerMode() != 0)
+        m_trigger.StoreEditedExposure();
 }
 
 void CCameraTriggerDlg::FitExposureButton()
 {
-    const QString longest = QStringLiteral("%1s999.999ms").arg(m_exposureMax / 1000000);
-    const int w = QFontMetrics(m_exposureButton->font()).horizontalAdvance(longest);
+    const QString longest = QStringLiteral("%1s999.999ms").arg(m_camera.Ranges().exposureMax / 1000000);
+    const int w = QFontMetrics(Control<QWidget>(kExposureButton)->font()).horizontalAdvance(longest);
     if (w <= 0)
         return;
     QRect rect = FindLayoutItem(kExposureButton).rect;
@@ -745,95 +423,35 @@ void CCameraTriggerDlg::FitExposureButton()
     RelayoutControls();
 }
 
-void CCameraTriggerDlg::ShowRecordIcons(bool recording)
-{
-    QIcon icon(QStringLiteral(":/icons/%1.svg").arg(recording ? 456 : 455));
-    icon.addFile(QStringLiteral(":/icons/%1.svg").arg(recording ? 459 : 458), QSize(), QIcon::Active);
-    Control<QPushButton>(kRecord)->setIcon(icon);
-    Control<QPushButton>(kRecord)->setProperty("recording", recording);
-}
-
 void CCameraTriggerDlg::ReadCameraRanges()
 {
-    camsdk::ICameraDevice* camera = Camera();
-    if (!camera)
+    if (!m_camera.Device())
         return;
-    unsigned short gmin = 0, gmax = 0, gdef = 0;
-    if (camera->GetGainRange(&gmin, &gmax, &gdef) >= 0)
-        m_gainMin = gmin, m_gainMax = gmax, m_gainDefault = gdef;
-    camera->GetExposureTimeRange(&m_exposureMin, &m_exposureMax, &m_exposureDefault);
-    m_sliderMax = std::min(m_exposureMax, kSliderMaxCap);
-    Control<QSlider>(kExposureSlider)->setRange(int(ExposureSliderMin(m_exposureMin, m_sliderMax)),
-                                                int(ExposureSliderMax(m_sliderMax)));
-    Control<CSpinButtonCtrl>(kSecondsUpDown)->SetRange32(0, int(m_exposureMax / 1000000));
-    Control<QSlider>(trigger_ids::kGainSlider)->setRange(m_gainMin, m_gainMax);
-    Control<CSpinButtonCtrl>(kTrigGainUpDown)->SetRange32(m_gainMin, m_gainMax);
-    unsigned video = m_videoExposure;
-    if (TriggerMode() == 0)
-        camera->GetExposureTime(&video);
-    else if (m_cameraEx)
-        m_cameraEx->GetModeExposureTime(0, &video);
-    m_videoExposure = video;
+    m_camera.ReadRanges();
+    m_video.ReadRanges();
+    m_trigger.ReadRanges();
+    m_video.ReadVideoExposure();
     ReadCameraValues();
     if (TriggerMode() == 0)
-        ShowProgress(m_videoExposure, 1);
+        ShowProgress(m_video.VideoExposure(), 1);
     else
-        ClearProgress();
+        ShowProgress(0, 0);
 }
 
 void CCameraTriggerDlg::ReadCameraValues()
 {
-    camsdk::ICameraDevice* camera = Camera();
+    camsdk::ICameraDevice* camera = m_camera.Device();
     if (!camera)
         return;
-    if (TriggerRunState() == 0 || TriggerMode() == 0) {
-        unsigned t = m_exposureDefault;
-        if (!m_cameraEx || m_cameraEx->GetModeExposureTime(1, &t) < 0)
-            t = m_exposureDefault;
-        m_triggerExposure = t;
-        ShowTriggerExposure(t);
-    }
-    int automatic = 1;
-    camera->GetAutoExposure(&automatic);
-    Control<QCheckBox>(trigger_ids::kAutoBox)->setChecked(automatic != 0);
-    UpdateExposureControls();
-    PostPaneAutoExposure();
-    QMetaObject::invokeMethod(this, [this] { OnExposureRefresh(); }, Qt::QueuedConnection);
-    unsigned short target = kDefaultTarget;
-    camera->GetAutoExposureTarget(&target);
-    Control<QSlider>(trigger_ids::kTargetSlider)->setValue(target);
-    Control<QLabel>(kTargetText)->setText(QString::number(target));
-    if (TriggerMode() == 0) {
-        unsigned stored = 0;
-        if (m_cameraEx && m_cameraEx->GetModeExposureTime(0, &stored) >= 0)
-            m_cameraEx->SetModeExposureTime(0, stored);
-        unsigned video = m_videoExposure;
-        if (camera->GetExposureTime(&video) >= 0)
-            m_videoExposure = video;
-    } else if (m_cameraEx) {
-        unsigned video = m_videoExposure;
-        if (m_cameraEx->GetModeExposureTime(0, &video) >= 0)
-            m_videoExposure = video;
-    }
-    ShowVideoExposure(m_videoExposure);
+    if (TriggerRunState() == 0 || TriggerMode() == 0)
+        m_trigger.ReadCameraExposure();
+    m_video.ReadCameraValues();
     unsigned short gain = 0;
     if (camera->GetGain(&gain) >= 0) {
-        if (TriggerMode() != 0) {
-            Control<QLineEdit>(kTrigGain)->setText(QString::number(gain));
-            m_gainEdited = false;
-        } else {
-            Control<QSlider>(trigger_ids::kGainSlider)->setValue(gain);
-            ShowGainText(gain);
-        }
-    }
-}
-
-void CCameraTriggerDlg::ShowVideoExposure(std::uint32_t exposure)
-{
-    Control<QSlider>(kExposureSlider)->setValue(int(ExposureToSlider(exposure, m_exposureMin, m_sliderMax)));
-    if (exposure != m_shownExposure || m_exposureButton->text().isEmpty()) {
-        m_shownExposure = exposure;
-        m_exposureButton->setText(FormatExposureTime(exposure));
+        if (TriggerMode() != 0)
+            m_trigger.ShowCameraGain(gain);
+        else
+            m_video.ShowGain(gain);
     }
 }
 
@@ -845,251 +463,41 @@ void CCameraTriggerDlg::RefreshTriggerState()
     // Start-up stored the mode already for a group set up later.
     if (MagicSwitch() && !m_settingUpLate)
         AppProfile().WriteInt(kSection, QStringLiteral("Trigger"), TriggerMode());
-    SetMultipleCaption();
-    const bool camera = Camera() != nullptr;
+    m_trigger.SetMultipleCaption();
+    const bool camera = m_camera.Device() != nullptr;
     Enable(kSnap, camera);
     if (TriggerMode() != 0) {
         for (int id : {trigger_ids::kAutoBox, trigger_ids::kTargetSlider, kExposureSlider, trigger_ids::kGainSlider, kExposureButton, trigger_ids::kGainButton, kRecord})
             Enable(id, false);
-        Enable(kTrigGain, camera);
-        Enable(kTrigGainUpDown, camera);
+        m_trigger.EnableGain(camera);
         UpdateTriggerControls();
     } else {
-        if (camsdk::ICameraDevice* cam = Camera()) {
-            unsigned t = m_videoExposure;
-            if (cam->GetExposureTime(&t) >= 0)
-                m_videoExposure = t;
-            ShowVideoExposure(m_videoExposure);
-        }
-        for (int id : kTimeEdits)
-            Enable(id, false);
-        for (int id : {kTrigGain, kTrigGainUpDown, kBurst, kBurstUpDown, kOptions, kSource})
-            Enable(id, false);
-        UpdateTriggerButtons();
-        Enable(kRecord, camera && Handle());
+        m_video.ShowCameraExposure();
+        m_trigger.DisableEdits();
+        m_trigger.UpdateButtons();
+        Enable(kRecord, camera && m_camera.Handle());
         Enable(trigger_ids::kAutoBox, camera);
-        UpdateExposureControls();
+        m_video.UpdateExposureControls();
         if (camera)
-            QMetaObject::invokeMethod(this, [this] { OnExposureRefresh(); }, Qt::QueuedConnection);
-        Control<QPushButton>(kLoop)->setText(m_captions[1]);
-        Control<QPushButton>(kSingle)->setText(m_captions[2]);
+            QMetaObject::invokeMethod(&m_video, [this] { m_video.RefreshFromCamera(); }, Qt::QueuedConnection);
+        m_trigger.ShowRunCaptions();
         Enable(kPreview, Control<QComboBox>(kPreview)->count() > 0);
     }
     const bool video = TriggerMode() == 0;
-    for (int id : kVideoControls)
-        Show(id, video);
-    for (int id : kTriggerControls)
-        Show(id, !video);
+    m_video.Show(video);
+    m_trigger.Show(!video);
 }
 
 void CCameraTriggerDlg::UpdateTriggerControls()
 {
     if (TriggerMode() == 0)
         return;
-    const bool camera = Camera() != nullptr;
-    const bool idle = TriggerRunState() == 0;
-    const bool hasItems = Control<QComboBox>(kPreview)->count() > 0;
-    bool editsOn = false, previewOn = false;
-    if (HasExternal()) {
-        Enable(kSource, camera);
-        if (SoftwareAllowed()) {
-            editsOn = idle;
-            previewOn = hasItems && idle;
-        } else {
-            editsOn = true;
-            previewOn = hasItems;
-        }
-    } else {
-        Control<QComboBox>(kSource)->setCurrentIndex(0);
-        Enable(kSource, false);
-        editsOn = idle;
-        previewOn = hasItems && idle;
-    }
-    editsOn = editsOn && camera;
-    for (int id : kTimeEdits)
-        Enable(id, editsOn);
-    for (int id : {kBurst, kBurstUpDown, kOptions, kTrigGain, kTrigGainUpDown})
-        Enable(id, editsOn);
-    if (HasExternal() && !SoftwareAllowed() && SingleFrameOnly()) {
-        Control<QLineEdit>(kBurst)->setText(QStringLiteral("1"));
-        Enable(kBurst, false);
-        Enable(kBurstUpDown, false);
-    }
+    const bool camera = m_camera.Device() != nullptr;
+    const bool previewOn = m_trigger.UpdateControls() && Control<QComboBox>(kPreview)->count() > 0;
     Enable(kPreview, previewOn && camera);
-    UpdateTriggerButtons();
-    UpdateRecordButton();
+    m_trigger.UpdateButtons();
+    m_capture.UpdateRecordButton();
     AnnounceTriggerChanged();
-}
-
-void CCameraTriggerDlg::UpdateTriggerButtons()
-{
-    if (!HasAnyTrigger())
-        return;
-    const bool camera = Camera() != nullptr;
-    if (!camera || TriggerMode() == 0 || (HasExternal() && TriggerMode() == 2 && !TriggerMix())) {
-        for (int id : {kSingle, kLoop, kMultiple})
-            Enable(id, false);
-        return;
-    }
-    const int run = TriggerRunState();
-    Enable(kSingle, run == 0 || run == 1);
-    Enable(kLoop, run == 0 || run == 2);
-    Enable(kMultiple, run == 0 || run == 4);
-}
-
-void CCameraTriggerDlg::UpdateRecordButton()
-{
-    if (!HasAnyTrigger())
-        return;
-    const std::uint32_t busy = State().busyBits ? *State().busyBits : 0;
-    bool on = false;
-    if (!Handle() || !Camera())
-        on = false;
-    else if (busy & kBusyRecordBlocked)
-        on = (busy & kBusyRecording) != 0;
-    else if (TriggerMode() != 0 && HasExternal() && TriggerMode() == 2 && !TriggerMix())
-        on = false;
-    else if (TriggerMode() != 0)
-        on = TriggerRunState() == 0 || TriggerRunState() == 3;
-    else
-        on = true;
-    Enable(kRecord, on);
-}
-
-// ---------------------------------------------------------------------------
-// Trigger exposure, gain and burst count
-
-std::uint32_t CCameraTriggerDlg::ReadTriggerExposure(bool silent)
-{
-    QLineEdit* fields[3] = {Control<QLineEdit>(kSeconds), Control<QLineEdit>(kMillis), Control<QLineEdit>(kMicros)};
-    // The total first, against the widest range: only the text can be wrong here.
-    const ExposureEntry entry = CheckExposureParts(fields[0]->text(), fields[1]->text(), fields[2]->text(), 0,
-                                                   0xFFFFFFFFu, g_decimalSeparator);
-    if (entry.error == ExposureEntry::Error::Invalid) {
-        if (!silent)
-            Inform(fields[std::clamp(entry.invalidField, 0, 2)], CameraTriggerDlgStr("ids_exptimeinvalid"), MB_ICONINFORMATION);
-        return 0;
-    }
-    const bool above32 = entry.error == ExposureEntry::Error::OutOfRange;
-    const std::uint32_t total = above32 ? 0 : entry.value;
-    const bool outside = above32 || (total != 0 && (total < m_exposureMin || total > m_exposureMax));
-    if (m_exposureMin == 0 || m_exposureMax == 0 || !outside)
-        return total;
-    const bool anyEmpty = fields[0]->text().trimmed().isEmpty() || fields[1]->text().trimmed().isEmpty() ||
-                          fields[2]->text().trimmed().isEmpty();
-    if (silent || anyEmpty)
-        return 0;
-    const QString text = FillTextFields(CameraTriggerDlgStr("ids_exptimeoutofrange"),
-                                        {FormatExposureTime(m_exposureMin), FormatExposureTime(m_exposureMax)});
-    if (AfxMessageBox(text, MB_OKCANCEL | MB_ICONINFORMATION | MB_DEFBUTTON2) == IDOK)
-        ShowTriggerExposure(!above32 && total < m_exposureMin ? m_exposureMin : m_exposureMax);
-    return 0;
-}
-
-void CCameraTriggerDlg::ShowTriggerExposure(std::uint32_t exposure)
-{
-    Control<QLineEdit>(kSeconds)->setText(QString::number(exposure / 1000000));
-    Control<QLineEdit>(kMillis)->setText(QString::number(exposure % 1000000 / 1000));
-    Control<QLineEdit>(kMicros)->setText(QString::number(exposure % 1000));
-}
-
-int CCameraTriggerDlg::ReadTriggerGain()
-{
-    QLineEdit* edit = Control<QLineEdit>(kTrigGain);
-    bool ok = false;
-    const unsigned value = edit->text().trimmed().toUInt(&ok);
-    if (!ok) {
-        Inform(edit, FillTextFields(QStringLiteral("%s: %s"), {CameraTriggerDlgStr("ids_gain"), CameraTriggerDlgStr("ids_inputv")}), MB_ICONSTOP);
-        return -1;
-    }
-    if (value < m_gainMin || value > m_gainMax) {
-        Inform(edit,
-               FillTextFields(QStringLiteral("%s: %s\r\n[%hu, %hu]"),
-                              {CameraTriggerDlgStr("ids_gain"), CameraTriggerDlgStr("ids_outofrange"), QString::number(m_gainMin),
-                               QString::number(m_gainMax)}),
-               MB_ICONINFORMATION);
-        return -1;
-    }
-    return int(value);
-}
-
-void CCameraTriggerDlg::ApplyEditedGain()
-{
-    camsdk::ICameraDevice* camera = Camera();
-    if (!camera || (!m_gainEdited && !SequenceActive()))
-        return;
-    const int gain = ReadTriggerGain();
-    if (gain < 0)
-        return;
-    camera->SetGain(std::uint16_t(gain));
-    m_gainEdited = false;
-}
-
-void CCameraTriggerDlg::ShowGainText(std::uint16_t gain)
-{
-    QString text;
-    if (g_bAstronomy)
-        text = m_gainMin == 0 ? QString::number(gain) : QString::asprintf("%.2f", double(gain) / m_gainMin);
-    else
-        text = m_gainMin == 0 ? QString::number(gain) + QLatin1Char('%')
-                              : QString::number(unsigned(gain) * 100u / m_gainMin) + QLatin1Char('%');
-    m_gainButton->setText(text);
-    m_gainButton->update();
-}
-
-void CCameraTriggerDlg::OnTimeEdited()
-{
-    if (!Camera() || TriggerMode() != 2 || SequenceMode() == 2)
-        return;
-    const std::uint32_t t = ReadTriggerExposure(false);
-    if (t != 0 && t >= m_exposureMin && t <= m_exposureMax)
-        StoreTriggerExposure(t);
-}
-
-void CCameraTriggerDlg::OnGainEdited()
-{
-    if (!Camera() || TriggerMode() != 2 || SequenceMode() == 2)
-        return;
-    m_gainEdited = true;
-    ApplyEditedGain();
-}
-
-void CCameraTriggerDlg::OnBurstEdited()
-{
-    if (Camera() && !m_updating)
-        ApplyBurstCount(true);
-}
-
-bool CCameraTriggerDlg::ApplyBurstCount(bool showMessages)
-{
-    if (TriggerMode() != 2)
-        return false;
-    QLineEdit* edit = Control<QLineEdit>(kBurst);
-    bool ok = false;
-    const qulonglong count = edit->text().trimmed().toULongLong(&ok);
-    if (!ok) {
-        if (showMessages)
-            Inform(edit, CameraTriggerDlgStr("ids_integerinvalid"), MB_ICONINFORMATION);
-        return false;
-    }
-    if (count < 1 || count > kBurstMax) {
-        if (showMessages)
-            Inform(edit, FillTextFields(CameraTriggerDlgStr("ids_intminmax"), {QStringLiteral("1"), QString::number(kBurstMax)}),
-                   MB_ICONINFORMATION);
-        return false;
-    }
-    m_run.SetBurstCount(std::uint16_t(count));
-    AppProfile().WriteInt(kSection, QStringLiteral("SeqNum"), int(count));
-    if (camsdk::ICameraDevice* camera = Camera())
-        camera->IoControl(0, kIoBurstCount, int(count), nullptr);
-    return true;
-}
-
-void CCameraTriggerDlg::SetBurstCountFromSequence(unsigned steps)
-{
-    if (SequenceActive())
-        Control<QLineEdit>(kBurst)->setText(QString::number(steps));
-    SetMultipleCaption();
 }
 
 // ---------------------------------------------------------------------------
@@ -1097,8 +505,8 @@ void CCameraTriggerDlg::SetBurstCountFromSequence(unsigned steps)
 
 void CCameraTriggerDlg::ApplyTriggerOptions()
 {
-    CVideoFrame* frame = LiveFrame();
-    auto* camera = frame && frame->GetCaptureInterface() ? static_cast<camsdk::ICameraDevice*>(frame->GetCaptureInterface()) : Camera();
+    CVideoFrame* frame = m_camera.LiveFrame();
+    auto* camera = frame && frame->GetCaptureInterface() ? static_cast<camsdk::ICameraDevice*>(frame->GetCaptureInterface()) : m_camera.Device();
     if (!camera)
         return;
     int value = TriggerMode();
@@ -1107,84 +515,61 @@ void CCameraTriggerDlg::ApplyTriggerOptions()
     camera->SetOption(camsdk::kOptionTrigger, value);
     if (!CameraHasSequencer() || TriggerMode() == 0)
         return;
-    const int mode = SequenceMode();
+    const int mode = m_camera.SequenceMode();
     camera->SetOption(camsdk::kOptionSequencer, mode == 2 ? 1 : 0);
     if (mode != 2)
         return;
-    const unsigned n = SequenceSteps();
+    // A sequence runs only with the live frame that holds it.
+    const std::vector<SequenceStep> steps = frame->TriggerSequence().steps;
+    const unsigned n = m_camera.SequenceSteps();
     camera->SetOption(camsdk::kOptionSequencerSteps, int(n));
     for (unsigned i = 1; i < n; ++i) {
-        camera->SetOption(i | camsdk::kOptionSequenceExposure, int(StepExposure(i)));
-        camera->SetOption(i | camsdk::kOptionSequenceGain, int(StepGain(i)));
+        camera->SetOption(i | camsdk::kOptionSequenceExposure, int(TriggerRunController::StepExposure(steps, i)));
+        camera->SetOption(i | camsdk::kOptionSequenceGain, int(SequenceStepGain(steps, i)));
     }
-}
-
-std::uint32_t CCameraTriggerDlg::StepExposure(unsigned step) const
-{
-    const CVideoFrame* frame = LiveFrame();
-    return frame ? TriggerRunController::StepExposure(frame->TriggerSequence().steps, step) : 0;
-}
-
-std::uint32_t CCameraTriggerDlg::StepGain(unsigned step) const
-{
-    const CVideoFrame* frame = LiveFrame();
-    if (!frame)
-        return 0;
-    const auto& steps = frame->TriggerSequence().steps;
-    for (int i = int(std::min<std::size_t>(step, steps.size() - 1)); i >= 0; --i)
-        if (steps[std::size_t(i)].gain != 0)
-            return steps[std::size_t(i)].gain;
-    return 0;
 }
 
 void CCameraTriggerDlg::OnVideoMode()
 {
-    if (!Camera() || TriggerMode() == 0)
+    if (!m_camera.Device() || TriggerMode() == 0)
         return;
     TriggerMode() = 0;
     TriggerRunState() = 0;
     TriggerMix() = 0;
     m_run.CancelStepDelay();
-    ApplyEditedGain();
+    m_trigger.ApplyEditedGain();
     unsigned short gain = 0;
-    if (Camera()->GetGain(&gain) >= 0) {
-        Control<QSlider>(trigger_ids::kGainSlider)->setValue(gain);
-        ShowGainText(gain);
-    }
+    if (m_camera.Device()->GetGain(&gain) >= 0)
+        m_video.ShowGain(gain);
     AnnounceTriggerChanged();
     PostPaneAutoExposure();
-    PutTrigger(0);
-    if (m_cameraEx)
-        m_cameraEx->SetModeExposureTime(0, m_videoExposure);
+    m_camera.PutTrigger(0);
+    if (m_camera.DeviceEx())
+        m_camera.DeviceEx()->SetModeExposureTime(0, m_video.VideoExposure());
     ApplyTriggerOptions();
     Control<QRadioButton>(kVideoRadio)->setChecked(true);
     RefreshTriggerState();
     UpdateFrameRate();
-    ShowProgress(m_videoExposure, 1);
+    ShowProgress(m_video.VideoExposure(), 1);
     NotifyPreciseGroup();
 }
 
 void CCameraTriggerDlg::OnTriggerMode()
 {
-    if (!Camera() || TriggerMode() != 0)
+    if (!m_camera.Device() || TriggerMode() != 0)
         return;
     TriggerRunState() = 0;
-    if (m_cameraEx)
-        m_cameraEx->SetModeExposureTime(0, m_videoExposure);
+    if (m_camera.DeviceEx())
+        m_camera.DeviceEx()->SetModeExposureTime(0, m_video.VideoExposure());
     Control<QRadioButton>(kTriggerRadio)->setChecked(true);
     // The gain edit shows the camera's gain before anything reads it.
-    unsigned short gain = 0;
-    if (Camera()->GetGain(&gain) >= 0)
-        Control<QLineEdit>(kTrigGain)->setText(QString::number(gain));
-    m_gainEdited = false;
-    if (HasExternal()) {
-        const int index = Control<QComboBox>(kSource)->currentIndex();
-        const bool software = IoLineCount() != 0 ? index == kSoftwareIoSource : index == 0;
-        TriggerMode() = software ? 1 : 2;
+    m_trigger.ReadCameraGain();
+    if (m_camera.HasExternal()) {
+        TriggerMode() = m_trigger.SoftwareSource() ? 1 : 2;
         if (TriggerMode() == 2) {
             OnTriggerSourceChanged();
             PostPaneAutoExposure();
-            ClearProgress();
+            ShowProgress(0, 0);
             NotifyPreciseGroup();
             return;
         }
@@ -1193,29 +578,27 @@ void CCameraTriggerDlg::OnTriggerMode()
         TriggerMode() = 1;
         TriggerMix() = 0;
     }
-    const std::uint32_t t = ReadTriggerExposure(false);
-    if (t != 0 && t >= m_exposureMin && t <= m_exposureMax)
-        StoreTriggerExposure(t);
+    m_trigger.StoreEditedExposure();
     PostPaneAutoExposure();
     AnnounceTriggerChanged();
-    PutTrigger(0);
+    m_camera.PutTrigger(0);
     ApplyTriggerOptions();
     RefreshTriggerState();
     UpdateFrameRate();
-    ClearProgress();
+    ShowProgress(0, 0);
     NotifyPreciseGroup();
 }
 
 void CCameraTriggerDlg::OnTriggerSourceChanged()
 {
-    if (!Camera() || m_updating)
+    if (!m_camera.Device())
         return;
-    const int index = Control<QComboBox>(kSource)->currentIndex();
-    if (IoLineCount() != 0) {
+    const int index = m_trigger.SourceIndex();
+    if (m_camera.IoLineCount() != 0) {
         AppProfile().WriteInt(kSection, QStringLiteral("IoSource"), index);
         if (TriggerMode() != 0)
             TriggerMode() = index == kSoftwareIoSource ? 1 : 2;
-    } else if (HasExternal()) {
+    } else if (m_camera.HasExternal()) {
         AppProfile().WriteInt(kSection, QStringLiteral("Source"), index);
         if (TriggerMode() != 0)
             TriggerMode() = index == 1 ? 2 : 1;
@@ -1228,21 +611,18 @@ void CCameraTriggerDlg::OnTriggerSourceChanged()
         TriggerMix() = CameraHasSequencer()
                            ? std::uint8_t(AppProfile().GetInt(QStringLiteral("Settings"), QStringLiteral("TriggerMix"), TriggerMix()) != 0)
                            : 0;
-        Control<QPushButton>(kLoop)->setText(m_captions[1]);
-        Control<QPushButton>(kSingle)->setText(m_captions[2]);
-        if (SingleFrameOnly())
-            Control<QLineEdit>(kBurst)->setText(QStringLiteral("1"));
+        m_trigger.ShowExternalMode();
     } else {
         TriggerMix() = 0;
     }
-    SetMultipleCaption();
-    PutTrigger(0);
+    m_trigger.SetMultipleCaption();
+    m_camera.PutTrigger(0);
     ApplyTriggerOptions();
-    if (IoLineCount() != 0)
-        Camera()->IoControl(0, kIoTriggerSource, index, nullptr);
+    if (m_camera.IoLineCount() != 0)
+        m_camera.Device()->IoControl(0, kIoTriggerSource, index, nullptr);
     RefreshTriggerState();
     if (TriggerMode() == 2) {
-        StartBurst(false);
+        m_run.StartBurst(false);
     } else {
         UpdateTriggerControls();
         UpdateFrameRate();
@@ -1254,55 +634,9 @@ void CCameraTriggerDlg::OnTriggerSourceChanged()
 // ---------------------------------------------------------------------------
 // Runs
 
-void CCameraTriggerDlg::OnRunStarted(TriggerRun run)
-{
-    const int button = run == TriggerSingle ? kSingle : run == TriggerLoop ? kLoop : run == TriggerBurst ? kMultiple : 0;
-    if (button)
-        Control<QPushButton>(button)->setText(CameraTriggerDlgStr("ids_stop"));
-}
-
-void CCameraTriggerDlg::OnRunEnded(TriggerRun run)
-{
-    if (run == TriggerBurst)
-        SetMultipleCaption();
-    else if (run == TriggerSingle || run == TriggerLoop)
-        Control<QPushButton>(run == TriggerLoop ? kLoop : kSingle)->setText(m_captions[run == TriggerLoop ? 1 : 2]);
-}
-
-bool CCameraTriggerDlg::ReadRunEdits(std::uint32_t& exposure, int& gain)
-{
-    exposure = ReadTriggerExposure(false);
-    if (exposure == 0 || exposure < m_exposureMin || exposure > m_exposureMax)
-        return false;
-    gain = ReadTriggerGain();
-    return gain >= 0;
-}
-
-void CCameraTriggerDlg::ApplyRunEdits(TriggerRun run, std::uint32_t exposure, int gain)
-{
-    // A burst gives the camera its gain even when it is 0; the other runs keep the camera's then.
-    if (run == TriggerBurst) {
-        StoreTriggerExposure(exposure);
-        m_gainEdited = false;
-        if (camsdk::ICameraDevice* camera = Camera())
-            camera->SetGain(std::uint16_t(gain));
-        return;
-    }
-    if (gain > 0) {
-        if (camsdk::ICameraDevice* camera = Camera())
-            camera->SetGain(std::uint16_t(gain));
-        m_gainEdited = false;
-    }
-    StoreTriggerExposure(exposure);
-}
-
-void CCameraTriggerDlg::OnSingle() { m_run.OnSingle(); }
-
-void CCameraTriggerDlg::OnLoop() { m_run.OnLoop(); }
-
 void CCameraTriggerDlg::OnRecord()
 {
-    camsdk::ICameraDevice* camera = Camera();
+    camsdk::ICameraDevice* camera = m_camera.Device();
     if (!camera)
         return;
     if (TriggerMode() == 0) {
@@ -1314,9 +648,9 @@ void CCameraTriggerDlg::OnRecord()
             SendMessage(main, WM_COMMAND, ID_CAPTURE_RECORD);
         return;
     }
-    if (!SoftwareAllowed())
+    if (!TriggerRunController::SoftwareAllowed())
         return;
-    auto* handle = static_cast<HVELCOR>(Handle());
+    auto* handle = static_cast<HVELCOR>(m_camera.Handle());
     if (TriggerRunState() == TriggerRecording) {
         m_run.StopRun(TriggerRecording);
         if (handle)
@@ -1328,9 +662,9 @@ void CCameraTriggerDlg::OnRecord()
         return;
     std::uint32_t exposure = 0;
     int gain = 0;
-    if (SequenceMode() != 2 && !ReadRunEdits(exposure, gain))
+    if (m_camera.SequenceMode() != 2 && !m_trigger.ReadRunEdits(exposure, gain))
         return;
-    if (CVideoFrame* frame = LiveFrame())
+    if (CVideoFrame* frame = m_camera.LiveFrame())
         frame->SetBurst(0, 0);
     if (g_bAstronomy) {
         // Named and limited by the record settings, as the record command does.
@@ -1353,52 +687,19 @@ void CCameraTriggerDlg::OnRecord()
     if (camera->NeedsSingleTriggers()) {
         m_run.TriggerOnce();
     } else {
-        Trigger(TriggerRunController::kContinuous);
+        m_camera.Trigger(TriggerRunController::kContinuous);
     }
     NotifyCaptureState(true, kBusyRecording);
 }
 
 void CCameraTriggerDlg::SaveExposureTimes()
 {
-    if (!m_cameraEx)
+    if (!m_camera.DeviceEx())
         return;
-    m_cameraEx->SetModeExposureTime(0, m_videoExposure);
-    const std::uint32_t t = ReadTriggerExposure(true);
-    if (t != 0 && t >= m_exposureMin && t <= m_exposureMax)
-        m_cameraEx->SetModeExposureTime(1, t);
-}
-
-void CCameraTriggerDlg::StartBurst(bool start) { m_run.StartBurst(start); }
-
-bool CCameraTriggerDlg::PrepareBurst(std::uint32_t exposure, int gain, unsigned& count)
-{
-    CVideoFrame* frame = LiveFrame();
-    if (frame && SequenceActive()) {
-        // The first step takes the time and gain of the edits.
-        SequenceItem sequence = frame->TriggerSequence();
-        sequence.steps.front().exposure = exposure;
-        sequence.steps.front().gain = std::uint32_t(gain);
-        frame->SetTriggerSequence(std::move(sequence));
-    }
-    QLineEdit* edit = Control<QLineEdit>(kBurst);
-    bool ok = false;
-    const qulonglong value = edit->text().trimmed().toULongLong(&ok);
-    if (!ok) {
-        Inform(edit, CameraTriggerDlgStr("ids_integerinvalid"), MB_ICONINFORMATION);
-        return false;
-    }
-    if (value < 1 || value > kBurstMax) {
-        Inform(edit, FillTextFields(CameraTriggerDlgStr("ids_intminmax"), {QStringLiteral("1"), QString::number(kBurstMax)}),
-               MB_ICONINFORMATION);
-        return false;
-    }
-    if (TriggerMode() == 2 && value > 1 && SingleFrameOnly())
-        return false;
-    if (TriggerMode() == 2 && IoLineCount() != 0)
-        Camera()->IoControl(0, kIoBurstCount, int(value), nullptr);
-    count = unsigned(value);
-    AppProfile().WriteInt(kSection, QStringLiteral("SeqNum"), int(value));
-    return true;
+    m_camera.DeviceEx()->SetModeExposureTime(0, m_video.VideoExposure());
+    const std::uint32_t t = m_trigger.ReadTriggerExposure(true);
+    if (t != 0 && t >= m_camera.Ranges().exposureMin && t <= m_camera.Ranges().exposureMax)
+        m_camera.DeviceEx()->SetModeExposureTime(1, t);
 }
 
 void CCameraTriggerDlg::OnTriggerEvent(bool frame) { m_run.OnTriggerEvent(frame); }
@@ -1406,132 +707,18 @@ void CCameraTriggerDlg::OnTriggerEvent(bool frame) { m_run.OnTriggerEvent(frame)
 // ---------------------------------------------------------------------------
 // Resolutions, formats, Snap
 
-void CCameraTriggerDlg::FillResolutionCombos()
+void CCameraTriggerDlg::OnResolutionChosen(int index, int still)
 {
-    camsdk::ICameraDevice* camera = Camera();
-    QComboBox* preview = Control<QComboBox>(kPreview);
-    QComboBox* still = m_noStillCombo ? nullptr : Control<QComboBox>(trigger_ids::kStill);
-    m_updating = true;
-    preview->clear();
-    if (still)
-        still->clear();
-    if (camera) {
-        const int count = camera->GetResolutionCount();
-        for (int i = 0; i < count; ++i) {
-            int w = 0, h = 0;
-            if (camera->GetResolution(unsigned(i), &w, &h) < 0)
-                continue;
-            preview->addItem(CameraTriggerDlgSizeText(w, h), i);
-            if (still)
-                still->addItem(CameraTriggerDlgSizeText(w, h), i);
-        }
-        unsigned index = 0;
-        if (camera->GetResolutionIndex(&index) >= 0)
-            preview->setCurrentIndex(std::max(0, preview->findData(int(index))));
-        if (still)
-            if (camsdk::ICameraStillResolution* stills = CameraTriggerDlgQueryStills(camera)) {
-                unsigned s = 0;
-                if (stills->GetStillResolution(&s) >= 0)
-                    still->setCurrentIndex(std::max(0, still->findData(int(s))));
-                stills->Release();
-            }
-    }
-    preview->setEnabled(preview->count() > 0);
-    if (still)
-        still->setEnabled(still->count() > 0);
-    m_updating = false;
-    FillCaptureFormats();
-}
-
-void CCameraTriggerDlg::FillCaptureFormats()
-{
-    QComboBox* format = Control<QComboBox>(kFormat);
-    m_updating = true;
-    format->clear();
-    if (!Handle()) {
-        format->setEnabled(false);
-        m_updating = false;
-        return;
-    }
-    format->setEnabled(true);
-    format->addItem(QStringLiteral("RGB24"), 0);
-    bool raw = false, deep = false;
-    if (camsdk::ICameraDevice* camera = Camera()) {
-        unsigned fourcc = 0, depth = 0;
-        if (camera->GetRawFormat(&fourcc, &depth) >= 0 && IsRawFourCc(fourcc)) {
-            format->addItem(QStringLiteral("RAW"), 1);
-            raw = true;
-            if (depth > 8) {
-                format->addItem(QStringLiteral("RGB48"), 2);
-                deep = true;
-            }
-        }
-    }
-    if (deep) {
-        if (m_captureFormat == 0 &&
-            AppProfile().GetInt(QStringLiteral("Settings"), QStringLiteral("CaptureRGB48"), 1) != 0)
-            m_captureFormat = 2;
-    } else if (raw) {
-        if (m_captureFormat == 2)
-            m_captureFormat = 0;
-    } else {
-        m_captureFormat = 0;
-    }
-    const int at = format->findData(m_captureFormat);
-    if (at < 0)
-        m_captureFormat = 0;
-    format->setCurrentIndex(std::max(0, at));
-    velcor_put_capture(static_cast<HVELCOR>(Handle()), m_captureFormat);
-    m_updating = false;
-}
-
-void CCameraTriggerDlg::OnFormatChanged()
-{
-    if (m_updating || !Camera())
-        return;
-    const int format = Control<QComboBox>(kFormat)->currentData().toInt();
-    if (format < 0 || format > 2)
-        return;
-    m_captureFormat = format;
-    if (void* handle = Handle())
-        velcor_put_capture(static_cast<HVELCOR>(handle), format);
-    AppProfile().WriteInt(kSection, QStringLiteral("eCapture"), format);
-}
-
-void CCameraTriggerDlg::OnPreviewChanged()
-{
-    camsdk::ICameraDevice* camera = Camera();
-    if (m_updating || !camera)
-        return;
-    const int index = Control<QComboBox>(kPreview)->currentData().toInt();
-    unsigned current = 0;
-    if (camera->GetResolutionIndex(&current) >= 0 && int(current) == index)
-        return;
-    SaveExposureTimes();
+    // The live resolution restarts the camera: the times of both modes are kept first.
+    if (!still)
+        SaveExposureTimes();
     if (QWidget* main = MainWindow())
-        PostMessage(main, wm::LiveResolution, WPARAM(index), 0);
-}
-
-void CCameraTriggerDlg::OnStillChanged()
-{
-    camsdk::ICameraDevice* camera = Camera();
-    if (m_updating || !camera || m_noStillCombo)
-        return;
-    const int index = Control<QComboBox>(trigger_ids::kStill)->currentData().toInt();
-    if (camsdk::ICameraStillResolution* stills = CameraTriggerDlgQueryStills(camera)) {
-        unsigned current = 0;
-        const bool same = stills->GetStillResolution(&current) >= 0 && int(current) == index;
-        stills->Release();
-        if (same)
-            return;
-    }
-    if (QWidget* main = MainWindow())
-        PostMessage(main, wm::LiveResolution, WPARAM(index), 1);
+        PostMessage(main, wm::LiveResolution, WPARAM(index), still);
 }
 
 void CCameraTriggerDlg::OnSnap()
 {
-    if (!Camera())
+    if (!m_camera.Device())
         return;
     if (QWidget* main = MainWindow())
         SendMessage(main, WM_COMMAND, ID_CAPTURE_IMAGE);
@@ -1541,196 +728,37 @@ void CCameraTriggerDlg::OnOptions()
 {
     // The trigger options sheet opens over the live frame once it exists; until
     // then the button has nothing to open.
-    if (!Camera() || TriggerMode() == 0 || !LiveFrame())
+    if (!m_camera.Device() || TriggerMode() == 0 || !m_camera.LiveFrame())
         return;
     // In software mode (or with the software buttons on in external mode) a run
     // must end first.
     if ((TriggerMode() == 1 || TriggerMix()) && TriggerRunState() != TriggerIdle)
         return;
-    CVideoFrame* frame = LiveFrame();
+    CVideoFrame* frame = m_camera.LiveFrame();
     TriggerSheetContext context;
-    context.captureFormat = m_captureFormat;
+    context.captureFormat = m_capture.CaptureFormat();
     context.camera = frame->GetCaptureInterface() ? static_cast<camsdk::ICameraDevice*>(frame->GetCaptureInterface())
-                                                  : Camera();
-    context.lineCount = IoLineCount();
+                                                  : m_camera.Device();
+    context.lineCount = m_camera.IoLineCount();
     if (const camsdk::CameraModel* model = context.camera->GetModel(); model && model->name)
         context.modelName = QString::fromUtf16(model->name);
     context.sequenceMode = &frame->SequenceModeRef();
     context.activeSequence = &frame->TriggerSequenceRef();
     context.uart = &frame->UartSettingsRef();
     context.mainWindow = MainWindow();
-    context.sequenceApplied = [this](unsigned steps) { SetBurstCountFromSequence(steps); };
-    context.triggerMixChanged = [this] { OnTriggerMixChanged(); };
+    context.sequenceApplied = [this](unsigned steps) { m_trigger.SetBurstCountFromSequence(steps); };
+    context.triggerMixChanged = [this] { m_trigger.OnTriggerMixChanged(); };
     CTriggerSheet sheet(frame, context);
     m_openSheet = &sheet;
     sheet.DoModal();
     m_openSheet = nullptr;
 }
 
-void CCameraTriggerDlg::OnTriggerMixChanged()
-{
-    UpdateTriggerButtons();
-    SetMultipleCaption();
-}
-
-bool CCameraTriggerDlg::CanEnableIspCapture() const
-{
-    camsdk::ICameraDevice* camera = Camera();
-    if (camera && m_captureFormat == 1 && Handle() && (ModelFlags() & camsdk::kModelFlagIsp) &&
-        camera->IsIspCapable() && velcor_en_isp(static_cast<HVELCOR>(Handle())))
-        return true;
-    if (!m_noStillCombo && TriggerMode() == 0) {
-        const LiveGeometry& g = g_liveGeometry;
-        return g.stillWidth != 0 && g.stillHeight != 0 &&
-               (g.stillWidth != g.videoWidth || g.stillHeight != g.videoHeight);
-    }
-    return false;
-}
-
-// ---------------------------------------------------------------------------
-// Video-mode exposure
-
-void CCameraTriggerDlg::UpdateExposureControls()
-{
-    camsdk::ICameraDevice* camera = Camera();
-    if (!camera)
-        return;
-    const bool automatic = Control<QCheckBox>(trigger_ids::kAutoBox)->isChecked();
-    int policy = AppProfile().GetInt(QStringLiteral("Settings"), QStringLiteral("AutoExpoPolicy"), 1);
-    int cameraPolicy = 0;
-    if (camera->GetOption(camsdk::kOptionAutoExposurePolicy, &cameraPolicy) >= 0)
-        policy = cameraPolicy;
-    const bool video = TriggerMode() == 0;
-    Enable(trigger_ids::kTargetSlider, video && automatic);
-    const bool timeOn = video && !(automatic && policy != 2);
-    const bool gainOn = video && !(automatic && policy != 0);
-    Enable(kExposureSlider, timeOn);
-    Enable(kExposureButton, timeOn);
-    Enable(trigger_ids::kGainSlider, gainOn);
-    Enable(trigger_ids::kGainButton, gainOn);
-}
-
-void CCameraTriggerDlg::OnAutoExposure()
-{
-    camsdk::ICameraDevice* camera = Camera();
-    if (!camera || TriggerMode() != 0)
-        return;
-    m_suspension.Forget();
-    camera->SetAutoExposure(Control<QCheckBox>(trigger_ids::kAutoBox)->isChecked() ? 1 : 0);
-    UpdateExposureControls();
-    PostPaneAutoExposure();
-    QMetaObject::invokeMethod(this, [this] { OnExposureRefresh(); }, Qt::QueuedConnection);
-}
-
-void CCameraTriggerDlg::SetVideoExposure(std::uint32_t exposure)
-{
-    camsdk::ICameraDevice* camera = Camera();
-    unsigned before = 0;
-    camera->GetExposureTime(&before);
-    m_videoExposure = exposure;
-    if (m_cameraEx)
-        m_cameraEx->SetModeExposureTime(0, exposure);
-    ShowVideoExposure(exposure);
-    unsigned after = 0;
-    if (camera->GetExposureTime(&after) >= 0 && after != before)
-        ShowProgress(after, 1);
-}
-
-void CCameraTriggerDlg::OnSliderMoved(int id, int position)
-{
-    camsdk::ICameraDevice* camera = Camera();
-    if (!camera || TriggerMode() != 0)
-        return;
-    if (id == trigger_ids::kTargetSlider) {
-        camera->SetAutoExposureTarget(std::uint16_t(position & 0xFF));
-        Control<QLabel>(kTargetText)->setText(QString::number(position));
-    } else if (id == kExposureSlider) {
-        SetVideoExposure(SliderToExposure(unsigned(position), m_exposureMin, m_sliderMax));
-    } else if (id == trigger_ids::kGainSlider) {
-        ShowGainText(std::uint16_t(position));
-        camera->SetGain(std::uint16_t(position));
-    }
-}
-
-void CCameraTriggerDlg::OnExposureButton()
-{
-    if (!Camera() || TriggerMode() != 0)
-        return;
-    CExposureTimeDlg dialog(this);
-    dialog.SetValues(m_exposureMin, m_sliderMax, m_videoExposure);
-    if (dialog.DoModal() == IDOK)
-        SetVideoExposure(dialog.Value());
-}
-
-void CCameraTriggerDlg::OnGainButton()
-{
-    camsdk::ICameraDevice* camera = Camera();
-    if (!camera || TriggerMode() != 0)
-        return;
-    CGainDlg dialog(this);
-    const int position = Control<QSlider>(trigger_ids::kGainSlider)->value();
-    dialog.SetValues(m_gainMin, m_gainMax, unsigned(position));
-    if (dialog.DoModal() == IDOK && int(dialog.Value()) != position) {
-        Control<QSlider>(trigger_ids::kGainSlider)->setValue(int(dialog.Value()));
-        ShowGainText(std::uint16_t(dialog.Value()));
-        camera->SetGain(std::uint16_t(dialog.Value()));
-    }
-}
-
 LRESULT CCameraTriggerDlg::OnMessage(Message& m)
 {
     if (m.id == wm::CameraGroupReread)
-        OnExposureRefresh();
+        m_video.RefreshFromCamera();
     return 0;
-}
-
-void CCameraTriggerDlg::OnExposureRefresh()
-{
-    camsdk::ICameraDevice* camera = Camera();
-    if (!camera || TriggerMode() != 0)
-        return;
-    unsigned short target = kDefaultTarget;
-    camera->GetAutoExposureTarget(&target);
-    Control<QSlider>(trigger_ids::kTargetSlider)->setValue(target);
-    Control<QLabel>(kTargetText)->setText(QString::number(target));
-    unsigned time = 0;
-    if (camera->GetExposureTime(&time) >= 0 && time != m_videoExposure) {
-        m_videoExposure = time;
-        ShowProgress(time, 1);
-    }
-    ShowVideoExposure(m_videoExposure);
-    unsigned short gain = 0;
-    if (camera->GetGain(&gain) >= 0) {
-        Control<QSlider>(trigger_ids::kGainSlider)->setValue(gain);
-        ShowGainText(gain);
-    }
-}
-
-void CCameraTriggerDlg::ApplyExposure(unsigned exposure, int gain, int automatic)
-{
-    camsdk::ICameraDevice* camera = Camera();
-    if (!camera)
-        return;
-    QCheckBox* box = Control<QCheckBox>(trigger_ids::kAutoBox);
-    if (box->isChecked()) {
-        if (automatic)
-            return;
-        box->setChecked(false);
-        OnAutoExposure();
-    } else if (automatic) {
-        box->setChecked(true);
-        OnAutoExposure();
-        return;
-    }
-    if (TriggerMode() != 0)
-        return;
-    if (exposure >= m_exposureMin && exposure <= m_sliderMax)
-        SetVideoExposure(exposure);
-    if (gain >= m_gainMin && gain <= m_gainMax) {
-        Control<QSlider>(trigger_ids::kGainSlider)->setValue(gain);
-        ShowGainText(std::uint16_t(gain));
-        camera->SetGain(std::uint16_t(gain));
-    }
 }
 
 // ---------------------------------------------------------------------------
@@ -1738,23 +766,23 @@ void CCameraTriggerDlg::ApplyExposure(unsigned exposure, int gain, int automatic
 
 void CCameraTriggerDlg::OnCaptureStateChanged(int /*on*/, std::uint32_t bits)
 {
-    if (!Camera())
+    if (!m_camera.Device())
         return;
     if (bits & kBusyRestarted) {
         ReadCameraRanges();
         // The restart ended any run: no button may still offer to stop it.
         TriggerRunState() = 0;
         m_run.CancelStepDelay();
-        RestoreCaptions();
+        m_trigger.RestoreCaptions();
         if (TriggerMode() != 0) {
-            PutTrigger(0);
+            m_camera.PutTrigger(0);
             ApplyTriggerOptions();
             RefreshTriggerState();
             UpdateFrameRate();
-            if (HasExternal())
-                ApplyBurstCount(false);
-            if (MagicSwitch() && IoLineCount() != 0 && TriggerMode() == 2)
-                Camera()->IoControl(0, kIoTriggerSource, Control<QComboBox>(kSource)->currentIndex(), nullptr);
+            if (m_camera.HasExternal())
+                m_trigger.ApplyBurstCount(false);
+            if (MagicSwitch() && m_camera.IoLineCount() != 0 && TriggerMode() == 2)
+                m_camera.Device()->IoControl(0, kIoTriggerSource, m_trigger.SourceIndex(), nullptr);
         }
     } else if (bits & kBusyLiveClosed) {
         TriggerMode() = 0;
@@ -1764,70 +792,28 @@ void CCameraTriggerDlg::OnCaptureStateChanged(int /*on*/, std::uint32_t bits)
         SaveExposureTimes();
     }
     const std::uint32_t busy = State().busyBits ? *State().busyBits : 0;
+    m_capture.OnCaptureStateChanged(bits, busy);
     if (bits & kChangesThatEnable) {
-        const bool handle = Handle() != nullptr;
-        if (handle) {
-            if (busy & kBusyTimedCapture) {
-                Enable(kPreview, false);
-                Enable(kFormat, false);
-            } else {
-                Enable(kPreview, !(busy & kBusyStreamWork) && Control<QComboBox>(kPreview)->count() > 0);
-                Enable(kFormat, true);
-            }
-        }
-        if (bits & kBusyRecording) {
+        const bool handle = m_camera.Handle() != nullptr;
+        if (bits & kBusyRecording)
             m_recordLatch = false;
-            ShowRecordIcons((busy & kBusyRecording) != 0);
-            UpdateRecordButton();
-        }
-        if (bits & kBusyTimedCapture)
-            Enable(kSnap, !(busy & kBusyTimedCapture));
         Enable(kVideoRadio, handle && !(busy & kChangesThatEnable));
         Enable(kTriggerRadio, handle && !(busy & kChangesThatEnable));
     }
     // Stitching and focus stacking keep automatic exposure off while they run.
-    QCheckBox* box = Control<QCheckBox>(trigger_ids::kAutoBox);
-    switch (m_suspension.OnCaptureStateChanged(bits, busy, box->isChecked(), AppProfile())) {
-    case AutoExposureSuspension::Action::SwitchOff:
-        box->setChecked(false);
-        OnAutoExposure();
-        m_suspension.NoteSwitchedOff();
-        break;
-    case AutoExposureSuspension::Action::SwitchOn:
-        box->setChecked(true);
-        OnAutoExposure();
-        break;
-    case AutoExposureSuspension::Action::None:
-        break;
-    }
+    m_video.OnCaptureStateChanged(bits, busy);
 }
 
 void CCameraTriggerDlg::ReloadValues(int factory)
 {
-    camsdk::ICameraDevice* camera = Camera();
+    camsdk::ICameraDevice* camera = m_camera.Device();
     if (!camera)
         return;
     if (!factory) {
         ReadCameraValues();
         return;
     }
-    m_updating = true;
-    unsigned index = 0;
-    if (camera->GetResolutionIndex(&index) >= 0)
-        Control<QComboBox>(kPreview)->setCurrentIndex(std::max(0, Control<QComboBox>(kPreview)->findData(int(index))));
-    if (!m_noStillCombo)
-        if (camsdk::ICameraStillResolution* stills = CameraTriggerDlgQueryStills(camera)) {
-            unsigned s = 0;
-            if (stills->GetStillResolution(&s) >= 0)
-                Control<QComboBox>(trigger_ids::kStill)->setCurrentIndex(std::max(0, Control<QComboBox>(trigger_ids::kStill)->findData(int(s))));
-            stills->Release();
-        }
-    m_captureFormat = 0;
-    Control<QComboBox>(kFormat)->setCurrentIndex(std::max(0, Control<QComboBox>(kFormat)->findData(0)));
-    m_updating = false;
-    if (void* handle = Handle())
-        velcor_put_capture(static_cast<HVELCOR>(handle), 0);
-    AppProfile().WriteInt(kSection, QStringLiteral("eCapture"), 0);
+    m_capture.ResetToFactory();
     TriggerMode() = 0;
     TriggerRunState() = 0;
     TriggerMix() = 0;
@@ -1835,17 +821,14 @@ void CCameraTriggerDlg::ReloadValues(int factory)
     Control<QRadioButton>(kVideoRadio)->setChecked(true);
     AnnounceTriggerChanged();
     PostPaneAutoExposure();
-    PutTrigger(0);
-    if (m_cameraEx) {
-        unsigned t = m_videoExposure;
-        if (m_cameraEx->GetModeExposureTime(0, &t) >= 0)
-            m_videoExposure = t;
-        if (m_cameraEx->GetModeExposureTime(1, &t) >= 0)
-            m_triggerExposure = t;
+    m_camera.PutTrigger(0);
+    if (m_camera.DeviceEx()) {
+        m_video.ReadStoredExposure();
+        m_trigger.ReadStoredExposure();
     }
     RefreshTriggerState();
     UpdateFrameRate();
-    ShowProgress(m_videoExposure, 1);
+    ShowProgress(m_video.VideoExposure(), 1);
     ReadCameraValues();
-    ShowTriggerExposure(m_triggerExposure);
+    m_trigger.ShowTriggerExposure(m_trigger.TriggerExposure());
 }

@@ -5,19 +5,26 @@
 // triggered recording), runs the software side of trigger sequences, holds the
 // trigger exposure and gain, and offers the resolutions, capture formats and the
 // Snap and Record buttons. In video mode it shows the ordinary exposure controls.
+//
+// Its pages are classes of their own, each owning its controls and their state:
+// the capture page (resolutions, format, Snap, Record), the video page and the
+// trigger page, shown one at a time in the same place. The group builds them,
+// holds the camera they share and the run controller, and does what spans pages:
+// switching the mode, the camera's trigger options, the capture state, the layout.
 
 #include "camera/CameraBaseDlg.h"
-#include "camera/ExposureScale.h"
+#include "camera/TriggerCapturePage.h"
+#include "camera/TriggerGroupCamera.h"
+#include "camera/TriggerGroupRunTarget.h"
+#include "camera/TriggerModePage.h"
+#include "camera/TriggerVideoPage.h"
 #include "capture/TriggerRunController.h"
 #include "platform/PostedMessage.h"
 
-#include <QIcon>
 #include <QTimer>
 
 #include <cstdint>
-#include <memory>
 
-class CExposureButton;
 class CTriggerSheet;
 class CSpinButtonCtrl;
 class CVideoFrame;
@@ -45,7 +52,6 @@ public:
 
     int TemplateId() const override { return m_noStillCombo ? 1381 : 1689; }
     QString TemplateName() const override { return QStringLiteral("IDD_CAMERATRIGGER"); }
-    int Mode() const { return m_noStillCombo; }
     void CreateControls() override;
     void InitCameraDialog(const QString& templateName) override;
     void OnCameraDetach() override;
@@ -67,94 +73,48 @@ public:
     void OnInitDialog();
 
     // The pane's routes.
-    bool CanEnableIspCapture() const;
-    int CaptureFormat() const { return m_captureFormat; }
-    void ApplyExposure(unsigned exposure, int gain, int automatic);
-    void UpdateExposureControls();
+    int CaptureFormat() const { return m_capture.CaptureFormat(); }
+    // The capture page: resolutions, capture format, Snap and Record.
+    TriggerCapturePage& Capture() { return m_capture; }
+    // The video page: automatic exposure, time and gain while the camera runs free.
+    TriggerVideoPage& Video() { return m_video; }
+    // The trigger page: source, time, gain, runs and burst count while the camera is triggered.
+    TriggerModePage& TriggerPage() { return m_trigger; }
     // A new live frame (true) or the capture library's trigger-without-frame event.
     void OnTriggerEvent(bool frame);
-    // The sequence page applied a sequence of `steps` steps.
-    void SetBurstCountFromSequence(unsigned steps);
 
     // The buttons and choices, as the user's clicks reach them.
     void OnVideoMode();
     void OnTriggerMode();
+    void OnResolutionChosen(int index, int still);
     void OnTriggerSourceChanged();
-    void OnSingle();
-    void OnLoop();
-    void OnMultiple() { StartBurst(true); }
     void OnRecord();
     void OnSnap();
     void OnOptions();
-    // The advanced page changed TriggerMix: the software buttons and the Multiple
-    // caption follow.
-    void OnTriggerMixChanged();
     // The trigger options sheet while it is open (tests drive it).
     CTriggerSheet* OpenSheet() const { return m_openSheet; }
-    void OnAutoExposure();
-    void OnPreviewChanged();
-    void OnStillChanged();
-    void OnFormatChanged();
 
-    void StartBurst(bool start);
-    bool ApplyBurstCount(bool showMessages);
-    // 0 when the edits hold no valid time (a message was shown unless silent).
-    std::uint32_t ReadTriggerExposure(bool silent);
-    void ShowTriggerExposure(std::uint32_t exposure);
-    // -1 when the gain edit holds no valid gain (a message was shown).
-    int ReadTriggerGain();
-    void ApplyEditedGain();
-    void ShowGainText(std::uint16_t gain);
-    void FillResolutionCombos();
-    void FillCaptureFormats();
     void ReadCameraRanges();
     void ReadCameraValues();
     void RefreshTriggerState();
     void UpdateTriggerControls();
-    void UpdateTriggerButtons();
-    void UpdateRecordButton();
     void ApplyTriggerOptions();
     void SaveExposureTimes();
 
     // The run's watchdog: re-triggers a run whose frame did not come in time.
     void OnWatchdog() { m_run.OnWatchdog(); }
-    // A sequence step's delay ended.
-    void OnStepDelay() { m_run.OnStepDelay(); }
 
-    // WM_USER+101 (0, 1): the exposure values changed on the camera.
-    void OnExposureRefresh();
-    // WM_USER+101, posted by the camera's thread: OnExposureRefresh.
+    // WM_USER+101, posted by the camera's thread: the video page reads the camera again.
     LRESULT OnMessage(Message& m) override;
 
-    std::uint16_t BurstCount() const { return m_run.BurstCount(); }
     std::uint16_t BurstFramesDone() const { return m_run.BurstFramesDone(); }
-    std::uint32_t TriggerExposure() const { return m_triggerExposure; }
-    std::uint32_t VideoExposure() const { return m_videoExposure; }
     bool RecordLatch() const { return m_recordLatch; }
     const QTimer& WatchdogTimer() const { return m_run.WatchdogTimer(); }
-    const QTimer& StepTimer() const { return m_run.StepTimer(); }
 
 private:
-    // What the run controller reaches through the group: the camera, the live frame, the edits.
-    class RunTarget;
     template <class T>
     T* Control(int id) const { return findChild<T*>(QString::number(id)); }
     void Enable(int id, bool on) const;
-    void Show(int id, bool on) const;
-    camsdk::ICameraDevice* Camera() const;
-    void* Handle() const;
-    std::uint64_t ModelFlags() const;
-    int IoLineCount() const;
-    bool HasExternal() const;
-    bool HasAnyTrigger() const;
-    bool SingleFrameOnly() const;
-    // Mode 1, or the software buttons also work in external mode.
-    bool SoftwareAllowed() const;
-    bool SequenceActive() const;
-    unsigned SequenceSteps() const;
-    int SequenceMode() const;
-    CVideoFrame* LiveFrame() const;
-    bool IsCurrentGroup() const;
     QWidget* MainWindow() const;
     void AnnounceTriggerChanged();
     void PostPaneAutoExposure();
@@ -163,53 +123,17 @@ private:
     void UpdateFrameRate();
     // `mode` 1 and 2 take microseconds, 3 milliseconds; 0 clears.
     void ShowProgress(std::uint32_t time, int mode);
-    void ClearProgress() { ShowProgress(0, 0); }
-    void PutTrigger(int state);
-    void Trigger(unsigned short count);
-    // The run controller's signals, shown.
-    void OnRunStarted(TriggerRun run);
-    void OnRunEnded(TriggerRun run);
-    bool ReadRunEdits(std::uint32_t& exposure, int& gain);
-    void ApplyRunEdits(TriggerRun run, std::uint32_t exposure, int gain);
-    bool PrepareBurst(std::uint32_t exposure, int gain, unsigned& count);
-    void RestoreCaptions();
-    void SetMultipleCaption();
-    void StoreTriggerExposure(std::uint32_t exposure);
-    std::uint32_t StepExposure(unsigned step) const;
-    std::uint32_t StepGain(unsigned step) const;
-    void ShowVideoExposure(std::uint32_t exposure);
-    void SetVideoExposure(std::uint32_t exposure);
-    void ShowRecordIcons(bool recording);
     void FitExposureButton();
-    void Inform(QWidget* focus, const QString& text, unsigned type);
-    void OnSliderMoved(int id, int position);
-    void OnExposureButton();
-    void OnGainButton();
-    void OnTimeEdited();
-    void OnGainEdited();
-    void OnBurstEdited();
 
     int m_noStillCombo;
+    TriggerGroupCamera m_camera; // the pane's camera, shared by the pages
+    TriggerVideoPage m_video;
+    TriggerCapturePage m_capture;
     int m_initialWidth = 0; // the width the layout rectangles were recorded at
-    QIcon m_recordIcons[2];
-    QIcon m_snapIcon;
-    CExposureButton* m_exposureButton = nullptr;
-    CExposureButton* m_gainButton = nullptr;
-    camsdk::ICameraDeviceEx* m_cameraEx = nullptr;
-    bool m_updating = false;
     bool m_recordLatch = false;
-    AutoExposureSuspension m_suspension;
-    bool m_gainEdited = false;
-    std::uint16_t m_gainMin = 0, m_gainMax = 0, m_gainDefault = 0;
-    std::uint32_t m_exposureMin = 0, m_exposureMax = 0, m_exposureDefault = 0;
-    std::uint32_t m_sliderMax = 0;
-    std::uint32_t m_shownExposure = 0;
-    std::uint32_t m_videoExposure = 0;
-    QString m_captions[3]; // Multiple, Loop, Single
-    int m_captureFormat = 0;
-    std::uint32_t m_triggerExposure = 0;
-    std::unique_ptr<RunTarget> m_runTarget;
+    TriggerGroupRunTarget m_runTarget; // the camera and the trigger page, as the run controller reaches them
     TriggerRunController m_run;
+    TriggerModePage m_trigger; // made after the run controller it starts runs on
     CTriggerSheet* m_openSheet = nullptr;
     bool m_startStateTaken = false; // TakeStartState ran; the controls are not set up yet
     bool m_settingUpLate = false;   // setting the controls up after start-up took its state

@@ -548,7 +548,7 @@ TEST_F(TriggerGroupTest, TriggerExposureEditsAreReadAsOneTime)
         SCOPED_TRACE(std::string(row.s) + "/" + row.ms + "/" + row.us);
         boxes.clear();
         SetTime(row.s, row.ms, row.us);
-        EXPECT_EQ(group->ReadTriggerExposure(false), row.result);
+        EXPECT_EQ(group->TriggerPage().ReadTriggerExposure(false), row.result);
         if (*row.message) {
             ASSERT_EQ(boxes.size(), 1u);
             EXPECT_TRUE(boxes[0].text.startsWith(row.message)) << boxes[0].text.toStdString();
@@ -559,12 +559,12 @@ TEST_F(TriggerGroupTest, TriggerExposureEditsAreReadAsOneTime)
     // OK on the range message writes the nearer end into the edits.
     boxAnswer = IDOK;
     SetTime("9", "0", "0");
-    EXPECT_EQ(group->ReadTriggerExposure(false), 0u);
+    EXPECT_EQ(group->TriggerPage().ReadTriggerExposure(false), 0u);
     EXPECT_TRUE(boxes.back().text.contains("5s")) << boxes.back().text.toStdString();
     EXPECT_EQ(C<QLineEdit>(trigger_ids::kSeconds)->text(), "5");
     EXPECT_EQ(C<QLineEdit>(trigger_ids::kMillis)->text(), "0");
     SetTime("0", "0", "10");
-    group->ReadTriggerExposure(false);
+    group->TriggerPage().ReadTriggerExposure(false);
     EXPECT_EQ(C<QLineEdit>(trigger_ids::kMicros)->text(), "50");
 }
 
@@ -722,7 +722,7 @@ TEST_F(TriggerGroupTest, WithoutACameraEverythingIsDisabledAndHandlersReturn)
         EXPECT_FALSE(W(id)->isEnabled()) << id;
     EXPECT_FALSE(group->WatchdogTimer().isActive());
     group->OnTriggerMode();
-    group->OnSingle();
+    emit C<QPushButton>(trigger_ids::kSingle)->clicked();
     group->OnTriggerEvent(true);
     EXPECT_EQ(TriggerMode(), 0);
     EXPECT_EQ(Calls(1), 0u);
@@ -757,9 +757,9 @@ TEST_F(TriggerGroupTest, StillPathAndResolutionChoices)
     Open("SCM5000S", false);
     g_liveGeometry.videoWidth = 1296, g_liveGeometry.videoHeight = 972;
     g_liveGeometry.stillWidth = 2592, g_liveGeometry.stillHeight = 1944;
-    EXPECT_TRUE(group->CanEnableIspCapture());
+    EXPECT_TRUE(group->Capture().CanEnableIspCapture());
     g_liveGeometry.stillWidth = 1296, g_liveGeometry.stillHeight = 972;
-    EXPECT_FALSE(group->CanEnableIspCapture());
+    EXPECT_FALSE(group->Capture().CanEnableIspCapture());
     Choose(trigger_ids::kPreview, 2);
     Choose(trigger_ids::kStill, 1);
     const auto posted = main.Take(wm::LiveResolution);
@@ -773,14 +773,14 @@ TEST_F(TriggerGroupTest, VideoModeExposureAndGainReachTheCamera)
     Open("SCM2000T"); // gain minimum 100
     QCheckBox* box = C<QCheckBox>(trigger_ids::kAutoBox);
     box->setChecked(true);
-    group->OnAutoExposure();
+    group->Video().OnAutoExposure();
     int automatic = 0;
     camera->GetAutoExposure(&automatic);
     EXPECT_EQ(automatic, 1);
     // Automatic requested while it is on changes nothing.
-    group->ApplyExposure(40000, 300, 1);
+    group->Video().ApplyExposure(40000, 300, 1);
     EXPECT_TRUE(box->isChecked());
-    group->ApplyExposure(40000, 250, 0);
+    group->Video().ApplyExposure(40000, 250, 0);
     EXPECT_FALSE(box->isChecked());
     unsigned time = 0;
     unsigned short gain = 0;
@@ -790,12 +790,12 @@ TEST_F(TriggerGroupTest, VideoModeExposureAndGainReachTheCamera)
     EXPECT_EQ(gain, 250);
     EXPECT_EQ(C<QPushButton>(trigger_ids::kGainButton)->text(), "250%");
     g_bAstronomy = true;
-    group->ShowGainText(250);
+    group->Video().ShowGainText(250);
     EXPECT_EQ(C<QPushButton>(trigger_ids::kGainButton)->text(), "2.50");
 
     // Stitching that blocks automatic exposure switches it off, then on again.
     box->setChecked(true);
-    group->OnAutoExposure();
+    group->Video().OnAutoExposure();
     AppProfile().WriteInt("Stitch", "DisableAutoExpo", 1);
     busy |= 0x400;
     group->OnCaptureStateChanged(1, 0x400);
