@@ -45,6 +45,9 @@ protected:
         ASSERT_GT(rows, 1);
         ASSERT_TRUE(live->RunCommand(ID_SETUP_FREEZE));
         ASSERT_TRUE(WaitUntil([this] { return velcor_get_state(capture) == 2; }));
+        // The new window takes its place in its tab group first (which fits the
+        // picture to it), then the picture is set to 100 %.
+        ProcessEvents(100);
         view->Zooming().SetRatio(1, 1);
         ProcessEvents(100);
     }

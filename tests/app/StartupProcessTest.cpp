@@ -873,7 +873,9 @@ FfmpegResult DecodeAndCount(const QString& path)
 {
     FfmpegResult result;
     QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-v", "error", "-nostdin", "-i", path, "-f", "null", "-"});
+    // The file's own time stamps (each frame's capture time) go through as they are.
+    ffmpeg.start("ffmpeg", {"-v", "error", "-nostdin", "-i", path, "-fps_mode", "passthrough", "-enc_time_base",
+                            "-1", "-f", "null", "-"});
     if (!ffmpeg.waitForFinished(120000))
         return result;
     result.exitCode = ffmpeg.exitStatus() == QProcess::NormalExit ? ffmpeg.exitCode() : -1;

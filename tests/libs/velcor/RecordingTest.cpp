@@ -543,22 +543,24 @@ TEST(Recording, ARecordingOfACameraThatSlowsDownPlaysForTheTimeRecorded)
         const QString path = dir.filePath(name);
         const std::u16string p = path.toStdU16String();
         ASSERT_EQ(velcor_set_framerate(100), 0);
+        const auto start = std::chrono::steady_clock::now();
         ASSERT_EQ(velcor_start_capture_astro(h, p.c_str(), 0, 0), 0);
         ASSERT_TRUE(WaitUntil([&] { return velcor_get_framecount(h) >= 1; }, 15000));
-        const auto first = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         const std::int32_t fast = velcor_get_framecount(h);
         ASSERT_EQ(velcor_set_framerate(25), 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         ASSERT_EQ(velcor_stop_capture(h), 0);
-        const double recorded = std::chrono::duration<double>(std::chrono::steady_clock::now() - first).count();
+        const double recorded = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const std::int32_t frames = velcor_get_framecount(h);
         ASSERT_GT(frames - fast, 2) << "the camera went on, slower";
-        // From the first frame to the stop: the last frame was taken up to one
-        // slow interval before the stop, and lasts about one.
+        // The frames were taken between the start and the stop, the last lasting
+        // about one slow interval; the first comes a moment after the start. Stamped
+        // at a fixed rate, the file would last well under a second less.
         const double slowInterval = 1.5 / double(frames - fast);
-        EXPECT_NEAR(FormatDuration(path), recorded, 2 * slowInterval + 0.1)
-            << frames << " frames, " << fast << " before the camera slowed";
+        const double duration = FormatDuration(path);
+        EXPECT_LE(duration, recorded + slowInterval + 0.1) << frames << " frames, " << fast << " before the camera slowed";
+        EXPECT_GE(duration, recorded - 0.4) << frames << " frames, " << fast << " before the camera slowed";
     }
     velcor_set_framerate(100);
     velcor_free(h);

@@ -135,7 +135,11 @@ QString Probe(const QString& path, const QString& field)
 Decoded DecodeWithFfmpeg(const QString& path)
 {
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-nostdin", "-i", path, "-f", "null", "-"});
+    // Frames keep the file's own time stamps: recordings carry each frame's capture
+    // time, and a frame rate guessed from them would fold close frames onto one
+    // time in the null output, which it reports as an error of the file.
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-nostdin", "-i", path, "-fps_mode", "passthrough",
+                                            "-enc_time_base", "-1", "-f", "null", "-"});
     Decoded result;
     if (!ffmpeg.waitForFinished(120000))
         return result;
