@@ -63,7 +63,6 @@ protected:
         ASSERT_TRUE(GetAppDataFilePath(m_magnPath, ".magn"));
         QFile::remove(m_magnPath);
         CCalibrateDlg::Install();
-        InitUndoHistories();
         InstallUndoCallbacks();
         g_pMainFrame = m_main.get();
         ASSERT_TRUE(m_main->LoadFrame(128));

@@ -84,7 +84,6 @@ protected:
     {
         parlo_init(BinDir() + "/../parlo", "en");
         g_bAstronomy = false;
-        InitUndoHistories();
         g_pMainFrame = &m_main;
         m_main.resize(1200, 900);
         m_main.show();

@@ -94,7 +94,6 @@ protected:
         CurrentLengthUnit = 0;
         delete g_countGlobals;
         g_countGlobals = new CountGlobals();
-        InitUndoHistories();
         InstallUndoCallbacks();
         g_pMainFrame = m_main.get();
         ASSERT_TRUE(m_main->LoadFrame(128));

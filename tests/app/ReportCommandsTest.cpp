@@ -52,7 +52,6 @@ protected:
     {
         parlo_init(BinDir() + "/../parlo", "en");
         g_bAstronomy = false;
-        InitUndoHistories();
         g_pMainFrame = &m_main;
         m_main.show();
         InstallViewReportRunner();

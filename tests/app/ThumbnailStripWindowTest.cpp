@@ -77,7 +77,6 @@ protected:
     {
         parlo_init(BinDir() + "/../parlo", "en");
         g_bAstronomy = false;
-        InitUndoHistories();
         g_pMainFrame = &m_main;
         m_main.resize(1400, 1000);
         m_main.show();
