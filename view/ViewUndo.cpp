@@ -1,5 +1,5 @@
-// The view's side of the undo history: putting a state back, and the entry points
-// that the history and the processing dialogs call.
+// The view's side of its document's undo history: putting a state back, and the
+// entry points that the history and the processing dialogs call.
 
 #include "view/ViewUndo.h"
 
@@ -30,8 +30,8 @@ UndoHistory* UndoHistoryOf(CScopeView* view)
 
 UndoHistoryCallbacks ViewUndoCallbacks(CScopeView* view)
 {
-    // The view outlives its document's history: closing the view closes the
-    // document, which frees the history and these callbacks with it.
+    // The callbacks never reach a view that is gone: closing the view closes the
+    // document, which clears the history and these callbacks with it.
     UndoHistoryCallbacks callbacks = view->Document()->ImageUndoCallbacks();
     callbacks.applyEntry = [view](const UndoEntry& entry) { return ApplyViewUndoEntry(view, entry); };
     callbacks.restoreImage = [view](const std::uint8_t* bytes, std::size_t size) {
