@@ -102,6 +102,11 @@ void SetSaveFolderRules(const SaveFolderRules& rules)
     g_folderRules = rules;
 }
 
+const SaveFolderRules& CurrentSaveFolderRules()
+{
+    return g_folderRules;
+}
+
 QString BuildAutoSavePath(AutoSaveState& state, const AutoSaveRequest& request, ImageFileInfo* options)
 {
     const QString folder = WithSubfolder(state, BaseFolder(request));

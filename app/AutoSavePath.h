@@ -38,6 +38,7 @@ struct SaveFolderRules
     QString (*appendSaveSubfolder)(const QString& folder, int mode, const QString& target) = nullptr;
 };
 void SetSaveFolderRules(const SaveFolderRules& rules);
+const SaveFolderRules& CurrentSaveFolderRules();
 
 struct AutoSaveRequest
 {

@@ -53,7 +53,10 @@ void InitNamesAndLanguage(BrandInfo& info, bool astronomy, const QString& transl
 
     const QString language =
         AppProfile().GetString(QStringLiteral("Settings"), QStringLiteral("LanguageName"), QStringLiteral("auto"));
-    parlo_init(translationFolder, language);
+    parlo_init(translationFolder.isNull()
+                   ? ProgramDataFolder(QCoreApplication::applicationDirPath(), QStringLiteral("parlo"))
+                   : translationFolder,
+               language);
 }
 
 void ApplyEditionDefaults(BrandInfo& info, bool astronomy)

@@ -34,9 +34,9 @@ void LoadBrandFile(BrandLists& lists);
 // makes the version line, names the application after the product, opens the
 // profile of the maker and product, and brings up the translation library in the
 // language of ("Settings", "LanguageName") with the text folder (relative to the
-// program's folder).
-void InitNamesAndLanguage(BrandInfo& info, bool astronomy,
-                          const QString& translationFolder = QStringLiteral("../parlo"));
+// program's folder; by default the program's own folder "parlo", beside its folder
+// in a build, in its data folder once installed).
+void InitNamesAndLanguage(BrandInfo& info, bool astronomy, const QString& translationFolder = QString());
 
 // The astronomy edition always starts in style 4 and without network, RTSP and
 // video-class cameras, whatever its brand file says.

@@ -1,6 +1,7 @@
 #include "app/CameraSdks.h"
 
 #include "app/SideFile.h"
+#include "platform/InstallLayout.h"
 #include "platform/WinTypes.h"
 
 #include <QCoreApplication>
@@ -18,9 +19,13 @@ std::unique_ptr<QLibrary> LoadLibraryByName(const QString& fileName)
     if (fileName.contains(u'/')) {
         candidates << fileName;
     } else {
-        // As the program has always done: its own folder before the system's.
-        if (const QString program = ProgramFilePath(); !program.isEmpty())
-            candidates << QFileInfo(program).absoluteDir().filePath(fileName);
+        // As the program has always done: its own folder before the system's; an
+        // installed copy keeps its libraries in a folder of their own.
+        if (const QString program = ProgramFilePath(); !program.isEmpty()) {
+            const QDir programs = QFileInfo(program).absoluteDir();
+            const QString installed = QLatin1String(install_layout::kLibraryFolder) + u'/' + fileName;
+            candidates << programs.filePath(fileName) << QDir::cleanPath(programs.filePath(installed));
+        }
         candidates << fileName;
     }
     for (const QString& candidate : candidates) {

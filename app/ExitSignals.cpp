@@ -33,6 +33,11 @@ std::function<void(int, int)>& Callback()
 
 } // namespace
 
+const std::function<void(int signal, int count)>& ExitSignalHandler()
+{
+    return Callback();
+}
+
 void InstallExitSignals(std::function<void(int signal, int count)> onSignal)
 {
     Callback() = std::move(onSignal);

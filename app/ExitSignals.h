@@ -10,3 +10,5 @@
 // (it needs a running event loop there), with the number of signals received so
 // far. Installed once; a later call replaces the callback.
 void InstallExitSignals(std::function<void(int signal, int count)> onSignal);
+// The installed callback; empty before InstallExitSignals.
+const std::function<void(int signal, int count)>& ExitSignalHandler();

@@ -177,6 +177,9 @@ UINT StatusLayoutMessage(const QWidget* frame)
 }
 
 constexpr int kChildIconSize = 16;
+// The live window's capture pane: a double click on it is the live window's folder
+// command of the same id.
+constexpr UINT kCapturePaneCommand = 140;
 
 } // namespace
 
@@ -538,7 +541,7 @@ void CMainFrame::CreatePanes()
     }
 
     if (!firstRun) {
-        RestoreDockingLayout(*savedLayout);
+        m_savedDockingLayout = savedLayout;
     } else {
         if (CDockablePaneEx* left = m_wndCameraPane ? m_wndCameraPane : m_wndFoldersPane)
             resizeDocks({left}, {width}, Qt::Horizontal);
@@ -574,9 +577,10 @@ CDockablePaneEx* CMainFrame::Pane(UINT paneId) const
     return nullptr;
 }
 
-void CMainFrame::RestoreDockingLayout(const QByteArray& layout)
+void CMainFrame::RestoreDockingLayout()
 {
-    if (!restoreState(layout, kDockingLayoutVersion))
+    const std::optional<QByteArray> layout = std::exchange(m_savedDockingLayout, std::nullopt);
+    if (!layout || !restoreState(*layout, kDockingLayoutVersion))
         return;
     const QStringList hidden =
         AppProfile().GetString(kWorkspaceSection, kAutoHiddenEntry).split(u',', Qt::SkipEmptyParts);
@@ -850,10 +854,13 @@ LRESULT CMainFrame::OnMessage(Message& m)
         // A double click on a status-bar pane comes as the pane's id.
         if (const UINT command = PaneDoubleClickCommand(LOWORD(m.wParam)); command != 0)
             PostMessage(this, WM_COMMAND, command);
-        else if (IsDriverDialogCommand(LOWORD(m.wParam)) && g_pLiveFrame)
-            PostMessage(g_pLiveFrame, WM_COMMAND, LOWORD(m.wParam)); // the camera pane's format buttons
-        else
-            RunCommand(LOWORD(m.wParam));
+        else if ((IsDriverDialogCommand(LOWORD(m.wParam)) || LOWORD(m.wParam) == kCapturePaneCommand) && g_pLiveFrame)
+            // The camera pane's format buttons, and the capture pane's folder command.
+            PostMessage(g_pLiveFrame, WM_COMMAND, LOWORD(m.wParam));
+        else if (!RunCommand(LOWORD(m.wParam)))
+            // Not the main window's own: the active window's, as a menu's command
+            // would be (the image panes' double clicks open the view's dialogs).
+            AppCommands().Execute(LOWORD(m.wParam));
         return 0;
     case wm::StatusLayoutImage:
     case wm::StatusLayoutLive:

@@ -29,6 +29,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CCameraPane;
@@ -75,6 +76,11 @@ public:
     virtual bool LoadFrame(UINT resourceId);
     // Puts the window where the user left it; false when no placement was saved.
     bool RestoreWindowPlacement();
+    // Gives the panes the places, sizes and auto-hide states of the saved docking
+    // layout (none on a first run). Once the window shows: a hidden window fits the
+    // saved layout into a size it does not have, and its panes keep the squeezed
+    // sizes.
+    void RestoreDockingLayout();
 
     // The MDI area of the active tab group: where new windows open, whose active
     // window is the active child window.
@@ -294,8 +300,6 @@ private:
 
     void RemoveHelpContents();
     void AddExtraPrograms();
-    // Restores the saved docking layout and which panes were auto-hidden.
-    void RestoreDockingLayout(const QByteArray& layout);
     void SaveDockingLayout();
     void SaveWindowPlacement();
     // A pane by id, placed as a tab of the first existing pane of `group` (or docked
@@ -338,6 +342,8 @@ private:
     int m_atomCaptureHotKey;
     int m_atomActivateHotKey;
     bool m_created = false;
+    // The saved docking layout the panes were made for, until it is restored.
+    std::optional<QByteArray> m_savedDockingLayout;
     int m_measureColorsListener = -1;
     int m_recolorListener = -1;
     std::unique_ptr<MainLiveSources> m_liveSources;

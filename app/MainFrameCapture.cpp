@@ -214,6 +214,49 @@ void OpenRecordFolder()
     ShellOpen(GetRecordFolder());
 }
 
+QString CaptureFolderOf(const CScopeFrame* live)
+{
+    if (!live)
+        return QString();
+    const auto folderOf = [](const QString& file) {
+        return file.isEmpty() ? QString() : QFileInfo(file).absolutePath();
+    };
+    if (live->IsTimedCaptureRunning()) {
+        if (g_bAstronomy)
+            return AstronomyImageFolder();
+        const QString& path = LiveAutoCaptureSettings().path;
+        return LiveTimedCapture().videoFile ? folderOf(path) : path;
+    }
+    if (g_bAstronomy && IsBatchRecording(live))
+        return GetRecordFolder();
+    if (const HVELCOR handle = LiveHandle(live); handle && velcor_fcapturing(handle)) {
+        char16_t path[261] = {};
+        return velcor_filepath(handle, path) == 0 ? folderOf(QString::fromUtf16(path)) : QString();
+    }
+    return live->SourceKind() == VELCOR_KIND_FILE ? folderOf(live->SourcePath()) : QString();
+}
+
+void OpenCaptureFolder(CScopeFrame* live)
+{
+    if (!live)
+        return;
+    const QString folder = CaptureFolderOf(live);
+    if (!folder.isEmpty()) {
+        ShellOpen(folder);
+        return;
+    }
+    // Nothing is written and the source has no folder: the camera's own commands.
+    const bool capturing = live->IsTimedCaptureRunning() || IsBatchRecording(live) ||
+                           (LiveHandle(live) && velcor_fcapturing(LiveHandle(live)));
+    if (capturing)
+        return;
+    // The diagnosis is the main window's command; the driver dialog the live window's.
+    if (live->SourceKind() == VELCOR_KIND_CAMERA_SDK && g_pMainFrame)
+        PostMessage(g_pMainFrame, WM_COMMAND, ID_HELP_DIAGNOSE);
+    else if (live->SourceKind() == VELCOR_KIND_VIDEO_CLASS)
+        PostMessage(live, WM_COMMAND, ID_SETUP_VIDEO_PROPERTIES);
+}
+
 QString AstronomyImageFolder()
 {
     QString folder;

@@ -26,6 +26,16 @@ void OpenRecordFolder();
 QString AstronomyImageFolder();
 void OpenAstronomyImageFolder();
 
+class CScopeFrame;
+
+// A double click on the live window's capture pane (command 140): the folder the
+// running time lapse, batch or recording writes to, opened in the desktop's file
+// manager; with none running, a camera's diagnosis, a video-class device's first
+// driver dialog or the folder of a video file.
+void OpenCaptureFolder(CScopeFrame* live);
+// The folder that opens, or empty when the double click runs a command instead.
+QString CaptureFolderOf(const CScopeFrame* live);
+
 // The video watermark's transparency of a stored value: its low byte, at most 99.
 int WatermarkTransparency(int stored);
 

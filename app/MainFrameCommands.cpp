@@ -119,7 +119,7 @@ void CMainFrame::RegisterFrameCommands()
             return;
         ShowBrowseFrame();
         const bool autoFolders =
-            AppProfile().GetInt(QStringLiteral("Settings"), QStringLiteral("AutoFoldersPane"), 0) != 0;
+            AppProfile().GetInt(QStringLiteral("Settings"), QStringLiteral("AutoFoldersPane"), 1) != 0;
         if (autoFolders && m_wndFoldersPane && m_wndFoldersPane->isHidden()) {
             m_wndFoldersPane->show();
             m_wndFoldersPane->raise();
@@ -220,6 +220,13 @@ void CMainFrame::RegisterToolbarCommands()
     // places on the toolbar show.
     for (UINT id : {ID_TOOLBAR_ZOOM, ID_TOOLBAR_UNIT, ID_TOOLBAR_MAGNIFICATION, ID_TOOLBAR_IMAGE_TYPE})
         OnCommand(id, [] {});
+    // The unit and magnification boxes show the active picture's calibration,
+    // which a window switch, a picture arriving or a calibration changes.
+    for (UINT id : {ID_TOOLBAR_UNIT, ID_TOOLBAR_MAGNIFICATION})
+        OnUpdateCommand(id, [this](CommandUi& ui) {
+            ui.Enable(true);
+            m_toolbarBoxes->ShowActiveCalibration();
+        });
     OnCommand(ID_TOOLBAR_TARGET, [this] { m_toolbarBoxes->ChooseTarget(); });
     // The drop-down buttons open their menus; while no view decides about them they
     // are disabled.

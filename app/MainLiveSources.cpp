@@ -3,6 +3,7 @@
 #include "app/BrandInfo.h"
 #include "app/CameraSdks.h"
 #include "app/CaptureDevices.h"
+#include "app/MainFrameCapture.h"
 #include "app/ErrorBoxes.h"
 #include "app/LiveDialogHooks.h"
 #include "app/LiveGeometry.h"
@@ -15,6 +16,7 @@
 #include "app/StartFailureMessage.h"
 #include "app/dialogs/OpenurlDlg.h"
 #include "camera/CameraDialogs.h"
+#include "compose/composite/CompositeCommands.h"
 #include "compose/jobs/MultiImageCommands.h"
 #include "capture/LiveRecording.h"
 #include "capture/TimedCapture.h"
@@ -194,6 +196,8 @@ void MainLiveSources::ConnectLiveWindow(CVideoFrame* frame)
         UpdateExposureProgress(frame);
     });
     connect(frame, &CVideoFrame::temperatureDue, frame, [frame] { UpdateTemperatureStatus(frame); });
+    // A double click on the capture pane opens the folder the capture writes to.
+    connect(frame, &CVideoFrame::captureFolderRequested, frame, [frame] { OpenCaptureFolder(frame); });
 
     connect(frame, &CVideoFrame::triggerFrame, frame, &CCameraPane::OnLiveFrame);
     connect(frame, &CVideoFrame::sdkFrameArrived, frame, [](CScopeView* view) { OnSdkFrameArrived(view); });
@@ -233,8 +237,10 @@ void MainLiveSources::ConnectLiveWindow(CVideoFrame* frame)
     connect(frame, &CVideoFrame::captureStateChanged, frame, [frame](int state) { OnRecordingStopped(frame, state); });
     connect(frame, &CScopeFrame::timedCaptureStopRequested, frame, [frame] { ToggleAutoCapture(frame); });
     connect(frame, &CScopeFrame::timedCaptureNotice, frame, [frame](int code) { OnAutoCaptureMessage(frame, code); });
-    // Focus stacking and stitching of the source stop as it ends.
+    // Focus stacking and stitching of the source stop as it ends, and the colour
+    // composite dialogs close: the live one composes this window's camera.
     connect(frame, &CVideoFrame::sourceEnding, frame, &StopLiveCompositions);
+    connect(frame, &CVideoFrame::sourceEnding, frame, &CloseColorCompositesOfLiveSource);
 }
 
 void MainLiveSources::ConnectLiveNotices()
@@ -470,11 +476,17 @@ void MainLiveSources::SetCameraOfPanes(HVELCOR handle, void* camera, int kind, s
     if (CCameraPane* pane = CameraPane())
         pane->AttachCamera(handle, camera, kind, flags, model);
     // In the astronomy edition the histogram follows the camera; only camera-SDK
-    // sources (kind 1) carry a camera device that can feed it.
-    CDockablePaneEx* histogramPane = g_bAstronomy ? m_frame.HistogramPane() : nullptr;
-    if (histogramPane)
-        if (auto* histogram = dynamic_cast<CHistogramPane*>(histogramPane->Content()))
-            histogram->SetSource(kind == 1 ? static_cast<camsdk::ICameraDevice*>(camera) : nullptr, kind);
+    // sources (kind 1) carry a camera device that can feed it. In the ordinary
+    // edition the live view hands the pane its camera when the pane is shown; in
+    // both, a camera let go of leaves the pane now, while it can still take the
+    // pane's callback off, and the pane stops showing its counts.
+    const bool detach = handle == nullptr;
+    CDockablePaneEx* histogramPane = m_frame.HistogramPane();
+    // A pane not made yet holds no camera.
+    if (!histogramPane || (detach ? histogramPane->IsContentPending() : !g_bAstronomy))
+        return;
+    if (auto* histogram = dynamic_cast<CHistogramPane*>(histogramPane->Content()))
+        histogram->SetSource(kind == 1 ? static_cast<camsdk::ICameraDevice*>(camera) : nullptr, kind);
 }
 
 // ---------------------------------------------------------------------------

@@ -29,6 +29,7 @@
 #include "view/ScopeView.h"
 #include "view/ViewEvents.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLineEdit>
@@ -39,6 +40,7 @@
 #include <QWidgetAction>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 namespace {
@@ -320,6 +322,36 @@ void MainToolbarBoxes::Reset(UINT toolbarId)
     ::ShowHandledCommands(m_bar.data());
 }
 
+MainToolbarBoxes::ShownCalibration MainToolbarBoxes::ActiveCalibration() const
+{
+    CScopeFrame* frame = m_frame.ActiveScopeFrame();
+    const CScopeView* view = frame ? frame->View() : nullptr;
+    // A live picture is measured with the current magnification.
+    if (!view || view->Live())
+        return {CurrentLengthUnit, CurrentMagIndex};
+    const double resolution = view->Document()->Resolution();
+    if (resolution <= 0)
+        return {0, -1};
+    // The magnification whose pixel size the picture has, as its status pane names it.
+    const MagnificationTable& table = Magnifications();
+    for (int i = 0; i < kMagEntryCount; ++i) {
+        const MagEntry& entry = table[std::size_t(i)];
+        if (entry.name[0] == u'\0')
+            break;
+        if (std::fabs(entry.resolution - resolution) < DBL_EPSILON)
+            return {CurrentLengthUnit, i};
+    }
+    return {CurrentLengthUnit, -1};
+}
+
+int MainToolbarBoxes::MagnificationItem(int index)
+{
+    const MagnificationTable& table = Magnifications();
+    const bool valid =
+        index >= 0 && index < kMagEntryCount && !MagnificationName(table[std::size_t(index)]).isEmpty();
+    return valid ? index : UsedMagnificationCount(table);
+}
+
 void MainToolbarBoxes::FillUnitCombo(bool refill)
 {
     QComboBox* box = Box(ID_TOOLBAR_UNIT);
@@ -332,7 +364,7 @@ void MainToolbarBoxes::FillUnitCombo(bool refill)
         for (int n = 1; n < DefinedUnitCount(); ++n)
             box->addItem(UnitItemText(LengthUnitTable[std::size_t(n)]));
     }
-    box->setCurrentIndex(CurrentLengthUnit);
+    box->setCurrentIndex(ActiveCalibration().unit);
     box->update();
 }
 
@@ -343,17 +375,28 @@ void MainToolbarBoxes::FillMagnificationCombo(bool refill)
         return;
     const QSignalBlocker quiet(box);
     const MagnificationTable& table = Magnifications();
-    const int used = UsedMagnificationCount(table);
     if (refill) {
         box->clear();
+        const int used = UsedMagnificationCount(table);
         for (int i = 0; i < used; ++i)
             box->addItem(MagnificationName(table[std::size_t(i)]));
         box->addItem(Text(u"ids_na"));
     }
-    const bool valid = CurrentMagIndex >= 0 && CurrentMagIndex < kMagEntryCount &&
-                       !MagnificationName(table[std::size_t(CurrentMagIndex)]).isEmpty();
-    box->setCurrentIndex(valid ? CurrentMagIndex : used);
+    box->setCurrentIndex(MagnificationItem(ActiveCalibration().magnification));
     box->update();
+}
+
+void MainToolbarBoxes::ShowActiveCalibration()
+{
+    const ShownCalibration shown = ActiveCalibration();
+    const auto show = [](QComboBox* box, int item) {
+        if (!box || box->currentIndex() == item || box->view()->isVisible())
+            return;
+        const QSignalBlocker quiet(box);
+        box->setCurrentIndex(item);
+    };
+    show(Box(ID_TOOLBAR_UNIT), shown.unit);
+    show(Box(ID_TOOLBAR_MAGNIFICATION), MagnificationItem(shown.magnification));
 }
 
 void MainToolbarBoxes::SyncUnitToMagnification()

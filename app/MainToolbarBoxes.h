@@ -49,8 +49,15 @@ public:
     QWidget* ZoomBox() const { return m_zoomBox; }
     QString ZoomText() const { return m_zoomText; }
 
+    // Both boxes show the calibration of the active still picture (the pixel and
+    // no magnification while it has none, else the current unit and the
+    // magnification of its pixel size); with a live or no such window, the
+    // current unit and magnification.
     void FillUnitCombo(bool refill);
     void FillMagnificationCombo(bool refill);
+    // The boxes follow the active picture (a command-state update): only what
+    // changed is set, and not while the user has a box's list open.
+    void ShowActiveCalibration();
     // Makes the unit of the current magnification current, as chosen in the unit box.
     void SyncUnitToMagnification();
     // Zooms the active window to the zoom box's text (the edit's or the chosen item's).
@@ -75,6 +82,16 @@ public:
     void TakePauseImages();
 
 private:
+    struct ShownCalibration
+    {
+        int unit;          // index into the unit box
+        int magnification; // index into the table, -1 for none
+    };
+    ShownCalibration ActiveCalibration() const;
+    // The magnification box's item of a table index: the "ids_na" item when the
+    // index names no magnification.
+    static int MagnificationItem(int index);
+
     static void SetViewZoomPercent(CScopeFrame* frame, double percent);
     // Focus goes back to the window being worked on once a box has done its job.
     void FocusActiveChild() const;

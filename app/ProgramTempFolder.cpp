@@ -48,6 +48,22 @@ QString NewExportFile(const QString& suffix)
     return file.fileName();
 }
 
+QString KeepExportInDocuments(const QString& path)
+{
+    const QFileInfo source(path);
+    const QDir documents(DocumentsFolder(true));
+    const QString base = source.completeBaseName();
+    const QString suffix = source.suffix().isEmpty() ? QString() : QLatin1Char('.') + source.suffix();
+    for (int n = 1; n < 1000; ++n) {
+        const QString name = n == 1 ? source.fileName() : QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(suffix);
+        const QString target = documents.filePath(name);
+        if (QFileInfo::exists(target))
+            continue;
+        return QFile::rename(path, target) ? target : path;
+    }
+    return path;
+}
+
 void RemoveProductTempFolder(std::chrono::seconds grace)
 {
     // An empty or odd product name must not turn this into the whole temporary

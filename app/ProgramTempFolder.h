@@ -14,6 +14,11 @@ QString ProductTempFolder();
 // the folders it needs; empty (errno set) when it cannot be made.
 QString NewExportFile(const QString& suffix);
 
+// An export no program could be found for stays with the user: it moves into the
+// documents folder, under a name no file there has, and the path where it now is
+// comes back (its old one when it could not be moved).
+QString KeepExportInDocuments(const QString& path);
+
 // Removes the folder at the end of a run. An export younger than `grace` stays
 // until a later run ends: the program it was handed to may not have read it yet.
 void RemoveProductTempFolder(std::chrono::seconds grace = std::chrono::seconds(60));

@@ -1,5 +1,6 @@
 #include "app/SaveFolders.h"
 
+#include "app/AutoSavePath.h"
 #include "app/FileNaming.h"
 
 namespace {
@@ -43,4 +44,9 @@ QString AppendSaveSubfolder(const QString& folder, int mode, const QString& targ
     case 7: return Joined(Joined(folder, NestedDate()), named);
     default: return folder;
     }
+}
+
+void InstallSaveFolderRules()
+{
+    SetSaveFolderRules({GetProfileSaveFolder, AppendDateSubfolder, AppendSaveSubfolder});
 }

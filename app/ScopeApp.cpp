@@ -101,6 +101,7 @@
 #include "update/DlGetProgressDlg.h"
 #include "update/Updater.h"
 #include "view/GridPresets.h"
+#include "view/LiveViewPart.h"
 #include "view/OpenViews.h"
 #include "view/SaveServices.h"
 #include "view/ScopeFrame.h"
@@ -428,6 +429,9 @@ CScopeApp::CScopeApp(int& argc, char** argv)
     InstallProfileDialog();
     SetCountDialogs({&CCountAutoDlg::OpenForView, &CCountManualDlg::OpenForView});
     CCalibrateDlg::Install();
+    // The grey calibration's labelled rectangle goes with the camera rectangles, and
+    // it shows over still images too, before any live window has been made.
+    InstallCameraRectOverlay();
     InstallImageCommands();
     InstallCompositeCommands();
     InstallLiveCompositions();
@@ -843,6 +847,9 @@ void CScopeApp::CreateMainWindow()
             m_mainFrame->setGeometry(screen->availableGeometry());
         m_mainFrame->showMaximized();
     }
+    // The panes go back where the user left them once the window shows at its own
+    // size: a hidden window fits the saved layout into a size it does not have.
+    m_mainFrame->RestoreDockingLayout();
     m_mainFrame->RestoreTabGroups();
     if (QWindow* window = m_mainFrame->windowHandle())
         new AfterFirstPaint(window, [this] { StartOpenclProbe(this); });
@@ -888,7 +895,7 @@ void CScopeApp::FinishStartup()
     AutoSaveExtension = naming.extension;
     AutoSaveNameStyle = naming.nameStyle;
     AutoSaveSubfolder = naming.subfolder;
-    SetSaveFolderRules({GetProfileSaveFolder, AppendDateSubfolder, ::AppendSaveSubfolder});
+    InstallSaveFolderRules();
     InstallAutoCaptureNaming();
     RecordStartupStep(StartupStage::AutoSaveNaming, QStringLiteral("auto-save \"%1\" %2 %3 %4")
                    .arg(AutoSaveTitle, AutoSaveExtension)

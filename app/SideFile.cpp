@@ -1,5 +1,7 @@
 #include "app/SideFile.h"
 
+#include "platform/InstallLayout.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -35,7 +37,20 @@ QString SideFilePath(const QString& executablePath, const QString& extension)
     if (!folder.cdUp())
         return inProgramFolder;
     const QString inParent = folder.filePath(name);
-    return QFileInfo(inParent).isFile() ? inParent : inProgramFolder;
+    if (QFileInfo(inParent).isFile())
+        return inParent;
+    const QString installed =
+        QDir::cleanPath(executable.absoluteDir().filePath(QLatin1String(install_layout::kDataFolder) + u'/' + name));
+    return QFileInfo(installed).isFile() ? installed : inProgramFolder;
+}
+
+QString ProgramDataFolder(const QString& programFolder, const QString& name)
+{
+    const QDir programs(programFolder);
+    const QString beside = QDir::cleanPath(programs.filePath(QStringLiteral("../") + name));
+    if (QFileInfo(beside).isDir())
+        return beside;
+    return QDir::cleanPath(programs.filePath(QLatin1String(install_layout::kDataFolder) + u'/' + name));
 }
 
 bool FindSideFile(QString& path, const QString& extension)

@@ -2,7 +2,8 @@
 // Install files named like the executable with an extension of their own (the
 // brand file ".exml", the splash picture ".dis", the dye list ".dye"). They are
 // looked for first in the parent of the program's folder, so that an installation
-// can keep them beside the folder of the binaries, then in the program's folder.
+// can keep them beside the folder of the binaries, then in the installed data
+// folder (<prefix>/share/norvane beside <prefix>/bin), then in the program's folder.
 
 #include <QString>
 
@@ -14,10 +15,16 @@ QString ProgramFilePath();
 void SetProgramFilePath(const QString& path);
 
 // The side file of the executable at `executablePath`: <parent>/<name><extension>
-// when that file exists, otherwise <program folder>/<name><extension> (whether or
-// not it exists). `extension` includes the dot.
+// or <parent>/share/norvane/<name><extension>, the first that exists, otherwise
+// <program folder>/<name><extension> (whether or not it exists). `extension`
+// includes the dot.
 QString SideFilePath(const QString& executablePath, const QString& extension);
 
 // The side file of the running program; false (path unchanged) only when the
 // executable's path cannot be had.
 bool FindSideFile(QString& path, const QString& extension);
+
+// The folder of the program's data named `name` ("parlo", "mso") for the programs
+// in `programFolder`: beside that folder, as a build keeps it, when it is there;
+// otherwise in the installed data folder (whether or not it exists).
+QString ProgramDataFolder(const QString& programFolder, const QString& name);

@@ -9,7 +9,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 
@@ -85,13 +84,9 @@ CMFCWindowsManagerDialogEx::CMFCWindowsManagerDialogEx(CMdiTabGroups* workspace,
     connect(Item<QPushButton>(kCloseId), &QPushButton::clicked, this, &CMFCWindowsManagerDialogEx::CloseSelected);
     connect(Item<QPushButton>(kMinimizeId), &QPushButton::clicked, this,
             &CMFCWindowsManagerDialogEx::MinimizeSelected);
-    connect(Item<QPushButton>(kCascadeId), &QPushButton::clicked, this, [this] {
-        for (QMdiArea* area : m_area->Areas()) {
-            area->setViewMode(QMdiArea::SubWindowView);
-            area->cascadeSubWindows();
-        }
-    });
-    // Horizontally the windows lie in rows, vertically in columns.
+    // Each group arranges its own windows; maximising one of them brings the
+    // group's tabs back. Horizontally the windows lie in rows, vertically in columns.
+    connect(Item<QPushButton>(kCascadeId), &QPushButton::clicked, this, [this] { m_area->Cascade(); });
     connect(Item<QPushButton>(kTileHorizontallyId), &QPushButton::clicked, this, [this] { m_area->Tile(true); });
     connect(Item<QPushButton>(kTileVerticallyId), &QPushButton::clicked, this, [this] { m_area->Tile(false); });
 }

@@ -90,6 +90,11 @@ void SetFoldersPaneMaker(std::function<void()> make)
     g_makePane = std::move(make);
 }
 
+const std::function<void()>& FoldersPaneMaker()
+{
+    return g_makePane;
+}
+
 namespace {
 
 void SetUpModel(QFileSystemModel* model)

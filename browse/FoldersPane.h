@@ -89,3 +89,4 @@ CFoldersPane* CurrentFoldersPane();
 // The capture library's video record folder; empty when there is none.
 QString RecordFolder();
 void SetFoldersPaneMaker(std::function<void()> make);
+const std::function<void()>& FoldersPaneMaker();

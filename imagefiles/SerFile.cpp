@@ -236,6 +236,8 @@ bool SyncFolder(const QString& path)
 
 void SetSerDemosaic(WrenloxDeBayerV2Fn demosaic) { g_demosaic = demosaic; }
 
+WrenloxDeBayerV2Fn SerDemosaic() { return g_demosaic; }
+
 SerGeometry SerGeometryOf(const SerState& state)
 {
     const std::uint8_t* h = state.header.data();

@@ -36,6 +36,7 @@ constexpr int kSerPreviousFrame = int(0x80000000u);
 // The demosaicing entry of the camera SDK; null reads colour movies as grey images of
 // their raw samples.
 void SetSerDemosaic(WrenloxDeBayerV2Fn demosaic);
+WrenloxDeBayerV2Fn SerDemosaic();
 
 // Opens the file for reading under a shared lock and checks its header: the file
 // id, a frame size of 8 to 8192 on each side, a depth of 1 to 16 bits, and the

@@ -302,10 +302,12 @@ int DibThreshold(PackedDib** slot, int threshold)
     return 1;
 }
 
-int DibMedianLuminance(const PackedDib* dib)
+namespace {
+
+// The histogram of the truncated luminance of all pixels (through the colour table
+// below 24 bits). The image must have pixels of a supported depth.
+std::array<std::uint64_t, 256> LuminanceHistogram(const PackedDib* dib)
 {
-    if (!HasPixels(dib) || !IsSupported(dib->biBitCount))
-        return 0;
     PackedDib* image = const_cast<PackedDib*>(dib); // read only
     const int bits = dib->biBitCount;
     std::array<std::uint64_t, 256> histogram{};
@@ -325,6 +327,16 @@ int DibMedianLuminance(const PackedDib* dib)
             ++histogram[std::size_t(entryLevel[std::size_t(IndexAt(row, x, bits))])];
         });
     }
+    return histogram;
+}
+
+} // namespace
+
+int DibMedianLuminance(const PackedDib* dib)
+{
+    if (!HasPixels(dib) || !IsSupported(dib->biBitCount))
+        return 0;
+    const std::array<std::uint64_t, 256> histogram = LuminanceHistogram(dib);
     const std::int64_t half = (std::int64_t(dib->biWidth) * dib->biHeight) / 2;
     std::int64_t previous = std::int64_t(histogram[0]);
     for (int k = 1; k < 256; ++k) {
@@ -334,6 +346,54 @@ int DibMedianLuminance(const PackedDib* dib)
         previous = sum;
     }
     return 255;
+}
+
+int OtsuLevel(const std::array<std::uint64_t, 256>& histogram)
+{
+    double count = 0, sum = 0;
+    for (std::size_t k = 0; k < histogram.size(); ++k) {
+        count += double(histogram[k]);
+        sum += double(k) * double(histogram[k]);
+    }
+    if (count <= 0)
+        return 0;
+    // Levels up to k against the levels above: the split with the largest
+    // variance between the two classes. Where several splits share it (an empty
+    // gap between two clusters), the middle one, so that noise either side of the
+    // gap falls on its own side.
+    double best = -1;
+    int first = -1, last = -1;
+    double lowCount = 0, lowSum = 0;
+    for (int k = 0; k < 255; ++k) {
+        lowCount += double(histogram[std::size_t(k)]);
+        lowSum += double(k) * double(histogram[std::size_t(k)]);
+        const double highCount = count - lowCount;
+        if (lowCount <= 0 || highCount <= 0)
+            continue;
+        const double difference = lowSum / lowCount - (sum - lowSum) / highCount;
+        const double between = lowCount * highCount * difference * difference;
+        if (between > best * (1 + 1e-12)) {
+            best = between;
+            first = last = k;
+        } else if (between >= best * (1 - 1e-12)) {
+            last = k;
+        }
+    }
+    if (first < 0) {
+        // One level only: nothing to split; that level.
+        for (std::size_t k = 0; k < histogram.size(); ++k)
+            if (histogram[k] != 0)
+                return int(k);
+        return 0;
+    }
+    return (first + last + 1) / 2;
+}
+
+int DibAutoThreshold(const PackedDib* dib)
+{
+    if (!HasPixels(dib) || !IsSupported(dib->biBitCount))
+        return 0;
+    return OtsuLevel(LuminanceHistogram(dib));
 }
 
 int DibApplyPseudoColor(PackedDib* dib, const RGBQUAD* colors)

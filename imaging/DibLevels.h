@@ -1,6 +1,7 @@
 #pragma once
 // Tone curves, value ranges, the black-and-white threshold, pseudo colour and the
-// two measurements their dialogs show (channel histogram, median grey level).
+// measurements their dialogs show (channel histogram, median grey level, Otsu's
+// level).
 // Indexed images (1, 4 and 8 bits) are changed through their colour table, 24-bit
 // images pixel by pixel. Results: 1 done, 0 nothing done; no messages.
 //
@@ -10,6 +11,7 @@
 
 #include "imaging/PackedDib.h"
 
+#include <array>
 #include <cstdint>
 
 // Four consecutive curves of 256 entries: master, red, green, blue. The low byte of
@@ -45,9 +47,19 @@ int DibAutoRange(PackedDib* dib, int* low, int* high);
 int DibThreshold(PackedDib** slot, int threshold);
 
 // The median of the truncated luminance of all pixels, moved down by one level
-// when the cumulative count of the level below lies nearer to half the pixels;
-// the default threshold. 0 for other depths.
+// when the cumulative count of the level below lies nearer to half the pixels.
+// 0 for other depths.
 int DibMedianLuminance(const PackedDib* dib);
+
+// Otsu's level of a 256-level histogram: the level k that best splits the levels
+// up to k from those above (the largest variance between the two classes; the
+// middle of several equal ones). A histogram of one level gives that level, an
+// empty one 0.
+int OtsuLevel(const std::array<std::uint64_t, 256>& histogram);
+// The black-and-white threshold of Binary's Best Fit: Otsu's level of the
+// truncated luminance of all pixels, which parts the dark from the bright objects
+// of a picture whatever their areas. 0 for other depths.
+int DibAutoThreshold(const PackedDib* dib);
 
 // Gives a grey-table image the colours of `colors` (one per table entry, the fourth
 // byte not read). 0 without an image or colours, and for colour images.

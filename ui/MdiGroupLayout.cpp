@@ -183,3 +183,20 @@ QList<QRect> TileRects(int count, const QRect& area, bool horizontally)
     }
     return rects;
 }
+
+QList<QRect> CascadeRects(int count, const QRect& area, int step)
+{
+    QList<QRect> rects;
+    if (count <= 0 || area.isEmpty())
+        return rects;
+    step = std::max(step, 1);
+    const int width = std::max(area.width() * 2 / 3, area.width() - (count - 1) * step);
+    const int height = std::max(area.height() * 2 / 3, area.height() - (count - 1) * step);
+    // How many steps fit before a window would reach past the area's right or bottom.
+    const int places = std::min((area.width() - width) / step, (area.height() - height) / step) + 1;
+    for (int i = 0; i < count; ++i) {
+        const int offset = (i % places) * step;
+        rects << QRect(area.left() + offset, area.top() + offset, width, height);
+    }
+    return rects;
+}

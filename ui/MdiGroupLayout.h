@@ -82,3 +82,8 @@ private:
 // columns side by side. Beyond three windows the rows (columns) are shared by two or
 // more windows, as evenly as the count allows, the later rows taking the extra.
 QList<QRect> TileRects(int count, const QRect& area, bool horizontally);
+// Window > Windows... cascading of `count` windows in `area`: each window `step`
+// lower and to the right of the one before, the last in front, all of one size that
+// leaves the steps room (never less than two thirds of the area each way); when the
+// steps would leave the area they start again at its top left.
+QList<QRect> CascadeRects(int count, const QRect& area, int step);

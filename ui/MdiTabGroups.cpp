@@ -5,6 +5,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSplitter>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTimer>
 #include <QVariant>
 #include <QVBoxLayout>
@@ -82,6 +84,11 @@ QMdiSubWindow* CMdiTabGroups::AddSubWindow(QWidget* widget)
     QMdiArea* area = ActiveArea();
     QMdiSubWindow* window = area->addSubWindow(widget);
     m_layout.Add(window, m_layout.ActiveGroup());
+    WatchState(window);
+    // In an arranged group the new window takes its place among the others before
+    // it shows: the area alone would give it the size of its empty frame.
+    if (const Arrangement arrangement = ArrangementOf(area); arrangement != Arrangement::Tabs)
+        Arrange(area, arrangement, window);
     return window;
 }
 
@@ -94,6 +101,7 @@ void CMdiTabGroups::Activate(QMdiSubWindow* window)
     ++m_busy;
     m_areas[index]->setActiveSubWindow(window);
     --m_busy;
+    KeepInPlace(m_areas[index], window);
     m_current[m_areas[index]] = window;
     m_layout.SetActiveGroup(index);
     // The area gives the focus only to a window it did not have active yet.
@@ -165,22 +173,9 @@ void CMdiTabGroups::OnAreaActivated(QMdiArea* area, QMdiSubWindow* window)
         // Added to the area directly: it joins that area's group.
         m_layout.Add(window, index);
     }
-    if (window && area->viewMode() == QMdiArea::SubWindowView) {
-        // Where Tile put the window: the area's next activation of it keeps it
-        // there, although the tabbed view it left asks the area to maximize the
-        // window it activates (and under the menu bar a maximized window shows no
-        // title bar).
-        const QVariant tiled = window->property(kTiledRect);
-        if (tiled.isValid()) {
-            const QRect rect = tiled.toRect();
-            window->setProperty(kTiledRect, QVariant());
-            if (window->isMaximized()) {
-                ++m_busy;
-                window->showNormal();
-                window->setGeometry(rect);
-                --m_busy;
-            }
-        }
+    if (window) {
+        WatchState(window);
+        KeepInPlace(area, window);
     }
     // The window a tabbed area makes active fills it, whatever frame it had.
     if (window && window->isVisible() && !window->isMaximized() && area->viewMode() == QMdiArea::TabbedView) {
@@ -304,9 +299,12 @@ void CMdiTabGroups::Reconcile()
                 groupsWent = true;
         }
     }
-    if (!groupsWent)
+    if (!groupsWent) {
+        RearrangeChangedAreas();
         return;
+    }
     DropEmptyAreas();
+    RearrangeChangedAreas();
     // Closing the last window of the active group makes the next group active.
     if (ActiveArea() != activeArea || m_layout.ActiveGroup() != activeBefore)
         SetActiveGroup(m_layout.ActiveGroup());
@@ -327,6 +325,7 @@ void CMdiTabGroups::DropEmptyAreas()
             empty = m_areas.size() - 1;
         QMdiArea* area = m_areas.takeAt(empty);
         m_current.remove(area);
+        m_arranged.remove(area);
         area->disconnect(this);
         area->viewport()->removeEventFilter(this);
         area->hide();
@@ -342,18 +341,23 @@ void CMdiTabGroups::MoveWindow(QMdiSubWindow* window, int target)
     QMdiArea* to = m_areas[target];
     ++m_busy;
     const bool deleteOnClose = window->testAttribute(Qt::WA_DeleteOnClose);
-    const bool maximized = window->isMaximized();
     from->removeSubWindow(window);
     ShowCurrentFilled(from);
     to->addSubWindow(window);
     window->setAttribute(Qt::WA_DeleteOnClose, deleteOnClose);
-    window->show();
-    // A window taken out of its area keeps its maximized state but loses the
-    // maximized mode of its frame, which holds it to its area's size: the area's
-    // next resize would leave it behind, no longer maximized. Restored and
-    // maximized again, it takes that mode in its new area.
-    if (maximized) {
-        window->showNormal();
+    if (const Arrangement arrangement = ArrangementOf(to); arrangement != Arrangement::Tabs) {
+        // An arranged group places it among its windows.
+        Arrange(to, arrangement, window);
+        window->show();
+    } else {
+        window->show();
+        // A window taken out of its area keeps its maximized state but loses the
+        // maximized mode of its frame, which holds it to its area's size: the
+        // area's next resize would leave it behind, no longer maximized. Restored
+        // and maximized again, it takes that mode in its new area, and a window
+        // from an arranged group fills its tab.
+        if (window->isMaximized())
+            window->showNormal();
         window->showMaximized();
     }
     to->setActiveSubWindow(window);
@@ -405,27 +409,145 @@ bool CMdiTabGroups::MoveToPreviousGroup()
     return true;
 }
 
+CMdiTabGroups::Arrangement CMdiTabGroups::ArrangementOf(const QMdiArea* area) const
+{
+    return m_arranged.value(area).arrangement;
+}
+
 void CMdiTabGroups::Tile(bool horizontally)
 {
-    for (QMdiArea* area : std::as_const(m_areas)) {
-        QList<QMdiSubWindow*> windows;
-        for (QMdiSubWindow* window : area->subWindowList())
-            if (!window->isHidden())
-                windows << window;
-        // Tiled windows keep their frames when activated.
-        area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
-        area->setViewMode(QMdiArea::SubWindowView);
-        const QList<QRect> rects = TileRects(int(windows.size()), area->viewport()->rect(), horizontally);
-        for (int i = 0; i < rects.size(); ++i) {
-            // A window the tabbed area showed filled keeps the frame it had there,
-            // without a title bar, until its state changes: it is maximized first
-            // so that restoring it lays out its frame again.
-            if (!windows[i]->isMaximized())
-                windows[i]->showMaximized();
-            windows[i]->showNormal();
-            windows[i]->setGeometry(rects[i]);
-            windows[i]->setProperty(kTiledRect, rects[i]);
+    for (QMdiArea* area : std::as_const(m_areas))
+        Arrange(area, horizontally ? Arrangement::Rows : Arrangement::Columns);
+}
+
+void CMdiTabGroups::Cascade()
+{
+    for (QMdiArea* area : std::as_const(m_areas))
+        Arrange(area, Arrangement::Cascade);
+}
+
+void CMdiTabGroups::Arrange(QMdiArea* area, Arrangement arrangement, QMdiSubWindow* joining)
+{
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* window : area->subWindowList())
+        if (!window->isHidden() || window == joining)
+            windows << window;
+    const bool fromTabs = area->viewMode() == QMdiArea::TabbedView;
+    ++m_busy;
+    // Arranged windows keep their frames when activated.
+    area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
+    area->setViewMode(QMdiArea::SubWindowView);
+    m_arranged[area] = {arrangement, int(windows.size())};
+    const QRect space = area->viewport()->rect();
+    QList<QRect> rects;
+    if (arrangement == Arrangement::Cascade) {
+        // The active window in front, a title bar's height below the others.
+        if (QMdiSubWindow* active = joining ? joining : area->currentSubWindow(); active && windows.removeOne(active))
+            windows << active;
+        int step = 0;
+        if (!windows.isEmpty()) {
+            QStyleOptionTitleBar option;
+            option.initFrom(windows.front());
+            step = windows.front()->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, windows.front());
         }
+        rects = CascadeRects(int(windows.size()), space, step);
+    } else {
+        rects = TileRects(int(windows.size()), space, arrangement == Arrangement::Rows);
+    }
+    for (int i = 0; i < rects.size(); ++i) {
+        QMdiSubWindow* window = windows[i];
+        // A window the tabbed area showed filled keeps the frame it had there,
+        // without a title bar, until its state changes: it is maximized first so
+        // that restoring it lays out its frame again.
+        if (window != joining && fromTabs && !window->isMaximized())
+            window->showMaximized();
+        if (window->isMaximized() || window->isMinimized())
+            window->showNormal();
+        window->setGeometry(rects[i]);
+        window->setProperty(kTiledRect, rects[i]);
+        if (arrangement == Arrangement::Cascade)
+            window->raise();
+        WatchState(window);
+    }
+    --m_busy;
+}
+
+void CMdiTabGroups::KeepInPlace(QMdiArea* area, QMdiSubWindow* window)
+{
+    // Where Tile put the window: the area's next activation of it keeps it there,
+    // although the tabbed view it left asks the area to maximize the window it
+    // activates (and under the menu bar a maximized window shows no title bar).
+    if (ArrangementOf(area) == Arrangement::Tabs)
+        return;
+    const QVariant placed = window->property(kTiledRect);
+    if (!placed.isValid())
+        return;
+    window->setProperty(kTiledRect, QVariant());
+    if (window->isMaximized()) {
+        ++m_busy;
+        window->showNormal();
+        window->setGeometry(placed.toRect());
+        --m_busy;
+    }
+}
+
+void CMdiTabGroups::WatchState(QMdiSubWindow* window)
+{
+    if (window->property("norvaneStateWatched").toBool())
+        return;
+    window->setProperty("norvaneStateWatched", true);
+    connect(window, &QMdiSubWindow::windowStateChanged, this,
+            [this, window](Qt::WindowStates before, Qt::WindowStates now) {
+                if ((now & Qt::WindowMaximized) && !(before & Qt::WindowMaximized))
+                    OnWindowMaximized(window);
+            });
+}
+
+void CMdiTabGroups::OnWindowMaximized(QMdiSubWindow* window)
+{
+    // Seen once the area is done activating: a window it maximized on its own
+    // accord is back in its place by then (KeepInPlace), one the user maximized
+    // (its button, its title bar, its menu) still is maximized.
+    QTimer::singleShot(0, window, [this, window] {
+        QMdiArea* area = window->mdiArea();
+        if (m_busy || !area || IndexOf(area) < 0 || !window->isMaximized() || window->isHidden() ||
+            ArrangementOf(area) == Arrangement::Tabs)
+            return;
+        ShowAsTabs(area, window);
+    });
+}
+
+void CMdiTabGroups::ShowAsTabs(QMdiArea* area, QMdiSubWindow* front)
+{
+    m_arranged.remove(area);
+    ++m_busy;
+    for (QMdiSubWindow* window : area->subWindowList())
+        window->setProperty(kTiledRect, QVariant());
+    area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, false);
+    area->setViewMode(QMdiArea::TabbedView);
+    if (front)
+        area->setActiveSubWindow(front);
+    --m_busy;
+    ShowCurrentFilled(area);
+    if (front)
+        Activate(front);
+    // The group has a new tab bar.
+    emit groupsChanged();
+}
+
+void CMdiTabGroups::RearrangeChangedAreas()
+{
+    for (QMdiArea* area : std::as_const(m_areas)) {
+        const Arranged arranged = m_arranged.value(area);
+        if (arranged.arrangement == Arrangement::Tabs)
+            continue;
+        const QList<QMdiSubWindow*> windows = area->subWindowList();
+        const int shown = int(std::count_if(windows.begin(), windows.end(),
+                                            [](const QMdiSubWindow* w) { return !w->isHidden(); }));
+        if (shown == 0)
+            ShowAsTabs(area, nullptr);
+        else if (shown != arranged.windows)
+            Arrange(area, arranged.arrangement);
     }
 }
 

@@ -49,9 +49,16 @@ public:
     bool MoveToNextGroup();
     bool MoveToPreviousGroup();
 
+    // How a group shows its windows: as tabs, or each in a frame of its own as
+    // Window > Windows... placed them.
+    enum class Arrangement { Tabs, Rows, Columns, Cascade };
+    Arrangement ArrangementOf(const QMdiArea* area) const;
     // Every group shows its windows, instead of as tabs, in rows one above the other
-    // (horizontally) or in columns side by side.
+    // (horizontally) or in columns side by side, or cascaded. The group keeps that
+    // arrangement for the windows that come and go; it shows tabs again when the
+    // user maximises one of its windows, or when it is empty.
     void Tile(bool horizontally);
+    void Cascade();
 
     // The workspace colour behind the windows, of every area now and later.
     void SetBackground(const QBrush& brush);
@@ -66,7 +73,8 @@ public:
 signals:
     // The workspace's active window changed (null: none is left).
     void subWindowActivated(QMdiSubWindow* window);
-    // A group came or went, or a window moved between groups.
+    // A group came or went, a window moved between groups, or a group's tabs came
+    // back (a new tab bar to set up).
     void groupsChanged();
 
 protected:
@@ -89,6 +97,18 @@ private:
     void DropEmptyAreas();
     void SetActiveGroup(int index);
     void Announce(QMdiSubWindow* window);
+    // Places the area's windows (and `joining`, not shown yet) as the arrangement
+    // says, each in its own frame.
+    void Arrange(QMdiArea* area, Arrangement arrangement, QMdiSubWindow* joining = nullptr);
+    // The area shows its windows as tabs again, `front` (when given) the active one.
+    void ShowAsTabs(QMdiArea* area, QMdiSubWindow* front);
+    // An arranged area asked to maximise the window it activates (what its tabbed
+    // view left behind): the window goes back to its place.
+    void KeepInPlace(QMdiArea* area, QMdiSubWindow* window);
+    void WatchState(QMdiSubWindow* window);
+    void OnWindowMaximized(QMdiSubWindow* window);
+    // Arranged groups follow windows that came or went; emptied ones show tabs.
+    void RearrangeChangedAreas();
 
     MdiGroupLayout m_layout;
     QSplitter* m_splitter;
@@ -102,6 +122,13 @@ private:
     // (the program was activated again) does not take the activation from the
     // active group.
     QHash<const QMdiArea*, QPointer<QMdiSubWindow>> m_current;
+    // The groups that show their windows in frames, and how many they arranged.
+    struct Arranged
+    {
+        Arrangement arrangement = Arrangement::Tabs;
+        int windows = 0;
+    };
+    QHash<const QMdiArea*, Arranged> m_arranged;
     QPointer<QMdiSubWindow> m_announced;
     bool m_announcedNone = false;
 };

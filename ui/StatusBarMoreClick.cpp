@@ -22,27 +22,36 @@ public:
     UINT id = 0;
     UINT style = SBPS_NORMAL;
     int width = 0;
+    // A pane of fixed width grows to its longest text so far; a new layout
+    // (SetPaneInfo) starts again from its own width.
+    int grownWidth = 0;
     QString text;
     QIcon icon;
     long progressCurrent = 0;
     long progressTotal = 0;
 
+    bool Stretches() const { return (style & SBPS_STRETCH) != 0; }
     QSize sizeHint() const override
     {
         const QFontMetrics metrics(font());
-        return {width, metrics.height() + DpiScaleY(6)};
+        return {PreferredWidth(), metrics.height() + DpiScaleY(6)};
     }
-    // The width that shows the whole text, with the icon and the margins.
+    // The width that shows the whole text, with the icon and the margins; 0 without
+    // a text.
     int TextWidth() const
     {
         if (text.isEmpty())
             return 0;
-        const int iconPart = icon.isNull() ? 0 : DpiScaleX(16) + DpiScaleX(4);
-        return fontMetrics().horizontalAdvance(text) + iconPart + 2 * DpiScaleX(3) + 2;
+        return fontMetrics().horizontalAdvance(text) + IconPart() + 2 * DpiScaleX(3) + 2;
     }
-    // The stretching pane's width is what it takes when there is room; in a window
-    // narrower than all panes together it gives up its room first (eliding, with the
-    // whole text as its tooltip), so the bar never holds the window wider.
+    // What the pane cannot give up without cutting what it shows: its text, or
+    // its icon alone.
+    int ContentWidth() const
+    {
+        return text.isEmpty() ? (icon.isNull() ? 0 : IconPart() + 2 * DpiScaleX(3)) : TextWidth();
+    }
+    // The width of its layout's table, or more for a longer text.
+    int PreferredWidth() const { return Stretches() ? width : std::max(width, grownWidth); }
     QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
 
     // A pane narrower than its text shows the whole text as its tooltip.
@@ -93,11 +102,106 @@ protected:
         painter.drawText(inner, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
                          fontMetrics().elidedText(text, Qt::ElideRight, inner.width()));
     }
+
+private:
+    int IconPart() const { return icon.isNull() ? 0 : DpiScaleX(16) + DpiScaleX(4); }
 };
 
-CMFCStatusBarMoreClick::CMFCStatusBarMoreClick(QWidget* parent) : QStatusBar(parent)
+
+// The row of panes inside the bar, placed by their priorities: while the bar is
+// wide enough every pane has its layout's width and the stretching pane the rest;
+// in a narrower bar the stretching pane gives up its room first, down to what its
+// text needs, then the other panes give up what their texts leave free (an empty
+// one all of it), and only then is the stretching pane's text cut (eliding, with
+// the whole text as its tooltip). The row asks for no width of its own, so the bar
+// never holds the window wider.
+class StatusPaneRow : public QWidget
+{
+public:
+    StatusPaneRow(const std::vector<StatusBarPane*>& panes, QWidget* parent) : QWidget(parent), m_panes(panes) {}
+
+    QSize sizeHint() const override
+    {
+        int width = 0, height = 0;
+        for (const StatusBarPane* pane : m_panes) {
+            width += pane->PreferredWidth() + Spacing();
+            height = std::max(height, pane->sizeHint().height());
+        }
+        return {width, height};
+    }
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+
+    void Arrange()
+    {
+        const int count = int(m_panes.size());
+        if (count == 0)
+            return;
+        std::vector<int> widths(std::size_t(count), 0);
+        int available = width() - Spacing() * (count - 1);
+        int stretchIndex = -1;
+        int preferred = 0, slack = 0;
+        for (int i = 0; i < count; ++i) {
+            const StatusBarPane* pane = m_panes[std::size_t(i)];
+            if (pane->Stretches() && stretchIndex < 0) {
+                stretchIndex = i;
+                continue;
+            }
+            const int want = pane->PreferredWidth();
+            const int content = std::min(pane->ContentWidth(), want);
+            widths[std::size_t(i)] = want;
+            preferred += want;
+            slack += want - content;
+        }
+        const StatusBarPane* stretch = stretchIndex >= 0 ? m_panes[std::size_t(stretchIndex)] : nullptr;
+        const int stretchContent = stretch ? stretch->ContentWidth() : 0;
+        if (available < preferred + stretchContent && slack > 0) {
+            // The other panes give up what their texts leave free, in proportion.
+            const int give = std::min(slack, preferred + stretchContent - available);
+            int given = 0;
+            for (int i = 0; i < count; ++i) {
+                if (i == stretchIndex)
+                    continue;
+                const StatusBarPane* pane = m_panes[std::size_t(i)];
+                const int want = pane->PreferredWidth();
+                const int free = want - std::min(pane->ContentWidth(), want);
+                const int share = int(qint64(give) * (given + free) / slack) - int(qint64(give) * given / slack);
+                given += free;
+                widths[std::size_t(i)] = want - share;
+            }
+            preferred -= give;
+        }
+        if (stretchIndex >= 0)
+            widths[std::size_t(stretchIndex)] = std::max(0, available - preferred);
+        int x = 0;
+        for (int i = 0; i < count; ++i) {
+            m_panes[std::size_t(i)]->setGeometry(x, 0, widths[std::size_t(i)], height());
+            x += widths[std::size_t(i)] + Spacing();
+        }
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        Arrange();
+    }
+
+private:
+    static int Spacing() { return DpiScaleX(2); }
+    const std::vector<StatusBarPane*>& m_panes;
+};
+
+CMFCStatusBarMoreClick::CMFCStatusBarMoreClick(QWidget* parent)
+    : QStatusBar(parent), m_row(new StatusPaneRow(m_panes, this))
 {
     setSizeGripEnabled(true);
+    addWidget(m_row, 1);
+}
+
+void CMFCStatusBarMoreClick::Relayout()
+{
+    m_row->updateGeometry();
+    m_row->Arrange();
 }
 
 CMFCStatusBarMoreClick::~CMFCStatusBarMoreClick() = default;
@@ -111,19 +215,17 @@ bool CMFCStatusBarMoreClick::SetIndicators(const std::vector<UINT>& ids)
 {
     if (ids.empty())
         return false;
-    for (StatusBarPane* pane : m_panes) {
-        removeWidget(pane);
+    for (StatusBarPane* pane : m_panes)
         delete pane;
-    }
     m_panes.clear();
     for (UINT id : ids) {
-        auto* pane = new StatusBarPane(this);
+        auto* pane = new StatusBarPane(m_row);
         pane->id = id;
         pane->setObjectName(QString::number(id));
         m_panes.push_back(pane);
-        addWidget(pane);
         pane->show();
     }
+    Relayout();
     return true;
 }
 
@@ -154,16 +256,8 @@ void CMFCStatusBarMoreClick::SetPaneInfo(int index, UINT id, UINT style, int wid
     pane->setObjectName(QString::number(id));
     pane->style = style;
     pane->width = width;
-    removeWidget(pane);
-    if (style & SBPS_STRETCH) {
-        pane->setMinimumWidth(0);
-        pane->setMaximumWidth(QWIDGETSIZE_MAX);
-        insertWidget(index, pane, 1);
-    } else {
-        pane->setFixedWidth(width);
-        insertWidget(index, pane, 0);
-    }
-    pane->show();
+    pane->grownWidth = 0;
+    Relayout();
 }
 
 UINT CMFCStatusBarMoreClick::GetPaneStyle(int index) const
@@ -184,13 +278,10 @@ void CMFCStatusBarMoreClick::SetPaneText(int index, const QString& text)
     if (pane->text == text)
         return;
     pane->text = text;
-    // A pane of fixed width grows to its longest text so far; a new layout
-    // (SetPaneInfo) starts again from its own width. A stretching pane elides, and
-    // then shows the whole text as its tooltip.
-    const int wanted = pane->TextWidth();
-    if (!(pane->style & SBPS_STRETCH) && wanted > pane->maximumWidth())
-        pane->setFixedWidth(wanted);
-    pane->setToolTip(wanted > pane->QWidget::width() ? text : QString());
+    pane->grownWidth = std::max(pane->grownWidth, pane->TextWidth());
+    Relayout();
+    // A pane narrower than its text shows the whole text as its tooltip.
+    pane->FitTip();
     pane->update();
 }
 
@@ -215,6 +306,7 @@ void CMFCStatusBarMoreClick::SetPaneIcon(int index, const QIcon& icon)
         return;
     StatusBarPane* pane = m_panes[std::size_t(index)];
     pane->icon = icon;
+    Relayout();
     pane->update();
 }
 
@@ -240,6 +332,7 @@ void CMFCStatusBarMoreClick::SetPaneProgress(int index, long current, long total
 
 void CMFCStatusBarMoreClick::OnUpdateCmdUI(const std::function<bool(CommandUi&)>& update)
 {
+    std::vector<StatusBarPane*> changed;
     for (StatusBarPane* pane : m_panes) {
         CommandUi ui(pane->id);
         // A pane that no window updates stays enabled with its text.
@@ -250,16 +343,22 @@ void CMFCStatusBarMoreClick::OnUpdateCmdUI(const std::function<bool(CommandUi&)>
         pane->setEnabled(ui.IsEnabled());
         if (ui.TextSet() && pane->text != ui.Text()) {
             pane->text = ui.Text();
-            pane->FitTip();
+            pane->grownWidth = std::max(pane->grownWidth, pane->TextWidth());
+            changed.push_back(pane);
             pane->update();
         }
     }
+    if (changed.empty())
+        return;
+    Relayout();
+    for (StatusBarPane* pane : changed)
+        pane->FitTip();
 }
 
 int CMFCStatusBarMoreClick::HitTest(const QPoint& point) const
 {
     for (std::size_t i = 0; i < m_panes.size(); ++i)
-        if (m_panes[i]->isVisible() && m_panes[i]->geometry().contains(point))
+        if (m_panes[i]->isVisible() && QRect(m_panes[i]->mapTo(this, QPoint(0, 0)), m_panes[i]->size()).contains(point))
             return int(i);
     return -1;
 }

@@ -17,6 +17,7 @@
 
 class CommandUi;
 class StatusBarPane;
+class StatusPaneRow;
 
 // Pane styles.
 constexpr UINT SBPS_NORMAL = 0x0000;
@@ -46,8 +47,10 @@ public:
     int CommandToIndex(UINT id) const;
     UINT GetItemID(int index) const;
 
-    // A pane's id, style and width in pixels; the stretching pane's width is its
-    // least width. An index outside the panes does nothing.
+    // A pane's id, style and width in pixels. The stretching pane takes what the
+    // others leave; in a bar too narrow for every width it gives up its room first,
+    // down to its text, and then the others give up the room their texts leave
+    // free. An index outside the panes does nothing.
     void SetPaneInfo(int index, UINT id, UINT style, int width);
     UINT GetPaneStyle(int index) const;
     int GetPaneWidth(int index) const;
@@ -83,7 +86,10 @@ protected:
 
 private:
     QObject* Owner() const;
+    // The panes are placed again: a width, a text or an icon changed.
+    void Relayout();
 
     std::vector<StatusBarPane*> m_panes;
+    StatusPaneRow* m_row;
     QPointer<QObject> m_owner;
 };

@@ -129,6 +129,9 @@ public:
     QPoint SensorRegionOrigin() const;
     // The pair last given to SetZoom: denominator, numerator.
     std::array<int, 2> LastZoom() const { return m_lastZoom; }
+    // A new source opened: its first stream start fits its picture into the window
+    // instead of taking the zoom the user chose for the old one.
+    void ClearLastZoom() { m_lastZoom = {0, 0}; }
 
     // --- Keys -----------------------------------------------------------------------
     // An arrow key with Ctrl or Shift moves what the capture library draws over the

@@ -271,6 +271,12 @@ void CScopeView::UpdateAfterImageChange(unsigned flags)
 {
     m_counting->EndSegmentation();
     InvalidateImageCaches();
+    // What was placed on the old picture must lie on the new one: the selection
+    // shrinks to it, and the calibration line starts again on a picture of another
+    // size (or the calibration ends with the picture).
+    if ((flags & UpdateGeometry) && m_selection->IsActive())
+        m_selection->Clamp();
+    m_calibration->FollowImage();
     // A view whose block holds no pixels yet (a live composition) gives the layers none.
     LayerSetSetImage(&m_document->Layers(), HasImage() ? m_document->Image() : nullptr);
     if ((flags & UpdateGeometry) && m_document->Image())
@@ -293,6 +299,9 @@ void CScopeView::UpdateAfterImageChange(unsigned flags)
             m_panes->ShowZoom();
         m_panes->UpdateHistogramPane(true);
     }
+    // A profile drawn along a line of the old picture reads the new one.
+    if (flags & UpdateGeometry)
+        emit ViewEvents::Instance().profileLineChanged(this);
 }
 
 void CScopeView::MarkImageModified(bool endSegmentation)
@@ -302,6 +311,10 @@ void CScopeView::MarkImageModified(bool endSegmentation)
     InvalidateImageCaches();
     m_document->MarkImageChanged();
     viewport()->update();
+    emit ViewEvents::Instance().profileLineChanged(this);
+    // The objects' pixel statistics were taken from the old pixels.
+    if (!g_bAstronomy)
+        LayerSetSetImage(&m_document->Layers(), HasImage() ? m_document->Image() : nullptr);
     if (m_frame->IsActiveChild())
         m_panes->UpdateHistogramPane(true);
 }
@@ -633,9 +646,8 @@ bool CScopeView::WantsBufferedPaint() const
         return true;
     if (m_grid->IsShown())
         return true;
-    for (ViewOverlaySlot slot : {ViewOverlaySlot::Layers, ViewOverlaySlot::CountMarks, ViewOverlaySlot::GridLines,
-                                 ViewOverlaySlot::CameraRects, ViewOverlaySlot::CalibrationLine,
-                                 ViewOverlaySlot::AfZones, ViewOverlaySlot::AfStatus})
+    for (ViewOverlaySlot slot : {ViewOverlaySlot::Layers, ViewOverlaySlot::CountMarks, ViewOverlaySlot::CameraRects,
+                                 ViewOverlaySlot::CalibrationLine, ViewOverlaySlot::AfZones, ViewOverlaySlot::AfStatus})
         if (IsViewOverlayActive(slot, *this))
             return true;
     // The centre marker shows on the live camera's picture only.
@@ -727,7 +739,6 @@ void CScopeView::PaintBuffered(QPainter& painter, const QRect& display)
     };
     paintOverlay(ViewOverlaySlot::Layers);
     paintOverlay(ViewOverlaySlot::CountMarks);
-    paintOverlay(ViewOverlaySlot::GridLines);
     m_grid->Draw(painter, display);
     m_selection->Draw(painter);
     paintOverlay(ViewOverlaySlot::CameraRects);

@@ -67,23 +67,39 @@ void RefreshProfileIfShown(CScopeView* view)
 
 // --- Dialogs of the view -------------------------------------------------------
 
+namespace {
+
+void CloseToolDialogsOf(CScopeView* view)
+{
+    ViewDialogs& d = view->Dialogs();
+    if (!d.interactive)
+        return;
+    view->Calibration().CloseDialog();
+    if (d.autoCount)
+        std::exchange(d.autoCount, nullptr)->Close();
+    if (d.guiding && !d.guiding->IsPinned())
+        std::exchange(d.guiding, nullptr)->Close();
+    if (d.manualCount)
+        std::exchange(d.manualCount, nullptr)->Close();
+}
+
+} // namespace
+
 void CloseModelessViewDialogs()
 {
     const ScopeViewList* views = AttachedOpenViewList();
     if (!views)
         return;
-    for (CScopeView* view : *views) {
-        if (!view->Dialogs().interactive)
-            continue;
-        ViewDialogs& d = view->Dialogs();
-        view->Calibration().CloseDialog();
-        if (d.autoCount)
-            std::exchange(d.autoCount, nullptr)->Close();
-        if (d.guiding && !d.guiding->IsPinned())
-            std::exchange(d.guiding, nullptr)->Close();
-        if (d.manualCount)
-            std::exchange(d.manualCount, nullptr)->Close();
-    }
+    for (CScopeView* view : *views)
+        CloseToolDialogsOf(view);
+}
+
+void CloseModelessViewDialogsFor(CScopeView& view)
+{
+    CloseModelessViewDialogs();
+    const ScopeViewList* views = AttachedOpenViewList();
+    if (!views || std::find(views->begin(), views->end(), &view) == views->end())
+        CloseToolDialogsOf(&view);
 }
 
 int DoModalForView(QDialog* dialog, CScopeView* view)

@@ -27,6 +27,7 @@
 #include "view/SaveServices.h"
 #include "view/ScopeRuler.h"
 #include "view/ScopeView.h"
+#include "view/ViewPanes.h"
 #include "view/StatusPaneTexts.h"
 #include "view/ViewDialogs.h"
 #include "view/WatermarkDlg.h"
@@ -55,6 +56,8 @@ constexpr int kKeepAwakeInterval = 10000;
 constexpr int kSeekInterval = 500;
 constexpr int kStatusInterval = 1000;
 constexpr int kTemperatureInterval = 2000;
+// The capture pane of the status bar: a double click comes as a command of its id.
+constexpr UINT kCapturePaneCommand = 140;
 
 // The camera's answer for an option it does not have.
 constexpr HRESULT kNotImplemented = HRESULT(0x80004001);
@@ -196,6 +199,7 @@ CVideoFrame::CVideoFrame(ViewKind kind) : CScopeFrame(kind, &MakeLiveView)
     RegisterWaterMarkCommands();
     RegisterDriverDialogCommands();
     OnUpdateCommand(ID_INDICATOR_VIDEO_MARKER, [this](CommandUi& ui) { ui.SetText(VideoMarkerText()); });
+    OnCommand(kCapturePaneCommand, [this] { emit captureFolderRequested(); });
     if (Kind() == ViewKindPlayback) {
         OnCommand(ID_VIDEO_PAUSE, [this] { OnFreeze(); });
         OnUpdateCommand(ID_VIDEO_PAUSE, [this](CommandUi& ui) { ui.Enable(CanFreeze()); });
@@ -271,8 +275,7 @@ void CVideoFrame::EndLiveSource()
     // to this window or its view after it.
     if ((handle = m_captureHandle.exchange(nullptr)))
         velcor_free(handle);
-    emit LiveNotices().busyChanged(0, 0x8);
-    ResetLiveGeometry();
+    UpdateLiveTitle(false);
 }
 
 // ---------------------------------------------------------------------------
@@ -605,6 +608,7 @@ void CVideoFrame::UpdateLiveTitle(bool opened)
 {
     const QString video = Text(u"ids_video");
     if (opened) {
+        View()->Live()->ClearLastZoom();
         if (SourcePath().isEmpty())
             return;
         QString name = SourceDisplayName();
@@ -623,6 +627,8 @@ void CVideoFrame::UpdateLiveTitle(bool opened)
         m_timer62.start();
         return;
     }
+    // The exposure display of the old source stops.
+    emit exposureProgressStarted(0, 0);
     if (m_windowsExist) {
         setWindowTitle(video);
         View()->setWindowTitle(video);
@@ -634,6 +640,8 @@ void CVideoFrame::UpdateLiveTitle(bool opened)
         velcor_control_framerate(handle, 0);
     emit LiveNotices().busyChanged(0, 0x8);
     ResetLiveGeometry();
+    // The histogram pane shows no camera of this window any more.
+    View()->Panes().UpdateHistogramPane(true);
 }
 
 void CVideoFrame::KeepAwake()

@@ -152,7 +152,8 @@ signals:
     // source; the main frame connects them as the window is made. Nothing
     // connected: nothing happens.
     // The window goes (the first step of its destruction): focus stacking and
-    // stitching of its source stop, keeping what they made.
+    // stitching of its source stop, keeping what they made, and the dialogs that
+    // compose its frames close.
     void sourceEnding();
     // The camera pane and the histogram pane take the source (nulls and 0 detach it).
     void cameraOfPanesChanged(HVELCOR handle, void* camera, int kind, std::uint32_t bridgeFlags,
@@ -169,6 +170,9 @@ signals:
     // 65: the camera's temperature.
     void liveStatusDue();
     void temperatureDue();
+    // The capture pane's command (its double click): the folder the capture writes
+    // to, or the source's own command, is asked for.
+    void captureFolderRequested();
     // The trigger group counts a frame (true) or a trigger that brought none.
     void triggerFrame(bool frameArrived);
     // A frame of a camera-SDK source arrived in `view`.

@@ -73,6 +73,10 @@ void ViewCalibrationLine::OnCalibrate()
     if (!CanCalibrate() || !CalibrationAllowed(m_view))
         return;
     Reset();
+    m_part = CalibrationNone;
+    // The line takes the mouse while the dialog is open: no other tool dialog may
+    // hold it then, here or in another window.
+    CloseModelessViewDialogsFor(m_view);
     ICalibrationDialog* dialog = g_openCalibrationDialog(&m_view);
     if (!dialog)
         return;
@@ -99,6 +103,25 @@ void ViewCalibrationLine::OnDialogClosed(ICalibrationDialog* dialog)
         dialogs.calibration = nullptr;
     m_part = CalibrationNone;
     m_view.viewport()->update();
+}
+
+void ViewCalibrationLine::FollowImage()
+{
+    // A live picture's size is the live part's to follow.
+    if (!m_view.Dialogs().calibration || m_view.Live())
+        return;
+    if (!m_view.HasImage()) {
+        CloseDialog();
+        return;
+    }
+    if (m_view.FrameSize() == m_imageSize)
+        return;
+    if (m_part != CalibrationNone) {
+        m_view.ReleaseMouseCapture();
+        m_part = CalibrationNone;
+    }
+    Reset();
+    TellDialog();
 }
 
 void ViewCalibrationLine::TellDialog() const

@@ -29,6 +29,9 @@ public:
     // The calibration dialog ended by itself: the view forgets it and the drag,
     // and repaints without the line.
     void OnDialogClosed(ICalibrationDialog* dialog);
+    // The picture changed: while the dialog is open, a picture of another size
+    // gets a new line, which the dialog is shown, and no picture closes the dialog.
+    void FollowImage();
 
     // The line in image pixels.
     QLineF Line() const { return m_line; }

@@ -104,8 +104,9 @@ void ViewCounting::Refresh(bool clearSelection)
     if (clearSelection)
         m_selectedIds.clear();
     DrawLabels();
-    m_view.InvalidateImageCaches();
-    m_view.viewport()->update();
+    // The result and its labels are in the pixels now: the window holds another
+    // picture than its file, and closing it asks first.
+    m_view.MarkImageModified(false);
     LoadCountList();
 }
 

@@ -43,8 +43,8 @@ public:
     void StartSegmentation();
     // Ends it and clears the counting state; the image keeps the last result.
     void EndSegmentation();
-    // After every change of the result: labels, repaint, result list. The cleared
-    // form drops the selected objects first.
+    // After every change of the result: labels, the image marked modified and
+    // repainted, result list. The cleared form drops the selected objects first.
     void Refresh(bool clearSelection);
     // Burns the object labels into the image as the label setting says.
     void DrawLabels();

@@ -129,5 +129,8 @@ void SetCalibrationDialogOpener(OpenCalibrationDialogFn open);
 // Closes the modeless dialogs of every open view that is interactive: the
 // calibration and guiding dialogs unless pinned, and both counting dialogs.
 void CloseModelessViewDialogs();
+// The same before `view` opens a tool dialog of its own: its own dialogs close
+// too, also when the list does not hold it (a live view).
+void CloseModelessViewDialogsFor(CScopeView& view);
 // Runs a dialog modally for a view, which is not interactive meanwhile.
 int DoModalForView(QDialog* dialog, CScopeView* view);

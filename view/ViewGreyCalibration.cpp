@@ -11,6 +11,7 @@
 #include "view/CameraRectRules.h"
 #include "view/LiveViewPart.h"
 #include "view/ScopeView.h"
+#include "view/ViewDialogs.h"
 
 #include <QPainter>
 
@@ -86,7 +87,8 @@ void ViewGreyCalibration::Toggle()
         m_view.viewport()->update();
         return;
     }
-    m_view.Calibration().CloseDialog();
+    // The readout shares the picture with no tool dialog, here or elsewhere.
+    CloseModelessViewDialogsFor(m_view);
     const LiveViewPart* live = m_view.Live();
     if (live ? !live->HasCaptureHandle() : !CanStart())
         return;

@@ -12,13 +12,12 @@
 class CScopeView;
 class QPainter;
 
-// The drawing order; the view's selection is drawn between the grid lines and the
-// camera rectangles.
+// The drawing order; the view draws its own grid after the count marks, then its
+// selection, then the camera rectangles.
 enum class ViewOverlaySlot
 {
     Layers,          // the measurement layers' objects
     CountMarks,      // the marks of manual counting
-    GridLines,
     CameraRects,     // white balance, black balance, exposure and sensor region
     CalibrationLine,
     CentreMarker,    // live views

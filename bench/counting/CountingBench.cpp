@@ -12,7 +12,7 @@
 // are compared pair by pair.
 //
 //   cmake --build build --target bench_counting
-//   taskset -c 0-3 build/bin/bench_counting [rounds]
+//   taskset -c 0-3 build/bin/bench_counting [rounds [scale]]
 //
 // It times the counts a user waits for: the first count of a newly opened picture
 // (which also starts the view's segmentation: the library's set-up and the undo
@@ -20,7 +20,13 @@
 // unchanged category is answered from what the engine kept; it is printed apart,
 // named so. The rounds (default 3) alternate between OpenCV and the program, both
 // with the cores of the affinity mask; figures are medians, best rounds beside
-// them. Goal: at most 1.5 times the OpenCV chain.
+// them. Both sides allocate large blocks anew in every count, so the bench runs
+// with huge pages for both (see UseHugePages). Goal: at most 1.5 times the OpenCV
+// chain.
+//
+// The bench stops with a message, and prints no ratio, when the program counted
+// nothing (as when its processing module is missing), when the two sides count
+// different numbers of objects, or when a pair differs beyond kTolerance.
 
 #include "bench/BenchFigures.h"
 #include "app/MainFrame.h"
@@ -64,10 +70,12 @@
 
 namespace {
 
-constexpr int kWidth = 5472;
-constexpr int kHeight = 3648;
+// The full size; a scale below 1 (the second argument) shrinks the picture and
+// the number of discs with its area, for a quick check that the bench works.
+int kWidth = 5472;
+int kHeight = 3648;
 // Discs placed; overlapping ones merge, leaving about 10,000 objects.
-constexpr int kDiscs = 12500;
+int kDiscs = 12500;
 
 // The category's levels: the objects' red, never the background's.
 constexpr int kRedMin = 150, kRedMax = 255, kGreenMin = 0, kGreenMax = 90, kBlueMin = 0, kBlueMax = 90;
@@ -185,6 +193,11 @@ struct Difference
     double centre = 0, area = 0, perimeter = 0, mean = 0;
 };
 
+// The largest differences of a pair that still make the same object: the
+// program's centre is a float (a few thousandths of a pixel at 5,000), the rest
+// are the same sums in another order.
+constexpr Difference kTolerance{0, 0.01, 0.01, 0.01, 0.01};
+
 Difference Compare(std::vector<Measured> a, std::vector<Measured> b)
 {
     const auto byCentre = [](const Measured& p, const Measured& q) { return p.y != q.y ? p.y < q.y : p.x < q.x; };
@@ -205,7 +218,13 @@ Difference Compare(std::vector<Measured> a, std::vector<Measured> b)
 
 int main(int argc, char** argv)
 {
+    UseHugePages(argv);
     const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    if (const double scale = argc > 2 ? std::atof(argv[2]) : 1.0; scale > 0 && scale < 1) {
+        kWidth = std::max(64, int(kWidth * scale) / 4 * 4);
+        kHeight = std::max(64, int(kHeight * scale));
+        kDiscs = std::max(1, int(kDiscs * scale * scale));
+    }
 
     // A private home, so the run neither reads nor changes the user's settings.
     QTemporaryDir home(QDir::tempPath() + "/norvane-bench-XXXXXX");
@@ -229,7 +248,7 @@ int main(int argc, char** argv)
     const cv::Mat picture = MakePicture();
     const QString path = home.path() + "/objects.png";
     if (!cv::imwrite(path.toStdString(), picture))
-        return 3;
+        BenchFail("could not write %s", qPrintable(path));
 
     // The plain chain on the pixels of the file, with the cores the program may use.
     const int cores = AllowedCores();
@@ -249,7 +268,7 @@ int main(int argc, char** argv)
     auto mainFrame = std::make_unique<CMainFrame>();
     g_pMainFrame = mainFrame.get();
     if (!mainFrame->LoadFrame(128))
-        return 4;
+        BenchFail("the main window did not load");
     mainFrame->resize(1600, 1000);
     mainFrame->show();
     SetCountDialogs({&CCountAutoDlg::OpenForView, nullptr});
@@ -296,7 +315,7 @@ int main(int argc, char** argv)
     for (int round = 0; round < repeats; ++round) {
         openCvTimes.push_back(openCvRound());
         if (!openView(view, dialog))
-            return 5;
+            BenchFail("the picture's view or its counting dialog did not open");
         firstTimes.push_back(recount(dialog));
         view->Counting().Categories()[0].param.range.rmin = kRedMin + 1 + round % 2;
         changedTimes.push_back(recount(dialog));
@@ -322,10 +341,20 @@ int main(int argc, char** argv)
     }
     std::free(objects);
     const Difference difference = Compare(program, plain);
+    if (counted == 0)
+        BenchFail("the program counted no objects (is its image-processing module beside the bench?)");
+    if (std::size_t(counted) != plain.size())
+        BenchFail("the program counted %d objects, OpenCV %zu", counted, plain.size());
+    if (difference.centre > kTolerance.centre || difference.area > kTolerance.area ||
+        difference.perimeter > kTolerance.perimeter || difference.mean > kTolerance.mean)
+        BenchFail("the objects differ: centre %.3g px, area %.3g px, perimeter %.3g px, mean grey %.3g levels "
+                  "(tolerance %.3g each)",
+                  difference.centre, difference.area, difference.perimeter, difference.mean, kTolerance.centre);
 
     const double opencv = Median(openCvTimes);
-    std::printf("\n%d cores (affinity mask), median of %d alternating rounds (best in brackets), load average %.1f\n",
-                cores, repeats, LoadAverage());
+    std::printf("\n%d cores (affinity mask), median of %d alternating rounds (best in brackets), load average %.1f,\n"
+                "allocation: %s\n",
+                cores, repeats, LoadAverage(), AllocationNote());
     std::printf("%-52s %10s %9s\n", "", "ms", "/ OpenCV");
     const auto row = [&](const char* name, const std::vector<double>& times) {
         const double median = Median(times), best = *std::min_element(times.begin(), times.end());
@@ -339,7 +368,8 @@ int main(int argc, char** argv)
     std::printf("%-52s %10.1f\n", "  result list fill alone", list);
     row("OpenCV: threshold, outlines, holes, labels, means", openCvTimes);
     std::printf("\nobjects: program %d, OpenCV %zu; over the %zu pairs in the order of their centres the largest\n"
-                "differences are: centre %.3g px, area %.3g px, perimeter %.3g px, mean grey %.3g levels.\n"
+                "differences are: centre %.3g px, area %.3g px, perimeter %.3g px, mean grey %.3g levels (the same objects,\n"
+                "within the tolerance checked). The program also fills the result list.\n"
                 "Goal: the first count and the recount at most 1.5 x OpenCV.\n",
                 counted, plain.size(), difference.pairs, difference.centre, difference.area, difference.perimeter,
                 difference.mean);

@@ -4,6 +4,7 @@
 // empty database, best of three. Then, for information, one transaction per
 // record as the Insert command runs it, and the record browser's page moves.
 
+#include "bench/BenchFigures.h"
 #include "app/DbImage.h"
 #include "database/Db.h"
 #include "database/DbCreate.h"
@@ -191,8 +192,10 @@ int main(int argc, char** argv)
             return 1e300;
         return timer.nsecsElapsed() / 1e6;
     });
-    std::printf("insert %d images, one transaction: ours %.1f ms, sqlite3 %.1f ms, ratio %.2f (goal <= 1.5)\n",
-                kFiles, ours, theirs, ours / theirs);
+    if (ours >= 1e300)
+        BenchFail("our insert failed");
+    if (theirs >= 1e300)
+        BenchFail("sqlite3's insert failed");
 
     // Ten random records read back and compared by MD5 (on our last run's data).
     fresh();
@@ -219,6 +222,11 @@ int main(int argc, char** argv)
                        QCryptographicHash::hash(source.readAll(), QCryptographicHash::Md5);
         }
         std::printf("read back: %d of 10 random records match by MD5\n", matches);
+        if (matches != 10)
+            BenchFail("only %d of 10 records read back as they were stored", matches);
+        std::printf("insert %d images, one transaction: ours %.1f ms, sqlite3 %.1f ms, ratio %.2f (goal <= 1.5)\n",
+                    kFiles, ours, theirs, ours / theirs);
+
         delete CurrentDb;
         CurrentDb = nullptr;
     }

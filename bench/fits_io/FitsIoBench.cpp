@@ -24,6 +24,7 @@
 //
 // Usage: bench_fits_io [rounds]   (7 rounds unless given)
 
+#include "bench/BenchFigures.h"
 #include "imagefiles/fits/FitsWriter.h"
 #include "imagefiles/fits/FitsReader.h"
 
@@ -124,7 +125,7 @@ bool PlainWrite(const QString& path, qint64 bytes)
     return true;
 }
 
-QByteArray LoadAverage()
+QByteArray LoadAverages()
 {
     QFile file("/proc/loadavg");
     if (!file.open(QIODevice::ReadOnly))
@@ -169,7 +170,7 @@ fits.PrimaryHDU(rng.integers(0, 256, (4000, 6000), dtype=np.uint8)).writeto(os.p
         const QString ours = dir.filePath(QStringLiteral("ours_%1").arg(name));
         const QString theirs = dir.filePath(QStringLiteral("theirs_%1").arg(name));
         const QString rice = dir.filePath(QStringLiteral("rice_%1").arg(name));
-        const QByteArray loadBefore = LoadAverage();
+        const QByteArray loadBefore = LoadAverages();
         DibHandle image(ReadFitsImage(in));
         const QString plain = dir.filePath(QStringLiteral("plain_%1").arg(name));
         Best oursBest, theirsBest, readBest, writeBest, replaceBest, plainBest, riceBest;
@@ -201,6 +202,10 @@ fits.PrimaryHDU(rng.integers(0, 256, (4000, 6000), dtype=np.uint8)).writeto(os.p
 
         const double o = oursBest.Value();
         const double t = theirsBest.Value();
+        if (o == kFailed)
+            BenchFail("%s: our read and write failed", name);
+        if (t == kFailed)
+            BenchFail("%s: fitscopy failed", name);
         const double withSync = o;
         const double withoutSync = o == kFailed ? kFailed : o - syncMs;
         std::printf("%-11s ours (read + write) %7.1f ms   fitscopy %7.1f ms   ratio %.2f (with sync %.2f)\n", name,
@@ -209,7 +214,7 @@ fits.PrimaryHDU(rng.integers(0, 256, (4000, 6000), dtype=np.uint8)).writeto(os.p
                     "calls, Rice write %.1f ms   (load %s -> %s)\n",
                     readBest.Value(), writeBest.Value(), replaceBest.Value(), plainBest.Value(),
                     syncCalls ? syncMs : 0.0, syncCalls, riceBest.Value(), loadBefore.constData(),
-                    LoadAverage().constData());
+                    LoadAverages().constData());
         QFile::remove(ours);
         QFile::remove(theirs);
     }

@@ -3,7 +3,7 @@
 // their libraries, on the same cores and the same pixels, with the outputs
 // compared; quantisation to 256 colours is timed alone.
 //
-//   cmake --build build --target geometry_levels && taskset -c 0-3 build/bin/geometry_levels [rounds [operation]]
+//   cmake --build build --target geometry_levels && taskset -c 0-3 build/bin/geometry_levels [rounds [operation [scale]]]
 //
 // Resizing runs twice: through the image-processing library (the path 24-bit
 // images take: OpenCV's area average to reduce, bilinear to enlarge) and through
@@ -11,9 +11,19 @@
 // call). Each peer gets the same geometry as ours (output pixel x reads the source
 // at x times the ratio, no half-pixel shift; the rotation's own mapping, white
 // outside) and the nearest kernel it offers; the kernels are named in the table.
-// Every side allocates its result, as ours does. The sides alternate within a
+// Every side allocates its result, as ours does, with huge pages for all (see
+// UseHugePages). The sides alternate within a
 // round; the best and the median of the rounds are printed, and the largest and
-// mean sample difference of each peer's result from ours.
+// mean sample difference of each peer's result from ours. The resizes' libvips
+// peer is vips_resize (a shrink and vips_reduce, or an enlargement, with the
+// kernel named), the call libvips' users make, faster than vips_affine; it puts
+// pixel centres where its own convention has them, so its output differs from ours
+// by half a source pixel's shift besides its kernel.
+//
+// The bench stops with a message, and prints no ratio, when a side fails or a
+// peer's result has another size or differs from ours by more than the row's
+// stated mean (Row::meanTolerance). A scale below 1 shrinks the picture, for a
+// quick check that the bench works.
 
 #include "imaging/DibGeometry.h"
 #include "imaging/DibQuantize.h"
@@ -40,8 +50,8 @@
 
 namespace {
 
-constexpr int kWidth = 5472; // rows of 3 x 5472 bytes need no padding, so libvips reads the DIB's rows as they are
-constexpr int kHeight = 3648;
+int kWidth = 5472; // a multiple of 4: rows of 3 x kWidth bytes need no padding, so libvips reads the DIB's rows
+int kHeight = 3648;
 
 // A photograph-like picture: smooth shading, a disc and a little noise.
 DibHandle MakePicture()
@@ -167,21 +177,14 @@ bool VipsAffine(const PackedDib* dib, const double m[2][3], int width, int heigh
     return failed == 0 && VipsFinish(out, result);
 }
 
-// Resizing: the whole picture scaled, edges copied outward.
-bool VipsScale(const PackedDib* dib, double ratio, const char* interpolator, Result* result)
+// Resizing as libvips' users resize: vips_resize with the given kernel.
+bool VipsResize(const PackedDib* dib, double ratio, VipsKernel kernel, Result* result)
 {
     VipsImage* in = VipsView(dib);
-    if (!in)
-        return false;
-    VipsInterpolate* interpolate = vips_interpolate_new(interpolator);
-    const int w = int(std::lround(dib->biWidth * ratio)), h = int(std::lround(dib->biHeight * ratio));
-    VipsArrayInt* area = vips_array_int_newv(4, 0, 0, w, h);
     VipsImage* out = nullptr;
-    const int failed = vips_affine(in, &out, ratio, 0.0, 0.0, ratio, "interpolate", interpolate, "oarea", area,
-                                   "idx", 0.0, "idy", 0.0, "odx", 0.0, "ody", 0.0, "extend", VIPS_EXTEND_COPY, nullptr);
-    vips_area_unref(VIPS_AREA(area));
-    g_object_unref(interpolate);
-    g_object_unref(in);
+    const int failed = in ? vips_resize(in, &out, ratio, "kernel", kernel, nullptr) : -1;
+    if (in)
+        g_object_unref(in);
     return failed == 0 && VipsFinish(out, result);
 }
 
@@ -190,16 +193,6 @@ bool VipsShrink(const PackedDib* dib, Result* result)
     VipsImage* in = VipsView(dib);
     VipsImage* out = nullptr;
     const int failed = in ? vips_shrink(in, &out, 2.0, 2.0, nullptr) : -1;
-    if (in)
-        g_object_unref(in);
-    return failed == 0 && VipsFinish(out, result);
-}
-
-bool VipsLinearDouble(const PackedDib* dib, Result* result)
-{
-    VipsImage* in = VipsView(dib);
-    VipsImage* out = nullptr;
-    const int failed = in ? vips_resize(in, &out, 2.0, "kernel", VIPS_KERNEL_LINEAR, nullptr) : -1;
     if (in)
         g_object_unref(in);
     return failed == 0 && VipsFinish(out, result);
@@ -217,6 +210,12 @@ struct Row
     const char* name;
     Side ours;
     std::vector<Side> peers; // OpenCV, then libvips; an empty run is no peer
+    // The largest mean sample difference of a peer's result from ours that is still
+    // the same picture: other kernels and pixel-centre conventions move it by a
+    // level or two, vips_reduce's kernel (widened to the reduction, so that it
+    // averages the picture's noise where ours samples it) by up to about four; a
+    // shifted or broken picture by tens.
+    double meanTolerance = 0;
 };
 
 
@@ -224,13 +223,16 @@ struct Row
 
 int main(int argc, char** argv)
 {
-    if (VIPS_INIT(argv[0]) != 0) {
-        std::printf("libvips does not start\n");
-        return 1;
-    }
+    UseHugePages(argv);
+    if (VIPS_INIT(argv[0]) != 0)
+        BenchFail("libvips does not start");
     vips_cache_set_max(0);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const std::string only = argc > 2 ? argv[2] : "";
+    if (const double scale = argc > 3 ? std::atof(argv[3]) : 1.0; scale > 0 && scale < 1) {
+        kWidth = std::max(64, int(kWidth * scale) / 4 * 4);
+        kHeight = std::max(64, int(kHeight * scale) / 2 * 2);
+    }
     const int cores = imaging_detail::AllowedCores();
     cv::setNumThreads(cores);
     vips_concurrency_set(cores);
@@ -240,29 +242,30 @@ int main(int argc, char** argv)
 
     // Ours works on a copy of the picture in its slot; the copy is made outside the timing.
     PackedDib* work = nullptr;
-    const auto ours = [&](const std::function<void(PackedDib**)>& operation) {
+    // The operations answer 1 when done, 0 when not (the slot then keeps the picture).
+    const auto ours = [&](const std::function<int(PackedDib**)>& operation) {
         return [&, operation](Result* result) {
             if (result) {
                 PackedDib* slot = DibDuplicate(source);
-                operation(&slot);
-                *result = FromDib(slot);
+                const bool done = slot && operation(&slot) == 1;
+                if (done)
+                    *result = FromDib(slot);
                 DibFree(slot);
-                return true;
+                return done;
             }
-            operation(&work);
-            return true;
+            return operation(&work) == 1;
         };
     };
     const auto library = [](int w, int h) {
         return [w, h](PackedDib** s) {
             DibSetLibraryResize(&ostimar_resize);
-            DibResize(s, w, h, 2);
+            return DibResize(s, w, h, 2);
         };
     };
     const auto own = [](int w, int h) {
         return [w, h](PackedDib** s) {
             DibSetLibraryResize(nullptr);
-            DibResize(s, w, h, 2);
+            return DibResize(s, w, h, 2);
         };
     };
     const auto openCv = [&](const std::function<void(const cv::Mat&, cv::Mat&)>& operation) {
@@ -304,40 +307,47 @@ int main(int argc, char** argv)
          {{"INTER_AREA", openCv([&](const cv::Mat& in, cv::Mat& out) {
                cv::resize(in, out, cv::Size(halfW, halfH), 0, 0, cv::INTER_AREA);
            })},
-          {"shrink 2", [&](Result* r) { return VipsShrink(source, r); }}}},
+          {"shrink 2", [&](Result* r) { return VipsShrink(source, r); }}},
+         1.0},
         {"resize 200% lib",
          {"bilinear", ours(library(doubleW, doubleH))},
          {{"INTER_LINEAR", openCv([&](const cv::Mat& in, cv::Mat& out) {
                cv::resize(in, out, cv::Size(doubleW, doubleH), 0, 0, cv::INTER_LINEAR);
            })},
-          {"resize linear", [&](Result* r) { return VipsLinearDouble(source, r); }}}},
+          {"resize linear", [&](Result* r) { return VipsResize(source, 2.0, VIPS_KERNEL_LINEAR, r); }}},
+         3.0},
         {"resize 50% own",
          {"cubic a=-1", ours(own(halfW, halfH))},
          {{"cubic a=-0.75", warp(scaleMap(0.5), halfW, halfH, cv::INTER_CUBIC, cv::BORDER_REPLICATE)},
-          {"cubic a=-0.5", [&](Result* r) { return VipsScale(source, 0.5, "bicubic", r); }}}},
+          {"resize cubic", [&](Result* r) { return VipsResize(source, 0.5, VIPS_KERNEL_CUBIC, r); }}},
+         6.0},
         {"resize 75% own",
          {"cubic a=-1", ours(own(kWidth * 3 / 4, kHeight * 3 / 4))},
          {{"cubic a=-0.75",
            warp(scaleMap(0.75), kWidth * 3 / 4, kHeight * 3 / 4, cv::INTER_CUBIC, cv::BORDER_REPLICATE)},
-          {"cubic a=-0.5", [&](Result* r) { return VipsScale(source, 0.75, "bicubic", r); }}}},
+          {"resize cubic", [&](Result* r) { return VipsResize(source, 0.75, VIPS_KERNEL_CUBIC, r); }}},
+         6.0},
         {"resize 200% own",
          {"cubic a=-1", ours(own(doubleW, doubleH))},
          {{"cubic a=-0.75", warp(scaleMap(2.0), doubleW, doubleH, cv::INTER_CUBIC, cv::BORDER_REPLICATE)},
-          {"cubic a=-0.5", [&](Result* r) { return VipsScale(source, 2.0, "bicubic", r); }}}},
+          {"resize cubic", [&](Result* r) { return VipsResize(source, 2.0, VIPS_KERNEL_CUBIC, r); }}},
+         6.0},
         {"rotate 45 bilin",
-         {"bilinear", ours([](PackedDib** p) { DibRotate(p, 0, 45.f); })},
+         {"bilinear", ours([](PackedDib** p) { return DibRotate(p, 0, 45.f); })},
          {{"INTER_LINEAR", warp(rotationMap, turnedW, turnedH, cv::INTER_LINEAR, cv::BORDER_CONSTANT)},
-          {"bilinear", [&](Result* r) { return VipsAffine(source, rotation, turnedW, turnedH, "bilinear", r); }}}},
+          {"bilinear", [&](Result* r) { return VipsAffine(source, rotation, turnedW, turnedH, "bilinear", r); }}},
+         2.0},
         {"rotate 45 bicub",
-         {"cubic a=-1", ours([](PackedDib** p) { DibRotate(p, 1, 45.f); })},
+         {"cubic a=-1", ours([](PackedDib** p) { return DibRotate(p, 1, 45.f); })},
          {{"cubic a=-0.75", warp(rotationMap, turnedW, turnedH, cv::INTER_CUBIC, cv::BORDER_CONSTANT)},
-          {"cubic a=-0.5", [&](Result* r) { return VipsAffine(source, rotation, turnedW, turnedH, "bicubic", r); }}}},
-        {"256 colours", {"median cut", ours([](PackedDib** p) { DibQuantizeColors(p, 8); })}, {}},
+          {"cubic a=-0.5", [&](Result* r) { return VipsAffine(source, rotation, turnedW, turnedH, "bicubic", r); }}},
+         2.0},
+        {"256 colours", {"median cut", ours([](PackedDib** p) { return DibQuantizeColors(p, 8); })}, {}},
     };
 
     std::printf("%d x %d pixels, 24 bits, %d alternating rounds on %d allowed cores (ours, OpenCV %s and libvips %s\n"
-                "on all of them), load average %.1f; milliseconds, best and median of the rounds\n\n",
-                kWidth, kHeight, rounds, cores, CV_VERSION, vips_version_string(), LoadAverage());
+                "on all of them), load average %.1f, allocation: %s; milliseconds, best and median of the rounds\n\n",
+                kWidth, kHeight, rounds, cores, CV_VERSION, vips_version_string(), LoadAverage(), AllocationNote());
     std::printf("%-16s %-13s %8s %8s | %-13s %8s %8s %6s %6s %4s %6s\n", "operation", "ours kernel", "best",
                 "median", "peer kernel", "best", "median", "best/", "med/", "max", "mean");
     for (const Row& row : rows) {
@@ -345,8 +355,7 @@ int main(int argc, char** argv)
             continue;
         const std::size_t sides = 1 + row.peers.size();
         std::vector<std::vector<double>> times(sides);
-        bool failed = false;
-        for (int round = 0; round < rounds && !failed; ++round) {
+        for (int round = 0; round < rounds; ++round) {
             for (std::size_t i = 0; i < sides; ++i) {
                 const Side& side = i == 0 ? row.ours : row.peers[i - 1];
                 if (i == 0) {
@@ -357,35 +366,44 @@ int main(int argc, char** argv)
                 QElapsedTimer timer;
                 timer.start();
                 if (!side.run(nullptr))
-                    failed = true;
+                    BenchFail("%s: %s failed", row.name, i == 0 ? "ours" : row.peers[i - 1].kernel);
                 times[i].push_back(timer.nsecsElapsed() / 1e6);
             }
         }
         // A result is kept only to compare with a peer (the quantised picture is not 24-bit).
         Result mine;
-        if (!row.peers.empty())
-            row.ours.run(&mine);
+        if (!row.peers.empty() && !row.ours.run(&mine))
+            BenchFail("%s: ours failed", row.name);
         const double best = *std::min_element(times[0].begin(), times[0].end());
         const double median = Median(times[0]);
         if (row.peers.empty())
             std::printf("%-16s %-13s %8.0f %8.0f | no peer in this process\n", row.name, row.ours.kernel, best, median);
         for (std::size_t i = 1; i < sides; ++i) {
             Result theirs;
-            row.peers[i - 1].run(&theirs);
+            if (!row.peers[i - 1].run(&theirs))
+                BenchFail("%s: %s failed", row.name, row.peers[i - 1].kernel);
             const Difference d = Compare(mine, theirs);
+            if (d.largest < 0)
+                BenchFail("%s: %s made a %d x %d picture, ours %d x %d", row.name, row.peers[i - 1].kernel,
+                          theirs.width, theirs.height, mine.width, mine.height);
+            if (d.mean > row.meanTolerance)
+                BenchFail("%s: %s differs from ours by %.2f levels on average (tolerance %.1f)", row.name,
+                          row.peers[i - 1].kernel, d.mean, row.meanTolerance);
             const double peerBest = *std::min_element(times[i].begin(), times[i].end());
             const double peerMedian = Median(times[i]);
-            std::printf("%-16s %-13s %8.0f %8.0f | %-13s %8.0f %8.0f %6.2f %6.2f %4d %6.2f%s\n",
+            std::printf("%-16s %-13s %8.0f %8.0f | %-13s %8.0f %8.0f %6.2f %6.2f %4d %6.2f\n",
                         i == 1 ? row.name : "", i == 1 ? row.ours.kernel : "", best, median, row.peers[i - 1].kernel,
-                        peerBest, peerMedian, best / peerBest, median / peerMedian, d.largest, d.mean,
-                        failed ? "  (a side failed)" : "");
+                        peerBest, peerMedian, best / peerBest, median / peerMedian, d.largest, d.mean);
         }
     }
     DibFree(work);
-    std::printf("\nPeers: the first line of a row is OpenCV, the second libvips (vips_shrink, vips_resize and\n"
-                "vips_affine with the same map as ours). Ratios ours / peer; max and mean: the largest and mean\n"
-                "sample difference from ours (-1: different sizes). Cubic kernels: ours is the cubic\n"
-                "convolution with a = -1, OpenCV's a = -0.75, libvips' Catmull-Rom a = -0.5; none offers ours.\n");
+    std::printf("\nPeers: the first line of a row is OpenCV, the second libvips (vips_shrink, vips_resize, and\n"
+                "vips_affine with the same map as ours for the rotations). Ratios ours / peer; max and mean: the\n"
+                "largest and mean sample difference from ours, within each row's tolerance. Rows that differ:\n"
+                "the cubic ones by kernel (ours is the cubic convolution with a = -1, OpenCV's a = -0.75,\n"
+                "libvips' Catmull-Rom a = -0.5; none offers ours); vips_resize's rows also by its pixel-centre\n"
+                "convention (half a pixel) and, reducing, by its kernel widened to the reduction (it averages\n"
+                "the noise ours samples); the rotations at the edges.\n");
     vips_shutdown();
     return 0;
 }

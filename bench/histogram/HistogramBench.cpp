@@ -1,16 +1,26 @@
 // The histogram that activating an image window hands to the histogram pane (bins
 // and the monochrome test) of a 100-megapixel 24-bit and 48-bit image, beside
-// `vips hist_find` on the same pixels stored as a vips file, in one run.
+// OpenCV's cv::calcHist of the three channels on the same pixels in this process
+// (one call runs on one thread, so it runs on one band of rows per core of the
+// affinity mask and the bands' counts are added; the bins must equal ours), and
+// beside `vips hist_find` on the same pixels stored as a vips file, in one run.
 //
-//   cmake --build build --target histogram && build/bin/histogram [repeats]
+//   cmake --build build --target histogram && build/bin/histogram [repeats [scale]]
 //
 // vips runs as its own process with its default threads, reading its file from the
 // page cache; its figure is the whole run less that of `vipsheader` on the same file
 // (which starts vips and opens the file without visiting the pixels); `vips max`,
 // which visits every pixel once, is shown beside it. Ours is the
 // call alone, on the cores ParallelRows gives it. Every figure is the best of the repeats, in milliseconds.
+// The bench stops with a message, and prints no ratio, when our histogram fails or
+// the picture cannot be made; a missing vips only drops its column.
 
+#include "bench/BenchFigures.h"
 #include "imaging/DibHistogram.h"
+#include "imaging/FilterSupport.h"
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -20,6 +30,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -29,8 +40,10 @@
 
 namespace {
 
-constexpr int kWidth = 12240;
-constexpr int kHeight = 8170; // 100 megapixels
+// 100 megapixels; a scale below 1 (the second argument) shrinks the picture, for
+// a quick check that the bench works.
+int kWidth = 12240;
+int kHeight = 8170;
 constexpr double kNone = std::numeric_limits<double>::infinity();
 
 // Smooth shading with noise, so that the bins are not trivial; a grey image would
@@ -93,6 +106,31 @@ bool WritePpm(const QString& path, const PackedDib* dib)
     return true;
 }
 
+// OpenCV's counts of the three channels, red, green and blue as ours orders them.
+std::vector<std::uint32_t> OpenCvHistogram(const PackedDib* dib, int cores)
+{
+    const bool deep = dib->biBitCount == 48;
+    const cv::Mat pixels(dib->biHeight, dib->biWidth, deep ? CV_16UC3 : CV_8UC3,
+                         const_cast<std::uint8_t*>(DibBits(dib)), DibStride(dib));
+    const int size = deep ? 65536 : 256;
+    const float range[] = {0, float(size)};
+    const float* ranges = range;
+    std::vector<std::array<cv::Mat, 3>> bands(static_cast<std::size_t>(cores));
+    cv::parallel_for_(cv::Range(0, cores), [&](const cv::Range& r) {
+        for (int b = r.start; b < r.end; ++b) {
+            const cv::Mat rows = pixels.rowRange(pixels.rows * b / cores, pixels.rows * (b + 1) / cores);
+            for (int c = 0; c < 3; ++c)
+                cv::calcHist(&rows, 1, &c, cv::Mat(), bands[std::size_t(b)][std::size_t(c)], 1, &size, &ranges);
+        }
+    }, cores);
+    std::vector<std::uint32_t> bins(std::size_t(3 * size), 0);
+    for (int c = 0; c < 3; ++c)
+        for (const auto& band : bands)
+            for (int i = 0; i < size; ++i)
+                bins[std::size_t((2 - c) * size + i)] += std::uint32_t(band[std::size_t(c)].at<float>(i));
+    return bins;
+}
+
 bool Run(const QStringList& arguments, const QString& program = QStringLiteral("vips"))
 {
     QProcess process;
@@ -116,12 +154,23 @@ double Best(int repeats, const std::function<bool()>& action)
 void Measure(int bitCount, int repeats, const QTemporaryDir& dir, bool vips)
 {
     DibHandle dib = MakePicture(bitCount);
-    if (!dib) {
-        std::printf("%d-bit: no memory for the picture\n", bitCount);
-        return;
-    }
+    if (!dib)
+        BenchFail("%d-bit: no memory for the picture", bitCount);
     DibHistogram histogram;
     const double ours = Best(repeats, [&] { return ComputeDibHistogram(dib.get(), histogram); });
+    if (std::isinf(ours))
+        BenchFail("%d-bit: our histogram failed", bitCount);
+    const int cores = imaging_detail::AllowedCores();
+    cv::setNumThreads(cores);
+    std::vector<std::uint32_t> openCvBins;
+    const double openCv = Best(repeats, [&] {
+        openCvBins = OpenCvHistogram(dib.get(), cores);
+        return true;
+    });
+    if (openCvBins != histogram.bins)
+        BenchFail("%d-bit: our bins differ from OpenCV's", bitCount);
+    std::printf("%2d-bit  ours %8.0f   OpenCV calcHist on %d bands %8.0f   ratio %.2f   (the same bins)\n", bitCount,
+                ours, cores, openCv, ours / openCv);
 
     double theirs = kNone;
     if (vips) {
@@ -152,6 +201,10 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    if (const double scale = argc > 2 ? std::atof(argv[2]) : 1.0; scale > 0 && scale < 1) {
+        kWidth = std::max(64, int(kWidth * scale));
+        kHeight = std::max(64, int(kHeight * scale));
+    }
     const bool vips = !QStandardPaths::findExecutable(QStringLiteral("vips")).isEmpty();
     if (!vips)
         std::printf("vips is not installed (Debian package libvips-tools): our figures only\n");

@@ -10,8 +10,12 @@
 //
 //   cmake --build build --target intensity_stats && build/bin/intensity_stats [repeats]
 //
-// Every figure is the best of the repeats, in milliseconds; ours runs on one core.
+// Every figure is the best of the repeats, in milliseconds; ours runs on one core,
+// as cv::meanStdDev does. The bench stops with a message, and prints no ratio,
+// when a scan of ours fails or finds no pixels, or when the picture cannot be
+// made; a missing vips only drops its column.
 
+#include "bench/BenchFigures.h"
 #include "measure/objects/IntensityStats.h"
 
 #include <opencv2/core.hpp>
@@ -116,6 +120,8 @@ double Best(int repeats, const std::function<bool()>& action)
 
 void Report(const char* what, int bitCount, double ours, const char* tool, double theirs, const IntensityStats& s)
 {
+    if (std::isinf(ours) || s.count <= 0)
+        BenchFail("%d-bit %s: our scan failed or found no pixels", bitCount, what);
     std::printf("%2d-bit %-9s ours %7.0f  %-22s %7s  ratio %5s   (n %d, mean %.2f)\n", bitCount, what, ours, tool,
                 std::isinf(theirs) ? "n/a" : qPrintable(QString::number(theirs, 'f', 0)),
                 std::isinf(theirs) || theirs <= 0 ? "n/a" : qPrintable(QString::number(ours / theirs, 'f', 2)),
@@ -144,10 +150,8 @@ double OpenCvMasked(int repeats, const cv::Mat& image, const std::function<void(
 void Measure(int bitCount, int repeats, const QTemporaryDir& dir, bool vips)
 {
     DibHandle dib = MakePicture(bitCount);
-    if (!dib) {
-        std::printf("%d-bit: no memory for the picture\n", bitCount);
-        return;
-    }
+    if (!dib)
+        BenchFail("%d-bit: no memory for the picture", bitCount);
     const cv::Mat image = Wrap(dib.get());
     IntensityStats s;
 

@@ -8,7 +8,12 @@
 // Both read every point of every segment; the figures are the best of the repeats,
 // in milliseconds, on one thread, with the sample counts and the share of equal
 // samples printed to show that both sides did the same work. Ratios are ours / peer.
+// The bench stops with a message, and prints no ratio, when the two sides read
+// different numbers of samples, fewer than kEqualShare of them are equal (the
+// walks may round a half-way minor step apart, nothing more), or the point-list
+// walk reads other samples than the line's own.
 
+#include "bench/BenchFigures.h"
 #include "imaging/commands/LineProfile.h"
 #include "measure/objects/ShapeTypes.h"
 
@@ -27,6 +32,9 @@
 #include <vector>
 
 namespace {
+
+// The share of samples both sides must read alike.
+constexpr double kEqualShare = 0.995;
 
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
@@ -129,6 +137,14 @@ int main(int argc, char** argv)
         std::size_t equal = 0;
         for (std::size_t i = 0; i < std::min(ours.size(), theirs.size()); ++i)
             equal += same(ours[i], theirs[i]);
+        const double equalShare = double(equal) / double(std::max<std::size_t>(1, ourCount));
+        if (ourCount == 0 || ourCount != theirCount)
+            BenchFail("%s: ours read %zu samples, OpenCV %zu", name, ourCount, theirCount);
+        if (equalShare < kEqualShare)
+            BenchFail("%s: only %.2f %% of the samples are equal (at least %.1f %%)", name, 100 * equalShare,
+                      100 * kEqualShare);
+        if (!listSame)
+            BenchFail("%s: the point-list walk read other samples than the line's", name);
         std::printf("  %s: Norvane %.3f (%zu samples)   OpenCV LineIterator %.3f (%zu samples)   ours/peer %.2f   "
                     "equal samples: %.2f %%\n",
                     name, ourTime, ourCount, theirTime, theirCount, ourTime / theirTime,

@@ -8,8 +8,10 @@
 //   cmake --build build --target bench_live_objects && build/bin/bench_live_objects
 //
 // The frames move 8 pixels a frame over a textured scene, as under a microscope
-// whose stage is moved.
+// whose stage is moved. The bench stops with a message when an object processed
+// none of the frames fed to it.
 
+#include "bench/BenchFigures.h"
 #include "imaging/PackedDib.h"
 #include "libs/ostimar/olvo.h"
 
@@ -249,6 +251,8 @@ int main()
         };
         for (const Subject& subject : objects) {
             const Figures f = Measure(subject, frames, size);
+            if (f.processed <= 0)
+                BenchFail("%s at %s: no frame was processed", subject.name, s.name);
             std::printf("%-10s %-15s %12.1f %8d %10d %8d\n", s.name, subject.name, f.msPerFrame, f.fed, f.processed,
                         f.fed - f.processed);
             std::fflush(stdout);

@@ -26,6 +26,7 @@
 // grab and draw of such frames on this process's UI thread and swscale scaling
 // them. The goal is under half a core.
 
+#include "bench/BenchFigures.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/camsdk/WrenloxExports.h"
 #include "libs/velcor/core/Library.h"
@@ -495,6 +496,10 @@ int main(int argc, char** argv)
         const Result ours = RunLibrary(c.width, c.height, c.rate, seconds);
         const Result scale = RunSwscale(c.width, c.height, std::min(seconds, 10.0));
         const Result theirs = RunFfmpeg(c.width, c.height, c.rate, c.width > 4000 ? 60 : 300);
+        if (ours.fps <= 0)
+            BenchFail("%s: our pipeline delivered no frames", c.name);
+        if (scale.fps <= 0 || theirs.fps <= 0)
+            BenchFail("%s: %s delivered no frames", c.name, scale.fps <= 0 ? "swscale" : "ffmpeg");
         std::printf("%-22s %-10s %10.1f %12.1f %14.2f %12.1f/%.1f/%.1f   (goal %.0f fps, latency under %.0f ms)\n",
                     c.name, "velcor", ours.fps, ours.grabFps, ours.cpuMs, ours.latencyMs, ours.p99LatencyMs,
                     ours.worstLatencyMs, c.goal, 2000.0 / c.rate);

@@ -3,6 +3,7 @@
 // Goal: writing (records and digest) within 3x and reading with parsing within 5x
 // of md5sum's time.
 
+#include "bench/BenchFigures.h"
 #include "measure/layers/LayerSet.h"
 #include "measure/objects/Circle.h"
 #include "measure/objects/Poly.h"
@@ -79,20 +80,20 @@ int main(int argc, char** argv)
     const double write = Best([&] {
         block = LayerSetMsmBytes(&set);
         QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(block);
+        if (block.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(block) != block.size())
+            BenchFail("the block was not written");
     });
     const double read = Best([&] {
         LayerSet readBack;
         QFile file(path);
-        file.open(QIODevice::ReadOnly);
-        if (!LayerSetReadMsmFile(&readBack, &file))
-            std::fprintf(stderr, "the block did not read back\n");
+        if (!file.open(QIODevice::ReadOnly) || !LayerSetReadMsmFile(&readBack, &file))
+            BenchFail("the block did not read back");
     });
     const double md5 = Best([&] {
         QProcess md5sum;
         md5sum.start(QStringLiteral("md5sum"), {path});
-        md5sum.waitForFinished(-1);
+        if (!md5sum.waitForFinished(-1) || md5sum.exitCode() != 0)
+            BenchFail("md5sum failed");
     });
     std::printf("measurement block of %d objects, %lld bytes (best of %d)\n", kObjects, qint64(block.size()), kRuns);
     std::printf("  write (records, digest, file): %8.2f ms  (%.2fx md5sum)\n", write, write / md5);

@@ -1,21 +1,27 @@
 // The neighbourhood filters of the pixel library on one 20-megapixel 24-bit image and
 // its 8-bit grey version, beside OpenCV doing the same work on the same pixels in
 // this process: the median of every window the filter sheet offers (3, 5, 7), the
-// "gauss 5x5" convolution (cv::filter2D with the same weights), and dilation and
-// erosion with a 5 x 5 square (cv::dilate / cv::erode).
+// "gauss 5x5" convolution (cv::filter2D with the same weights: they are not the
+// product of a row and a column, 1 1 2 1 1 / 1 2 4 2 1 / 2 4 8 4 2 / ..., so
+// cv::sepFilter2D cannot run them; it would, were they), and dilation and erosion
+// with a 5 x 5 square (cv::dilate / cv::erode).
 //
 //   cmake --build build --target neighbourhood_filters
 //   taskset -c 0-3 build/bin/neighbourhood_filters [rounds [operation]]
 //
 // An operation (e.g. "median 3x3") limits the run to the rows whose name starts
 // with it.
-// Both sides use the cores of the process's affinity mask (taskset), no more. The
+// Both sides use the cores of the process's affinity mask (taskset), no more.
+// cv::medianBlur, cv::filter2D and cv::sepFilter2D run on one thread whatever cv::setNumThreads
+// says, so OpenCV runs them on one band of rows per core, each band with the rows
+// its window needs around it: the output is the same as one call's. The
 // rounds alternate between ours and OpenCV; the figures are the medians of the
 // rounds, in milliseconds, with the best round beside. Ours works in place, so every
 // round starts from a fresh copy made outside the timer; OpenCV writes into an
 // image allocated before. The outputs are compared inside the band that our filters
 // leave as it is along the edges (OpenCV fills it from replicated borders): maximum
-// and mean absolute difference per channel value.
+// and mean absolute difference per channel value. A difference above the row's
+// stated tolerance stops the bench with a message (see Row::tolerance).
 
 #include "bench/BenchFigures.h"
 #include "imaging/DibConvolve.h"
@@ -97,10 +103,47 @@ Difference Compare(const cv::Mat& ours, const cv::Mat& theirs, int margin)
     return {int(maxValue), cv::mean(diff)[0]};
 }
 
+// A single-threaded OpenCV call run on one band of rows per core. Each band reads
+// `radius` rows more on either side (fewer at the picture's edges, where the call
+// replicates the border as it would on the whole picture) into a band buffer made
+// before the timer, and keeps its own rows.
+class Banded
+{
+public:
+    using Call = std::function<void(const cv::Mat&, cv::Mat&)>;
+
+    Banded(Call call, int radius, int bands)
+        : m_call(std::move(call))
+        , m_radius(radius)
+        , m_buffers(std::size_t(std::max(bands, 1)))
+    {
+    }
+
+    void operator()(const cv::Mat& source, cv::Mat& target)
+    {
+        const int bands = int(m_buffers.size());
+        cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
+            for (int band = range.start; band < range.end; ++band) {
+                const int first = source.rows * band / bands, last = source.rows * (band + 1) / bands;
+                const int from = std::max(0, first - m_radius), to = std::min(source.rows, last + m_radius);
+                cv::Mat& buffer = m_buffers[std::size_t(band)];
+                m_call(source.rowRange(from, to), buffer);
+                buffer.rowRange(first - from, last - from).copyTo(target.rowRange(first, last));
+            }
+        }, bands);
+    }
+
+private:
+    Call m_call;
+    int m_radius;
+    std::vector<cv::Mat> m_buffers;
+};
+
 struct Row
 {
     std::string name;
-    int margin; // the band our filter leaves as it is
+    int margin;    // the band our filter leaves as it is
+    int tolerance; // the largest difference per channel value that is still the same output
     std::function<void(PackedDib*)> ours;
     std::function<void(const cv::Mat&, cv::Mat&)> peer;
 };
@@ -120,10 +163,8 @@ int main(int argc, char** argv)
         DibHandle copy(DibAllocate(DibBlockSize(colour.get())));
         std::memcpy(copy.get(), colour.get(), DibBlockSize(colour.get()));
         greySlot = copy.release();
-        if (!DibToGray(&greySlot)) {
-            std::printf("could not make the grey picture\n");
-            return 1;
-        }
+        if (!DibToGray(&greySlot))
+            BenchFail("could not make the grey picture");
     }
     const DibHandle grey(greySlot);
 
@@ -137,6 +178,18 @@ int main(int argc, char** argv)
     for (int i = 0; i < gauss->count; ++i)
         gaussWeights.at<float>(gauss->anchorY - gauss->cells[i].dy, gauss->anchorX + gauss->cells[i].dx) =
             float(gauss->values[i] / weightSum);
+    // Its separable form, where it has one: the row and column sums, whose product
+    // gives the weights back only then.
+    cv::Mat gaussX, gaussY;
+    cv::reduce(gaussWeights, gaussX, 0, cv::REDUCE_SUM);
+    cv::reduce(gaussWeights, gaussY, 1, cv::REDUCE_SUM);
+    const bool separable = cv::norm(gaussY * gaussX, gaussWeights, cv::NORM_INF) < 1e-6;
+    const auto gaussPeer = [&](const cv::Mat& s, cv::Mat& t) {
+        if (separable)
+            cv::sepFilter2D(s, t, -1, gaussX, gaussY);
+        else
+            cv::filter2D(s, t, -1, gaussWeights);
+    };
     const cv::Mat rect = cv::getStructuringElement(cv::MORPH_RECT, {5, 5});
 
     std::printf("%d x %d pixels, %d cores (affinity mask), median of %d alternating rounds (best in brackets), ms;\n"
@@ -146,16 +199,19 @@ int main(int argc, char** argv)
     for (const PackedDib* picture : {colour.get(), grey.get()}) {
         const bool rgb = picture->biBitCount == 24;
         std::vector<Row> rows;
+        // The medians are exact on both sides; our convolution truncates its
+        // division where OpenCV rounds, so they may be 1 apart.
         for (const int window : {3, 5, 7})
-            rows.push_back({"median " + std::to_string(window) + "x" + std::to_string(window), window / 2,
+            rows.push_back({"median " + std::to_string(window) + "x" + std::to_string(window), window / 2, 0,
                             [window](PackedDib* d) { DibRankFilter(d, window, 1, 50); },
-                            [window](const cv::Mat& s, cv::Mat& t) { cv::medianBlur(s, t, window); }});
-        rows.push_back({"gauss 5x5", 2, [&](PackedDib* d) { DibConvolve(d, gauss, 1, 10); },
-                        [&](const cv::Mat& s, cv::Mat& t) { cv::filter2D(s, t, -1, gaussWeights); }});
-        rows.push_back({"dilate square 5x5", 2,
+                            Banded([window](const cv::Mat& s, cv::Mat& t) { cv::medianBlur(s, t, window); },
+                                   window / 2, cores)});
+        rows.push_back({"gauss 5x5", 2, 1, [&](PackedDib* d) { DibConvolve(d, gauss, 1, 10); },
+                        Banded(gaussPeer, 2, cores)});
+        rows.push_back({"dilate square 5x5", 2, 0,
                         [&](PackedDib* d) { rgb ? DibDilateRgbKernel(d, square, 1) : DibDilateGreyKernel(d, square, 1); },
                         [&](const cv::Mat& s, cv::Mat& t) { cv::dilate(s, t, rect); }});
-        rows.push_back({"erode square 5x5", 2,
+        rows.push_back({"erode square 5x5", 2, 0,
                         [&](PackedDib* d) { rgb ? DibErodeRgbKernel(d, square, 1) : DibErodeGreyKernel(d, square, 1); },
                         [&](const cv::Mat& s, cv::Mat& t) { cv::erode(s, t, rect); }});
 
@@ -177,6 +233,9 @@ int main(int argc, char** argv)
                 peerTimes.push_back(Now() - start);
             }
             const Difference d = Compare(View(work.get()), theirs, row.margin);
+            if (d.max > row.tolerance)
+                BenchFail("%s: the outputs differ by up to %d levels (tolerance %d)", row.name.c_str(), d.max,
+                          row.tolerance);
             const double ours = Median(oursTimes), peer = Median(peerTimes);
             std::printf("%-24s %7.1f (%6.1f) %7.1f (%6.1f) %7.2f   %d / %.4f\n",
                         (row.name + (rgb ? ", 24-bit" : ", 8-bit")).c_str(), ours,
@@ -201,7 +260,9 @@ int main(int argc, char** argv)
         }
     }
     std::printf("\nload average %.1f at the end. Differences are over the pixels whose whole window lies inside\n"
-                "the image. Our convolution truncates its division, filter2D rounds: up to 1 apart.\n",
-                LoadAverage());
+                "the image. Rows that differ: gauss 5x5 only, up to 1 level, as our convolution truncates its division\n"
+                "where OpenCV rounds; the medians, dilation and erosion are the same. OpenCV's gauss 5x5: %s.\n",
+                LoadAverage(),
+                separable ? "cv::sepFilter2D" : "cv::filter2D, as the weights are not separable (rank 2)");
     return 0;
 }

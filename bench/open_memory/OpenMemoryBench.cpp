@@ -11,6 +11,7 @@
 // the file and reads the peak (VmHWM) back. The figure is the peak less the size
 // before, so the file's pages mapped or read count as much as the picture's.
 
+#include "bench/BenchFigures.h"
 #include "libs/tessaro/Tessaro.h"
 #include "tests/support/ProcessMemory.h"
 #include "view/ImageLoader.h"
@@ -188,10 +189,8 @@ int main(int argc, char** argv)
             std::vector<QString> paths;
             {
                 const DibHandle picture = MakePicture(width, height, bits);
-                if (!picture) {
-                    std::printf("%d x %d at %d bits: no memory for the picture\n", width, height, bits);
-                    continue;
-                }
+                if (!picture)
+                    BenchFail("%d x %d at %d bits: no memory for the picture", width, height, bits);
                 for (const Kind& kind : kinds) {
                     if (kind.bits != bits)
                         continue;
@@ -200,10 +199,8 @@ int main(int argc, char** argv)
                     ImageFileInfo record{};
                     record.options = tesopt_get_default(Tessaro_GetExtFmt(QLatin1String(kind.extension)));
                     record.options.option = kind.option;
-                    if (!Tessaro_Save(path, picture.get(), &record)) {
-                        std::printf("%s could not be written: %s\n", kind.label, qPrintable(record.Error()));
-                        continue;
-                    }
+                    if (!Tessaro_Save(path, picture.get(), &record))
+                        BenchFail("%s could not be written: %s", kind.label, qPrintable(record.Error()));
                     paths.push_back(path);
                 }
             }
@@ -218,6 +215,9 @@ int main(int argc, char** argv)
 #ifdef NORVANE_BENCH_VIPS
                 vips = RunChild(QStringLiteral("vips"), path);
 #endif
+                if (library.peakMb < 0 || program.peakMb < 0)
+                    BenchFail("%s: our open failed (library %s, program %s)", kind.label,
+                              library.peakMb < 0 ? "failed" : "done", program.peakMb < 0 ? "failed" : "done");
                 const double decoded = library.decodedMb;
                 std::printf("%-12s %5d x %-5d %7.1f %8s %8s %6s %8s %6s %8s %6s\n", kind.label, width, height,
                             QFileInfo(path).size() / 1e6, qPrintable(Figure(decoded, 1)),

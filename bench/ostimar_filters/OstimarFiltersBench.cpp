@@ -3,14 +3,23 @@
 // cv::Mat of the same pixels, and the unsharp mask and CLAHE beside ImageMagick
 // and libvips, in one run.
 //
-//   cmake --build build --target bench_ostimar_filters && build/bin/bench_ostimar_filters [repeats]
+//   cmake --build build --target bench_ostimar_filters && build/bin/bench_ostimar_filters [repeats [scale]]
 //
 // Each figure is the best of the repeats (default 1); a wrapped filter and its
-// direct call take turns, and the load average is given before and after. The external tools run as
+// direct call take turns, and the load average is given before and after. The
+// library keeps the blocks its OpenCV calls allocate for the next call; the
+// direct call would pay the first touch of new memory each time, so the bench
+// runs with huge pages for both (see UseHugePages). A wrapped filter's result is
+// compared with the direct call's (largest and mean difference per sample); the
+// bench stops with a message, and prints no ratio, when a filter of ours fails or
+// the mean difference is above kMeanTolerance, except in the rows that say why
+// they differ. A scale below 1 shrinks the
+// pictures, for a quick check that the bench works. The external tools run as
 // processes on a file in their own format; their figures are given with and
 // without the time the same tool takes to copy the file, so that starting up,
 // reading and writing are not charged to the filter.
 
+#include "bench/BenchFigures.h"
 #include "imaging/PackedDib.h"
 #include "libs/ostimar/olvo.h"
 
@@ -36,9 +45,14 @@
 
 namespace {
 
-constexpr int kWidth = 5472;
-constexpr int kHeight = 3648;
-constexpr int kGreySide = 2000;
+int kWidth = 5472;
+int kHeight = 3648;
+int kGreySide = 2000;
+
+// The largest mean difference per sample between a wrapped filter's result and
+// its direct call's that still counts as the same output: the library may hand
+// the call its rows in another order or round its colour conversions apart.
+constexpr double kMeanTolerance = 1.0;
 
 // A photograph-like picture: shading, discs, bars and sensor noise.
 cv::Mat MakePicture(int width, int height, int channels)
@@ -70,22 +84,22 @@ DibHandle Pack(const cv::Mat& pixels)
     return dib;
 }
 
-// Best wall time of the repeats in milliseconds, each on a fresh copy when a copy
-// is given; infinity when the action failed.
-double Best(int repeats, const std::function<bool()>& action)
+// Best wall time of the repeats in milliseconds; the bench stops when the action
+// failed.
+double Best(const char* what, int repeats, const std::function<bool()>& action)
 {
     double best = std::numeric_limits<double>::infinity();
     for (int i = 0; i < repeats; ++i) {
         QElapsedTimer timer;
         timer.start();
         if (!action())
-            return std::numeric_limits<double>::infinity();
+            BenchFail("%s failed", what);
         best = std::min(best, timer.nsecsElapsed() / 1e6);
     }
     return best;
 }
 
-std::string LoadAverage()
+std::string LoadAverages()
 {
     std::ifstream file("/proc/loadavg");
     std::string one, five, fifteen;
@@ -101,9 +115,45 @@ bool Run(const QString& program, const QStringList& arguments)
     return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-void Row(const char* name, double ours, double direct)
+// The largest and mean difference per sample of two pictures of the same size and
+// type; the bench stops when they are not.
+struct Difference
 {
-    std::printf("%-28s %10.0f ms %10.0f ms  %5.2f x\n", name, ours, direct, ours / direct);
+    double max = 0, mean = 0;
+};
+
+// `why`: the reason the row's outputs differ by design, or null for a row whose
+// outputs must agree within kMeanTolerance.
+Difference Compare(const char* name, const cv::Mat& ours, const cv::Mat& direct, const char* why)
+{
+    if (ours.size() != direct.size() || ours.type() != direct.type())
+        BenchFail("%s: our result is %d x %d of type %d, the direct call's %d x %d of type %d", name, ours.cols,
+                  ours.rows, ours.type(), direct.cols, direct.rows, direct.type());
+    cv::Mat difference;
+    cv::absdiff(ours, direct, difference);
+    difference = difference.reshape(1);
+    Difference d;
+    cv::minMaxLoc(difference, nullptr, &d.max);
+    d.mean = cv::mean(difference)[0];
+    if (!why && d.mean > kMeanTolerance)
+        BenchFail("%s: our result differs from the direct call's by %.2f on average (tolerance %.1f)", name, d.mean,
+                  kMeanTolerance);
+    return d;
+}
+
+// A copy of a DIB's pixels as a matrix, top row first (as Pack wrote them).
+cv::Mat Unpack(const PackedDib* dib)
+{
+    cv::Mat pixels(dib->biHeight, dib->biWidth, dib->biBitCount == 8 ? CV_8UC1 : CV_8UC3);
+    for (int y = 0; y < pixels.rows; ++y)
+        std::memcpy(pixels.ptr(y), DibRow(dib, y), pixels.cols * pixels.elemSize());
+    return pixels;
+}
+
+void Row(const char* name, double ours, double direct, const Difference& d, const char* why)
+{
+    std::printf("%-28s %10.0f ms %10.0f ms  %5.2f x   %4.0f / %.3f%s%s\n", name, ours, direct, ours / direct, d.max,
+                d.mean, why ? "   differs: " : "", why ? why : "");
 }
 
 void OwnRow(const char* name, double ours, double megapixels)
@@ -115,8 +165,14 @@ void OwnRow(const char* name, double ours, double megapixels)
 
 int main(int argc, char** argv)
 {
+    UseHugePages(argv);
     QCoreApplication app(argc, argv);
     const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
+    if (const double scale = argc > 2 ? std::atof(argv[2]) : 1.0; scale > 0 && scale < 1) {
+        kWidth = std::max(64, int(kWidth * scale) / 4 * 4);
+        kHeight = std::max(64, int(kHeight * scale));
+        kGreySide = std::max(64, int(kGreySide * scale) / 4 * 4);
+    }
     olvo_init([](std::size_t bytes) -> void* { return DibAllocate(bytes); });
 
     const cv::Mat picture = MakePicture(kWidth, kHeight, 3);
@@ -128,13 +184,14 @@ int main(int argc, char** argv)
                                              reinterpret_cast<std::uint8_t*>(image.get()) + DibBlockSize(image.get()));
     auto runOurs = [&](const std::function<std::int32_t(PackedDib*)>& filter) {
         std::memcpy(image.get(), pristine.data(), pristine.size());
-        return Best(1, [&] { return filter(image.get()) >= 0; });
+        return Best("our filter", 1, [&] { return filter(image.get()) >= 0; });
     };
+    cv::Mat directOut;
     auto runDirect = [&](const std::function<void(const cv::Mat&, cv::Mat&)>& call) {
-        return Best(1, [&] {
-            cv::Mat out;
-            call(picture, out);
-            return !out.empty();
+        return Best("the direct call", 1, [&] {
+            directOut.release();
+            call(picture, directOut);
+            return !directOut.empty();
         });
     };
     auto ours = [&](const std::function<std::int32_t(PackedDib*)>& filter) {
@@ -144,21 +201,26 @@ int main(int argc, char** argv)
         return best;
     };
     // A wrapped filter and its direct call take turns, so that a burst of other work
-    // on the machine falls on both alike.
+    // on the machine falls on both alike. The last results are compared; a filter
+    // whose result is a new image hands it over through `result`.
+    cv::Mat result;
     auto wrappedRow = [&](const char* name, const std::function<std::int32_t(PackedDib*)>& filter,
-                          const std::function<void(const cv::Mat&, cv::Mat&)>& call) {
+                          const std::function<void(const cv::Mat&, cv::Mat&)>& call, const char* why = nullptr) {
         double wrapped = std::numeric_limits<double>::infinity(), direct = wrapped;
         for (int i = 0; i < repeats; ++i) {
+            result.release();
             wrapped = std::min(wrapped, runOurs(filter));
             direct = std::min(direct, runDirect(call));
         }
-        Row(name, wrapped, direct);
+        Row(name, wrapped, direct, Compare(name, result.empty() ? Unpack(image.get()) : result, directOut, why),
+            why);
     };
 
     std::printf("%d x %d, 24 bits (%.1f MP); best of %d, the wrapped and the direct call in turn\n", kWidth, kHeight,
                 megapixels, repeats);
-    std::printf("load average before: %s\n\n", LoadAverage().c_str());
-    std::printf("%-28s %13s %13s\n", "wrapped OpenCV filters", "library", "direct");
+    std::printf("load average before: %s; allocation: %s\n\n", LoadAverages().c_str(), AllocationNote());
+    std::printf("%-28s %13s %13s %8s   %s\n", "wrapped OpenCV filters", "library", "direct", "ratio",
+                "difference max / mean");
     wrappedRow("non-local means (10, 7, 21)", [](PackedDib* d) { return olvo_nlm(d, 10, 10, 7, 21); },
                [](const cv::Mat& in, cv::Mat& out) { cv::fastNlMeansDenoisingColored(in, out, 10, 10, 7, 21); });
     wrappedRow("bilateral (5, 20)", [](PackedDib* d) { return olvo_bilateral(d, 5, 20); },
@@ -172,19 +234,21 @@ int main(int argc, char** argv)
             cv::createCLAHE(40, {8, 8})->apply(planes[0], planes[0]);
             cv::merge(planes, lab);
             cv::cvtColor(lab, out, cv::COLOR_Lab2BGR);
-        });
+        }, "ours equalises the grey level and scales each pixel's colour with it; this route equalises L*");
     wrappedRow("detail enhance (60, 40)", [](PackedDib* d) { return olvo_detailenhance(d, 60, 40); },
                [](const cv::Mat& in, cv::Mat& out) { cv::detailEnhance(in, out, 60, 0.4f); });
     wrappedRow("edge-preserving 1 (60, 40)", [](PackedDib* d) { return olvo_edgepreservingsmooth(d, 1, 60, 40); },
                [](const cv::Mat& in, cv::Mat& out) { cv::edgePreservingFilter(in, out, 1, 60, 0.4f); });
     wrappedRow("edge-preserving 2 (60, 40)", [](PackedDib* d) { return olvo_edgepreservingsmooth(d, 2, 60, 40); },
                [](const cv::Mat& in, cv::Mat& out) { cv::edgePreservingFilter(in, out, 2, 60, 0.4f); });
-    // The returned image is freed at once; the source stays untouched.
+    // The returned image is kept for the comparison; the source stays untouched.
     wrappedRow("decolor",
-               [](PackedDib* d) {
+               [&](PackedDib* d) {
                    std::int32_t status = 0;
-                   DibHandle result(olvo_decolor(d, &status));
-                   return result ? 0 : -1;
+                   DibHandle grey(olvo_decolor(d, &status));
+                   if (grey)
+                       result = Unpack(grey.get());
+                   return grey ? 0 : -1;
                },
                [](const cv::Mat& in, cv::Mat& out) {
                    cv::Mat boost;
@@ -201,7 +265,7 @@ int main(int argc, char** argv)
     OwnRow("deinterlace", ours(olvo_deinterlace), megapixels);
     DibHandle greyImage = Pack(grey);
     OwnRow("BM3D (2, 8, 17), 4 MP grey",
-           Best(repeats, [&] { return olvo_bm3d(greyImage.get(), 2, 8, 17) >= 0; }), kGreySide * double(kGreySide) / 1e6);
+           Best("BM3D", repeats, [&] { return olvo_bm3d(greyImage.get(), 2, 8, 17) >= 0; }), kGreySide * double(kGreySide) / 1e6);
 
     // The public tools, on a file of the same pixels.
     QTemporaryDir folder;
@@ -221,29 +285,36 @@ int main(int argc, char** argv)
     const QString out = folder.filePath(QStringLiteral("out"));
     std::printf("\n%-28s %13s %13s %13s\n", "public tools (process)", "whole", "less copy", "library");
     if (haveMagick) {
-        const double copy = Best(repeats, [&] { return Run(QStringLiteral("convert"), {ppm, out + ".ppm"}); });
+        const double copy =
+            Best("convert", repeats, [&] { return Run(QStringLiteral("convert"), {ppm, out + ".ppm"}); });
         // Sigma 2 and gain 1.25 as the library's (1, 5, 1); threshold 1/255.
-        const double whole = Best(repeats, [&] {
+        const double whole = Best("convert -unsharp", repeats, [&] {
             return Run(QStringLiteral("convert"), {ppm, QStringLiteral("-unsharp"), QStringLiteral("0x2+1.25+0.004"),
                                                    out + ".ppm"});
         });
         std::printf("%-28s %10.0f ms %10.0f ms %10.0f ms\n", "ImageMagick -unsharp", whole, whole - copy, unsharp);
     }
     if (haveVips) {
-        const double copy = Best(repeats, [&] { return Run(QStringLiteral("vips"), {QStringLiteral("copy"), vipsIn, out + ".v"}); });
-        const double sharpen = Best(repeats, [&] {
+        const double copy = Best("vips copy", repeats, [&] {
+            return Run(QStringLiteral("vips"), {QStringLiteral("copy"), vipsIn, out + ".v"});
+        });
+        const double sharpen = Best("vips sharpen", repeats, [&] {
             return Run(QStringLiteral("vips"), {QStringLiteral("sharpen"), vipsIn, out + ".v", QStringLiteral("--sigma"),
                                                 QStringLiteral("2")});
         });
         std::printf("%-28s %10.0f ms %10.0f ms %10.0f ms\n", "vips sharpen", sharpen, sharpen - copy, unsharp);
         const double clahe = ours([](PackedDib* d) { return olvo_clahe(d, 40); });
-        const double local = Best(repeats, [&] {
+        const double local = Best("vips hist_local", repeats, [&] {
             return Run(QStringLiteral("vips"), {QStringLiteral("hist_local"), vipsIn, out + ".v", QString::number(kWidth / 8),
                                                 QString::number(kHeight / 8), QStringLiteral("--max-slope"),
                                                 QStringLiteral("3")});
         });
         std::printf("%-28s %10.0f ms %10.0f ms %10.0f ms\n", "vips hist_local (CLAHE)", local, local - copy, clahe);
     }
-    std::printf("\nload average after: %s\n", LoadAverage().c_str());
+    std::printf("\nThe wrapped filters' rows give the same output within %.1f per sample on average (checked),\n"
+                "but for those that say why they differ;\n"
+                "the public tools' rows are other filters of the same kind, not compared.\n"
+                "load average after: %s\n",
+                kMeanTolerance, LoadAverages().c_str());
     return 0;
 }

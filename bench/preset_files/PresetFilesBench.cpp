@@ -3,6 +3,7 @@
 // checksum and the widening of every record, against zlib's crc32 over the same
 // bytes, the public checksum alone. Best of twenty runs each.
 
+#include "bench/BenchFigures.h"
 #include "camera/CameraPresetFile.h"
 #include "platform/BinaryIo.h"
 
@@ -65,6 +66,8 @@ int main()
             CameraPresetList presets;
             return ReadCameraPresets(f.file, model, presets) == 0 && presets.size() == kMaxCameraPresetsInFile;
         });
+        if (ours < 0)
+            BenchFail("%s: our reader did not read the file's %d presets", f.what, int(kMaxCameraPresetsInFile));
         volatile uLong sink = 0;
         const double zlib = BestOf([&] {
             sink = crc32(0, reinterpret_cast<const Bytef*>(f.file.constData()), uInt(f.file.size() - 4));

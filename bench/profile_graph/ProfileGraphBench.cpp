@@ -8,9 +8,14 @@
 //
 // Both get every sample; the graph cuts each pixel column's run of points to the four
 // that draw the same pixels. Every figure is the best of the repeats, in
-// milliseconds, on one thread.
+// milliseconds, on one thread. The bench stops with a message when our graph draws
+// nothing or the two sides' statistics differ (the extremes exactly, the mean and
+// deviation by more than 1e-6 of the value). The curves are not compared pixel by
+// pixel: ours draws only the points that reach new pixels, with its own axes.
 
+#include "bench/BenchFigures.h"
 #include "imaging/dialogs/Graph.h"
+#include "imaging/dialogs/GraphScale.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -75,7 +80,13 @@ int main(int argc, char** argv)
     graph->Attach(placeholder);
     graph->SetData(series[0].data(), series[1].data(), series[2].data(), series[3].data(), kCount, 65535);
 
-    const double oursDraw = Best(repeats, [&] { DibHandle image(graph->RenderToDib()); });
+    bool drawn = true;
+    const double oursDraw = Best(repeats, [&] {
+        DibHandle image(graph->RenderToDib());
+        drawn = drawn && image;
+    });
+    if (!drawn)
+        BenchFail("our graph drew no image");
     const double oursStats = Best(repeats, [&] {
         for (const auto& s : series)
             (void)ComputeSeriesStats(s.data(), kCount);
@@ -106,6 +117,20 @@ int main(int argc, char** argv)
         }
     });
 
+    for (const auto& s : series) {
+        const SeriesStats ours = ComputeSeriesStats(s.data(), kCount);
+        const cv::Mat values(1, kCount, CV_32S, const_cast<int*>(s.data()));
+        double low = 0, high = 0;
+        cv::minMaxLoc(values, &low, &high);
+        cv::Scalar mean, deviation;
+        cv::meanStdDev(values, mean, deviation);
+        const auto near = [](double a, double b) { return std::abs(a - b) <= 1e-6 * std::max(1.0, std::abs(b)); };
+        if (ours.minimum != int(low) || ours.maximum != int(high) || !near(ours.mean, mean[0]) ||
+            !near(ours.deviation, deviation[0]))
+            BenchFail("the statistics differ: ours %d..%d, mean %.6f, deviation %.6f; OpenCV %.0f..%.0f, mean %.6f, "
+                      "deviation %.6f",
+                      ours.minimum, ours.maximum, ours.mean, ours.deviation, low, high, mean[0], deviation[0]);
+    }
     std::printf("%d samples, four series, %d x %d\n", kCount, kWidth, kHeight);
     std::printf("  draw:       ours %8.2f ms   OpenCV polylines  %8.2f ms\n", oursDraw, cvDraw);
     std::printf("  statistics: ours %8.2f ms   OpenCV meanStdDev %8.2f ms\n", oursStats, cvStats);

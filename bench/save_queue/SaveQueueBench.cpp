@@ -5,7 +5,12 @@
 // parallelism (vips copy under xargs -P).
 //
 //   bench_save_queue [frames per size]
+//
+// The bench stops with a message, and prints no ratio, when our queue has not
+// saved every frame within kFrameDeadlineMs a frame (a failing writer would
+// otherwise keep it waiting for ever), or vips fails or writes fewer files.
 
+#include "bench/BenchFigures.h"
 #include "app/AutoSavePath.h"
 #include "app/BrandInfo.h"
 #include "app/SaveFolders.h"
@@ -88,6 +93,9 @@ long PeakRssMiB()
     return usage.ru_maxrss / 1024;
 }
 
+// Far more than a 20-megapixel PNG takes one worker.
+constexpr qint64 kFrameDeadlineMs = 10000;
+
 struct Result
 {
     double imagesPerSecond = 0;
@@ -129,6 +137,10 @@ Result RunQueue(const QString& folder, const QString& ext, int workers, int widt
     grab.start(0);
     for (;;) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (clock.elapsed() > kFrameDeadlineMs * frames)
+            BenchFail("%s, %d workers: %d of %d frames saved in %lld s", qPrintable(ext), workers,
+                      int(QDir(folder).entryList({QStringLiteral("*.") + ext}, QDir::Files).size()), frames,
+                      static_cast<long long>(clock.elapsed() / 1000));
         if (queued == frames) {
             std::lock_guard lock(queues.SaveQueueMutex);
             if (queues.SaveQueue.empty() &&
@@ -154,7 +166,11 @@ double RunVips(const QString& ppmFolder, const QString& outFolder, const QString
                      .arg(parallel)
                      .arg(outFolder, ext)});
     shell.waitForFinished(-1);
-    return frames / (clock.elapsed() / 1000.0);
+    const double seconds = clock.elapsed() / 1000.0;
+    const qsizetype written = QDir(outFolder).entryList({QStringLiteral("*.") + ext}, QDir::Files).size();
+    if (shell.exitStatus() != QProcess::NormalExit || shell.exitCode() != 0 || written != frames)
+        BenchFail("vips wrote %d of %d %s files", int(written), frames, qPrintable(ext));
+    return frames / seconds;
 }
 
 } // namespace
@@ -164,7 +180,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int frames = argc > 1 ? std::max(1, atoi(argv[1])) : 40;
     QTemporaryDir dir;
-    SetSaveFolderRules({GetProfileSaveFolder, AppendDateSubfolder, AppendSaveSubfolder});
+    InstallSaveFolderRules();
     SaveServicesTable().autoSaveState = &NamingState;
     const struct
     {

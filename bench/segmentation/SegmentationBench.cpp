@@ -1,21 +1,35 @@
 // The segmentation engine on a 20-megapixel 24-bit picture holding about 10,000
 // objects: olvo_segm_pro with five categories and olvo_segm_result, beside the
-// plain OpenCV chain for the same five categories (the mask, then
-// connectedComponentsWithStats) and beside ImageMagick's -connected-components 8
-// on one thresholded mask, in one run.
+// OpenCV chain that finds the same objects for the same five categories (the
+// mask, its outer outlines with the smallest area, their areas, perimeters,
+// centres and mean grey levels, and the objects painted), and beside ImageMagick's
+// -connected-components 8 on one thresholded mask, in one run.
 //
-//   cmake --build build --target bench_segmentation && build/bin/bench_segmentation [repeats]
+//   cmake --build build --target bench_segmentation && build/bin/bench_segmentation [repeats [scale]]
 //
 // Each figure is the best of the repeats (default 3), as wall time and as the
 // processor time of all the process's threads (steadier on a busy machine) and
-// its user part (without the kernel's page faults), for a
-// segmentation that counted before (warm) and for a new one (cold); the plain
-// chain keeps its matrices (warm) or makes them anew (cold). Goal: the library's
-// run at most 1.5 times the plain OpenCV chain. The library does more per
-// category: it fills holes, traces each object's outline for its area and
-// perimeter, averages its grey level and finds its centre, filters by size,
-// orders the objects, and paints the result into the image.
+// its user part (without the kernel's page faults), for a segmentation that
+// counted before (warm) and for a new one (cold: its copy of the input included);
+// the OpenCV chain keeps its matrices (warm) or makes them anew (cold). The rounds
+// alternate between the two sides, who goes first changing from round to round.
+// Both sides allocate their matrices anew in cold, so the bench runs with huge
+// pages for both (see UseHugePages). Goal: the library's run at most 1.5 times
+// the OpenCV chain. Beyond the chain, the library orders the objects and keeps
+// what it found for the next count.
+//
+// Both sides count the same objects, category by category, or the bench stops with
+// a message: the library's objects are the outer outlines of a category's mask
+// (holes filled, so a component inside another's hole is part of it) whose area
+// (inside the outline) is at least the smallest area, 10. The OpenCV chain does
+// the same with findContours and contourArea, and makes its grey picture with the
+// library's weights (30 R + 59 G + 11 B) / 100, rounded; with cv::cvtColor's
+// weights and connectedComponents' count of every component, specks and enclosed
+// ones included, the two sides would not count the same objects (9,506 against
+// 9,889 at full size). The measures are not compared here: bench/counting
+// compares them object by object for the same chain.
 
+#include "bench/BenchFigures.h"
 #include "imaging/PackedDib.h"
 #include "libs/ostimar/olvo.h"
 
@@ -37,14 +51,18 @@
 #include <sys/resource.h>
 #include <functional>
 #include <limits>
+#include <mutex>
+#include <numeric>
 #include <random>
 #include <vector>
 
 namespace {
 
-constexpr int kWidth = 5472;
-constexpr int kHeight = 3648;
-constexpr int kObjects = 10000;
+// The full size; a second argument below 1 scales both sides down (and the
+// number of discs with the area), for a quick check that the bench works.
+int kWidth = 5472;
+int kHeight = 3648;
+int kObjects = 10000;
 
 // Discs of four colours (red, green, blue, white), radii 4 to 24, on dark grey
 // with a little noise.
@@ -94,22 +112,64 @@ double UserMs()
     return usage.ru_utime.tv_sec * 1e3 + usage.ru_utime.tv_usec / 1e3;
 }
 
-// The best of the repeats, each measure on its own; infinity when the action
-// failed.
-Times Best(int repeats, const std::function<bool()>& action)
+// The times of one run of the action; the bench stops when it failed.
+Times Measure(const char* what, const std::function<bool()>& action)
 {
-    Times best;
-    for (int i = 0; i < repeats; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        const double cpu = CpuMs(), user = UserMs();
-        if (!action())
-            return {};
-        best.cpu = std::min(best.cpu, CpuMs() - cpu);
-        best.user = std::min(best.user, UserMs() - user);
-        best.wall = std::min(best.wall, timer.nsecsElapsed() / 1e6);
-    }
-    return best;
+    QElapsedTimer timer;
+    timer.start();
+    const double cpu = CpuMs(), user = UserMs();
+    if (!action())
+        BenchFail("%s failed", what);
+    return {timer.nsecsElapsed() / 1e6, CpuMs() - cpu, UserMs() - user};
+}
+
+void KeepBest(Times& best, const Times& run)
+{
+    best.wall = std::min(best.wall, run.wall);
+    best.cpu = std::min(best.cpu, run.cpu);
+    best.user = std::min(best.user, run.user);
+}
+
+// One category's objects through OpenCV, delivering what the library delivers for
+// each: its outer outline (holes filled) with at least the smallest area, the
+// outline's area and perimeter, its pixels' centre and mean grey level (the
+// filled outlines labelled with their pixel counts and centres, the grey sums
+// per label in one pass), the kept outlines left for painting. Returns the number
+// of objects.
+int CategoryObjects(const cv::Mat& mask, const cv::Mat& picture, double smallestArea, cv::Mat& filled,
+                    cv::Mat& labels, std::vector<std::vector<cv::Point>>& kept)
+{
+    std::vector<std::vector<cv::Point>> outlines;
+    kept.clear();
+    cv::findContours(mask, outlines, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+    std::vector<double> perimeters;
+    for (std::vector<cv::Point>& outline : outlines)
+        if (cv::contourArea(outline) >= smallestArea) {
+            perimeters.push_back(cv::arcLength(outline, true));
+            kept.push_back(std::move(outline));
+        }
+    filled.create(mask.size(), CV_8UC1);
+    filled.setTo(0);
+    cv::fillPoly(filled, kept, cv::Scalar(255), cv::LINE_8);
+    cv::Mat stats, centroids;
+    const int n = cv::connectedComponentsWithStats(filled, labels, stats, centroids, 8, CV_32S);
+    std::mutex merge;
+    std::vector<std::int64_t> grey(std::size_t(n), 0);
+    cv::parallel_for_(cv::Range(0, picture.rows), [&](const cv::Range& rows) {
+        std::vector<std::int64_t> sums(std::size_t(n), 0);
+        for (int y = rows.start; y < rows.end; ++y) {
+            const int* l = labels.ptr<int>(y);
+            const std::uint8_t* p = picture.ptr<std::uint8_t>(y);
+            for (int x = 0; x < picture.cols; ++x, p += 3)
+                if (l[x])
+                    sums[std::size_t(l[x])] += 30 * p[2] + 59 * p[1] + 11 * p[0];
+        }
+        std::lock_guard lock(merge);
+        for (int i = 1; i < n; ++i)
+            grey[std::size_t(i)] += sums[std::size_t(i)];
+    });
+    // The filled outlines of separate components stay apart: one label each.
+    return n - 1 == int(kept.size()) ? n - 1 : -1;
 }
 
 bool Run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr)
@@ -147,14 +207,20 @@ SegmRenderBlock Render(std::uint32_t blue, std::uint32_t green, std::uint32_t re
 
 int main(int argc, char** argv)
 {
+    UseHugePages(argv);
     QCoreApplication app(argc, argv);
     const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    if (const double scale = argc > 2 ? std::atof(argv[2]) : 1.0; scale > 0 && scale < 1) {
+        kWidth = std::max(64, int(kWidth * scale));
+        kHeight = std::max(64, int(kHeight * scale));
+        kObjects = std::max(1, int(kObjects * scale * scale));
+    }
     olvo_init([](std::size_t bytes) -> void* { return DibAllocate(bytes); });
 
     const cv::Mat picture = MakePicture();
     DibHandle image = Pack(picture);
-    std::printf("%d x %d, 24 bits (%.1f MP), %d discs drawn; best of %d\n\n", kWidth, kHeight,
-                kWidth * double(kHeight) / 1e6, kObjects, repeats);
+    std::printf("%d x %d, 24 bits (%.1f MP), %d discs drawn; best of %d; allocation: %s\n\n", kWidth, kHeight,
+                kWidth * double(kHeight) / 1e6, kObjects, repeats, AllocationNote());
 
     // The five categories: red by RGB levels, blue by hue, green by a colour cube,
     // the bright discs and the dark background by Otsu's threshold.
@@ -169,83 +235,112 @@ int main(int argc, char** argv)
 
     const std::vector<std::uint8_t> pristine(reinterpret_cast<std::uint8_t*>(image.get()),
                                              reinterpret_cast<std::uint8_t*>(image.get()) + DibBlockSize(image.get()));
-    int objects = 0;
+    const int categories = int(methods.size());
+    std::vector<int> ours(std::size_t(categories), 0);
     const auto count = [&](OlvoSegmHandle handle) {
-        if (olvo_segm_pro(handle, image.get(), std::int32_t(methods.size()), methods.data(), renders.data()) < 0)
+        if (!handle || olvo_segm_pro(handle, image.get(), categories, methods.data(), renders.data()) < 0)
             return false;
         CountObject* block = nullptr;
-        objects = olvo_segm_result(handle, nullptr, &block);
+        const int n = olvo_segm_result(handle, nullptr, &block);
+        std::fill(ours.begin(), ours.end(), 0);
+        for (int i = 0; i < n; ++i)
+            if (block[i].category >= 0 && block[i].category < categories)
+                ++ours[std::size_t(block[i].category)];
         std::free(block);
-        return objects >= 0;
+        return n >= 0;
     };
-    const auto keepBest = [](Times& best, const Times& run) {
-        best.wall = std::min(best.wall, run.wall);
-        best.cpu = std::min(best.cpu, run.cpu);
-        best.user = std::min(best.user, run.user);
+
+    // The same five masks through OpenCV, the outer outlines of each with at least
+    // the smallest area counted; warm keeps the matrices from run to run, cold
+    // makes them anew.
+    const double smallestArea = renders[0].smallestArea;
+    const cv::Matx<float, 1, 4> greyWeights(0.11f, 0.59f, 0.30f, 0.0001f); // the offset rounds .5 up
+    std::vector<int> plain(std::size_t(categories), 0);
+    cv::Mat otsuMask;
+    // findContours, fillPoly and the grey sums run on one thread, so the five
+    // categories are measured side by side, one per core; the painting follows in
+    // their order, later categories over earlier ones as the library paints them.
+    struct PlainMats
+    {
+        cv::Mat hsv, grey, canvas;
+        cv::Mat masks[5], filled[5], labels[5];
+        std::vector<std::vector<cv::Point>> outlines[5];
+    };
+    PlainMats kept;
+    const auto plainChain = [&](bool keep) {
+        PlainMats fresh;
+        PlainMats& m = keep ? kept : fresh;
+        // The canvas is the picture painted over, as the library paints the view's
+        // image: kept (warm) or copied anew (cold, as the library copies its input).
+        if (m.canvas.empty())
+            picture.copyTo(m.canvas);
+        cv::inRange(picture, cv::Scalar(20, 20, 200), cv::Scalar(60, 60, 255), m.masks[0]);
+        cv::cvtColor(picture, m.hsv, cv::COLOR_BGR2HSV_FULL);
+        cv::inRange(m.hsv, cv::Scalar(160, 150, 150), cv::Scalar(180, 255, 255), m.masks[1]);
+        cv::inRange(picture, cv::Scalar(20, 180, 20), cv::Scalar(60, 230, 60), m.masks[2]);
+        cv::transform(picture, m.grey, greyWeights);
+        cv::threshold(m.grey, m.masks[3], 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+        cv::threshold(m.grey, m.masks[4], 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
+        cv::parallel_for_(cv::Range(0, categories), [&](const cv::Range& range) {
+            for (int c = range.start; c < range.end; ++c)
+                plain[std::size_t(c)] = CategoryObjects(m.masks[c], picture, smallestArea, m.filled[c], m.labels[c],
+                                                        m.outlines[c]);
+        }, categories);
+        for (int c = 0; c < categories; ++c) {
+            const SegmRenderBlock& r = renders[std::size_t(c)];
+            cv::fillPoly(m.canvas, m.outlines[c], cv::Scalar(r.blue, r.green, r.red), cv::LINE_8);
+        }
+        otsuMask = m.masks[3];
+        return std::find(plain.begin(), plain.end(), -1) == plain.end();
     };
 
     // Warm: a segmentation that counted before, emptied between the runs so that
     // nothing it found is at hand (as when the dialog's categories all change).
-    Times warm;
-    double init = 0;
-    {
-        QElapsedTimer timer;
-        timer.start();
-        const OlvoSegmHandle handle = olvo_segm_init(image.get(), SegmSettings{1, 0, 0});
-        init = timer.nsecsElapsed() / 1e6;
-        if (!handle || !count(handle)) {
-            std::fprintf(stderr, "the segmentation failed\n");
-            return 1;
-        }
-        for (int i = 0; i < repeats; ++i) {
-            olvo_segm_pro(handle, image.get(), 0, nullptr, nullptr);
-            keepBest(warm, Best(1, [&] { return count(handle); }));
-        }
-        olvo_segm_fini(handle);
-    }
-    // Cold: each run on a new segmentation, as a view's first count.
-    Times cold;
-    for (int i = 0; i < repeats; ++i) {
+    // Cold: a new segmentation each run, as a view's first count, its copy of the
+    // input included. The two sides take turns at going first.
+    const OlvoSegmHandle warmHandle = olvo_segm_init(image.get(), SegmSettings{1, 0, 0});
+    if (!warmHandle || !count(warmHandle))
+        BenchFail("the segmentation failed");
+    Times warm, cold, plainWarm, plainCold;
+    const auto oursRound = [&] {
+        olvo_segm_pro(warmHandle, image.get(), 0, nullptr, nullptr);
+        KeepBest(warm, Measure("the warm segmentation", [&] { return count(warmHandle); }));
         std::memcpy(image.get(), pristine.data(), pristine.size()); // the last run painted it
-        const OlvoSegmHandle handle = olvo_segm_init(image.get(), SegmSettings{1, 0, 0});
-        keepBest(cold, Best(1, [&] { return count(handle); }));
+        OlvoSegmHandle handle = 0;
+        KeepBest(cold, Measure("the cold segmentation", [&] {
+            handle = olvo_segm_init(image.get(), SegmSettings{1, 0, 0});
+            return count(handle);
+        }));
         olvo_segm_fini(handle);
-    }
-
-    // The same five masks through OpenCV alone, each counted; warm keeps the
-    // matrices from run to run, cold makes them anew.
-    int plainObjects = 0;
-    cv::Mat otsuMask;
-    const auto plainChain = [&](bool keep) {
-        static cv::Mat kept[4];
-        cv::Mat fresh[4];
-        cv::Mat* m = keep ? kept : fresh;
-        cv::Mat &mask = m[0], &hsv = m[1], &grey = m[2], &labels = m[3];
-        cv::Mat stats, centroids;
-        const auto components = [&](const cv::Mat& in) {
-            return cv::connectedComponentsWithStats(in, labels, stats, centroids, 8, CV_32S) - 1;
-        };
-        plainObjects = 0;
-        cv::inRange(picture, cv::Scalar(20, 20, 200), cv::Scalar(60, 60, 255), mask);
-        plainObjects += components(mask);
-        cv::cvtColor(picture, hsv, cv::COLOR_BGR2HSV_FULL);
-        cv::inRange(hsv, cv::Scalar(160, 150, 150), cv::Scalar(180, 255, 255), mask);
-        plainObjects += components(mask);
-        cv::inRange(picture, cv::Scalar(20, 180, 20), cv::Scalar(60, 230, 60), mask);
-        plainObjects += components(mask);
-        cv::cvtColor(picture, grey, cv::COLOR_BGR2GRAY);
-        cv::threshold(grey, otsuMask, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
-        plainObjects += components(otsuMask);
-        cv::threshold(grey, mask, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
-        plainObjects += components(mask);
-        return true;
     };
-    const Times plainWarm = Best(repeats, [&] { return plainChain(true); });
-    const Times plainCold = Best(repeats, [&] { return plainChain(false); });
-    const double oneMask = Best(repeats, [&] {
-        cv::Mat labels, stats, centroids;
-        return cv::connectedComponentsWithStats(otsuMask, labels, stats, centroids, 8, CV_32S) > 0;
-    }).wall;
+    const auto plainRound = [&] {
+        KeepBest(plainWarm, Measure("the OpenCV chain", [&] { return plainChain(true); }));
+        KeepBest(plainCold, Measure("the OpenCV chain", [&] { return plainChain(false); }));
+    };
+    for (int i = 0; i < repeats; ++i) {
+        if (i % 2) {
+            plainRound();
+            oursRound();
+        } else {
+            oursRound();
+            plainRound();
+        }
+    }
+    olvo_segm_fini(warmHandle);
+    const int objects = std::accumulate(ours.begin(), ours.end(), 0);
+    const int plainObjects = std::accumulate(plain.begin(), plain.end(), 0);
+    if (objects == 0)
+        BenchFail("the segmentation counted no objects");
+    for (int c = 0; c < categories; ++c)
+        if (ours[std::size_t(c)] != plain[std::size_t(c)])
+            BenchFail("category %d: the library counted %d objects, the OpenCV chain %d", c, ours[std::size_t(c)],
+                      plain[std::size_t(c)]);
+    double oneMask = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < repeats; ++i)
+        oneMask = std::min(oneMask, Measure("connectedComponentsWithStats", [&] {
+            cv::Mat labels, stats, centroids;
+            return cv::connectedComponentsWithStats(otsuMask, labels, stats, centroids, 8, CV_32S) > 0;
+        }).wall);
 
     const auto row = [](const char* name, const Times& t, int n) {
         std::printf("%-50s %7.0f ms %7.0f ms %7.0f ms %8d\n", name, t.wall, t.cpu, t.user, n);
@@ -255,13 +350,13 @@ int main(int argc, char** argv)
                     ours.wall / plain.wall, ours.cpu / plain.cpu, ours.user / plain.user);
     };
     std::printf("%-50s %10s %10s %10s %8s\n", "", "wall", "processor", "user", "objects");
-    std::printf("%-50s %7.0f ms\n", "olvo_segm_init (copy of the input)", init);
     row("warm: olvo_segm_pro (5 categories) + result", warm, objects);
-    row("warm: OpenCV masks + connectedComponentsWithStats", plainWarm, plainObjects);
+    row("warm: OpenCV masks, outlines, measures, paint", plainWarm, plainObjects);
     ratio(warm, plainWarm);
-    row("cold: olvo_segm_pro (5 categories) + result", cold, objects);
-    row("cold: OpenCV masks + connectedComponentsWithStats", plainCold, plainObjects);
+    row("cold: olvo_segm_init + pro + result", cold, objects);
+    row("cold: OpenCV masks, outlines, measures, paint", plainCold, plainObjects);
     ratio(cold, plainCold);
+    std::printf("Outputs: the same objects in every category (counts checked), measured and painted on both sides.\n");
 
     // ImageMagick on the Otsu-bright mask, as a file of its own.
     if (QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty()) {
@@ -277,15 +372,19 @@ int main(int argc, char** argv)
             std::fwrite(otsuMask.ptr(y), 1, std::size_t(kWidth), file);
         std::fclose(file);
     }
-    const double read =
-        Best(repeats, [&] { return Run(QStringLiteral("convert"), {pgm, QStringLiteral("null:")}); }).wall;
+    double read = std::numeric_limits<double>::infinity(), magick = read;
     QByteArray listing;
-    const double magick = Best(repeats, [&] {
-        return Run(QStringLiteral("convert"),
-                   {pgm, QStringLiteral("-define"), QStringLiteral("connected-components:verbose=true"),
-                    QStringLiteral("-connected-components"), QStringLiteral("8"), QStringLiteral("null:")},
-                   &listing);
-    }).wall;
+    for (int i = 0; i < repeats; ++i) {
+        read = std::min(read, Measure("convert", [&] {
+            return Run(QStringLiteral("convert"), {pgm, QStringLiteral("null:")});
+        }).wall);
+        magick = std::min(magick, Measure("convert -connected-components", [&] {
+            return Run(QStringLiteral("convert"),
+                       {pgm, QStringLiteral("-define"), QStringLiteral("connected-components:verbose=true"),
+                        QStringLiteral("-connected-components"), QStringLiteral("8"), QStringLiteral("null:")},
+                       &listing);
+        }).wall);
+    }
     // One line per component, background included, after a heading.
     const int magickObjects = std::max(0, int(listing.count('\n')) - 2);
     std::printf("\n%-46s %10s %10s\n", "one mask (Otsu bright), wall time", "time", "objects");

@@ -15,6 +15,8 @@
 // makes them) and writes its start-up trace (NORVANE_STARTUP_TRACE), whose last
 // line marks the shown window; the trace of its best round is printed below.
 
+#include "bench/BenchFigures.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -134,10 +136,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/norvane");
-    if (!QFile::exists(program)) {
-        std::printf("%s not found: build the norvane target first\n", qPrintable(program));
-        return 1;
-    }
+    if (!QFile::exists(program))
+        BenchFail("%s not found: build the norvane target first", qPrintable(program));
     QTemporaryDir home;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     xcb_connection_t* session = nullptr;
@@ -167,10 +167,14 @@ int main(int argc, char** argv)
     std::vector<double> ourTimes, minimalTimes;
     for (int round = 0; round < rounds; ++round) {
         const Run a = Launch(program, {}, env);
+        if (!(a.ms < std::numeric_limits<double>::infinity()))
+            BenchFail("the program did not show its main window (round %d)", round + 1);
         ourTimes.push_back(a.ms);
         if (a.ms < ours.ms)
             ours = a;
         const Run b = Launch(QCoreApplication::applicationFilePath(), {QStringLiteral("--minimal")}, env);
+        if (!(b.ms < std::numeric_limits<double>::infinity()))
+            BenchFail("the minimal window did not show (round %d)", round + 1);
         minimalTimes.push_back(b.ms);
         if (b.ms < minimal.ms)
             minimal = b;

@@ -10,6 +10,7 @@
 //
 //   cmake --build build --target bench_timed_capture && build/bin/bench_timed_capture [frames]
 
+#include "bench/BenchFigures.h"
 #include "capture/SaveQueue.h"
 #include "imaging/PackedDib.h"
 #include "libs/velcor/core/LiveSession.h"
@@ -25,6 +26,7 @@
 #include <QEventLoop>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -236,7 +238,13 @@ int main(int argc, char** argv)
     Print("video writer alone", alone);
     const Result ffmpeg = RunFfmpeg(frames, dir.filePath("ffmpeg.avi"));
     Print("ffmpeg -c:v mjpeg (testsrc2)", ffmpeg);
-    const double ratio = ffmpeg.fps > 0 ? alone.fps / ffmpeg.fps : 0;
+    if (QFileInfo(dir.filePath("alone.avi")).size() <= 0)
+        BenchFail("the video writer wrote no file");
+    if (at30.written <= 0 || at60.written <= 0)
+        BenchFail("the timed capture wrote no frames");
+    if (ffmpeg.fps <= 0)
+        BenchFail("ffmpeg did not encode");
+    const double ratio = alone.fps / ffmpeg.fps;
     std::printf("\nwriter / ffmpeg encode rate: %.2f (goal at least 0.70); skipped ticks at 30 fps: %d (goal 0)\n",
                 ratio, at30.skipped);
     std::printf("The timed-capture rows are bound by the camera's rate; the writer row is the encode rate that\n"

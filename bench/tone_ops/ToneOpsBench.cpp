@@ -9,10 +9,17 @@
 // sample through a table: the peers get our own table (cv::LUT, vips_maplut), so
 // the work and the result are the same. The automatic ones first make a histogram
 // of each channel: the peer makes the three histograms (cv::calcHist) and maps
-// through the tables ours ended with. Grey: cv::cvtColor, which weighs the
+// through the tables ours ended with (cv::calcHist on one band of rows per core,
+// as one call runs on one thread). Grey: cv::cvtColor, which weighs the
 // channels 0.299, 0.587, 0.114 and rounds where ours takes (30 R + 59 G + 11 B) /
 // 100 truncated. The colour changes in HLS and HSI have no peer that does the same
 // sums. The sides alternate within a round; best and median of the rounds.
+//
+// The bench stops with a message, and prints no ratio, when one of our operations
+// leaves the picture as it was (each of them changes this one, and a peer that
+// maps through our unchanged tables would then match a run that did nothing), a
+// peer fails, or a peer's result differs from ours by more than kTolerance (0; 1
+// for grey, by the rounding above).
 
 #include "bench/BenchFigures.h"
 #include "imaging/DibGeometry.h"
@@ -102,6 +109,10 @@ cv::Mat TablesFrom(const PackedDib* before, const PackedDib* after)
     return lut;
 }
 
+// The largest sample difference from ours that is still the same output.
+constexpr int kTolerance = 0;
+constexpr int kGreyTolerance = 1;
+
 struct Difference
 {
     int largest = -1;
@@ -141,10 +152,8 @@ struct Row
 
 int main(int argc, char** argv)
 {
-    if (VIPS_INIT(argv[0]) != 0) {
-        std::printf("libvips does not start\n");
-        return 1;
-    }
+    if (VIPS_INIT(argv[0]) != 0)
+        BenchFail("libvips does not start");
     vips_cache_set_max(0);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     const int cores = imaging_detail::AllowedCores();
@@ -177,20 +186,34 @@ int main(int argc, char** argv)
             return !failed && TakePixels(mapped, out);
         };
     };
-    // The automatic ones: the three histograms, then the tables.
+    // The automatic ones: the three histograms, then the tables. cv::calcHist runs
+    // on one thread, so it runs on one band of rows per core and the bands' counts
+    // are added.
     const auto openCvAuto = [&](cv::Mat lut) -> Run {
         return [&, lut, result = cv::Mat()](std::vector<std::uint8_t>* out) mutable {
             const cv::Mat view = View(source);
             const int size = 256;
             const float range[] = {0, 256};
             const float* ranges = range;
+            std::vector<std::array<cv::Mat, 3>> bands(static_cast<std::size_t>(cores));
+            cv::parallel_for_(cv::Range(0, cores), [&](const cv::Range& r) {
+                for (int b = r.start; b < r.end; ++b) {
+                    const cv::Mat rows = view.rowRange(view.rows * b / cores, view.rows * (b + 1) / cores);
+                    for (int c = 0; c < 3; ++c)
+                        cv::calcHist(&rows, 1, &c, cv::Mat(), bands[std::size_t(b)][std::size_t(c)], 1, &size,
+                                     &ranges);
+                }
+            }, cores);
             cv::Mat histograms[3];
-            for (int c = 0; c < 3; ++c)
-                cv::calcHist(&view, 1, &c, cv::Mat(), histograms[c], 1, &size, &ranges);
+            for (int c = 0; c < 3; ++c) {
+                histograms[c] = bands[0][std::size_t(c)].clone();
+                for (std::size_t b = 1; b < bands.size(); ++b)
+                    histograms[c] += bands[b][std::size_t(c)];
+            }
             cv::LUT(view, lut, result);
             if (out)
                 out->assign(result.data, result.data + pixelBytes);
-            return histograms[2].total() == 256;
+            return histograms[2].total() == 256 && cv::sum(histograms[2])[0] == double(view.total());
         };
     };
 
@@ -267,7 +290,8 @@ int main(int argc, char** argv)
             times[0].push_back(timer.nsecsElapsed() / 1e6);
             for (std::size_t i = 0; i < row.peers.size(); ++i) {
                 timer.restart();
-                row.peers[i].run(nullptr);
+                if (!row.peers[i].run(nullptr))
+                    BenchFail("%s: %s failed", row.name, row.peers[i].what);
                 times[i + 1].push_back(timer.nsecsElapsed() / 1e6);
             }
         }
@@ -278,12 +302,21 @@ int main(int argc, char** argv)
             std::printf("%-14s %7.1f %7.1f %6.2f | no peer does the same sums\n", row.name, best, median,
                         best / floorBest);
         const DibHandle mine = Ours(source, row.ours);
+        const std::size_t bytes = DibStride(mine.get()) * std::size_t(mine->biHeight);
+        if (mine->biBitCount == source->biBitCount && bytes == pixelBytes &&
+            std::memcmp(DibBits(mine.get()), DibBits(source), bytes) == 0)
+            BenchFail("%s: ours left the picture as it was", row.name);
+        const int tolerance = mine->biBitCount == 8 ? kGreyTolerance : kTolerance;
         for (std::size_t i = 0; i < row.peers.size(); ++i) {
             std::vector<std::uint8_t> theirs;
-            const bool ran = row.peers[i].run(&theirs);
-            const std::size_t bytes = DibStride(mine.get()) * std::size_t(mine->biHeight);
-            const Difference d = ran && theirs.size() == bytes ? Compare(DibBits(mine.get()), theirs.data(), bytes)
-                                                               : Difference{};
+            if (!row.peers[i].run(&theirs))
+                BenchFail("%s: %s failed", row.name, row.peers[i].what);
+            if (theirs.size() != bytes)
+                BenchFail("%s: %s made %zu bytes, ours %zu", row.name, row.peers[i].what, theirs.size(), bytes);
+            const Difference d = Compare(DibBits(mine.get()), theirs.data(), bytes);
+            if (d.largest > tolerance)
+                BenchFail("%s: %s differs from ours by up to %d (tolerance %d)", row.name, row.peers[i].what,
+                          d.largest, tolerance);
             const double peerBest = *std::min_element(times[i + 1].begin(), times[i + 1].end());
             const double peerMedian = Median(times[i + 1]);
             std::printf("%-14s %7.1f %7.1f %6.2f | %-13s %7.1f %7.1f %6.2f %6.2f %4d %6.3f\n", i == 0 ? row.name : "",
@@ -294,7 +327,7 @@ int main(int argc, char** argv)
     DibFree(work);
     std::printf("\nfloor: memcpy of the pixel bytes in the bands of our row splitter, best %.1f ms. Ratios\n"
                 "ours / peer; max and mean: the largest and mean sample difference of the peer's result from\n"
-                "ours (-1: a failed peer).\n",
+                "ours. Rows that differ: grey only, by at most 1 (cvtColor rounds, ours truncates).\n",
                 *std::min_element(floorTimes.begin(), floorTimes.end()));
     vips_shutdown();
     return 0;

@@ -10,6 +10,9 @@
 // printed with frames a second, the ratio ours / peer and the load average. The
 // files are then decoded again: the PSNR of both against the source frames and the
 // largest difference between the two decoded pictures show they did the same work.
+// The bench stops with a message, and prints no ratio, when a side fails, a file
+// does not decode again, or ours lies more than kPsnrTolerance further from the
+// source than FFmpeg's.
 
 #include "bench/BenchFigures.h"
 #include "imaging/FilterSupport.h"
@@ -41,6 +44,10 @@ extern "C" {
 #include <vector>
 
 namespace {
+
+// How far below FFmpeg's frames ours may lie from the source and still be the
+// same work: the two encoders' quantisation at the same quality.
+constexpr double kPsnrTolerance = 0.5;
 
 constexpr int kWidth = 1920, kHeight = 1080, kQuality = 80, kSources = 8;
 
@@ -239,16 +246,15 @@ int main(int argc, char** argv)
             ourTimes.push_back(ours());
         }
     }
-    const double o = Median(ourTimes), t = Median(theirTimes);
-    std::printf("  VideoWriter %8.1f ms (%.0f frames/s)   FFmpeg in process %8.1f ms (%.0f frames/s)   ours/peer %.2f\n",
-                o, frames * 1000.0 / o, t, frames * 1000.0 / t, o / t);
-    std::printf("  file sizes: ours %lld bytes, FFmpeg's %lld bytes\n", QFile(ourPath).size(), QFile(theirPath).size());
-
+    if (*std::min_element(ourTimes.begin(), ourTimes.end()) < 0)
+        BenchFail("our video writer failed");
+    if (*std::min_element(theirTimes.begin(), theirTimes.end()) < 0)
+        BenchFail("FFmpeg's writer failed");
     const auto ourPictures = Decode(ourPath, kSources), theirPictures = Decode(theirPath, kSources);
-    if (ourPictures.size() != std::size_t(kSources) || theirPictures.size() != std::size_t(kSources)) {
-        std::printf("  the files could not be decoded again\n");
-        return 1;
-    }
+    if (ourPictures.size() != std::size_t(kSources))
+        BenchFail("our file could not be decoded again");
+    if (theirPictures.size() != std::size_t(kSources))
+        BenchFail("FFmpeg's file could not be decoded again");
     double ourPsnr = 0, theirPsnr = 0;
     int largest = 0;
     for (int f = 0; f < kSources; ++f) {
@@ -257,8 +263,15 @@ int main(int argc, char** argv)
         for (std::size_t i = 0; i < ourPictures[f].size(); ++i)
             largest = std::max(largest, std::abs(int(ourPictures[f][i]) - int(theirPictures[f][i])));
     }
-    std::printf("  first %d frames decoded: PSNR against the source ours %.2f dB, FFmpeg's %.2f dB; "
-                "largest difference between the two %d\n",
+    if (ourPsnr < theirPsnr - kPsnrTolerance)
+        BenchFail("our frames are %.2f dB from the source, FFmpeg's %.2f dB (tolerance %.1f dB)", ourPsnr, theirPsnr,
+                  kPsnrTolerance);
+    const double o = Median(ourTimes), t = Median(theirTimes);
+    std::printf("  VideoWriter %8.1f ms (%.0f frames/s)   FFmpeg in process %8.1f ms (%.0f frames/s)   ours/peer %.2f\n",
+                o, frames * 1000.0 / o, t, frames * 1000.0 / t, o / t);
+    std::printf("  file sizes: ours %lld bytes, FFmpeg's %lld bytes\n", QFile(ourPath).size(), QFile(theirPath).size());
+    std::printf("  output differs (two JPEG encoders at the same quality): first %d frames decoded, PSNR against\n"
+                "  the source ours %.2f dB, FFmpeg's %.2f dB; largest difference between the two %d\n",
                 kSources, ourPsnr, theirPsnr, largest);
     std::printf("load average %.1f at the end\n", LoadAverage());
     return 0;

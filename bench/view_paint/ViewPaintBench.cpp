@@ -1,6 +1,8 @@
 // Time to paint a 1920 x 1080 viewport of a 100-megapixel image, 24-bit and
-// 48-bit, fitted to the view (the first paint
-// after opening, beside Qt's scaled drawImage of the same picture) and at 100 %,
+// 48-bit, fitted to the view (after opening: the time until the smooth picture,
+// from the reduced copy, is on the screen, beside Qt's smooth scaled drawImage of
+// the same picture; the quick sampled preview painted before it is printed
+// apart, beside Qt's fast one) and at 100 %,
 // 50 %, 10 % and 300 %: the first paint (which, for a picture this large,
 // samples the image and leaves the display copy for after it) and a repeat paint
 // (from the copy), per viewport pixel, beside Qt's own
@@ -10,8 +12,18 @@
 // pixels with as many threads as the paint uses: once with all the pool's
 // threads, once with one thread (the pool limited to one) on both sides.
 //
-//   cmake --build build --target view_paint && build/bin/view_paint
+// The bench stops with a message, and prints no ratio, when a picture cannot be
+// made or the view painted nothing of it (a blank viewport). The smooth pictures
+// of the two sides are not compared sample by sample: the test pattern repeats
+// every few pixels, so each way of reducing it (our copy's averaging, Qt's
+// smooth sampling) draws another picture of it; their differences are printed.
+//
+//   cmake --build build --target view_paint && build/bin/view_paint [side]
+//
+// A side below 10000 makes a smaller picture, for a quick check that the bench
+// works (a picture that small is painted by another path).
 
+#include "bench/BenchFigures.h"
 #include "app/ProcessState.h"
 #include "view/ImageFrame.h"
 #include "view/ScopeView.h"
@@ -34,7 +46,7 @@
 
 namespace {
 
-constexpr int kSide = 10000; // 100 megapixels
+int kSide = 10000; // 100 megapixels
 const QSize kViewport(1920, 1080);
 constexpr int kRepeats = 20;
 
@@ -147,12 +159,29 @@ double CopyFloor(int threads)
         50);
 }
 
+// Whether the rectangle of the painted viewport shows more than one colour.
+bool Painted(const QImage& image, const QRect& rect)
+{
+    if (rect.isEmpty())
+        return false;
+    const QRgb first = image.pixel(rect.topLeft());
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        const auto* p = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            if (p[x] != first)
+                return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (const int side = argc > 1 ? std::atoi(argv[1]) : 0; side >= 64 && side < kSide)
+        kSide = side;
     g_displayCopyBudget = 1u << 30; // a machine with 2 GiB of memory or more
 
     QThreadPool* pool = QThreadPool::globalInstance();
@@ -174,10 +203,8 @@ int main(int argc, char** argv)
         CScopeView* view = frame.View();
         frame.resize(kViewport + QSize(CScopeFrame::RulerThickness(), CScopeFrame::RulerThickness()));
         DibHandle image = MakeImage(bits);
-        if (!image) {
-            std::printf("%d-bit: not enough memory\n", bits);
-            continue;
-        }
+        if (!image)
+            BenchFail("%d-bit: not enough memory for the picture", bits);
         // Qt's comparison paints from a ready 32-bit image (of the 24-bit pixels; of
         // the 48-bit picture's place too, as Qt has no 48-bit form to draw from and
         // its 64-bit one would take 800 MB more).
@@ -243,21 +270,28 @@ int main(int argc, char** argv)
                 }
                 return best;
             };
+            if (!Painted(firstShown, shown) || !Painted(target, shown))
+                BenchFail("%d-bit fit: the view painted nothing of the picture", bits);
             QImage qtFast, qtSmooth;
             const double fast = qtScaled(false, true, qtFast), smooth = qtScaled(true, true, qtSmooth);
             const double fastAgain = qtScaled(false, false, qtFast);
-            std::printf("%-7s %5s %10.1f   Qt drawImage scaled into %dx%d: fast %.1f ms (ours / Qt %.2f), smooth %.1f ms "
-                        "(%.2f); fast drawn again at once %.1f ms (%.2f)\n",
-                        bits == 24 ? "24-bit" : "48-bit", "fit", first, shown.width(), shown.height(), fast,
-                        first / fast, smooth, first / smooth, fastAgain, first / fastAgain);
+            std::printf("%-7s %5s %10.1f   to the smooth picture; Qt smooth drawImage scaled into %dx%d: %.1f ms "
+                        "(ours / Qt %.2f)\n",
+                        bits == 24 ? "24-bit" : "48-bit", "fit", settled, shown.width(), shown.height(), smooth,
+                        settled / smooth);
+            std::printf("%-7s %5s %10.1f   the sampled preview before it; Qt fast drawImage %.1f ms (ours / Qt %.2f), "
+                        "drawn again at once %.1f ms (%.2f)\n",
+                        "", "", first, fast, first / fast, fastAgain, first / fastAgain);
             const Difference fromSettled = Compare(firstShown, target, shown);
-            std::printf("%-7s %5s %10s   the picture from the reduced copy after %.1f ms; first paint against it: max "
-                        "%d, mean %.2f\n",
-                        "", "", "", settled, fromSettled.max, fromSettled.mean);
+            std::printf("%-7s %5s %10s   preview against our smooth picture: max %d, mean %.2f\n", "", "", "",
+                        fromSettled.max, fromSettled.mean);
             if (bits == 24) {
+                const Difference smoothFromQt = Compare(target, qtSmooth, shown);
                 const Difference fromQt = Compare(firstShown, qtFast, shown);
-                std::printf("%-7s %5s %10s   first paint against Qt's fast drawImage: %.2f %% of the samples differ, max %d\n",
-                            "", "", "", fromQt.differing * 100, fromQt.max);
+                std::printf("%-7s %5s %10s   output differs (another reduction of a fine pattern): smooth pictures "
+                            "%.2f %% of the samples, mean %.2f; previews %.2f %%, max %d\n",
+                            "", "", "", smoothFromQt.differing * 100, smoothFromQt.mean, fromQt.differing * 100,
+                            fromQt.max);
             }
         }
 
@@ -287,6 +321,8 @@ int main(int argc, char** argv)
             pool->setMaxThreadCount(1);
             const double repeatOne = MillisecondsOf(paint, kRepeats);
             pool->setMaxThreadCount(threads);
+            if (!Painted(target, target.rect())) // the picture may lie anywhere in the viewport
+                BenchFail("%d-bit at %d %%: the view painted nothing of the picture", bits, percent);
 
             double qtMs = 0; // Qt has no 48-bit image form to draw from
             if (!whole.isNull()) {

@@ -617,7 +617,7 @@ void CDialogColorComposite::InitWindow()
             std::unique_lock lock = Lock();
             m_state.frameBuffer = m_frameBuffer.get();
         }
-        auto* video = dynamic_cast<CVideoFrame*>(m_liveFrame);
+        auto* video = qobject_cast<CVideoFrame*>(m_liveFrame.data());
         if (HVELCOR source = video ? video->CaptureHandle() : nullptr) {
             if (velcor_frame_pre(source, 1, &CDialogColorComposite::CompositeFrameHook, this) >= 0)
                 m_hookSource = source;
@@ -817,8 +817,9 @@ void CDialogColorComposite::AssignChannel()
             if (m_exposureCapable) {
                 std::uint32_t time = 0, gain = 0;
                 int automatic = 0;
-                const int code = CompositeCamera().getExposureSettings
-                                     ? CompositeCamera().getExposureSettings(m_liveFrame, time, gain, automatic)
+                CScopeFrame* live = m_liveFrame.data();
+                const int code = CompositeCamera().getExposureSettings && live
+                                     ? CompositeCamera().getExposureSettings(live, time, gain, automatic)
                                      : -1;
                 if (code < 0)
                     time = gain = 0, automatic = 0;

@@ -159,7 +159,8 @@ private:
     bool m_exposureCapable = false;
     bool m_restoreExposure = true;
     std::atomic<int> m_resultCounter{0};
-    CScopeFrame* m_liveFrame = nullptr;
+    // The live window the dialog composes; it may go while the dialog is open.
+    QPointer<CScopeFrame> m_liveFrame;
     DibHandle m_frameBuffer;
     std::atomic<COLORREF> m_pendingColour{kNoColor};
     CompositeState m_state; // channels, size, depth, global levels and offsets, result

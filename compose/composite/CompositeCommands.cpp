@@ -115,6 +115,16 @@ bool ColorCompositeOpen()
     return CompositeOpen();
 }
 
+void CloseColorCompositesOfLiveSource()
+{
+    if (!LiveColorComposite().Window())
+        return;
+    // Closing ends the dialog at once: its worker stops and the frame hook comes off.
+    for (CDialogColorComposite* composite : {&FilesColorComposite(), &LiveColorComposite()})
+        if (QWidget* window = composite->Window())
+            window->close();
+}
+
 bool OpenColorCompositeWith(const std::vector<CScopeView*>& views, QWidget* main)
 {
     std::vector<CompositeSourceItem> items;

@@ -25,6 +25,10 @@ void OnColorComposite(CScopeView* view);
 bool OpenFilesCompositeWith(const std::vector<CScopeView*>& views, QWidget* owner);
 // Either colour composite window is open.
 bool ColorCompositeOpen();
+// The live window goes: when the live composite is open, the composite of open
+// images closes if open, then the live one, while the live source still exists for
+// the live one to take its frame hook off.
+void CloseColorCompositesOfLiveSource();
 // The files-mode composite over `views` in their order: each image the composite
 // accepts is used when it has the first used one's size, and its window is locked
 // until the composite lets it go. False when none was used or the dialog failed.

@@ -121,10 +121,7 @@ public:
             draw(QString::number(totalRow ? total : types[std::size_t(row)].marks.size()));
             break;
         case ColumnShare:
-            if (totalRow)
-                draw(QStringLiteral("100%"));
-            else if (total != 0)
-                draw(QString::asprintf("%.2f%%", double(types[std::size_t(row)].marks.size()) * 100.0 / double(total)));
+            draw(ManualCountShare(types, std::size_t(row)));
             break;
         default:
             break;

@@ -133,18 +133,28 @@ std::size_t ManualCountTotal(const std::vector<ManualCountMarkType>& types)
     return total;
 }
 
+QString ManualCountShare(const std::vector<ManualCountMarkType>& types, std::size_t row)
+{
+    const std::size_t total = ManualCountTotal(types);
+    if (total == 0 || row > types.size())
+        return QString();
+    if (row == types.size())
+        return QStringLiteral("100%");
+    return ShareText(types[row].marks.size(), total);
+}
+
 std::vector<QStringList> ManualCountTableRows(const std::vector<ManualCountMarkType>& types)
 {
     std::vector<QStringList> rows;
     rows.push_back({Text(u"ids_type"), Text(u"ids_count"), Text(u"ids_perct")});
     const std::size_t total = ManualCountTotal(types);
-    for (const ManualCountMarkType& type : types) {
-        const std::size_t count = type.marks.size();
-        rows.push_back({type.name.isEmpty() ? Text(u"ids_noname") : type.name, QString::number(count),
-                        total != 0 ? ShareText(count, total) : QString()});
+    for (std::size_t row = 0; row < types.size(); ++row) {
+        const ManualCountMarkType& type = types[row];
+        rows.push_back({type.name.isEmpty() ? Text(u"ids_noname") : type.name, QString::number(type.marks.size()),
+                        ManualCountShare(types, row)});
     }
     if (total != 0 && types.size() >= 2)
-        rows.push_back({Text(u"ids_total"), QString::number(total), QStringLiteral("100%")});
+        rows.push_back({Text(u"ids_total"), QString::number(total), ManualCountShare(types, types.size())});
     return rows;
 }
 

@@ -55,3 +55,6 @@ std::vector<QStringList> ManualCountTableRows(const std::vector<ManualCountMarkT
 QString ManualCountClipboardText(const std::vector<ManualCountMarkType>& types);
 // The count of every type's marks.
 std::size_t ManualCountTotal(const std::vector<ManualCountMarkType>& types);
+// The share column of a type's row ("%.2f%%" of all marks), or of the total row
+// (row == the number of types: "100%"); empty on every row while there is no mark.
+QString ManualCountShare(const std::vector<ManualCountMarkType>& types, std::size_t row);

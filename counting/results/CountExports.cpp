@@ -1,6 +1,7 @@
 #include "counting/results/CountExports.h"
 
 #include "app/ErrorBoxes.h"
+#include "app/ProgramTempFolder.h"
 #include "counting/results/CountResultModel.h"
 #include "counting/results/MFCListCtrlCountResult.h"
 #include "imaging/DibConvert.h"
@@ -256,9 +257,12 @@ void OpenNewWorkbook(const std::function<bool(const QString& path, QString* erro
     case DesktopOpenResult::Opened:
         return;
     case DesktopOpenResult::NoHandler: {
-        QFile::remove(path);
+        // The workbook is the user's all the same: it stays where they can open
+        // it later, and the box says where.
+        g_lastWorkbook = KeepExportInDocuments(path);
         NoInteraction quiet(view);
-        AfxMessageBox(Text(u"ids_noexcel"), MB_ICONEXCLAMATION);
+        AfxMessageBox(Text(u"ids_noexcel") + QLatin1Char('\n') + Text(u"ids_exportkept").arg(g_lastWorkbook),
+                      MB_ICONEXCLAMATION);
         return;
     }
     case DesktopOpenResult::Failed: {

@@ -17,6 +17,7 @@ ICountResultList* CountResultList()
 
 void SetCountResultList(ICountResultList* list) { g_countResultList = list; }
 void SetCountResultListMaker(std::function<void()> make) { g_makeList = std::move(make); }
+const std::function<void()>& CountResultListMaker() { return g_makeList; }
 
 void UnregisterCountResultList(const ICountResultList* list)
 {

@@ -28,6 +28,7 @@ public:
 ICountResultList* CountResultList();
 void SetCountResultList(ICountResultList* list);
 void SetCountResultListMaker(std::function<void()> make);
+const std::function<void()>& CountResultListMaker();
 // Forgets the list when it is the registered one (its destruction).
 void UnregisterCountResultList(const ICountResultList* list);
 

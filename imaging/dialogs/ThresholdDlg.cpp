@@ -46,7 +46,7 @@ void ThresholdAutoPreview(ThresholdRecord* record)
     const UndoCallbacksRecord& state = UndoCallbacks();
     if (!record || !state.SavedImage)
         return;
-    record->level = DibMedianLuminance(state.SavedImage);
+    record->level = DibAutoThreshold(state.SavedImage);
     ThresholdPreview(record);
 }
 

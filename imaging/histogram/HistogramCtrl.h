@@ -43,6 +43,8 @@ public:
     // What the pane reads and writes.
     static constexpr int MaxZoom() { return histogram::kMaxZoom; }
     bool HasData() const { return m_current != nullptr; }
+    // The format is a camera's (SetFormat with live), not a still image's.
+    bool IsLive() const { return m_live; }
     const std::uint32_t* Current() const { return m_current ? m_current->counts.data() : nullptr; }
     int Bits() const { return m_bits.load(); }
     bool Mono() const { return m_mono.load(); }

@@ -103,7 +103,11 @@ CHistogramPane* HistogramPane()
 
 void SetHistogramPaneMaker(std::function<void()> make) { g_makeHistogramPane = std::move(make); }
 
+const std::function<void()>& HistogramPaneMaker() { return g_makeHistogramPane; }
+
 void SetHistogramPaneShownHook(std::function<void()> hook) { g_histogramShownHook = std::move(hook); }
+
+const std::function<void()>& HistogramPaneShownHook() { return g_histogramShownHook; }
 
 void SetHistogramPaneData(int bitsPerChannel, int monochrome, std::vector<std::uint32_t> bins)
 {
@@ -205,8 +209,11 @@ void CHistogramPane::SetSource(camsdk::ICameraDevice* camera, int sourceKind)
         InstallCallback(m_visible && !m_paused);
         return;
     }
-    if (m_source) {
-        m_source->SetLiveHistogramCallback(nullptr, nullptr);
+    // The counts of a camera detached earlier (its window deactivated) go as well:
+    // no camera feeds them any more.
+    if (m_source || m_ctrl->IsLive()) {
+        if (m_source)
+            m_source->SetLiveHistogramCallback(nullptr, nullptr);
         m_source = nullptr;
         m_sourceKind = 0;
         m_ctrl->SetFormat(0, false, false);

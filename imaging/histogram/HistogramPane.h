@@ -27,7 +27,8 @@ public:
     ~CHistogramPane() override;
 
     // The camera that feeds the pane and its source kind: kind 1 attaches a camera
-    // object, kind 0 with a camera detaches it, anything else clears the pane.
+    // object, kind 0 with a camera detaches it, keeping its counts shown; anything
+    // else lets a camera attached go and clears the camera's counts shown.
     void SetSource(camsdk::ICameraDevice* camera, int sourceKind);
     camsdk::ICameraDevice* Source() const { return m_source; }
     int SourceKind() const { return m_sourceKind; }
@@ -80,6 +81,7 @@ private:
 // maker the main frame installs.
 CHistogramPane* HistogramPane();
 void SetHistogramPaneMaker(std::function<void()> make);
+const std::function<void()>& HistogramPaneMaker();
 
 // Hands data to the pane (nothing without one).
 void SetHistogramPaneData(int bitsPerChannel, int monochrome, std::vector<std::uint32_t> bins);
@@ -87,3 +89,4 @@ void SetHistogramPaneData(int bitsPerChannel, int monochrome, std::vector<std::u
 // Called when the pane is shown with no camera attached: the main frame lets the
 // active image window recompute the histogram.
 void SetHistogramPaneShownHook(std::function<void()> hook);
+const std::function<void()>& HistogramPaneShownHook();

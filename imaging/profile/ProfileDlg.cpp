@@ -1,6 +1,7 @@
 #include "imaging/profile/ProfileDlg.h"
 
 #include "app/ErrorBoxes.h"
+#include "app/ProgramTempFolder.h"
 #include "imaging/commands/ImageCommandDialogs.h"
 #include "imaging/commands/ImageCommands.h"
 #include "imaging/commands/LineProfile.h"
@@ -430,8 +431,9 @@ void CProfileDlg::ExportWorkbook()
     case DesktopOpenResult::Opened:
         return;
     case DesktopOpenResult::NoHandler:
-        QFile::remove(path);
-        AfxMessageBox(Text(u"ids_noexcel"), MB_OK | MB_ICONEXCLAMATION);
+        // The workbook stays where the user can open it later, and the box says where.
+        AfxMessageBox(Text(u"ids_noexcel") + QLatin1Char('\n') + Text(u"ids_exportkept").arg(KeepExportInDocuments(path)),
+                      MB_OK | MB_ICONEXCLAMATION);
         return;
     case DesktopOpenResult::Failed:
         errno = 0;

@@ -1,5 +1,7 @@
 #include "libs/ostimar/ModuleFile.h"
 
+#include "platform/InstallLayout.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -30,8 +32,10 @@ std::string ProgramFolder()
 std::vector<std::string> Folders()
 {
     std::vector<std::string> folders;
-    if (std::string folder = ProgramFolder(); !folder.empty())
-        folders.push_back(std::move(folder));
+    if (const std::string folder = ProgramFolder(); !folder.empty()) {
+        folders.push_back(folder);
+        folders.push_back(folder + '/' + install_layout::kLibraryFolder);
+    }
     if (const char* bin = std::getenv("NORVANE_BIN_DIR"); bin && *bin)
         folders.emplace_back(bin);
     return folders;

@@ -1,8 +1,9 @@
 #pragma once
 // The file of the image-processing library's module (libnorvane_ostimar.so), as the
-// program's stubs open it: beside the program, as the program is installed, else
-// in $NORVANE_BIN_DIR, the build's folder of programs, for programs that run from
-// a folder of their own (the tests).
+// program's stubs open it: beside the program, as a build keeps it, or in the
+// installed copy's folder of libraries (platform/InstallLayout.h), else in
+// $NORVANE_BIN_DIR, the build's folder of programs, for programs that run from a
+// folder of their own (the tests).
 
 namespace ostimar {
 

@@ -109,6 +109,8 @@ MeasureListReceiver* MeasureList()
 
 void SetLayerListMaker(std::function<void()> make) { g_makeLayerList = std::move(make); }
 void SetMeasureListMaker(std::function<void()> make) { g_makeMeasureList = std::move(make); }
+const std::function<void()>& LayerListMaker() { return g_makeLayerList; }
+const std::function<void()>& MeasureListMaker() { return g_makeMeasureList; }
 
 void ForgetLayerListReceiver(const LayerListReceiver* receiver)
 {

@@ -114,6 +114,8 @@ PropertyPaneReceiver* RegisteredPropertyPane();
 // list before it would tell a list that is not registered. Empty: none waits.
 void SetLayerListMaker(std::function<void()> make);
 void SetMeasureListMaker(std::function<void()> make);
+const std::function<void()>& LayerListMaker();
+const std::function<void()>& MeasureListMaker();
 // A list that goes: it leaves when it is the registered one.
 void ForgetLayerListReceiver(const LayerListReceiver* receiver);
 void ForgetMeasureListReceiver(const MeasureListReceiver* receiver);

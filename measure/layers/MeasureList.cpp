@@ -140,6 +140,11 @@ void CMeasureList::SetHeaderMenuHandler(HeaderMenuHandler handler)
     g_headerMenu = handler;
 }
 
+CMeasureList::HeaderMenuHandler CMeasureList::HeaderMenu()
+{
+    return g_headerMenu;
+}
+
 void CMeasureList::OnHeaderRightClick(const QPoint& pos)
 {
     if (!g_headerMenu || !header()->rect().contains(pos))

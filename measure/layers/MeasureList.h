@@ -62,6 +62,7 @@ public:
     // point.
     using HeaderMenuHandler = void (*)(CMeasureList& list, int column, const QPoint& screenPos);
     static void SetHeaderMenuHandler(HeaderMenuHandler handler);
+    static HeaderMenuHandler HeaderMenu();
     // A right click on the header at a point of the header.
     void OnHeaderRightClick(const QPoint& pos);
 

@@ -41,7 +41,9 @@ QCursor SizeAllCursor();
 // move a whole object or one of its circles; the views install theirs, and until
 // then it is the size-all cursor.
 QCursor ShapeMoveCursor();
-void SetShapeMoveCursorSource(QCursor (*source)());
+using ShapeMoveCursorSourceFn = QCursor (*)();
+void SetShapeMoveCursorSource(ShapeMoveCursorSourceFn source);
+ShapeMoveCursorSourceFn ShapeMoveCursorSource();
 
 // Pens of the objects: a width of 1 or less is a one-pixel cosmetic pen, a wider
 // one has flat caps; styles 0-4 are solid, dash, dot, dash-dot and dash-dot-dot.

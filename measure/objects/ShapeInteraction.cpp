@@ -66,7 +66,7 @@ QCursor SizeAllCursor()
 }
 
 namespace {
-QCursor (*g_moveCursorSource)() = nullptr;
+ShapeMoveCursorSourceFn g_moveCursorSource = nullptr;
 } // namespace
 
 QCursor ShapeMoveCursor()
@@ -74,9 +74,14 @@ QCursor ShapeMoveCursor()
     return g_moveCursorSource ? g_moveCursorSource() : SizeAllCursor();
 }
 
-void SetShapeMoveCursorSource(QCursor (*source)())
+void SetShapeMoveCursorSource(ShapeMoveCursorSourceFn source)
 {
     g_moveCursorSource = source;
+}
+
+ShapeMoveCursorSourceFn ShapeMoveCursorSource()
+{
+    return g_moveCursorSource;
 }
 
 QPen CreateShapePen(const LogPen& logpen)

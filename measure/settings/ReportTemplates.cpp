@@ -4,6 +4,7 @@
 #include "app/BrandInfo.h"
 #include "app/ErrorBoxes.h"
 #include "app/SharedHelpers.h"
+#include "app/SideFile.h"
 #include "libs/parlo/parlo.h"
 #include "measure/layers/MeasureRows.h"
 #include "measure/settings/Reports.h"
@@ -135,9 +136,7 @@ QString ShippedReportTemplateFolder()
 {
     if (!g_shippedFolder.isEmpty())
         return g_shippedFolder;
-    QDir folder(QCoreApplication::applicationDirPath());
-    folder.cdUp();
-    return folder.filePath(QStringLiteral("mso"));
+    return ProgramDataFolder(QCoreApplication::applicationDirPath(), QStringLiteral("mso"));
 }
 
 std::optional<QString> InstalledTemplateName(const QString& shippedName)

@@ -21,7 +21,8 @@ QString ReportTemplateFolder();
 void ListReportTemplates(QStringList& names);
 QStringList ListReportTemplates();
 
-// The folder "mso" beside the program's folder, where the shipped templates lie.
+// The folder "mso" of the program's data, where the shipped templates lie: beside
+// the program's folder in a build, in its data folder once installed.
 QString ShippedReportTemplateFolder();
 // Makes another folder the shipped one (tests); empty restores the default.
 // Returns the one it replaces.

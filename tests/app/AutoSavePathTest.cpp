@@ -55,7 +55,7 @@ struct AutoSavePathTest : testing::Test
     AutoSavePathTest()
     {
         SetLocalClock(FixedClock);
-        SetSaveFolderRules({GetProfileSaveFolder, AppendDateSubfolder, AppendSaveSubfolder});
+        InstallSaveFolderRules();
         for (const char* section : {"Auto", "Autoastro", "titleext"})
             AppProfile().DeleteSection(QString::fromLatin1(section));
     }

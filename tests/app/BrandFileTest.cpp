@@ -372,6 +372,28 @@ TEST(BrandFileTest, SideFilesInTheParentFolderComeFirst)
     EXPECT_EQ(SideFilePath(program, ".dye"), dir.filePath("bin/norvane.dye")) << "a folder is no file";
 }
 
+// Installed, the programs are in <prefix>/bin and their side files and data folders
+// in <prefix>/share/norvane; a file beside the programs' folder still comes first.
+TEST(BrandFileTest, AnInstalledCopyFindsItsDataInTheSharedFolder)
+{
+    QTemporaryDir prefix;
+    const QString program = prefix.filePath("bin/calpenor");
+    const QString bin = prefix.filePath("bin");
+    const QString data = prefix.filePath("share/norvane");
+    ASSERT_TRUE(WriteFileBytes(data + "/calpenor.exml", "x"));
+    ASSERT_TRUE(QDir().mkpath(data + "/parlo"));
+
+    EXPECT_EQ(SideFilePath(program, ".exml"), data + "/calpenor.exml");
+    EXPECT_EQ(SideFilePath(program, ".dis"), bin + "/calpenor.dis") << "none anywhere: the program's folder";
+    EXPECT_EQ(ProgramDataFolder(bin, "parlo"), data + "/parlo");
+    EXPECT_EQ(ProgramDataFolder(bin, "mso"), data + "/mso") << "none anywhere: the installed folder";
+
+    ASSERT_TRUE(WriteFileBytes(prefix.filePath("calpenor.exml"), "x"));
+    ASSERT_TRUE(QDir().mkpath(prefix.filePath("parlo")));
+    EXPECT_EQ(SideFilePath(program, ".exml"), prefix.filePath("calpenor.exml"));
+    EXPECT_EQ(ProgramDataFolder(bin, "parlo"), prefix.filePath("parlo")) << "a build's folder beside bin";
+}
+
 // A brand file made by an earlier brandfile tool (with the development key, kept
 // in tests/app/data) still opens; enciphering its text again gives the same bytes,
 // as type-1 padding has nothing random in it, so any change of the block layout

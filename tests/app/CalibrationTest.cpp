@@ -3,12 +3,9 @@
 // follow-up, the end-point menu and the dialog's life with the view.
 
 #include "app/AppDataPath.h"
-#include "app/BrandInfo.h"
 #include "app/MainFrame.h"
 #include "app/Magnifications.h"
 #include "app/ProcessState.h"
-#include "app/ScopeApp.h"
-#include "libs/parlo/parlo.h"
 #include "measure/settings/CalibrateDlg.h"
 #include "measure/settings/CalibrateIds.h"
 #include "measure/settings/LengthUnitTable.h"
@@ -18,13 +15,13 @@
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
 #include "tests/support/EventLoop.h"
+#include "tests/support/ProgramFixture.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/Texts.h"
 #include "view/LiveViewPart.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeRuler.h"
 #include "view/ScopeView.h"
-#include "view/UndoHistory.h"
 
 #include <gtest/gtest.h>
 
@@ -47,13 +44,16 @@ namespace {
 
 constexpr int kMicrometre = 4; // the unit the dialog starts with: factor 1e6
 
-class CalibrationTest : public testing::Test
+// The ordinary edition as its start-up assembles it, with no length unit of the
+// user's and no stored magnification.
+class CalibrationTest : public OrdinaryProgramTest
 {
 protected:
     void SetUp() override
     {
-        parlo_init(BinDir() + "/../parlo", "en");
-        g_bAstronomy = false;
+        OrdinaryProgramTest::SetUp();
+        if (IsSkipped())
+            return;
         LoadLengthUnits(m_dir.filePath(QStringLiteral("none.unit")));
         CurrentLengthUnit = 0;
         MeasureOptions().decimals = 2;
@@ -62,21 +62,13 @@ protected:
         ClearMagnifications();
         ASSERT_TRUE(GetAppDataFilePath(m_magnPath, ".magn"));
         QFile::remove(m_magnPath);
-        CCalibrateDlg::Install();
-        InstallUndoCallbacks();
-        g_pMainFrame = m_main.get();
-        ASSERT_TRUE(m_main->LoadFrame(128));
+        m_main = &Program::MainFrame();
         m_main->resize(1200, 900);
-        m_main->show();
         ProcessEvents();
     }
     void TearDown() override
     {
-        for (QMdiSubWindow* child : m_main->MdiClient()->subWindowList())
-            delete child;
-        ProcessEvents();
-        m_main.reset();
-        g_pMainFrame = nullptr;
+        OrdinaryProgramTest::TearDown();
         CurrentLengthUnit = 0;
         ClearMagnifications();
         CCalibrateDlg::EndPointMenuRunner() = [](QMenu& menu, const QPoint& at) { return menu.exec(at); };
@@ -86,8 +78,7 @@ protected:
     {
         const QString path = m_dir.filePath(name);
         EXPECT_EQ(QProcess::execute("convert", {"-size", "1200x800", "xc:rgb(40,60,80)", "PNG24:" + path}), 0);
-        CScopeFrame* frame = theApp.OpenDocumentFile(path);
-        ProcessEvents();
+        CScopeFrame* frame = Program::OpenImage(path);
         // At full size: below it the command asks first.
         if (frame && frame->View())
             frame->View()->Zooming().SetRatio(1, 1);
@@ -131,7 +122,7 @@ protected:
 
     QTemporaryDir m_dir;
     QString m_magnPath;
-    std::unique_ptr<CMainFrame> m_main = std::make_unique<CMainFrame>();
+    CMainFrame* m_main = nullptr;
     MessageBoxRecorder m_boxes;
 };
 

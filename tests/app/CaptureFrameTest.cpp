@@ -42,7 +42,6 @@
 #include "view/ViewSaveCommands.h"
 #include "view/VideoFrame.h"
 #include "view/GridLine.h"
-#include "imaging/commands/ImageCommands.h"
 #include "tests/support/SkipOrFail.h"
 
 #include <gtest/gtest.h>
@@ -1185,11 +1184,7 @@ bool LineOfColour(const QImage& image, int position, bool vertical, QRgb color)
 
 TEST_F(CaptureFrameTest, ACaptureWithTheGridSettingHoldsTheUserLinesInTheSavedFile)
 {
-    InstallImageCommands();
-    const auto restore = qScopeGuard([] {
-        RemoveImageCommands();
-        AppProfile().WriteInt("Settings", "CaptureWithGrid", 0);
-    });
+    const auto restore = qScopeGuard([] { AppProfile().WriteInt("Settings", "CaptureWithGrid", 0); });
     ASSERT_TRUE(Open(VELCOR_KIND_VIDEO_CLASS, "uvc"));
     ASSERT_TRUE(WaitUntil([&] { return CaptureEnabled(); }, 15000));
     AppProfile().WriteInt("Settings", "CaptureWithGrid", 1);

@@ -82,17 +82,18 @@ std::ostream& operator<<(std::ostream& out, const ItemState& s)
     return out << (s.enabled ? "enabled" : "disabled") << " " << (s.text ? s.text : "-");
 }
 
-// The program as the edition of the parameter (true: astronomy) with its camera of
-// the camera SDK, recording into the test's folders.
-class CaptureMenuTest : public testing::TestWithParam<bool>
+// The program as the edition of the parameter with its camera of the camera SDK,
+// recording into the test's folders.
+class CaptureMenuTest : public ProgramTest
 {
 protected:
+    CaptureMenuTest() { cameras.networkModels = "QNC200"; }
+
     void SetUp() override
     {
-        ProgramSetup setup;
-        setup.cameras.networkModels = "QNC200";
-        if (!program_test_detail::StartOrRerun(GetParam() ? Edition::Astronomy : Edition::Ordinary, setup))
-            GTEST_SKIP() << "ran in a process of its own";
+        ProgramTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         for (const char* section : {"Record", "BatchRecord", "Autoastro"})
             AppProfile().DeleteSection(QString::fromLatin1(section));
         AppProfile().WriteString("Record", "Path", dir.filePath("records"));
@@ -130,6 +131,7 @@ protected:
             Program::CloseAllWindows();
     }
 
+    bool Astronomy() const { return GetParam() == Edition::Astronomy; }
     static CVideoFrame* Live() { return Program::LiveWindow(); }
     static HVELCOR Handle() { return Live() ? Live()->CaptureHandle() : nullptr; }
 
@@ -175,9 +177,18 @@ protected:
     ShellOpenHandler opened;
 };
 
+// What one edition has: the astronomy edition's batch recording, the ordinary
+// edition's broadcasting.
+class AstronomyCaptureMenuTest : public CaptureMenuTest
+{
+};
+class OrdinaryCaptureMenuTest : public CaptureMenuTest
+{
+};
+
 TEST_P(CaptureMenuTest, ItemStatesFollowTheLiveWindow)
 {
-    const bool astro = GetParam();
+    const bool astro = Astronomy();
     const char* start = astro ? "ids_startacapture" : "ids_videostarttimelapse";
     const char* stop = astro ? "ids_stopacapture" : "ids_videostoptimelapse";
     struct Row
@@ -236,7 +247,7 @@ TEST_P(CaptureMenuTest, RecordWritesAFileThatFfprobeReadsAndBusyBitFollows)
     char16_t buffer[260] = {};
     velcor_filepath(Handle(), buffer);
     const QString path = QString::fromUtf16(buffer);
-    if (GetParam()) {
+    if (Astronomy()) {
         // Named by the record settings, in the record folder.
         EXPECT_EQ(path, QDir(dir.filePath("records")).absoluteFilePath("M42-0001.ser"));
     }
@@ -250,10 +261,8 @@ TEST_P(CaptureMenuTest, RecordWritesAFileThatFfprobeReadsAndBusyBitFollows)
     }
 }
 
-TEST_P(CaptureMenuTest, BatchStartsItsFirstRecordingWithClampedSettings)
+TEST_P(AstronomyCaptureMenuTest, BatchStartsItsFirstRecordingWithClampedSettings)
 {
-    if (!GetParam())
-        GTEST_SKIP() << "the batch is the astronomy edition's";
     EXPECT_EQ(BatchRecordCount(1), 2u);
     EXPECT_EQ(BatchRecordCount(20000), 10000u);
     EXPECT_EQ(BatchRecordInterval(-5), 36000u);
@@ -324,10 +333,8 @@ QString RecordingFile(HVELCOR handle)
     return QString::fromUtf16(buffer);
 }
 
-TEST_P(CaptureMenuTest, BatchRecordsItsCountWithPausesOfItsInterval)
+TEST_P(AstronomyCaptureMenuTest, BatchRecordsItsCountWithPausesOfItsInterval)
 {
-    if (!GetParam())
-        GTEST_SKIP() << "the batch is the astronomy edition's";
     ASSERT_TRUE(OpenCamera());
     AppRecordSettings().limitFrameOn = true;
     AppRecordSettings().limitFrame = 20;
@@ -371,10 +378,8 @@ TEST_P(CaptureMenuTest, BatchRecordsItsCountWithPausesOfItsInterval)
     }
 }
 
-TEST_P(CaptureMenuTest, BatchRecordingStoppedByRecordCountsOnceAndItsPauseEndsWithTheBatch)
+TEST_P(AstronomyCaptureMenuTest, BatchRecordingStoppedByRecordCountsOnceAndItsPauseEndsWithTheBatch)
 {
-    if (!GetParam())
-        GTEST_SKIP() << "the batch is the astronomy edition's";
     ASSERT_TRUE(OpenCamera());
     // A pause far longer than the test, so that only the batch command ends it.
     AppProfile().WriteInt("BatchRecord", "Number", 3);
@@ -399,10 +404,8 @@ TEST_P(CaptureMenuTest, BatchRecordingStoppedByRecordCountsOnceAndItsPauseEndsWi
     EXPECT_FALSE(BusyBits() & 0x1);
 }
 
-TEST_P(CaptureMenuTest, BroadcastStartsAndStopsWithItsBusyBit)
+TEST_P(OrdinaryCaptureMenuTest, BroadcastStartsAndStopsWithItsBusyBit)
 {
-    if (GetParam())
-        GTEST_SKIP() << "broadcasting is the ordinary edition's";
     ASSERT_TRUE(OpenCamera());
     main->RunCommand(ID_CAPTURE_BROADCAST);
     EXPECT_TRUE(velcor_fbroadcasting(Handle()));
@@ -439,7 +442,7 @@ TEST_P(CaptureMenuTest, RecordingFailuresSayWhyOnceAndKeepTheFile)
     boxes.Clear();
 
     // Room for a few frames of the camera's SER file, or a second or so of MP4.
-    FileSizeLimit full(rlim_t(GetParam() ? 3 * LiveImageWidth() * LiveImageHeight() * 2 + 178 : 3000 * 1000));
+    FileSizeLimit full(rlim_t(Astronomy() ? 3 * LiveImageWidth() * LiveImageHeight() * 2 + 178 : 3000 * 1000));
     ASSERT_TRUE(full.Holds());
     main->RunCommand(ID_CAPTURE_RECORD);
     ASSERT_TRUE(velcor_fcapturing(Handle()));
@@ -708,10 +711,17 @@ protected:
     MessageBoxRecorder boxes{IDOK};
 };
 
-TEST_P(TimedCaptureTest, AstronomyCaptureAtTheIntervalTakesItsCountAndStops)
+// What one edition has: the astronomy edition's own settings and capture of every
+// frame, the ordinary edition's wizard and its video file.
+class AstronomyTimedCaptureTest : public TimedCaptureTest
 {
-    if (!GetParam())
-        GTEST_SKIP() << "the astronomy edition reads its own settings";
+};
+class OrdinaryTimedCaptureTest : public TimedCaptureTest
+{
+};
+
+TEST_P(AstronomyTimedCaptureTest, AstronomyCaptureAtTheIntervalTakesItsCountAndStops)
+{
     ASSERT_TRUE(OpenCamera());
     AppAutoastroSettings().count = 3;
     AppAutoastroSettings().countLimited = true;
@@ -740,10 +750,8 @@ TEST_P(TimedCaptureTest, AstronomyCaptureAtTheIntervalTakesItsCountAndStops)
 // The capture pane shows the run's count and discards; a disk that fills stops
 // the run at its first failed write with one box that gives the reason, however
 // many images were still waiting to be written.
-TEST_P(TimedCaptureTest, AFullDiskStopsTheTimeLapseWithOneMessage)
+TEST_P(AstronomyTimedCaptureTest, AFullDiskStopsTheTimeLapseWithOneMessage)
 {
-    if (!GetParam())
-        GTEST_SKIP() << "the astronomy edition starts without the wizard";
     ASSERT_TRUE(OpenCamera());
     AppAutoastroSettings().count = 100;
     AppAutoastroSettings().countLimited = true;
@@ -773,10 +781,8 @@ TEST_P(TimedCaptureTest, AFullDiskStopsTheTimeLapseWithOneMessage)
     EXPECT_EQ(Failures(), 0);
 }
 
-TEST_P(TimedCaptureTest, AstronomyCaptureOfEveryFrameRunsOnTheFrameThread)
+TEST_P(AstronomyTimedCaptureTest, AstronomyCaptureOfEveryFrameRunsOnTheFrameThread)
 {
-    if (!GetParam())
-        GTEST_SKIP() << "the astronomy edition reads its own settings";
     ASSERT_TRUE(OpenCamera());
     AppAutoastroSettings().count = 5;
     AppAutoastroSettings().countLimited = true;
@@ -794,10 +800,8 @@ TEST_P(TimedCaptureTest, AstronomyCaptureOfEveryFrameRunsOnTheFrameThread)
     EXPECT_EQ(Failures(), 0);
 }
 
-TEST_P(TimedCaptureTest, WizardImageSequenceNumbersItsFilesFromTheFirstNumber)
+TEST_P(OrdinaryTimedCaptureTest, WizardImageSequenceNumbersItsFilesFromTheFirstNumber)
 {
-    if (GetParam())
-        GTEST_SKIP() << "the wizard is the ordinary edition's";
     ASSERT_TRUE(OpenCamera());
     WizardInput in;
     in.folder = dir.filePath("auto");
@@ -818,10 +822,8 @@ TEST_P(TimedCaptureTest, WizardImageSequenceNumbersItsFilesFromTheFirstNumber)
     EXPECT_EQ(AppProfile().GetInt("Auto", "SeqStart", 0), 7);
 }
 
-TEST_P(TimedCaptureTest, WizardVideoFileIsWrittenWholeAndEndsTheCapture)
+TEST_P(OrdinaryTimedCaptureTest, WizardVideoFileIsWrittenWholeAndEndsTheCapture)
 {
-    if (GetParam())
-        GTEST_SKIP() << "the wizard is the ordinary edition's";
     ASSERT_TRUE(OpenCamera());
     struct Row
     {
@@ -868,10 +870,8 @@ TEST_P(TimedCaptureTest, WizardVideoFileIsWrittenWholeAndEndsTheCapture)
     }
 }
 
-TEST_P(TimedCaptureTest, ClosingTheLiveWindowStopsTheCaptureAndClosesItsVideoFile)
+TEST_P(OrdinaryTimedCaptureTest, ClosingTheLiveWindowStopsTheCaptureAndClosesItsVideoFile)
 {
-    if (GetParam())
-        GTEST_SKIP() << "the video file is the ordinary edition's";
     ASSERT_TRUE(OpenCamera());
     WizardInput in;
     in.avi = true;
@@ -965,6 +965,7 @@ TEST_P(TimedCaptureTest, AFullQueueSkipsTicksAndTheCaptureGoesOn)
         CaptureQueues full;
         full.Probes.availableMemory = [] { return std::optional<std::uint64_t>(0); };
         full.SaveQueue.resize(4);
+        // On purpose: a full queue of the test's own in place of the program's.
         SetAppCaptureQueues(&full);
         Tick(2);
         SetAppCaptureQueues(queues);
@@ -980,10 +981,11 @@ TEST_P(TimedCaptureTest, AFullQueueSkipsTicksAndTheCaptureGoesOn)
     EXPECT_FALSE(Running());
 }
 
-INSTANTIATE_TEST_SUITE_P(Editions, TimedCaptureTest, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Astronomy" : "Ordinary"; });
-
-INSTANTIATE_TEST_SUITE_P(Editions, CaptureMenuTest, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Astronomy" : "Ordinary"; });
+INSTANTIATE_PROGRAM_TEST(CaptureMenuTest);
+INSTANTIATE_PROGRAM_TEST_FOR(AstronomyCaptureMenuTest, Astronomy);
+INSTANTIATE_PROGRAM_TEST_FOR(OrdinaryCaptureMenuTest, Ordinary);
+INSTANTIATE_PROGRAM_TEST(TimedCaptureTest);
+INSTANTIATE_PROGRAM_TEST_FOR(AstronomyTimedCaptureTest, Astronomy);
+INSTANTIATE_PROGRAM_TEST_FOR(OrdinaryTimedCaptureTest, Ordinary);
 
 } // namespace

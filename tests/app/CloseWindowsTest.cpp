@@ -1,14 +1,11 @@
 // Closing several image windows at once: the one question for the set, Close All,
 // temporary images, Batch Save and the desktop's log-off question.
 
-#include "app/AutoSavePath.h"
-#include "app/BrandInfo.h"
 #include "app/CloseAndSave.h"
 #include "app/MainFrame.h"
 #include "app/ProcessState.h"
 #include "app/ScopeApp.h"
 #include "app/dialogs/PromptSaveDlg.h"
-#include "app/SaveFolders.h"
 #include "imaging/PackedDib.h"
 #include "libs/parlo/parlo.h"
 #include "libs/tessaro/Tessaro.h"
@@ -16,13 +13,13 @@
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
 #include "tests/support/EventLoop.h"
+#include "tests/support/ProgramFixture.h"
 #include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/SkipOrFail.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/Texts.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
-#include "view/UndoHistory.h"
 
 #include <gtest/gtest.h>
 
@@ -77,33 +74,27 @@ void Press(QWidget* dialog, int id)
     button->click();
 }
 
-class CloseWindowsTest : public testing::Test
+// The edition as its start-up assembles it, saving automatic names into the test's
+// folder.
+template <Edition E>
+class CloseWindowsTestOf : public ProgramTestOf<E>
 {
 protected:
     void SetUp() override
     {
-        parlo_init(BinDir() + "/../parlo", "en");
-        g_bAstronomy = false;
-        g_pMainFrame = &m_main;
-        m_main.resize(1200, 900);
-        m_main.show();
-        SetSaveFolderRules({GetProfileSaveFolder, AppendDateSubfolder, ::AppendSaveSubfolder});
+        ProgramTestOf<E>::SetUp();
+        if (this->IsSkipped())
+            return;
+        Main().resize(1200, 900);
         QDir().mkpath(m_dir.filePath("Auto"));
         AppProfile().WriteString(QStringLiteral("Auto"), QStringLiteral("Path"), m_dir.filePath("Auto"));
         theApp.AutoSaveNameStyle = 6;
         theApp.AutoSaveExtension = QStringLiteral("tif");
         theApp.AutoSaveSubfolder = 0;
-        theApp.InstallAutoCaptureNaming();
         SavePromptAnswer = 0;
     }
-    void TearDown() override
-    {
-        for (QMdiSubWindow* child : m_main.MdiClient()->subWindowList())
-            delete child;
-        ProcessEvents();
-        g_pMainFrame = nullptr;
-        g_bAstronomy = false;
-    }
+
+    static CMainFrame& Main() { return Program::MainFrame(); }
 
     static DibHandle Picture(int width, int height)
     {
@@ -138,7 +129,7 @@ protected:
     int OpenWindows() const
     {
         int count = 0;
-        for (QMdiSubWindow* child : m_main.MdiClient()->subWindowList())
+        for (QMdiSubWindow* child : Main().MdiClient()->subWindowList())
             count += child->isVisible() ? 1 : 0;
         return count;
     }
@@ -149,10 +140,11 @@ protected:
         return ui.IsEnabled();
     }
 
-    CMainFrame m_main;
     QTemporaryDir m_dir;
     MessageBoxRecorder m_boxes{IDNO};
 };
+using CloseWindowsTest = CloseWindowsTestOf<Edition::Ordinary>;
+using AstronomyCloseWindowsTest = CloseWindowsTestOf<Edition::Astronomy>;
 
 TEST_F(CloseWindowsTest, OneModifiedImageIsAskedForByItselfAfterTheCleanOnesClose)
 {
@@ -196,14 +188,14 @@ TEST_F(CloseWindowsTest, TwoModifiedImagesAreAskedForOnce)
         });
         const QString firstPath = first->Document()->Path();
         QFile::remove(firstPath);
-        m_main.CloseChildWindows(nullptr);
+        Main().CloseChildWindows(nullptr);
         ProcessEvents();
         EXPECT_EQ(answerer.Seen(), QStringList{"CPromptSaveDlg"}) << row.name;
         EXPECT_EQ(OpenWindows(), row.windowsLeft) << row.name;
         EXPECT_EQ(int(m_boxes.Boxes().size()), row.boxes) << row.name;
         EXPECT_EQ(SavePromptAnswer, 0) << row.name;
         EXPECT_EQ(QFile::exists(firstPath), row.button == 1304) << row.name << ": only Yes saves the first";
-        for (QMdiSubWindow* child : m_main.MdiClient()->subWindowList())
+        for (QMdiSubWindow* child : Main().MdiClient()->subWindowList())
             delete child;
         ProcessEvents();
     }
@@ -271,7 +263,7 @@ TEST_F(CloseWindowsTest, BatchSaveCancelAndRefusalsStoreNothing)
         EXPECT_TRUE(modal->isVisible());
         qobject_cast<QDialog*>(modal)->reject();
     });
-    EXPECT_FALSE(SaveModifiedImages({view}, &m_main));
+    EXPECT_FALSE(SaveModifiedImages({view}, &Main()));
     EXPECT_EQ(answerer.Seen(), QStringList{"CBatchSaveDlg"});
     EXPECT_EQ(AppProfile().Store().Serialize(), profileBefore);
     EXPECT_EQ(theApp.AutoSaveTitle, "cell");
@@ -295,7 +287,7 @@ TEST_F(CloseWindowsTest, ABatchSaveThatFailsClosesOnlyTheSavedWindows)
         else
             qobject_cast<QDialog*>(modal)->accept();
     });
-    m_main.CloseChildWindows(nullptr);
+    Main().CloseChildWindows(nullptr);
     ProcessEvents();
     EXPECT_EQ(OpenWindows(), 1);
     EXPECT_TRUE(own->Frame()->isVisible()) << "the window whose save failed stays";
@@ -324,16 +316,15 @@ TEST_F(CloseWindowsTest, ClosingTheMainWindowAsksOnceAndCancelKeepsEverything)
     OpenFile("one.tif", true);
     OpenFile("two.tif", true);
     ModalAnswerer answerer([](QWidget* modal) { Press(modal, 1307); });
-    EXPECT_FALSE(m_main.close());
+    EXPECT_FALSE(Main().close());
     ProcessEvents();
     EXPECT_EQ(answerer.Seen(), QStringList{"CPromptSaveDlg"});
     EXPECT_EQ(OpenWindows(), 2);
-    EXPECT_TRUE(m_main.isVisible());
+    EXPECT_TRUE(Main().isVisible());
 }
 
-TEST_F(CloseWindowsTest, AstronomyLayersAloneNeedNoSavingAndLogOffAsksPerImage)
+TEST_F(AstronomyCloseWindowsTest, LayersAloneNeedNoSavingAndLogOffAsksPerImage)
 {
-    g_bAstronomy = true;
     CScopeView* layersOnly = OpenFile("layers.tif", false);
     layersOnly->Document()->SetLayersModifiedFlag(true);
     EXPECT_FALSE(ViewNeedsSaving(layersOnly));

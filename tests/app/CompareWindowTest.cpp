@@ -1,7 +1,6 @@
 // The compare window, the Compare command with its dialog and the mosaic sheets,
 // in the real main window of a CScopeApp with images made in memory.
 
-#include "app/BrandInfo.h"
 #include "app/MainFrame.h"
 #include "app/ProcessState.h"
 #include "app/ScopeApp.h"
@@ -9,17 +8,15 @@
 #include "browse/CompareFrame.h"
 #include "browse/CompareView.h"
 #include "browse/MosaicSheet.h"
-#include "browse/MosaicTarget.h"
-#include "libs/parlo/parlo.h"
 #include "platform/CommandRouter.h"
 #include "platform/Messages.h"
 #include "res/CommandIds.h"
 #include "tests/support/EventLoop.h"
+#include "tests/support/ProgramFixture.h"
 #include "tests/support/TestEnvironment.h"
 #include "view/OpenViews.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
-#include "view/UndoHistory.h"
 
 #include <gtest/gtest.h>
 
@@ -61,27 +58,21 @@ CompareCells Cells(std::initializer_list<CScopeView*> views)
     return cells;
 }
 
-class CompareWindowTest : public testing::Test
+// The ordinary edition as its start-up assembles it.
+class CompareWindowTest : public OrdinaryProgramTest
 {
 protected:
     void SetUp() override
     {
-        parlo_init(BinDir() + "/../parlo", "en");
-        g_bAstronomy = false;
-        g_pMainFrame = &m_main;
-        m_main.resize(1400, 1000);
-        m_main.show();
-        SetMosaicTarget(&m_main, wm::OpenDibInNewWindow);
+        OrdinaryProgramTest::SetUp();
+        if (IsSkipped())
+            return;
+        Main().resize(1400, 1000);
         MosaicSettings() = MosaicPageSettings();
-    }
-    void TearDown() override
-    {
-        for (QMdiSubWindow* child : m_main.MdiClient()->subWindowList())
-            delete child;
         ProcessEvents();
-        SetMosaicTarget(nullptr, 0);
-        g_pMainFrame = nullptr;
     }
+
+    static CMainFrame& Main() { return Program::MainFrame(); }
 
     // A new image window; a name with an extension counts as a saved file.
     CScopeView* Open(int width, int height, int bits = 24, const QString& name = QString())
@@ -110,7 +101,7 @@ protected:
     int CompareWindowCount() const
     {
         int count = 0;
-        for (QMdiSubWindow* child : m_main.MdiClient()->subWindowList())
+        for (QMdiSubWindow* child : Main().MdiClient()->subWindowList())
             count += qobject_cast<CCompareFrame*>(child->widget()) ? 1 : 0;
         return count;
     }
@@ -121,7 +112,6 @@ protected:
         ProcessEvents();
     }
 
-    CMainFrame m_main;
     MessageBoxRecorder m_boxes;
 };
 
@@ -212,13 +202,12 @@ TEST_F(CompareWindowTest, ClosingComparedWindowsEmptiesCellsThenClosesTheWindow)
 
 TEST_F(CompareWindowTest, ZoomBoxAndCommandsReachTheActiveCompareWindow)
 {
-    ASSERT_TRUE(m_main.LoadFrame(128));
     CompareCells cells = Cells({Open(1000, 800), Open(1000, 800)});
     CCompareFrame* frame = OpenCompareWindow(cells);
     ASSERT_TRUE(frame);
     ProcessEvents();
     ASSERT_EQ(ActiveCompareFrame(), frame);
-    auto* box = qobject_cast<QComboBox*>(m_main.ToolbarBoxes().ZoomBox());
+    auto* box = qobject_cast<QComboBox*>(Main().ToolbarBoxes().ZoomBox());
     ASSERT_TRUE(box);
     box->setEditText(QStringLiteral("12.34%"));
     QTest::keyClick(box->lineEdit(), Qt::Key_Return);
@@ -329,7 +318,7 @@ protected:
     int ImageWindowCount() const
     {
         int count = 0;
-        for (QMdiSubWindow* child : m_main.MdiClient()->subWindowList())
+        for (QMdiSubWindow* child : Main().MdiClient()->subWindowList())
             count += qobject_cast<CScopeFrame*>(child->widget()) ? 1 : 0;
         return count;
     }

@@ -3,37 +3,30 @@
 // shows, and the item clicked must reach the dialog. Counting on a picture of
 // dark discs goes the whole way, from the main menu to the result pane.
 
-#include "app/BrandInfo.h"
 #include "app/MainFrame.h"
 #include "app/ProcessState.h"
-#include "app/ScopeApp.h"
 #include "counting/auto/CountAutoDlg.h"
 #include "counting/auto/CountColorCubeDlg.h"
 #include "counting/manual/CountManualDlg.h"
 #include "counting/results/CountResultModel.h"
 #include "counting/results/CountResultPane.h"
 #include "counting/results/MFCListCtrlCountResult.h"
-#include "libs/parlo/parlo.h"
 #include "measure/settings/CalibrateDlg.h"
-#include "measure/settings/LengthUnitTable.h"
-#include "platform/CommandRouter.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
 #include "tests/support/EventLoop.h"
+#include "tests/support/ProgramFixture.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/Texts.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
-#include "view/UndoHistory.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
@@ -98,31 +91,17 @@ ShownMenu WhileMenuShows(const std::function<void()>& open, UINT pick)
     return shown;
 }
 
-class DialogMenusTest : public testing::Test
+// The ordinary edition as its start-up assembles it.
+class DialogMenusTest : public OrdinaryProgramTest
 {
 protected:
     void SetUp() override
     {
-        parlo_init(BinDir() + "/../parlo", "en");
-        g_bAstronomy = false;
-        LoadLengthUnits(m_dir.filePath(QStringLiteral("none.unit")));
-        CurrentLengthUnit = 0;
-        delete g_countGlobals;
-        g_countGlobals = new CountGlobals();
-        InstallUndoCallbacks();
-        g_pMainFrame = m_main.get();
-        ASSERT_TRUE(m_main->LoadFrame(128));
-        m_main->resize(1600, 1000);
-        m_main->show();
+        OrdinaryProgramTest::SetUp();
+        if (IsSkipped())
+            return;
+        Program::MainFrame().resize(1600, 1000);
         ProcessEvents();
-    }
-    void TearDown() override
-    {
-        for (QMdiSubWindow* child : m_main->MdiClient()->subWindowList())
-            delete child;
-        ProcessEvents();
-        m_main.reset();
-        g_pMainFrame = nullptr;
     }
 
     // Black discs of the given radii in a row on white, 24 bits, without
@@ -139,28 +118,11 @@ protected:
         }
         args << "PNG24:" + path;
         EXPECT_EQ(QProcess::execute(QStringLiteral("convert"), args), 0);
-        CScopeFrame* frame = theApp.OpenDocumentFile(path);
-        ProcessEvents();
+        CScopeFrame* frame = Program::OpenImage(path);
         return frame ? frame->View() : nullptr;
     }
 
-    // Picks a command from the main window's menus as a user does: its state is
-    // brought up to date as its menu opens, and a greyed item cannot be picked.
-    static bool PickFromMainMenu(UINT id)
-    {
-        QAction* action = AppCommands().FindAction(id);
-        if (!action)
-            return false;
-        AppCommands().Update(action);
-        if (!action->isEnabled() || !action->isVisible())
-            return false;
-        action->trigger();
-        ProcessEvents();
-        return true;
-    }
-
     QTemporaryDir m_dir;
-    std::unique_ptr<CMainFrame> m_main = std::make_unique<CMainFrame>();
     MessageBoxRecorder m_boxes;
 };
 
@@ -170,7 +132,7 @@ TEST_F(DialogMenusTest, AnAutomaticCountMadeFromTheAddMenu)
     CScopeView* view = OpenDarkDiscs(radii);
     ASSERT_TRUE(view);
     ASSERT_EQ(view->Document()->Image()->biBitCount, 24);
-    ASSERT_TRUE(PickFromMainMenu(ID_PROCESS_COUNT_AUTO));
+    ASSERT_TRUE(Program::Trigger(ID_PROCESS_COUNT_AUTO));
     auto* dialog = dynamic_cast<CCountAutoDlg*>(view->Dialogs().autoCount);
     ASSERT_TRUE(dialog);
 
@@ -213,7 +175,7 @@ TEST_F(DialogMenusTest, TheManualCountsExportMenuReachesTheDialog)
     CScopeView* view = OpenDarkDiscs({30, 30});
     ASSERT_TRUE(view);
     AppProfile().WriteInt(QStringLiteral("CountManual"), QStringLiteral("showSeq"), 0);
-    ASSERT_TRUE(PickFromMainMenu(ID_PROCESS_COUNT_MANUAL));
+    ASSERT_TRUE(Program::Trigger(ID_PROCESS_COUNT_MANUAL));
     auto* dialog = dynamic_cast<CCountManualDlg*>(view->Dialogs().manualCount);
     ASSERT_TRUE(dialog);
     CCountManualDlg::AddDialogRunner() = [](CCountManualAddDlg& add) {
@@ -243,7 +205,7 @@ TEST_F(DialogMenusTest, TheCalibrationsEndPointMenuSetsTheStyle)
     CScopeView* view = OpenDarkDiscs({30});
     ASSERT_TRUE(view);
     g_calibrationEndPointStyle = 0;
-    ASSERT_TRUE(PickFromMainMenu(ID_OPTIONS_CALIBRATE));
+    ASSERT_TRUE(Program::Trigger(ID_OPTIONS_CALIBRATE));
     auto* dialog = dynamic_cast<CCalibrateDlg*>(view->Dialogs().calibration);
     ASSERT_TRUE(dialog);
     auto* button = dialog->findChild<QToolButton*>(QStringLiteral("1092"));

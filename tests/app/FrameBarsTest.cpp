@@ -34,8 +34,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -46,6 +48,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QWidgetAction>
 
 #include <map>
@@ -373,10 +376,25 @@ TEST_F(FrameBarsTest, ClicksOnPanesOpenMenusAndPostCommands)
         }
 
         frame->commands.clear();
+        // The command runs where a menu's would: the image view's own commands open
+        // its dialogs, which are closed here as they come.
+        QStringList dialogs;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                dialogs << QString::fromLatin1(dialog->metaObject()->className());
+                dialog->reject();
+            }
+        });
+        closer.start(20);
         QTest::mouseDClick(pane, Qt::LeftButton, {}, pane->rect().center());
         ProcessEvents();
+        closer.stop();
         const bool posted = std::find(frame->commands.begin(), frame->commands.end(), r.command) != frame->commands.end();
         EXPECT_EQ(posted, r.command != 0);
+        if (r.command == ID_IMAGE_SIZE || r.command == ID_IMAGE_RESOLUTION) {
+            EXPECT_EQ(dialogs.size(), 1) << "the view's dialog opened";
+        }
     }
     CDefOptionSheet::SetRunner(oldRunner);
 }

@@ -192,10 +192,13 @@ TEST_P(LayoutChecksTest, EveryGroupOfEverySimulatedCamera)
     }
 }
 
-TEST_P(LayoutChecksTest, TheAutomaticCountDialog)
+// Counting is the ordinary edition's.
+class CountLayoutChecksTest : public LayoutChecksTest
 {
-    if (GetParam().astronomy)
-        GTEST_SKIP() << "counting is the ordinary edition's";
+};
+
+TEST_P(CountLayoutChecksTest, TheAutomaticCountDialog)
+{
     CScopeView* view = OpenPicture();
     ASSERT_TRUE(view);
     AppCommands().Execute(ID_PROCESS_COUNT_AUTO);
@@ -323,10 +326,13 @@ TEST_P(LayoutChecksTest, EveryDialogAMenuItemOpens)
 // a handler in at least one of the states a user gets the program into: nothing
 // open, a picture, a live camera, a video file. An item that no state reaches is
 // greyed for good.
-TEST_P(LayoutChecksTest, EveryMenuItemReachesItsHandlerInSomeState)
+// The style changes no command: the light looks only.
+class MenuReachLayoutChecksTest : public LayoutChecksTest
 {
-    if (GetParam().style == kDarkUiStyle)
-        GTEST_SKIP() << "the style changes no command";
+};
+
+TEST_P(MenuReachLayoutChecksTest, EveryMenuItemReachesItsHandlerInSomeState)
+{
     // The router's chain: the active window's view and the window, the main
     // window, the application.
     const auto chain = [&] {
@@ -491,5 +497,8 @@ INSTANTIATE_TEST_SUITE_P(Looks, LayoutChecksTest,
                          testing::Values(Look{false, 0}, Look{false, kDarkUiStyle}, Look{true, 0},
                                          Look{true, kDarkUiStyle}),
                          LookName);
+INSTANTIATE_TEST_SUITE_P(Looks, CountLayoutChecksTest, testing::Values(Look{false, 0}, Look{false, kDarkUiStyle}),
+                         LookName);
+INSTANTIATE_TEST_SUITE_P(Looks, MenuReachLayoutChecksTest, testing::Values(Look{false, 0}, Look{true, 0}), LookName);
 
 } // namespace

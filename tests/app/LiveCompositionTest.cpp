@@ -130,7 +130,8 @@ protected:
         OrdinaryProgramTest::SetUp();
         if (!Program::Started() || IsSkipped())
             return;
-        // A test may put stand-ins in place of the library's feeds.
+        // On purpose: a test may put stand-ins in place of the library's feeds (the
+        // program's are put back after it).
         m_programFeeds = g_processingHooks;
         g_stubFeeds = 0;
         g_stop = StopRecord();

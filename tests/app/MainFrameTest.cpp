@@ -158,6 +158,7 @@ protected:
         FramePtr frame(made ? made : new CMainFrame);
         g_pMainFrame = frame.get();
         EXPECT_TRUE(frame->LoadFrame(g_bAstronomy ? 129 : 128));
+        frame->RestoreDockingLayout();
         return frame;
     }
 };

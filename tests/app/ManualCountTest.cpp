@@ -2,7 +2,6 @@
 // dialog, marks set and erased by clicks, closing and reopening, and the exports
 // of the manual table and the result list.
 
-#include "app/BrandInfo.h"
 #include "app/MainFrame.h"
 #include "app/OpenFiles.h"
 #include "app/ProcessState.h"
@@ -14,15 +13,14 @@
 #include "counting/results/CountExports.h"
 #include "counting/results/CountResultPane.h"
 #include "counting/results/MFCListCtrlCountResult.h"
-#include "libs/parlo/parlo.h"
 #include "measure/settings/LengthUnitTable.h"
-#include "platform/Dpi.h"
 #include "platform/ProfileStore.h"
 #include "platform/ShellOpen.h"
 #include "platform/ooxml/OpenWithDesktop.h"
 #include "platform/ooxml/XlsxReader.h"
 #include "res/CommandIds.h"
 #include "tests/support/EventLoop.h"
+#include "tests/support/ProgramFixture.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/MFCColorPopupMenuEx.h"
 #include "ui/Texts.h"
@@ -30,7 +28,6 @@
 #include "view/SaveServices.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
-#include "view/UndoHistory.h"
 
 #include <gtest/gtest.h>
 
@@ -82,35 +79,27 @@ public:
     void Close() override {}
 };
 
-class ManualCountTest : public testing::Test
+// The ordinary edition as its start-up assembles it, with no length unit of the
+// user's.
+class ManualCountTest : public OrdinaryProgramTest
 {
 protected:
     void SetUp() override
     {
-        parlo_init(BinDir() + "/../parlo", "en");
-        g_bAstronomy = false;
-        SetScreenDpi(96, 96);
+        OrdinaryProgramTest::SetUp();
+        if (IsSkipped())
+            return;
         LoadLengthUnits(m_dir.filePath(QStringLiteral("none.unit")));
         CurrentLengthUnit = 0;
-        delete g_countGlobals;
-        g_countGlobals = new CountGlobals();
-        InstallUndoCallbacks();
-        g_pMainFrame = m_main.get();
-        ASSERT_TRUE(m_main->LoadFrame(128));
+        m_main = &Program::MainFrame();
         m_main->resize(1200, 900);
-        m_main->show();
         ProcessEvents();
-        SetCountDialogs({&CCountAutoDlg::OpenForView, &CCountManualDlg::OpenForView});
         AppProfile().WriteInt(QStringLiteral("CountManual"), QStringLiteral("showSeq"), 0);
     }
     void TearDown() override
     {
         CCountManualDlg::AddDialogRunner() = nullptr;
-        for (QMdiSubWindow* child : m_main->MdiClient()->subWindowList())
-            delete child;
-        ProcessEvents();
-        m_main.reset();
-        g_pMainFrame = nullptr;
+        OrdinaryProgramTest::TearDown();
     }
 
     QString WriteDiscs(const char* name = "discs.png")
@@ -124,8 +113,7 @@ protected:
     }
     CScopeView* Open(const QString& path)
     {
-        CScopeFrame* frame = theApp.OpenDocumentFile(path);
-        ProcessEvents();
+        CScopeFrame* frame = Program::OpenImage(path);
         return frame ? frame->View() : nullptr;
     }
     // Opens the view's dialog; fresh drops the types an earlier test left as the
@@ -177,7 +165,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    std::unique_ptr<CMainFrame> m_main = std::make_unique<CMainFrame>();
+    CMainFrame* m_main = nullptr;
     MessageBoxRecorder m_boxes;
 };
 
@@ -372,7 +360,8 @@ TEST_F(ManualCountTest, TheManualExports)
     dialog->OnExport(ID_COUNT_MANUAL_EXPORT_CLIPBOARD);
     EXPECT_TRUE(QGuiApplication::clipboard()->text().endsWith(Text(u"ids_total") + QStringLiteral("\t2\t100%")));
 
-    // No application for workbooks: the box, and nothing opened.
+    // No application for workbooks: nothing opened, and the workbook kept where
+    // the box says.
     QStringList opened;
     const auto previousOpen = SetShellOpenHandler([&](const QString& path) {
         opened << path;
@@ -380,9 +369,13 @@ TEST_F(ManualCountTest, TheManualExports)
     });
     const auto previousQuery = SetMimeDefaultQuery([](const QString&) { return QString(); });
     dialog->OnExport(ID_COUNT_MANUAL_EXPORT_EXCEL);
-    ASSERT_EQ(m_boxes.Texts(), QStringList{Text(u"ids_noexcel")});
+    const QString kept = LastCountWorkbookFile();
+    ASSERT_EQ(m_boxes.Texts(), QStringList{Text(u"ids_noexcel") + u'\n' + Text(u"ids_exportkept").arg(kept)});
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_TRUE(view->Dialogs().interactive);
+    XlsxReader unopened;
+    ASSERT_TRUE(unopened.Open(kept));
+    EXPECT_EQ(unopened.Cell("B4"), QStringLiteral("2"));
 
     SetMimeDefaultQuery([](const QString&) { return QStringLiteral("calc.desktop"); });
     dialog->OnExport(ID_COUNT_MANUAL_EXPORT_EXCEL);
@@ -395,7 +388,6 @@ TEST_F(ManualCountTest, TheManualExports)
     SetMimeDefaultQuery(previousQuery);
 
     // The image: a new untitled window with the marks at the chosen size.
-    InstallSaveServices();
     const int windows = m_main->MdiClient()->subWindowList().size();
     dialog->MarkTypes()[0].color = 0x00FF00;
     dialog->MarkTypes()[0].marks = {QPoint(200, 150)};

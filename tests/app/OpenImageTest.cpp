@@ -24,6 +24,7 @@
 #include "tests/support/EventLoop.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/MsmBlocks.h"
+#include "tests/support/ProgramFixture.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/DibMimeData.h"
 #include "ui/DragSource.h"
@@ -1028,31 +1029,61 @@ bool Enabled(const CUrImplPane* pane, UINT command)
     return action && action->isEnabled();
 }
 
-class UndoPaneTest : public OpenImageTest
+// The undo pane as the ordinary edition's start-up makes it, behind its tab.
+class UndoPaneProgramTest : public OrdinaryProgramTest
 {
 protected:
     void SetUp() override
     {
-        OpenImageTest::SetUp();
-        InstallUndoCallbacks();
-        // The panes come with the frame's window, as start-up makes it.
-        ASSERT_TRUE(m_main.LoadFrame(128));
-        m_pane = m_main.UndoPane();
+        OrdinaryProgramTest::SetUp();
+        if (IsSkipped())
+            return;
+        Main().resize(1200, 900);
+        m_pane = Main().UndoPane();
         ASSERT_TRUE(m_pane);
-        m_list = m_pane->List();
     }
     void TearDown() override
     {
         CIDropSource::SetRunner(nullptr);
-        OpenImageTest::TearDown();
+        OrdinaryProgramTest::TearDown();
     }
+
+    static CMainFrame& Main() { return Program::MainFrame(); }
     CScopeView* OpenPicture(const QString& name)
     {
-        CScopeFrame* frame = theApp.OpenImageFile(Write(name, Picture(8, 8).get()));
+        const QString path = m_dir.filePath(name);
+        DibHandle image = Picture(8, 8);
+        ImageFileInfo info;
+        ClearImageFileInfo(info);
+        EXPECT_EQ(Tessaro_Save(path, image.get(), &info), 1) << name.toStdString();
+        CScopeFrame* frame = Program::OpenImage(path);
+        return frame ? frame->View() : nullptr;
+    }
+    static QList<QMdiSubWindow*> Windows() { return Main().MdiClient()->subWindowList(); }
+    static CScopeView* ActiveView()
+    {
+        QMdiSubWindow* active = Main().MdiClient()->activeSubWindow();
+        auto* frame = active ? qobject_cast<CScopeFrame*>(active->widget()) : nullptr;
         return frame ? frame->View() : nullptr;
     }
 
+    QTemporaryDir m_dir;
+    MessageBoxRecorder m_boxes;
     CUrImplPane* m_pane = nullptr;
+};
+
+// With its list made.
+class UndoPaneTest : public UndoPaneProgramTest
+{
+protected:
+    void SetUp() override
+    {
+        UndoPaneProgramTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_list = m_pane->List();
+    }
+
     CUndoListCtrl* m_list = nullptr;
 };
 
@@ -1080,17 +1111,14 @@ TEST_F(UndoPaneTest, AnOpenedImageShowsOneCheckedRowAndOpensAsANewWindow)
     EXPECT_TRUE(view->Document()->Undo().Entries()[0].image) << "the opened state was copied for it";
 }
 
-TEST_F(OpenImageTest, TheUndoPaneBehindItsTabMakesItsListForTheFirstHistory)
+TEST_F(UndoPaneProgramTest, TheUndoPaneBehindItsTabMakesItsListForTheFirstHistory)
 {
-    InstallUndoCallbacks();
-    ASSERT_TRUE(m_main.LoadFrame(128));
-    CUrImplPane* pane = m_main.UndoPane();
-    ASSERT_TRUE(pane);
+    CUrImplPane* pane = m_pane;
     EXPECT_TRUE(pane->IsContentPending());
     EXPECT_EQ(pane->widget()->findChild<CUndoListCtrl*>(), nullptr);
 
-    CScopeFrame* frame = theApp.OpenImageFile(Write("first.png", Picture(8, 8).get()));
-    ASSERT_TRUE(frame && frame->View());
+    CScopeView* view = OpenPicture("first.png");
+    ASSERT_TRUE(view);
     ASSERT_FALSE(pane->IsContentPending()) << "the history needed the list";
     EXPECT_EQ(UndoPaneList(), pane->List());
     EXPECT_EQ(Column(pane->List(), 2), QStringList{parlo_string("ids_open")});
@@ -1244,7 +1272,7 @@ TEST_F(UndoPaneTest, ADraggedRowCarriesItsStateAsABmpFileThatTheMainWindowOpens)
         carried = data->data(kDibMimeType);
         if (cancel)
             return Qt::IgnoreAction;
-        m_main.DropTarget().OnDrop(data);
+        Main().DropTarget().OnDrop(data);
         return Qt::CopyAction;
     });
     EXPECT_TRUE(m_pane->DragRowOut(0, QPoint(4, 4)));

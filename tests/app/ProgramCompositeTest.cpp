@@ -2,7 +2,8 @@
 // start-up connects the composite to the camera: pending channels tint the live
 // frames, Add fills the first pending channel with the latest frame and the
 // camera's exposure, making a channel pending again gives the camera that exposure
-// back, the worker announces results, closing waits for it.
+// back, the worker announces results, closing waits for it. Closing the live
+// window closes the dialog, and neither its Add button nor F8 reaches the window.
 
 #include "app/MainFrame.h"
 #include "compose/composite/ColorCompositeIds.h"
@@ -31,6 +32,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -259,4 +262,40 @@ TEST_F(LiveCompositeTest, CapturesChannelsFromTheLiveCameraThroughTheWorker)
     EXPECT_TRUE(dialog.Channels().empty());
     EXPECT_FALSE(output->Document()->Locked() & 1);
     EXPECT_TRUE(ColorCompositeAllowed(view));
+}
+
+TEST_F(LiveCompositeTest, ClosingTheLiveWindowClosesTheDialogBeforeAddOrF8CanReachIt)
+{
+    ASSERT_TRUE(OpenCamera());
+    CVideoFrame* live = Live();
+    // Process > Color Composite on the live window, with a pending channel, so that
+    // Add would read the camera's exposure from the window.
+    ASSERT_TRUE(Program::Trigger(ID_PROCESS_COLOR_COMPOSITE));
+    CDialogColorComposite& dialog = LiveColorComposite();
+    ASSERT_TRUE(dialog.Window());
+    DyeWith(dye_picker_ids::kGreen);
+    ASSERT_NE(dialog.PendingColour(), kNoColor);
+    const QPointer<QAbstractButton> add =
+        dialog.Window()->findChild<QAbstractButton*>(QString::number(color_composite_ids::kAdd));
+    ASSERT_TRUE(add && add->isEnabled());
+
+    // The user closes the live window's tab.
+    auto* tab = qobject_cast<QMdiSubWindow*>(live->parentWidget());
+    ASSERT_TRUE(tab);
+    tab->close();
+    ASSERT_TRUE(WaitUntil([] { return Program::LiveWindow() == nullptr; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(dialog.Window()) << "the live composite stays open without its camera";
+    EXPECT_TRUE(dialog.Channels().empty());
+
+    // Add, if anything of the dialog is left, and F8 over the main window: nothing
+    // reads the closed window.
+    if (add)
+        add->click();
+    QTest::keyClick(Program::MainWindow(), Qt::Key_F8);
+    ProcessEvents();
+    EXPECT_FALSE(dialog.Window());
+    // The command is offered again with the next camera.
+    ASSERT_TRUE(OpenCamera());
+    EXPECT_TRUE(Program::IsEnabled(ID_PROCESS_COLOR_COMPOSITE));
 }

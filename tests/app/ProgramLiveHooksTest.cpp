@@ -4,6 +4,9 @@
 // changes, closes or goes full screen; a newly opened camera leaves the count
 // list without a view and fills the histogram pane the user pinned; the region group's size follows a drag; the camera's record button
 // starts and stops a recording and the preview group's Record button still works.
+// A live source that goes leaves nothing behind: the histogram pane lets go of its
+// camera and clears, the exposure display stops, and a new source in the window is
+// fitted afresh.
 
 #include "app/LiveGeometry.h"
 #include "app/MainFrame.h"
@@ -12,7 +15,9 @@
 #include "camera/CameraPane.h"
 #include "camera/CameraPreviewDlg.h"
 #include "camera/CameraRoiDlg.h"
+#include "capture/LiveStatusPanes.h"
 #include "counting/view/CountResultList.h"
+#include "imaging/histogram/HistogramCtrl.h"
 #include "imaging/histogram/HistogramPane.h"
 #include "libs/velcor/bridge/BridgeChip.h"
 #include "libs/velcor/velcor.h"
@@ -42,6 +47,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -201,6 +207,32 @@ TEST_F(LiveWindowMainBarsTest, FullScreenHidesTheMenuAndTheToolbarUntilTheWindow
     EXPECT_FALSE(toolbar->isHidden());
 }
 
+// The histogram pane, which a first run keeps as a tab on the window's bottom
+// edge, slid out over its tab and pinned as the user does; false when that fails.
+bool PinHistogramPane()
+{
+    CMainFrame& frame = Program::MainFrame();
+    CAutoHideBars* bars = frame.AutoHideBars();
+    QTabBar* bottom = bars ? bars->EdgeTabs(Qt::BottomDockWidgetArea) : nullptr;
+    if (!bottom || !bottom->isVisible())
+        return false;
+    int tab = -1;
+    for (int i = 0; i < bottom->count(); ++i)
+        if (bottom->tabData(i).value<QObject*>() == frame.Pane(kHistogramPaneId))
+            tab = i;
+    if (tab < 0)
+        return false;
+    QTest::mouseMove(bottom, bottom->tabRect(tab).center());
+    if (!WaitUntil([&] { return bars->SlidOutPane() == frame.Pane(kHistogramPaneId); }))
+        return false;
+    auto* pin = bars->Panel()->findChild<QToolButton*>(QStringLiteral("autoHidePanelPin"));
+    if (!pin)
+        return false;
+    pin->click();
+    ProcessEvents();
+    return HistogramPane() && HistogramPane()->IsShown();
+}
+
 class NewCameraTest : public OrdinaryProgramTest
 {
 };
@@ -225,25 +257,7 @@ TEST_F(NewCameraTest, LeavesTheCountListWithoutAView)
 
 TEST_F(NewCameraTest, FillsTheHistogramPaneTheUserPinned)
 {
-    // On a first run the histogram pane is a tab on the window's bottom edge: the
-    // user slides it out over its tab and pins it.
-    CMainFrame& frame = Program::MainFrame();
-    CAutoHideBars* bars = frame.AutoHideBars();
-    ASSERT_TRUE(bars);
-    QTabBar* bottom = bars->EdgeTabs(Qt::BottomDockWidgetArea);
-    ASSERT_TRUE(bottom && bottom->isVisible());
-    int tab = -1;
-    for (int i = 0; i < bottom->count(); ++i)
-        if (bottom->tabData(i).value<QObject*>() == frame.Pane(kHistogramPaneId))
-            tab = i;
-    ASSERT_GE(tab, 0) << "the histogram pane has no edge tab";
-    QTest::mouseMove(bottom, bottom->tabRect(tab).center());
-    ASSERT_TRUE(WaitUntil([&] { return bars->SlidOutPane() == frame.Pane(kHistogramPaneId); }));
-    auto* pin = bars->Panel()->findChild<QToolButton*>(QStringLiteral("autoHidePanelPin"));
-    ASSERT_TRUE(pin);
-    pin->click();
-    ProcessEvents();
-    ASSERT_TRUE(HistogramPane() && HistogramPane()->IsShown());
+    ASSERT_TRUE(PinHistogramPane()) << "the histogram pane cannot be pinned from its edge tab";
     EXPECT_EQ(HistogramPane()->Source(), nullptr);
 
     CVideoFrame* live = Program::OpenCamera(VELCOR_KIND_CAMERA_SDK);
@@ -253,6 +267,87 @@ TEST_F(NewCameraTest, FillsTheHistogramPaneTheUserPinned)
     EXPECT_EQ(HistogramPane()->Source(), live->GetCaptureInterface());
     EXPECT_EQ(HistogramPane()->SourceKind(), VELCOR_KIND_CAMERA_SDK);
 }
+
+// The live window closed as the user closes its tab.
+bool CloseLiveWindow(CVideoFrame* live)
+{
+    auto* tab = qobject_cast<QMdiSubWindow*>(live->parentWidget());
+    if (!tab)
+        return false;
+    tab->close();
+    if (!WaitUntil([] { return Program::LiveWindow() == nullptr; }))
+        return false;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ProcessEvents();
+    return true;
+}
+
+// What a live source leaves when it goes, in both editions (the astronomy edition
+// hands the camera to the histogram pane as it opens, the ordinary one as the pane
+// shows it).
+class LiveSourceEndTest : public ProgramTest
+{
+};
+
+TEST_P(LiveSourceEndTest, TheHistogramPaneLetsGoOfTheClosedCameraAndClears)
+{
+    ASSERT_TRUE(PinHistogramPane()) << "the histogram pane cannot be pinned from its edge tab";
+    CHistogramPane* pane = HistogramPane();
+    CVideoFrame* live = Program::OpenCamera(VELCOR_KIND_CAMERA_SDK);
+    ASSERT_TRUE(live);
+    ASSERT_TRUE(WaitUntil([&] { return pane->Source() && pane->Control()->HasData(); }, 10000))
+        << "the camera's histogram does not reach the pane";
+
+    ASSERT_TRUE(CloseLiveWindow(live));
+    EXPECT_EQ(pane->Source(), nullptr) << "the pane keeps the closed camera";
+    EXPECT_TRUE(pane->Bins().empty()) << "the pane shows the closed camera's histogram";
+    // What reinstalls the camera's callback: the pane hidden and shown again, pause
+    // and resume.
+    pane->hide();
+    pane->show();
+    pane->OnCommand(ID_HISTOGRAM_PAUSE);
+    pane->OnCommand(ID_HISTOGRAM_PAUSE);
+    ProcessEvents(200);
+    EXPECT_EQ(pane->Source(), nullptr);
+    EXPECT_TRUE(pane->Bins().empty());
+
+    // The next camera feeds the pane again.
+    ASSERT_TRUE(Program::OpenCamera(VELCOR_KIND_CAMERA_SDK));
+    EXPECT_TRUE(WaitUntil([&] { return pane->Source() && pane->Control()->HasData(); }, 10000));
+}
+
+TEST_P(LiveSourceEndTest, ClosingTheWindowStopsTheExposureDisplay)
+{
+    CVideoFrame* live = Program::OpenCamera(VELCOR_KIND_CAMERA_SDK);
+    ASSERT_TRUE(live);
+    // A long exposure set in the camera's exposure group shows its progress.
+    emit live->exposureProgressStarted(45, 1);
+    ASSERT_NE(LiveStatus().exposureMode, 0);
+    ASSERT_TRUE(CloseLiveWindow(live));
+    EXPECT_EQ(LiveStatus().exposureMode, 0) << "the closed camera's exposure still counts down";
+}
+
+TEST_P(LiveSourceEndTest, ANewSourceInTheWindowIsFittedInsteadOfTakingTheOldZoom)
+{
+    CVideoFrame* live = Program::OpenCamera(VELCOR_KIND_CAMERA_SDK);
+    ASSERT_TRUE(live);
+    CScopeView* view = live->View();
+    const std::array<int, 2> fitted = view->Live()->LastZoom();
+    view->Live()->SetZoom(1, 4, true); // 400 %
+    ASSERT_NE(fitted, view->Live()->LastZoom());
+
+    // The source ends (a camera that stopped); choosing the camera again opens it
+    // anew in the same window.
+    ASSERT_GE(velcor_stop(live->CaptureHandle(), 0), 0);
+    ASSERT_EQ(velcor_get_state(live->CaptureHandle()), 3);
+    ASSERT_TRUE(Program::RunCommand(Program::DeviceCommand(VELCOR_KIND_CAMERA_SDK)));
+    ASSERT_TRUE(Program::WaitForLiveVideo());
+    ASSERT_EQ(Program::LiveWindow(), live);
+    ProcessEvents(200);
+    EXPECT_EQ(view->Live()->LastZoom(), fitted) << "the new source keeps the old one's 400 %";
+}
+
+INSTANTIATE_PROGRAM_TEST(LiveSourceEndTest);
 
 class RoiSizeTest : public OrdinaryProgramTest
 {

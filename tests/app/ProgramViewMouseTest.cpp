@@ -94,6 +94,7 @@ TEST_F(ViewMouseProgramTest, DrawingModeMakesALayerCurrentBeforeTheToolGetsThePr
     ASSERT_EQ(LayerSetLayerTotal(&set), 0);
     CTool* lineTool = ToolForKind(5);
     RecordingTool tool;
+    // On purpose: a tool that records its presses in place of the program's rectangle tool.
     SetTool(ToolSlot::Rect, &tool);
     g_currentShapeKind = 5;
     view->MouseMode().Set(MouseModeTool);

@@ -2,23 +2,45 @@
 // the program's own start-up, in each edition: an entry left empty is a road that
 // is dead in the program however well its tests pass. The few entries that are
 // rightly empty in an edition stand in one list below, each with its reason; such
-// an entry that becomes set fails too, so that the list stays true.
+// an entry that becomes set fails too, so that the list stays true. The few that
+// their owner fills as the user first makes it (the first live window, the first
+// Manual Count) are walked once the test has made them.
 
+#include "app/AutoSavePath.h"
+#include "app/CameraSdks.h"
+#include "app/ExitSignals.h"
 #include "app/MainFrame.h"
+#include "app/ProcessState.h"
 #include "browse/BrowseHost.h"
+#include "browse/FoldersPane.h"
+#include "browse/MosaicTarget.h"
 #include "browse/prefs/PreferencesServices.h"
+#include "capture/CameraUart.h"
 #include "capture/RecordNaming.h"
+#include "capture/SaveQueue.h"
 #include "capture/TriggerOutput.h"
 #include "compose/composite/ColorCompositeDlg.h"
 #include "compose/jobs/MultiImageCommands.h"
 #include "counting/view/CountResultList.h"
+#include "imagefiles/SerFile.h"
+#include "imagefiles/fits/FitsReader.h"
+#include "imaging/DibGeometry.h"
 #include "imaging/dialogs/FilterDialogs.h"
+#include "imaging/histogram/HistogramPane.h"
+#include "libs/velcor/core/Library.h"
+#include "libs/velcor/velcor.h"
 #include "measure/layers/LayerSet.h"
+#include "measure/layers/MeasureChange.h"
+#include "measure/layers/MeasureList.h"
 #include "measure/layers/MeasurementHooks.h"
+#include "measure/objects/Shape.h"
+#include "platform/CommandRouter.h"
+#include "res/CommandIds.h"
 #include "tests/support/ProgramFixture.h"
 #include "view/AutofocusDisplay.h"
 #include "view/LiveCompositions.h"
 #include "view/LiveWindowServices.h"
+#include "view/OpenViews.h"
 #include "view/ReportCommands.h"
 #include "view/SaveServices.h"
 #include "view/ScopeView.h"
@@ -26,18 +48,25 @@
 #include "view/ViewDialogs.h"
 #include "view/ViewExtraCommands.h"
 #include "view/ViewEvents.h"
+#include "view/ViewGreyCalibration.h"
+#include "view/ViewOverlays.h"
 #include "view/ViewServices.h"
 #include "view/ViewTools.h"
 #include "view/WindowHost.h"
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -320,6 +349,54 @@ std::vector<bool> EntriesOf(const void* registered, std::size_t virtuals)
     return std::vector<bool>(virtuals, registered != nullptr);
 }
 
+// The overlays a view draws: each slot is set once both its functions are. Start-up
+// fills some, the first live window and the first Manual Count the others.
+constexpr std::array kStartUpOverlays{ViewOverlaySlot::Layers, ViewOverlaySlot::CameraRects,
+                                      ViewOverlaySlot::CalibrationLine};
+constexpr std::array kLiveOverlays{ViewOverlaySlot::CentreMarker, ViewOverlaySlot::AfZones, ViewOverlaySlot::AfStatus};
+constexpr std::array kCountOverlays{ViewOverlaySlot::CountMarks};
+static_assert(kStartUpOverlays.size() + kLiveOverlays.size() + kCountOverlays.size() ==
+                  std::size_t(ViewOverlaySlot::Count),
+              "walk the new overlay slot");
+
+template <std::size_t N>
+std::vector<bool> OverlaysOf(const std::array<ViewOverlaySlot, N>& overlaySlots)
+{
+    std::vector<bool> set;
+    for (ViewOverlaySlot slot : overlaySlots) {
+        const ViewOverlay& overlay = GetViewOverlay(slot);
+        set.push_back(overlay.active && overlay.paint);
+    }
+    return set;
+}
+
+// The drawing tools of drawing mode, one a slot: a slot nobody filled hands its
+// kinds to the view's own base tool, which is a plain CTool and does nothing.
+std::vector<bool> ToolSlots()
+{
+    std::vector<bool> set(std::size_t(ToolSlot::Count), false);
+    for (int kind = 0; kind <= kLastShapeKind; ++kind) {
+        const CTool& tool = *ToolForKind(kind);
+        if (typeid(tool) != typeid(CTool))
+            set[std::size_t(ToolSlotForKind(kind))] = true;
+    }
+    return set;
+}
+
+// The router's chain reaches the application, the last of its targets, which
+// answers the state of File > Batch Save.
+std::vector<bool> CommandChainReachesTheApplication()
+{
+    CommandUi ui(ID_FILE_BATCH_SAVE);
+    return {AppCommands().RunUpdate(ui)};
+}
+
+// The undo history's list: asked for, it is made through the main frame's maker.
+std::vector<bool> UndoPaneListMade()
+{
+    return {UndoPaneList() != nullptr};
+}
+
 struct TableWalk
 {
     const char* table;
@@ -327,6 +404,7 @@ struct TableWalk
     QStringList names;
 };
 
+// What start-up fills.
 std::vector<TableWalk> WalkTables()
 {
     return {
@@ -344,6 +422,8 @@ std::vector<TableWalk> WalkTables()
         // The live window asks the camera presets (camera/, above it) for a model's
         // default regions: a question with an answer.
         {"LiveWindowHooks", HooksOf(LiveWindowHooks()), {"defaultRois"}},
+        // The network cameras' entry points, which the live window streams through.
+        {"NetworkSdk", EntriesOf(LiveWindowHooks().networkSdk, 1), {"networkSdk"}},
         // Every image and video frame offers Process > EDF..., which the composition
         // module above the frames runs and enables; the composition module asks the
         // main frame for a new child frame and for the active one: answers, not notices.
@@ -357,34 +437,106 @@ std::vector<TableWalk> WalkTables()
         // The live view's autofocus text asks the camera pane, above the view, for the
         // state it reads from the camera.
         {"AutofocusStateSource", HookOf(AutofocusStateSource()), {"AutofocusStateSource"}},
-        // The camera SDK is loaded by name at start-up: its white-balance entry for the view.
+        // The camera SDK is loaded by name at start-up: its white-balance entry for the view,
+        // its serial port for the I/O page, its demosaicing for FITS and SER files.
         {"ViewAwbOnce", HookOf(ViewAwbOnce()), {"ViewAwbOnce"}},
+        {"CameraUart", HooksOf(CameraUart()), {"write", "read"}},
+        {"FitsDemosaic", HookOf(FitsDemosaic()), {"FitsDemosaic"}},
+        {"SerDemosaic", HookOf(SerDemosaic()), {"SerDemosaic"}},
+        // The two camera SDKs' entry points, looked up by name as they load.
+        {"WrenloxSdk", HooksOf(static_cast<const WrenloxEntryPoints&>(g_wrenloxSdk)),
+         {"DllPrefix", "deBayerV2", "write_UART", "read_UART", "DllputPrivateFlag", "DllgetPrivateFlag", "DllGetDefAE",
+          "DllAwbOnce", "EnumV2", "Open"}},
+        {"QuorbelSdk", HooksOf(static_cast<const QuorbelEntryPoints&>(g_quorbelSdk)),
+         {"Open", "PriFlag", "StartPushMode", "Stop", "get_Chrome", "get_Duration", "get_HFlip", "get_Device",
+          "get_Negative", "get_Para", "get_Size", "get_CapSize", "get_VFlip", "put_Chrome", "put_VFlip", "put_HFlip",
+          "put_Negative", "put_Para", "get_Pos", "Capture", "get_Codec", "Dfc", "Step", "get_Size_ById", "Enum",
+          "OpenCamera", "CloseCamera", "StartPullMode", "PullImage"}},
+        // What the capture library calls back: a triggered frame, the modal wait, the
+        // program's demosaicing.
+        {"CaptureLibrary", HooksOf(velcor::Library::Instance().Config()), {"triggeredCapture", "waitDialog", "demosaic"}},
+        // The processing library's live feeds, which its start hands back, and its
+        // resampling, which the pixel library tries first.
+        {"ProcessingFeeds", HooksOf(g_processingHooks), {"stitch", "edf"}},
+        {"DibLibraryResize", HookOf(DibGetLibraryResize()), {"DibLibraryResize"}},
+        // The automatic names' folders: the profile's folder and the sub-folder rules live
+        // above the capture part.
+        {"SaveFolderRules", HooksOf(CurrentSaveFolderRules()), {"profileSaveFolder", "appendDateSubfolder", "appendSaveSubfolder"}},
+        {"CaptureQueues", EntriesOf(AppCaptureQueues(), 1), {"queues"}},
+        // Commands go to the active window's view and window, the main frame, the application.
+        {"CommandChain", CommandChainReachesTheApplication(), {"chain"}},
+        {"OpenViewList", EntriesOf(AttachedOpenViewList(), 1), {"list"}},
         // The main frame: the receiver of the windows' messages, the one way MDI
         // children are made, and image windows, which only the application makes.
         {"WindowHost", EntriesOf(MainWindowHost(), 3), {"MainWindow", "CreateChildFrame", "OpenImage"}},
         // The rules of focus stacking and the colour composite over the browse
         // list, which the composition jobs above the browse window answer.
         {"BrowseHost", EntriesOf(RegisteredBrowseHost(), 1), {"CompositionEnabled"}},
+        // The mosaic sheet sends its pages to the main window.
+        {"MosaicTarget", EntriesOf(MosaicTargetWindow(), 1), {"window"}},
+        // The docking panes are made when first shown; whoever asks for one first makes it
+        // through the maker the main frame installs.
+        {"HistogramPaneMaker", HookOf(HistogramPaneMaker()), {"HistogramPaneMaker"}},
+        {"HistogramPaneShownHook", HookOf(HistogramPaneShownHook()), {"HistogramPaneShownHook"}},
+        {"FoldersPaneMaker", HookOf(FoldersPaneMaker()), {"FoldersPaneMaker"}},
+        {"UndoPaneListMaker", UndoPaneListMade(), {"UndoPaneListMaker"}},
+        {"CountResultListMaker", HookOf(CountResultListMaker()), {"CountResultListMaker"}},
+        {"LayerListMaker", HookOf(LayerListMaker()), {"LayerListMaker"}},
+        {"MeasureListMaker", HookOf(MeasureListMaker()), {"MeasureListMaker"}},
+        // The measurement sheet's column menu, the move cursor over the objects' handles
+        // and drawing mode's tools: the measurement module above the view and the layers.
+        {"MeasureListHeaderMenu", HookOf(CMeasureList::HeaderMenu()), {"HeaderMenu"}},
+        {"ShapeMoveCursorSource", HookOf(ShapeMoveCursorSource()), {"ShapeMoveCursorSource"}},
+        {"ToolSlots", ToolSlots(),
+         {"Base", "Select", "Point", "Angle", "Rect", "Poly", "Text", "Line2", "Circle", "Line3p", "VLine3p", "HLine3p",
+          "Meaobj"}},
+        // Calibrate opens the dialog above the view.
+        {"CalibrationDialogOpener", HookOf(CalibrationDialogOpener()), {"CalibrationDialogOpener"}},
+        // What other parts draw over every view. The grey calibration's rectangle shows
+        // over still images too, before any live window is made.
+        {"ViewOverlays", OverlaysOf(kStartUpOverlays), {"Layers", "CameraRects", "CalibrationLine"}},
+        // A logout or Ctrl+C ends the program as its exit command does.
+        {"ExitSignalHandler", HookOf(ExitSignalHandler()), {"ExitSignalHandler"}},
     };
 }
 
-// Entries that are rightly empty after start-up: no caller can exist in that
-// edition. Keyed "Table.entry"; "Table.*" stands for every entry of the table.
+// What the owner of an entry fills as the user first makes it, before anything
+// can read it: walked once the test has made each owner as a user does.
+std::vector<TableWalk> WalkTablesFilledByTheirOwners()
+{
+    return {
+        // The first live window installs what live views draw.
+        {"LiveViewOverlays", OverlaysOf(kLiveOverlays), {"CentreMarker", "AfZones", "AfStatus"}},
+        // The first Manual Count installs the drawing of its marks.
+        {"CountMarksOverlay", OverlaysOf(kCountOverlays), {"CountMarks"}},
+    };
+}
+
+// Entries that are rightly empty: no caller can exist in that edition, or the
+// program reads the entry only when a switch asks for it. Keyed "Table.entry";
+// "Table.*" stands for every entry of the table.
 struct AllowedEmpty
 {
     const char* entry;
     bool ordinary;
     bool astronomy;
     const char* reason;
-    // Filled once its owner exists: may be set when a test before this one made it.
-    bool filledOnFirstUse = false;
 };
 
 const AllowedEmpty kAllowedEmpty[] = {
-    // Filled by their owner as it is first made, before any caller can exist: not
-    // yet set after start-up, set later.
     {"MeasurementTools.*", false, true, "the astronomy edition has no measurement tools or layer dialogs"},
     {"ReportDriver.*", false, true, "the astronomy edition has no measurement reports"},
+    {"ToolSlots.*", false, true, "the astronomy edition has no drawing mode"},
+    {"ShapeMoveCursorSource.*", false, true, "the astronomy edition has no measurement objects"},
+    {"MeasureListHeaderMenu.*", false, true, "the astronomy edition has no measurement sheet"},
+    {"LayerListMaker.*", false, true, "the astronomy edition has no layer pane"},
+    {"MeasureListMaker.*", false, true, "the astronomy edition has no measurement sheet"},
+    {"CountResultListMaker.*", false, true, "the astronomy edition has no object count pane"},
+    {"MosaicTarget.*", false, true, "the astronomy edition has no mosaic command"},
+    {"ViewOverlays.Layers", false, true, "the astronomy edition has no measurement layers"},
+    {"CountMarksOverlay.*", false, true, "the astronomy edition has no counting"},
+    {"CaptureLibrary.demosaic", true, true,
+     "live frames are demosaicked by the camera SDK unless a hidden switch asks for the program's own"},
 };
 
 const AllowedEmpty* Allowed(const QString& entry, Edition edition)
@@ -400,29 +552,72 @@ const AllowedEmpty* Allowed(const QString& entry, Edition edition)
     return nullptr;
 }
 
+// Every entry that is empty and should not be, and every rightly empty one that is
+// set, of the tables.
+void ExpectFilled(const std::vector<TableWalk>& walks, Edition edition)
+{
+    QStringList unset, allowedButSet;
+    for (const TableWalk& walk : walks) {
+        ASSERT_EQ(walk.hooks.size(), std::size_t(walk.names.size()))
+            << walk.table << " has another number of hooks than this test names: name the new ones";
+        for (qsizetype i = 0; i < walk.names.size(); ++i) {
+            const QString entry = QLatin1String(walk.table) + u'.' + walk.names[i];
+            const bool set = walk.hooks[std::size_t(i)];
+            if (!Allowed(entry, edition) && !set)
+                unset << entry;
+            else if (Allowed(entry, edition) && set)
+                allowedButSet << entry;
+        }
+    }
+    EXPECT_TRUE(unset.isEmpty()) << "left empty: " << qPrintable(unset.join(u' '));
+    EXPECT_TRUE(allowedButSet.isEmpty()) << "listed as rightly empty but set: " << qPrintable(allowedButSet.join(u' '));
+}
+
 class ProgramWiringTest : public ProgramTest
 {
 };
 
 TEST_P(ProgramWiringTest, StartUpFillsEveryHookTheProgramReads)
 {
-    QStringList unset, allowedButSet;
-    for (const TableWalk& walk : WalkTables()) {
-        ASSERT_EQ(walk.hooks.size(), std::size_t(walk.names.size()))
-            << walk.table << " has another number of hooks than this test names: name the new ones";
-        for (qsizetype i = 0; i < walk.names.size(); ++i) {
-            const QString entry = QLatin1String(walk.table) + u'.' + walk.names[i];
-            const bool set = walk.hooks[std::size_t(i)];
-            if (!Allowed(entry, GetParam())) {
-                if (!set)
-                    unset << entry;
-            } else if (set && !Allowed(entry, GetParam())->filledOnFirstUse) {
-                allowedButSet << entry;
-            }
-        }
+    ExpectFilled(WalkTables(), GetParam());
+}
+
+// The entries filled by their owners are empty until the user makes the owner,
+// and filled once a picture, its Manual Count and a camera are open.
+TEST_P(ProgramWiringTest, OwnersFillTheirHooksAsTheUserFirstMakesThem)
+{
+    for (const TableWalk& walk : WalkTablesFilledByTheirOwners())
+        for (bool set : walk.hooks)
+            EXPECT_FALSE(set) << walk.table << " is filled before its owner is made: walk it with start-up's";
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("picture.png"));
+    QImage picture(64, 48, QImage::Format_RGB888);
+    picture.fill(Qt::white);
+    ASSERT_TRUE(picture.save(path));
+    ASSERT_TRUE(Program::OpenImage(path));
+    if (GetParam() == Edition::Ordinary) {
+        ASSERT_TRUE(Program::Trigger(ID_PROCESS_COUNT_MANUAL));
     }
-    EXPECT_TRUE(unset.isEmpty()) << "left empty by start-up: " << qPrintable(unset.join(u' '));
-    EXPECT_TRUE(allowedButSet.isEmpty()) << "listed as rightly empty but set: " << qPrintable(allowedButSet.join(u' '));
+    ASSERT_TRUE(Program::OpenCamera(VELCOR_KIND_CAMERA_SDK));
+
+    ExpectFilled(WalkTablesFilledByTheirOwners(), GetParam());
+}
+
+// The camera rectangles' overlay carries the grey calibration's labelled rectangle,
+// which shows over a still picture in a run that has opened no camera.
+TEST_P(ProgramWiringTest, TheGreyCalibrationOfAPictureDrawsWithNoLiveWindowEverOpened)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("picture.png"));
+    QImage picture(300, 200, QImage::Format_RGB888);
+    picture.fill(QColor(90, 90, 90));
+    ASSERT_TRUE(picture.save(path));
+    CScopeFrame* frame = Program::OpenImage(path);
+    ASSERT_TRUE(frame && frame->View());
+    ASSERT_TRUE(Program::Trigger(ID_VIEW_GRAY_CALIBRATION));
+    ASSERT_TRUE(frame->View()->GreyCalibration().IsOn());
+    EXPECT_TRUE(IsViewOverlayActive(ViewOverlaySlot::CameraRects, *frame->View()));
 }
 
 // The services the main frame hands each preferences sheet it opens: none is left

@@ -25,6 +25,7 @@
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
+#include <QMap>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -42,6 +43,7 @@ namespace {
 
 constexpr UINT kHistogramPane = 505;
 constexpr UINT kCameraPane = 407;
+constexpr UINT kFoldersPane = 421;
 constexpr int kTileHorizontally = 16924;
 constexpr int kTileVertically = 16928;
 
@@ -278,6 +280,104 @@ TEST_F(WorkspaceTest, TheWindowsDialogTilesEveryGroupInRowsOrInColumnsWithTitleB
     EXPECT_EQ(c->geometry(), Groups()[1]->viewport()->rect());
 }
 
+// The faults a user met: after Tile or Cascade every window opened later came up
+// as a bare title bar with its picture hidden, Cascade made every window one, and
+// the tabs (with their menu and its group commands) never came back, not even
+// after Close All.
+TEST_F(WorkspaceTest, ArrangedGroupsTakeNewWindowsWholeAndGiveTheirTabsBackOnMaximizeOrWhenEmptied)
+{
+    constexpr int kCascade = 16926;
+    struct Case
+    {
+        int button;
+        const char* name;
+    };
+    const Case cases[] = {{kTileHorizontally, "tile horizontally"},
+                          {kTileVertically, "tile vertically"},
+                          {kCascade, "cascade"}};
+    // Whole: a frame with its title bar and a picture of a fair share of the group.
+    const auto whole = [](QMdiSubWindow* window) {
+        const QSize space = window->mdiArea()->viewport()->size();
+        return HasTitleBar(window) && window->widget()->isVisible() &&
+               window->width() >= space.width() / 3 && window->height() >= space.height() / 3 &&
+               window->mdiArea()->viewport()->rect().contains(window->geometry());
+    };
+    int opened = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QMdiSubWindow* a = OpenPicture(folder, QStringLiteral("a%1.png").arg(opened));
+        QMdiSubWindow* b = OpenPicture(folder, QStringLiteral("b%1.png").arg(opened));
+        QMdiSubWindow* d = OpenPicture(folder, QStringLiteral("d%1.png").arg(opened++));
+        ASSERT_TRUE(a && b && d);
+        RightClickTab(d, kNewVertical);
+        ASSERT_EQ(Groups().size(), 2);
+        InWindowsDialog([&](CMFCWindowsManagerDialogEx& dialog) {
+            dialog.findChild<QPushButton*>(QString::number(c.button))->click();
+        });
+        for (QMdiSubWindow* window : {a, b, d})
+            EXPECT_TRUE(whole(window)) << qPrintable(window->windowTitle()) << " " << window->width() << "x"
+                                       << window->height();
+        if (c.button == kCascade)
+            EXPECT_EQ(b->geometry().topLeft() - a->geometry().topLeft(),
+                      QPoint(b->geometry().top() - a->geometry().top(), b->geometry().top() - a->geometry().top()))
+                << "not a step down and to the right";
+
+        // A window opened now joins its group's arrangement, whole.
+        Workspace().Activate(a);
+        QMdiSubWindow* e = OpenPicture(folder, QStringLiteral("e%1.png").arg(opened));
+        ASSERT_TRUE(e);
+        ProcessEvents(50);
+        EXPECT_EQ(e->mdiArea(), Groups()[0]);
+        for (QMdiSubWindow* window : {a, b, e})
+            EXPECT_TRUE(whole(window)) << qPrintable(window->windowTitle()) << " " << window->width() << "x"
+                                       << window->height();
+
+        // Maximized from its title bar's menu, a window brings its group's tabs
+        // back, and with them the tab menu and its group commands.
+        QAction* maximize = nullptr;
+        for (QAction* action : e->systemMenu()->actions())
+            if (action->isVisible() && action->isEnabled() && action->text().remove(u'&') == QLatin1String("Maximize"))
+                maximize = action;
+        ASSERT_TRUE(maximize) << "the window's menu offers no Maximize";
+        maximize->trigger();
+        EXPECT_TRUE(WaitUntil([] { return Groups()[0]->viewMode() == QMdiArea::TabbedView; }, 2000));
+        EXPECT_TRUE(e->isMaximized());
+        EXPECT_EQ(Workspace().ActiveSubWindow(), e);
+        EXPECT_EQ(GroupItems(RightClickTab(e)), (QStringList{kNewVertical, kMoveNext}));
+        EXPECT_EQ(Groups()[1]->viewMode(), QMdiArea::SubWindowView) << "the other group keeps its arrangement";
+
+        // Close All empties the groups: the next window comes up as a tab.
+        ASSERT_TRUE(Program::Trigger(ID_WINDOW_CLOSE_ALL));
+        ProcessEvents(50);
+        ASSERT_EQ(Groups().size(), 1);
+        EXPECT_EQ(Groups()[0]->viewMode(), QMdiArea::TabbedView);
+        QMdiSubWindow* f = OpenPicture(folder, QStringLiteral("f%1.png").arg(opened));
+        ASSERT_TRUE(f);
+        ProcessEvents(50);
+        EXPECT_TRUE(f->isMaximized());
+        EXPECT_EQ(f->geometry(), Groups()[0]->viewport()->rect());
+        EXPECT_FALSE(RightClickTab(f).isEmpty());
+        ASSERT_TRUE(Program::Trigger(ID_WINDOW_CLOSE_ALL));
+        ProcessEvents(50);
+    }
+}
+
+// The folders-pane setting is on unless the user switched it off: View > Browse
+// brings back the folders pane the user had closed.
+TEST_F(WorkspaceTest, BrowseShowsTheClosedFoldersPaneWhileTheSettingIsAtItsDefault)
+{
+    ASSERT_EQ(AppProfile().GetInt(QStringLiteral("Settings"), QStringLiteral("AutoFoldersPane"), -1), -1)
+        << "the profile is not a fresh one";
+    CDockablePaneEx* folders = Program::MainFrame().Pane(kFoldersPane);
+    ASSERT_TRUE(folders);
+    if (!folders->isHidden())
+        ASSERT_TRUE(Program::Trigger(ID_VIEW_FOLDERS_PANE));
+    ASSERT_TRUE(folders->isHidden());
+    ASSERT_TRUE(Program::Trigger(ID_VIEW_BROWSE));
+    ProcessEvents(50);
+    EXPECT_FALSE(folders->isHidden());
+}
+
 TEST_F(WorkspaceTest, AnAutoHiddenPaneSlidesOutFromItsEdgeTabWithItsTitle)
 {
     CMainFrame& frame = Program::MainFrame();
@@ -372,6 +472,57 @@ TEST_F(WorkspaceRestartTest, GroupsAndAutoHiddenPanesComeBackAfterARestart)
     EXPECT_TRUE(frame.Pane(kCameraPane)->IsAutoHide());
     EXPECT_TRUE(frame.AutoHideBars()->EdgeTabs(Qt::LeftDockWidgetArea)->isVisible());
     EXPECT_TRUE(frame.Pane(kHistogramPane)->IsAutoHide());
+}
+
+// The fault a user met: on the second start of a fresh profile the left pane came
+// back narrowed, its captions cut, and the bottom edge's tabs of the auto-hidden
+// panes squeezed to a sliver with scroll arrows. The window, its panes and the
+// edge tabs come back as the first run left them.
+TEST_F(WorkspaceRestartTest, ThePanesComeBackAtTheSizesTheFirstRunLeftThem)
+{
+    CMainFrame& frame = Program::MainFrame();
+    // What the user sees of the layout, by the same names in both runs.
+    const auto measures = [&frame] {
+        QMap<QString, int> m;
+        m["window width"] = frame.width();
+        m["window height"] = frame.height();
+        m["camera pane width"] = frame.Pane(kCameraPane)->width();
+        m["workspace width"] = frame.centralWidget()->width();
+        m["workspace height"] = frame.centralWidget()->height();
+        QTabBar* bottom = frame.AutoHideBars()->EdgeTabs(Qt::BottomDockWidgetArea);
+        m["bottom edge tabs"] = bottom->count();
+        m["bottom edge tabs shown whole"] = bottom->isVisible() && bottom->width() >= bottom->sizeHint().width();
+        return m;
+    };
+    const QString record = FirstRunFolder() + QStringLiteral("/measures.txt");
+    if (IsFirstRun()) {
+        // A fresh profile: a picture opened, then the program closed.
+        ASSERT_TRUE(OpenPicture(FirstRunFolder(), QStringLiteral("picture.png")));
+        ProcessEvents(100);
+        const QMap<QString, int> first = measures();
+        EXPECT_EQ(first["bottom edge tabs"], 3);
+        EXPECT_EQ(first["bottom edge tabs shown whole"], 1);
+        QFile out(record);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Text));
+        for (auto it = first.cbegin(); it != first.cend(); ++it)
+            out.write(QStringLiteral("%1=%2\n").arg(it.key()).arg(it.value()).toUtf8());
+        out.close();
+        ASSERT_TRUE(frame.close()) << "the program did not quit";
+        ASSERT_TRUE(EndFirstRun());
+        return;
+    }
+
+    QFile in(record);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly | QIODevice::Text));
+    QMap<QString, int> first;
+    for (const QByteArray& line : in.readAll().split('\n'))
+        if (const int eq = line.indexOf('='); eq > 0)
+            first[QString::fromUtf8(line.left(eq))] = line.mid(eq + 1).toInt();
+    ProcessEvents(100);
+    const QMap<QString, int> second = measures();
+    ASSERT_FALSE(first.isEmpty());
+    for (auto it = first.cbegin(); it != first.cend(); ++it)
+        EXPECT_EQ(second.value(it.key(), -1), it.value()) << qPrintable(it.key());
 }
 
 } // namespace

@@ -1,11 +1,6 @@
 // The image windows' report commands: the image as rendered for export and its
 // measurement rows fill a copy of the template, which the desktop then opens.
 
-#include "app/BrandInfo.h"
-#include "app/MainFrame.h"
-#include "app/ProcessState.h"
-#include "app/ScopeApp.h"
-#include "libs/parlo/parlo.h"
 #include "libs/tessaro/Tessaro.h"
 #include "measure/settings/ReportTemplates.h"
 #include "platform/CommandRouter.h"
@@ -15,18 +10,15 @@
 #include "platform/ooxml/OoxmlPackage.h"
 #include "platform/ooxml/OpenWithDesktop.h"
 #include "res/CommandIds.h"
+#include "tests/support/ProgramFixture.h"
 #include "tests/support/TestEnvironment.h"
-#include "view/ScopeFrame.h"
-#include "view/ScopeView.h"
-#include "view/UndoHistory.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
-#include <QMdiArea>
-#include <QMdiSubWindow>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace {
@@ -45,16 +37,16 @@ bool MakeDocument(const QString& path, const QString& text)
     return package.Save(path);
 }
 
-class ReportCommandsTest : public testing::Test
+// The ordinary edition as its start-up assembles it, with a template of its own and
+// the desktop's opening of files recorded.
+class ReportCommandsTest : public OrdinaryProgramTest
 {
 protected:
     void SetUp() override
     {
-        parlo_init(BinDir() + "/../parlo", "en");
-        g_bAstronomy = false;
-        g_pMainFrame = &m_main;
-        m_main.show();
-        InstallViewReportRunner();
+        OrdinaryProgramTest::SetUp();
+        if (IsSkipped())
+            return;
         m_previousOpen = SetShellOpenHandler([this](const QString& path) {
             m_opened << path;
             return true;
@@ -65,19 +57,15 @@ protected:
     }
     void TearDown() override
     {
-        for (QMdiSubWindow* child : m_main.MdiClient()->subWindowList())
-            delete child;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        OrdinaryProgramTest::TearDown();
         SetShellOpenHandler(m_previousOpen);
         SetMimeDefaultQuery(m_previousQuery);
         AppProfile().DeleteEntry(QStringLiteral("Settings"), QStringLiteral("Report"));
         QFile::remove(QDir(ReportTemplateFolder()).filePath(QStringLiteral("Lab.docx")));
         for (const QString& path : m_opened)
             QFile::remove(path);
-        g_pMainFrame = nullptr;
     }
 
-    CMainFrame m_main;
     QTemporaryDir m_dir;
     MessageBoxRecorder m_boxes;
     ShellOpenHandler m_previousOpen;
@@ -92,9 +80,8 @@ TEST_F(ReportCommandsTest, CurrentReportOnAnImageWindowOpensAFilledCopy)
     ClearImageFileInfo(info);
     const QString path = m_dir.filePath(QStringLiteral("image.bmp"));
     ASSERT_EQ(Tessaro_Save(path, image.get(), &info), 1);
-    CScopeFrame* frame = theApp.OpenImageFile(path);
-    ASSERT_NE(frame, nullptr);
-    ASSERT_TRUE(frame->View()->RunCommand(ID_MEASURE_REPORT));
+    ASSERT_NE(Program::OpenImage(path), nullptr);
+    ASSERT_TRUE(Program::RunCommand(ID_MEASURE_REPORT));
     ASSERT_EQ(m_opened.size(), 1);
     EXPECT_TRUE(QFileInfo(m_opened.front()).fileName().startsWith(QLatin1String("TMP")));
     EXPECT_TRUE(m_opened.front().endsWith(QLatin1String(".docx")));
@@ -104,7 +91,7 @@ TEST_F(ReportCommandsTest, CurrentReportOnAnImageWindowOpensAFilledCopy)
 
     // Entry n of the report popup names the template.
     m_opened.clear();
-    ASSERT_TRUE(frame->View()->RunCommand(ID_FILE_REPORT_FIRST));
+    ASSERT_TRUE(Program::RunCommand(ID_FILE_REPORT_FIRST));
     EXPECT_EQ(m_opened.size(), 1);
     EXPECT_TRUE(m_boxes.Texts().isEmpty());
 }

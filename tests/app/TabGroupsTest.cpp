@@ -76,6 +76,7 @@ protected:
             choose.clear();
         });
         frame->resize(1200, 800);
+        frame->RestoreDockingLayout();
         frame->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
         ProcessEvents();

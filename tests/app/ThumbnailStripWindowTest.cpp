@@ -26,6 +26,7 @@
 #include "res/OtherCommandIds.h"
 #include "tests/measure/settings/ReportFixtures.h"
 #include "tests/support/EventLoop.h"
+#include "tests/support/ProgramFixture.h"
 #include "tests/support/TestEnvironment.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
@@ -70,16 +71,17 @@ void WhenModal(std::function<void(QWidget*)> action)
     timer->start();
 }
 
-class ThumbnailStripWindowTest : public testing::Test
+// The ordinary edition as its start-up assembles it.
+class ThumbnailStripWindowTest : public OrdinaryProgramTest
 {
 protected:
     void SetUp() override
     {
-        parlo_init(BinDir() + "/../parlo", "en");
-        g_bAstronomy = false;
-        g_pMainFrame = &m_main;
-        m_main.resize(1400, 1000);
-        m_main.show();
+        OrdinaryProgramTest::SetUp();
+        if (IsSkipped())
+            return;
+        Main().resize(1400, 1000);
+        ProcessEvents();
     }
     void TearDown() override
     {
@@ -89,11 +91,10 @@ protected:
         g_startupSettings.externalProgram = m_savedExternalProgram;
         if (QWidget* composite = FilesColorComposite().Window())
             composite->close();
-        for (QMdiSubWindow* child : m_main.MdiClient()->subWindowList())
-            delete child;
-        ProcessEvents();
-        g_pMainFrame = nullptr;
+        OrdinaryProgramTest::TearDown();
     }
+
+    static CMainFrame& Main() { return Program::MainFrame(); }
 
     // A new image window; a name with an extension counts as a saved file.
     CScopeView* Open(int width, int height, int bits = 24, const QString& name = QString(), double resolution = 0.0)
@@ -109,7 +110,7 @@ protected:
 
     CThumbnailView* ShowStrip()
     {
-        EXPECT_TRUE(m_main.RunCommand(ID_VIEW_THUMBNAIL));
+        EXPECT_TRUE(Main().RunCommand(ID_VIEW_THUMBNAIL));
         ProcessEvents();
         return g_pThumbnailView;
     }
@@ -134,12 +135,11 @@ protected:
     int CompareWindowCount() const
     {
         int count = 0;
-        for (QMdiSubWindow* child : m_main.MdiClient()->subWindowList())
+        for (QMdiSubWindow* child : Main().MdiClient()->subWindowList())
             count += qobject_cast<CCompareFrame*>(child->widget()) ? 1 : 0;
         return count;
     }
 
-    CMainFrame m_main;
     MessageBoxRecorder m_boxes;
     const QString m_savedExternalProgram = g_startupSettings.externalProgram;
 };
@@ -234,7 +234,6 @@ TEST_F(ThumbnailStripWindowTest, RightClickOnAnEmptyStripStillOpensTheMenu)
 // folder: its items are greyed while no image is selected.
 TEST_F(ThumbnailStripWindowTest, TheReportPopupListsTheTemplatesForSelectedImages)
 {
-    InstallViewReportRunner();
     const QString templatePath = QDir(ReportTemplateFolder()).filePath(QStringLiteral("strip popup.docx"));
     {
         QFile file(templatePath);
@@ -557,7 +556,6 @@ TEST_F(ThumbnailStripWindowTest, ColorCompositeUsesTheSelectionOrderAndOneSize)
 TEST_F(ThumbnailStripWindowTest, ReportsCollectTheSelectedImagesWithoutAskingWhenNothingIsMeasured)
 {
     using namespace report_fixtures;
-    InstallViewReportRunner();
     const QString name = QStringLiteral("strip report.docx");
     const QString templatePath = QDir(ReportTemplateFolder()).filePath(name);
     ASSERT_TRUE(MakeDocx(templatePath, Picture(QStringLiteral("{{IP1}}"), 100, 100) +

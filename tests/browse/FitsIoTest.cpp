@@ -206,6 +206,7 @@ protected:
     {
         if (!s_fixturesWritten)
             SkipOrFailWithoutTool("astropy could not write the files: " << s_fixtureError.toStdString());
+        // On purpose, below the program: each case sets no demosaicing or a recording one.
         SetFitsDemosaic(nullptr);
         g_call = {};
     }

@@ -113,6 +113,7 @@ protected:
         TriggerMix() = 0;
         g_bAstronomy = false;
         g_sequenceSettings = SequenceSettings();
+        // Below the program, which fills these at start-up: the simulated SDK's own entries.
         CameraUart().write = TriggerSheetWrenlox().entry<WrenloxWriteUartFn>("Wrenlox_write_UART");
         CameraUart().read = TriggerSheetWrenlox().entry<WrenloxReadUartFn>("Wrenlox_read_UART");
     }

@@ -100,6 +100,7 @@ QByteArray Pixels(const PackedDib* image) { return QByteArray(reinterpret_cast<c
 class SerFileTest : public ::testing::Test
 {
 protected:
+    // On purpose, below the program: each case sets no demosaicing or the SDK's own.
     void SetUp() override { SetSerDemosaic(nullptr); }
     void TearDown() override { SetSerDemosaic(nullptr); }
 

@@ -122,6 +122,9 @@ TEST(ManualCountTableTest, ClipboardTextAndWorkbookRows)
     const QString header = Text(u"ids_type") + '\t' + Text(u"ids_count") + '\t' + Text(u"ids_perct") + "\r\n";
     EXPECT_EQ(ManualCountClipboardText(types), header + "a\t1\t25.00%\r\n" + Text(u"ids_noname") + "\t3\t75.00%\r\n"
                                                    + Text(u"ids_total") + "\t4\t100%");
+    // The dialog's share column, total row (row 2) included.
+    EXPECT_EQ(ManualCountShare(types, 1), QStringLiteral("75.00%"));
+    EXPECT_EQ(ManualCountShare(types, 2), QStringLiteral("100%"));
 
     types.pop_back();
     EXPECT_EQ(ManualCountClipboardText(types), header + "a\t1\t100.00%\r\n") << "one type: no total line";
@@ -131,6 +134,9 @@ TEST(ManualCountTableTest, ClipboardTextAndWorkbookRows)
     ASSERT_EQ(rows.size(), 3u) << "no total while there are no marks";
     EXPECT_EQ(rows[1], (QStringList{QStringLiteral("a"), QStringLiteral("0"), QString()}));
     EXPECT_EQ(ManualCountClipboardText(types), header + "a\t0\t\r\na\t0\t\r\n");
+    // Without marks the dialog's share column is empty on every row, its total row too.
+    for (std::size_t row = 0; row <= types.size(); ++row)
+        EXPECT_EQ(ManualCountShare(types, row), QString()) << row;
 }
 
 TEST(ManualCountTableTest, DefaultColoursAndHitRadius)

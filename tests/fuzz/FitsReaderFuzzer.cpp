@@ -28,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (fd < 0)
         return 0;
     if (write(fd, data, size) == ssize_t(size)) {
+        // On purpose: a demosaicing that fills its output, so that the reader's lengths are tried.
         SetFitsDemosaic(&FillDemosaic);
         if (PackedDib* image = ReadFitsImage(QStringLiteral("/proc/self/fd/%1").arg(fd))) {
             // Touch the whole block, so that a wrong length shows.

@@ -382,6 +382,7 @@ std::int32_t FailingResize(const BITMAPINFOHEADER*, BITMAPINFOHEADER* target, st
     return -2;
 }
 
+// On purpose, below the program: a resampling of the test's own in place of the library's.
 class LibraryResizeScope
 {
 public:

@@ -253,6 +253,71 @@ TEST(DibMedianLuminance, NearestLevelToHalfThePixels)
     EXPECT_EQ(DibMedianLuminance(deep.get()), 0);
 }
 
+// A noisy dark background with a few bright discs covering a sixth of it: the
+// level must part the discs from the background. The median lies inside the
+// background's noise and would turn half of it white.
+TEST(DibAutoThreshold, PartsBrightDiscsFromANoisyBackground)
+{
+    constexpr int kWidth = 210, kHeight = 140, kRadius = 11;
+    std::uint32_t seed = 12345;
+    auto noise = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return int(seed >> 24) % 25 - 12; // -12..12
+    };
+    auto inDisc = [](int x, int y) {
+        // 7 x 2 discs on a grid of 30 x 70 pixels.
+        const int cx = 15 + x / 30 * 30, cy = 35 + y / 70 * 70;
+        return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= kRadius * kRadius;
+    };
+    int discPixels = 0;
+    DibHandle image = Image(kWidth, kHeight, 24, {}, [&](int x, int y) {
+        discPixels += inDisc(x, y);
+        return (inDisc(x, y) ? 200 : 30) + noise();
+    });
+    ASSERT_LT(discPixels * 5, kWidth * kHeight);
+
+    const int level = DibAutoThreshold(image.get());
+    EXPECT_GT(level, 30 + 12);
+    EXPECT_LT(level, 200 - 12);
+    EXPECT_LT(DibMedianLuminance(image.get()), 30 + 12) << "the median stays in the background";
+
+    PackedDib* block = image.release();
+    ASSERT_EQ(DibThreshold(&block, level), 1);
+    const DibHandle binary(block);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const bool white = (DibRow(binary.get(), y)[x / 8] >> (7 - x % 8)) & 1;
+            ASSERT_EQ(white, inDisc(x, y)) << x << "," << y;
+        }
+}
+
+TEST(DibAutoThreshold, HistogramsWithoutTwoClassesAndOtherDepths)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<int, std::uint64_t>> bins; // level, count
+        int level;
+    };
+    const Case cases[] = {
+        {"empty", {}, 0},
+        {"one level", {{77, 50}}, 77},
+        {"two levels split in the middle of the gap", {{10, 900}, {200, 100}}, 105},
+        {"a third level joins its nearer side", {{10, 500}, {20, 500}, {200, 500}}, 110},
+    };
+    for (const Case& c : cases) {
+        std::array<std::uint64_t, 256> histogram{};
+        for (const auto& [level, count] : c.bins)
+            histogram[std::size_t(level)] = count;
+        EXPECT_EQ(OtsuLevel(histogram), c.level) << c.name;
+    }
+    // Indexed pictures through their table; depths without luminance give 0.
+    DibHandle indexed = Image(8, 2, 4, {Grey(20), Grey(200)}, [](int x, int) { return x < 6 ? 0 : 1; });
+    EXPECT_EQ(DibAutoThreshold(indexed.get()), 110);
+    DibHandle deep(DibCreate(2, 2, 48));
+    EXPECT_EQ(DibAutoThreshold(deep.get()), 0);
+}
+
 TEST(DibApplyPseudoColor, OnlyGreyTables)
 {
     std::vector<RGBQUAD> colours(256);

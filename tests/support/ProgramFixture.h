@@ -23,6 +23,10 @@
 //   class MyOrdinaryTest : public OrdinaryProgramTest {};   // one edition
 //   TEST_F(MyOrdinaryTest, Something) { ... }
 //
+//   class MyAstronomyTest : public MyTest {};          // what one edition has
+//   TEST_P(MyAstronomyTest, Something) { ... }
+//   INSTANTIATE_PROGRAM_TEST_FOR(MyAstronomyTest, Astronomy);
+//
 //   // one edition over a table of cases
 //   class MyCaseTest : public ProgramTestOf<Edition::Ordinary, testing::TestWithParam<Case>> {};
 //
@@ -220,3 +224,8 @@ std::string EditionTestName(const testing::TestParamInfo<Edition>& info);
 #define INSTANTIATE_PROGRAM_TEST(suite)                                                                            \
     INSTANTIATE_TEST_SUITE_P(Editions, suite, testing::Values(Edition::Ordinary, Edition::Astronomy),              \
                              EditionTestName)
+
+// A suite of ProgramTest run on the one edition that has what it tests (Ordinary or
+// Astronomy), so that no test of it skips in the other.
+#define INSTANTIATE_PROGRAM_TEST_FOR(suite, edition)                                                               \
+    INSTANTIATE_TEST_SUITE_P(edition, suite, testing::Values(Edition::edition), EditionTestName)

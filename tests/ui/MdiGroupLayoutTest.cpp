@@ -159,4 +159,37 @@ TEST(TileRects, HorizontallyInRowsVerticallyInColumnsCoveringTheAreaOnce)
     EXPECT_TRUE(TileRects(3, QRect(), false).isEmpty());
 }
 
+TEST(CascadeRects, StepsDownAndRightInsideTheAreaAndStartAgainWhenTheyRunOut)
+{
+    const QRect area(10, 20, 900, 600);
+    struct Case
+    {
+        int count;
+        QSize size;
+        int places; // distinct top-left corners
+    } cases[] = {
+        {1, {900, 600}, 1},   // one window fills the area
+        {3, {860, 560}, 3},   // a step apart, as large as the steps leave room for
+        {40, {600, 400}, 11}, // never smaller than two thirds; the steps wrap
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        const QList<QRect> rects = CascadeRects(c.count, area, 20);
+        ASSERT_EQ(rects.size(), c.count);
+        QSet<QPair<int, int>> corners;
+        for (int i = 0; i < rects.size(); ++i) {
+            EXPECT_EQ(rects[i].size(), c.size);
+            EXPECT_TRUE(area.contains(rects[i])) << i;
+            corners.insert({rects[i].left(), rects[i].top()});
+        }
+        EXPECT_EQ(rects.front().topLeft(), area.topLeft());
+        EXPECT_EQ(corners.size(), c.places);
+        if (c.count > 1)
+            EXPECT_EQ(rects[1].topLeft() - rects[0].topLeft(), QPoint(20, 20));
+    }
+    EXPECT_TRUE(CascadeRects(0, area, 20).isEmpty());
+    EXPECT_TRUE(CascadeRects(2, QRect(), 20).isEmpty());
+    EXPECT_EQ(CascadeRects(2, area, 0).size(), 2) << "a zero step is taken as one pixel";
+}
+
 } // namespace

@@ -425,6 +425,7 @@ TEST_F(RulerGridViewTest, UnitPaneShowsTheRulersDecade)
     const int keep = CurrentLengthUnit;
     CScopeView* view = NewView(300, 200);
     CScopeFrame* frame = view->Frame();
+    // Below the program, which sets the chain: the view's frame alone.
     AppCommands().SetChain([frame] { return std::vector<CommandTarget*>{frame}; });
     auto pane = [] {
         CommandUi ui(ID_INDICATOR_UNIT);

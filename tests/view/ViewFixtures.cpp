@@ -13,6 +13,7 @@ TestMainWindow::TestMainWindow()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(area);
     resize(1200, 900);
+    // Below the program, whose application holds the list: the window's own.
     AttachOpenViewList(&openViews);
     show();
 }

@@ -11,7 +11,9 @@
 #include "view/ImageFrame.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
+#include "view/ViewGrid.h"
 #include "view/ViewOverlays.h"
+#include "view/ViewSelection.h"
 
 #include <gtest/gtest.h>
 
@@ -193,10 +195,11 @@ TEST_F(ViewPaintTest, ALiveViewWithoutAFrameIsBlack)
     EXPECT_EQ(shown.pixel(5, 5), kWorkspace.rgb());
 }
 
-TEST_F(ViewPaintTest, OverlaysComeInTheirOrderWithTheSelectionAfterTheGrid)
+TEST_F(ViewPaintTest, OverlaysComeInTheirOrderWithTheViewsGridAndThenItsSelectionBetween)
 {
     CScopeView* view = NewImageView(PatternImage(120, 80));
     std::vector<ViewOverlaySlot> order;
+    // On purpose: overlays that record their turn in place of the program's.
     auto install = [&](ViewOverlaySlot slot, QColor fill) {
         SetViewOverlay(slot, {[](const CScopeView&) { return true; },
                               [&order, slot, fill](QPainter& p, CScopeView&, const QRect& display) {
@@ -206,25 +209,36 @@ TEST_F(ViewPaintTest, OverlaysComeInTheirOrderWithTheSelectionAfterTheGrid)
                               }});
     };
     install(ViewOverlaySlot::Layers, {});
-    install(ViewOverlaySlot::CountMarks, {});
-    install(ViewOverlaySlot::GridLines, Qt::green);
+    install(ViewOverlaySlot::CountMarks, Qt::green);
     install(ViewOverlaySlot::CalibrationLine, {});
     install(ViewOverlaySlot::CentreMarker, {}); // live views only
+    // The view's own grid: one manual line down the middle of the selection, in
+    // the grid's default colour (red).
+    ASSERT_EQ(g_viewSettings.gridColor, 0x0000ffu);
+    view->Grid().SetGridStyle(2);
+    view->Grid().SetGridLines({GridLine{GridLine::Vertical, 35, 0.0}});
     view->Selection().Set(QRectF(QPointF(10, 10), QPointF(60, 50)));
     const QRect outline = view->Selection().DisplayRect().translated(-view->ScrollPosition());
+    std::vector<int> lines;
+    ASSERT_TRUE(view->Grid().GetVerticalGridLines(lines));
+    const int gridX = view->viewport()->mapFromGlobal(QPoint(lines.front(), 0)).x();
+    ASSERT_GT(gridX, outline.left());
+    ASSERT_LT(gridX, outline.right());
 
     QImage shown = Grab(view);
     const std::vector<ViewOverlaySlot> expected = {ViewOverlaySlot::Layers, ViewOverlaySlot::CountMarks,
-                                                   ViewOverlaySlot::GridLines, ViewOverlaySlot::CalibrationLine};
+                                                   ViewOverlaySlot::CalibrationLine};
     EXPECT_EQ(order, expected);
-    // The grid fills the image green; the selection, drawn after it, shows on top.
-    EXPECT_EQ(shown.pixel(outline.center()), QColor(Qt::green).rgb());
-    EXPECT_NE(shown.pixel(outline.left() + 1, outline.top()), QColor(Qt::green).rgb());
+    // The grid lies over the count marks' green; the selection, drawn after the
+    // grid, shows on top of it.
+    EXPECT_EQ(shown.pixel(gridX, outline.center().y()), QColor(Qt::red).rgb());
+    EXPECT_NE(shown.pixel(gridX, outline.top()), QColor(Qt::red).rgb());
 
     // Camera rectangles come after the selection and hide it here.
     install(ViewOverlaySlot::CameraRects, Qt::blue);
     shown = Grab(view);
     EXPECT_EQ(shown.pixel(outline.left() + 1, outline.top()), QColor(Qt::blue).rgb());
+    view->Grid().SetGridStyle(0);
 }
 
 TEST_F(ViewPaintTest, WithoutOverlaysOrSelectionTheImageIsBlittedDirectly)

@@ -1,8 +1,10 @@
 #include "libs/velcor/sources/CameraSdks.h"
 
 #include "libs/velcor/core/Library.h"
+#include "platform/InstallLayout.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -27,8 +29,11 @@ void* OpenFile(const QString& path)
 void* OpenLibrary(const QString& fileName)
 {
     QStringList candidates;
-    if (QCoreApplication::instance())
-        candidates << QCoreApplication::applicationDirPath() + '/' + fileName;
+    if (QCoreApplication::instance()) {
+        const QString programs = QCoreApplication::applicationDirPath();
+        candidates << programs + '/' + fileName
+                   << QDir::cleanPath(programs + '/' + QLatin1String(install_layout::kLibraryFolder) + '/' + fileName);
+    }
     const QString binDir = qEnvironmentVariable("NORVANE_BIN_DIR");
     if (!binDir.isEmpty())
         candidates << binDir + '/' + fileName;

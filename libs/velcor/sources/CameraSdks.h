@@ -23,8 +23,9 @@ struct QuorbelSdk : QuorbelEntryPoints
     bool loaded = false;
 };
 
-// Loaded on first use: the file is looked for beside the program, in
-// $NORVANE_BIN_DIR, then by the system's rules.
+// Loaded on first use: the file is looked for beside the program, in the
+// installed copy's folder of libraries, in $NORVANE_BIN_DIR, then by the system's
+// rules.
 const WrenloxSdk& Wrenlox();
 const QuorbelSdk& Quorbel();
 

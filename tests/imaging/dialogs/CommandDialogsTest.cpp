@@ -271,7 +271,7 @@ TEST_F(CommandDialogsTest, BinaryOpensAtTheAutomaticLevelAndKeepsTheLastPreview)
         CScopeView* view = Open("rose.png");
         const Bytes original = BlockOf(view->Document()->Image());
         const std::vector<QString> rows = Labels(view);
-        const int automatic = DibMedianLuminance(view->Document()->Image());
+        const int automatic = DibAutoThreshold(view->Document()->Image());
         auto thresholded = [&](int level) {
             DibHandle copy(DibAllocate(original.size()));
             std::memcpy(copy.get(), original.data(), original.size());

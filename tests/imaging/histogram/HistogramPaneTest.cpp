@@ -196,6 +196,14 @@ TEST_F(LivePaneFixture, CountsArriveWhileShownAndNotPaused)
     pane.SetSource(camera, 0);
     EXPECT_EQ(pane.Source(), nullptr) << "kind 0 detaches";
     EXPECT_TRUE(pane.Control()->HasData()) << "the data shown stays";
+
+    // No camera at all (the camera went): the counts it left go; a still image's
+    // counts are no camera's and stay.
+    pane.SetSource(nullptr, 0);
+    EXPECT_FALSE(pane.Control()->HasData()) << "the closed camera's counts stay";
+    pane.SetData(8, 1, std::vector<std::uint32_t>(256, 5));
+    pane.SetSource(nullptr, 0);
+    EXPECT_EQ(pane.BitsPerChannel(), 8);
 }
 
 TEST_F(LivePaneFixture, PausedOrHiddenPaneInstallsNothing)

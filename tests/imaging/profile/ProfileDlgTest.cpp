@@ -13,6 +13,7 @@
 #include "libs/velcor/velcor.h"
 #include "measure/layers/LayerSet.h"
 #include "measure/objects/ShapeTypes.h"
+#include "platform/KnownFolders.h"
 #include "platform/MessageBox.h"
 #include "platform/ooxml/XlsxReader.h"
 #include "res/CommandIds.h"
@@ -29,8 +30,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QThread>
@@ -258,10 +261,14 @@ TEST_F(ProfileDlgTest, ExportFailuresAreReportedAndLeaveNoFile)
     boxes.clear();
     dialog->RunCommand(ID_PROFILE_EXPORT_EXCEL);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes.front(), parlo_string("ids_noexcel"));
     EXPECT_EQ(icons.back(), UINT(MB_ICONEXCLAMATION));
     EXPECT_TRUE(handed.endsWith(".xlsx"));
+    // The workbook is kept in the documents folder, and the box says where.
+    const QString kept = QDir(DocumentsFolder()).filePath(QFileInfo(handed).fileName());
+    EXPECT_EQ(boxes.front(), parlo_string("ids_noexcel") + u'\n' + parlo_string("ids_exportkept").arg(kept));
+    EXPECT_TRUE(QFileInfo(kept).size() > 0);
     EXPECT_FALSE(QFile::exists(handed));
+    QFile::remove(kept);
 }
 
 TEST_F(ProfileDlgTest, StatisticsCopyAndCaptureWorkOnTheGraph)
