@@ -820,7 +820,6 @@ void CScopeApp::InitSharedStores()
         RecordStartupStep(StartupStage::TargetsOrMagnifications, QStringLiteral("magnifications"));
     }
 
-    InitUndoHistories();
     g_viewSettings = ReadViewSettings(profile, g_bAstronomy);
     RecordStartupStep(StartupStage::ViewSettings, QStringLiteral("view settings"));
     // There is no OLE here whose calls could be kept waiting.

@@ -1,14 +1,17 @@
 #include "view/ImageDocument.h"
 
 #include "app/BrandInfo.h"
+#include "imaging/DibGeometry.h"
 #include "platform/FileNames.h"
 #include "view/ImageSave.h"
 #include "view/LoadedImage.h"
+#include "view/UndoHistory.h"
 
 #include <QThread>
 #include <QUrl>
 
 #include <cfloat>
+#include <cstring>
 
 unsigned UntitledCounter = 0;
 
@@ -27,7 +30,7 @@ std::shared_ptr<ImageDocument> ImageDocument::Create(bool marksImageChanges, QWi
 }
 
 ImageDocument::ImageDocument(bool marksImageChanges, QWidget* layerOwner, LayerSetChangeCallback layerChanged)
-    : m_marksImageChanges(marksImageChanges)
+    : m_marksImageChanges(marksImageChanges), m_undo(std::make_unique<UndoHistory>())
 {
     ClearImageFileInfo(m_fileInfo);
     LayerSetInit(&m_layerSet, layerOwner, layerChanged);
@@ -264,9 +267,44 @@ void ImageDocument::Close()
         return;
     emit closing();
     m_closed = true;
+    // The states were the window's to step through; nobody steps through them now.
+    m_undo->Clear();
     // Leaving the list also makes the set inactive when it was the active one; no
     // window is told of its changes any more.
     LayerSetDestroy(&m_layerSet);
     m_layerSet.ownerWindow = nullptr;
     m_layerSet.changeCallback = nullptr;
+}
+
+// --- Undo ------------------------------------------------------------------------
+
+UndoHistoryCallbacks ImageDocument::ImageUndoCallbacks()
+{
+    UndoHistoryCallbacks callbacks;
+    callbacks.applyEntry = [this](const UndoEntry& entry) {
+        // States of the segmentation live in the counting of a window, not here.
+        if (entry.kind != UndoImageState || !entry.image)
+            return 0;
+        DibHandle copy(DibDuplicate(entry.image.get()));
+        if (!copy)
+            return 1; // the image stays; the history moves on as asked
+        SetImage(std::move(copy));
+        SetImageOrigin(QPoint(entry.originX, entry.originY));
+        MarkImageChanged();
+        return 1;
+    };
+    callbacks.restoreImage = [this](const std::uint8_t* bytes, std::size_t size) {
+        if (!bytes || size == 0)
+            return 0;
+        DibHandle image(DibAllocate(size));
+        if (!image)
+            return 0;
+        std::memcpy(image.get(), bytes, size);
+        SetImage(std::move(image));
+        MarkImageChanged();
+        return 1;
+    };
+    callbacks.copyImage = [this]() -> PackedDib* { return Image() ? DibDuplicate(Image()) : nullptr; };
+    callbacks.imageOrigin = [this] { return ImageOrigin(); };
+    return callbacks;
 }

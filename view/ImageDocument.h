@@ -24,6 +24,8 @@
 
 struct LoadedImage;
 enum class MeasurementBlockState;
+class UndoHistory;
+struct UndoHistoryCallbacks;
 
 // The number the last untitled image was given; the next one takes the number
 // after it ("0001", "0002", ...), whatever windows were closed in between.
@@ -125,6 +127,16 @@ public:
     void TakeLoadedImage(LoadedImage& loaded);
     bool TakeLoadedContent(LoadedImage& loaded);
 
+    // --- Undo -------------------------------------------------------------------------
+    // The states of the image that Undo and Redo step through. Every window that
+    // shows the document shows this one history; it starts when a window first
+    // receives the image and its copies go when the document closes.
+    UndoHistory& Undo() { return *m_undo; }
+    const UndoHistory& Undo() const { return *m_undo; }
+    // How the history puts a state back into this document alone: the image and its
+    // origin, marked as changed. A window adds its own refresh to these.
+    UndoHistoryCallbacks ImageUndoCallbacks();
+
     // --- Modified flags -------------------------------------------------------------
     std::uint32_t Flags() const { return m_flags; }
     bool IsImageModified() const { return (m_flags & FlagImageModified) != 0; }
@@ -182,4 +194,5 @@ private:
     QDateTime m_createdAt = QDateTime::currentDateTime();
     int m_tftVariant = 0;
     QPoint m_imageOrigin;
+    std::unique_ptr<UndoHistory> m_undo;
 };

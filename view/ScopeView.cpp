@@ -191,7 +191,6 @@ CScopeView::~CScopeView()
     m_displayCopy.Drop();
     if (ICountResultList* list = CountResultList())
         list->SetView(this, false);
-    DeleteUndoHistory(this);
     disconnect(m_document.get(), nullptr, this, nullptr);
     m_document->Close();
     UnregisterOpenView(this);
@@ -222,10 +221,8 @@ void CScopeView::RegisterCommands()
 void CScopeView::SetImage(DibHandle image, unsigned updateFlags, int undoKind)
 {
     m_document->SetImage(std::move(image));
-    if (m_document->Image() && undoKind != -1) {
-        DeleteUndoHistory(this);
-        StartViewUndoHistory(this, undoKind);
-    }
+    if (m_document->Image() && undoKind != -1)
+        StartViewUndoHistory(this, undoKind); // a new history in place of the old one
     UpdateAfterImageChange(updateFlags);
     m_document->MarkImageChanged();
 }

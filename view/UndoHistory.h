@@ -1,20 +1,25 @@
 #pragma once
-// The undo histories of the image views, and the record through which the
+// The undo history of an image document, and the record through which the
 // image-processing dialogs share their preview with the active view.
 //
-// Every image view gets a linear history of the states of its image when it first
-// receives an image. Entry 0 is the state the image was opened in; it holds no copy
-// until the first change, so an opened but unchanged image is in memory once.
+// Every document shown in an image window gets a linear history of the states of
+// its image when the window first receives the image. Entry 0 is the state the
+// image was opened in; it holds no copy until the first change, so an opened but
+// unchanged image is in memory once. The history has no bound on its length or on
+// the memory of its copies: states go only when the user deletes them, a new step
+// drops the undone ones, a segmentation ends, or the document closes.
 //
-// The history is a plain store: every effect on a view goes through the callbacks
-// that the history holds (UndoHistoryCallbacks), and the undo pane's list hears of every change through
-// IUndoList. Only the history of the pane view reaches the list.
+// The history is a plain store: every effect on the image goes through the
+// callbacks that the history holds (UndoHistoryCallbacks), and the undo pane's list
+// hears of every change through IUndoList. Only the history the pane shows reaches
+// the list.
 
 #include "imaging/PackedDib.h"
 
 #include <QPoint>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -67,97 +72,126 @@ struct UndoEntry
     QString label;
 };
 
-// How a history reaches its view.
+// How a history puts its states back. The document's owner supplies them when it
+// starts the history: a window refreshes itself and its counting, a document
+// without a window only takes the image back.
 struct UndoHistoryCallbacks
 {
-    // Puts an entry's state into the view; nonzero when applied.
-    int (*applyEntry)(CScopeView* view, const QString& label, const PackedDib* image, std::size_t size,
-                      unsigned kind, int originX, int originY, unsigned id) = nullptr;
-    int (*restoreImage)(CScopeView* view, const std::uint8_t* bytes, std::size_t size) = nullptr;
-    CScopeView* (*openImage)(const PackedDib* image) = nullptr;
-    PackedDib* (*copyViewImage)(const CScopeView* view) = nullptr;
+    // Puts an entry's state back; nonzero when applied.
+    std::function<int(const UndoEntry& entry)> applyEntry;
+    // The image becomes a copy of the bytes; nonzero when done.
+    std::function<int(const std::uint8_t* bytes, std::size_t size)> restoreImage;
+    // Opens a copy of a state in a window of its own; the new view or null.
+    std::function<CScopeView*(const PackedDib* image)> openImage;
+    // A heap copy of the image as it is now, or null.
+    std::function<PackedDib*()> copyImage;
     // A split entry was deleted from the history.
-    void (*splitRemoved)(CScopeView* view, unsigned kind, unsigned id) = nullptr;
-    // Where the view's image lies in the image as opened; every push records it.
-    QPoint (*viewOrigin)(const CScopeView* view) = nullptr;
+    std::function<void(unsigned kind, unsigned id)> splitRemoved;
+    // Where the image lies in the image as opened; every push records it.
+    std::function<QPoint()> imageOrigin;
 };
 
-struct UndoHistory
+// The linear history of the states of one document's image. The document owns it,
+// so its copies live as long as the document's content and go when it closes. A
+// history does nothing until it is started: a document whose image never entered
+// a window's history (a live picture, a SER frame) records no states.
+//
+// The undo pane shows one history at a time; only that history writes its rows
+// into the pane's list.
+class UndoHistory
 {
-    CScopeView* owner = nullptr;
-    int current = -1;            // -1 while the history is empty
-    QString name;                // the view's path when the history was made
-    std::vector<UndoEntry> entries;
-    UndoHistoryCallbacks callbacks;
+public:
+    UndoHistory() = default;
+    ~UndoHistory();
+    UndoHistory(const UndoHistory&) = delete;
+    UndoHistory& operator=(const UndoHistory&) = delete;
 
-    // Gives entry 0 a copy of the view's image when it has none.
-    void EnsureOriginalCopy();
+    // Begins a new, empty history named by the image's path; the states held
+    // before are freed (the pane's rows of them go).
+    void Start(const QString& path, UndoHistoryCallbacks callbacks);
+    // Frees every state and stops recording (the image's window goes).
+    void Clear();
+    bool IsStarted() const { return m_started; }
+
+    // -1 while the history is empty.
+    int Current() const { return m_current; }
+    const std::vector<UndoEntry>& Entries() const { return m_entries; }
+    // The image's path when the history was started.
+    const QString& Name() const { return m_name; }
     // Whether an entry of the segmentation (kind 1 or 2) is present.
     bool HasSegmentationEntries() const;
+
+    // Pushes a new state of the image (the states after the current one go); 1
+    // when pushed. The first entry keeps no copy of its image. A push whose copy
+    // cannot be made adds nothing and leaves the last remaining entry current.
+    int Push(const QString& label, const PackedDib* image, unsigned kind, unsigned id);
+    // Called before a processing step changes the image: the opened state gets its
+    // copy while it is the only entry and has none; nonzero when a copy was stored.
+    int SaveOriginal(const PackedDib* image);
+    // Gives entry 0 a copy of the image as it is now when it has none.
+    void EnsureOriginalCopy();
+    // The segmentation ended: its entries, from the first segmentation start on,
+    // leave the history and the pane's list (no callback is called); the current
+    // index falls back to the entry before them.
+    void CutSegmentation();
+    // Puts the current entry's image back; 1 when done.
+    int RestoreCurrent();
+    // Drops the newest entry; when it was current, the entry before is applied.
+    void RemoveLast();
+
+    // --- The pane's commands ---------------------------------------------------
+    bool CanUndo() const;
+    bool CanRedo() const;
+    bool CanOpenCurrent() const;
+    // `selectedRows` is the number of rows selected in the list.
+    bool CanDeleteRows(int selectedRows) const;
+    void StepBack();
+    void StepForward();
+    // A click on a row's mark or a double click on the row.
+    void JumpTo(int row);
+    // Deletes the rows selected in the pane's list (row 0 always stays) and
+    // renumbers; nothing unless this history is the one shown.
+    void DeleteSelected();
+    // Opens the current state as a new image window; the new view or null.
+    CScopeView* OpenCurrent();
+    // The entry that a drag of `row` carries out, its copy made on demand; null
+    // when the row has no image.
+    const UndoEntry* DragEntry(int row);
+    // Writes the rows of the history into the pane's list when this history is the
+    // one shown; the caller empties the list first.
+    void FillList();
+
+private:
+    IUndoList* List() const;
+    int Apply(int index);
+    void SetMarks() const;
+    void SetSelectionMode() const;
+    void EraseEntry(int index);
+    bool DeleteSegmentationRow(int row);
+    void DeleteImageRows(const std::vector<int>& selected);
+
+    bool m_started = false;
+    int m_current = -1;
+    QString m_name;
+    std::vector<UndoEntry> m_entries;
+    UndoHistoryCallbacks m_callbacks;
 };
 
-// Creates the empty list of histories; a second call does nothing.
-void InitUndoHistories();
-// Gives the view a new, empty history named by its path, with the view's callbacks
-// (or the given ones). A history the view had before is replaced and its copies freed.
-void CreateUndoHistory(const QString& path, CScopeView* view);
-void CreateUndoHistory(const QString& path, CScopeView* view, const UndoHistoryCallbacks& callbacks);
-// The history of the view, else an empty history without owner. The result is valid
-// until the next change of the list.
-const UndoHistory& GetUndoHistory(const CScopeView* view);
-// Pushes a new state of the view's image (the states after the current one go); 1
-// when pushed. The first entry of a history keeps no copy of its image. A push whose
-// copy cannot be made adds nothing and leaves the last remaining entry current.
-int UndoHistoryPush(CScopeView* view, const QString& label, const PackedDib* image, unsigned kind, unsigned id);
-// Called before a processing step changes the image: the opened state gets its copy
-// while it is the only entry and has none; nonzero when a copy was stored.
-int UndoHistorySaveOriginal(CScopeView* view, const PackedDib* image);
-// The segmentation of the view ended: its entries, from the first segmentation
-// start on, leave the history and the pane's list (no callback is called); the
-// current index falls back to the entry before them.
-void UndoHistoryCutSegmentation(CScopeView* view);
-// Removes the view's history and frees its copies (the view is going).
-void DeleteUndoHistory(const CScopeView* view);
-// Puts the current entry's image back into the view; 1 when done.
-int UndoRestoreCurrent(CScopeView* view);
-// Drops the newest entry of the view's history; when it was current, the entry
-// before is applied.
-void UndoRemoveLast(CScopeView* view);
 // A new id from the step counter, which pushed entries and the counting's splits
-// share, so that ids are unique across all views.
+// share, so that ids are unique across all histories.
 std::uint32_t NextUndoStepId();
 
-// --- The pane's list and what the pane does with it --------------------------
+// --- The pane's list and which history it shows ------------------------------
 
-// The list that shows the pane view's history; null while there is no pane. A pane
+// The list that shows the pane's history; null while there is no pane. A pane
 // that has not made its list yet makes it through the maker it installs.
 void SetUndoPaneList(IUndoList* list);
 IUndoList* UndoPaneList();
 void SetUndoPaneListMaker(std::function<void()> make);
 // Forgets the list when it is the pane's (its destruction).
 void ForgetUndoPaneList(const IUndoList* list);
-// The view whose history the pane shows.
-CScopeView* UndoPaneView();
-// Makes the view the pane view: the list is emptied and filled with its history.
-// A null view only empties the list.
-void ShowUndoHistoryInPane(CScopeView* view);
-// Writes the rows of the view's history into the list; the caller empties it first.
-void FillUndoList(CScopeView* view);
-
-// The pane's commands on the pane view's history.
-bool CanUndoStep(const CScopeView* view);
-bool CanRedoStep(const CScopeView* view);
-bool CanOpenCurrentUndoState(const CScopeView* view);
-// `selectedRows` is the number of rows selected in the list.
-bool CanDeleteUndoRows(const CScopeView* view, int selectedRows);
-void UndoStepBack(CScopeView* view);
-void UndoStepForward(CScopeView* view);
-// A click on a row's mark or a double click on the row.
-void UndoJumpTo(CScopeView* view, int row);
-// Deletes the rows selected in the list (row 0 always stays) and renumbers.
-void UndoDeleteSelected(CScopeView* view);
-// Opens the current state as a new image window; the new view or null.
-CScopeView* OpenCurrentUndoState(CScopeView* view);
-// The entry that a drag of `row` carries out, its copy made on demand; null when
-// the row has no image.
-const UndoEntry* UndoDragEntry(CScopeView* view, int row);
+// The history the pane shows (the active view's document's), or null.
+UndoHistory* UndoPaneHistory();
+// Makes the history the one shown: the list is emptied and filled with it. Null
+// only empties the list.
+void ShowUndoHistoryInPane(UndoHistory* history);

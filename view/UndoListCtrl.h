@@ -1,5 +1,5 @@
 #pragma once
-// The undo pane's list: one row per state of the pane view's history, with the
+// The undo pane's list: one row per state of the history the pane shows, with the
 // current-entry mark (a check box), the 1-based number and the label. It shows what
 // the history tells it and reports clicks on a mark, double clicks and the start of
 // a drag; the pane decides what they do.

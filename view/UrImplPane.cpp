@@ -87,7 +87,10 @@ QWidget* CUrImplPane::BuildBody()
     // docking pane shows its own.
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_list, &QWidget::customContextMenuRequested, m_list, [this] { m_list->setFocus(); });
-    connect(m_list, &CUndoListCtrl::jumpRequested, this, [](int row) { UndoJumpTo(UndoPaneView(), row); });
+    connect(m_list, &CUndoListCtrl::jumpRequested, this, [](int row) {
+        if (UndoHistory* history = UndoPaneHistory())
+            history->JumpTo(row);
+    });
     connect(m_list, &CUndoListCtrl::dragRequested, this, &CUrImplPane::DragRowOut);
     connect(m_list, &CUndoListCtrl::contentChanged, this, &CUrImplPane::UpdateCommandStates);
 
@@ -197,13 +200,13 @@ void CUrImplPane::UpdateListColors()
 
 void CUrImplPane::UpdateCommandStates()
 {
-    CScopeView* view = UndoPaneView();
+    const UndoHistory* history = UndoPaneHistory();
     const int selected = int(m_list->SelectedRows().size());
     const std::pair<UINT, bool> states[] = {
-        {ID_UNDO_BACKWARD, CanUndoStep(view)},
-        {ID_UNDO_FORWARD, CanRedoStep(view)},
-        {ID_UNDO_OPEN_COPY, CanOpenCurrentUndoState(view)},
-        {ID_UNDO_REMOVE, CanDeleteUndoRows(view, selected)},
+        {ID_UNDO_BACKWARD, history && history->CanUndo()},
+        {ID_UNDO_FORWARD, history && history->CanRedo()},
+        {ID_UNDO_OPEN_COPY, history && history->CanOpenCurrent()},
+        {ID_UNDO_REMOVE, history && history->CanDeleteRows(selected)},
     };
     for (const auto& [id, enabled] : states)
         if (QAction* action = Action(id))
@@ -212,19 +215,22 @@ void CUrImplPane::UpdateCommandStates()
 
 void CUrImplPane::OnCommand(UINT commandId)
 {
-    CScopeView* view = UndoPaneView();
+    // The pane acts on the history it shows: the active view's document's.
+    UndoHistory* history = UndoPaneHistory();
+    if (!history)
+        return;
     switch (commandId) {
     case ID_UNDO_BACKWARD:
-        UndoStepBack(view);
+        history->StepBack();
         break;
     case ID_UNDO_FORWARD:
-        UndoStepForward(view);
+        history->StepForward();
         break;
     case ID_UNDO_OPEN_COPY:
-        OpenCurrentUndoState(view);
+        history->OpenCurrent();
         break;
     case ID_UNDO_REMOVE:
-        UndoDeleteSelected(view);
+        history->DeleteSelected();
         break;
     default:
         return;
@@ -234,7 +240,8 @@ void CUrImplPane::OnCommand(UINT commandId)
 
 bool CUrImplPane::DragRowOut(int row, const QPoint& point)
 {
-    const UndoEntry* entry = UndoDragEntry(UndoPaneView(), row);
+    UndoHistory* history = UndoPaneHistory();
+    const UndoEntry* entry = history ? history->DragEntry(row) : nullptr;
     if (!entry)
         return false;
     auto* data = new CIDataObject;

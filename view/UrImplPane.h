@@ -1,8 +1,8 @@
 #pragma once
-// The undo pane: the history of the pane view in a list, with a locked toolbar for
-// Undo, Redo, opening the current state as a new image and deleting states. A
-// click on a row's mark or a double click jumps to that state, and a row can be
-// dragged out of the program as a picture. The history itself is the store in
+// The undo pane: the history of the active view's document in a list, with a
+// locked toolbar for Undo, Redo, opening the current state as a new image and
+// deleting states. A click on a row's mark or a double click jumps to that state,
+// and a row can be dragged out of the program as a picture. The history itself is the store in
 // view/UndoHistory.h; the pane only shows it and hands the user's wishes on. The
 // toolbar and the list are made when the pane first shows them or the history or a
 // caller needs them.
@@ -31,7 +31,7 @@ public:
 
     // The list's background and text in the theme's colours.
     void UpdateListColors();
-    // Enables the toolbar's commands for the pane view's history and the selection.
+    // Enables the toolbar's commands for the history shown and the selection.
     void UpdateCommandStates();
     // Runs a toolbar command, as its button does.
     void OnCommand(UINT commandId);
@@ -55,6 +55,6 @@ private:
     int m_styleListener = -1;
 };
 
-// Empties the pane's list and makes the pane forget its view, for a window that
+// Empties the pane's list and makes the pane forget its history, for a window that
 // has no history to show.
 void DetachUndoPane();

@@ -74,13 +74,13 @@ void ViewCounting::StartSegmentation()
 {
     if (m_segmHandle != 0 || !m_view.Document()->Image())
         return;
-    UndoHistorySaveOriginal(&m_view, m_view.Document()->Image());
+    m_view.Document()->Undo().SaveOriginal(m_view.Document()->Image());
     m_segmHandle = olvo_segm_init(Header(m_view.Document()->Image()), CurrentSegmSettings());
     if (m_segmHandle == 0)
         return;
     const unsigned id = ++SegmIdCounter;
     olvo_segm_split_add(m_segmHandle, Header(m_view.Document()->Image()), nullptr, 0, std::int32_t(id));
-    UndoHistoryPush(&m_view, Text(u"ids_objcount"), nullptr, UndoSegmentationStart, id);
+    m_view.Document()->Undo().Push(Text(u"ids_objcount"), nullptr, UndoSegmentationStart, id);
 }
 
 void ViewCounting::EndSegmentation()
@@ -88,7 +88,7 @@ void ViewCounting::EndSegmentation()
     if (m_segmHandle != 0) {
         olvo_segm_fini(m_segmHandle);
         m_segmHandle = 0;
-        UndoHistoryCutSegmentation(&m_view);
+        m_view.Document()->Undo().CutSegmentation();
     }
     m_splitStroke = false;
     m_splitPoints.clear();
@@ -399,7 +399,7 @@ void ViewCounting::EndSplitStroke(bool released)
         AddSplit(m_splitPoints, id);
         m_view.InvalidateImageCaches();
         m_view.viewport()->update();
-        UndoHistoryPush(&m_view, Text(u"ids_objsplit"), nullptr, kUndoSplit, id);
+        m_view.Document()->Undo().Push(Text(u"ids_objsplit"), nullptr, kUndoSplit, id);
     }
     m_splitPoints.clear();
 }

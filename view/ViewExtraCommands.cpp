@@ -147,13 +147,13 @@ void ViewExtraCommands::OnWhiteBalance()
     if (right <= left || bottom <= top)
         return;
     PackedDib* image = m_view.Document()->Image();
-    UndoHistorySaveOriginal(&m_view, image);
+    m_view.Document()->Undo().SaveOriginal(image);
     const int bits = image->biBitCount;
     const int result = ViewAwbOnce()(DibStorageBits(bits), DibBits(image), image->biWidth,
                                      std::abs(image->biHeight), left, top, right, bottom, bits / 3);
     if (result != 0)
         return;
-    UndoHistoryPush(&m_view, parlo_string(QStringLiteral("ids_whitebalance")), image, 0, 0);
+    m_view.Document()->Undo().Push(parlo_string(QStringLiteral("ids_whitebalance")), image, 0, 0);
     m_view.MarkImageModified(true);
 }
 

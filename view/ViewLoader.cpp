@@ -86,10 +86,11 @@ void ViewLoader::FinishLoad(const QString& path)
     CScopeView* const view = &m_view;
     const PackedDib* image = view->Document()->Image();
     emit ViewEvents::Instance().fileUsed(path);
-    CreateUndoHistory(path, view);
+    UndoHistory& history = view->Document()->Undo();
+    history.Start(path, ViewUndoCallbacks(view));
     SetActiveLayerSet(view);
-    UndoHistoryPush(view, Text(u"ids_open"), image, UndoImageState, 0);
-    ShowUndoHistoryInPane(view);
+    history.Push(Text(u"ids_open"), image, UndoImageState, 0);
+    ShowUndoHistoryInPane(&history);
     view->GuideRect().ResetToThirds(QSize(image->biWidth, image->biHeight));
 }
 

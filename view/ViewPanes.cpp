@@ -120,7 +120,7 @@ void ViewPanes::OnActivateView(bool activate, CScopeView* activated, CScopeView*
         ViewEvents& events = ViewEvents::Instance();
         emit events.otherViewsRefresh(self);
         // The undo pane shows this view's history.
-        ShowUndoHistoryInPane(self);
+        ShowUndoHistoryInPane(&m_view.Document()->Undo());
         SetActiveLayerSet(self);
         emit events.countResultsFollow(self, m_view.ShowsOwnImage());
         const LiveViewPart* live = m_view.Live();

@@ -1,5 +1,5 @@
-// The view's side of the undo history: putting a state back, and the entry points
-// that the history and the processing dialogs call.
+// The view's side of its document's undo history: putting a state back, and the
+// entry points that the history and the processing dialogs call.
 
 #include "view/ViewUndo.h"
 
@@ -14,20 +14,42 @@
 
 void StartViewUndoHistory(CScopeView* view, int undoKind)
 {
-    CreateUndoHistory(view->Document()->Path(), view);
+    UndoHistory& history = view->Document()->Undo();
+    history.Start(view->Document()->Path(), ViewUndoCallbacks(view));
     if (undoKind == UndoImageState)
-        UndoHistoryPush(view, Text(u"ids_open"), view->Document()->Image(), UndoImageState, 0);
+        history.Push(Text(u"ids_open"), view->Document()->Image(), UndoImageState, 0);
     else
-        UndoHistoryPush(view, QString(), nullptr, unsigned(undoKind), 0);
-    ShowUndoHistoryInPane(view);
+        history.Push(QString(), nullptr, unsigned(undoKind), 0);
+    ShowUndoHistoryInPane(&history);
 }
 
-int ApplyViewUndoEntry(CScopeView* view, const QString& label, const PackedDib* image, std::size_t size,
-                       unsigned kind, int originX, int originY, unsigned id)
+UndoHistory* UndoHistoryOf(CScopeView* view)
 {
-    Q_UNUSED(label);
+    return view ? &view->Document()->Undo() : nullptr;
+}
+
+UndoHistoryCallbacks ViewUndoCallbacks(CScopeView* view)
+{
+    // The callbacks never reach a view that is gone: closing the view closes the
+    // document, which clears the history and these callbacks with it.
+    UndoHistoryCallbacks callbacks = view->Document()->ImageUndoCallbacks();
+    callbacks.applyEntry = [view](const UndoEntry& entry) { return ApplyViewUndoEntry(view, entry); };
+    callbacks.restoreImage = [view](const std::uint8_t* bytes, std::size_t size) {
+        return RestoreViewUndoImage(view, bytes, size);
+    };
+    callbacks.openImage = &OpenUndoImageInNewWindow;
+    callbacks.splitRemoved = [view](unsigned kind, unsigned id) { RemoveViewUndoSplit(view, kind, id); };
+    return callbacks;
+}
+
+int ApplyViewUndoEntry(CScopeView* view, const UndoEntry& entry)
+{
     if (!view)
         return 0;
+    const unsigned kind = entry.kind;
+    const unsigned id = entry.id;
+    const PackedDib* image = entry.image.get();
+    const std::size_t size = image ? DibBlockSize(image) : 0;
     ViewCounting& counting = view->Counting();
     if (kind == UndoObjectSplit || kind == UndoSegmentationStart) {
         // The library keeps every state of the segmentation under its id.
@@ -46,7 +68,7 @@ int ApplyViewUndoEntry(CScopeView* view, const QString& label, const PackedDib* 
     document.SetImage(std::move(copy));
     view->InvalidateImageCaches();
 
-    const QPoint origin(originX, originY);
+    const QPoint origin(entry.originX, entry.originY);
     if (origin != document.ImageOrigin() && !g_bAstronomy) {
         // The measurement objects keep their place on the picture when a state of
         // another crop comes back; the astronomy edition has none.

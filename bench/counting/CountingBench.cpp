@@ -264,7 +264,6 @@ int main(int argc, char** argv)
     // The program: its main window, the picture opened as the user opens it, the
     // counting dialog on its view with one RGB category.
     g_countGlobals = new CountGlobals();
-    InitUndoHistories();
     InstallUndoCallbacks();
     auto mainFrame = std::make_unique<CMainFrame>();
     g_pMainFrame = mainFrame.get();

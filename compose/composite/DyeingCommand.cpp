@@ -61,7 +61,7 @@ void DyeImage(CScopeView* view)
     if (colour == kNoColor)
         return;
     image = view->Document()->Image();
-    UndoHistorySaveOriginal(view, image);
+    view->Document()->Undo().SaveOriginal(image);
     const int bits = image->biBitCount;
     if (bits <= 8) {
         DyePalette(reinterpret_cast<std::uint8_t*>(DibColorTable(image)), 1 << bits, colour);
@@ -74,7 +74,7 @@ void DyeImage(CScopeView* view)
                                             static_cast<unsigned char>(colour & 0xFF),
                                             static_cast<unsigned char>((colour >> 8) & 0xFF),
                                             static_cast<unsigned char>((colour >> 16) & 0xFF));
-    UndoHistoryPush(view, label, image, 0, 0);
+    view->Document()->Undo().Push(label, image, 0, 0);
     view->MarkImageModified(true);
 }
 

@@ -255,7 +255,7 @@ bool MergeGridToImage(CScopeView* view)
     const int style = view->Grid().GridStyle();
     if (style < 1 || style > 3)
         return false;
-    UndoHistorySaveOriginal(view, view->Document()->Image());
+    view->Document()->Undo().SaveOriginal(view->Document()->Image());
     PackedDib* image = view->Document()->Image();
     const COLORREF color = g_viewSettings.gridColor;
     if (style == 1) {
@@ -270,7 +270,7 @@ bool MergeGridToImage(CScopeView* view)
     } else {
         BurnUserGridLines(image, view->Grid().GridLines(), view->Document()->Resolution(), g_bAstronomy, color);
     }
-    UndoHistoryPush(view, MergeLabel(), image, 0, 0);
+    view->Document()->Undo().Push(MergeLabel(), image, 0, 0);
     view->MarkImageModified(true);
     view->UpdateAfterImageChange(0);
     return true;

@@ -56,9 +56,12 @@ private:
     bool m_on;
 };
 
-void SaveOriginal(CScopeView* view) { UndoHistorySaveOriginal(view, view->Document()->Image()); }
+void SaveOriginal(CScopeView* view) { view->Document()->Undo().SaveOriginal(view->Document()->Image()); }
 
-void Push(CScopeView* view, const QString& label) { UndoHistoryPush(view, label, view->Document()->Image(), 0, 0); }
+void Push(CScopeView* view, const QString& label)
+{
+    view->Document()->Undo().Push(label, view->Document()->Image(), 0, 0);
+}
 
 void Mark(CScopeView* view) { view->MarkImageModified(true); }
 
@@ -213,7 +216,7 @@ void RunLibraryFilter(CScopeView* view, std::int32_t (*filter)(BITMAPINFOHEADER*
     wait.End();
     if (r < 0) {
         // Whatever the call left behind is neither in the history nor marked.
-        UndoRestoreCurrent(view);
+        view->Document()->Undo().RestoreCurrent();
         ShowProcessingError(r);
         return;
     }
@@ -243,7 +246,7 @@ void OnDecolorize(CScopeView* view)
     wait.End();
     if (status < 0) {
         if (!grey)
-            UndoRestoreCurrent(view);
+            view->Document()->Undo().RestoreCurrent();
         ShowProcessingError(status);
     }
 }
@@ -470,7 +473,7 @@ int RunRotateCommand(PackedDib** slot, CScopeView* view, int code, int (*rotate)
     if (code == 90 || code == 180 || code == 270) {
         if (!DibRotate(slot, 3, float(code)))
             return 0;
-        UndoHistoryPush(view, TurnLabel(code), *slot, 0, 0);
+        view->Document()->Undo().Push(TurnLabel(code), *slot, 0, 0);
         return 1;
     }
     if (!rotate)
@@ -483,11 +486,10 @@ int RunRotateCommand(PackedDib** slot, CScopeView* view, int code, int (*rotate)
     if (!DibRotate(slot, method, float(direction) * angle))
         return 0;
     const QString number = QString::asprintf("%.2f", double(angle)).replace(QLatin1Char('.'), g_decimalSeparator);
-    UndoHistoryPush(view,
-                    QStringLiteral("%1: %2%3")
-                        .arg(Text(direction == 1 ? u"ids_pdrotatecw" : u"ids_pdrotateccw"), number,
-                             Text(u"ids_anglesym1")),
-                    *slot, 0, 0);
+    const QString label = QStringLiteral("%1: %2%3")
+                              .arg(Text(direction == 1 ? u"ids_pdrotatecw" : u"ids_pdrotateccw"), number,
+                                   Text(u"ids_anglesym1"));
+    view->Document()->Undo().Push(label, *slot, 0, 0);
     return 1;
 }
 
@@ -520,7 +522,7 @@ int RunPreviewDialog(PackedDib** slot, CScopeView* view, const std::function<int
     } else if (!SameBlock(*slot, state.SavedImage)) {
         // Only a preview that changed the image is undone: restoring marks the
         // window modified, which a dialog cancelled untouched must not do.
-        UndoRestoreCurrent(state.PreviewView);
+        state.PreviewView->Document()->Undo().RestoreCurrent();
         RefreshViewImage(state.PreviewView);
     }
     DibFree(state.SavedImage);

@@ -3,6 +3,7 @@
 #include "imaging/DibTone.h"
 #include "libs/parlo/parlo.h"
 #include "view/UndoHistory.h"
+#include "view/ViewUndo.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -84,8 +85,8 @@ void CAdjustPreviewDialog::OnSlider(int value, int* member, QLabel* text)
 
 void CAdjustPreviewDialog::Restore()
 {
-    if (m_context.view)
-        UndoRestoreCurrent(m_context.view);
+    if (UndoHistory* history = UndoHistoryOf(m_context.view))
+        history->RestoreCurrent();
 }
 
 void CAdjustPreviewDialog::Refresh()

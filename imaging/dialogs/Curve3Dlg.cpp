@@ -9,6 +9,7 @@
 #include "platform/Dpi.h"
 #include "ui/Texts.h"
 #include "view/UndoHistory.h"
+#include "view/ViewUndo.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -102,7 +103,8 @@ void CurveApply(CurveRecord* record)
     UndoCallbacksRecord& state = UndoCallbacks();
     if (!record || !record->image)
         return;
-    UndoHistoryPush(state.PreviewView, Text(u"ids_pdcurve"), record->image, 0, 0);
+    if (UndoHistory* history = UndoHistoryOf(state.PreviewView))
+        history->Push(Text(u"ids_pdcurve"), record->image, 0, 0);
     state.Applied = 1;
 }
 

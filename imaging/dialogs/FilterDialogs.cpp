@@ -161,7 +161,7 @@ void CFilterDialog::OnPreviewTimer()
 void CFilterDialog::RestoreCurrent()
 {
     if (m_state.view)
-        UndoRestoreCurrent(m_state.view);
+        m_state.view->Document()->Undo().RestoreCurrent();
 }
 
 void CFilterDialog::Refresh()

@@ -12,6 +12,7 @@
 #include "ui/SvgResource.h"
 #include "ui/Texts.h"
 #include "view/UndoHistory.h"
+#include "view/ViewUndo.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -121,7 +122,8 @@ bool ConvertForFilters(CFilterSheet* sheet)
     }
     DibFree(*slot);
     *slot = converted.release();
-    UndoHistoryPush(sheet->Context(), FilterSheetQuantizeLabel(bits), *slot, 0, 0);
+    if (UndoHistory* history = UndoHistoryOf(sheet->Context()))
+        history->Push(FilterSheetQuantizeLabel(bits), *slot, 0, 0);
     ++FilterSheetState().steps;
     sheet->UpdateUndoButton();
     sheet->Refresh();
@@ -194,7 +196,8 @@ void CFilterPage::OnApply()
         return;
     TakeValues();
     if (ApplyFilterSheetStep() == 1) {
-        UndoHistoryPush(m_sheet->Context(), Text(UndoLabelKey()), m_sheet->Image(), 0, 0);
+        if (UndoHistory* history = UndoHistoryOf(m_sheet->Context()))
+            history->Push(Text(UndoLabelKey()), m_sheet->Image(), 0, 0);
         ++FilterSheetState().steps;
     }
     m_sheet->UpdateUndoButton();
@@ -899,7 +902,8 @@ void CFilterSheet::OnUndo()
     unsigned& steps = FilterSheetState().steps;
     if (steps == 0)
         return;
-    UndoRemoveLast(m_context);
+    if (UndoHistory* history = UndoHistoryOf(m_context))
+        history->RemoveLast();
     --steps;
     m_steps = steps;
     UpdateUndoButton();

@@ -115,7 +115,7 @@ int RunColorBitsDialog(PackedDib** slot, CScopeView* view)
     } else if (!DibQuantizeColors(slot, bits)) {
         return 0;
     }
-    UndoHistoryPush(view, QuantizeLabel(bits), *slot, 0, 0);
+    view->Document()->Undo().Push(QuantizeLabel(bits), *slot, 0, 0);
     return 1;
 }
 

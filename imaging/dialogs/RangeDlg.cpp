@@ -8,6 +8,7 @@
 #include "ui/SpinButtonCtrl.h"
 #include "ui/Texts.h"
 #include "view/UndoHistory.h"
+#include "view/ViewUndo.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -458,8 +459,9 @@ int RunRangeDialog(PackedDib** slot, CScopeView* view)
             int low = record.low, high = record.high;
             DibApplyRange(*slot, &low, &high);
             RefreshViewImage(state.PreviewView);
-            UndoHistoryPush(view, QStringLiteral("%1: %2 %3").arg(Text(u"ids_pdrange")).arg(low).arg(high), *slot, 0,
-                            0);
+            const QString label = QStringLiteral("%1: %2 %3").arg(Text(u"ids_pdrange")).arg(low).arg(high);
+            if (UndoHistory* history = UndoHistoryOf(view))
+                history->Push(label, *slot, 0, 0);
             state.Applied = 1;
         },
         false);

@@ -6,6 +6,7 @@
 #include "platform/MessageBox.h"
 #include "ui/Texts.h"
 #include "view/UndoHistory.h"
+#include "view/ViewUndo.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -213,6 +214,7 @@ int RunImageSizeDialog(PackedDib** slot, CScopeView* view)
                               .arg((*slot)->biWidth)
                               .arg(Text(u"ids_mul"))
                               .arg(std::abs((*slot)->biHeight));
-    UndoHistoryPush(view, label, *slot, 0, 0);
+    if (UndoHistory* history = UndoHistoryOf(view))
+        history->Push(label, *slot, 0, 0);
     return 1;
 }

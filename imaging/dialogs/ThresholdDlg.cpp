@@ -10,6 +10,7 @@
 #include "ui/SpinButtonCtrl.h"
 #include "ui/Texts.h"
 #include "view/UndoHistory.h"
+#include "view/ViewUndo.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -266,7 +267,9 @@ int RunThresholdDialog(PackedDib** slot, CScopeView* view)
         },
         [&] {
             // The kept image is the last preview.
-            UndoHistoryPush(view, QStringLiteral("%1: %2").arg(Text(u"ids_pdbinary")).arg(record.level), *slot, 0, 0);
+            const QString label = QStringLiteral("%1: %2").arg(Text(u"ids_pdbinary")).arg(record.level);
+            if (UndoHistory* history = UndoHistoryOf(view))
+                history->Push(label, *slot, 0, 0);
             UndoCallbacks().Applied = 1;
         });
 }

@@ -207,7 +207,7 @@ protected:
     QStringList HistoryLabels(const CScopeView* view) const
     {
         QStringList labels;
-        for (const UndoEntry& e : GetUndoHistory(view).entries)
+        for (const UndoEntry& e : view->Document()->Undo().Entries())
             labels << e.label;
         return labels;
     }
@@ -236,9 +236,9 @@ TEST_F(CountingViewTest, SegmentationSplitsAndTheUndoHistory)
 
     Count(view);
     EXPECT_EQ(HistoryLabels(view), (QStringList{Text(u"ids_open"), Text(u"ids_objcount")}));
-    EXPECT_EQ(GetUndoHistory(view).entries[1].kind, UndoSegmentationStart);
+    EXPECT_EQ(view->Document()->Undo().Entries()[1].kind, UndoSegmentationStart);
     view->Counting().StartSegmentation();
-    EXPECT_EQ(GetUndoHistory(view).entries.size(), 2u) << "a second start pushes nothing";
+    EXPECT_EQ(view->Document()->Undo().Entries().size(), 2u) << "a second start pushes nothing";
     EXPECT_EQ(List()->AttachedView(), view);
     EXPECT_EQ(ListTags().size(), 7u);
     EXPECT_EQ(ObjectRows(), 5);
@@ -261,25 +261,25 @@ TEST_F(CountingViewTest, SegmentationSplitsAndTheUndoHistory)
     ASSERT_TRUE(UndoPaneList());
     EXPECT_EQ(UndoPaneList()->RowCount(), 3);
     Stroke(view, {QPoint(420, 300)});
-    EXPECT_EQ(GetUndoHistory(view).entries.size(), 3u) << "a one-point stroke adds nothing";
+    EXPECT_EQ(view->Document()->Undo().Entries().size(), 3u) << "a one-point stroke adds nothing";
     EXPECT_EQ(ObjectRows(), 6);
 
-    UndoJumpTo(view, 1);
+    view->Document()->Undo().JumpTo(1);
     EXPECT_EQ(ObjectRows(), 5);
-    UndoJumpTo(view, 2);
+    view->Document()->Undo().JumpTo(2);
     EXPECT_EQ(ObjectRows(), 6);
     auto* undoList = dynamic_cast<QTableWidget*>(UndoPaneList());
     ASSERT_TRUE(undoList);
     undoList->clearSelection();
     undoList->selectRow(2);
-    UndoDeleteSelected(view);
+    view->Document()->Undo().DeleteSelected();
     EXPECT_EQ(ObjectRows(), 5);
-    EXPECT_EQ(GetUndoHistory(view).entries.size(), 2u);
+    EXPECT_EQ(view->Document()->Undo().Entries().size(), 2u);
 
-    UndoJumpTo(view, 0);
+    view->Document()->Undo().JumpTo(0);
     EXPECT_EQ(view->Counting().SegmHandle(), 0);
     EXPECT_EQ(HistoryLabels(view), QStringList{Text(u"ids_open")});
-    EXPECT_EQ(GetUndoHistory(view).current, 0);
+    EXPECT_EQ(view->Document()->Undo().Current(), 0);
     EXPECT_EQ(UndoPaneList()->RowCount(), 1);
     EXPECT_TRUE(ListTags().empty());
     EXPECT_TRUE(view->Counting().Categories().empty());
@@ -665,7 +665,7 @@ TEST_F(CountingViewTest, ARefusedImageGetsNoSegmentationAndEndingClearsTheState)
     view->Dialogs().autoCount = &automatic;
     view->Counting().StartSegmentation();
     EXPECT_EQ(view->Counting().SegmHandle(), 0);
-    EXPECT_EQ(GetUndoHistory(view).entries.size(), 1u) << "no undo entry";
+    EXPECT_EQ(view->Document()->Undo().Entries().size(), 1u) << "no undo entry";
     const QByteArray before = Pixels(view->Document()->Image());
     view->Counting().PreviewMethod(CountMethodParam(), SegmRenderBlock{});
     EXPECT_EQ(Pixels(view->Document()->Image()), before);

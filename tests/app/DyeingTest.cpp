@@ -36,7 +36,6 @@ protected:
     {
         parlo_init(BinDir() + "/../parlo", "en");
         InstallCompositeCommands();
-        InitUndoHistories();
         frame = std::make_unique<CMainFrame>();
         g_pMainFrame = frame.get();
         ASSERT_TRUE(frame->LoadFrame(128));
@@ -98,16 +97,16 @@ TEST_F(DyeingTest, WhiteKeepsThePixelsButAddsItsUndoEntry)
     view->RunCommand(ID_PROCESS_DYEING);
     EXPECT_EQ(offered, 255u); // the default dye is red
     EXPECT_EQ(std::memcmp(DibBits(view->Document()->Image()), DibBits(copy.get()), DibStride(copy.get()) * 4), 0);
-    ASSERT_FALSE(GetUndoHistory(view).entries.empty());
-    EXPECT_TRUE(GetUndoHistory(view).entries.back().label.endsWith(QStringLiteral("255, 255, 255")));
+    ASSERT_FALSE(view->Document()->Undo().Entries().empty());
+    EXPECT_TRUE(view->Document()->Undo().Entries().back().label.endsWith(QStringLiteral("255, 255, 255")));
     EXPECT_EQ(AppProfile().GetInt(QStringLiteral("Settings"), QStringLiteral("DyeColor"), 0), int(kWhiteColor));
     EXPECT_EQ(AppProfile().GetString(QStringLiteral("Settings"), QStringLiteral("DyeName")), QStringLiteral("Test dye"));
 
     // Cancel changes nothing.
-    const std::size_t entries = GetUndoHistory(view).entries.size();
+    const std::size_t entries = view->Document()->Undo().Entries().size();
     answer = kNoColor;
     view->RunCommand(ID_PROCESS_DYEING);
-    EXPECT_EQ(GetUndoHistory(view).entries.size(), entries);
+    EXPECT_EQ(view->Document()->Undo().Entries().size(), entries);
     EXPECT_EQ(offeredName, QStringLiteral("Test dye"));
 }
 
@@ -123,7 +122,7 @@ TEST_F(DyeingTest, RedKeepsOnlyTheRedOfEveryPaletteEntry)
         EXPECT_EQ(table[i].rgbGreen, 0) << i;
         EXPECT_EQ(table[i].rgbBlue, 0) << i;
     }
-    EXPECT_TRUE(GetUndoHistory(view).entries.back().label.endsWith(QStringLiteral("255, 0, 0")));
+    EXPECT_TRUE(view->Document()->Undo().Entries().back().label.endsWith(QStringLiteral("255, 0, 0")));
 }
 
 TEST_F(DyeingTest, GreyScalesEverySampleOfADeepImage)

@@ -656,9 +656,9 @@ TEST_F(LiveCompositionTest, StitchingCanvasOutlineScoreFollowingAndStop)
     EXPECT_EQ(view->Document()->Image()->biWidth, 300);
     EXPECT_EQ(view->Document()->Image()->biXPelsPerMeter, 300);
     EXPECT_EQ(view->Document()->Image()->biYPelsPerMeter, 300);
-    const UndoHistory& history = GetUndoHistory(view);
-    ASSERT_EQ(history.entries.size(), 1u);
-    EXPECT_EQ(history.entries.front().label, parlo_string(QStringLiteral("ids_open")));
+    const UndoHistory& history = view->Document()->Undo();
+    ASSERT_EQ(history.Entries().size(), 1u);
+    EXPECT_EQ(history.Entries().front().label, parlo_string(QStringLiteral("ids_open")));
     AppProfile().DeleteEntry(QStringLiteral("Settings"), QStringLiteral("CaptureDPI"));
 }
 

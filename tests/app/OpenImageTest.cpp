@@ -118,7 +118,6 @@ protected:
     {
         parlo_init(BinDir() + "/../parlo", "en");
         g_bAstronomy = false;
-        InitUndoHistories();
         g_pMainFrame = &m_main;
         m_main.resize(1200, 900);
         m_main.show();
@@ -213,10 +212,10 @@ TEST_F(OpenImageTest, EveryLibraryFormatOpensIntoItsOwnWindow)
         EXPECT_EQ(frame->windowTitle(), FileName(path));
         EXPECT_TRUE(view->Flags() & CScopeView::FlagLoadedFromFile);
         // The opened state is the first undo entry; it keeps no copy until a change.
-        const UndoHistory& history = GetUndoHistory(view);
-        ASSERT_EQ(history.entries.size(), 1u);
-        EXPECT_EQ(history.entries[0].label, parlo_string("ids_open"));
-        EXPECT_FALSE(history.entries[0].image);
+        const UndoHistory& history = view->Document()->Undo();
+        ASSERT_EQ(history.Entries().size(), 1u);
+        EXPECT_EQ(history.Entries()[0].label, parlo_string("ids_open"));
+        EXPECT_FALSE(history.Entries()[0].image);
         EXPECT_EQ(ActiveLayerSet(), &view->Document()->Layers());
     }
     ProcessEvents();
@@ -862,14 +861,14 @@ TEST_F(OpenImageTest, TheUndoHistoryPutsAStateBackIntoTheView)
     CScopeView* view = frame->View();
     DibHandle changed = Picture(8, 8);
     DibRow(changed.get(), 0)[0] = 0x42;
-    ASSERT_EQ(UndoHistoryPush(view, "step", changed.get(), UndoImageState, 0), 1);
-    EXPECT_TRUE(GetUndoHistory(view).entries[1].image) << "later states keep their copy";
+    ASSERT_EQ(view->Document()->Undo().Push("step", changed.get(), UndoImageState, 0), 1);
+    EXPECT_TRUE(view->Document()->Undo().Entries()[1].image) << "later states keep their copy";
 
     // A preview changes the image; the current state comes back.
     DibHandle preview = Picture(8, 8);
     DibRow(preview.get(), 0)[0] = 0x99;
     view->SetImage(std::move(preview), 0);
-    ASSERT_EQ(UndoRestoreCurrent(view), 1);
+    ASSERT_EQ(view->Document()->Undo().RestoreCurrent(), 1);
     EXPECT_EQ(DibRow(view->Document()->Image(), 0)[0], 0x42);
     EXPECT_TRUE(view->Flags() & CScopeView::FlagImageModified);
     EXPECT_EQ(RestoreViewUndoImage(view, nullptr, 10), 0);
@@ -1001,11 +1000,11 @@ TEST_F(OpenImageTest, ASerMovieStepsThroughItsFramesAndShowsWhereItStands)
 // changes, and the new state is pushed through the undo callbacks.
 void ProcessingStep(CScopeView* view, std::uint8_t firstByte, const QString& label)
 {
-    UndoHistorySaveOriginal(view, view->Document()->Image());
+    view->Document()->Undo().SaveOriginal(view->Document()->Image());
     DibHandle changed(DibDuplicate(view->Document()->Image()));
     DibRow(changed.get(), 0)[0] = firstByte;
     view->SetImage(std::move(changed), 0);
-    ASSERT_EQ(UndoHistoryPush(view, label, view->Document()->Image(), 0, 0), 1);
+    ASSERT_EQ(view->Document()->Undo().Push(label, view->Document()->Image(), 0, 0), 1);
 }
 
 QStringList Column(const CUndoListCtrl* list, int column)
@@ -1100,7 +1099,7 @@ TEST_F(UndoPaneTest, AnOpenedImageShowsOneCheckedRowAndOpensAsANewWindow)
     EXPECT_FALSE(Enabled(m_pane, ID_UNDO_FORWARD));
     EXPECT_FALSE(Enabled(m_pane, ID_UNDO_REMOVE));
     ASSERT_TRUE(Enabled(m_pane, ID_UNDO_OPEN_COPY));
-    EXPECT_FALSE(GetUndoHistory(view).entries[0].image);
+    EXPECT_FALSE(view->Document()->Undo().Entries()[0].image);
 
     m_pane->Action(ID_UNDO_OPEN_COPY)->trigger();
     ProcessEvents();
@@ -1109,7 +1108,7 @@ TEST_F(UndoPaneTest, AnOpenedImageShowsOneCheckedRowAndOpensAsANewWindow)
     ASSERT_TRUE(copy && copy != view);
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(DibBits(copy->Document()->Image())), int(DibComputeSize(copy->Document()->Image()) - 40)),
               QByteArray(reinterpret_cast<const char*>(DibBits(view->Document()->Image())), int(DibComputeSize(view->Document()->Image()) - 40)));
-    EXPECT_TRUE(GetUndoHistory(view).entries[0].image) << "the opened state was copied for it";
+    EXPECT_TRUE(view->Document()->Undo().Entries()[0].image) << "the opened state was copied for it";
 }
 
 TEST_F(UndoPaneProgramTest, TheUndoPaneBehindItsTabMakesItsListForTheFirstHistory)
@@ -1179,7 +1178,7 @@ TEST_F(UndoPaneTest, AClickOnARowsMarkOrADoubleClickReturnsToThatState)
     QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, m_list->visualRect(m_list->model()->index(1, 2)).center());
     EXPECT_EQ(m_list->CheckedRow(), 1);
     EXPECT_EQ(DibRow(view->Document()->Image(), 0)[0], 0x51);
-    EXPECT_EQ(GetUndoHistory(view).entries.size(), 3u);
+    EXPECT_EQ(view->Document()->Undo().Entries().size(), 3u);
 }
 
 TEST_F(UndoPaneTest, DeletingTheFirstAndTheCurrentRowKeepsTheFirstAndAppliesTheRowBefore)
@@ -1201,8 +1200,8 @@ TEST_F(UndoPaneTest, SegmentationEntriesSwitchTheListToSingleSelectionAndBack)
 {
     CScopeView* view = OpenPicture("count.png");
     ASSERT_TRUE(view);
-    ASSERT_EQ(UndoHistoryPush(view, "count", nullptr, UndoSegmentationStart, NextUndoStepId()), 1);
-    ASSERT_EQ(UndoHistoryPush(view, "split", nullptr, UndoObjectSplit, NextUndoStepId()), 1);
+    ASSERT_EQ(view->Document()->Undo().Push("count", nullptr, UndoSegmentationStart, NextUndoStepId()), 1);
+    ASSERT_EQ(view->Document()->Undo().Push("split", nullptr, UndoObjectSplit, NextUndoStepId()), 1);
     EXPECT_EQ(m_list->selectionMode(), QAbstractItemView::SingleSelection);
     EXPECT_FALSE(Enabled(m_pane, ID_UNDO_OPEN_COPY));
 
@@ -1214,7 +1213,7 @@ TEST_F(UndoPaneTest, SegmentationEntriesSwitchTheListToSingleSelectionAndBack)
     SelectRows(m_list, {2});
     m_pane->OnCommand(ID_UNDO_REMOVE);
     EXPECT_EQ(Column(m_list, 2), (QStringList{parlo_string("ids_open"), "count"}));
-    UndoRemoveLast(view);
+    view->Document()->Undo().RemoveLast();
     EXPECT_EQ(m_list->rowCount(), 1);
     EXPECT_EQ(m_list->selectionMode(), QAbstractItemView::ExtendedSelection);
 }
@@ -1229,21 +1228,21 @@ TEST_F(UndoPaneTest, ThePaneShowsOneViewsHistoryAndForgetsAViewThatGoes)
 
     // As the activation of a view does.
     m_list->DeleteAllRows();
-    ShowUndoHistoryInPane(first);
+    ShowUndoHistoryInPane(&first->Document()->Undo());
     EXPECT_EQ(Column(m_list, 2), (QStringList{parlo_string("ids_open"), "first's step"}));
     EXPECT_EQ(m_list->CheckedRow(), 1);
 
     DetachPanesFromActiveView();
     EXPECT_EQ(m_list->rowCount(), 0);
-    EXPECT_EQ(UndoPaneView(), nullptr);
+    EXPECT_EQ(UndoPaneHistory(), nullptr);
     EXPECT_EQ(ActiveLayerSet(), nullptr);
     EXPECT_FALSE(Enabled(m_pane, ID_UNDO_OPEN_COPY));
 
-    ShowUndoHistoryInPane(first);
+    ShowUndoHistoryInPane(&first->Document()->Undo());
     delete first->Frame()->parentWidget(); // closing the window
     ProcessEvents();
     EXPECT_EQ(m_list->rowCount(), 0);
-    EXPECT_EQ(UndoPaneView(), nullptr);
+    EXPECT_EQ(UndoPaneHistory(), nullptr);
 }
 
 TEST_F(UndoPaneTest, TheListTakesTheThemeColoursAfterAStyleChange)
@@ -1277,11 +1276,11 @@ TEST_F(UndoPaneTest, ADraggedRowCarriesItsStateAsABmpFileThatTheMainWindowOpens)
         return Qt::CopyAction;
     });
     EXPECT_TRUE(m_pane->DragRowOut(0, QPoint(4, 4)));
-    const UndoHistory& history = GetUndoHistory(view);
-    ASSERT_EQ(history.entries.size(), 1u);
-    ASSERT_TRUE(history.entries[0].image);
-    const auto* block = reinterpret_cast<const char*>(history.entries[0].image.get());
-    const int size = int(DibBlockSize(history.entries[0].image.get()));
+    const UndoHistory& history = view->Document()->Undo();
+    ASSERT_EQ(history.Entries().size(), 1u);
+    ASSERT_TRUE(history.Entries()[0].image);
+    const auto* block = reinterpret_cast<const char*>(history.Entries()[0].image.get());
+    const int size = int(DibBlockSize(history.Entries()[0].image.get()));
     ASSERT_EQ(carried.size(), 14 + size);
     EXPECT_TRUE(carried.startsWith("BM"));
     EXPECT_EQ(carried.mid(14), QByteArray(block, size));
@@ -1297,11 +1296,11 @@ TEST_F(UndoPaneTest, ADraggedRowCarriesItsStateAsABmpFileThatTheMainWindowOpens)
     EXPECT_EQ(dropped->Document()->Image()->biBitCount, 48);
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(DibBits(dropped->Document()->Image())), 6 * 6 * 4),
               QByteArray(reinterpret_cast<const char*>(DibBits(view->Document()->Image())), 6 * 6 * 4));
-    EXPECT_EQ(GetUndoHistory(view).entries.size(), 1u);
-    EXPECT_EQ(GetUndoHistory(view).current, 0);
+    EXPECT_EQ(view->Document()->Undo().Entries().size(), 1u);
+    EXPECT_EQ(view->Document()->Undo().Current(), 0);
 
     cancel = true;
-    ShowUndoHistoryInPane(view);
+    ShowUndoHistoryInPane(&view->Document()->Undo());
     EXPECT_FALSE(m_pane->DragRowOut(0, QPoint(4, 4))) << "a cancelled drag drops nothing";
     EXPECT_FALSE(carried.isEmpty());
     EXPECT_FALSE(m_pane->DragRowOut(5, QPoint(4, 4))) << "no row, no drag";

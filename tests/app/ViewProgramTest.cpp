@@ -352,9 +352,9 @@ TEST_F(ViewProgramTest, WhiteBalanceNeutralisesTheSelectedGreyWithAnUndoEntry)
 
     view->Selection().Set(QRectF(4, 4, 1, 1)); // one pixel: nothing happens
     ASSERT_TRUE(enabled());
-    const std::size_t entries = GetUndoHistory(view).entries.size();
+    const std::size_t entries = view->Document()->Undo().Entries().size();
     view->RunCommand(ID_IMAGE_WHITE_BALANCE);
-    EXPECT_EQ(GetUndoHistory(view).entries.size(), entries);
+    EXPECT_EQ(view->Document()->Undo().Entries().size(), entries);
     EXPECT_EQ(DibRow(view->Document()->Image(), 10)[0], 100);
 
     view->Selection().Set(QRectF(4, 4, 16, 12));
@@ -362,11 +362,11 @@ TEST_F(ViewProgramTest, WhiteBalanceNeutralisesTheSelectedGreyWithAnUndoEntry)
     const std::uint8_t* p = DibRow(view->Document()->Image(), 10) + 30;
     EXPECT_LE(std::abs(int(p[0]) - int(p[1])), 2);
     EXPECT_LE(std::abs(int(p[2]) - int(p[1])), 2);
-    ASSERT_EQ(GetUndoHistory(view).entries.size(), entries + 1);
+    ASSERT_EQ(view->Document()->Undo().Entries().size(), entries + 1);
     EXPECT_TRUE(frame->windowTitle().endsWith(QLatin1Char('*'))) << frame->windowTitle().toStdString();
-    EXPECT_EQ(GetUndoHistory(view).entries.back().label, parlo_string(QStringLiteral("ids_whitebalance")));
+    EXPECT_EQ(view->Document()->Undo().Entries().back().label, parlo_string(QStringLiteral("ids_whitebalance")));
 
-    UndoStepBack(view);
+    view->Document()->Undo().StepBack();
     EXPECT_EQ(DibRow(view->Document()->Image(), 10)[30], 100);
 }
 

@@ -99,7 +99,6 @@ protected:
     void SetUp() override
     {
         SetScreenDpi(96, 96);
-        InitUndoHistories();
         SetUndoPaneList(&list);
         pane.show();
         g_toolsLiveView = 0;
@@ -152,10 +151,11 @@ TEST_F(ActiveViewTest, ActivationBringsTheUndoPaneAndHistogramToTheView)
     DibHandle coloured = Grey24(50, 20);
     DibRow(coloured.get(), 3)[2] = 7; // one pixel's red differs
     QMdiSubWindow* colourSub = AddImage(std::move(coloured), {3, 1}, &colour);
-    UndoHistoryPush(colour, QStringLiteral("second"), colour->Document()->Image(), UndoImageState, NextUndoStepId());
+    colour->Document()->Undo().Push(QStringLiteral("second"), colour->Document()->Image(), UndoImageState,
+                                    NextUndoStepId());
 
     Activate(greySub);
-    EXPECT_EQ(UndoPaneView(), grey);
+    EXPECT_EQ(UndoPaneHistory(), &grey->Document()->Undo());
     EXPECT_EQ(list.rows.size(), 1u);
     EXPECT_EQ(pane.BitsPerChannel(), 8);
     EXPECT_EQ(pane.Monochrome(), 1);
@@ -163,7 +163,7 @@ TEST_F(ActiveViewTest, ActivationBringsTheUndoPaneAndHistogramToTheView)
     EXPECT_EQ(g_toolsLiveView, 0u);
 
     Activate(colourSub);
-    EXPECT_EQ(UndoPaneView(), colour);
+    EXPECT_EQ(UndoPaneHistory(), &colour->Document()->Undo());
     EXPECT_EQ(list.rows.size(), 2u);
     EXPECT_EQ(pane.Monochrome(), 0);
     EXPECT_EQ(pane.Bins().size(), 3u * 256);

@@ -1,7 +1,8 @@
 // The image document without a window (the test runs on a QCoreApplication, where
 // no widget can exist): loading through the image loader, the modified flags with
 // their signals and caption, saving and a failed save, and a worker that still
-// holds a document whose window has closed.
+// holds a document whose window has closed; the document's undo history, stepped
+// through with no window at all.
 
 #include "libs/parlo/parlo.h"
 #include "libs/tessaro/Tessaro.h"
@@ -11,6 +12,8 @@
 #include "view/ImageDocument.h"
 #include "view/ImageLoader.h"
 #include "view/LoadedImage.h"
+#include "view/UndoHistory.h"
+#include "view/UndoList.h"
 
 #include <gtest/gtest.h>
 
@@ -318,6 +321,210 @@ TEST_F(ImageDocumentTest, AWorkerHoldsAClosedDocument)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(destroyed);
     EXPECT_EQ(destroyedOn, QCoreApplication::instance()->thread());
+}
+
+// --- Undo on a document without a window -------------------------------------------
+
+// Remembers which rows the pane's list would show and which of them are selected.
+class RowsList : public IUndoList
+{
+public:
+    void InsertRow(int row, int, const QString& label) override { labels.insert(row, label); }
+    void DeleteRow(int row) override { labels.removeAt(row); }
+    void DeleteAllRows() override { labels.clear(); }
+    int RowCount() const override { return int(labels.size()); }
+    void SetMarks(int row) override { marked = row; }
+    void SetSingleSelection(bool) override {}
+    void Renumber() override {}
+    std::vector<int> SelectedRows() const override { return selected; }
+
+    QStringList labels;
+    int marked = -1;
+    std::vector<int> selected;
+};
+
+// A document that took an image and started its history as a window starts it,
+// with the document's own callbacks: each state is a picture told apart by its
+// first byte (the seed).
+class ImageDocumentUndoTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_document->NameNewImage("undo.png");
+        m_document->SetImage(Picture(8, 6, 0));
+        History().Start(m_document->Path(), m_document->ImageUndoCallbacks());
+        ASSERT_EQ(History().Push("open", m_document->Image(), UndoImageState, 0), 1);
+    }
+    void TearDown() override { SetUndoPaneList(nullptr); }
+
+    UndoHistory& History() { return m_document->Undo(); }
+    // A processing step as the commands make one: the opened state is saved, the
+    // image changes, the new state is pushed.
+    void Step(int seed)
+    {
+        History().SaveOriginal(m_document->Image());
+        m_document->SetImage(Picture(8, 6, seed));
+        ASSERT_EQ(History().Push(QStringLiteral("step %1").arg(seed), m_document->Image(), UndoImageState, 0), 1);
+    }
+    int Seed() const { return DibRow(m_document->Image(), 0)[0]; }
+
+    std::shared_ptr<ImageDocument> m_document = ImageDocument::Create(true);
+};
+
+TEST_F(ImageDocumentUndoTest, UndoRedoAndJumpsPutTheStatesBackIntoTheDocument)
+{
+    for (int seed : {1, 2, 3})
+        Step(seed);
+    m_document->SetImageModifiedFlag(false);
+    Signals said(*m_document);
+
+    enum class Do { Back, Forward, Jump };
+    struct Case
+    {
+        Do action;
+        int row; // for a jump
+        int current;
+        int seed;
+        bool canUndo;
+        bool canRedo;
+    };
+    const Case cases[] = {
+        {Do::Back, 0, 2, 2, true, true},    {Do::Back, 0, 1, 1, true, true},
+        {Do::Forward, 0, 2, 2, true, true}, {Do::Jump, 0, 0, 0, false, true},
+        {Do::Back, 0, 0, 0, false, true},   {Do::Jump, 3, 3, 3, true, false},
+        {Do::Forward, 0, 3, 3, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "to " << c.current);
+        if (c.action == Do::Back)
+            History().StepBack();
+        else if (c.action == Do::Forward)
+            History().StepForward();
+        else
+            History().JumpTo(c.row);
+        EXPECT_EQ(History().Current(), c.current);
+        EXPECT_EQ(Seed(), c.seed);
+        EXPECT_EQ(History().CanUndo(), c.canUndo);
+        EXPECT_EQ(History().CanRedo(), c.canRedo);
+    }
+    EXPECT_EQ(said.image, 5) << "every state put back tells the document's followers; a step at an end does not";
+    EXPECT_TRUE(m_document->IsImageModified());
+    EXPECT_EQ(History().Entries().size(), 4u);
+}
+
+TEST_F(ImageDocumentUndoTest, ANewStepDropsTheUndoneStates)
+{
+    for (int seed : {1, 2, 3})
+        Step(seed);
+    History().JumpTo(1);
+    Step(9);
+    ASSERT_EQ(History().Entries().size(), 3u);
+    EXPECT_EQ(History().Entries().back().label, "step 9");
+    EXPECT_FALSE(History().CanRedo());
+    History().StepBack();
+    EXPECT_EQ(Seed(), 1);
+}
+
+// The memory rules: the opened state is held once (by the document) until the
+// first change saves it; every later state keeps its own copy, and nothing bounds
+// the number of states. Labels keep their first 79 characters.
+TEST_F(ImageDocumentUndoTest, TheOpenedStateIsCopiedAtTheFirstChangeAndNothingBoundsTheHistory)
+{
+    EXPECT_FALSE(History().Entries()[0].image) << "an unchanged image is in memory once";
+    EXPECT_EQ(History().SaveOriginal(nullptr), 0);
+    Step(1);
+    ASSERT_TRUE(History().Entries()[0].image);
+    EXPECT_EQ(DibRow(History().Entries()[0].image.get(), 0)[0], 0);
+    EXPECT_NE(History().Entries()[1].image.get(), m_document->Image()) << "a state is a copy of its own";
+    EXPECT_EQ(History().SaveOriginal(m_document->Image()), 0) << "only the single opened state is saved";
+
+    for (int seed = 10; seed < 210; ++seed)
+        Step(seed);
+    EXPECT_EQ(History().Entries().size(), 202u);
+    History().JumpTo(0);
+    EXPECT_EQ(Seed(), 0) << "the oldest state is still there";
+
+    const QString label(100, u'x');
+    ASSERT_EQ(History().Push(label, m_document->Image(), UndoImageState, 0), 1);
+    EXPECT_EQ(History().Entries().back().label, label.left(kUndoLabelLength));
+    EXPECT_EQ(History().Push("no picture", nullptr, UndoImageState, 0), 0);
+}
+
+TEST_F(ImageDocumentUndoTest, EveryStateKeepsWhereTheImageLay)
+{
+    m_document->SetImageOrigin(QPoint(5, 7)); // as a crop moves it
+    Step(1);
+    m_document->SetImageOrigin(QPoint(0, 0));
+    History().StepBack();
+    EXPECT_EQ(m_document->ImageOrigin(), QPoint(0, 0)) << "the opened state lay at the corner";
+    History().StepForward();
+    EXPECT_EQ(m_document->ImageOrigin(), QPoint(5, 7));
+}
+
+TEST_F(ImageDocumentUndoTest, DeletedStatesGoAndTheCurrentOneComesBack)
+{
+    for (int seed : {1, 2, 3})
+        Step(seed);
+    // Dropping the newest state while it is current puts the one before back.
+    History().RemoveLast();
+    EXPECT_EQ(History().Entries().size(), 3u);
+    EXPECT_EQ(Seed(), 2);
+
+    // The pane's delete: row 0 always stays; the current state deleted, the one
+    // before it comes back.
+    RowsList list;
+    SetUndoPaneList(&list);
+    ShowUndoHistoryInPane(&History());
+    EXPECT_EQ(list.labels, (QStringList{"open", "step 1", "step 2"}));
+    list.selected = {0, 2};
+    ASSERT_TRUE(History().CanDeleteRows(2));
+    History().DeleteSelected();
+    EXPECT_EQ(list.labels, (QStringList{"open", "step 1"}));
+    EXPECT_EQ(History().Entries().size(), 2u);
+    EXPECT_EQ(History().Current(), 1);
+    EXPECT_EQ(list.marked, 1);
+    EXPECT_EQ(Seed(), 1);
+    EXPECT_FALSE(History().CanDeleteRows(0));
+}
+
+TEST_F(ImageDocumentUndoTest, APreviewIsDroppedByRestoringTheCurrentState)
+{
+    Step(1);
+    DibRow(m_document->Image(), 0)[0] = 77; // a preview changed the pixels in place
+    EXPECT_EQ(History().RestoreCurrent(), 1);
+    EXPECT_EQ(Seed(), 1);
+}
+
+TEST_F(ImageDocumentUndoTest, ClosingFreesTheStatesAndEmptiesThePane)
+{
+    Step(1);
+    RowsList list;
+    SetUndoPaneList(&list);
+    ShowUndoHistoryInPane(&History());
+    ASSERT_EQ(list.RowCount(), 2);
+
+    m_document->Close();
+    EXPECT_TRUE(History().Entries().empty());
+    EXPECT_EQ(list.RowCount(), 0);
+    EXPECT_EQ(UndoPaneHistory(), nullptr);
+    EXPECT_EQ(History().Push("late", m_document->Image(), UndoImageState, 0), 0) << "a closed document records nothing";
+}
+
+// Two documents, two histories: a step in one is not a state of the other.
+TEST_F(ImageDocumentUndoTest, EachDocumentHasAHistoryOfItsOwn)
+{
+    auto other = ImageDocument::Create(true);
+    other->SetImage(Picture(8, 6, 50));
+    other->Undo().Start(QString(), other->ImageUndoCallbacks());
+    ASSERT_EQ(other->Undo().Push("open", other->Image(), UndoImageState, 0), 1);
+
+    Step(1);
+    EXPECT_EQ(other->Undo().Entries().size(), 1u);
+    other->Undo().StepBack();
+    EXPECT_EQ(DibRow(other->Image(), 0)[0], 50);
+    History().StepBack();
+    EXPECT_EQ(Seed(), 0);
 }
 
 } // namespace

@@ -413,7 +413,6 @@ TEST_F(MouseInteractionTest, DialogsOfAViewRunningAModalDialogStayOpenOnCancel)
 // new id that the undo entry keeps.
 TEST_F(MouseInteractionTest, ASplitStrokeGoesToTheSegmentationWithItsRowsBottomUpAndLeavesAnUndoEntry)
 {
-    InitUndoHistories();
     view->SetImage(PatternImage(200, 100), CScopeView::UpdateGeometry, 0); // with an undo history
     ProcessEvents();
     view->Counting().StartSegmentation();
@@ -421,7 +420,7 @@ TEST_F(MouseInteractionTest, ASplitStrokeGoesToTheSegmentationWithItsRowsBottomU
     const QPoint origin = view->GetImageDisplayRect().topLeft();
     view->Counting().SetSplitStrokeMode(true);
     const unsigned before = SegmIdCounter;
-    const std::size_t entries = GetUndoHistory(view).entries.size();
+    const std::size_t entries = view->Document()->Undo().Entries().size();
 
     // While the stroke is drawn its line goes into the picture where it was drawn,
     // across the top rows, and nowhere near the bottom ones.
@@ -434,10 +433,10 @@ TEST_F(MouseInteractionTest, ASplitStrokeGoesToTheSegmentationWithItsRowsBottomU
     QTest::mouseRelease(Port(), Qt::LeftButton, {}, origin + QPoint(30, 99));
 
     EXPECT_EQ(SegmIdCounter, before + 1);
-    const UndoHistory& history = GetUndoHistory(view);
-    ASSERT_EQ(history.entries.size(), entries + 1);
-    EXPECT_EQ(history.entries.back().kind, 1u);
-    EXPECT_EQ(history.entries.back().id, before + 1);
+    const UndoHistory& history = view->Document()->Undo();
+    ASSERT_EQ(history.Entries().size(), entries + 1);
+    EXPECT_EQ(history.Entries().back().kind, 1u);
+    EXPECT_EQ(history.Entries().back().id, before + 1);
     EXPECT_TRUE(view->Counting().SplitStroke().empty());
     // The segmentation recorded its state under the new id, and under no other.
     EXPECT_EQ(olvo_segm_split_uid(view->Counting().SegmHandle(), static_cast<BITMAPINFOHEADER*>(view->Document()->Image()), std::int32_t(before + 1)), 0);
@@ -446,7 +445,7 @@ TEST_F(MouseInteractionTest, ASplitStrokeGoesToTheSegmentationWithItsRowsBottomU
     // A stroke of one point splits nothing.
     QTest::mouseClick(Port(), Qt::LeftButton, {}, origin + QPoint(50, 50));
     EXPECT_EQ(SegmIdCounter, before + 1);
-    EXPECT_EQ(GetUndoHistory(view).entries.size(), entries + 1);
+    EXPECT_EQ(view->Document()->Undo().Entries().size(), entries + 1);
     view->Counting().EndSegmentation();
 }
 

@@ -143,7 +143,6 @@ protected:
     {
         parlo_init(SourceDir() + "/res/parlo", "en");
         g_bAstronomy = false;
-        InitUndoHistories();
         g_main = &m_main;
         AppProfile().WriteInt("Settings", "RemindSaveNotSft", 1);
         AppProfile().WriteInt("Settings", "CaptureWithMeasurement", 1);

@@ -2,6 +2,7 @@
 // writes into the pane's list, with recording stand-ins for the view and the list.
 
 #include "imaging/DibGeometry.h"
+#include "imaging/PackedDib.h"
 #include "view/UndoHistory.h"
 #include "view/UndoList.h"
 
@@ -78,8 +79,8 @@ public:
     }
 };
 
-// What the history asked of the view.
-struct ViewCalls
+// What the history asked of its document's owner.
+struct OwnerCalls
 {
     struct Applied
     {
@@ -93,25 +94,19 @@ struct ViewCalls
     std::vector<std::pair<unsigned, unsigned>> splitsRemoved;
     int applyResult = 1;
     QPoint origin;
-    DibHandle viewImage;
+    DibHandle image; // the image as it is now
 };
-ViewCalls* g_calls = nullptr;
 
-UndoHistoryCallbacks RecordingCallbacks()
+UndoHistoryCallbacks RecordingCallbacks(OwnerCalls& calls)
 {
     UndoHistoryCallbacks callbacks;
-    callbacks.applyEntry = [](CScopeView*, const QString&, const PackedDib* image, std::size_t, unsigned kind,
-                              int x, int y, unsigned id) {
-        g_calls->applied.push_back({kind, id, image ? int(DibBits(image)[0]) : -1, x, y});
-        return g_calls->applyResult;
+    callbacks.applyEntry = [&calls](const UndoEntry& e) {
+        calls.applied.push_back({e.kind, e.id, e.image ? int(DibBits(e.image.get())[0]) : -1, e.originX, e.originY});
+        return calls.applyResult;
     };
-    callbacks.copyViewImage = [](const CScopeView*) -> PackedDib* {
-        return g_calls->viewImage ? DibDuplicate(g_calls->viewImage.get()) : nullptr;
-    };
-    callbacks.splitRemoved = [](CScopeView*, unsigned kind, unsigned id) {
-        g_calls->splitsRemoved.emplace_back(kind, id);
-    };
-    callbacks.viewOrigin = [](const CScopeView*) { return g_calls->origin; };
+    callbacks.copyImage = [&calls]() -> PackedDib* { return calls.image ? DibDuplicate(calls.image.get()) : nullptr; };
+    callbacks.splitRemoved = [&calls](unsigned kind, unsigned id) { calls.splitsRemoved.emplace_back(kind, id); };
+    callbacks.imageOrigin = [&calls] { return calls.origin; };
     return callbacks;
 }
 
@@ -123,69 +118,59 @@ DibHandle State(std::uint8_t value)
     return image;
 }
 
+// Two histories, as two documents hold them, with recording stand-ins for what
+// owns them and for the pane's list.
 class UndoHistoryTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        InitUndoHistories();
-        g_calls = &m_calls;
         SetUndoPaneList(&m_list);
-        m_calls.viewImage = State(10);
+        m_calls.image = State(10);
     }
-    void TearDown() override
-    {
-        for (CScopeView* view : {First(), Second()})
-            DeleteUndoHistory(view);
-        SetUndoPaneList(nullptr);
-        g_calls = nullptr;
-    }
+    void TearDown() override { SetUndoPaneList(nullptr); }
 
-    // Views are only told apart by their address here; nothing reaches them but
-    // the recording callbacks.
-    CScopeView* First() { return reinterpret_cast<CScopeView*>(&m_views[0]); }
-    CScopeView* Second() { return reinterpret_cast<CScopeView*>(&m_views[1]); }
+    UndoHistory& First() { return m_histories[0]; }
+    UndoHistory& Second() { return m_histories[1]; }
 
     // A history shown in the pane: the opened state (first pixel 10) and a step for
     // each value, with the opened state saved as a processing step saves it.
-    void Open(CScopeView* view, std::initializer_list<std::uint8_t> steps)
+    void Open(UndoHistory& history, std::initializer_list<std::uint8_t> steps)
     {
-        CreateUndoHistory("image.png", view, RecordingCallbacks());
-        ShowUndoHistoryInPane(view);
-        ASSERT_EQ(UndoHistoryPush(view, "open", m_calls.viewImage.get(), UndoImageState, 0), 1);
+        history.Start("image.png", RecordingCallbacks(m_calls));
+        ShowUndoHistoryInPane(&history);
+        ASSERT_EQ(history.Push("open", m_calls.image.get(), UndoImageState, 0), 1);
         for (std::uint8_t value : steps) {
-            UndoHistorySaveOriginal(view, m_calls.viewImage.get());
-            m_calls.viewImage = State(value);
-            ASSERT_EQ(UndoHistoryPush(view, QString("step %1").arg(value), m_calls.viewImage.get(), UndoImageState,
-                                      0),
-                      1);
+            history.SaveOriginal(m_calls.image.get());
+            m_calls.image = State(value);
+            ASSERT_EQ(history.Push(QString("step %1").arg(value), m_calls.image.get(), UndoImageState, 0), 1);
         }
     }
-    int Current(CScopeView* view) { return GetUndoHistory(view).current; }
+    int Current(const UndoHistory& history) { return history.Current(); }
 
-    char m_views[2] = {};
     RecordingList m_list;
-    ViewCalls m_calls;
+    OwnerCalls m_calls;
+    UndoHistory m_histories[2];
 };
 
 TEST_F(UndoHistoryTest, TheOpenedStateKeepsNoCopyUntilTheFirstChange)
 {
     Open(First(), {});
-    const UndoHistory& history = GetUndoHistory(First());
-    ASSERT_EQ(history.entries.size(), 1u);
-    EXPECT_FALSE(history.entries[0].image);
+    const UndoHistory& history = First();
+    ASSERT_EQ(history.Entries().size(), 1u);
+    EXPECT_FALSE(history.Entries()[0].image);
     EXPECT_EQ(m_list.Numbers(), QStringList{"1"});
     EXPECT_EQ(m_list.Checked(), 0);
-    EXPECT_FALSE(CanUndoStep(First()));
-    EXPECT_FALSE(CanRedoStep(First()));
-    EXPECT_TRUE(CanOpenCurrentUndoState(First()));
-    EXPECT_FALSE(CanDeleteUndoRows(First(), 1)) << "one row is never deleted";
+    EXPECT_FALSE(First().CanUndo());
+    EXPECT_FALSE(First().CanRedo());
+    EXPECT_TRUE(First().CanOpenCurrent());
+    EXPECT_FALSE(First().CanDeleteRows(1)) << "one row is never deleted";
 
     // Only a single entry without a copy takes the opened state.
-    EXPECT_EQ(UndoHistorySaveOriginal(First(), nullptr), 0);
-    EXPECT_EQ(UndoHistorySaveOriginal(First(), m_calls.viewImage.get()), 1);
-    EXPECT_EQ(UndoHistorySaveOriginal(First(), m_calls.viewImage.get()), 0);
-    EXPECT_EQ(DibBits(GetUndoHistory(First()).entries[0].image.get())[0], 10);
+    EXPECT_EQ(First().SaveOriginal(nullptr), 0);
+    EXPECT_EQ(First().SaveOriginal(m_calls.image.get()), 1);
+    EXPECT_EQ(First().SaveOriginal(m_calls.image.get()), 0);
+    EXPECT_EQ(DibBits(First().Entries()[0].image.get())[0], 10);
 }
 
 TEST_F(UndoHistoryTest, UndoRedoAndANewStepDropTheUndoneStates)
@@ -194,39 +179,39 @@ TEST_F(UndoHistoryTest, UndoRedoAndANewStepDropTheUndoneStates)
     EXPECT_EQ(m_list.Numbers(), (QStringList{"1", "2", "3"}));
     EXPECT_EQ(m_list.Checked(), 2);
 
-    UndoStepBack(First());
-    UndoStepBack(First());
-    EXPECT_FALSE(CanUndoStep(First()));
+    First().StepBack();
+    First().StepBack();
+    EXPECT_FALSE(First().CanUndo());
     EXPECT_EQ(m_list.Checked(), 0);
-    UndoStepForward(First());
+    First().StepForward();
     EXPECT_EQ(m_list.Checked(), 1);
-    UndoStepBack(First());
+    First().StepBack();
     ASSERT_EQ(m_calls.applied.size(), 4u);
     const int shown[] = {20, 10, 20, 10};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(m_calls.applied[std::size_t(i)].firstByte, shown[i]) << i;
 
     DibHandle third = State(40);
-    ASSERT_EQ(UndoHistoryPush(First(), "third", third.get(), UndoImageState, 0), 1);
+    ASSERT_EQ(First().Push("third", third.get(), UndoImageState, 0), 1);
     EXPECT_EQ(m_list.Labels(), (QStringList{"open", "third"}));
     EXPECT_EQ(m_list.Numbers(), (QStringList{"1", "2"}));
     EXPECT_EQ(m_list.Checked(), 1);
     EXPECT_EQ(Current(First()), 1);
-    EXPECT_FALSE(CanRedoStep(First()));
+    EXPECT_FALSE(First().CanRedo());
 }
 
 TEST_F(UndoHistoryTest, ARedoThatCannotApplyKeepsTheIndexButNotTheMark)
 {
     Open(First(), {20, 30});
-    UndoStepBack(First());
+    First().StepBack();
     m_calls.applyResult = 0;
-    UndoStepForward(First());
+    First().StepForward();
     EXPECT_EQ(Current(First()), 2);
     EXPECT_EQ(m_list.Checked(), 1);
     // Undo and the jump move on regardless.
-    UndoStepBack(First());
+    First().StepBack();
     EXPECT_EQ(m_list.Checked(), 1);
-    UndoJumpTo(First(), 0);
+    First().JumpTo(0);
     EXPECT_EQ(Current(First()), 0);
     EXPECT_EQ(m_list.Checked(), 0);
 }
@@ -234,13 +219,13 @@ TEST_F(UndoHistoryTest, ARedoThatCannotApplyKeepsTheIndexButNotTheMark)
 TEST_F(UndoHistoryTest, AJumpAppliesTheRowOnceAndIgnoresRowsPastTheEntries)
 {
     Open(First(), {20, 30});
-    UndoJumpTo(First(), 2);
+    First().JumpTo(2);
     EXPECT_TRUE(m_calls.applied.empty()) << "the current row is not applied again";
-    UndoJumpTo(First(), 0);
+    First().JumpTo(0);
     ASSERT_EQ(m_calls.applied.size(), 1u);
     EXPECT_EQ(m_calls.applied[0].firstByte, 10);
     for (int row : {-1, 3, 99})
-        UndoJumpTo(First(), row);
+        First().JumpTo(row);
     EXPECT_EQ(Current(First()), 0);
     EXPECT_EQ(m_list.Checked(), 0);
 }
@@ -256,16 +241,16 @@ TEST_F(UndoHistoryTest, DeletingSelectedRowsKeepsRowZeroAndRenumbers)
     for (const Case& c : {Case{2, 1, 20}, Case{1, 1, -1}, Case{0, 0, -1}}) {
         SCOPED_TRACE(c.current);
         m_calls.applied.clear();
-        m_calls.viewImage = State(10);
+        m_calls.image = State(10);
         Open(First(), {20, 30});
-        UndoJumpTo(First(), c.current);
+        First().JumpTo(c.current);
         m_calls.applied.clear();
         m_list.selected = {0, 2};
-        ASSERT_TRUE(CanDeleteUndoRows(First(), 2));
-        UndoDeleteSelected(First());
+        ASSERT_TRUE(First().CanDeleteRows(2));
+        First().DeleteSelected();
         EXPECT_EQ(m_list.Labels(), (QStringList{"open", "step 20"}));
         EXPECT_EQ(m_list.Numbers(), (QStringList{"1", "2"}));
-        EXPECT_EQ(GetUndoHistory(First()).entries.size(), 2u);
+        EXPECT_EQ(First().Entries().size(), 2u);
         EXPECT_EQ(Current(First()), c.newCurrent);
         EXPECT_EQ(m_list.Checked(), c.newCurrent);
         if (c.applied < 0) {
@@ -281,28 +266,28 @@ TEST_F(UndoHistoryTest, SegmentationEntriesTakeSingleSelectionAndTheirOwnDeleteR
 {
     Open(First(), {20});
     ASSERT_FALSE(m_list.single);
-    ASSERT_EQ(UndoHistoryPush(First(), "count", nullptr, UndoSegmentationStart, 0), 1);
+    ASSERT_EQ(First().Push("count", nullptr, UndoSegmentationStart, 0), 1);
     EXPECT_TRUE(m_list.single);
     const unsigned splitId = NextUndoStepId();
-    ASSERT_EQ(UndoHistoryPush(First(), "split", nullptr, UndoObjectSplit, splitId), 1);
-    EXPECT_EQ(GetUndoHistory(First()).entries[3].id, splitId);
-    EXPECT_FALSE(CanDeleteUndoRows(First(), 2)) << "one row at a time";
-    EXPECT_TRUE(CanDeleteUndoRows(First(), 1));
-    EXPECT_FALSE(CanOpenCurrentUndoState(First())) << "a split has no picture";
+    ASSERT_EQ(First().Push("split", nullptr, UndoObjectSplit, splitId), 1);
+    EXPECT_EQ(First().Entries()[3].id, splitId);
+    EXPECT_FALSE(First().CanDeleteRows(2)) << "one row at a time";
+    EXPECT_TRUE(First().CanDeleteRows(1));
+    EXPECT_FALSE(First().CanOpenCurrent()) << "a split has no picture";
 
     // The start of the segmentation stays: the state before it becomes current.
     m_list.selected = {2};
-    UndoDeleteSelected(First());
-    EXPECT_EQ(GetUndoHistory(First()).entries.size(), 4u);
+    First().DeleteSelected();
+    EXPECT_EQ(First().Entries().size(), 4u);
     EXPECT_EQ(Current(First()), 1);
     EXPECT_EQ(m_list.Checked(), 1);
     ASSERT_EQ(m_calls.applied.size(), 1u);
     EXPECT_EQ(m_calls.applied[0].firstByte, 20);
 
     // A split goes alone, and the segmentation hears of it.
-    UndoJumpTo(First(), 3);
+    First().JumpTo(3);
     m_list.selected = {3};
-    UndoDeleteSelected(First());
+    First().DeleteSelected();
     EXPECT_EQ(m_list.Labels(), (QStringList{"open", "step 20", "count"}));
     EXPECT_EQ(Current(First()), 2);
     ASSERT_EQ(m_calls.splitsRemoved.size(), 1u);
@@ -310,7 +295,7 @@ TEST_F(UndoHistoryTest, SegmentationEntriesTakeSingleSelectionAndTheirOwnDeleteR
     EXPECT_TRUE(m_list.single) << "the segmentation start is still there";
 
     // Removing the last segmentation entry brings multiple selection back.
-    UndoRemoveLast(First());
+    First().RemoveLast();
     EXPECT_FALSE(m_list.single);
     EXPECT_EQ(m_list.Numbers(), (QStringList{"1", "2"}));
 }
@@ -318,55 +303,71 @@ TEST_F(UndoHistoryTest, SegmentationEntriesTakeSingleSelectionAndTheirOwnDeleteR
 TEST_F(UndoHistoryTest, RemoveLastAppliesTheStateBeforeWhenTheLastWasCurrent)
 {
     Open(First(), {});
-    UndoRemoveLast(First());
-    EXPECT_EQ(GetUndoHistory(First()).entries.size(), 1u) << "the opened state stays";
+    First().RemoveLast();
+    EXPECT_EQ(First().Entries().size(), 1u) << "the opened state stays";
 
     Open(First(), {20, 30});
-    UndoRemoveLast(First());
+    First().RemoveLast();
     EXPECT_EQ(m_list.Numbers(), (QStringList{"1", "2"}));
     EXPECT_EQ(m_list.Checked(), 1);
     ASSERT_EQ(m_calls.applied.size(), 1u);
     EXPECT_EQ(m_calls.applied[0].firstByte, 20);
 
-    UndoJumpTo(First(), 0);
+    First().JumpTo(0);
     m_calls.applied.clear();
-    UndoRemoveLast(First());
+    First().RemoveLast();
     EXPECT_TRUE(m_calls.applied.empty()) << "an entry that was not current goes quietly";
     EXPECT_EQ(m_list.Checked(), 0);
 }
 
-TEST_F(UndoHistoryTest, HistoriesOfTwoViewsStayApartAndOnlyThePaneViewReachesTheList)
+TEST_F(UndoHistoryTest, TwoHistoriesStayApartAndOnlyTheShownOneReachesTheList)
 {
     Open(First(), {20});
     Open(Second(), {50, 60});
     EXPECT_EQ(m_list.Labels(), (QStringList{"open", "step 50", "step 60"}));
 
     DibHandle more = State(70);
-    ASSERT_EQ(UndoHistoryPush(First(), "other", more.get(), UndoImageState, 0), 1);
-    EXPECT_EQ(m_list.RowCount(), 3) << "the first view's history is not shown";
+    ASSERT_EQ(First().Push("other", more.get(), UndoImageState, 0), 1);
+    EXPECT_EQ(m_list.RowCount(), 3) << "the first history is not shown";
 
-    ShowUndoHistoryInPane(First());
+    ShowUndoHistoryInPane(&First());
     EXPECT_EQ(m_list.Labels(), (QStringList{"open", "step 20", "other"}));
     EXPECT_EQ(m_list.Checked(), 2);
 
-    DeleteUndoHistory(Second());
-    EXPECT_EQ(m_list.RowCount(), 3) << "closing another view leaves the pane";
-    DeleteUndoHistory(First());
+    Second().Clear();
+    EXPECT_EQ(m_list.RowCount(), 3) << "clearing another history leaves the pane";
+    First().Clear();
     EXPECT_EQ(m_list.RowCount(), 0);
-    EXPECT_EQ(UndoPaneView(), nullptr);
+    EXPECT_EQ(UndoPaneHistory(), nullptr);
 }
 
-TEST_F(UndoHistoryTest, ANewHistoryReplacesTheOldOneOfTheView)
+TEST_F(UndoHistoryTest, AStartAgainReplacesTheStatesAndAClearStopsRecording)
 {
     Open(First(), {20, 30});
-    CreateUndoHistory("again.png", First(), RecordingCallbacks());
+    First().Start("again.png", RecordingCallbacks(m_calls));
     EXPECT_EQ(m_list.RowCount(), 0);
-    const UndoHistory& history = GetUndoHistory(First());
-    EXPECT_EQ(history.name, "again.png");
-    EXPECT_TRUE(history.entries.empty());
-    EXPECT_EQ(history.current, -1);
-    DeleteUndoHistory(First());
-    EXPECT_EQ(GetUndoHistory(First()).owner, nullptr) << "no second record is left behind";
+    const UndoHistory& history = First();
+    EXPECT_EQ(history.Name(), "again.png");
+    EXPECT_TRUE(history.Entries().empty());
+    EXPECT_EQ(history.Current(), -1);
+    EXPECT_EQ(UndoPaneHistory(), &First()) << "the pane still shows it";
+
+    First().Clear();
+    EXPECT_FALSE(First().IsStarted());
+    DibHandle image = State(20);
+    EXPECT_EQ(First().Push("after", image.get(), UndoImageState, 0), 0) << "a cleared history records nothing";
+    EXPECT_TRUE(First().Entries().empty());
+}
+
+TEST_F(UndoHistoryTest, AHistoryThatGoesWhileShownLeavesAnEmptyPane)
+{
+    {
+        UndoHistory history;
+        Open(history, {20});
+        EXPECT_EQ(m_list.RowCount(), 2);
+    }
+    EXPECT_EQ(UndoPaneHistory(), nullptr);
+    EXPECT_EQ(m_list.RowCount(), 0);
 }
 
 TEST_F(UndoHistoryTest, EveryPushRecordsWhereTheImageLies)
@@ -374,11 +375,11 @@ TEST_F(UndoHistoryTest, EveryPushRecordsWhereTheImageLies)
     Open(First(), {});
     m_calls.origin = QPoint(12, -3);
     DibHandle cropped = State(20);
-    ASSERT_EQ(UndoHistoryPush(First(), "crop", cropped.get(), UndoImageState, 0), 1);
-    const UndoEntry& entry = GetUndoHistory(First()).entries[1];
+    ASSERT_EQ(First().Push("crop", cropped.get(), UndoImageState, 0), 1);
+    const UndoEntry& entry = First().Entries()[1];
     EXPECT_EQ(QPoint(entry.originX, entry.originY), QPoint(12, -3));
-    UndoStepBack(First());
-    UndoStepForward(First());
+    First().StepBack();
+    First().StepForward();
     ASSERT_EQ(m_calls.applied.size(), 2u);
     EXPECT_EQ(QPoint(m_calls.applied[1].originX, m_calls.applied[1].originY), QPoint(12, -3));
 }
@@ -388,25 +389,25 @@ TEST_F(UndoHistoryTest, LabelsKeepTheirFirst79CharactersAndBadPushesAddNothing)
     Open(First(), {});
     const QString label(100, u'x');
     DibHandle image = State(20);
-    ASSERT_EQ(UndoHistoryPush(First(), label, image.get(), UndoImageState, 0), 1);
+    ASSERT_EQ(First().Push(label, image.get(), UndoImageState, 0), 1);
     EXPECT_EQ(m_list.rows[1].label, label.left(79));
-    EXPECT_EQ(GetUndoHistory(First()).entries[1].label.size(), 79);
+    EXPECT_EQ(First().Entries()[1].label.size(), 79);
 
-    EXPECT_EQ(UndoHistoryPush(First(), "none", nullptr, UndoImageState, 0), 0);
-    EXPECT_EQ(UndoHistoryPush(Second(), "no history", image.get(), UndoImageState, 0), 0);
+    EXPECT_EQ(First().Push("none", nullptr, UndoImageState, 0), 0);
+    EXPECT_EQ(Second().Push("not started", image.get(), UndoImageState, 0), 0);
     EXPECT_EQ(m_list.RowCount(), 2);
 }
 
 TEST_F(UndoHistoryTest, OpenAsNewAndDragTakeTheOpenedStateOnDemand)
 {
     Open(First(), {});
-    ASSERT_FALSE(GetUndoHistory(First()).entries[0].image);
-    const UndoEntry* entry = UndoDragEntry(First(), 0);
+    ASSERT_FALSE(First().Entries()[0].image);
+    const UndoEntry* entry = First().DragEntry(0);
     ASSERT_TRUE(entry);
     EXPECT_EQ(DibBits(entry->image.get())[0], 10);
-    EXPECT_EQ(UndoDragEntry(First(), 1), nullptr);
-    EXPECT_EQ(UndoDragEntry(First(), -1), nullptr);
-    EXPECT_EQ(GetUndoHistory(First()).entries.size(), 1u) << "a drag changes nothing";
+    EXPECT_EQ(First().DragEntry(1), nullptr);
+    EXPECT_EQ(First().DragEntry(-1), nullptr);
+    EXPECT_EQ(First().Entries().size(), 1u) << "a drag changes nothing";
 }
 
 } // namespace

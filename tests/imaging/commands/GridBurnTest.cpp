@@ -126,7 +126,6 @@ protected:
     void SetUp() override
     {
         parlo_init(SourceDir() + "/res/parlo", "en");
-        InitUndoHistories();
         InstallImageCommands();
         savedColor = g_viewSettings.gridColor;
         g_viewSettings.gridColor = kRed;
@@ -151,14 +150,14 @@ TEST_F(MergeGridTest, MergePushesOneEntryWithTheLinesAndUndoTakesThemAway)
     view->Grid().SetGridStyle(2);
 
     ASSERT_TRUE(view->RunCommand(ID_GRID_MERGE_TO_IMAGE));
-    const UndoHistory& history = GetUndoHistory(view);
-    ASSERT_EQ(history.entries.size(), 2u);
-    EXPECT_EQ(history.entries[1].label, QStringLiteral("Merge to Image"));
+    const UndoHistory& history = view->Document()->Undo();
+    ASSERT_EQ(history.Entries().size(), 2u);
+    EXPECT_EQ(history.Entries()[1].label, QStringLiteral("Merge to Image"));
     EXPECT_TRUE(view->Flags() & CScopeView::FlagImageModified);
     EXPECT_EQ(MarkedColumns(view->Document()->Image(), 10), (std::vector<int>{40}));
     EXPECT_EQ(MarkedColumns(view->Document()->Image(), 30).size(), 200u);
 
-    UndoStepBack(view);
+    view->Document()->Undo().StepBack();
     EXPECT_TRUE(MarkedColumns(view->Document()->Image(), 10).empty());
     EXPECT_TRUE(MarkedColumns(view->Document()->Image(), 30).empty());
 }

@@ -74,7 +74,6 @@ protected:
     {
         parlo_init(SourceDir() + "/res/parlo", "en");
         g_bAstronomy = false;
-        InitUndoHistories();
         olvo_init([](std::size_t bytes) -> void* { return DibAllocate(bytes); });
         boxes.clear();
         previous = SetMessageBoxHandler([this](const MessageBoxRequest& r) {
@@ -116,14 +115,14 @@ protected:
     static std::vector<QString> Labels(const CScopeView* view)
     {
         std::vector<QString> labels;
-        for (const UndoEntry& e : GetUndoHistory(view).entries)
+        for (const UndoEntry& e : view->Document()->Undo().Entries())
             labels.push_back(e.label);
         return labels;
     }
     static Bytes Current(const CScopeView* view)
     {
-        const UndoHistory& h = GetUndoHistory(view);
-        const UndoEntry& e = h.entries[std::size_t(h.current)];
+        const UndoHistory& h = view->Document()->Undo();
+        const UndoEntry& e = h.Entries()[std::size_t(h.Current())];
         return BlockOf(e.image ? e.image.get() : view->Document()->Image());
     }
     static bool Modified(const CScopeView* view) { return view->Flags() & CScopeView::FlagImageModified; }
@@ -146,7 +145,7 @@ TEST_F(ImageCommandsTest, HalfTurnTwiceGivesTheImageBackAndTheOpeningEntryKeepsT
     CScopeView* view = Open("rose.png");
     ASSERT_EQ(view->Document()->Image()->biBitCount, 24);
     const Bytes opened = BlockOf(view->Document()->Image());
-    EXPECT_FALSE(GetUndoHistory(view).entries[0].image) << "an unchanged image is in memory once";
+    EXPECT_FALSE(view->Document()->Undo().Entries()[0].image) << "an unchanged image is in memory once";
 
     ASSERT_TRUE(Run(view, ID_IMAGE_ROTATE_180));
     EXPECT_NE(BlockOf(view->Document()->Image()), opened);
@@ -154,10 +153,10 @@ TEST_F(ImageCommandsTest, HalfTurnTwiceGivesTheImageBackAndTheOpeningEntryKeepsT
     EXPECT_EQ(BlockOf(view->Document()->Image()), opened);
     EXPECT_EQ(Labels(view), (std::vector<QString>{Text(u"ids_open"), Turn(180), Turn(180)}));
 
-    UndoJumpTo(view, 0);
+    view->Document()->Undo().JumpTo(0);
     EXPECT_EQ(BlockOf(view->Document()->Image()), opened);
-    ASSERT_TRUE(GetUndoHistory(view).entries[0].image);
-    EXPECT_EQ(BlockOf(GetUndoHistory(view).entries[0].image.get()), opened);
+    ASSERT_TRUE(view->Document()->Undo().Entries()[0].image);
+    EXPECT_EQ(BlockOf(view->Document()->Undo().Entries()[0].image.get()), opened);
 }
 
 TEST_F(ImageCommandsTest, QuarterTurnSwapsTheSizeAndRelaysTheView)
@@ -194,15 +193,15 @@ TEST_F(ImageCommandsTest, CropKeepsTheRectangleMovesTheOriginAndTheObjects)
     DibHandle want(expected);
     EXPECT_EQ(BlockOf(view->Document()->Image()), BlockOf(want.get()));
     EXPECT_EQ(view->Document()->ImageOrigin(), QPoint(5, 5));
-    EXPECT_EQ(GetUndoHistory(view).entries.back().originX, 5);
-    EXPECT_EQ(GetUndoHistory(view).entries.back().originY, 5);
+    EXPECT_EQ(view->Document()->Undo().Entries().back().originX, 5);
+    EXPECT_EQ(view->Document()->Undo().Entries().back().originY, 5);
     EXPECT_EQ(Labels(view).back(), Text(u"ids_pdcrop"));
     EXPECT_EQ(line->bounds.left, 15);
     EXPECT_EQ(line->bounds.top, 15);
     EXPECT_FALSE(view->Flags() & CScopeView::FlagSelection);
     EXPECT_FALSE(Enabled(view, ID_IMAGE_CROP)) << "no selection left";
 
-    UndoStepBack(view);
+    view->Document()->Undo().StepBack();
     EXPECT_EQ(line->bounds.left, 20);
     EXPECT_EQ(line->bounds.top, 20);
     EXPECT_EQ(view->Document()->ImageOrigin(), QPoint(0, 0));
@@ -382,7 +381,7 @@ TEST_F(ImageCommandsTest, PreviewProtocolStartsEveryPreviewFromTheSavedCopy)
     DibHandle inverted(DibDuplicate(view->Document()->Image()));
     DibInvert(inverted.get());
     PackedDib** slot = view->Document()->ImageSlot();
-    UndoHistorySaveOriginal(view, view->Document()->Image()); // as the commands do first
+    view->Document()->Undo().SaveOriginal(view->Document()->Image()); // as the commands do first
     for (const int answer : {IDCANCEL, IDOK}) {
         UndoCallbacks().Applied = 7;
         const int kept = RunPreviewDialog(
@@ -400,7 +399,7 @@ TEST_F(ImageCommandsTest, PreviewProtocolStartsEveryPreviewFromTheSavedCopy)
                 return answer;
             },
             [&] {
-                UndoHistoryPush(view, QStringLiteral("kept"), *slot, 0, 0);
+                view->Document()->Undo().Push(QStringLiteral("kept"), *slot, 0, 0);
                 UndoCallbacks().Applied = 1;
             });
         EXPECT_EQ(UndoCallbacks().SavedImage, nullptr);
@@ -419,7 +418,7 @@ TEST_F(ImageCommandsTest, CancelWithoutAChangeLeavesTheWindowUnmarked)
         ASSERT_FALSE(Modified(view));
         const Bytes opened = BlockOf(view->Document()->Image());
         PackedDib** slot = view->Document()->ImageSlot();
-        UndoHistorySaveOriginal(view, view->Document()->Image());
+        view->Document()->Undo().SaveOriginal(view->Document()->Image());
         RunPreviewDialog(
             slot, view,
             [&] {

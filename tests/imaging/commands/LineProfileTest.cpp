@@ -179,7 +179,6 @@ class ViewProfileTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        InitUndoHistories();
         InstallImageCommands();
     }
     void TearDown() override { RemoveImageCommands(); }

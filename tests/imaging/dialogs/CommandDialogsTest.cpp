@@ -116,7 +116,6 @@ protected:
     void SetUp() override
     {
         parlo_init(SourceDir() + "/res/parlo", "en");
-        InitUndoHistories();
         InstallImageDialogs();
         InstallImageCommands();
     }
@@ -150,7 +149,7 @@ protected:
     static std::vector<QString> Labels(const CScopeView* view)
     {
         std::vector<QString> labels;
-        for (const UndoEntry& e : GetUndoHistory(view).entries)
+        for (const UndoEntry& e : view->Document()->Undo().Entries())
             labels.push_back(e.label);
         return labels;
     }

@@ -149,7 +149,6 @@ protected:
     void SetUp() override
     {
         parlo_init(SourceDir() + "/res/parlo", "en");
-        InitUndoHistories();
         InstallImageDialogs();
         InstallImageCommands();
         g_calls.clear();
@@ -177,14 +176,14 @@ protected:
     // gives it; the state before it is saved as the command saves it.
     static int RunDialog(MakeFilterDialog make, CScopeView* view, const FilterLibraryCalls& calls)
     {
-        UndoHistorySaveOriginal(view, view->Document()->Image());
+        view->Document()->Undo().SaveOriginal(view->Document()->Image());
         const std::unique_ptr<CFilterDialog> dialog = make(FilterDialogState{&RefreshViewImage, view, 1}, calls);
         return dialog->DoModal();
     }
     static std::vector<QString> Labels(const CScopeView* view)
     {
         std::vector<QString> labels;
-        for (const UndoEntry& e : GetUndoHistory(view).entries)
+        for (const UndoEntry& e : view->Document()->Undo().Entries())
             labels.push_back(e.label);
         return labels;
     }

@@ -68,7 +68,6 @@ protected:
     {
         parlo_init(SourceDir() + "/res/parlo", "en");
         g_zentilKey.path = QStringLiteral("zentil");
-        InitUndoHistories();
         QFile::remove(GetKernelFilePath(kMorphKernelFile));
         QFile::remove(GetKernelFilePath(kConvKernelFile));
     }
@@ -96,7 +95,7 @@ protected:
         main.Add(frame);
         view = frame->View();
         view->SetImage(DibHandle(image), CScopeView::UpdateGeometry, 0);
-        UndoHistorySaveOriginal(view, view->Document()->Image()); // as the command does first
+        view->Document()->Undo().SaveOriginal(view->Document()->Image()); // as the command does first
         auto sheet = std::make_unique<CFilterSheet>(Text(u"ids_pdfilters"));
         sheet->SetImageSlot(view->Document()->ImageSlot());
         sheet->SetRefresh(&RefreshViewImage, view);
@@ -110,7 +109,7 @@ protected:
     QStringList StepLabels() const
     {
         QStringList labels;
-        const std::vector<UndoEntry>& entries = GetUndoHistory(view).entries;
+        const std::vector<UndoEntry>& entries = view->Document()->Undo().Entries();
         for (std::size_t i = 1; i < entries.size(); ++i)
             labels << entries[i].label;
         return labels;
@@ -373,7 +372,7 @@ TEST_F(FilterCommandTest, TheCommandOpensOnTheStoredPageAndUndoesIntoTheWindow)
     main.Add(frame);
     frame->View()->SetImage(DibHandle(Pattern(64, 48, 8)), CScopeView::UpdateGeometry, 0);
     CScopeView* view = frame->View();
-    const std::size_t rows = GetUndoHistory(view).entries.size();
+    const std::size_t rows = view->Document()->Undo().Entries().size();
     const std::vector<std::uint8_t> start(reinterpret_cast<const std::uint8_t*>(view->Document()->Image()),
                                           reinterpret_cast<const std::uint8_t*>(view->Document()->Image()) +
                                               DibComputeSize(view->Document()->Image()));
@@ -390,10 +389,10 @@ TEST_F(FilterCommandTest, TheCommandOpensOnTheStoredPageAndUndoesIntoTheWindow)
         EXPECT_EQ(sheet->ActiveIndex(), kEdgePage);
         FilterSheetItem<QRadioButton>(sheet->EdgePage(), CEdgePage::kFilter0)->click(); // Sobel
         sheet->ApplyButton()->click();
-        EXPECT_EQ(GetUndoHistory(view).entries.size(), rows + 1);
-        EXPECT_EQ(GetUndoHistory(view).entries.back().label, Text(u"ids_pdedge"));
+        EXPECT_EQ(view->Document()->Undo().Entries().size(), rows + 1);
+        EXPECT_EQ(view->Document()->Undo().Entries().back().label, Text(u"ids_pdedge"));
         sheet->UndoButton()->click();
-        EXPECT_EQ(GetUndoHistory(view).entries.size(), rows);
+        EXPECT_EQ(view->Document()->Undo().Entries().size(), rows);
         EXPECT_EQ(std::memcmp(view->Document()->Image(), start.data(), start.size()), 0);
         sheet->ApplyButton()->click();
         checked = true;
@@ -401,7 +400,7 @@ TEST_F(FilterCommandTest, TheCommandOpensOnTheStoredPageAndUndoesIntoTheWindow)
     });
     EXPECT_TRUE(view->RunCommand(ID_PROCESS_FILTER));
     ASSERT_TRUE(checked);
-    EXPECT_EQ(GetUndoHistory(view).entries.size(), rows + 1) << "Cancel keeps the step";
+    EXPECT_EQ(view->Document()->Undo().Entries().size(), rows + 1) << "Cancel keeps the step";
     EXPECT_NE(view->Flags() & CScopeView::FlagImageModified, 0u);
 }
 

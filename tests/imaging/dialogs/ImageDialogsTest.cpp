@@ -121,7 +121,6 @@ protected:
     void SetUp() override
     {
         parlo_init(SourceDir() + "/res/parlo", "en");
-        InitUndoHistories();
         InstallImageDialogs();
         InstallImageCommands();
         g_refreshes = 0;
@@ -135,7 +134,7 @@ protected:
     // its calls; the image's state before the dialog is saved as the command saves it.
     static ImageDialogContext CountingContext(CScopeView* view)
     {
-        UndoHistorySaveOriginal(view, view->Document()->Image());
+        view->Document()->Undo().SaveOriginal(view->Document()->Image());
         return {view->Document()->ImageSlot(), &CountingRefresh, view};
     }
 
@@ -156,14 +155,14 @@ protected:
     static std::vector<QString> Labels(const CScopeView* view)
     {
         std::vector<QString> labels;
-        for (const UndoEntry& e : GetUndoHistory(view).entries)
+        for (const UndoEntry& e : view->Document()->Undo().Entries())
             labels.push_back(e.label);
         return labels;
     }
     static ImageDialogsBytes Current(const CScopeView* view)
     {
-        const UndoHistory& h = GetUndoHistory(view);
-        const UndoEntry& e = h.entries[std::size_t(h.current)];
+        const UndoHistory& h = view->Document()->Undo();
+        const UndoEntry& e = h.Entries()[std::size_t(h.Current())];
         return ImageDialogsBlockOf(e.image ? e.image.get() : view->Document()->Image());
     }
 

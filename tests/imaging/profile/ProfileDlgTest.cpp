@@ -62,7 +62,6 @@ protected:
     {
         parlo_init(SourceDir() + "/res/parlo", "en");
         g_zentilKey.path = QStringLiteral("zentil");
-        InitUndoHistories();
         InstallImageCommands();
         InstallProfileDialog();
         previous = SetMessageBoxHandler([this](const MessageBoxRequest& r) {
