@@ -36,6 +36,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 class ViewFileCommandsProgramTest : public OrdinaryProgramTest
@@ -163,26 +165,6 @@ TEST_F(ViewFileCommandsProgramTest, ACurrentReportOfTheLiveCameraHoldsItsPicture
     CVideoFrame* camera = Program::OpenCamera(VELCOR_KIND_CAMERA_SDK);
     ASSERT_TRUE(camera);
     ASSERT_TRUE(WaitUntil([] { return Program::IsEnabled(ID_MEASURE_REPORT); }));
-    // The automatic exposure settles first, so that the report's frame and one
-    // grabbed after it differ by sensor noise only.
-    const auto meanLevel = [camera] {
-        DibHandle frame(camera->GrabLiveFrame(false, 0, nullptr, nullptr, false));
-        if (!frame)
-            return -1.0;
-        const int width = frame->biWidth, height = std::abs(frame->biHeight);
-        double sum = 0;
-        for (int y = 0; y < height; y += 8)
-            for (int i = 0; i < 3 * width; ++i)
-                sum += DibRow(frame.get(), y)[i];
-        return sum / (3.0 * width * ((height + 7) / 8));
-    };
-    bool settled = false;
-    for (int i = 0; i < 80 && !settled; ++i) {
-        const double before = meanLevel();
-        ProcessEvents(250);
-        settled = before >= 0 && std::abs(meanLevel() - before) < 0.3;
-    }
-    ASSERT_TRUE(settled) << "the exposure did not settle in 20 seconds";
     ASSERT_TRUE(Program::Trigger(ID_MEASURE_REPORT));
     ASSERT_EQ(opened.size(), 1);
     OoxmlPackage report;
@@ -193,18 +175,25 @@ TEST_F(ViewFileCommandsProgramTest, ACurrentReportOfTheLiveCameraHoldsItsPicture
     ASSERT_EQ(picture.size(), QSize(LiveImageWidth(), LiveImageHeight()));
 
     // The picture is the live frame: the scene stands still, so a frame grabbed
-    // now differs from it by sensor noise only.
+    // now shows the same picture. The automatic exposure may still move the level
+    // between the two, so the two are compared by their correlation, which a
+    // change of brightness leaves alone and a wrong or empty picture does not.
     DibHandle frame(camera->GrabLiveFrame(false, 0, nullptr, nullptr, false));
     ASSERT_TRUE(frame);
-    double difference = 0;
+    double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0, n = 0;
     for (int y = 0; y < picture.height(); ++y) {
         const uchar* shown = picture.constScanLine(y);
         const std::uint8_t* grabbed = DibRow(frame.get(), y);
         for (int x = 0; x < picture.width(); ++x)
-            for (int c = 0; c < 3; ++c) // RGB against B, G, R
-                difference += std::abs(int(shown[3 * x + c]) - int(grabbed[3 * x + 2 - c]));
+            for (int c = 0; c < 3; ++c) { // RGB against B, G, R
+                const double a = shown[3 * x + c], b = grabbed[3 * x + 2 - c];
+                sa += a, sb += b, saa += a * a, sbb += b * b, sab += a * b, n += 1;
+            }
     }
-    EXPECT_LT(difference / (3.0 * picture.width() * picture.height()), 4.0);
+    const double covariance = sab / n - (sa / n) * (sb / n);
+    const double spread = std::sqrt((saa / n - (sa / n) * (sa / n)) * (sbb / n - (sb / n) * (sb / n)));
+    ASSERT_GT(spread, 0.0) << "one of the pictures is flat";
+    EXPECT_GT(covariance / spread, 0.95);
 
     // The templates of File > Report are offered as well.
     EXPECT_TRUE(Program::IsEnabled(ID_FILE_REPORT_FIRST));
