@@ -161,8 +161,7 @@ protected:
         ASSERT_EQ(TellSdkCamera(Replug), 0) << "the simulated SDK takes no faults";
         ASSERT_EQ(TellNetworkCamera(Replug), 0) << "the simulated network SDK takes no faults";
         // The ordinary edition lists the network camera (the astronomy edition
-        // lists none): its rows below must not pass by
-        // skipping it.
+        // lists none): its rows below must not pass by skipping it.
         if (GetParam() == Edition::Ordinary)
             ASSERT_NE(Program::DeviceCommand(VELCOR_KIND_NETWORK), 0u) << "the network camera is not listed";
         TellVideoClassCamera(Replug);
