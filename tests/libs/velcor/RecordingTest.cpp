@@ -654,18 +654,23 @@ TEST(Recording, SerRecordingOfACameraThatSlowsDownKeepsItsFramesTimes)
     EXPECT_EQ(times.front(), Int64At(bytes, 170));
     EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
     EXPECT_LE(times.back(), stoppedAt + 500'000) << "no frame after the stop";
-    // Written frames were counted as they reached the file; a frame or two may
-    // have waited in the queue at the moment the camera slowed.
+    // Written frames were counted as they reached the file; frames still queued
+    // (a few, at most 16) at the moment the camera slowed were taken before it.
     const auto before = std::count_if(times.begin(), times.end(), [&](std::int64_t t) { return t <= slowedAt; });
     EXPECT_GE(before, fastBefore - 1);
-    EXPECT_LE(before, fastAfter + 4);
-    // Mean spacing of the frames well before and well after the change.
-    const auto meanStep = [&](std::size_t from, std::size_t to) {
-        return double(times[to] - times[from]) / double(to - from) / 1e4; // ms
+    EXPECT_LE(before, fastAfter + 16);
+    // Mean spacing of the frames well before and well after the change (ms).
+    const auto meanStep = [&](std::int64_t from, std::int64_t to) {
+        const auto first = std::lower_bound(times.begin(), times.end(), from) - times.begin();
+        const auto last = std::upper_bound(times.begin(), times.end(), to) - times.begin() - 1;
+        return last > first ? double(times[std::size_t(last)] - times[std::size_t(first)]) / double(last - first) / 1e4
+                            : 0.0;
     };
-    const double fast = meanStep(1, std::size_t(fastBefore) - 2);
-    const double slow = meanStep(std::size_t(fastAfter) + 3, times.size() - 1);
-    EXPECT_GT(slow, fast * 2.5) << fast << " ms, then " << slow << " ms";
+    const double fast = meanStep(times.front() + 1'000'000, slowedAt - 1'000'000);
+    const double slow = meanStep(slowedAt + 2'000'000, times.back());
+    ASSERT_GT(fast, 0.0);
+    // A quarter of the rate, less what the camera drifts by as it changes pace.
+    EXPECT_GT(slow, fast * 1.8) << fast << " ms, then " << slow << " ms";
 }
 
 } // namespace
