@@ -328,7 +328,8 @@ PackedDib* ReadSerFrame(SerState* state, int which)
     const int b = g.BytesPerSample();
     const std::size_t rawBytes = std::size_t(g.FrameBytes());
     std::unique_ptr<std::uint8_t[]> raw(new (std::nothrow) std::uint8_t[rawBytes]);
-    DibHandle image(DibCreate(g.width, g.height, SerImageBitCount(g.depth)));
+    // Every pixel is written below, by the demosaicing or else as grey.
+    DibHandle image(DibCreateForOverwrite(g.width, g.height, SerImageBitCount(g.depth)));
     if (!raw || !image)
         return nullptr;
     AdviseHugePages(raw.get(), rawBytes); // fewer faults on the first touch
