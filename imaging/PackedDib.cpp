@@ -291,7 +291,7 @@ PackedDib* CreateImage(int width, int height, int bitCount, std::uint32_t colors
     if (!dib)
         return nullptr;
     *dib = h;
-    if (bitCount <= 8)
+    if (!clearPixels && bitCount <= 8)
         std::memset(DibColorTable(dib), 0, DibColorTableSize(dib) * sizeof(RGBQUAD));
     if (bitCount == 8) {
         RGBQUAD* table = DibColorTable(dib);
