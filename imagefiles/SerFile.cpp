@@ -2,7 +2,6 @@
 
 #include "platform/PositionalIo.h"
 
-#include "imaging/FilterSupport.h"
 #include "imaging/LargeBlocks.h"
 
 #include <QFile>
@@ -14,8 +13,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -118,41 +115,13 @@ bool ReadRowsReversed(int fd, std::uint8_t* samples, std::size_t rowBytes, int h
     return true;
 }
 
-// The cores this process may run on, at most 8: the read of a large frame is a
-// copy out of the page cache that one core cannot finish at the memory's pace.
-int ReadThreads() { return std::clamp(imaging_detail::AllowedCores(), 1, 8); }
-
-// The whole frame, in bands of rows read side by side on the allowed cores (which
-// also take the first touch of the fresh buffer's pages between them); small
-// frames are read on the calling thread.
+// The whole frame on the calling thread. Reading it in bands on other threads
+// gained little on a quiet machine (a copy out of the page cache is fast next to
+// the demosaicing) and lost much on a busy one, where each new thread waited for a
+// turn on a core before it could start: stepping was slower than one read.
 bool ReadFrameRows(int fd, std::uint8_t* samples, std::size_t rowBytes, int height, std::int64_t offset)
 {
-    constexpr std::size_t kBandBytes = 4 * 1024 * 1024;
-    const std::size_t total = rowBytes * std::size_t(height);
-    const int bands = int(std::min<std::size_t>(std::size_t(ReadThreads()), std::max<std::size_t>(1, total / kBandBytes)));
-    if (bands <= 1)
-        return ReadRowsReversed(fd, samples, rowBytes, height, offset, 0, height);
-    std::atomic<bool> ok{true};
-    std::vector<std::thread> workers;
-    const auto band = [&](int b) {
-        const int first = int(std::int64_t(height) * b / bands), last = int(std::int64_t(height) * (b + 1) / bands);
-        if (!ReadRowsReversed(fd, samples, rowBytes, height, offset, first, last))
-            ok = false;
-    };
-    int started = 1;
-    try {
-        workers.reserve(std::size_t(bands - 1));
-        for (; started < bands; ++started)
-            workers.emplace_back(band, started);
-    } catch (const std::system_error&) {
-        // No more threads: the caller reads the bands that found none.
-    }
-    band(0);
-    for (int b = started; b < bands; ++b)
-        band(b);
-    for (std::thread& t : workers)
-        t.join();
-    return ok;
+    return ReadRowsReversed(fd, samples, rowBytes, height, offset, 0, height);
 }
 
 // Without the SDK every raw sample becomes a grey pixel of the same value.
@@ -367,7 +336,8 @@ PackedDib* ReadSerFrame(SerState* state, int which)
     const int b = g.BytesPerSample();
     const std::size_t rawBytes = std::size_t(g.FrameBytes());
     std::unique_ptr<std::uint8_t[]> raw(new (std::nothrow) std::uint8_t[rawBytes]);
-    DibHandle image(DibCreate(g.width, g.height, SerImageBitCount(g.depth)));
+    // Every pixel is written below, by the demosaicing or else as grey.
+    DibHandle image(DibCreateForOverwrite(g.width, g.height, SerImageBitCount(g.depth)));
     if (!raw || !image)
         return nullptr;
     AdviseHugePages(raw.get(), rawBytes); // fewer faults on the first touch

@@ -374,10 +374,11 @@ TEST_F(SerFileTest, MonochromeFramesMatchFfmpegsReading)
     }
 }
 
-// Large frames are read in bands of rows side by side: every row must land in its
-// place whatever the band edges, on any number of allowed cores. The rows differ
-// (row y holds y + 1 in every sample), so a row read into another's place shows.
-TEST_F(SerFileTest, LargeFramesReadInBandsKeepEveryRowInPlace)
+// Large frames are read many rows a call, bottom row first into the picture:
+// every row must land in its place whatever the batch edges, on any number of
+// allowed cores. The rows differ (row y holds y + 1 in every sample), so a row
+// read into another's place shows.
+TEST_F(SerFileTest, LargeFramesKeepEveryRowInPlace)
 {
     struct Case
     {
