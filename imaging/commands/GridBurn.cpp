@@ -278,7 +278,7 @@ bool MergeGridToImage(CScopeView* view)
 
 void AddGridBurnCommands(CScopeView* view)
 {
-    view->OnCommand(ID_GRID_MERGE_TO_IMAGE, [view] { MergeGridToImage(view); });
+    view->OnCommand(ViewCommandContext::Imaging, ID_GRID_MERGE_TO_IMAGE, [view] { MergeGridToImage(view); });
 }
 
 void InstallGridBurning() { ViewServicesTable().burnGridLines = &BurnForView; }

@@ -441,9 +441,9 @@ std::vector<ImageCommand>& RegisteredCommands()
 void AddCommand(CScopeView* view, UINT id, bool hasUpdate, ImageUpdateRule rule,
                 std::function<void(CScopeView*)> run)
 {
-    view->OnCommand(id, [view, run = std::move(run)] { run(view); });
+    view->OnCommand(ViewCommandContext::Imaging, id, [view, run = std::move(run)] { run(view); });
     if (hasUpdate)
-        view->OnUpdateCommand(id, [view, rule](CommandUi& ui) { ui.Enable(ImageRuleEnables(rule, StateOf(view))); });
+        view->OnUpdateCommand(ViewCommandContext::Imaging, id, [view, rule](CommandUi& ui) { ui.Enable(ImageRuleEnables(rule, StateOf(view))); });
 }
 
 } // namespace
@@ -538,7 +538,7 @@ void AddImageCommands(CScopeView* view)
     for (const ImageCommand& c : RegisteredCommands()) {
         AddCommand(view, c.id, c.hasUpdate && !c.update, c.rule, c.run);
         if (c.update)
-            view->OnUpdateCommand(c.id, [view, update = c.update](CommandUi& ui) { update(view, ui); });
+            view->OnUpdateCommand(ViewCommandContext::Imaging, c.id, [view, update = c.update](CommandUi& ui) { update(view, ui); });
     }
 }
 
