@@ -7,6 +7,7 @@
 #include "platform/Messages.h"
 #include "res/CommandIds.h"
 #include "view/ScopeView.h"
+#include "view/ViewCommandContext.h"
 #include "view/ViewEvents.h"
 #include "ui/MdiChildFrame.h"
 #include "view/WindowHost.h"

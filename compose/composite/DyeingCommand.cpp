@@ -12,6 +12,7 @@
 #include "view/ScopeView.h"
 #include "view/UndoHistory.h"
 #include "view/VideoFrame.h"
+#include "view/ViewCommandContext.h"
 #include "view/ViewKind.h"
 
 #include <algorithm>

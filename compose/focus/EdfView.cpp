@@ -16,6 +16,7 @@
 #include "view/LiveNotifier.h"
 #include "view/ScopeFrame.h"
 #include "view/VideoFrame.h"
+#include "view/ViewCommandContext.h"
 #include "view/ViewEvents.h"
 #include "view/ViewMetrics.h"
 

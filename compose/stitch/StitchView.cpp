@@ -17,6 +17,7 @@
 #include "view/LiveNotifier.h"
 #include "view/ScopeFrame.h"
 #include "view/VideoFrame.h"
+#include "view/ViewCommandContext.h"
 #include "view/UndoHistory.h"
 #include "view/ViewEvents.h"
 

@@ -14,6 +14,7 @@
 #include "view/RulerSteps.h"
 #include "view/ScopeView.h"
 #include "view/UndoHistory.h"
+#include "view/ViewCommandContext.h"
 #include "view/ViewServices.h"
 
 #include <QAction>

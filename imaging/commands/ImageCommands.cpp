@@ -21,6 +21,7 @@
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
 #include "view/UndoHistory.h"
+#include "view/ViewCommandContext.h"
 #include "view/ViewEvents.h"
 #include "view/ViewServices.h"
 
