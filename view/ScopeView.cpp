@@ -145,8 +145,6 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
     m_selection->RegisterCommands();
     m_counting->RegisterCommands();
     m_calibration->RegisterCommand();
-    // The command classes after the view's own commands, in a fixed order: the
-    // first handler registered for an id is the one that runs.
     m_commands = std::make_unique<ViewCommandSet>(*this);
     m_centreMarker->RegisterCommands();
     emit ViewEvents::Instance().viewMade(this);

@@ -316,12 +316,12 @@ void ViewCounting::RegisterCommands()
 {
     // A command whose dialog is not there stays hidden: no view handles it.
     if (CountDialogs().openAuto)
-        m_view.OnCommand(ID_PROCESS_COUNT_AUTO, [this] { OnCountAuto(); });
-    m_view.OnUpdateCommand(ID_PROCESS_COUNT_AUTO, [this](CommandUi& ui) { ui.Enable(CanCountAuto()); });
+        m_view.OnCommand(ViewCommandContext::View, ID_PROCESS_COUNT_AUTO, [this] { OnCountAuto(); });
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_PROCESS_COUNT_AUTO, [this](CommandUi& ui) { ui.Enable(CanCountAuto()); });
     if (CountDialogs().openManual)
-        m_view.OnCommand(ID_PROCESS_COUNT_MANUAL, [this] { OnCountManual(); });
-    m_view.OnUpdateCommand(ID_PROCESS_COUNT_MANUAL, [this](CommandUi& ui) { ui.Enable(CanCountManual()); });
-    m_view.OnUpdateCommand(ID_OBJECT_SPLIT, [this](CommandUi& ui) {
+        m_view.OnCommand(ViewCommandContext::View, ID_PROCESS_COUNT_MANUAL, [this] { OnCountManual(); });
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_PROCESS_COUNT_MANUAL, [this](CommandUi& ui) { ui.Enable(CanCountManual()); });
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_OBJECT_SPLIT, [this](CommandUi& ui) {
         ui.Enable(CanSplitObjects());
         ui.SetCheck(m_splitStroke ? 1 : 0);
     });

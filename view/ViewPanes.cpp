@@ -70,15 +70,15 @@ ViewPanes::ViewPanes(CScopeView& view)
 void ViewPanes::RegisterStatusPanes()
 {
     // The status-bar panes of the image.
-    m_view.OnUpdateCommand(ID_INDICATOR_IMAGE_FILE, [this](CommandUi& ui) { ui.SetText(StatusTexts().file); });
-    m_view.OnUpdateCommand(ID_INDICATOR_ZOOM, [this](CommandUi& ui) { ui.SetText(StatusTexts().zoom); });
-    m_view.OnUpdateCommand(ID_INDICATOR_IMAGE_SIZE, [this](CommandUi& ui) { ui.SetText(StatusTexts().size); });
-    m_view.OnUpdateCommand(ID_INDICATOR_SELECTION, [this](CommandUi& ui) { ui.SetText(StatusTexts().selection); });
-    m_view.OnUpdateCommand(ID_INDICATOR_RESOLUTION, [this](CommandUi& ui) { ui.SetText(StatusTexts().resolution); });
-    m_view.OnUpdateCommand(ID_INDICATOR_BITS, [this](CommandUi& ui) { ui.SetText(StatusTexts().bits); });
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_INDICATOR_IMAGE_FILE, [this](CommandUi& ui) { ui.SetText(StatusTexts().file); });
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_INDICATOR_ZOOM, [this](CommandUi& ui) { ui.SetText(StatusTexts().zoom); });
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_INDICATOR_IMAGE_SIZE, [this](CommandUi& ui) { ui.SetText(StatusTexts().size); });
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_INDICATOR_SELECTION, [this](CommandUi& ui) { ui.SetText(StatusTexts().selection); });
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_INDICATOR_RESOLUTION, [this](CommandUi& ui) { ui.SetText(StatusTexts().resolution); });
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_INDICATOR_BITS, [this](CommandUi& ui) { ui.SetText(StatusTexts().bits); });
     // The live window's panes.
-    m_view.OnUpdateCommand(ID_INDICATOR_MAGNIFICATION, [](CommandUi& ui) { ui.SetText(MagnificationPaneText()); });
-    m_view.OnUpdateCommand(ID_INDICATOR_LIVE_SIZE, [this](CommandUi& ui) {
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_INDICATOR_MAGNIFICATION, [](CommandUi& ui) { ui.SetText(MagnificationPaneText()); });
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_INDICATOR_LIVE_SIZE, [this](CommandUi& ui) {
         const LiveViewPart* live = m_view.Live();
         const QSize size = live ? live->PictureSize() : QSize();
         ui.SetText(FormatImageSizePane(live && live->HasCaptureHandle(), unsigned(std::max(0, size.width())),

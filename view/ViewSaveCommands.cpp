@@ -562,8 +562,8 @@ void ViewSaveCommands::Register()
         };
     };
 
-    m_view.OnCommand(ID_FILE_SAVE, imageOrLiveSave([this] { Save(); }));
-    m_view.OnUpdateCommand(ID_FILE_SAVE, [this, liveCanSnap](CommandUi& ui) {
+    m_view.OnCommand(ViewCommandContext::View, ID_FILE_SAVE, imageOrLiveSave([this] { Save(); }));
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_FILE_SAVE, [this, liveCanSnap](CommandUi& ui) {
         if (m_view.Live()) {
             ui.Enable(liveCanSnap());
             return;
@@ -582,18 +582,18 @@ void ViewSaveCommands::Register()
             ui.Enable(modified || Document().HasUnsavedLayers());
     });
 
-    m_view.OnCommand(ID_FILE_SAVE_AS, imageOrLiveSave([this] { SaveAs(); }));
-    m_view.OnUpdateCommand(ID_FILE_SAVE_AS, [this, liveCanSnap](CommandUi& ui) {
+    m_view.OnCommand(ViewCommandContext::View, ID_FILE_SAVE_AS, imageOrLiveSave([this] { SaveAs(); }));
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_FILE_SAVE_AS, [this, liveCanSnap](CommandUi& ui) {
         if (m_view.Live())
             ui.Enable(liveCanSnap());
         else
             ui.Enable(m_view.Kind() != ViewKindSer && m_view.Document()->Image() != nullptr);
     });
 
-    m_view.OnCommand(ID_FILE_QUICK_SAVE, [this] { QuickSave(); });
-    m_view.OnUpdateCommand(ID_FILE_QUICK_SAVE, [this](CommandUi& ui) { ui.Enable(CanQuickSave()); });
+    m_view.OnCommand(ViewCommandContext::View, ID_FILE_QUICK_SAVE, [this] { QuickSave(); });
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_FILE_QUICK_SAVE, [this](CommandUi& ui) { ui.Enable(CanQuickSave()); });
 
-    m_view.OnCommand(ID_LAYER_MERGE_TO_IMAGE, [this] { OnMergeToImage(); });
-    m_view.OnUpdateCommand(ID_LAYER_MERGE_TO_IMAGE,
+    m_view.OnCommand(ViewCommandContext::View, ID_LAYER_MERGE_TO_IMAGE, [this] { OnMergeToImage(); });
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_LAYER_MERGE_TO_IMAGE,
                     [this](CommandUi& ui) { ui.Enable(LayerSetCountShapes(&m_view.Document()->Layers()) > 0); });
 }

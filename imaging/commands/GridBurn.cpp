@@ -14,6 +14,7 @@
 #include "view/RulerSteps.h"
 #include "view/ScopeView.h"
 #include "view/UndoHistory.h"
+#include "view/ViewCommandContext.h"
 #include "view/ViewServices.h"
 
 #include <QAction>
@@ -278,7 +279,7 @@ bool MergeGridToImage(CScopeView* view)
 
 void AddGridBurnCommands(CScopeView* view)
 {
-    view->OnCommand(ID_GRID_MERGE_TO_IMAGE, [view] { MergeGridToImage(view); });
+    view->OnCommand(ViewCommandContext::Imaging, ID_GRID_MERGE_TO_IMAGE, [view] { MergeGridToImage(view); });
 }
 
 void InstallGridBurning() { ViewServicesTable().burnGridLines = &BurnForView; }

@@ -21,6 +21,7 @@
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
 #include "view/UndoHistory.h"
+#include "view/ViewCommandContext.h"
 #include "view/ViewEvents.h"
 #include "view/ViewServices.h"
 
@@ -441,9 +442,9 @@ std::vector<ImageCommand>& RegisteredCommands()
 void AddCommand(CScopeView* view, UINT id, bool hasUpdate, ImageUpdateRule rule,
                 std::function<void(CScopeView*)> run)
 {
-    view->OnCommand(id, [view, run = std::move(run)] { run(view); });
+    view->OnCommand(ViewCommandContext::Imaging, id, [view, run = std::move(run)] { run(view); });
     if (hasUpdate)
-        view->OnUpdateCommand(id, [view, rule](CommandUi& ui) { ui.Enable(ImageRuleEnables(rule, StateOf(view))); });
+        view->OnUpdateCommand(ViewCommandContext::Imaging, id, [view, rule](CommandUi& ui) { ui.Enable(ImageRuleEnables(rule, StateOf(view))); });
 }
 
 } // namespace
@@ -538,7 +539,7 @@ void AddImageCommands(CScopeView* view)
     for (const ImageCommand& c : RegisteredCommands()) {
         AddCommand(view, c.id, c.hasUpdate && !c.update, c.rule, c.run);
         if (c.update)
-            view->OnUpdateCommand(c.id, [view, update = c.update](CommandUi& ui) { update(view, ui); });
+            view->OnUpdateCommand(ViewCommandContext::Imaging, c.id, [view, update = c.update](CommandUi& ui) { update(view, ui); });
     }
 }
 
