@@ -1,7 +1,7 @@
 // What shows an image follows its document by itself: an image window, a compare
-// window and the thumbnail strip showing one document all show its pixels edited
-// in place by a user's command, and the state an undo brings back, in the program
-// as its start-up assembles it.
+// window, the thumbnail strip and the line profile showing one document all show
+// its pixels edited in place by a user's command, and the state an undo brings
+// back, in the program as its start-up assembles it.
 
 #include "app/MainFrame.h"
 #include "app/ScopeApp.h"
@@ -9,6 +9,10 @@
 #include "browse/CompareView.h"
 #include "browse/ThumbnailStrip.h"
 #include "browse/ThumbnailView.h"
+#include "imaging/dialogs/Graph.h"
+#include "imaging/profile/ProfileDlg.h"
+#include "measure/layers/LayerSet.h"
+#include "measure/objects/Rect.h"
 #include "platform/CommandRouter.h"
 #include "res/CommandIds.h"
 #include "tests/support/EventLoop.h"
@@ -31,6 +35,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -186,6 +191,42 @@ TEST_F(DocumentFollowersTest, AnEditInPlaceAndItsUndoReachEveryWindowShowingTheD
     back->trigger();
     ProcessEvents();
     ExpectAllShow(Look(edited, compare, strip), kColour, "after Undo");
+}
+
+// The line profile reads the pixels along its line again when an edit changes
+// them in place, and when the undo pane's Back brings the old ones back.
+TEST_F(DocumentFollowersTest, TheLineProfileFollowsThePixelsOfTheDocumentItShows)
+{
+    CScopeView* view = Open(QStringLiteral("profiled.png"));
+    ASSERT_TRUE(view);
+    LayerSet& set = view->Document()->Layers();
+    LayerSetAddLayer(&set);
+    auto* line = new Rect(RectSubKind::Line, ShapeRect{0, 5, 300, 5});
+    LayerSetAddShape(&set, line);
+    LayerSetClearSelection(&set);
+    LayerSetSelect(&set, line, false, false);
+    ASSERT_TRUE(Program::Trigger(ID_PROCESS_PROFILE));
+    ProcessEvents();
+    const auto firstRed = [] {
+        std::vector<COLORREF16> samples;
+        int fullScale = 0;
+        if (ProfileDialog())
+            ProfileDialog()->Graph()->GetData(samples, &fullScale);
+        return samples.empty() ? -1 : int(samples.front().red);
+    };
+    const int before = firstRed();
+    ASSERT_GE(before, 0);
+
+    ASSERT_TRUE(Program::Trigger(ID_IMAGE_INVERT));
+    ProcessEvents();
+    EXPECT_NE(firstRed(), before);
+
+    QAction* back = Main().UndoPane()->Action(ID_UNDO_BACKWARD);
+    ASSERT_TRUE(back && back->isEnabled());
+    back->trigger();
+    ProcessEvents();
+    EXPECT_EQ(firstRed(), before);
+    ProfileDialog()->close();
 }
 
 } // namespace
