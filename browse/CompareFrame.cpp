@@ -121,10 +121,6 @@ void InstallCompareHooks()
         for (CCompareView* view : CompareViewList)
             view->viewport()->update();
     });
-    events.Listen("compare: image", &ViewEvents::imageChanged, [](CScopeView* changed) {
-        for (CCompareView* view : CompareViewList)
-            view->ImageChanged(changed);
-    });
     events.Listen("compare: live", &ViewEvents::livePainted, [](CScopeView* live) {
         if (!LiveCompareView || !CompareFrameIsActiveTab(LiveCompareView))
             return;
@@ -139,12 +135,5 @@ void InstallCompareHooks()
     events.Listen("compare: commands", &ViewEvents::viewMade, [](CScopeView* view) {
         view->OnCommand(ViewCommandContext::Browse, ID_VIEW_COMPARE, [view] { OnCompare(view); });
         view->OnUpdateCommand(ViewCommandContext::Browse, ID_VIEW_COMPARE, [view](CommandUi& ui) { ui.Enable(CanCompare(view)); });
-    });
-    events.Listen("compare: closing", &ViewEvents::viewClosing, [](CScopeView* closing) {
-        // Removing a view may close a compare window and change the list.
-        const std::vector<CCompareView*> views = CompareViewList;
-        for (CCompareView* view : views)
-            if (std::find(CompareViewList.begin(), CompareViewList.end(), view) != CompareViewList.end())
-                view->RemoveView(closing);
     });
 }

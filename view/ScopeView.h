@@ -168,9 +168,10 @@ public:
     // Whether the view has something to show: an image, or a live picture size.
     bool HasContent() const;
 
-    // Every change of the image goes through one of these two.
+    // Another block (or one of another size or calibration) is shown: the view
+    // lays itself out anew. Pixels edited in place are the document's news
+    // (ImageDocument::NotifyPixelsChanged), which the view follows by itself.
     void UpdateAfterImageChange(unsigned flags);
-    void MarkImageModified(bool endSegmentation);
     // Drops the display copy.
     void InvalidateImageCaches();
 
@@ -312,6 +313,9 @@ private:
     void OnMButtonDown(Qt::KeyboardModifiers modifiers);
     void RegisterCommands();
     void UpdateTitle();
+    // The document's pixels changed in place: the display copy goes, the picture
+    // is painted again.
+    void OnPixelsChanged();
     void SetScrollSizes(const QSize& total);
     void ScrollTo(const QPoint& position);
     bool HasScrollBar() const;

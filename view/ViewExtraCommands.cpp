@@ -123,7 +123,7 @@ void ViewExtraCommands::OpenInExternalApp()
 
 void ViewExtraCommands::DeepCopy()
 {
-    DibHandle image(m_view.Commands().Save().GetExportImage(nullptr, nullptr, nullptr, nullptr));
+    const DibHandle image = m_view.Commands().Save().GetExportImage(nullptr, nullptr, nullptr, nullptr);
     if (!image)
         return;
     CopyDibRectToClipboard(image.get(), QRect(0, 0, image->biWidth, std::abs(image->biHeight)));
@@ -154,7 +154,7 @@ void ViewExtraCommands::OnWhiteBalance()
     if (result != 0)
         return;
     m_view.Document()->Undo().Push(parlo_string(QStringLiteral("ids_whitebalance")), image, 0, 0);
-    m_view.MarkImageModified(true);
+    m_view.Document()->NotifyPixelsChanged();
 }
 
 // --- Rename --------------------------------------------------------------------------

@@ -72,10 +72,11 @@ void ViewFileCommands::RunReport(const QString* templateName)
     IReportDriver* driver = ReportDriver();
     if (!driver || !CanReport())
         return;
-    PackedDib* rendered = m_view.Commands().Save().GetExportImage(nullptr, nullptr, nullptr, nullptr);
+    DibHandle rendered = m_view.Commands().Save().GetExportImage(nullptr, nullptr, nullptr, nullptr);
     if (!rendered)
         return;
-    std::vector<PackedDib*> images{rendered};
+    // The report driver takes the images over.
+    std::vector<PackedDib*> images{rendered.release()};
     std::vector<MeasureRowTable> tables(1);
     LayerSetBuildResultRows(&m_view.Document()->Layers(), tables.front());
     driver->Run(images, tables, templateName);

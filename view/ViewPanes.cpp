@@ -12,6 +12,7 @@
 #include "platform/CommandRouter.h"
 #include "res/CommandIds.h"
 #include "view/LiveViewPart.h"
+#include "view/ImageDocument.h"
 #include "view/MouseMode.h"
 #include "view/OpenViews.h"
 #include "view/ScopeFrame.h"
@@ -65,6 +66,12 @@ QString MagnificationPaneText()
 ViewPanes::ViewPanes(CScopeView& view)
     : ViewCollaborator(view)
 {
+    // The histogram of the active window follows its pixels wherever they were
+    // changed from. (A new block lays the view out, which fills the pane anew.)
+    QObject::connect(view.Document().get(), &ImageDocument::pixelsChanged, &view, [this] {
+        if (m_view.Frame()->IsActiveChild())
+            UpdateHistogramPane(true);
+    });
 }
 
 void ViewPanes::RegisterStatusPanes()

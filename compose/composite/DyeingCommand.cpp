@@ -76,7 +76,7 @@ void DyeImage(CScopeView* view)
                                             static_cast<unsigned char>((colour >> 8) & 0xFF),
                                             static_cast<unsigned char>((colour >> 16) & 0xFF));
     view->Document()->Undo().Push(label, image, 0, 0);
-    view->MarkImageModified(true);
+    view->Document()->NotifyPixelsChanged();
 }
 
 void DyeLiveFrames(CScopeView* view)

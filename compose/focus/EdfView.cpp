@@ -295,8 +295,7 @@ LRESULT CEdfView::OnMessage(Message& m)
             PackedDib* image = Document()->Image();
             const int rowBytes = int(DibStride(image->biWidth, image->biBitCount));
             ostimar_edf_readdata(stacker, DibBits(image), rowBytes);
-            InvalidateImageCaches();
-            viewport()->update();
+            Document()->NotifyPixelsRedrawn();
         }
         return 0;
     case wm::EdfError:

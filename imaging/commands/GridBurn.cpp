@@ -272,7 +272,7 @@ bool MergeGridToImage(CScopeView* view)
         BurnUserGridLines(image, view->Grid().GridLines(), view->Document()->Resolution(), g_bAstronomy, color);
     }
     view->Document()->Undo().Push(MergeLabel(), image, 0, 0);
-    view->MarkImageModified(true);
+    view->Document()->NotifyPixelsChanged();
     view->UpdateAfterImageChange(0);
     return true;
 }

@@ -64,7 +64,9 @@ void Push(CScopeView* view, const QString& label)
     view->Document()->Undo().Push(label, view->Document()->Image(), 0, 0);
 }
 
-void Mark(CScopeView* view) { view->MarkImageModified(true); }
+// The commands run only while no segmentation is drawn (CanEditImage), so the
+// document's news is all an edit needs.
+void Mark(CScopeView* view) { view->Document()->NotifyPixelsChanged(); }
 
 void Relayout(CScopeView* view) { view->UpdateAfterImageChange(kRelayout); }
 
@@ -451,8 +453,11 @@ void AddCommand(CScopeView* view, UINT id, bool hasUpdate, ImageUpdateRule rule,
 
 void RefreshViewImage(CScopeView* view)
 {
-    if (view)
-        view->UpdateAfterImageChange(0);
+    if (!view)
+        return;
+    view->UpdateAfterImageChange(0);
+    // A preview drawn into the pixels: what shows them follows, nothing is marked.
+    view->Document()->NotifyPixelsRedrawn();
 }
 
 bool IsRgb24OrGray8(const CScopeView* view) { return IsRgb24OrGray8Image(view->Document()->Image()); }
