@@ -1,8 +1,8 @@
 #include "measure/objects/Shape.h"
 
-#include "measure/layers/LayerSet.h"
-#include "measure/layers/MeasurementHooks.h"
-#include "measure/settings/MeasureSettings.h"
+#include "measure/objects/LayerSet.h"
+#include "measure/objects/MeasureSettings.h"
+#include "measure/objects/MeasurementHooks.h"
 
 #include <QPainter>
 

@@ -228,12 +228,6 @@ public:
     bool FormatEccentricity(QString& out) const;
     bool FormatSegmentLengthAt(QString& out, unsigned index) const;
     bool FormatVertexAngleAt(QString& out, unsigned index) const;
-    // The segment lengths (or the vertex angles) as one line joined by ",", empty
-    // values left out: mode 0 to the clipboard, 1 to a CSV file the user names, 2 to
-    // a new workbook (A1 down) opened with the desktop's spreadsheet application.
-    // False when nothing was exported. Defined with the measurement exports, which
-    // lie above the objects.
-    bool ExportSegmentTable(bool lengths, int mode) const;
     bool FormatMeanSegmentLength(QString& out) const;
     bool FormatSegmentLengthDeviation(QString& out) const;
     bool FormatMeanVertexAngle(QString& out) const;
