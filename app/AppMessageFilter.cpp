@@ -6,7 +6,7 @@
 #include "app/ProcessState.h"
 #include "app/SplashWnd.h"
 #include "compose/composite/ColorCompositeDlg.h"
-#include "measure/layers/MeasurementHooks.h"
+#include "measure/objects/MeasurementHooks.h"
 #include "platform/MessageBox.h"
 
 #include <QKeyEvent>

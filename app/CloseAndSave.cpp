@@ -7,7 +7,7 @@
 #include "capture/BatchSaveDlg.h"
 #include "imaging/PackedDib.h"
 #include "libs/parlo/parlo.h"
-#include "measure/layers/LayerSet.h"
+#include "measure/objects/LayerSet.h"
 #include "platform/MessageBox.h"
 #include "view/DocumentSaver.h"
 #include "view/ScopeFrame.h"

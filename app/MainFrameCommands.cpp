@@ -23,7 +23,7 @@
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/parlo/parlo.h"
 #include "libs/velcor/velcor.h"
-#include "measure/layers/MeasurementPanes.h"
+#include "measure/panes/MeasurementPanes.h"
 #include "measure/settings/MeasurementOptions.h"
 #include "measure/tools/MeaobjTool.h"
 #include "platform/CommandRouter.h"

@@ -9,7 +9,7 @@
 #include "app/ProcessState.h"
 #include "app/StatusLayouts.h"
 #include "libs/parlo/parlo.h"
-#include "measure/settings/UnitMenu.h"
+#include "measure/units/UnitMenu.h"
 #include "platform/CommandRouter.h"
 #include "platform/Messages.h"
 #include "res/CommandIds.h"

@@ -13,7 +13,7 @@
 #include "app/ZoomText.h"
 #include "libs/parlo/parlo.h"
 #include "measure/settings/CurrentUnit.h"
-#include "measure/settings/LengthUnitTable.h"
+#include "measure/units/LengthUnitTable.h"
 #include "platform/CommandRouter.h"
 #include "platform/Dpi.h"
 #include "platform/Messages.h"

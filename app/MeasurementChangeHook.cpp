@@ -2,7 +2,7 @@
 
 #include "app/MainFrame.h"
 #include "app/ProcessState.h"
-#include "measure/layers/MeasurementHooks.h"
+#include "measure/objects/MeasurementHooks.h"
 #include "view/OpenViews.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"

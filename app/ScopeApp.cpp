@@ -80,7 +80,7 @@
 #include "libs/velcor/VideoClassInterfaces.h"
 #include "libs/velcor/velcor.h"
 #include "view/VideoFrame.h"
-#include "measure/layers/MeasurementPane.h"
+#include "measure/panes/MeasurementPane.h"
 #include "measure/settings/CalibrateDlg.h"
 #include "measure/settings/MeasurementModule.h"
 #include "measure/tools/DrawingTools.h"

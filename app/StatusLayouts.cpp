@@ -2,7 +2,7 @@
 
 #include "app/Magnifications.h"
 #include "libs/parlo/parlo.h"
-#include "measure/settings/LengthUnitTable.h"
+#include "measure/units/LengthUnitTable.h"
 #include "platform/Dpi.h"
 #include "platform/Messages.h"
 #include "res/CommandIds.h"

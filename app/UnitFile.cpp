@@ -1,7 +1,7 @@
 #include "app/UnitFile.h"
 
 #include "app/AppDataPath.h"
-#include "measure/settings/LengthUnitTable.h"
+#include "measure/units/LengthUnitTable.h"
 
 void WriteUnitFile()
 {

@@ -1,7 +1,7 @@
 #include "browse/DetachPanes.h"
 
 #include "counting/view/CountResultList.h"
-#include "measure/layers/LayerSet.h"
+#include "measure/objects/LayerSet.h"
 #include "view/OpenViews.h"
 #include "view/ScopeView.h"
 #include "view/UrImplPane.h"

@@ -6,7 +6,7 @@
 #include "app/ProcessState.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/camsdk/CameraModel.h"
-#include "measure/layers/MeasureChange.h"
+#include "measure/objects/MeasureChange.h"
 #include "view/CameraRectRules.h"
 #include "view/CameraRoi.h"
 #include "view/LiveViewPart.h"

@@ -1,7 +1,7 @@
 #include "view/ExportRender.h"
 
-#include "measure/layers/LayerSet.h"
-#include "measure/layers/LayerSetRender.h"
+#include "measure/objects/LayerSet.h"
+#include "measure/objects/LayerSetRender.h"
 #include "imaging/DibConvert.h"
 #include "ui/DrawDib.h"
 #include "view/ImageDocument.h"

@@ -3,7 +3,7 @@
 #include "app/BrandInfo.h"
 #include "app/ProcessState.h"
 #include "libs/parlo/parlo.h"
-#include "measure/settings/LengthUnitTable.h"
+#include "measure/units/LengthUnitTable.h"
 #include "platform/MessageBox.h"
 #include "ui/Texts.h"
 #include "view/RulerSteps.h"

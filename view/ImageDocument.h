@@ -9,7 +9,7 @@
 
 #include "imaging/PackedDib.h"
 #include "libs/tessaro/ImageFileInfo.h"
-#include "measure/layers/LayerSet.h"
+#include "measure/objects/LayerSet.h"
 #include "view/ViewImage.h"
 #include "view/ViewServices.h"
 

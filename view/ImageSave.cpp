@@ -3,7 +3,7 @@
 #include "app/AutoSavePath.h"
 #include "app/BrandInfo.h"
 #include "app/ImageFormatRules.h"
-#include "measure/layers/LayerSet.h"
+#include "measure/objects/LayerSet.h"
 #include "app/TextFormat.h"
 #include "app/dialogs/SftDlg.h"
 #include "imagefiles/MetadataDefs.h"

@@ -3,7 +3,7 @@
 #include "app/BrandInfo.h"
 #include "app/LiveGeometry.h"
 #include "app/ProcessState.h"
-#include "measure/settings/LengthUnitTable.h"
+#include "measure/units/LengthUnitTable.h"
 #include "platform/Dpi.h"
 #include "platform/WinTypes.h"
 

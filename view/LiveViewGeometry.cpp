@@ -7,7 +7,7 @@
 #include "app/BrandInfo.h"
 #include "app/LiveGeometry.h"
 #include "libs/camsdk/CameraDevice.h"
-#include "measure/layers/MeasureChange.h"
+#include "measure/objects/MeasureChange.h"
 #include "platform/MessageBox.h"
 #include "ui/Texts.h"
 #include "view/CameraRectRules.h"

@@ -13,7 +13,7 @@
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/camsdk/CameraModel.h"
 #include "libs/parlo/parlo.h"
-#include "measure/layers/MeasureChange.h"
+#include "measure/objects/MeasureChange.h"
 #include "platform/Dpi.h"
 #include "platform/Messages.h"
 #include "platform/ProfileStore.h"

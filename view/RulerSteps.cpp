@@ -2,7 +2,7 @@
 
 #include "app/BrandInfo.h"
 #include "app/LiveGeometry.h"
-#include "measure/settings/LengthUnitTable.h"
+#include "measure/units/LengthUnitTable.h"
 #include "platform/Dpi.h"
 #include "platform/WinTypes.h"
 #include "view/LiveScale.h"

@@ -2,7 +2,7 @@
 
 #include "app/LiveGeometry.h"
 #include "libs/camsdk/CameraDevice.h"
-#include "measure/settings/LengthUnitTable.h"
+#include "measure/units/LengthUnitTable.h"
 #include "platform/Dpi.h"
 #include "platform/MessageBox.h"
 #include "platform/Messages.h"

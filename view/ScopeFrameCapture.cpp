@@ -17,7 +17,7 @@
 #include "libs/tessaro/ImageMetadata.h"
 #include "libs/tessaro/Tessaro.h"
 #include "libs/velcor/velcor.h"
-#include "measure/layers/LayerSet.h"
+#include "measure/objects/LayerSet.h"
 #include "platform/MessageBox.h"
 #include "platform/Messages.h"
 #include "platform/PostedMessage.h"

@@ -16,7 +16,7 @@
 #include "ui/DrawDib.h"
 #include "ui/MetadataConversion.h"
 #include "measure/objects/MeasureText.h"
-#include "measure/settings/LengthUnitTable.h"
+#include "measure/units/LengthUnitTable.h"
 #include "ui/Texts.h"
 #include "view/ImageLoader.h"
 #include "view/InteractionGeometry.h"

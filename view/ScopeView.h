@@ -4,7 +4,7 @@
 // scrolled, keeps the selection and the view state that the other parts of the
 // program read, and tells its frame and rulers about every zoom and scroll change.
 
-#include "measure/layers/LayerSet.h"
+#include "measure/objects/LayerSet.h"
 #include "imaging/PackedDib.h"
 #include "libs/camsdk/WrenloxExports.h"
 #include "libs/tessaro/ImageFileInfo.h"

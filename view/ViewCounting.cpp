@@ -9,7 +9,7 @@
 #include "app/StartupSettings.h"
 #include "counting/view/CountResultList.h"
 #include "measure/objects/MeasureText.h"
-#include "measure/settings/LengthUnitTable.h"
+#include "measure/units/LengthUnitTable.h"
 #include "res/CommandIds.h"
 #include "ui/DibText.h"
 #include "ui/Texts.h"

@@ -4,8 +4,8 @@
 #include "view/ViewFileCommands.h"
 
 #include "libs/parlo/parlo.h"
-#include "measure/layers/LayerSet.h"
-#include "measure/layers/MeasureRows.h"
+#include "measure/objects/LayerSet.h"
+#include "measure/objects/MeasureRows.h"
 #include "platform/CommandRouter.h"
 #include "platform/ShellOpen.h"
 #include "res/CommandIds.h"

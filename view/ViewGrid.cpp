@@ -7,7 +7,7 @@
 #include "app/LiveGeometry.h"
 #include "app/ProcessState.h"
 #include "app/StartupSettings.h"
-#include "measure/settings/LengthUnitTable.h"
+#include "measure/units/LengthUnitTable.h"
 #include "platform/Dpi.h"
 #include "platform/Messages.h"
 #include "platform/ProfileStore.h"

@@ -6,7 +6,7 @@
 
 #include "app/BrandInfo.h"
 #include "app/ProcessState.h"
-#include "measure/layers/LayerSet.h"
+#include "measure/objects/LayerSet.h"
 #include "res/CommandIds.h"
 #include "view/MouseMode.h"
 #include "view/ScopeView.h"

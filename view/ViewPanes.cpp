@@ -8,7 +8,7 @@
 #include "imaging/DibHistogram.h"
 #include "imaging/histogram/HistogramPane.h"
 #include "measure/objects/MeasureText.h"
-#include "measure/settings/LengthUnitTable.h"
+#include "measure/units/LengthUnitTable.h"
 #include "platform/CommandRouter.h"
 #include "res/CommandIds.h"
 #include "view/LiveViewPart.h"

@@ -5,7 +5,7 @@
 
 #include "app/BrandInfo.h"
 #include "app/ProcessState.h"
-#include "measure/layers/LayerSet.h"
+#include "measure/objects/LayerSet.h"
 #include "platform/CommandRouter.h"
 #include "platform/WinTypes.h"
 #include "res/CommandIds.h"

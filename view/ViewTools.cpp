@@ -1,7 +1,7 @@
 #include "view/ViewTools.h"
 
-#include "measure/layers/LayerSet.h"
-#include "measure/layers/MeasurementHooks.h"
+#include "measure/objects/LayerSet.h"
+#include "measure/objects/MeasurementHooks.h"
 
 int g_currentShapeKind = 0;
 std::uint32_t g_toolsLiveView = 0;

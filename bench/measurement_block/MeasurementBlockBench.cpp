@@ -4,8 +4,8 @@
 // of md5sum's time.
 
 #include "bench/BenchFigures.h"
-#include "measure/layers/LayerSet.h"
 #include "measure/objects/Circle.h"
+#include "measure/objects/LayerSet.h"
 #include "measure/objects/Poly.h"
 #include "platform/MessageBox.h"
 

@@ -6,7 +6,7 @@
 #include "app/Magnifications.h"
 #include "app/ProcessState.h"
 #include "libs/ostimar/olvo.h"
-#include "measure/layers/MeasureChange.h"
+#include "measure/objects/MeasureChange.h"
 #include "platform/MessageBox.h"
 #include "platform/Messages.h"
 #include "platform/ProfileStore.h"

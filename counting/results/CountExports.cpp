@@ -6,7 +6,7 @@
 #include "counting/results/MFCListCtrlCountResult.h"
 #include "imaging/DibConvert.h"
 #include "imaging/PackedDib.h"
-#include "measure/layers/MeasureRows.h"
+#include "measure/objects/MeasureRows.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileStore.h"
 #include "platform/WholeFile.h"

@@ -3,7 +3,7 @@
 #include "app/ProcessState.h"
 #include "counting/results/CountExports.h"
 #include "app/StartupSettings.h"
-#include "measure/settings/LengthUnitTable.h"
+#include "measure/units/LengthUnitTable.h"
 #include "platform/Dpi.h"
 #include "platform/ProfileStore.h"
 #include "view/ScopeView.h"

@@ -6,7 +6,7 @@
 #include "app/ProcessState.h"
 #include "app/StartupSettings.h"
 #include "libs/parlo/parlo.h"
-#include "measure/settings/LengthUnitTable.h"
+#include "measure/units/LengthUnitTable.h"
 #include "platform/Dpi.h"
 #include "res/CommandIds.h"
 #include "view/GridLine.h"

@@ -13,7 +13,7 @@
 #include "imaging/commands/ImageFormats.h"
 #include "imaging/commands/ProcessingSettings.h"
 #include "libs/ostimar/olvo.h"
-#include "measure/layers/LayerSet.h"
+#include "measure/objects/LayerSet.h"
 #include "platform/MessageBox.h"
 #include "res/CommandIds.h"
 #include "ui/Texts.h"

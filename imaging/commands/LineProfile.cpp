@@ -1,8 +1,8 @@
 #include "imaging/commands/LineProfile.h"
 
 #include "libs/velcor/velcor.h"
-#include "measure/layers/LayerSet.h"
-#include "measure/layers/ShapeSelection.h"
+#include "measure/objects/LayerSet.h"
+#include "measure/objects/ShapeSelection.h"
 #include "measure/objects/ShapeTypes.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"

@@ -1,14 +1,14 @@
 #include "measure/objects/Angle.h"
 
 #include "libs/parlo/parlo.h"
-#include "measure/layers/Layer.h"
-#include "measure/layers/LayerSet.h"
-#include "measure/layers/MeasureChange.h"
 #include "measure/objects/HitGeometry.h"
+#include "measure/objects/Layer.h"
+#include "measure/objects/LayerSet.h"
+#include "measure/objects/MeasureChange.h"
 #include "measure/objects/MeasureText.h"
+#include "measure/objects/ObjectDefaults.h"
 #include "measure/objects/PolyGeometry.h"
 #include "measure/objects/Rect.h"
-#include "measure/settings/ObjectDefaults.h"
 #include "platform/WinTypes.h"
 
 #include <QPainter>

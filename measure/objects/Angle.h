@@ -15,8 +15,8 @@ enum : std::uint8_t
 }
 
 // Properties of the end arrow (4-point form) and of the angle marker.
-inline constexpr int kAngleArrowProperty = 25;
-inline constexpr int kAngleMarkerProperty = 35;
+inline constexpr int kAngleArrowProperty = PropertyId::Arrows;
+inline constexpr int kAngleMarkerProperty = PropertyId::AngleMarker;
 // Bit of the flags: the marker is on.
 inline constexpr std::uint32_t kAngleMarker = 0x1;
 

@@ -2,7 +2,7 @@
 
 #include "libs/parlo/parlo.h"
 #include "measure/objects/Scalebar.h"
-#include "measure/settings/LengthUnitTable.h"
+#include "measure/units/LengthUnitTable.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

@@ -29,8 +29,8 @@ enum : int
 int CircleSubKindForKind(int kind);
 
 // Properties of the diameter line and of the centre cross.
-inline constexpr int kCircleDiameterProperty = 29;
-inline constexpr int kCircleCenterProperty = 30;
+inline constexpr int kCircleDiameterProperty = PropertyId::DiameterLine;
+inline constexpr int kCircleCenterProperty = PropertyId::CenterCross;
 // Bits of circleFlags.
 inline constexpr std::uint32_t kCircleDiameterLine = 0x1;
 inline constexpr std::uint32_t kCircleCenterCross = 0x2;

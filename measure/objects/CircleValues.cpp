@@ -4,12 +4,12 @@
 #include "measure/objects/Circle.h"
 
 #include "libs/parlo/parlo.h"
-#include "measure/layers/Layer.h"
-#include "measure/layers/MeasureChange.h"
 #include "measure/objects/HitGeometry.h"
+#include "measure/objects/Layer.h"
+#include "measure/objects/MeasureChange.h"
+#include "measure/objects/MeasureSettings.h"
 #include "measure/objects/MeasureText.h"
-#include "measure/settings/MeasureSettings.h"
-#include "measure/settings/ObjectDefaults.h"
+#include "measure/objects/ObjectDefaults.h"
 #include "platform/WinTypes.h"
 
 #include <cmath>

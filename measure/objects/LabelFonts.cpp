@@ -1,6 +1,6 @@
 #include "measure/objects/LabelFonts.h"
 
-#include "measure/settings/MeasureSettings.h"
+#include "measure/objects/MeasureSettings.h"
 #include "platform/Dpi.h"
 
 #include <QFont>

@@ -1,12 +1,12 @@
 #include "measure/objects/Line2.h"
 
-#include "measure/layers/Layer.h"
-#include "measure/layers/LayerSet.h"
-#include "measure/layers/MeasureChange.h"
-#include "measure/layers/MeasurementHooks.h"
-#include "measure/layers/ShapeSelection.h"
 #include "measure/objects/HitGeometry.h"
-#include "measure/settings/ObjectDefaults.h"
+#include "measure/objects/Layer.h"
+#include "measure/objects/LayerSet.h"
+#include "measure/objects/MeasureChange.h"
+#include "measure/objects/MeasurementHooks.h"
+#include "measure/objects/ObjectDefaults.h"
+#include "measure/objects/ShapeSelection.h"
 #include "platform/WinTypes.h"
 
 #include <algorithm>

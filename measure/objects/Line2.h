@@ -26,11 +26,11 @@ enum : int
 }
 
 // Properties of the auxiliary lines and of the cumulative distances.
-inline constexpr int kLine2AuxShownProperty = 12;
-inline constexpr int kLine2AuxWidthProperty = 13;
-inline constexpr int kLine2AuxColorProperty = 14;
-inline constexpr int kLine2AuxStyleProperty = 15;
-inline constexpr int kLine2CumulativeProperty = 34;
+inline constexpr int kLine2AuxShownProperty = PropertyId::AuxLine;
+inline constexpr int kLine2AuxWidthProperty = PropertyId::AuxLineWidth;
+inline constexpr int kLine2AuxColorProperty = PropertyId::AuxLineColor;
+inline constexpr int kLine2AuxStyleProperty = PropertyId::AuxLineStyle;
+inline constexpr int kLine2CumulativeProperty = PropertyId::Cumulative;
 // Bit of lineFlags: every distance of a parallel list is measured from the base.
 inline constexpr std::uint32_t kLine2Cumulative = 0x1;
 

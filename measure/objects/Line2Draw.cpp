@@ -4,8 +4,8 @@
 
 #include "measure/objects/Line2.h"
 
-#include "measure/layers/LayerSet.h"
 #include "measure/objects/HitGeometry.h"
+#include "measure/objects/LayerSet.h"
 #include "measure/objects/MeasureText.h"
 #include "platform/WinTypes.h"
 

@@ -5,11 +5,11 @@
 #include "measure/objects/Line2.h"
 
 #include "libs/parlo/parlo.h"
-#include "measure/layers/LayerSet.h"
 #include "measure/objects/HitGeometry.h"
+#include "measure/objects/LayerSet.h"
+#include "measure/objects/MeasureSettings.h"
 #include "measure/objects/MeasureText.h"
-#include "measure/settings/MeasureSettings.h"
-#include "measure/settings/ObjectDefaults.h"
+#include "measure/objects/ObjectDefaults.h"
 #include "platform/WinTypes.h"
 
 #include <cmath>

@@ -1,9 +1,9 @@
 #include "measure/objects/MeasureScript.h"
 
-#include "measure/layers/LayerSet.h"
+#include "measure/objects/LayerSet.h"
 #include "measure/objects/ScriptPatterns.h"
 #include "measure/objects/Shape.h"
-#include "measure/settings/LengthUnitTable.h"
+#include "measure/units/LengthUnitTable.h"
 
 #include <lua.hpp>
 

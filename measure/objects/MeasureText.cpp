@@ -2,10 +2,10 @@
 
 #include "app/ProcessState.h"
 #include "libs/parlo/parlo.h"
+#include "measure/objects/MeasureSettings.h"
 #include "measure/objects/ShapeDetails.h"
 #include "measure/objects/ShapeTypes.h"
-#include "measure/settings/LengthUnitTable.h"
-#include "measure/settings/MeasureSettings.h"
+#include "measure/units/LengthUnitTable.h"
 
 #include <algorithm>
 #include <array>

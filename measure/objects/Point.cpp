@@ -1,11 +1,11 @@
 #include "measure/objects/Point.h"
 
 #include "libs/parlo/parlo.h"
-#include "measure/layers/Layer.h"
-#include "measure/layers/LayerSet.h"
 #include "measure/objects/HitGeometry.h"
+#include "measure/objects/Layer.h"
+#include "measure/objects/LayerSet.h"
 #include "measure/objects/MeasureText.h"
-#include "measure/settings/ObjectDefaults.h"
+#include "measure/objects/ObjectDefaults.h"
 #include "platform/WinTypes.h"
 
 #include <QPainter>

@@ -1,10 +1,10 @@
 #include "measure/objects/Poly.h"
 
-#include "measure/layers/Layer.h"
-#include "measure/layers/LayerSet.h"
-#include "measure/layers/MeasurementHooks.h"
 #include "measure/objects/HitGeometry.h"
-#include "measure/settings/ObjectDefaults.h"
+#include "measure/objects/Layer.h"
+#include "measure/objects/LayerSet.h"
+#include "measure/objects/MeasurementHooks.h"
+#include "measure/objects/ObjectDefaults.h"
 
 #include <QPolygon>
 

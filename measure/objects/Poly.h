@@ -31,7 +31,7 @@ inline constexpr std::uint32_t kPolyCrosses = 0x1;    // crosses at the vertices
 inline constexpr std::uint32_t kPolyThreePoint = 0x2; // ellipse inscribed in a three-point rectangle
 
 // The property of the vertex crosses.
-inline constexpr int kPolyCrossesProperty = 31;
+inline constexpr int kPolyCrossesProperty = PropertyId::Crosses;
 
 // The stored type id and flags the polygon tool creates for a measurement kind;
 // false for the kinds of other objects.

@@ -36,12 +36,12 @@ inline constexpr std::uint32_t kRectAuxiliary = 0x2;
 namespace RectPropertyId {
 enum : int
 {
-    Arrow1 = 6,
-    Arrow2 = 7,
-    Auxiliary = 12,
-    HeadStyle = 24,
-    Arrows = 25,
-    Midpoint = 33,
+    Arrow1 = PropertyId::Arrow1,
+    Arrow2 = PropertyId::Arrow2,
+    Auxiliary = PropertyId::AuxLine,
+    HeadStyle = PropertyId::HeadStyle,
+    Arrows = PropertyId::Arrows,
+    Midpoint = PropertyId::Midpoint,
 };
 }
 

@@ -1,9 +1,9 @@
 // Drawing of the two-point objects, and the shared routines for lines with
 // arrowheads, closed outlines and vertex crosses.
 
-#include "measure/layers/LayerSet.h"
-#include "measure/layers/MeasurementHooks.h"
 #include "measure/objects/HitGeometry.h"
+#include "measure/objects/LayerSet.h"
+#include "measure/objects/MeasurementHooks.h"
 #include "measure/objects/Rect.h"
 #include "measure/objects/RectGeometry.h"
 #include "platform/WinTypes.h"

@@ -20,16 +20,16 @@ inline constexpr std::uint32_t kScalebarTicksUp = 0x20;
 namespace ScalebarPropertyId {
 enum : int
 {
-    PenColor = 2,
-    TextColor = 9,
-    FontSize = 18,
-    Text = 19,
-    BackgroundColor = 20,
-    NoBackground = 21,
-    Weight = 22,
-    Rotation = 26,
-    PenWidth = 27,
-    Ticks = 32,
+    PenColor = PropertyId::PenColor,
+    TextColor = PropertyId::TextColor,
+    FontSize = PropertyId::FontSizePercent,
+    Text = PropertyId::ScalebarText,
+    BackgroundColor = PropertyId::BackgroundColor,
+    NoBackground = PropertyId::NoBackground,
+    Weight = PropertyId::FontWeight,
+    Rotation = PropertyId::Rotation,
+    PenWidth = PropertyId::PenWidthPercent,
+    Ticks = PropertyId::Ticks,
 };
 }
 

@@ -4,7 +4,7 @@
 // kind (or to a measurement type, or to a row type). While the table is absent
 // there are no script values.
 
-#include "measure/settings/MeasureTables.h"
+#include "measure/objects/MeasureTables.h"
 
 #include <QString>
 

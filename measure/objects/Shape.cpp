@@ -1,8 +1,8 @@
 #include "measure/objects/Shape.h"
 
-#include "measure/layers/LayerSet.h"
-#include "measure/layers/MeasurementHooks.h"
-#include "measure/settings/MeasureSettings.h"
+#include "measure/objects/LayerSet.h"
+#include "measure/objects/MeasureSettings.h"
+#include "measure/objects/MeasurementHooks.h"
 
 #include <QPainter>
 
@@ -13,42 +13,6 @@ double PickTolerance = 3.2;
 int AngleMarkerRadius = 13;
 int HandleHalfSize = 3;
 
-namespace {
-
-// Mean and sample deviation of the values of a counted getter.
-template <typename Get>
-bool Mean(unsigned n, Get get, double& out)
-{
-    if (n == 0)
-        return false;
-    double sum = 0.0;
-    for (unsigned i = 0; i < n; ++i) {
-        double v = 0.0;
-        get(i, v);
-        sum += v;
-    }
-    out = sum / n;
-    return true;
-}
-
-template <typename Get>
-bool Deviation(unsigned n, Get get, double& out)
-{
-    if (n < 2)
-        return false;
-    double mean = 0.0;
-    Mean(n, get, mean);
-    double squares = 0.0;
-    for (unsigned i = 0; i < n; ++i) {
-        double v = 0.0;
-        get(i, v);
-        squares += (mean - v) * (mean - v);
-    }
-    out = std::sqrt(squares / (n - 1));
-    return true;
-}
-
-} // namespace
 
 Shape::Shape(int typeId_) : typeId(typeId_) {}
 
@@ -121,49 +85,6 @@ void Shape::ShiftOrigin(int dx, int dy)
 // The records are written and read with the measurement block.
 
 bool Shape::EditWithDialog() { return false; }
-int Shape::GetPoints(std::vector<double>&) const { return 0; }
-bool Shape::GetPartAreas(double&, double&) const { return false; }
-bool Shape::GetArea(double&) const { return false; }
-bool Shape::GetLength(double&) const { return false; }
-bool Shape::GetAngle(double&) const { return false; }
-bool Shape::GetEndPointA(double&, double&) const { return false; }
-bool Shape::GetEndPointB(double&, double&) const { return false; }
-bool Shape::GetCenter(double&, double&) const { return false; }
-bool Shape::GetCenters(QPointF&, QPointF&) const { return false; }
-bool Shape::GetRadius(double&) const { return false; }
-bool Shape::GetRadii(double&, double&) const { return false; }
-bool Shape::GetSecondLength(double&) const { return false; }
-bool Shape::GetSecondAngle(double&) const { return false; }
-bool Shape::GetDistance(double&) const { return false; }
-bool Shape::GetWidth(double&) const { return false; }
-bool Shape::GetHeight(double&) const { return false; }
-bool Shape::GetEccentricity(double&) const { return false; }
-unsigned Shape::GetSegmentCount() const { return 0; }
-bool Shape::GetSegmentLength(unsigned, double&) const { return false; }
-unsigned Shape::GetVertexAngleCount() const { return 0; }
-bool Shape::GetVertexAngle(unsigned, double&) const { return false; }
-
-bool Shape::GetMeanSegmentLength(double& out) const
-{
-    return Mean(GetSegmentCount(), [this](unsigned i, double& v) { return GetSegmentLength(i, v); }, out);
-}
-
-bool Shape::GetMeanVertexAngle(double& out) const
-{
-    return Mean(GetVertexAngleCount(), [this](unsigned i, double& v) { return GetVertexAngle(i, v); }, out);
-}
-
-bool Shape::GetSegmentLengthDeviation(double& out) const
-{
-    return Deviation(GetSegmentCount(), [this](unsigned i, double& v) { return GetSegmentLength(i, v); }, out);
-}
-
-bool Shape::GetVertexAngleDeviation(double& out) const
-{
-    return Deviation(GetVertexAngleCount(), [this](unsigned i, double& v) { return GetVertexAngle(i, v); }, out);
-}
-
-bool Shape::GetIntensityStats(IntensityStats&) const { return false; }
 
 
 bool Shape::SetPoint(int index, const PointItem* item, char tag)

@@ -6,6 +6,7 @@
 // layer set's change hub.
 
 #include "measure/objects/ShapeDetails.h"
+#include "measure/objects/ShapeMeasures.h"
 #include "measure/objects/ShapeTypes.h"
 
 #include <QCursor>
@@ -61,7 +62,7 @@ void DrawExtensionLines(QPainter* dc, const QPoint& corner1, const QPoint& corne
 void DrawExtensionLinesD2D(QPainter* target, const QColor& colour, const QPoint& corner1, const QPoint& corner2,
                            const QPoint& p0, const QPoint& p1, int index);
 
-class Shape
+class Shape : public ShapeMeasures
 {
 public:
     explicit Shape(int typeId);
@@ -71,9 +72,8 @@ public:
     Shape& operator=(const Shape&) = delete;
 
     // --- Virtual operations, in slot order -----------------------------------
-    virtual int GetTypeId() const;
+    int GetTypeId() const override;
     virtual void ResetData();
-    virtual int GetKind() const = 0;
     virtual void GetGeometry(ShapeGeometry* geometry) const;
     virtual void DrawD2D(QPainter* target, QBrush* brush, bool plain) = 0;
     virtual bool DrawGdi(QPainter* dc, bool plain) = 0;
@@ -110,32 +110,6 @@ public:
     virtual bool Read(BinaryReader& in, std::uint32_t recordSize, int version);
     virtual std::uint32_t GetSerializedSize() const = 0;
     virtual bool EditWithDialog();
-    virtual int GetPoints(std::vector<double>& out) const;
-    virtual bool GetPartAreas(double& first, double& second) const;
-    virtual bool GetArea(double& out) const;
-    virtual bool GetLength(double& out) const;
-    virtual bool GetAngle(double& radians) const;
-    virtual bool GetEndPointA(double& x, double& y) const;
-    virtual bool GetEndPointB(double& x, double& y) const;
-    virtual bool GetCenter(double& x, double& y) const;
-    virtual bool GetCenters(QPointF& first, QPointF& second) const;
-    virtual bool GetRadius(double& out) const;
-    virtual bool GetRadii(double& first, double& second) const;
-    virtual bool GetSecondLength(double& out) const;
-    virtual bool GetSecondAngle(double& radians) const;
-    virtual bool GetDistance(double& out) const;
-    virtual bool GetWidth(double& out) const;
-    virtual bool GetHeight(double& out) const;
-    virtual bool GetEccentricity(double& out) const;
-    virtual unsigned GetSegmentCount() const;
-    virtual bool GetSegmentLength(unsigned index, double& out) const;
-    virtual unsigned GetVertexAngleCount() const;
-    virtual bool GetVertexAngle(unsigned index, double& out) const;
-    virtual bool GetMeanSegmentLength(double& out) const;
-    virtual bool GetMeanVertexAngle(double& out) const;
-    virtual bool GetSegmentLengthDeviation(double& out) const;
-    virtual bool GetVertexAngleDeviation(double& out) const;
-    virtual bool GetIntensityStats(IntensityStats& out) const;
     // The base adds, when rows are asked, one row per script definition for this
     // object's kind (the classes call it after their own rows).
     virtual bool GetDetails(ShapeDetails* details, bool useCache);
@@ -204,55 +178,8 @@ public:
     bool IsCalibrated() const;
     double GetPixelsPerUnit() const;
 
-    // Formatters: each writes the value at the current decimals, without a unit,
-    // and answers false with an empty text when the object has no such value.
-    // Pairs follow the second value only where the object has one.
-    bool FormatArea(QString& out) const;
-    bool FormatLength(QString& out) const;
-    bool FormatAngle(QString& out) const;
-    bool FormatAngleInUnit(QString& out, int angleUnit) const;
-    bool FormatEndPointA(QString& out) const;
-    bool FormatEndPointB(QString& out) const;
-    bool FormatCenter(QString& out) const;
-    bool FormatRadius(QString& out) const;
-    bool FormatDiameter(QString& out) const;
-    bool FormatFirstArea(QString& out) const;
-    bool FormatSecondArea(QString& out) const;
-    bool FormatFirstRadius(QString& out) const;
-    bool FormatSecondRadius(QString& out) const;
-    bool FormatFirstDiameter(QString& out) const;
-    bool FormatSecondDiameter(QString& out) const;
-    bool FormatDistance(QString& out) const;
-    bool FormatWidth(QString& out) const;
-    bool FormatHeight(QString& out) const;
-    bool FormatEccentricity(QString& out) const;
-    bool FormatSegmentLengthAt(QString& out, unsigned index) const;
-    bool FormatVertexAngleAt(QString& out, unsigned index) const;
-    // The segment lengths (or the vertex angles) as one line joined by ",", empty
-    // values left out: mode 0 to the clipboard, 1 to a CSV file the user names, 2 to
-    // a new workbook (A1 down) opened with the desktop's spreadsheet application.
-    // False when nothing was exported. Defined with the measurement exports, which
-    // lie above the objects.
-    bool ExportSegmentTable(bool lengths, int mode) const;
-    bool FormatMeanSegmentLength(QString& out) const;
-    bool FormatSegmentLengthDeviation(QString& out) const;
-    bool FormatMeanVertexAngle(QString& out) const;
-    bool FormatVertexAngleDeviation(QString& out) const;
-    // Smaller area x 100 / larger; no text for an infinite or undefined quotient.
-    bool FormatHollowness(QString& out) const;
-    // Appends the hollowness to a label, with "%" when units are shown; nothing
-    // when it has no text.
-    void AppendHollowness(QString& label) const;
-    // (larger - smaller) x 100 / larger of the two lengths.
-    bool FormatLengthDifference(QString& out) const;
-    // First length / second length.
-    bool FormatLengthRatio(QString& out) const;
+    // The mean of the pixel statistics as a text (see GetMeanIntensity).
     bool FormatMeanIntensity(QString& out, bool useCache);
-    bool FormatVertexCount(QString& out) const;
-    bool FormatSegmentCount(QString& out) const;
-    bool FormatPolylineLength(QString& out) const;
-    bool FormatPerimeter(QString& out) const;
-    bool FormatKindName(QString& out) const;
 
     // The mean of the pixel statistics. With the cache allowed a valid
     // `intensity` answers at once; otherwise the statistics are measured again,

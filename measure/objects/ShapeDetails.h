@@ -53,7 +53,10 @@ struct PropertyLabelItems
     bool operator==(const PropertyLabelItems&) const = default;
 };
 
-// Property ids of the shared builders and of the point and text objects.
+// Property ids: the rows the property grid knows, each with its title and its
+// editor. Kinds share a row where the editor is the same (the auxiliary line of
+// the two-line objects and of the line objects, the arrows of the angle and of
+// the lines); the kinds' own names for them are beside the kinds.
 namespace PropertyId {
 enum : int
 {
@@ -63,14 +66,37 @@ enum : int
     PenStyle = 3,
     Fill = 4,
     FillColor = 5,
+    Arrow1 = 6,
+    Arrow2 = 7,
     TextFont = 8,
     TextColor = 9,
     TextAlign = 10,
     TextFrame = 11,
+    AuxLine = 12,
+    AuxLineWidth = 13,
+    AuxLineColor = 14,
+    AuxLineStyle = 15,
     Text = 16,
     LabelItems = 17,
+    FontSizePercent = 18,
+    ScalebarText = 19,
+    BackgroundColor = 20,
+    NoBackground = 21,
+    FontWeight = 22,
     Name = 23,
+    HeadStyle = 24,
+    Arrows = 25,
+    Rotation = 26,
+    PenWidthPercent = 27,
     LabelPos = 28,
+    DiameterLine = 29,
+    CenterCross = 30,
+    Crosses = 31,
+    Ticks = 32,
+    Midpoint = 33,
+    Cumulative = 34,
+    AngleMarker = 35,
+    Last = AngleMarker,
 };
 }
 

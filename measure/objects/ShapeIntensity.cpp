@@ -1,9 +1,9 @@
 // The pixel statistics of the objects that enclose an area: each picks the scan
 // of its outline and hands it the image its layer set holds for statistics.
 
-#include "measure/layers/LayerSet.h"
 #include "measure/objects/Circle.h"
 #include "measure/objects/IntensityStats.h"
+#include "measure/objects/LayerSet.h"
 #include "measure/objects/Poly.h"
 #include "measure/objects/Rect.h"
 

@@ -3,12 +3,12 @@
 // with its text, box and drawing.
 
 #include "libs/parlo/parlo.h"
-#include "measure/layers/LayerSet.h"
-#include "measure/layers/MeasurementHooks.h"
 #include "measure/objects/HitGeometry.h"
 #include "measure/objects/LabelFonts.h"
+#include "measure/objects/LayerSet.h"
+#include "measure/objects/MeasureSettings.h"
+#include "measure/objects/MeasurementHooks.h"
 #include "measure/objects/Shape.h"
-#include "measure/settings/MeasureSettings.h"
 #include "platform/WinTypes.h"
 
 #include <QFont>

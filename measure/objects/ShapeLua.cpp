@@ -3,9 +3,9 @@
 // A value is present only when the object has it; an object a script cannot use
 // (too few points, no fit, an arrow) pushes nothing.
 
-#include "measure/layers/Layer.h"
 #include "measure/objects/Angle.h"
 #include "measure/objects/Circle.h"
+#include "measure/objects/Layer.h"
 #include "measure/objects/Line2.h"
 #include "measure/objects/Point.h"
 #include "measure/objects/Poly.h"

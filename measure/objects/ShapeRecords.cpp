@@ -1,16 +1,16 @@
 #include "measure/objects/ShapeRecords.h"
 
 #include "libs/parlo/parlo.h"
-#include "measure/layers/Layer.h"
 #include "measure/objects/Angle.h"
 #include "measure/objects/Circle.h"
+#include "measure/objects/Layer.h"
 #include "measure/objects/Line2.h"
+#include "measure/objects/ObjectDefaults.h"
 #include "measure/objects/Point.h"
 #include "measure/objects/Poly.h"
 #include "measure/objects/Rect.h"
 #include "measure/objects/Scalebar.h"
 #include "measure/objects/Text.h"
-#include "measure/settings/ObjectDefaults.h"
 #include "platform/BinaryIo.h"
 #include "platform/MessageBox.h"
 

@@ -1,19 +1,20 @@
-// The measured values of an object as texts: calibration, the formatters the
-// measurement list calls per column, the row and property builders the object
-// classes call from GetDetails, and the shared property appliers.
+// The measured values of an object in its layer set: calibration, the pixel
+// statistics, the row and property builders the object classes call from
+// GetDetails, and the shared property appliers. The texts of the values
+// themselves are the measures' (ShapeMeasures.cpp).
 
 #include "measure/objects/Shape.h"
 
 #include "libs/parlo/parlo.h"
-#include "measure/layers/Layer.h"
-#include "measure/layers/LayerSet.h"
-#include "measure/layers/MeasureRows.h"
+#include "measure/objects/Layer.h"
+#include "measure/objects/LayerSet.h"
+#include "measure/objects/MeasureRows.h"
 #include "measure/objects/MeasureScript.h"
+#include "measure/objects/MeasureSettings.h"
 #include "measure/objects/MeasureText.h"
 #include "measure/objects/ScriptDefinitions.h"
 #include "measure/objects/TwoShapeMeasures.h"
-#include "measure/settings/LengthUnitTable.h"
-#include "measure/settings/MeasureSettings.h"
+#include "measure/units/LengthUnitTable.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -25,35 +26,6 @@ namespace {
 QString NotAvailable()
 {
     return parlo_string(QStringLiteral("ids_na"));
-}
-
-// The single form of a value, or the plain pair when a second value exists.
-bool SingleOrPair(QString& out, bool hasFirst, double first, bool hasSecond, double second)
-{
-    out.clear();
-    if (!hasFirst)
-        return false;
-    out = hasSecond ? FormatPlainPair(first, second) : FormatSingle(first);
-    return true;
-}
-
-bool Single(QString& out, bool has, double value)
-{
-    out.clear();
-    if (!has)
-        return false;
-    out = FormatSingle(value);
-    return true;
-}
-
-// A quotient that is infinite or undefined (a zero area or length) has no text.
-bool FiniteSingle(QString& out, double value)
-{
-    out.clear();
-    if (!std::isfinite(value))
-        return false;
-    out = FormatSingle(value);
-    return true;
 }
 
 double CurrentUnitFactor()
@@ -112,292 +84,17 @@ double Shape::GetPixelsPerUnit() const
     return IsCalibrated() ? Set()->resolution / CurrentUnitFactor() : 1.0;
 }
 
-// --- Formatters ----------------------------------------------------------------------
-
-bool Shape::FormatArea(QString& out) const
-{
-    double first = 0.0;
-    double second = 0.0;
-    if (GetPartAreas(first, second))
-        return SingleOrPair(out, true, first, true, second);
-    const bool has = GetArea(first);
-    return Single(out, has, first);
-}
-
-bool Shape::FormatLength(QString& out) const
-{
-    double first = 0.0;
-    double second = 0.0;
-    const bool hasFirst = GetLength(first);
-    const bool hasSecond = hasFirst && GetSecondLength(second);
-    return SingleOrPair(out, hasFirst, first, hasSecond, second);
-}
-
-bool Shape::FormatAngle(QString& out) const
-{
-    return FormatAngleInUnit(out, AngleUnit);
-}
-
-bool Shape::FormatAngleInUnit(QString& out, int angleUnit) const
-{
-    double first = 0.0;
-    double second = 0.0;
-    const bool hasFirst = GetAngle(first);
-    const bool hasSecond = hasFirst && GetSecondAngle(second);
-    const double factor = AngleFactor(angleUnit);
-    return SingleOrPair(out, hasFirst, first * factor, hasSecond, second * factor);
-}
-
-namespace {
-
-using PointGetter = bool (Shape::*)(double&, double&) const;
-
-bool BracketedPoint(const Shape& shape, QString& out, PointGetter get)
-{
-    out.clear();
-    double x = 0.0;
-    double y = 0.0;
-    if (!(shape.*get)(x, y))
-        return false;
-    out = FormatBracketedPair(x, y);
-    return true;
-}
-
-} // namespace
-
-bool Shape::FormatEndPointA(QString& out) const { return BracketedPoint(*this, out, &Shape::GetEndPointA); }
-bool Shape::FormatEndPointB(QString& out) const { return BracketedPoint(*this, out, &Shape::GetEndPointB); }
-bool Shape::FormatCenter(QString& out) const { return BracketedPoint(*this, out, &Shape::GetCenter); }
-
-bool Shape::FormatRadius(QString& out) const
-{
-    double first = 0.0;
-    double second = 0.0;
-    if (GetRadii(first, second))
-        return SingleOrPair(out, true, first, true, second);
-    const bool has = GetRadius(first);
-    return Single(out, has, first);
-}
-
-bool Shape::FormatDiameter(QString& out) const
-{
-    double first = 0.0;
-    double second = 0.0;
-    if (GetRadii(first, second))
-        return SingleOrPair(out, true, 2 * first, true, 2 * second);
-    const bool has = GetRadius(first);
-    return Single(out, has, 2 * first);
-}
-
-bool Shape::FormatFirstArea(QString& out) const
-{
-    double first = 0.0;
-    double second = 0.0;
-    if (GetPartAreas(first, second))
-        return Single(out, true, first);
-    const bool has = GetArea(first);
-    return Single(out, has, first);
-}
-
-bool Shape::FormatSecondArea(QString& out) const
-{
-    double first = 0.0;
-    double second = 0.0;
-    const bool has = GetPartAreas(first, second);
-    return Single(out, has, second);
-}
-
-bool Shape::FormatFirstRadius(QString& out) const
-{
-    double first = 0.0;
-    double second = 0.0;
-    if (GetRadii(first, second))
-        return Single(out, true, first);
-    const bool has = GetRadius(first);
-    return Single(out, has, first);
-}
-
-bool Shape::FormatSecondRadius(QString& out) const
-{
-    double first = 0.0;
-    double second = 0.0;
-    const bool has = GetRadii(first, second);
-    return Single(out, has, second);
-}
-
-bool Shape::FormatFirstDiameter(QString& out) const
-{
-    double first = 0.0;
-    double second = 0.0;
-    if (GetRadii(first, second))
-        return Single(out, true, 2 * first);
-    const bool has = GetRadius(first);
-    return Single(out, has, 2 * first);
-}
-
-bool Shape::FormatSecondDiameter(QString& out) const
-{
-    double first = 0.0;
-    double second = 0.0;
-    const bool has = GetRadii(first, second);
-    return Single(out, has, 2 * second);
-}
-
-bool Shape::FormatDistance(QString& out) const
-{
-    double v = 0.0;
-    const bool has = GetDistance(v);
-    return Single(out, has, v);
-}
-
-bool Shape::FormatWidth(QString& out) const
-{
-    double v = 0.0;
-    const bool has = GetWidth(v);
-    return Single(out, has, v);
-}
-
-bool Shape::FormatHeight(QString& out) const
-{
-    double v = 0.0;
-    const bool has = GetHeight(v);
-    return Single(out, has, v);
-}
-
-bool Shape::FormatEccentricity(QString& out) const
-{
-    double v = 0.0;
-    const bool has = GetEccentricity(v);
-    return Single(out, has, v);
-}
-
-bool Shape::FormatSegmentLengthAt(QString& out, unsigned index) const
-{
-    double v = 0.0;
-    const bool has = GetSegmentLength(index, v);
-    return Single(out, has, v);
-}
-
-bool Shape::FormatVertexAngleAt(QString& out, unsigned index) const
-{
-    double v = 0.0;
-    const bool has = GetVertexAngle(index, v);
-    return Single(out, has, v * AngleFactor(AngleUnit));
-}
-
-bool Shape::FormatMeanSegmentLength(QString& out) const
-{
-    double v = 0.0;
-    const bool has = GetMeanSegmentLength(v);
-    return Single(out, has, v);
-}
-
-bool Shape::FormatSegmentLengthDeviation(QString& out) const
-{
-    double v = 0.0;
-    const bool has = GetSegmentLengthDeviation(v);
-    return Single(out, has, v);
-}
-
-bool Shape::FormatMeanVertexAngle(QString& out) const
-{
-    double v = 0.0;
-    const bool has = GetMeanVertexAngle(v);
-    return Single(out, has, v * AngleFactor(AngleUnit));
-}
-
-bool Shape::FormatVertexAngleDeviation(QString& out) const
-{
-    double v = 0.0;
-    const bool has = GetVertexAngleDeviation(v);
-    return Single(out, has, v * AngleFactor(AngleUnit));
-}
-
-bool Shape::FormatHollowness(QString& out) const
-{
-    out.clear();
-    double first = 0.0;
-    double second = 0.0;
-    if (!GetPartAreas(first, second))
-        return false;
-    return FiniteSingle(out, RatioPercent(first, second));
-}
-
-void Shape::AppendHollowness(QString& label) const
-{
-    QString value;
-    if (!FormatHollowness(value))
-        return;
-    label += value;
-    if (MeasureOptions().showUnit)
-        label += u'%';
-}
-
-bool Shape::FormatLengthDifference(QString& out) const
-{
-    out.clear();
-    double first = 0.0;
-    double second = 0.0;
-    if (!GetLength(first) || !GetSecondLength(second))
-        return false;
-    return FiniteSingle(out, DifferencePercent(first, second));
-}
-
-bool Shape::FormatLengthRatio(QString& out) const
-{
-    out.clear();
-    double first = 0.0;
-    double second = 0.0;
-    if (!GetLength(first) || !GetSecondLength(second))
-        return false;
-    return FiniteSingle(out, first / second);
-}
+// --- Pixel statistics --------------------------------------------------------------------
 
 bool Shape::FormatMeanIntensity(QString& out, bool useCache)
 {
     double mean = 0.0;
     const bool has = GetMeanIntensity(mean, useCache);
-    return Single(out, has, mean);
-}
-
-bool Shape::FormatVertexCount(QString& out) const
-{
     out.clear();
-    if (GetTypeId() != 6)
-        return false;
-    out = QString::number(GetSegmentCount());
-    return true;
+    if (has)
+        out = FormatSingle(mean);
+    return has;
 }
-
-bool Shape::FormatSegmentCount(QString& out) const
-{
-    out.clear();
-    const int type = GetTypeId();
-    if (type != 17 && type != 19 && type != 25 && type != 28)
-        return false;
-    out = QString::number(GetSegmentCount());
-    return true;
-}
-
-bool Shape::FormatPolylineLength(QString& out) const
-{
-    out.clear();
-    return IsCurveTypeId(GetTypeId()) && FormatLength(out);
-}
-
-bool Shape::FormatPerimeter(QString& out) const
-{
-    out.clear();
-    return IsClosedTypeId(GetTypeId()) && FormatLength(out);
-}
-
-bool Shape::FormatKindName(QString& out) const
-{
-    out = GetShapeKindName(GetKind());
-    return !out.isEmpty();
-}
-
-// --- Pixel statistics --------------------------------------------------------------------
 
 bool Shape::GetMeanIntensity(double& out, bool useCache)
 {

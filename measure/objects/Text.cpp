@@ -1,13 +1,13 @@
 #include "measure/objects/Text.h"
 
 #include "libs/parlo/parlo.h"
-#include "measure/layers/Layer.h"
-#include "measure/layers/LayerSet.h"
-#include "measure/layers/MeasureChange.h"
-#include "measure/layers/MeasurementHooks.h"
 #include "measure/objects/AnnotationDialogs.h"
+#include "measure/objects/Layer.h"
+#include "measure/objects/LayerSet.h"
+#include "measure/objects/MeasureChange.h"
 #include "measure/objects/MeasureText.h"
-#include "measure/settings/ObjectDefaults.h"
+#include "measure/objects/MeasurementHooks.h"
+#include "measure/objects/ObjectDefaults.h"
 #include "platform/Dpi.h"
 #include "platform/WinTypes.h"
 

@@ -3,11 +3,11 @@
 #include "libs/parlo/parlo.h"
 #include "measure/objects/HitGeometry.h"
 #include "measure/objects/Line2.h"
+#include "measure/objects/MeasureSettings.h"
 #include "measure/objects/MeasureText.h"
 #include "measure/objects/PolyGeometry.h"
 #include "measure/objects/Shape.h"
-#include "measure/settings/LengthUnitTable.h"
-#include "measure/settings/MeasureSettings.h"
+#include "measure/units/LengthUnitTable.h"
 
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // Asks for a new user length unit: its name, symbol and how many of it make one
 // metre. OK is enabled only while the entry could be added.
 
-#include "measure/settings/LengthUnitTable.h"
+#include "measure/units/LengthUnitTable.h"
 #include "ui/Dialog.h"
 
 class QLabel;

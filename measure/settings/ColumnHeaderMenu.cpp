@@ -1,7 +1,7 @@
 #include "measure/settings/ColumnHeaderMenu.h"
 
 #include "libs/parlo/parlo.h"
-#include "measure/layers/MeasureList.h"
+#include "measure/panes/MeasureList.h"
 #include "measure/settings/ColumnPresetDlgs.h"
 #include "measure/settings/ColumnPresets.h"
 #include "measure/settings/MeasureTableFiles.h"

@@ -3,7 +3,7 @@
 // int32 (order, widths, visible flags). In the order a built-in column is its
 // kind and a user column its position in ColtypeTable with bit 31 set.
 
-#include "measure/settings/MeasureTables.h"
+#include "measure/objects/MeasureTables.h"
 
 #include <array>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // The dialogs of the measurement list's column presets: naming a new preset, and
 // renaming and removing presets on a working copy of the list.
 
-#include "measure/settings/MeasureTables.h"
+#include "measure/objects/MeasureTables.h"
 #include "ui/NameDlg.h"
 #include "ui/ResizableDialog.h"
 

@@ -3,7 +3,7 @@
 // shown or not, a user column by its type's id) taken from the column table and
 // put back into it whole.
 
-#include "measure/settings/MeasureTables.h"
+#include "measure/objects/MeasureTables.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 // Editing a working copy of the measurement list's column slots: moving a column
 // and going back to the program's order.
 
-#include "measure/settings/MeasureTables.h"
+#include "measure/objects/MeasureTables.h"
 
 // Exchanges two slots whole: width, visible flag, title and kind.
 void SwapColumnSlots(MeasureColumnTable& table, int a, int b);

@@ -1,10 +1,10 @@
 #include "measure/settings/CurrentUnit.h"
 
 #include "app/BrandInfo.h"
-#include "measure/layers/MeasurementHooks.h"
-#include "measure/layers/MeasureChange.h"
-#include "measure/layers/MeasurementPanes.h"
-#include "measure/settings/LengthUnitTable.h"
+#include "measure/objects/MeasurementHooks.h"
+#include "measure/objects/MeasureChange.h"
+#include "measure/panes/MeasurementPanes.h"
+#include "measure/units/LengthUnitTable.h"
 
 void SetCurrentUnit(int n)
 {

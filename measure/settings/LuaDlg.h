@@ -4,7 +4,7 @@
 // the script loads and its top level runs, and refuses a second script for the
 // same column and objects.
 
-#include "measure/settings/MeasureTables.h"
+#include "measure/objects/MeasureTables.h"
 #include "ui/Dialog.h"
 
 #include <list>

@@ -2,11 +2,11 @@
 
 #include "app/ProcessState.h"
 #include "libs/parlo/parlo.h"
+#include "measure/objects/MeasureSettings.h"
 #include "measure/settings/CalibrateDlg.h"
 #include "measure/settings/CalibrationText.h"
-#include "measure/settings/LengthUnitTable.h"
 #include "measure/settings/MagnificationList.h"
-#include "measure/settings/MeasureSettings.h"
+#include "measure/units/LengthUnitTable.h"
 #include "ui/NamedControls.h"
 #include "ui/Texts.h"
 

@@ -1,10 +1,10 @@
 #include "measure/settings/MeasureListPage.h"
 
 #include "libs/parlo/parlo.h"
-#include "measure/layers/MeasureList.h"
-#include "measure/layers/MeasurementPane.h"
+#include "measure/objects/MeasureSettings.h"
+#include "measure/panes/MeasureList.h"
+#include "measure/panes/MeasurementPane.h"
 #include "measure/settings/ColumnSlotEdit.h"
-#include "measure/settings/MeasureSettings.h"
 #include "platform/Dpi.h"
 #include "platform/ProfileStore.h"
 #include "platform/RegistryFile.h"

@@ -3,7 +3,7 @@
 // adds, and which columns it shows in which order, on a working copy of the column
 // slots.
 
-#include "measure/settings/MeasureTables.h"
+#include "measure/objects/MeasureTables.h"
 #include "ui/PropertySheet.h"
 
 #include <array>

@@ -3,10 +3,10 @@
 
 #include "measure/settings/MeasureListPage.h"
 
-#include "measure/layers/MeasureList.h"
-#include "measure/layers/MeasureRows.h"
-#include "measure/layers/MeasurementHooks.h"
-#include "measure/layers/MeasurementPane.h"
+#include "measure/objects/MeasureRows.h"
+#include "measure/objects/MeasurementHooks.h"
+#include "measure/panes/MeasureList.h"
+#include "measure/panes/MeasurementPane.h"
 #include "measure/settings/MeasureTableEdit.h"
 #include "measure/settings/MeasureTableFiles.h"
 #include "measure/settings/TableBundle.h"

@@ -3,7 +3,7 @@
 // table and the angle unit. Each works on copies taken when the sheet is built
 // and stores them on OK or Apply.
 
-#include "measure/settings/LengthUnitTable.h"
+#include "measure/units/LengthUnitTable.h"
 #include "ui/PropertySheet.h"
 
 #include <QStyledItemDelegate>

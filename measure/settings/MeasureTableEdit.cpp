@@ -1,7 +1,7 @@
 #include "measure/settings/MeasureTableEdit.h"
 
-#include "measure/layers/Layer.h"
-#include "measure/layers/LayerSet.h"
+#include "measure/objects/Layer.h"
+#include "measure/objects/LayerSet.h"
 #include "platform/Dpi.h"
 #include "platform/WinTypes.h"
 

@@ -5,7 +5,7 @@
 // column slots, object groups). References are found again by the text of the
 // record's id.
 
-#include "measure/settings/MeasureTables.h"
+#include "measure/objects/MeasureTables.h"
 
 #include <list>
 #include <string>

@@ -5,7 +5,7 @@
 // be read gives an empty table, one that cannot be written stays as it was (every
 // write replaces the file whole or not at all).
 
-#include "measure/settings/MeasureTables.h"
+#include "measure/objects/MeasureTables.h"
 
 #include <QByteArray>
 #include <QString>

@@ -10,7 +10,7 @@
 // resolved against the live tables; a reference to nothing is written as the
 // four-letter string "null".
 
-#include "measure/settings/MeasureTables.h"
+#include "measure/objects/MeasureTables.h"
 
 #include <nlohmann/json_fwd.hpp>
 

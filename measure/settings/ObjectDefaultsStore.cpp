@@ -1,7 +1,7 @@
 #include "measure/settings/ObjectDefaultsStore.h"
 
+#include "measure/objects/ObjectDefaults.h"
 #include "measure/objects/Text.h"
-#include "measure/settings/ObjectDefaults.h"
 #include "platform/RegistryFile.h"
 
 #include <QString>

@@ -6,7 +6,7 @@
 #include "app/SharedHelpers.h"
 #include "app/SideFile.h"
 #include "libs/parlo/parlo.h"
-#include "measure/layers/MeasureRows.h"
+#include "measure/objects/MeasureRows.h"
 #include "measure/settings/Reports.h"
 #include "platform/CommandRouter.h"
 #include "platform/FileNames.h"

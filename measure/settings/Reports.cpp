@@ -3,9 +3,9 @@
 #include "libs/parlo/parlo.h"
 #include "libs/tessaro/ImageFileInfo.h"
 #include "libs/tessaro/Tessaro.h"
-#include "measure/layers/MeasureRows.h"
-#include "measure/settings/LengthUnitTable.h"
-#include "measure/settings/MeasureTables.h"
+#include "measure/objects/MeasureRows.h"
+#include "measure/objects/MeasureTables.h"
+#include "measure/units/LengthUnitTable.h"
 #include "platform/ooxml/ColumnName.h"
 #include "platform/ooxml/XlsxDocument.h"
 

@@ -3,7 +3,7 @@
 // of the measurement list in one file, to move a measurement setup between
 // installations. The 16-byte bundle id, then one compact JSON object.
 
-#include "measure/settings/MeasureTables.h"
+#include "measure/objects/MeasureTables.h"
 
 #include <nlohmann/json_fwd.hpp>
 

@@ -4,7 +4,7 @@
 // (with their name dialogs) and the list of script objects. Each works on a copy
 // of its table; only the OK steps of the callers change the tables.
 
-#include "measure/settings/MeasureTables.h"
+#include "measure/objects/MeasureTables.h"
 #include "ui/Dialog.h"
 #include "ui/NameDlg.h"
 

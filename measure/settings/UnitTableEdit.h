@@ -3,7 +3,7 @@
 // adding and deleting user units, and telling whether a copy differs from the
 // shared table.
 
-#include "measure/settings/LengthUnitTable.h"
+#include "measure/units/LengthUnitTable.h"
 
 #include <QString>
 

@@ -2,11 +2,11 @@
 // the view's drawing mode and its Layer and Custom commands ask of the tools, and
 // the drawing of the layers with the tool's overlay in every view.
 
-#include "measure/layers/LayerDialogs.h"
-#include "measure/layers/LayerSet.h"
-#include "measure/layers/LayerSetRender.h"
-#include "measure/layers/MeasurementHooks.h"
+#include "measure/objects/LayerSet.h"
+#include "measure/objects/LayerSetRender.h"
+#include "measure/objects/MeasurementHooks.h"
 #include "measure/objects/Shape.h"
+#include "measure/panes/LayerDialogs.h"
 #include "measure/tools/DrawingTools.h"
 #include "measure/tools/MeaobjTool.h"
 #include "platform/CommandRouter.h"

@@ -22,7 +22,7 @@
 #include "counting/results/MFCListCtrlCountResult.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/MeasureText.h"
-#include "measure/settings/LengthUnitTable.h"
+#include "measure/units/LengthUnitTable.h"
 #include "platform/Messages.h"
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"

@@ -12,7 +12,7 @@
 #include "camera/CameraPane.h"
 #include "camera/CameraRoiDlg.h"
 #include "counting/auto/CountAutoDlg.h"
-#include "measure/layers/LayerList.h"
+#include "measure/panes/LayerList.h"
 #include "libs/velcor/velcor.h"
 #include "platform/CommandRouter.h"
 #include "platform/MessageBox.h"

@@ -13,7 +13,7 @@
 #include "counting/results/CountExports.h"
 #include "counting/results/CountResultPane.h"
 #include "counting/results/MFCListCtrlCountResult.h"
-#include "measure/settings/LengthUnitTable.h"
+#include "measure/units/LengthUnitTable.h"
 #include "platform/ProfileStore.h"
 #include "platform/ShellOpen.h"
 #include "platform/ooxml/OpenWithDesktop.h"

@@ -3,7 +3,7 @@
 #include "app/BrandInfo.h"
 #include "app/MainFrame.h"
 #include "app/ProcessState.h"
-#include "measure/layers/MeasurementHooks.h"
+#include "measure/objects/MeasurementHooks.h"
 #include "res/CommandIds.h"
 
 #include <gtest/gtest.h>

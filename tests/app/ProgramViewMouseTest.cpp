@@ -3,7 +3,7 @@
 // image's real layers, making one current before the tool gets the press.
 
 #include "app/MainFrame.h"
-#include "measure/layers/LayerSet.h"
+#include "measure/objects/LayerSet.h"
 #include "res/CommandIds.h"
 #include "tests/support/ProgramFixture.h"
 #include "view/MouseMode.h"

@@ -15,7 +15,7 @@
 #include "browse/ThumbnailFrame.h"
 #include "browse/ThumbnailView.h"
 #include "libs/parlo/parlo.h"
-#include "measure/layers/MeasureRows.h"
+#include "measure/objects/MeasureRows.h"
 #include "measure/settings/ReportTemplates.h"
 #include "platform/ProfileStore.h"
 #include "platform/ooxml/DocxDocument.h"

@@ -5,7 +5,7 @@
 
 #include "app/Magnifications.h"
 #include "app/SplashPicture.h"
-#include "measure/settings/LengthUnitTable.h"
+#include "measure/units/LengthUnitTable.h"
 #include "tests/fuzz/FuzzFile.h"
 
 #include <cstdint>

@@ -3,8 +3,8 @@
 // accepts must write a block that reads back to the same bytes. Built with
 // libFuzzer, or linked into the corpus replay test.
 
-#include "measure/layers/LayerSet.h"
-#include "measure/layers/ObjectClipboard.h"
+#include "measure/objects/LayerSet.h"
+#include "measure/objects/ObjectClipboard.h"
 #include "measure/objects/Shape.h"
 #include "platform/MessageBox.h"
 

@@ -2,8 +2,8 @@
 // A set of object defaults with every stored field off its factory value and
 // within its rules, for the tests of saving and reading them back.
 
+#include "measure/objects/ObjectDefaults.h"
 #include "measure/objects/Text.h"
-#include "measure/settings/ObjectDefaults.h"
 
 // Every record off its factory values.
 inline void ChangeEveryRecord(ObjectDefaultsRecord& d)

@@ -2,16 +2,16 @@
 // A layer set holding one object of every class and sub-kind, for the tests of
 // the stored block, the clipboard, the fuzz corpus and the benchmark.
 
-#include "measure/layers/LayerSet.h"
 #include "measure/objects/Angle.h"
 #include "measure/objects/Circle.h"
+#include "measure/objects/LayerSet.h"
 #include "measure/objects/Line2.h"
+#include "measure/objects/MeasureTables.h"
 #include "measure/objects/Point.h"
 #include "measure/objects/Poly.h"
 #include "measure/objects/Rect.h"
 #include "measure/objects/Scalebar.h"
 #include "measure/objects/Text.h"
-#include "measure/settings/MeasureTables.h"
 
 #include <list>
 #include <vector>

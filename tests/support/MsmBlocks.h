@@ -2,7 +2,7 @@
 // Measurement blocks for tests: a block of the current version holding empty
 // layers, with its size and digest in place, as the program writes them.
 
-#include "measure/layers/LayerSet.h"
+#include "measure/objects/LayerSet.h"
 #include "app/Md5.h"
 
 #include <QByteArray>

@@ -10,7 +10,7 @@
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/camsdk/WrenloxExports.h"
 #include "libs/velcor/velcor.h"
-#include "measure/settings/LengthUnitTable.h"
+#include "measure/units/LengthUnitTable.h"
 #include "platform/Dpi.h"
 #include "platform/Messages.h"
 #include "res/CommandIds.h"

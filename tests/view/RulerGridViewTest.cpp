@@ -8,7 +8,7 @@
 #include "libs/parlo/parlo.h"
 #include "platform/Dpi.h"
 #include "platform/MessageBox.h"
-#include "measure/settings/LengthUnitTable.h"
+#include "measure/units/LengthUnitTable.h"
 #include "platform/CommandRouter.h"
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"

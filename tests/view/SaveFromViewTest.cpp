@@ -17,7 +17,7 @@
 #include "libs/parlo/parlo.h"
 #include "libs/tessaro/ImageMetadata.h"
 #include "libs/tessaro/Tessaro.h"
-#include "measure/layers/LayerSet.h"
+#include "measure/objects/LayerSet.h"
 #include "measure/objects/Rect.h"
 #include "platform/ProfileStore.h"
 #include "tests/support/MsmBlocks.h"

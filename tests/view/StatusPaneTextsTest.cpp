@@ -1,7 +1,7 @@
 #include "view/StatusPaneTexts.h"
 
 #include "libs/parlo/parlo.h"
-#include "measure/settings/LengthUnitTable.h"
+#include "measure/units/LengthUnitTable.h"
 
 #include <gtest/gtest.h>
 

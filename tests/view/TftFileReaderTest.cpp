@@ -2,7 +2,7 @@
 // that the image-file library writes, with their measurement block, and the
 // reader's refusals.
 
-#include "measure/layers/LayerSet.h"
+#include "measure/objects/LayerSet.h"
 #include "imaging/TftBitmap.h"
 #include "libs/parlo/parlo.h"
 #include "libs/tessaro/Tessaro.h"

@@ -12,7 +12,7 @@
 #include "imaging/commands/ImageCommands.h"
 #include "libs/ostimar/olvo.h"
 #include "libs/parlo/parlo.h"
-#include "measure/layers/LayerSet.h"
+#include "measure/objects/LayerSet.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"

@@ -7,7 +7,7 @@
 #include "imaging/commands/ImageCommands.h"
 #include "imaging/commands/LineProfile.h"
 #include "libs/velcor/velcor.h"
-#include "measure/layers/LayerSet.h"
+#include "measure/objects/LayerSet.h"
 #include "measure/objects/ShapeTypes.h"
 #include "tests/measure/objects/TestShapes.h"
 #include "view/ImageFrame.h"

@@ -11,7 +11,7 @@
 #include "imaging/profile/ProfileDlg.h"
 #include "libs/parlo/parlo.h"
 #include "libs/velcor/velcor.h"
-#include "measure/layers/LayerSet.h"
+#include "measure/objects/LayerSet.h"
 #include "measure/objects/ShapeTypes.h"
 #include "platform/KnownFolders.h"
 #include "platform/MessageBox.h"

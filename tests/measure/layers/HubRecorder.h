@@ -3,8 +3,8 @@
 // hook), with the detail decoded by code, for as long as it lives. Of recorders alive
 // at once only the newest records, into the one shared list it starts empty.
 
-#include "measure/layers/MeasureChange.h"
-#include "measure/layers/MeasurementHooks.h"
+#include "measure/objects/MeasureChange.h"
+#include "measure/objects/MeasurementHooks.h"
 
 #include <vector>
 

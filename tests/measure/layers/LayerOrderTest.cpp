@@ -2,7 +2,7 @@
 // small layer of objects named by letters, its groups, the selection and the
 // command, with the order expected after it.
 
-#include "measure/layers/LayerSet.h"
+#include "measure/objects/LayerSet.h"
 
 #include "app/BrandInfo.h"
 #include "libs/parlo/parlo.h"

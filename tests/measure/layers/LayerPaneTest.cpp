@@ -2,14 +2,14 @@
 // mouse, the toolbar's and the context menu's enabling, the Delete key, and the
 // layer dialogs with their naming rules.
 
-#include "measure/layers/LayerPane.h"
+#include "measure/panes/LayerPane.h"
 
 #include "app/BrandInfo.h"
 #include "libs/parlo/parlo.h"
-#include "measure/layers/LayerDialogs.h"
-#include "measure/layers/LayerList.h"
-#include "measure/layers/LayerSet.h"
-#include "measure/layers/MeasurementPanes.h"
+#include "measure/objects/LayerSet.h"
+#include "measure/panes/LayerDialogs.h"
+#include "measure/panes/LayerList.h"
+#include "measure/panes/MeasurementPanes.h"
 #include "platform/Dpi.h"
 #include "res/CommandIds.h"
 #include "tests/measure/layers/HubRecorder.h"

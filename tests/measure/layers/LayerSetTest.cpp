@@ -1,7 +1,7 @@
 // Layer sets and their layers: life of a set, the layer operations with their
 // refusals and questions, objects in layers, the clear commands and the set lookup.
 
-#include "measure/layers/LayerSet.h"
+#include "measure/objects/LayerSet.h"
 
 #include "app/BrandInfo.h"
 #include "libs/parlo/parlo.h"

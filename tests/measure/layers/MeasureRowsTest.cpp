@@ -2,16 +2,16 @@
 // texts of the list with the statistic rows, the formatted rows of the exports,
 // the export column filter, script result texts and the CSV log.
 
-#include "measure/layers/MeasureRows.h"
+#include "measure/objects/MeasureRows.h"
 
 #include "app/BrandInfo.h"
 #include "libs/parlo/parlo.h"
-#include "measure/layers/LayerSet.h"
+#include "measure/objects/LayerSet.h"
+#include "measure/objects/MeasureSettings.h"
+#include "measure/objects/MeasureTables.h"
 #include "measure/objects/Rect.h"
 #include "measure/objects/ScriptDefinitions.h"
-#include "measure/settings/LengthUnitTable.h"
-#include "measure/settings/MeasureSettings.h"
-#include "measure/settings/MeasureTables.h"
+#include "measure/units/LengthUnitTable.h"
 #include "platform/ProfileStore.h"
 #include "tests/measure/objects/TestShapes.h"
 #include "tests/support/TestEnvironment.h"

@@ -2,24 +2,24 @@
 // the objects hand to scripts, the script cells of the measurement list with their
 // caches, group scripts and user rows, and the time limit of a run.
 
-#include "measure/layers/MeasureRows.h"
+#include "measure/objects/MeasureRows.h"
 #include "measure/objects/MeasureScript.h"
 
 #include "app/BrandInfo.h"
 #include "app/ProcessState.h"
 #include "libs/parlo/parlo.h"
-#include "measure/layers/Layer.h"
-#include "measure/layers/LayerSet.h"
-#include "measure/layers/MeasureChange.h"
+#include "measure/objects/Layer.h"
+#include "measure/objects/LayerSet.h"
 #include "measure/objects/Line2.h"
+#include "measure/objects/MeasureChange.h"
+#include "measure/objects/MeasureSettings.h"
+#include "measure/objects/MeasureTables.h"
 #include "measure/objects/MeasureText.h"
 #include "measure/objects/Point.h"
 #include "measure/objects/Poly.h"
 #include "measure/objects/Rect.h"
 #include "measure/objects/ScriptDefinitions.h"
-#include "measure/settings/LengthUnitTable.h"
-#include "measure/settings/MeasureSettings.h"
-#include "measure/settings/MeasureTables.h"
+#include "measure/units/LengthUnitTable.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -1,18 +1,18 @@
 // The measurement sheet: its columns, the list's rows following the change hub,
 // selection both ways, copying and deleting rows, and the toolbar's commands.
 
-#include "measure/layers/MeasurementPane.h"
+#include "measure/panes/MeasurementPane.h"
 
 #include "app/BrandInfo.h"
 #include "libs/parlo/parlo.h"
-#include "measure/layers/LayerSet.h"
-#include "measure/layers/MeasureList.h"
-#include "measure/layers/MeasureRows.h"
-#include "measure/layers/MeasurementPanes.h"
+#include "measure/exports/MeasureExports.h"
+#include "measure/objects/LayerSet.h"
+#include "measure/objects/MeasureRows.h"
+#include "measure/objects/MeasureSettings.h"
+#include "measure/objects/MeasureTables.h"
 #include "measure/objects/Rect.h"
-#include "measure/settings/MeasureExports.h"
-#include "measure/settings/MeasureSettings.h"
-#include "measure/settings/MeasureTables.h"
+#include "measure/panes/MeasureList.h"
+#include "measure/panes/MeasurementPanes.h"
 #include "platform/Dpi.h"
 #include "platform/ProfileStore.h"
 #include "platform/RegistryFile.h"

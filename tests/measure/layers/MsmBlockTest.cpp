@@ -1,7 +1,7 @@
 // The measurement block: its checks, its layers, objects and groups read into a
 // set and written back.
 
-#include "measure/layers/LayerSet.h"
+#include "measure/objects/LayerSet.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/ShapeRecords.h"
 #include "tests/support/MeasurementSamples.h"

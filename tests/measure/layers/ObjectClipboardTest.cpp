@@ -1,13 +1,13 @@
 // Objects between two image windows' sets through the clipboard: copy, cut and
 // paste with their groups.
 
-#include "measure/layers/ObjectClipboard.h"
+#include "measure/objects/ObjectClipboard.h"
 #include "tests/support/SkipOrFail.h"
 
 #include "app/BrandInfo.h"
 #include "libs/parlo/parlo.h"
-#include "measure/layers/LayerSet.h"
-#include "measure/layers/MeasureRows.h"
+#include "measure/objects/LayerSet.h"
+#include "measure/objects/MeasureRows.h"
 #include "measure/objects/Rect.h"
 #include "platform/BinaryIo.h"
 #include "platform/MessageBox.h"

@@ -3,7 +3,7 @@
 // named by its argument and prints how many objects the paste selected. The exit
 // code is 0 when something was pasted.
 
-#include "measure/layers/LayerSet.h"
+#include "measure/objects/LayerSet.h"
 
 #include <QApplication>
 #include <QFile>

@@ -2,7 +2,7 @@
 // the plain and option items, the label item's text, and the samples the
 // line-style and arrow items draw.
 
-#include "measure/layers/PropertyGridItems.h"
+#include "measure/panes/PropertyGridItems.h"
 
 #include "libs/parlo/parlo.h"
 #include "platform/Dpi.h"

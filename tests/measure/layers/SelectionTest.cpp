@@ -1,7 +1,7 @@
 // The selection of a layer set, its notification rule, hit tests, moves of the
 // selection, the focused geometry and the mapping between image and window.
 
-#include "measure/layers/LayerSet.h"
+#include "measure/objects/LayerSet.h"
 
 #include "app/BrandInfo.h"
 #include "libs/parlo/parlo.h"

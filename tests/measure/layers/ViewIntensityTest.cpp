@@ -3,20 +3,20 @@
 // that repaints and redraws never scan again, and a new image makes every object
 // measure once more on its next read.
 
-#include "measure/layers/MeasureList.h"
-#include "measure/layers/MeasurementPane.h"
-#include "measure/layers/PropertyList.h"
-#include "measure/layers/PropertyPane.h"
+#include "measure/panes/MeasureList.h"
+#include "measure/panes/MeasurementPane.h"
+#include "measure/panes/PropertyList.h"
+#include "measure/panes/PropertyPane.h"
 
 #include "app/BrandInfo.h"
 #include "app/ProcessState.h"
 #include "libs/parlo/parlo.h"
-#include "measure/layers/LayerSet.h"
-#include "measure/layers/ShapeSelection.h"
 #include "measure/objects/IntensityStats.h"
+#include "measure/objects/LayerSet.h"
+#include "measure/objects/MeasureSettings.h"
+#include "measure/objects/MeasureTables.h"
 #include "measure/objects/Rect.h"
-#include "measure/settings/MeasureSettings.h"
-#include "measure/settings/MeasureTables.h"
+#include "measure/objects/ShapeSelection.h"
 #include "platform/Dpi.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/view/ViewFixtures.h"

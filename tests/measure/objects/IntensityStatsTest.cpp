@@ -6,13 +6,13 @@
 
 #include "app/ProcessState.h"
 #include "imaging/PackedDib.h"
-#include "measure/layers/LayerSet.h"
 #include "measure/objects/Circle.h"
+#include "measure/objects/LayerSet.h"
+#include "measure/objects/MeasureSettings.h"
 #include "measure/objects/MeasureText.h"
 #include "measure/objects/Poly.h"
 #include "measure/objects/Rect.h"
 #include "measure/objects/Text.h"
-#include "measure/settings/MeasureSettings.h"
 
 #include <gtest/gtest.h>
 

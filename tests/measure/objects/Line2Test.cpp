@@ -7,10 +7,10 @@
 
 #include "app/ProcessState.h"
 #include "libs/parlo/parlo.h"
-#include "measure/layers/LayerSet.h"
+#include "measure/objects/LayerSet.h"
+#include "measure/objects/MeasureSettings.h"
 #include "measure/objects/MeasureText.h"
-#include "measure/settings/LengthUnitTable.h"
-#include "measure/settings/MeasureSettings.h"
+#include "measure/units/LengthUnitTable.h"
 #include "platform/Dpi.h"
 #include "tests/measure/ShapeResultText.h"
 #include "tests/measure/layers/HubRecorder.h"

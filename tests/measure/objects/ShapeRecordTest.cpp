@@ -1,7 +1,7 @@
 // Object records: the factory's checks, the base part's version rules and the
 // class tails at their limits.
 
-#include "measure/layers/LayerSet.h"
+#include "measure/objects/LayerSet.h"
 #include "measure/objects/ShapeRecords.h"
 #include "platform/BinaryIo.h"
 #include "tests/support/MeasurementSamples.h"

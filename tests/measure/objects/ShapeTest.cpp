@@ -5,9 +5,9 @@
 
 #include "app/BrandInfo.h"
 #include "libs/parlo/parlo.h"
-#include "measure/layers/LayerSet.h"
-#include "measure/settings/MeasureSettings.h"
-#include "measure/settings/MeasureTables.h"
+#include "measure/objects/LayerSet.h"
+#include "measure/objects/MeasureSettings.h"
+#include "measure/objects/MeasureTables.h"
 #include "platform/ProfileStore.h"
 #include "platform/RegistryFile.h"
 #include "tests/measure/layers/HubRecorder.h"

@@ -2,7 +2,7 @@
 // A small concrete measurement object for tests: a rectangle of a chosen kind
 // whose hit test, parts and segments a test can set.
 
-#include "measure/layers/Layer.h"
+#include "measure/objects/Layer.h"
 #include "measure/objects/Shape.h"
 
 #include <vector>

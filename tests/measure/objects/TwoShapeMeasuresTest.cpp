@@ -6,14 +6,14 @@
 
 #include "app/ProcessState.h"
 #include "libs/parlo/parlo.h"
-#include "measure/layers/LayerSet.h"
 #include "measure/objects/Circle.h"
+#include "measure/objects/LayerSet.h"
 #include "measure/objects/Line2.h"
+#include "measure/objects/MeasureSettings.h"
 #include "measure/objects/Point.h"
 #include "measure/objects/Rect.h"
 #include "measure/objects/Text.h"
-#include "measure/settings/LengthUnitTable.h"
-#include "measure/settings/MeasureSettings.h"
+#include "measure/units/LengthUnitTable.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -10,9 +10,9 @@
 #include "app/ProcessState.h"
 #include "imaging/PackedDib.h"
 #include "libs/parlo/parlo.h"
-#include "measure/layers/LayerSet.h"
-#include "measure/settings/LengthUnitTable.h"
-#include "measure/settings/MeasureSettings.h"
+#include "measure/objects/LayerSet.h"
+#include "measure/objects/MeasureSettings.h"
+#include "measure/units/LengthUnitTable.h"
 #include "tests/measure/layers/HubRecorder.h"
 #include "tests/measure/objects/TestShapes.h"
 #include "tests/support/TestEnvironment.h"
@@ -651,3 +651,50 @@ TEST_F(ValueTextTest, BaseDetailsAddScriptRowsForTheObjectsKind)
 }
 
 } // namespace
+
+// A new kind of object needs no layer, view or drawing to have its texts: the
+// measures alone answer them, and a value the kind lacks has no text.
+TEST_F(ValueTextTest, AKindAnsweringOnlyItsSegmentsGetsTheirTextsAndNoOthers)
+{
+    class SegmentsOnly : public ShapeMeasures
+    {
+    public:
+        // A polyline's type id, which counts its segments and is a curve.
+        int GetTypeId() const override { return 17; }
+        int GetKind() const override { return ShapeKind::Poly; }
+        unsigned GetSegmentCount() const override { return 3; }
+        bool GetSegmentLength(unsigned index, double& out) const override
+        {
+            out = 1.0 + index;
+            return index < 3;
+        }
+    };
+    const SegmentsOnly kind;
+    QString out;
+    EXPECT_TRUE(kind.FormatMeanSegmentLength(out));
+    EXPECT_EQ(out, FormatSingle(2.0));
+    EXPECT_TRUE(kind.FormatSegmentLengthDeviation(out));
+    EXPECT_EQ(out, FormatSingle(1.0));
+    EXPECT_TRUE(kind.FormatSegmentLengthAt(out, 2));
+    EXPECT_EQ(out, FormatSingle(3.0));
+    EXPECT_FALSE(kind.FormatSegmentLengthAt(out, 3));
+    EXPECT_TRUE(kind.FormatSegmentCount(out));
+    EXPECT_EQ(out, "3");
+    EXPECT_TRUE(kind.FormatKindName(out));
+    EXPECT_EQ(out, GetShapeKindName(ShapeKind::Poly));
+
+    using Formatter = bool (ShapeMeasures::*)(QString&) const;
+    const Formatter absent[] = {
+        &ShapeMeasures::FormatArea,       &ShapeMeasures::FormatLength,      &ShapeMeasures::FormatAngle,
+        &ShapeMeasures::FormatEndPointA,  &ShapeMeasures::FormatCenter,      &ShapeMeasures::FormatRadius,
+        &ShapeMeasures::FormatDiameter,   &ShapeMeasures::FormatDistance,    &ShapeMeasures::FormatWidth,
+        &ShapeMeasures::FormatHeight,     &ShapeMeasures::FormatEccentricity, &ShapeMeasures::FormatHollowness,
+        &ShapeMeasures::FormatMeanVertexAngle, &ShapeMeasures::FormatLengthRatio, &ShapeMeasures::FormatPolylineLength,
+    };
+    for (std::size_t i = 0; i < std::size(absent); ++i) {
+        SCOPED_TRACE(i);
+        out = QStringLiteral("stale");
+        EXPECT_FALSE((kind.*absent[i])(out));
+        EXPECT_TRUE(out.isEmpty());
+    }
+}

@@ -7,9 +7,9 @@
 
 #include "app/AppDataPath.h"
 #include "libs/parlo/parlo.h"
-#include "measure/layers/MeasureList.h"
+#include "measure/objects/MeasureTables.h"
+#include "measure/panes/MeasureList.h"
 #include "measure/settings/MeasureTableFiles.h"
-#include "measure/settings/MeasureTables.h"
 #include "platform/CommandRouter.h"
 #include "platform/Dpi.h"
 #include "platform/MessageBox.h"

@@ -3,10 +3,10 @@
 #include "measure/settings/CurrentUnit.h"
 
 #include "app/BrandInfo.h"
-#include "measure/layers/MeasurementHooks.h"
-#include "measure/layers/LayerSet.h"
-#include "measure/settings/LengthUnitTable.h"
-#include "measure/settings/MeasureSettings.h"
+#include "measure/objects/MeasurementHooks.h"
+#include "measure/objects/LayerSet.h"
+#include "measure/units/LengthUnitTable.h"
+#include "measure/objects/MeasureSettings.h"
 #include "tests/measure/objects/TestShapes.h"
 
 #include <gtest/gtest.h>

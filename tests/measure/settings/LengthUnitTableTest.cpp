@@ -1,7 +1,7 @@
 // The length-unit table: the program's units, the user's ".unit" file read in both
 // its forms and written back, and the rules that keep a damaged file from counting.
 
-#include "measure/settings/LengthUnitTable.h"
+#include "measure/units/LengthUnitTable.h"
 
 #include "libs/parlo/parlo.h"
 #include "tests/measure/settings/UnitFileFixture.h"

@@ -8,9 +8,9 @@
 #include "app/Magnifications.h"
 #include "app/ProcessState.h"
 #include "libs/parlo/parlo.h"
-#include "measure/settings/LengthUnitTable.h"
+#include "measure/objects/MeasureSettings.h"
 #include "measure/settings/MagnificationList.h"
-#include "measure/settings/MeasureSettings.h"
+#include "measure/units/LengthUnitTable.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/Texts.h"
 

@@ -1,19 +1,19 @@
 // The measurement exports: CSV cells and files, the HTML page, and the workbook
 // read back cell by cell.
 
-#include "measure/settings/MeasureExports.h"
+#include "measure/exports/MeasureExports.h"
 
 #include "app/ProgramTempFolder.h"
 
 #include "libs/parlo/parlo.h"
-#include "measure/layers/LayerSet.h"
-#include "measure/layers/MeasureChange.h"
-#include "measure/layers/MeasureRows.h"
+#include "measure/objects/LayerSet.h"
+#include "measure/objects/MeasureChange.h"
+#include "measure/objects/MeasureRows.h"
+#include "measure/objects/MeasureSettings.h"
+#include "measure/objects/MeasureTables.h"
 #include "measure/objects/MeasureText.h"
 #include "measure/objects/Rect.h"
-#include "measure/settings/LengthUnitTable.h"
-#include "measure/settings/MeasureSettings.h"
-#include "measure/settings/MeasureTables.h"
+#include "measure/units/LengthUnitTable.h"
 #include "platform/KnownFolders.h"
 #include "platform/ProfileStore.h"
 #include "platform/ShellOpen.h"

@@ -1,7 +1,7 @@
 // The general measurement settings read at start-up, with their defaults and
 // rules, and the module's start-up steps.
 
-#include "measure/settings/MeasureSettings.h"
+#include "measure/objects/MeasureSettings.h"
 
 #include "libs/parlo/parlo.h"
 #include "measure/objects/Shape.h"

@@ -5,10 +5,10 @@
 
 #include "app/AppDataPath.h"
 #include "libs/parlo/parlo.h"
+#include "measure/objects/MeasureSettings.h"
+#include "measure/objects/MeasureTables.h"
 #include "measure/objects/ScriptDefinitions.h"
 #include "measure/settings/ColumnLayout.h"
-#include "measure/settings/MeasureSettings.h"
-#include "measure/settings/MeasureTables.h"
 #include "measure/settings/TableBundle.h"
 #include "platform/Dpi.h"
 #include "tests/support/TestEnvironment.h"

@@ -6,7 +6,7 @@
 #include "app/BrandInfo.h"
 #include "imaging/PackedDib.h"
 #include "libs/parlo/parlo.h"
-#include "measure/settings/MeasureTables.h"
+#include "measure/objects/MeasureTables.h"
 #include "measure/settings/ReportTemplates.h"
 #include "measure/settings/Reports.h"
 #include "platform/CommandRouter.h"

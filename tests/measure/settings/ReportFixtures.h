@@ -1,7 +1,7 @@
 #pragma once
 // Tiny report templates built from XML text, and measurement tables to fill them.
 
-#include "measure/layers/MeasureRows.h"
+#include "measure/objects/MeasureRows.h"
 #include "platform/ooxml/OoxmlPackage.h"
 
 #include <QString>

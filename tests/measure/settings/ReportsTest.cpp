@@ -4,9 +4,9 @@
 
 #include "imaging/PackedDib.h"
 #include "libs/parlo/parlo.h"
-#include "measure/settings/LengthUnitTable.h"
-#include "measure/settings/MeasureTables.h"
+#include "measure/objects/MeasureTables.h"
 #include "measure/settings/Reports.h"
+#include "measure/units/LengthUnitTable.h"
 #include "platform/ooxml/DocxDocument.h"
 #include "platform/ooxml/XlsxDocument.h"
 #include "platform/ooxml/XlsxReader.h"

@@ -1,9 +1,9 @@
 // The unit menu of the rulers and the status bar.
 
-#include "measure/settings/UnitMenu.h"
+#include "measure/units/UnitMenu.h"
 
 #include "libs/parlo/parlo.h"
-#include "measure/settings/LengthUnitTable.h"
+#include "measure/units/LengthUnitTable.h"
 #include "platform/CommandRouter.h"
 #include "res/CommandIds.h"
 #include "tests/support/TestEnvironment.h"
