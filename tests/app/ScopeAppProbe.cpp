@@ -105,7 +105,7 @@ bool Env(const char* name)
     return qEnvironmentVariableIsSet(name);
 }
 
-// The libraries start-up leaves for after the first paint, by the names the probe
+// The libraries start-up leaves to their first use, by the names the probe
 // reports them under and their files.
 struct LateLibrary
 {
