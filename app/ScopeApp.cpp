@@ -72,7 +72,6 @@
 #include "counting/manual/CountManualDlg.h"
 #include "counting/view/CountResultList.h"
 #include "libs/ostimar/olvo.h"
-#include "libs/ostimar/Preload.h"
 #include "libs/ostimar/ostimar.h"
 #include "libs/parlo/parlo.h"
 #include "libs/tessaro/Tessaro.h"
@@ -297,15 +296,23 @@ void JoinOpenclProbe()
         OpenclProbe().join();
 }
 
-// Looking for OpenCL devices loads the drivers and makes a context on each: a
-// second or more, much of it holding the loader's lock, which the main window's
-// own plugins wait for. So the devices are probed on a thread of their own once
-// the window is on the screen; the stored switch and device are then applied on
-// the UI thread (OpenCV keeps the switch per thread). Until then the filters run
-// on the processor, and a caller that asks for the devices waits for the probe.
-// The same thread first loads what the processing library keeps off the start
-// (its own module and OpenCV's video module), before a user can start a command
-// or a live stack that needs it.
+// Whether the user has switched OpenCL on; the preferences store it, and it takes
+// effect at the next start.
+bool OpenclSwitchedOn()
+{
+    return AppProfile().GetInt(kSettings, QStringLiteral("Opencl"), 0) != 0;
+}
+
+// Looking for OpenCL devices loads the image-processing library's module, the
+// drivers (a compiler among them: tens of megabytes) and makes a context on each:
+// a second or more, much of it holding the loader's lock, which the main window's
+// own plugins wait for. So where the user has switched OpenCL on, the devices are
+// probed on a thread of their own once the window is on the screen, and the stored
+// device and switch are then applied on the UI thread (OpenCV keeps the switch per
+// thread). Until then the filters run on the processor, and a caller that asks for
+// the devices waits for the probe. With OpenCL off, as it is by default, nothing is
+// probed before someone asks for the devices (the preferences' OpenCL page), and
+// the processing library's module is opened by the first call into it.
 void StartOpenclProbe(QObject* uiContext)
 {
     const auto applyStoredChoice = [] {
@@ -313,18 +320,16 @@ void StartOpenclProbe(QObject* uiContext)
         const QString device = settings.GetString(kSettings, QStringLiteral("OpenclDev"));
         if (!device.isEmpty())
             olvo_opencl_set_device(device.toLocal8Bit().constData());
-        olvo_set_opencl(settings.GetInt(kSettings, QStringLiteral("Opencl"), 0) != 0);
+        olvo_set_opencl(1);
     };
     JoinOpenclProbe();
     try {
         OpenclProbe() = std::thread([uiContext, applyStoredChoice] {
-            olvo_preload();
             if (olvo_has_opencl())
                 PostCall(uiContext, applyStoredChoice);
         });
     } catch (const std::system_error&) {
         // No thread to be had: the probe is waited for here.
-        olvo_preload();
         if (olvo_has_opencl())
             applyStoredChoice();
     }
@@ -732,9 +737,10 @@ void CScopeApp::ReadSettingsAndLibraries()
     SetUiStyle(style);
     RecordStartupStep(StartupStage::Style, QStringLiteral("style %1").arg(style));
 
-    // The OpenCL devices are looked for once the main window is on the screen
-    // (StartOpenclProbe).
-    RecordStartupStep(StartupStage::OpenCl, QStringLiteral("OpenCL after the main window"));
+    // The OpenCL devices are looked for once the main window is on the screen, and
+    // only where OpenCL is switched on (StartOpenclProbe).
+    RecordStartupStep(StartupStage::OpenCl, OpenclSwitchedOn() ? QStringLiteral("OpenCL after the main window")
+                                                               : QStringLiteral("OpenCL off"));
     // Menus take the system's menu font as they are.
     RecordStartupStep(StartupStage::MenuFont, QStringLiteral("menu font"));
 }
@@ -851,10 +857,12 @@ void CScopeApp::CreateMainWindow()
     // size: a hidden window fits the saved layout into a size it does not have.
     m_mainFrame->RestoreDockingLayout();
     m_mainFrame->RestoreTabGroups();
-    if (QWindow* window = m_mainFrame->windowHandle())
-        new AfterFirstPaint(window, [this] { StartOpenclProbe(this); });
-    else
-        StartOpenclProbe(this);
+    if (OpenclSwitchedOn()) {
+        if (QWindow* window = m_mainFrame->windowHandle())
+            new AfterFirstPaint(window, [this] { StartOpenclProbe(this); });
+        else
+            StartOpenclProbe(this);
+    }
     RecordStartupStep(StartupStage::MainWindow, QStringLiteral("main window"));
 
     ArmSplashTimer();

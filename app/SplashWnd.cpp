@@ -39,7 +39,6 @@ CSplashWnd::CSplashWnd(DibHandle picture, qint64 createdAt)
 
 CSplashWnd::CSplashWnd(PreparedSplash splash, qint64 createdAt)
     : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint),
-      m_picture(std::move(splash.picture)),
       m_image(std::move(splash.image)),
       m_createdAt(createdAt)
 {

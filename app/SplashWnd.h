@@ -18,13 +18,13 @@ class CSplashWnd : public QWidget
 {
     Q_OBJECT
 public:
-    // Takes the picture (a 40-byte header followed by 24- or 32-bit rows).
+    // Takes the picture (a 40-byte header followed by 24- or 32-bit rows); the
+    // window keeps only its converted image, which it paints.
     CSplashWnd(DibHandle picture, qint64 createdAt);
     CSplashWnd(PreparedSplash splash, qint64 createdAt);
     ~CSplashWnd() override;
 
     qint64 CreatedAt() const { return m_createdAt; }
-    const PackedDib* Picture() const { return m_picture.get(); }
     // Timer 1: closes the window when it fires.
     void StartCloseTimer(int milliseconds);
 
@@ -32,7 +32,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    DibHandle m_picture;
     QImage m_image;
     qint64 m_createdAt;
     QTimer m_closeTimer;

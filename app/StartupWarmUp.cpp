@@ -52,9 +52,10 @@ std::thread& MemoryWorker()
     return worker;
 }
 
-// What start-up allocates on the UI thread, about.
+// What start-up's heap holds when the main window first shows, about: a reserve
+// larger than that stays in the process's memory, written and unused.
 constexpr std::size_t kReserveBlock = 112 * 1024; // heap blocks: below the size malloc maps apart (128 kB)
-constexpr std::size_t kReserveBlocks = 73;        // 8 MB
+constexpr std::size_t kReserveBlocks = 32;        // 3.5 MB
 
 struct HeapReserve
 {
@@ -65,9 +66,9 @@ struct HeapReserve
 HeapReserve g_reserve;
 
 // Each page a process writes first costs a fault, and a fault costs microseconds
-// (tens of them in some virtual machines). Start-up writes some eight megabytes of
-// heap: committed in one call, their pages cost a fraction of that, and the worker
-// pays it instead of the UI thread.
+// (tens of them in some virtual machines). Start-up writes some megabytes of heap:
+// committed in one call, their pages cost a fraction of that, and the worker pays
+// it instead of the UI thread.
 void CommitReservedHeap()
 {
 #ifdef MADV_POPULATE_WRITE

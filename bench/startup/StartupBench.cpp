@@ -2,7 +2,8 @@
 // from starting the process to its main window first shown on the screen, and the
 // memory the process holds then. Each side is a new process; rounds alternate
 // between them; the median and the best of the rounds are printed, with the size
-// of the program file the system loads.
+// of the program file the system loads. Both editions of the program run, and the
+// memory is watched for a moment after the showing too.
 //
 //   cmake --build build --target bench_startup norvane && xvfb-run -a build/bin/bench_startup [rounds]
 //
@@ -27,6 +28,7 @@
 #include <QMainWindow>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QWindow>
 
 #include <xcb/xcb.h>
@@ -38,9 +40,11 @@
 
 namespace {
 
-long ResidentKilobytes()
+// The resident set of a process (this one by default) in kilobytes, 0 where it
+// cannot be read.
+long ResidentKilobytes(const QString& process = QStringLiteral("self"))
 {
-    QFile status(QStringLiteral("/proc/self/status"));
+    QFile status(QStringLiteral("/proc/%1/status").arg(process));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& line : status.readAll().split('\n'))
@@ -89,10 +93,16 @@ struct Run
 {
     double ms = std::numeric_limits<double>::infinity();
     long residentKb = 0;
+    long laterPeakKb = 0; // the most resident in the settling time after the showing
     QByteArray trace;
 };
 
-// Starts the process, waits for its trace to report the shown window, then ends it.
+// How long after the window's showing its memory is still watched: what a program
+// loads "after the first paint" counts as much as what it loads before.
+constexpr int kSettlingMs = 700;
+
+// Starts the process, waits for its trace to report the shown window, watches its
+// memory for the settling time, then ends it.
 Run Launch(const QString& program, const QStringList& arguments, const QProcessEnvironment& env)
 {
     QProcess process;
@@ -112,6 +122,14 @@ Run Launch(const QString& program, const QStringList& arguments, const QProcessE
             const QByteArray line = err.mid(index, end - index);
             run.residentKb = line.mid(line.indexOf("resident") + 9).split(' ').value(0).toLong();
             run.trace = err;
+            const QString pid = QString::number(process.processId());
+            QElapsedTimer settling;
+            settling.start();
+            run.laterPeakKb = run.residentKb;
+            while (settling.elapsed() < kSettlingMs) {
+                run.laterPeakKb = std::max(run.laterPeakKb, ResidentKilobytes(pid));
+                QThread::msleep(10);
+            }
             break;
         }
         if (!process.waitForReadyRead(15000 - int(timer.elapsed())))
@@ -161,45 +179,66 @@ int main(int argc, char** argv)
     env.insert(QStringLiteral("TMPDIR"), home.filePath(QStringLiteral("tmp")));
     env.insert(QStringLiteral("NORVANE_STARTUP_TRACE"), QStringLiteral("-"));
 
-    // The first run makes the profile; it is not counted.
-    Launch(program, {}, env);
-    Run ours, minimal;
-    std::vector<double> ourTimes, minimalTimes;
+    // The sides in the order each round starts them: the program's two editions
+    // (the astronomy edition is the same file under the name its brand file goes
+    // by), then the minimal window.
+    struct Side
+    {
+        const char* name;
+        QString program;
+        QStringList arguments;
+        Run best;
+        std::vector<double> times;
+        std::vector<double> laterMb;
+    };
+    std::vector<Side> sides;
+    sides.push_back({"norvane", program, {}, {}, {}, {}});
+    const QString astronomy = QCoreApplication::applicationDirPath() + QStringLiteral("/calpenor");
+    if (QFile::exists(astronomy))
+        sides.push_back({"calpenor (astronomy)", astronomy, {}, {}, {}, {}});
+    sides.push_back({"minimal Qt window", QCoreApplication::applicationFilePath(), {QStringLiteral("--minimal")}, {},
+                     {}, {}});
+
+    // The first run of each edition makes its profile; it is not counted.
+    for (std::size_t i = 0; i + 1 < sides.size(); ++i)
+        Launch(sides[i].program, sides[i].arguments, env);
     for (int round = 0; round < rounds; ++round) {
-        const Run a = Launch(program, {}, env);
-        if (!(a.ms < std::numeric_limits<double>::infinity()))
-            BenchFail("the program did not show its main window (round %d)", round + 1);
-        ourTimes.push_back(a.ms);
-        if (a.ms < ours.ms)
-            ours = a;
-        const Run b = Launch(QCoreApplication::applicationFilePath(), {QStringLiteral("--minimal")}, env);
-        if (!(b.ms < std::numeric_limits<double>::infinity()))
-            BenchFail("the minimal window did not show (round %d)", round + 1);
-        minimalTimes.push_back(b.ms);
-        if (b.ms < minimal.ms)
-            minimal = b;
+        for (Side& side : sides) {
+            const Run run = Launch(side.program, side.arguments, env);
+            if (!(run.ms < std::numeric_limits<double>::infinity()))
+                BenchFail("%s did not show its main window (round %d)", side.name, round + 1);
+            side.times.push_back(run.ms);
+            side.laterMb.push_back(run.laterPeakKb / 1024.0);
+            if (run.ms < side.best.ms)
+                side.best = run;
+        }
     }
     const auto median = [](std::vector<double> values) {
         std::sort(values.begin(), values.end());
         const std::size_t n = values.size();
         return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
     };
-    const double ourMedian = median(ourTimes), minimalMedian = median(minimalTimes);
-    std::printf("start to main window shown, %d alternating rounds: median (best)\n\n", rounds);
-    std::printf("%-22s %18s %14s\n", "", "ms", "resident MB");
-    std::printf("%-22s %9.0f (%6.0f) %14.1f\n", "norvane", ourMedian, ours.ms, ours.residentKb / 1024.0);
-    std::printf("%-22s %9.0f (%6.0f) %14.1f\n", "minimal Qt window", minimalMedian, minimal.ms,
-                minimal.residentKb / 1024.0);
-    if (ours.ms < std::numeric_limits<double>::infinity() && minimal.ms > 0)
-        std::printf("%-22s %9.2f (%6.2f) %14.2f\n", "ratio", ourMedian / minimalMedian, ours.ms / minimal.ms,
-                    double(ours.residentKb) / std::max(1L, minimal.residentKb));
+    std::printf("start to main window shown, %d alternating rounds: median (best); resident memory at the showing\n"
+                "(best round) and its most in the %d ms after it (median of rounds); ratios to the minimal window\n\n",
+                rounds, kSettlingMs);
+    std::printf("%-22s %18s %12s %10s %14s %10s\n", "", "ms", "ratio", "resident MB", "after, MB", "ratios");
+    const Side& minimal = sides.back();
+    const double minimalMedian = median(minimal.times), minimalLater = median(minimal.laterMb);
+    for (const Side& side : sides) {
+        const double ms = median(side.times), later = median(side.laterMb);
+        std::printf("%-22s %9.0f (%6.0f) %5.2f (%4.2f) %10.1f %14.1f %4.2f %4.2f\n", side.name, ms, side.best.ms,
+                    ms / minimalMedian, side.best.ms / minimal.best.ms, side.best.residentKb / 1024.0, later,
+                    double(side.best.residentKb) / std::max(1L, minimal.best.residentKb),
+                    later / std::max(1e-3, minimalLater));
+    }
     const QFileInfo file(program);
     std::printf("program file %.1f MB", file.size() / 1e6);
     const QFileInfo debug(program + QStringLiteral(".debug"));
     if (debug.exists())
         std::printf(", its debug information apart in %s (%.1f MB)", qPrintable(debug.fileName()), debug.size() / 1e6);
     std::printf("\n");
-    std::printf("\nTrace of the program's best round (ms since its code began to run):\n%s", ours.trace.constData());
+    std::printf("\nTrace of the program's best round (ms since its code began to run):\n%s",
+                sides.front().best.trace.constData());
     if (session)
         xcb_disconnect(session);
     return 0;

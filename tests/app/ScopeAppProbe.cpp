@@ -24,12 +24,16 @@
 //   NORVANE_PROBE_PRELOAD     report "<library> at start: loaded" or "not loaded" for
 //                             each library start-up leaves for later ("video module":
 //                             OpenCV's; "processing module": libnorvane_ostimar.so;
-//                             "photo module": OpenCV's, which that one brings), then
-//                             run the message loop until all are loaded and report
-//                             "<library> after the first paint: loaded" (or, after
-//                             20 seconds, "not loaded"); at start, also "first use
-//                             <library> at start: loaded" or "not loaded" for each
-//                             library the program opens on the first call into it
+//                             "photo module": OpenCV's, which that one brings); at
+//                             start, also "first use <library> at start: loaded" or
+//                             "not loaded" for each library the program opens on the
+//                             first call into it. Then, where a file was opened from
+//                             the command line, run Image > Decolorization on it at
+//                             once and report "decolorized: <bits before> to <bits
+//                             after>" and the libraries "after the first command";
+//                             else run the message loop until the processing module
+//                             is loaded, at most 5 seconds after the first paint, and
+//                             report them "after the first paint"
 //   NORVANE_PROBE_RECORD=ext  open the simulated camera SCM1200C in the live window
 //                             and start its record command (quick recording, the
 //                             container of the extension "ser", "avi" or "mp4", into
@@ -47,6 +51,7 @@
 
 #include "app/BrandInfo.h"
 #include "app/CameraSdks.h"
+#include "app/CommandLineFiles.h"
 #include "app/Magnifications.h"
 #include "app/MainFrame.h"
 #include "app/ScopeApp.h"
@@ -60,10 +65,13 @@
 #include "res/CommandIds.h"
 #include "res/OtherCommandIds.h"
 #include "tests/support/EventLoop.h"
+#include "view/ImageDocument.h"
+#include "view/ScopeView.h"
 #include "view/VideoFrame.h"
 #include "measure/units/LengthUnitTable.h"
 #include "measure/objects/ObjectDefaults.h"
 #include "platform/KnownFolders.h"
+#include "platform/CommandRouter.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileStore.h"
 #include "tests/support/MeasureDefaultsSamples.h"
@@ -97,7 +105,7 @@ bool Env(const char* name)
     return qEnvironmentVariableIsSet(name);
 }
 
-// The libraries start-up leaves for after the first paint, by the names the probe
+// The libraries start-up leaves to their first use, by the names the probe
 // reports them under and their files.
 struct LateLibrary
 {
@@ -155,16 +163,32 @@ void ReportFirstUseLibraries()
         PrintLine(QStringLiteral("first use %1 at start: %2").arg(library.name, Loaded(library.file) ? "loaded" : "not loaded"));
 }
 
-// Handles events until every late library is loaded, at most 20 seconds.
+// Handles events until the processing module is loaded (where start-up loads it
+// after the first paint), at most 5 seconds.
 void ReportLateLibrariesAfterFirstPaint()
 {
-    WaitUntil(
-        [] {
-            return std::all_of(std::begin(kLateLibraries), std::end(kLateLibraries),
-                               [](const LateLibrary& library) { return Loaded(library.file); });
-        },
-        20000);
+    WaitUntil([] { return Loaded("libnorvane_ostimar.so"); }, 5000);
     ReportLateLibraries(QStringLiteral("after the first paint"));
+}
+
+// The bits per pixel of the active view's picture, 0 where none is shown.
+int ActiveImageBits()
+{
+    const CScopeFrame* frame = g_pMainFrame ? g_pMainFrame->ActiveScopeFrame() : nullptr;
+    const CScopeView* view = frame ? frame->View() : nullptr;
+    return view && view->HasImage() ? view->Document()->Image()->biBitCount : 0;
+}
+
+// A processing command on the file opened from the command line, routed as its
+// shortcut routes it as soon as the window that shows it is active: the library
+// it needs is opened by the call.
+void DecolorizeAtOnce()
+{
+    WaitUntil([] { return ActiveImageBits() != 0; }, 20000);
+    const int before = ActiveImageBits();
+    AppCommands().Execute(ID_IMAGE_DECOLORIZATION);
+    PrintLine(QStringLiteral("decolorized: %1 to %2").arg(before).arg(ActiveImageBits()));
+    ReportLateLibraries(QStringLiteral("after the first command"));
 }
 
 class FrameThatCannotLoad : public CMainFrame
@@ -332,7 +356,10 @@ int main(int argc, char* argv[])
     if (Env("NORVANE_PROBE_PRELOAD")) {
         ReportLateLibraries(QStringLiteral("at start"));
         ReportFirstUseLibraries();
-        ReportLateLibrariesAfterFirstPaint();
+        if (CommandLineFiles(app.arguments()).isEmpty())
+            ReportLateLibrariesAfterFirstPaint();
+        else
+            DecolorizeAtOnce();
     }
 
     if (Env("NORVANE_PROBE_RUN")) {

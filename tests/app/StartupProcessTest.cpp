@@ -17,6 +17,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QColor>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -465,26 +467,69 @@ TEST(StartupProcessTest, ExitFinishesTheJobBeingWrittenAndRemovesTheTemporaryFol
     EXPECT_TRUE(QFileInfo::exists(probe.Temp())) << "the user's temporary folder stays";
 }
 
-// The main window is built without the libraries it does not show: OpenCV's video
-// module (with it its neural-network module and protobuf), which serves only the
+// The libraries start-up leaves to their first use: OpenCV's video module, for the
 // rotation refinement of frame alignment, and the image-processing library's
 // module (with it OpenCV's photo, stitching, calibration and feature modules).
-// They are loaded once the window is painted, before a user can start a command
-// or a live stack whose thread would otherwise wait for the loader.
-ProbeOutput RunReportingLibraries()
+// A 24-bit picture in the probe's folder, as a camera or another program leaves it.
+void WriteColourPicture(const ProbeInstall& probe, const QString& name)
 {
-    ProbeInstall probe(kOrdinaryBrand);
-    QProcessEnvironment env = probe.Environment();
-    env.insert("NORVANE_PROBE_PRELOAD", "1");
-    return probe.Run({}, env);
+    QImage picture(64, 48, QImage::Format_RGB888);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixelColor(x, y, QColor(x * 4, y * 5, 255 - x * 2));
+    ASSERT_TRUE(picture.save(probe.Root() + u'/' + name));
 }
 
-TEST(StartupProcessTest, LibrariesTheMainWindowDoesNotShowAreLoadedAfterTheFirstPaint)
+ProbeOutput RunReportingLibraries(const QStringList& pictures = {}, bool openclOn = false)
+{
+    ProbeInstall probe(kOrdinaryBrand);
+    if (openclOn)
+        probe.SetProfileValue("Norvane", "Settings", "Opencl", RegValue::FromDword(1));
+    QProcessEnvironment env = probe.Environment();
+    env.insert("NORVANE_PROBE_PRELOAD", "1");
+    for (const QString& picture : pictures)
+        WriteColourPicture(probe, picture);
+    return probe.Run(pictures, env);
+}
+
+// With OpenCL off, as it is by default, the window painted and some seconds of
+// running load none of them: nothing the user has asked for needs them.
+TEST(StartupProcessTest, LibrariesTheMainWindowDoesNotShowWaitForTheirFirstUse)
 {
     const ProbeOutput run = RunReportingLibraries();
 
     EXPECT_EQ(run.exitCode, 3) << qPrintable(run.out + run.err);
     for (const char* library : {"video module", "processing module", "photo module"}) {
+        EXPECT_TRUE(run.Has(QStringLiteral("%1 at start: not loaded").arg(library))) << qPrintable(run.out);
+        EXPECT_TRUE(run.Has(QStringLiteral("%1 after the first paint: not loaded").arg(library)))
+            << qPrintable(run.out);
+    }
+}
+
+// A processing command given the moment the first picture shows works as on any
+// later start: its call opens the processing module, and nothing else waits for it.
+TEST(StartupProcessTest, AProcessingCommandAtOnceAfterStartOpensItsLibraryAndWorks)
+{
+    const ProbeOutput run = RunReportingLibraries({QStringLiteral("colour.png")});
+
+    EXPECT_EQ(run.exitCode, 3) << qPrintable(run.out + run.err);
+    EXPECT_TRUE(run.Has("step OpenFile: open colour.png")) << qPrintable(run.out);
+    EXPECT_TRUE(run.Has("processing module at start: not loaded")) << qPrintable(run.out);
+    EXPECT_TRUE(run.Has("decolorized: 24 to 8")) << qPrintable(run.out + run.err);
+    EXPECT_TRUE(run.Has("processing module after the first command: loaded")) << qPrintable(run.out);
+    EXPECT_TRUE(run.Has("photo module after the first command: loaded")) << qPrintable(run.out);
+    EXPECT_TRUE(run.Has("video module after the first command: not loaded")) << qPrintable(run.out);
+}
+
+// Where the user has switched OpenCL on, its devices are probed (through the
+// processing module) once the window is painted, not before.
+TEST(StartupProcessTest, WithOpenclSwitchedOnTheDevicesAreProbedAfterTheFirstPaint)
+{
+    const ProbeOutput run = RunReportingLibraries({}, true);
+
+    EXPECT_EQ(run.exitCode, 3) << qPrintable(run.out + run.err);
+    EXPECT_TRUE(run.Has("step OpenCl: OpenCL after the main window")) << qPrintable(run.out);
+    for (const char* library : {"processing module", "photo module"}) {
         EXPECT_TRUE(run.Has(QStringLiteral("%1 at start: not loaded").arg(library))) << qPrintable(run.out);
         EXPECT_TRUE(run.Has(QStringLiteral("%1 after the first paint: loaded").arg(library))) << qPrintable(run.out);
     }
@@ -511,34 +556,24 @@ TEST(StartupProcessTest, LibrariesOnlyCommandsUseAreNotLoadedByStartUp)
 }
 
 // Without the image-processing library's module the program still starts and ends
-// as usual; standard error names the missing file once the window is painted.
-TEST(StartupProcessTest, WithoutTheProcessingModuleTheProgramStartsAndNamesTheFile)
+// as usual; a processing command then fails as a failure of the library does,
+// leaves the picture as it was, and standard error names the missing file.
+TEST(StartupProcessTest, WithoutTheProcessingModuleTheProgramStartsAndACommandNamesTheFile)
 {
     ProbeInstall probe(kOrdinaryBrand);
     QProcessEnvironment env = probe.Environment();
-    env.insert("NORVANE_PROBE_RUN", "1");
+    env.insert("NORVANE_PROBE_PRELOAD", "1");
     // The module is looked for beside the program and in the build's folder of
     // programs: here both are the probe's own folder, which lacks it.
     env.insert("NORVANE_BIN_DIR", probe.Bin());
-    QProcess process;
-    probe.Start(process, {}, env);
-    process.setReadChannel(QProcess::StandardError);
-    QByteArray err;
-    QElapsedTimer timer;
-    timer.start();
-    while (!err.contains("libnorvane_ostimar.so") && timer.elapsed() < 30000) {
-        process.waitForReadyRead(1000);
-        err += process.readAllStandardError();
-    }
-    process.closeWriteChannel();
-    ASSERT_TRUE(process.waitForFinished(30000));
-    err += process.readAllStandardError();
-    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    WriteColourPicture(probe, QStringLiteral("colour.png"));
+    const ProbeOutput run = probe.Run({QStringLiteral("colour.png")}, env);
 
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 3) << qPrintable(out) << err.constData();
-    EXPECT_TRUE((ProbeOutput{0, out, {}}.Has("started"))) << qPrintable(out);
-    EXPECT_TRUE(err.contains("libnorvane_ostimar.so is missing")) << err.constData();
+    EXPECT_EQ(run.exitCode, 3) << qPrintable(run.out + run.err);
+    EXPECT_TRUE(run.Has("started")) << qPrintable(run.out);
+    EXPECT_TRUE(run.Has("decolorized: 24 to 24")) << qPrintable(run.out);
+    EXPECT_EQ(run.Boxes().size(), 1) << qPrintable(run.out);
+    EXPECT_TRUE(run.err.contains("libnorvane_ostimar.so is missing")) << qPrintable(run.err);
 }
 
 // A slider dragged over a camera setting: a burst of writes is a handful of file
