@@ -11,7 +11,7 @@
 #include "browse/ThumbnailView.h"
 #include "imaging/dialogs/Graph.h"
 #include "imaging/profile/ProfileDlg.h"
-#include "measure/layers/LayerSet.h"
+#include "measure/objects/LayerSet.h"
 #include "measure/objects/Rect.h"
 #include "platform/CommandRouter.h"
 #include "res/CommandIds.h"
