@@ -5,6 +5,7 @@
 #include "imaging/DibConvert.h"
 #include "ui/DrawDib.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/ViewDialogs.h"
 
 #include <QImage>

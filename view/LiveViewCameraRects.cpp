@@ -11,6 +11,7 @@
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
 #include "view/ViewMetrics.h"
+#include "view/ViewZoom.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,6 +59,33 @@ bool LiveViewPart::CameraRectGrabbable(int kind) const
     if (kind == OverlaySensorRegion)
         return link.roiEditable;
     return true;
+}
+
+// --- The camera rectangles as the view's mouse handling sees them -------------------
+
+void LiveViewPart::OnPictureClick(const QPoint& point) { ClickAutofocusZone(point); }
+
+bool LiveViewPart::GrabRect(const QPoint& point) { return GrabCameraRect(point); }
+
+bool LiveViewPart::HoldsRect() const { return GrabbedCameraRect() != -1; }
+
+void LiveViewPart::DragRect(const QPoint& point) { DragCameraRect(point, false); }
+
+void LiveViewPart::ReleaseRect(bool released, const QPoint& point)
+{
+    if (released)
+        DragCameraRect(point, true);
+    ReleaseCameraRects();
+}
+
+void LiveViewPart::DropRect() { ReleaseCameraRects(); }
+
+bool LiveViewPart::UpdateRectCursor(const QPoint& point)
+{
+    for (int kind : {OverlayWhiteBalance, OverlayExposure, OverlayBlackBalance, OverlaySensorRegion})
+        if (UpdateCameraRectCursor(kind, point))
+            return true;
+    return false;
 }
 
 bool LiveViewPart::GrabCameraRect(const QPoint& point)

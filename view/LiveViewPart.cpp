@@ -26,19 +26,29 @@
 #include "view/LiveWindowServices.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/VideoFrame.h"
+#include "view/ViewCentreMarker.h"
 #include "view/ViewEvents.h"
 #include "view/ViewDialogs.h"
+#include "view/ViewGeometry.h"
+#include "view/ViewGreyCalibration.h"
+#include "view/ViewGuideRect.h"
 #include "view/ViewMetrics.h"
 #include "view/ViewOverlays.h"
+#include "view/ViewPanes.h"
+#include "view/ViewSelection.h"
+#include "view/ViewZoom.h"
 #include "view/ZoomSteps.h"
 
 #include <QApplication>
 #include <QPainter>
+#include <QPointF>
 #include <QScrollBar>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -818,6 +828,10 @@ ZoomRatio LiveViewPart::Zoom() const
     return g.zoomDenominator > 0 ? ZoomRatio{g.zoomNumerator, g.zoomDenominator} : ZoomRatio{1, 1};
 }
 
+bool LiveViewPart::HasContent() const { return !PictureSize().isEmpty(); }
+
+bool LiveViewPart::HasSource() const { return m_frame && m_frame->HasOpenSource(); }
+
 QSize LiveViewPart::PictureSize() const { return QSize(LiveImageWidth(), LiveImageHeight()); }
 
 QSize LiveViewPart::ZoomedSize() const { return QSize(LiveZoomedWidth(), LiveZoomedHeight()); }
@@ -837,33 +851,20 @@ void LiveViewPart::SetZoom(int denominator, int numerator, bool keepScroll)
         return;
     const ZoomRatio zoom = ClampZoomRatio({numerator, denominator});
     const ZoomRatio old = m_view.Zooming().DisplayRatio();
-    const QSize client = m_view.ClientSize();
-    QPointF kept;
+    std::optional<QPointF> kept;
     if (!keepScroll) {
         // The image point under the client centre, in live pixels.
+        const QSize client = m_view.ClientSize();
         const QRect display = m_view.GetImageDisplayRect();
         const QPoint scroll = m_view.ScrollPosition();
         kept = QPointF(double(scroll.x() + client.width() / 2 - display.left()) * old.den / old.num,
                        double(scroll.y() + client.height() / 2 - display.top()) * old.den / old.num);
     }
-    m_view.m_zoom->Store(zoom);
+    m_view.Zooming().Store(zoom);
     m_lastZoom = {zoom.den, zoom.num};
     g_liveGeometry.zoomDenominator = zoom.den;
     g_liveGeometry.zoomNumerator = zoom.num;
-
-    const QSize total = m_view.ZoomedSize();
-    m_view.SetScrollSizes(total);
-    m_view.UpdateScrollSteps();
-    if (!keepScroll) {
-        auto axis = [&](double point, int size, int page) {
-            if (size <= page)
-                return 0;
-            return std::max(0, int(point * zoom.num / zoom.den - page / 2.0));
-        };
-        m_view.ScrollTo(QPoint(axis(kept.x(), total.width(), client.width()),
-                               axis(kept.y(), total.height(), client.height())));
-        m_view.m_lastScrollPosition = m_view.ScrollPosition();
-    }
+    m_view.Zooming().LayOutLive(zoom, kept);
     const QRect display = m_view.GetImageDisplayRect();
     const QPoint scroll = m_view.ScrollPosition();
     m_view.UpdateRulerOrigin(display.left() - scroll.x(), display.top() - scroll.y());

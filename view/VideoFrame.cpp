@@ -27,6 +27,10 @@
 #include "view/SaveServices.h"
 #include "view/ScopeRuler.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
+#include "view/ViewCalibrationLine.h"
+#include "view/ViewCentreMarker.h"
+#include "view/ViewMouseMode.h"
 #include "view/ViewPanes.h"
 #include "view/StatusPaneTexts.h"
 #include "view/ViewDialogs.h"
@@ -135,15 +139,6 @@ void RenameCamera(CVideoFrame* frame)
         PostMessage(main, wm::CaptureEnumerate);
 }
 
-// The view of a live window: a view with the live part that draws the camera's
-// picture and rectangles.
-CScopeView* MakeLiveView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
-{
-    auto* view = new CScopeView(frame, kind, parent);
-    view->SetLivePart(std::make_unique<LiveViewPart>(*view));
-    return view;
-}
-
 } // namespace
 
 bool ReadLiveCameraOption(CScopeFrame* frame, int option, int& value)
@@ -179,8 +174,12 @@ bool CanGrabLiveStill(const CScopeFrame* frame)
 
 CVideoFrame::CVideoFrame() : CVideoFrame(ViewKindLive) {}
 
-CVideoFrame::CVideoFrame(ViewKind kind) : CScopeFrame(kind, &MakeLiveView)
+CVideoFrame::CVideoFrame(ViewKind kind)
+    : CScopeFrame(kind)
+    , m_livePart(std::make_unique<LiveViewPart>(*View()))
 {
+    // The view draws the camera's picture and rectangles through the live part.
+    View()->SetLivePart(m_livePart.get());
     // A new live window starts from no known picture.
     ResetLiveGeometry();
     InstallCameraRectOverlay();
@@ -214,7 +213,12 @@ CVideoFrame::CVideoFrame(ViewKind kind) : CScopeFrame(kind, &MakeLiveView)
     emit LiveNotices().liveWindowMade(this);
 }
 
-CVideoFrame::~CVideoFrame() { EndLiveSource(); }
+CVideoFrame::~CVideoFrame()
+{
+    EndLiveSource();
+    // The view uses the live part until it goes: it goes first.
+    DeleteView();
+}
 
 CScopeFrame* CVideoFrame::CreateObject() { return new CVideoFrame; }
 

@@ -12,8 +12,10 @@
 #include "view/InteractionGeometry.h"
 #include "view/LiveViewPart.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/ViewDialogs.h"
 #include "view/ViewMetrics.h"
+#include "view/ViewZoom.h"
 
 namespace {
 

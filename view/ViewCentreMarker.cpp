@@ -14,7 +14,9 @@
 #include "view/MouseMode.h"
 #include "view/ScopeView.h"
 #include "view/ViewMetrics.h"
+#include "view/ViewMouseMode.h"
 #include "view/ViewOverlays.h"
+#include "view/ViewZoom.h"
 
 #include <QPainter>
 

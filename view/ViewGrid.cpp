@@ -21,6 +21,8 @@
 #include "view/ScopeFrame.h"
 #include "view/ScopeRuler.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
+#include "view/ViewZoom.h"
 
 #include <QPainter>
 #include <QScrollBar>

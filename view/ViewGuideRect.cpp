@@ -6,6 +6,7 @@
 #include "view/ScopeView.h"
 #include "view/ScrollTracker.h"
 #include "view/ViewMetrics.h"
+#include "view/ViewZoom.h"
 
 #include <QRectF>
 

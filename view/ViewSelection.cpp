@@ -11,9 +11,12 @@
 #include "res/CommandIds.h"
 #include "view/InteractionGeometry.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/ScrollTracker.h"
+#include "view/ViewCounting.h"
 #include "view/ViewMetrics.h"
 #include "view/ViewTools.h"
+#include "view/ViewZoom.h"
 
 #include <QPainter>
 

@@ -13,8 +13,11 @@
 #include "view/LiveScale.h"
 #include "view/RulerSteps.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/UndoHistory.h"
+#include "view/ViewGrid.h"
 #include "view/ViewServices.h"
+#include "view/ViewZoom.h"
 
 #include <QAction>
 #include <QMenu>

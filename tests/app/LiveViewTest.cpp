@@ -33,7 +33,10 @@
 #include "view/LiveViewPart.h"
 #include "view/LiveWindowServices.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/VideoFrame.h"
+#include "view/ViewCentreMarker.h"
+#include "view/ViewGuideRect.h"
 
 #include <gtest/gtest.h>
 

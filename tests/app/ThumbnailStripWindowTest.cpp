@@ -30,6 +30,7 @@
 #include "tests/support/TestEnvironment.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/ReportCommands.h"
 #include "view/UndoHistory.h"
 
