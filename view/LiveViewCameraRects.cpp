@@ -35,7 +35,7 @@ bool IsCaptureDevice(const LiveCameraLink& link, int subKind)
 QRect LiveViewPart::CameraRectViewRect(int kind) const
 {
     const QRectF& r = m_cameraRects[std::size_t(kind)].rect;
-    const ZoomRatio zoom = m_view.Zooming().DisplayRatio();
+    const ZoomRatio zoom = m_zoom.DisplayRatio();
     const double scale = double(zoom.num) / zoom.den / Binning();
     return QRectF(r.topLeft() * scale, r.bottomRight() * scale)
         .toRect()
@@ -215,7 +215,7 @@ void LiveViewPart::ClickAutofocusZone(const QPoint& point)
     } pick;
     // The live image point: the offset into the display times the live zoom.
     const QPoint offset = point + m_view.ScrollPosition() - m_view.GetImageDisplayRect().topLeft();
-    const ZoomRatio zoom = m_view.Zooming().DisplayRatio();
+    const ZoomRatio zoom = m_zoom.DisplayRatio();
     pick.livePoint = QPoint(offset.x() * zoom.den / zoom.num, offset.y() * zoom.den / zoom.num);
     const int zone = SendAutofocusZone(
         m_frame->CameraLink(),
@@ -273,6 +273,6 @@ void LiveViewPart::ApplyExposureRoi()
 QPointF LiveViewPart::DragDelta(const QPoint& point) const
 {
     const QPoint d = point + m_view.ScrollPosition() - m_dragLast;
-    const ZoomRatio zoom = m_view.Zooming().DisplayRatio();
+    const ZoomRatio zoom = m_zoom.DisplayRatio();
     return QPointF(double(d.x()) * zoom.den / zoom.num, double(d.y()) * zoom.den / zoom.num);
 }

@@ -58,7 +58,7 @@ void LiveViewPart::UpdateLiveScroll()
 {
     const int w = LiveImageWidth(), h = LiveImageHeight();
     m_view.GuideRect().SetGuides(ThirdsRect(w, h));
-    m_view.Zooming().SetLiveScrollSizes(QSize(LiveZoomedWidth(), LiveZoomedHeight()));
+    m_zoom.SetLiveScrollSizes(QSize(LiveZoomedWidth(), LiveZoomedHeight()));
     const QRect display = m_view.GetImageDisplayRect();
     const QPoint scroll = m_view.ScrollPosition();
     const QPoint offset(display.left() - scroll.x(), display.top() - scroll.y());

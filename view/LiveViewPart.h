@@ -32,6 +32,7 @@ class CScopeFrame;
 class QColor;
 class QMimeData;
 class QPainter;
+class ViewZoom;
 
 // A live camera rectangle over the picture: whether it is shown, where it lies in
 // sensor pixels and which of its handles the mouse holds (-1 none).
@@ -55,8 +56,9 @@ enum OverlayKind : int
 class LiveViewPart final : private ViewCollaborator, public ViewPicture
 {
 public:
-    // The part of `view`, whose frame is the live window.
-    explicit LiveViewPart(CScopeView& view);
+    // The part of `view`, whose frame is the live window; `zoom` is the view's,
+    // which keeps the live zoom's ratio too.
+    LiveViewPart(CScopeView& view, ViewZoom& zoom);
 
     CScopeView& View() const { return m_view; }
 
@@ -92,6 +94,8 @@ public:
     void DrawCameraRects(QPainter& painter, const QRect& imageRect);
     // After every paint of the view: the live window and the thumbnail strip follow.
     void OnPainted() override;
+    // The centre marker and the autofocus zones.
+    std::span<const ViewOverlaySlot> OwnOverlays() const override;
     // An overlay kind's rectangle in view pixels (before the image's offset).
     bool GetOverlayViewRect(int kind, std::array<int, 4>& out) const;
 
@@ -239,6 +243,7 @@ private:
     QPointF DragDelta(const QPoint& point) const;
 
     CScopeFrame* m_frame;
+    ViewZoom& m_zoom;
     // The live camera rectangles by overlay kind (0 exposure, 1 white balance,
     // 2 region of interest, 3 black balance), in sensor pixels.
     std::array<CameraOverlay, 4> m_cameraRects;

@@ -112,19 +112,20 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
     // Still images and composed ones count changes of their pixels as unsaved.
     , m_document(ImageDocument::Create(kind == ViewKindImage || kind == ViewKindLiveStitch || kind == ViewKindLiveEdf,
                                        this, &OnLayerSetChanged))
+    , m_zoom(std::make_unique<ViewZoom>(*this, static_cast<IViewScrolling&>(*this)))
     , m_mouseMode(std::make_unique<ViewMouseMode>(*this, g_mouseMode))
-    , m_grid(std::make_unique<ViewGrid>(*this))
-    , m_calibration(std::make_unique<ViewCalibrationLine>(*this))
-    , m_guideRect(std::make_unique<ViewGuideRect>(*this))
+    , m_grid(std::make_unique<ViewGrid>(*this, *m_zoom))
+    , m_calibration(std::make_unique<ViewCalibrationLine>(*this, *m_zoom))
+    , m_guideRect(std::make_unique<ViewGuideRect>(*this, *m_zoom))
     , m_crossHair(std::make_unique<ViewCrossHair>(*this))
-    , m_centreMarker(std::make_unique<ViewCentreMarker>(*this))
+    , m_centreMarker(std::make_unique<ViewCentreMarker>(*this, *m_zoom))
     , m_dragOut(std::make_unique<ViewDragOut>(*this))
-    , m_selection(std::make_unique<ViewSelection>(*this))
+    // The count region follows the selection.
+    , m_selection(std::make_unique<ViewSelection>(*this, *m_zoom, [this] { m_counting->ApplyRoi(); }))
     , m_counting(std::make_unique<ViewCounting>(*this))
     , m_greyCalibration(std::make_unique<ViewGreyCalibration>(*this))
     , m_fullScreen(std::make_unique<ViewFullScreen>(*this, static_cast<IViewScrolling&>(*this)))
     , m_panes(std::make_unique<ViewPanes>(*this))
-    , m_zoom(std::make_unique<ViewZoom>(*this, static_cast<IViewScrolling&>(*this)))
     , m_touch(std::make_unique<ViewTouch>(*this))
     , m_loader(std::make_unique<ViewLoader>(*this))
     , m_still(std::make_unique<StillPicture>(*m_document, *m_zoom,
@@ -186,9 +187,9 @@ void CScopeView::SetLivePart(LiveViewPart* live)
 
 // The view reports the document's flags under its own names (view/ScopeView.h
 // keeps the document's header out of everything that includes the view).
-static_assert(CScopeView::FlagLoadedFromFile == ImageDocument::FlagLoadedFromFile);
-static_assert(CScopeView::FlagImageModified == ImageDocument::FlagImageModified);
-static_assert(CScopeView::FlagLayersModified == ImageDocument::FlagLayersModified);
+static_assert(std::uint32_t(CScopeView::FlagLoadedFromFile) == std::uint32_t(ImageDocument::FlagLoadedFromFile));
+static_assert(std::uint32_t(CScopeView::FlagImageModified) == std::uint32_t(ImageDocument::FlagImageModified));
+static_assert(std::uint32_t(CScopeView::FlagLayersModified) == std::uint32_t(ImageDocument::FlagLayersModified));
 
 std::uint32_t CScopeView::Flags() const
 {
@@ -684,8 +685,11 @@ bool CScopeView::WantsBufferedPaint() const
                                  ViewOverlaySlot::CalibrationLine, ViewOverlaySlot::AfZones, ViewOverlaySlot::AfStatus})
         if (IsViewOverlayActive(slot, *this))
             return true;
-    // The centre marker shows on the live camera's picture only (its overlay asks).
-    return IsViewOverlayActive(ViewOverlaySlot::CentreMarker, *this);
+    // The centre marker shows on a live camera's picture only.
+    for (ViewOverlaySlot slot : m_picture->OwnOverlays())
+        if (IsViewOverlayActive(slot, *this))
+            return true;
+    return false;
 }
 
 void CScopeView::DrawExtra(QPainter&, const QRect&) {}
@@ -773,9 +777,9 @@ void CScopeView::PaintBuffered(QPainter& painter, const QRect& display)
     m_selection->Draw(painter);
     paintOverlay(ViewOverlaySlot::CameraRects);
     paintOverlay(ViewOverlaySlot::CalibrationLine);
-    // Both show on a live camera's picture only: their overlays ask.
-    paintOverlay(ViewOverlaySlot::CentreMarker);
-    paintOverlay(ViewOverlaySlot::AfZones);
+    // The centre marker and the autofocus zones of a live camera's picture.
+    for (ViewOverlaySlot slot : m_picture->OwnOverlays())
+        paintOverlay(slot);
     painter.restore();
 
     // What the view draws of its own goes into the excluded rectangle, which the

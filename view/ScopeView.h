@@ -328,6 +328,8 @@ private:
 
     // The view's collaborators, each with one job. A const view hands them out for
     // use as Qt's widgets hand out their scroll bars.
+    // The zoom first: the overlays map image points with it.
+    const std::unique_ptr<ViewZoom> m_zoom;
     const std::unique_ptr<ViewMouseMode> m_mouseMode;
     const std::unique_ptr<ViewGrid> m_grid;
     const std::unique_ptr<ViewCalibrationLine> m_calibration;
@@ -340,7 +342,6 @@ private:
     const std::unique_ptr<ViewGreyCalibration> m_greyCalibration;
     const std::unique_ptr<ViewFullScreen> m_fullScreen;
     const std::unique_ptr<ViewPanes> m_panes;
-    const std::unique_ptr<ViewZoom> m_zoom;
     const std::unique_ptr<ViewTouch> m_touch;
     const std::unique_ptr<ViewLoader> m_loader;
     // What the view shows: its own still picture, or the live part's picture.

@@ -176,7 +176,7 @@ CVideoFrame::CVideoFrame() : CVideoFrame(ViewKindLive) {}
 
 CVideoFrame::CVideoFrame(ViewKind kind)
     : CScopeFrame(kind)
-    , m_livePart(std::make_unique<LiveViewPart>(*View()))
+    , m_livePart(std::make_unique<LiveViewPart>(*View(), View()->Zooming()))
 {
     // The view draws the camera's picture and rectangles through the live part.
     View()->SetLivePart(m_livePart.get());
@@ -464,7 +464,7 @@ void CVideoFrame::SetUpCameraSdkCamera()
     if (model && (SecondFlagWord(model) & kAutofocusZonesFlag2) && (FirstFlagWord(model) & kAutofocusFlag)) {
         int zone = -1;
         if (camera->GetOption(kOptionAutofocusZone, &zone) >= 0)
-            View()->Live()->SetAutofocusZone(zone);
+            m_livePart->SetAutofocusZone(zone);
     }
 
     if (model && (FirstFlagWord(model) & kTriggerCapable) && model->name) {
@@ -489,7 +489,7 @@ void CVideoFrame::SetUpNetworkCamera()
     if ((m_netDevice.flags & kNetAutofocusFlags) && sdk->get_Para) {
         int zone = -1;
         if (sdk->get_Para(camera, kNetAutofocusZone, &zone) >= 0)
-            View()->Live()->SetAutofocusZone(zone);
+            m_livePart->SetAutofocusZone(zone);
     }
 }
 
@@ -530,7 +530,7 @@ std::uint32_t CVideoFrame::ComputeBridgeFlags()
     m_hisZoneGrid[1] = rows;
     std::int32_t zone = -1;
     if (velcor_get_his(handle, kHisZone, &zone) >= 0) {
-        View()->Live()->SetAutofocusZone(zone);
+        m_livePart->SetAutofocusZone(zone);
         return v < 60 ? 0x72 : 0xb2;
     }
     return 0x32;
@@ -612,7 +612,7 @@ void CVideoFrame::UpdateLiveTitle(bool opened)
 {
     const QString video = Text(u"ids_video");
     if (opened) {
-        View()->Live()->ClearLastZoom();
+        m_livePart->ClearLastZoom();
         if (SourcePath().isEmpty())
             return;
         QString name = SourceDisplayName();

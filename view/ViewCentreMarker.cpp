@@ -45,8 +45,9 @@ bool OnCameraPicture(const CScopeView& view)
 
 } // namespace
 
-ViewCentreMarker::ViewCentreMarker(CScopeView& view)
+ViewCentreMarker::ViewCentreMarker(CScopeView& view, const ViewZoom& zoom)
     : ViewCollaborator(view)
+    , m_zoom(zoom)
 {
 }
 
@@ -96,7 +97,7 @@ void ViewCentreMarker::MoveToWindowCentre()
     const QSize client = m_view.ClientSize();
     const QPoint centre = QPoint((client.width() - 1) / 2, (client.height() - 1) / 2) + m_view.ScrollPosition() -
                           m_view.GetImageDisplayRect().topLeft();
-    const ZoomRatio zoom = m_view.Zooming().DisplayRatio();
+    const ZoomRatio zoom = m_zoom.DisplayRatio();
     m_point = QPoint(MulDiv(centre.x(), zoom.den, zoom.num), MulDiv(centre.y(), zoom.den, zoom.num));
     m_view.viewport()->update();
 }
@@ -142,7 +143,7 @@ void ViewCentreMarker::Draw(QPainter& painter, const QRect& display) const
 {
     if (!IsShown())
         return;
-    const ZoomRatio zoom = m_view.Zooming().DisplayRatio();
+    const ZoomRatio zoom = m_zoom.DisplayRatio();
     const QPoint screen(display.left() + MulDiv(m_point.x(), zoom.num, zoom.den),
                         display.top() + MulDiv(m_point.y(), zoom.num, zoom.den));
     const int gapX = MulDiv(kMarkerGap, ScreenDpiX() > 0 ? ScreenDpiX() : 96, 96);

@@ -6,9 +6,12 @@
 // still view makes its own; the live window hands its view the live part.
 
 #include "platform/PostedMessage.h"
+#include "view/ViewOverlays.h"
 
 #include <QSize>
 #include <Qt>
+
+#include <span>
 
 class QPainter;
 class QPoint;
@@ -31,6 +34,9 @@ public:
     virtual void PaintPicture(QPainter& painter, const QRect& display) = 0;
     // After every paint of the view.
     virtual void OnPainted() {}
+    // The overlays that show over this picture only, in their order, after those
+    // over every picture (none over a still image).
+    virtual std::span<const ViewOverlaySlot> OwnOverlays() const { return {}; }
     // A key the picture handles itself; false when it leaves it to the view.
     virtual bool OnPictureKey(int key, Qt::KeyboardModifiers modifiers) { return false; }
     // A message of the view's window that the picture follows.
