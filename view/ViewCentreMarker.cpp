@@ -2,6 +2,7 @@
 
 #include "view/ViewCentreMarker.h"
 
+#include "app/BrandInfo.h"
 #include "app/LiveGeometry.h"
 #include "app/ProcessState.h"
 #include "platform/CommandRouter.h"
