@@ -61,7 +61,7 @@ bool SaveUntitled(CScopeView* view, int number)
     const QString path = BuildAutoSavePath(state, request, &options);
     if (path.isEmpty())
         return false;
-    return DocumentSaver(view->Document()).SaveTo(path, &options);
+    return DocumentSaver(view->Document()).SaveTo(path, &options) == DocumentSaver::Outcome::Saved;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "platform/Messages.h"
 #include "res/CommandIds.h"
 #include "view/ScopeView.h"
+#include "view/ViewCommandContext.h"
 #include "view/ViewEvents.h"
 #include "ui/MdiChildFrame.h"
 #include "view/WindowHost.h"
@@ -120,10 +121,6 @@ void InstallCompareHooks()
         for (CCompareView* view : CompareViewList)
             view->viewport()->update();
     });
-    events.Listen("compare: image", &ViewEvents::imageChanged, [](CScopeView* changed) {
-        for (CCompareView* view : CompareViewList)
-            view->ImageChanged(changed);
-    });
     events.Listen("compare: live", &ViewEvents::livePainted, [](CScopeView* live) {
         if (!LiveCompareView || !CompareFrameIsActiveTab(LiveCompareView))
             return;
@@ -136,14 +133,7 @@ void InstallCompareHooks()
     // Image and live windows made later answer View > Compare.
     DeclareCommandHandlers(ID_VIEW_COMPARE, ID_VIEW_COMPARE);
     events.Listen("compare: commands", &ViewEvents::viewMade, [](CScopeView* view) {
-        view->OnCommand(ID_VIEW_COMPARE, [view] { OnCompare(view); });
-        view->OnUpdateCommand(ID_VIEW_COMPARE, [view](CommandUi& ui) { ui.Enable(CanCompare(view)); });
-    });
-    events.Listen("compare: closing", &ViewEvents::viewClosing, [](CScopeView* closing) {
-        // Removing a view may close a compare window and change the list.
-        const std::vector<CCompareView*> views = CompareViewList;
-        for (CCompareView* view : views)
-            if (std::find(CompareViewList.begin(), CompareViewList.end(), view) != CompareViewList.end())
-                view->RemoveView(closing);
+        view->OnCommand(ViewCommandContext::Browse, ID_VIEW_COMPARE, [view] { OnCompare(view); });
+        view->OnUpdateCommand(ViewCommandContext::Browse, ID_VIEW_COMPARE, [view](CommandUi& ui) { ui.Enable(CanCompare(view)); });
     });
 }

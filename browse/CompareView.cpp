@@ -10,6 +10,7 @@
 #include "platform/Messages.h"
 #include "res/CommandIds.h"
 #include "ui/DrawDib.h"
+#include "view/ImageDocument.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
 #include "view/ImageDocument.h"
@@ -189,6 +190,7 @@ void CCompareView::SetViews(CompareCells& cells)
     for (const CompareCell& cell : m_cells)
         if (IsLiveView(cell.view))
             LiveCompareView = this;
+    FollowDocuments();
     ZoomFit(-4);
     UpdateScrollBars();
     viewport()->update();
@@ -216,13 +218,34 @@ void CCompareView::RemoveView(CScopeView* view)
         viewport()->update();
 }
 
-void CCompareView::ImageChanged(CScopeView* view)
+void CCompareView::FollowDocuments()
 {
-    const auto it = std::find_if(m_cells.begin(), m_cells.end(), [view](const CompareCell& c) { return c.view == view; });
-    if (it == m_cells.end())
-        return;
-    it->copy.reset();
-    viewport()->update();
+    for (const QMetaObject::Connection& link : m_documentLinks)
+        disconnect(link);
+    m_documentLinks.clear();
+    for (const CompareCell& cell : m_cells) {
+        if (!cell.view)
+            continue;
+        ImageDocument* document = cell.view->Document().get();
+        const auto changed = [this, document] { DocumentChanged(document); };
+        m_documentLinks.push_back(connect(document, &ImageDocument::imageChanged, this, changed));
+        m_documentLinks.push_back(connect(document, &ImageDocument::pixelsChanged, this, changed));
+        m_documentLinks.push_back(
+            connect(document, &ImageDocument::closing, this, [this, view = cell.view] { RemoveView(view); }));
+    }
+}
+
+void CCompareView::DocumentChanged(const ImageDocument* document)
+{
+    bool dropped = false;
+    for (CompareCell& cell : m_cells) {
+        if (cell.view && cell.view->Document().get() == document) {
+            cell.copy.reset();
+            dropped = true;
+        }
+    }
+    if (dropped)
+        viewport()->update();
 }
 
 void CCompareView::CloseFrame()

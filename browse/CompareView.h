@@ -17,6 +17,7 @@
 #include <vector>
 
 class CScopeView;
+class ImageDocument;
 class QPainter;
 
 // One compared image window and the cell's display copy.
@@ -44,13 +45,13 @@ public:
     ~CCompareView() override;
 
     // Takes the cells over (the caller's vector gets the view's former cells),
-    // fixes the common size from the first cell and fits the zoom (mode -4).
+    // fixes the common size from the first cell and fits the zoom (mode -4). The
+    // cells then follow their views' documents: a new image or pixels changed in
+    // place redraw the cell, a closing document empties it.
     void SetViews(CompareCells& cells);
     // A compared view is closing: its cell empties; below two remaining cells the
     // compare window closes.
     void RemoveView(CScopeView* view);
-    // The view's image changed: the display copy of its first cell goes.
-    void ImageChanged(CScopeView* view);
 
     // Negative: a fit mode; otherwise percent.
     void SetZoomPercent(int percent);
@@ -107,11 +108,15 @@ private:
     QColor BackgroundColor() const;
     void CloseFrame();
     QRegion LiveCellRegion() const;
+    void FollowDocuments();
+    // The document's image or pixels changed: the display copy of its cell goes.
+    void DocumentChanged(const ImageDocument* document);
 
     QSize m_common;
     CompareZoom m_zoom;
     QPoint m_scroll;
     CompareCells m_cells;
+    std::vector<QMetaObject::Connection> m_documentLinks;
     CScrollTracker m_tracker{this};
     bool m_settingBars = false;
 };

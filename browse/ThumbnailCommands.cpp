@@ -278,12 +278,12 @@ bool CThumbnailView::CollectReportData(std::vector<PackedDib*>& images, std::vec
     if (anyShapes && AppProfile().GetInt(QStringLiteral("ExportOptions"), QStringLiteral("ShowDlg"), 1) != 0 &&
         options.DoModal() != IDOK)
         return false;
-    const ViewSaveCommands::ExportFont font{options.FontHeight(), options.FontWeight()};
+    const ExportOptions font{options.FontHeight(), options.FontWeight()};
     for (CScopeView* view : views) {
-        PackedDib* image = view->Commands().Save().GetExportImage(nullptr, &font, nullptr, nullptr);
+        DibHandle image = view->Commands().Save().GetExportImage(nullptr, &font, nullptr, nullptr);
         if (!image)
             continue;
-        images.push_back(image);
+        images.push_back(image.release()); // the report driver takes them over
         tables.emplace_back();
         LayerSetBuildResultRows(&view->Document()->Layers(), tables.back());
     }
@@ -315,7 +315,7 @@ void CThumbnailView::OnDatabaseInsert()
     const std::vector<CScopeView*> views = ImageViewsOf(SelectedViews());
     std::vector<DbImage> records(views.size());
     for (std::size_t i = 0; i < views.size(); ++i) {
-        if (!views[i]->Commands().Save().SaveToDatabase(records[i])) {
+        if (views[i]->Commands().Save().SaveToDatabase(records[i]) != DocumentSaver::Outcome::Saved) {
             // Nothing is stored, and the user learns which window stopped it.
             const QString name = WindowName(views[i]);
             AfxMessageBox(FillTextFields(parlo_string(QStringLiteral("ids_savefilefail2")), {name}),

@@ -4,6 +4,7 @@
 #include "libs/parlo/parlo.h"
 #include "platform/Messages.h"
 #include "res/CommandIds.h"
+#include "view/ImageDocument.h"
 #include "view/ScopeView.h"
 #include "view/ViewEvents.h"
 #include "ui/MdiChildFrame.h"
@@ -99,8 +100,25 @@ bool ShowThumbnailFrame()
 
 void InstallThumbnailHooks()
 {
-    // A view with a new picture or caption, a closing view, a live view's new frame.
+    // The document of an image or composition window with a new picture, new
+    // pixels or a new caption; a live or composition window with its first
+    // picture; a closing view; a live view's new frame.
     ViewEvents& events = ViewEvents::Instance();
+    events.Listen("strip: documents", &ViewEvents::viewMade, [](CScopeView* view) {
+        const int kind = view->Kind();
+        if (kind != ViewKindImage && kind != ViewKindLiveStitch && kind != ViewKindLiveEdf)
+            return;
+        // A composition joins once it has pixels; an image window as soon as it
+        // is named.
+        const auto update = [view, kind] {
+            if (g_pThumbnailView && (kind == ViewKindImage || view->HasImage()))
+                g_pThumbnailView->UpdateThumbnail(view);
+        };
+        ImageDocument* document = view->Document().get();
+        QObject::connect(document, &ImageDocument::imageChanged, view, update);
+        QObject::connect(document, &ImageDocument::pixelsChanged, view, update);
+        QObject::connect(document, &ImageDocument::titleChanged, view, update);
+    });
     events.Listen("strip: changed", &ViewEvents::thumbnailChanged, [](CScopeView* view) {
         if (g_pThumbnailView)
             g_pThumbnailView->UpdateThumbnail(view);

@@ -2,7 +2,6 @@
 
 #include "platform/PositionalIo.h"
 
-#include "imaging/FilterSupport.h"
 #include "imaging/LargeBlocks.h"
 
 #include <QFile>
@@ -14,8 +13,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -118,41 +115,13 @@ bool ReadRowsReversed(int fd, std::uint8_t* samples, std::size_t rowBytes, int h
     return true;
 }
 
-// The cores this process may run on, at most 8: the read of a large frame is a
-// copy out of the page cache that one core cannot finish at the memory's pace.
-int ReadThreads() { return std::clamp(imaging_detail::AllowedCores(), 1, 8); }
-
-// The whole frame, in bands of rows read side by side on the allowed cores (which
-// also take the first touch of the fresh buffer's pages between them); small
-// frames are read on the calling thread.
+// The whole frame on the calling thread. Reading it in bands on other threads
+// gained little on a quiet machine (a copy out of the page cache is fast next to
+// the demosaicing) and lost much on a busy one, where each new thread waited for a
+// turn on a core before it could start: stepping was slower than one read.
 bool ReadFrameRows(int fd, std::uint8_t* samples, std::size_t rowBytes, int height, std::int64_t offset)
 {
-    constexpr std::size_t kBandBytes = 4 * 1024 * 1024;
-    const std::size_t total = rowBytes * std::size_t(height);
-    const int bands = int(std::min<std::size_t>(std::size_t(ReadThreads()), std::max<std::size_t>(1, total / kBandBytes)));
-    if (bands <= 1)
-        return ReadRowsReversed(fd, samples, rowBytes, height, offset, 0, height);
-    std::atomic<bool> ok{true};
-    std::vector<std::thread> workers;
-    const auto band = [&](int b) {
-        const int first = int(std::int64_t(height) * b / bands), last = int(std::int64_t(height) * (b + 1) / bands);
-        if (!ReadRowsReversed(fd, samples, rowBytes, height, offset, first, last))
-            ok = false;
-    };
-    int started = 1;
-    try {
-        workers.reserve(std::size_t(bands - 1));
-        for (; started < bands; ++started)
-            workers.emplace_back(band, started);
-    } catch (const std::system_error&) {
-        // No more threads: the caller reads the bands that found none.
-    }
-    band(0);
-    for (int b = started; b < bands; ++b)
-        band(b);
-    for (std::thread& t : workers)
-        t.join();
-    return ok;
+    return ReadRowsReversed(fd, samples, rowBytes, height, offset, 0, height);
 }
 
 // Without the SDK every raw sample becomes a grey pixel of the same value.
@@ -268,6 +237,45 @@ int SerFileDescriptor(const SerState& state)
     return state.file ? static_cast<const SerHandle*>(state.file.get())->fd : -1;
 }
 
+namespace {
+
+// The last tick of 9999-12-31, the latest date the header's clock holds.
+constexpr std::int64_t kLastTick = 3155378975999999999LL;
+
+// The trailer of `count` times at `offset` of a file of `size` bytes; empty
+// when there is none (see ReadSerFrameTimes).
+std::vector<std::int64_t> ReadTrailer(int fd, std::int64_t offset, std::int32_t count, std::int64_t size)
+{
+    if (count < 1 || size - offset != std::int64_t(count) * 8)
+        return {};
+    std::vector<std::uint8_t> bytes(std::size_t(count) * 8);
+    if (!ReadFullyAt(fd, bytes.data(), bytes.size(), std::uint64_t(offset)))
+        return {};
+    std::vector<std::int64_t> times(static_cast<std::size_t>(count));
+    std::int64_t previous = 1;
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        std::uint64_t v = 0;
+        for (int b = 7; b >= 0; --b)
+            v = v << 8 | bytes[i * 8 + std::size_t(b)];
+        if (v > std::uint64_t(kLastTick) || std::int64_t(v) < previous)
+            return {};
+        times[i] = previous = std::int64_t(v);
+    }
+    return times;
+}
+
+} // namespace
+
+std::vector<std::int64_t> ReadSerFrameTimes(const SerState& state)
+{
+    const int fd = SerFileDescriptor(state);
+    struct stat info{};
+    if (fd < 0 || ::fstat(fd, &info) != 0)
+        return {};
+    const SerGeometry g = SerGeometryOf(state);
+    return ReadTrailer(fd, g.FrameOffset(g.frameCount), g.frameCount, std::int64_t(info.st_size));
+}
+
 int ReadSerHeader(const QString& path, SerState* state)
 {
     state->Close();
@@ -328,7 +336,8 @@ PackedDib* ReadSerFrame(SerState* state, int which)
     const int b = g.BytesPerSample();
     const std::size_t rawBytes = std::size_t(g.FrameBytes());
     std::unique_ptr<std::uint8_t[]> raw(new (std::nothrow) std::uint8_t[rawBytes]);
-    DibHandle image(DibCreate(g.width, g.height, SerImageBitCount(g.depth)));
+    // Every pixel is written below, by the demosaicing or else as grey.
+    DibHandle image(DibCreateForOverwrite(g.width, g.height, SerImageBitCount(g.depth)));
     if (!raw || !image)
         return nullptr;
     AdviseHugePages(raw.get(), rawBytes); // fewer faults on the first touch
@@ -395,18 +404,29 @@ bool DeleteSerFrames(SerState* state)
     std::array<std::uint8_t, 178> header = state->header;
     PutInt32(header.data(), 38, count - 1);
     const std::int64_t removed = g.FrameOffset(current);
-    const std::int64_t after = removed + s; // bytes past the frames (a trailer) are kept
+    const std::int64_t after = removed + s;
+    // The frames' times lose the removed frame's; other bytes past the frames are
+    // kept as they are.
+    std::vector<std::int64_t> times = ReadTrailer(fd, g.FrameOffset(count), count, std::int64_t(info.st_size));
+    const std::int64_t end = times.empty() ? std::int64_t(info.st_size) : g.FrameOffset(count);
+    if (!times.empty())
+        times.erase(times.begin() + current);
+    std::vector<std::uint8_t> trailer(times.size() * 8);
+    for (std::size_t i = 0; i < times.size(); ++i)
+        for (int b = 0; b < 8; ++b)
+            trailer[i * 8 + std::size_t(b)] = std::uint8_t(std::uint64_t(times[i]) >> (8 * b));
     // Whole frames at a time, but no more than there is to move: a small movie
     // needs no large buffer.
-    const std::int64_t moved = std::max(removed - kHeaderSize, std::int64_t(info.st_size) - after);
+    const std::int64_t moved = std::max(removed - kHeaderSize, end - after);
     const std::int64_t block = std::max(s, std::min(kMoveBlock / s * s, moved));
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[std::size_t(block)]);
     if (!buffer)
         return discard();
     if (!WriteFullyAt(out, header.data(), kHeaderSize, 0)
         || !CopyRange(fd, kHeaderSize, out, kHeaderSize, removed - kHeaderSize, buffer.get(), block)
-        || !CopyRange(fd, after, out, removed, std::int64_t(info.st_size) - after, buffer.get(), block)
-        || !Truncate(out, std::int64_t(info.st_size) - s) || ::fsync(out) != 0)
+        || !CopyRange(fd, after, out, removed, end - after, buffer.get(), block)
+        || (!trailer.empty() && !WriteFullyAt(out, trailer.data(), trailer.size(), std::uint64_t(end - s)))
+        || !Truncate(out, end - s + std::int64_t(trailer.size())) || ::fsync(out) != 0)
         return discard();
     if (::rename(pattern.constData(), target.constData()) != 0)
         return discard();

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // An open SER movie.
 struct SerState
@@ -60,6 +61,14 @@ PackedDib* ReadSerFrame(SerState* state, int which);
 // shows it. False, with the movie untouched, when it could not be changed; the only
 // frame left is never deleted.
 bool DeleteSerFrames(SerState* state);
+
+// The times the frames were taken, from the trailer that follows the last frame
+// (100 ns ticks since 0001-01-01 UTC, one per frame, in the order of the frames);
+// empty when the movie has none. Bytes past the frames count as a trailer only
+// when they are exactly one time per frame, each a date and none before the one
+// of the frame before it: the whole frames a cut recording left past its count
+// are never taken for one.
+std::vector<std::int64_t> ReadSerFrameTimes(const SerState& state);
 
 // Frame 0 of a movie, the file closed again; null when it cannot be read.
 PackedDib* LoadSerFirstFrame(const QString& path);

@@ -54,45 +54,60 @@ void CountGrey8(const PackedDib* dib, SharedTotals& totals)
     });
 }
 
+// Counts one row of 24-bit pixels into four sets of blue, green and red counters
+// (pixel x into set x % 4), so that neighbouring pixels of one level do not wait on
+// each other's increments. With `checkGrey` it also returns whether every pixel of
+// the row is grey; without, it returns true and spends nothing on the test.
+template <bool checkGrey>
+bool CountRgb24Row(const std::uint8_t* p, int width, std::uint32_t* counts)
+{
+    std::uint32_t* set0 = counts;
+    std::uint32_t* set1 = counts + 3 * 256;
+    std::uint32_t* set2 = counts + 6 * 256;
+    std::uint32_t* set3 = counts + 9 * 256;
+    unsigned difference = 0;
+    int x = 0;
+    for (; x + 4 <= width; x += 4, p += 12) {
+        ++set0[p[0]], ++set0[256 + p[1]], ++set0[512 + p[2]];
+        ++set1[p[3]], ++set1[256 + p[4]], ++set1[512 + p[5]];
+        ++set2[p[6]], ++set2[256 + p[7]], ++set2[512 + p[8]];
+        ++set3[p[9]], ++set3[256 + p[10]], ++set3[512 + p[11]];
+        if constexpr (checkGrey)
+            for (int i = 0; i < 12; i += 3)
+                difference |= (unsigned(p[i]) ^ p[i + 1]) | (unsigned(p[i + 1]) ^ p[i + 2]);
+    }
+    for (; x < width; ++x, p += 3) {
+        ++set0[p[0]], ++set0[256 + p[1]], ++set0[512 + p[2]];
+        if constexpr (checkGrey)
+            difference |= (unsigned(p[0]) ^ p[1]) | (unsigned(p[1]) ^ p[2]);
+    }
+    return difference == 0;
+}
+
 void CountRgb24(const PackedDib* dib, SharedTotals& totals)
 {
     const std::size_t stride = DibStride(dib);
     const std::uint8_t* bits = DibBits(dib);
     const int width = dib->biWidth;
     imaging_detail::ParallelRows(0, Rows(dib), imaging_detail::MinRowsPerSlice(stride), [&](int first, int last) {
-        // Two sets of counters per channel (even and odd pixels).
-        std::vector<std::uint32_t> counts(6 * 256, 0);
-        std::uint32_t* red = counts.data();
-        std::uint32_t* green = red + 256;
-        std::uint32_t* blue = green + 256;
-        std::uint32_t* red2 = blue + 256;
-        std::uint32_t* green2 = red2 + 256;
-        std::uint32_t* blue2 = green2 + 256;
-        unsigned difference = 0;
-        for (int y = first; y < last; ++y) {
-            const std::uint8_t* p = bits + std::size_t(y) * stride;
-            int x = 0;
-            for (; x + 2 <= width; x += 2, p += 6) {
-                const unsigned b0 = p[0], g0 = p[1], r0 = p[2], b1 = p[3], g1 = p[4], r1 = p[5];
-                ++blue[b0];
-                ++green[g0];
-                ++red[r0];
-                ++blue2[b1];
-                ++green2[g1];
-                ++red2[r1];
-                difference |= (b0 ^ g0) | (g0 ^ r0) | (b1 ^ g1) | (g1 ^ r1);
+        // Four sets of blue, green and red counters; the test for grey runs only
+        // until the first coloured row.
+        std::vector<std::uint32_t> counts(4 * 3 * 256, 0);
+        bool grey = true;
+        int y = first;
+        for (; y < last && grey; ++y)
+            grey = CountRgb24Row<true>(bits + std::size_t(y) * stride, width, counts.data());
+        for (; y < last; ++y)
+            CountRgb24Row<false>(bits + std::size_t(y) * stride, width, counts.data());
+        // Stored blue, green, red; the totals hold red, green, blue.
+        std::vector<std::uint32_t> local(3 * 256, 0);
+        for (int c = 0; c < 3; ++c)
+            for (int i = 0; i < 256; ++i) {
+                const std::size_t at = std::size_t(c * 256 + i);
+                local[std::size_t((2 - c) * 256 + i)] =
+                    counts[at] + counts[3 * 256 + at] + counts[6 * 256 + at] + counts[9 * 256 + at];
             }
-            if (x < width) {
-                ++blue[p[0]];
-                ++green[p[1]];
-                ++red[p[2]];
-                difference |= (unsigned(p[0]) ^ p[1]) | (unsigned(p[1]) ^ p[2]);
-            }
-        }
-        for (int i = 0; i < 3 * 256; ++i)
-            counts[std::size_t(i)] += counts[std::size_t(3 * 256 + i)];
-        counts.resize(3 * 256);
-        totals.Add(counts, difference == 0);
+        totals.Add(local, grey);
     });
 }
 

@@ -23,19 +23,28 @@ constexpr std::size_t kPrefix = 16;
 
 std::atomic<bool> g_failNextAllocation{false};
 
+// The largest spare kept mapped as it is (see SpareBlock): a 4096 x 4096 frame of
+// 48 bits and a 20-megapixel picture of 48 bits fit, a 100-megapixel one does not.
+constexpr std::size_t kWarmSpareBytes = std::size_t(256) << 20;
+
 // The memory of the last large block freed, kept for the next large block: a fresh
 // one comes from the system page by page, each page faulted in and cleared by the
 // system, which costs several times clearing memory already mapped. Opening one
-// picture after another, or a picture again, reuses it. Its pages are given back
-// lazily (MADV_FREE): the system takes them when it needs memory, and a page it
-// took comes back cleared on the next write.
+// picture after another, or a picture again, reuses it, and so does stepping
+// through the frames of a movie. A block up to kWarmSpareBytes stays mapped as it
+// is, as the C library's own free lists keep what they hold. The pages of a larger
+// one are given back lazily (MADV_FREE): the system takes them when it needs
+// memory, and a page it took comes back cleared on the next write. Lazy pages cost
+// dearly on reuse, though: the system marks every one clean and catches the first
+// write to each (on virtual machines a trap a page), which made clearing a 24 MB
+// spare ten times slower than clearing mapped memory.
 class SpareBlock
 {
 public:
-    // Memory of at least `total` bytes, not much more, cleared. Null when the
-    // spare does not fit; it is then given back first, so that it never adds to
-    // the memory held while a new block is made.
-    std::uint8_t* Take(std::size_t total, std::size_t* capacity)
+    // Memory of at least `total` bytes, not much more, cleared unless `clear` is
+    // false. Null when the spare does not fit; it is then given back first, so
+    // that it never adds to the memory held while a new block is made.
+    std::uint8_t* Take(std::size_t total, std::size_t* capacity, bool clear)
     {
         std::uint8_t* raw = nullptr;
         std::size_t spareCapacity = 0;
@@ -52,14 +61,16 @@ public:
         if (!raw)
             return nullptr;
         *capacity = spareCapacity;
-        std::memset(raw, 0, total);
+        if (clear)
+            std::memset(raw, 0, total);
         return raw;
     }
 
     // Keeps a freed block's memory in place of the one kept before.
     void Keep(std::uint8_t* raw, std::size_t capacity)
     {
-        Lazy(raw, capacity);
+        if (capacity > kWarmSpareBytes)
+            Lazy(raw, capacity);
         std::uint8_t* old = nullptr;
         {
             std::lock_guard lock(m_mutex);
@@ -133,7 +144,11 @@ void DibFailNextAllocation()
     g_failNextAllocation = true;
 }
 
-PackedDib* DibAllocate(std::size_t bytes)
+namespace {
+
+// A block of `bytes` behind the prefix, cleared when `clear` is set or when it is
+// fresh from the system (which clears it anyway).
+PackedDib* AllocateBlock(std::size_t bytes, bool clear)
 {
     if (g_failNextAllocation.exchange(false))
         return nullptr;
@@ -141,7 +156,7 @@ PackedDib* DibAllocate(std::size_t bytes)
         return nullptr;
     const std::size_t total = kPrefix + bytes;
     std::size_t capacity = total;
-    std::uint8_t* raw = total >= kLargeBlockBytes ? Spare().Take(total, &capacity) : nullptr;
+    std::uint8_t* raw = total >= kLargeBlockBytes ? Spare().Take(total, &capacity, clear) : nullptr;
     if (!raw) {
         raw = static_cast<std::uint8_t*>(std::calloc(1, total));
         if (!raw)
@@ -150,6 +165,13 @@ PackedDib* DibAllocate(std::size_t bytes)
     }
     WriteSizes(raw, bytes, capacity);
     return reinterpret_cast<PackedDib*>(raw + kPrefix);
+}
+
+} // namespace
+
+PackedDib* DibAllocate(std::size_t bytes)
+{
+    return AllocateBlock(bytes, true);
 }
 
 void DibFree(PackedDib* dib)
@@ -247,7 +269,9 @@ const std::uint8_t* DibRow(const PackedDib* dib, int y)
     return DibBits(dib) + std::size_t(dib->biHeight - 1 - y) * DibStride(dib);
 }
 
-PackedDib* DibCreate(int width, int height, int bitCount, std::uint32_t colors)
+namespace {
+
+PackedDib* CreateImage(int width, int height, int bitCount, std::uint32_t colors, bool clearPixels)
 {
     if (width <= 0 || height <= 0 || !KnownBitCount(bitCount) || bitCount == 16)
         return nullptr;
@@ -263,17 +287,37 @@ PackedDib* DibCreate(int width, int height, int bitCount, std::uint32_t colors)
     if (stride > (std::numeric_limits<std::uint32_t>::max() / std::size_t(height)))
         return nullptr;
     h.biSizeImage = std::uint32_t(stride * std::size_t(height));
-    PackedDib* dib = DibAllocate(DibComputeSize(&h));
+    PackedDib* dib = AllocateBlock(DibComputeSize(&h), clearPixels);
     if (!dib)
         return nullptr;
     *dib = h;
+    if (!clearPixels && bitCount <= 8)
+        std::memset(DibColorTable(dib), 0, DibColorTableSize(dib) * sizeof(RGBQUAD));
     if (bitCount == 8) {
         RGBQUAD* table = DibColorTable(dib);
         const std::uint32_t n = DibColorTableSize(dib);
         for (std::uint32_t i = 0; i < n; ++i)
             table[i] = {std::uint8_t(i), std::uint8_t(i), std::uint8_t(i), 0};
     }
+    // The bytes that pad each row to its stride are no pixel's: they are cleared
+    // here, so that a saved block never carries old memory.
+    const std::size_t rowBytes = (std::size_t(width) * std::size_t(bitCount) + 7) / 8;
+    if (!clearPixels && stride > rowBytes)
+        for (int y = 0; y < height; ++y)
+            std::memset(DibBits(dib) + std::size_t(y) * stride + rowBytes, 0, stride - rowBytes);
     return dib;
+}
+
+} // namespace
+
+PackedDib* DibCreate(int width, int height, int bitCount, std::uint32_t colors)
+{
+    return CreateImage(width, height, bitCount, colors, true);
+}
+
+PackedDib* DibCreateForOverwrite(int width, int height, int bitCount)
+{
+    return CreateImage(width, height, bitCount, 0, false);
 }
 
 bool DibIsGrayPalette(const PackedDib* dib)

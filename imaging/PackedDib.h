@@ -90,6 +90,10 @@ const std::uint8_t* DibRow(const PackedDib* dib, int y);
 // table of the bit count). 8-bit images get the grey ramp. Null for a bit count
 // other than 1, 4, 8, 24, 32, 30, 36, 42 or 48, sizes <= 0, or no memory.
 PackedDib* DibCreate(int width, int height, int bitCount, std::uint32_t colors = 0);
+// As DibCreate, for a caller that writes every pixel itself: the pixels are left
+// as the memory holds them (a reused block is not cleared first), the header, the
+// table and the padding at the end of each row are set.
+PackedDib* DibCreateForOverwrite(int width, int height, int bitCount);
 
 // True for an 8-bit image whose table is exactly the 256-entry grey ramp.
 bool DibIsGrayPalette(const PackedDib* dib);

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -84,26 +85,48 @@ bool CommandTarget::RunUpdate(CommandUi& ui) const
     return false;
 }
 
-void CommandTarget::OnCommand(UINT id, std::function<void()> handler)
+template <class Handler>
+bool CommandTarget::Insert(std::vector<Entry<Handler>>& entries, Entry<Handler> entry, const char* kind)
 {
-    DeclareCommandHandlers(id, id);
-    m_commands.push_back({id, id, [h = std::move(handler)](UINT) { h(); }});
+    if (entry.first > entry.last) {
+        qWarning("A %s for the commands %u to %u was refused: the range is empty", kind, entry.first, entry.last);
+        return false;
+    }
+    for (const Entry<Handler>& e : entries) {
+        if (e.rank == entry.rank && entry.first <= e.last && e.first <= entry.last) {
+            qWarning("A second %s for the command %u at rank %d was refused: the first one registered stays",
+                     kind, std::max(entry.first, e.first), entry.rank);
+            return false;
+        }
+    }
+    const auto after = std::find_if(entries.begin(), entries.end(),
+                                    [rank = entry.rank](const Entry<Handler>& e) { return e.rank > rank; });
+    entries.insert(after, std::move(entry));
+    return true;
 }
 
-void CommandTarget::OnCommandRange(UINT first, UINT last, std::function<void(UINT)> handler)
+bool CommandTarget::OnCommand(UINT id, std::function<void()> handler, CommandRank rank)
 {
+    return OnCommandRange(id, id, [h = std::move(handler)](UINT) { h(); }, rank);
+}
+
+bool CommandTarget::OnCommandRange(UINT first, UINT last, std::function<void(UINT)> handler, CommandRank rank)
+{
+    if (!Insert(m_commands, CommandEntry{first, last, rank, std::move(handler)}, "command handler"))
+        return false;
     DeclareCommandHandlers(first, last);
-    m_commands.push_back({first, last, std::move(handler)});
+    return true;
 }
 
-void CommandTarget::OnUpdateCommand(UINT id, std::function<void(CommandUi&)> handler)
+bool CommandTarget::OnUpdateCommand(UINT id, std::function<void(CommandUi&)> handler, CommandRank rank)
 {
-    m_updates.push_back({id, id, std::move(handler)});
+    return OnUpdateCommandRange(id, id, std::move(handler), rank);
 }
 
-void CommandTarget::OnUpdateCommandRange(UINT first, UINT last, std::function<void(CommandUi&)> handler)
+bool CommandTarget::OnUpdateCommandRange(UINT first, UINT last, std::function<void(CommandUi&)> handler,
+                                         CommandRank rank)
 {
-    m_updates.push_back({first, last, std::move(handler)});
+    return Insert(m_updates, UpdateEntry{first, last, rank, std::move(handler)}, "command update handler");
 }
 
 CommandRouter::CommandRouter(QObject* parent) : QObject(parent), m_idleTimer(new QTimer(this))

@@ -2,9 +2,10 @@
 // Numbered commands over QAction. Objects that handle commands are
 // CommandTargets holding a small table of handlers and update handlers. A command
 // goes to the first target of the routing chain that handles it; the chain is, in
-// order, the active view, its frame, the main frame and the application. Update
-// handlers decide an action's state when its menu opens and, for toolbars, when
-// the program is idle. An action that no target handles is disabled.
+// order, the active view, its frame, the main frame and the application. Within a
+// target the handler of the lowest rank runs (see CommandRank). Update handlers
+// decide an action's state when its menu opens and, for toolbars, when the program
+// is idle. An action that no target handles is disabled.
 
 #include "platform/WinTypes.h"
 
@@ -50,6 +51,14 @@ private:
     QString m_text;
 };
 
+// Which of a target's handlers for one id runs: the one of the lowest rank. A
+// target whose handlers are all its own registers them at rank 0; a target that
+// other parts of the program add handlers to ranks those parts by an ordered list
+// of its own (an image view's ViewCommandContext). One rank holds at most one
+// handler for an id, so the order in which handlers happen to be registered never
+// decides which one runs.
+using CommandRank = int;
+
 class CommandTarget
 {
 public:
@@ -62,22 +71,33 @@ public:
     bool RunUpdate(CommandUi& ui) const;
 
 protected:
-    void OnCommand(UINT id, std::function<void()> handler);
-    void OnCommandRange(UINT first, UINT last, std::function<void(UINT)> handler);
-    void OnUpdateCommand(UINT id, std::function<void(CommandUi&)> handler);
-    void OnUpdateCommandRange(UINT first, UINT last, std::function<void(CommandUi&)> handler);
+    // Each registers a handler (or an update handler) for an id or a range of ids
+    // at a rank. A rank that holds a handler of the same kind for one of the ids
+    // already refuses the new one: nothing is registered, a warning names the ids
+    // and the result is false. The handler registered first stays.
+    bool OnCommand(UINT id, std::function<void()> handler, CommandRank rank = 0);
+    bool OnCommandRange(UINT first, UINT last, std::function<void(UINT)> handler, CommandRank rank = 0);
+    bool OnUpdateCommand(UINT id, std::function<void(CommandUi&)> handler, CommandRank rank = 0);
+    bool OnUpdateCommandRange(UINT first, UINT last, std::function<void(CommandUi&)> handler,
+                              CommandRank rank = 0);
 
 private:
-    struct CommandEntry
+    template <class Handler>
+    struct Entry
     {
         UINT first, last;
-        std::function<void(UINT)> handler;
+        CommandRank rank;
+        Handler handler;
     };
-    struct UpdateEntry
-    {
-        UINT first, last;
-        std::function<void(CommandUi&)> handler;
-    };
+    using CommandEntry = Entry<std::function<void(UINT)>>;
+    using UpdateEntry = Entry<std::function<void(CommandUi&)>>;
+
+    // Adds the entry after those of its rank and below, so that lookups, which
+    // take the first entry holding an id, find the lowest rank; false (nothing
+    // added) when its rank holds one of its ids already.
+    template <class Handler>
+    static bool Insert(std::vector<Entry<Handler>>& entries, Entry<Handler> entry, const char* kind);
+
     std::vector<CommandEntry> m_commands;
     std::vector<UpdateEntry> m_updates;
 };

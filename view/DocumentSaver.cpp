@@ -117,11 +117,11 @@ DocumentSaver::Outcome DocumentSaver::Save()
     return Outcome::Saved;
 }
 
-bool DocumentSaver::SaveTo(const QString& givenPath, const ImageFileInfo* formatOptions)
+DocumentSaver::Outcome DocumentSaver::SaveTo(const QString& givenPath, const ImageFileInfo* formatOptions)
 {
     ImageDocument& document = *m_document;
     if (!document.Image())
-        return false;
+        return Outcome::NoImage;
     ImageFileInfo record = document.SaveRecord();
     const AttachedBlockGuard guard(record);
     if (formatOptions) {
@@ -149,7 +149,7 @@ bool DocumentSaver::SaveTo(const QString& givenPath, const ImageFileInfo* format
             if (QFileInfo::exists(path) &&
                 AfxMessageBox(FillTextFields(Text(u"ids_savedlgreplace"), {path}), MB_YESNO | MB_ICONEXCLAMATION) !=
                     IDYES)
-                return false;
+                return Outcome::Declined;
         }
     }
     const int result =
@@ -158,18 +158,18 @@ bool DocumentSaver::SaveTo(const QString& givenPath, const ImageFileInfo* format
     const bool saved = Stored(result);
     if (!givenPath.isEmpty() && saved)
         document.TakeFileName(givenPath);
-    if (saved) {
-        DocumentSaverAddToRecentFiles(path);
-        document.NotifySaved(path);
-    }
-    return saved;
+    if (!saved)
+        return Outcome::Failed;
+    DocumentSaverAddToRecentFiles(path);
+    document.NotifySaved(path);
+    return Outcome::Saved;
 }
 
-bool DocumentSaver::SaveToBytes(DbImage& record)
+DocumentSaver::Outcome DocumentSaver::SaveToBytes(DbImage& record)
 {
     ImageDocument& document = *m_document;
     if (!document.Image())
-        return false;
+        return Outcome::NoImage;
     ImageFileInfo info = document.SaveRecord();
     const AttachedBlockGuard guard(info);
     info.TftCompress = document.TftVariant();
@@ -177,7 +177,7 @@ bool DocumentSaver::SaveToBytes(DbImage& record)
     info.saveFlag = 1;
     QString path;
     if (!GetUniqueTempPath(path))
-        return false;
+        return Outcome::NotStored;
     const QString own = document.Path();
     if (document.HasFileExtension() && !own.isEmpty()) {
         const QString extension = FileExtension(own);
@@ -187,11 +187,11 @@ bool DocumentSaver::SaveToBytes(DbImage& record)
     AttachMeasurementBlock(info, document.Layers());
     const int result = SaveImageFile(path, document.Image(), &info, document.IsCaptured(), false, false, true);
     if (!Stored(result))
-        return false;
+        return Outcome::NotStored;
     const bool loaded = LoadFileBytes(record, path);
     // Removed only after a successful save: a failed one may have left nothing.
     QFile::remove(path);
     if (document.HasFileExtension())
         record.fileName = own.mid(own.lastIndexOf(u'/') + 1);
-    return loaded;
+    return loaded ? Outcome::Saved : Outcome::NotStored;
 }

@@ -4,7 +4,6 @@
 #include "measure/layers/LayerSetRender.h"
 #include "imaging/DibConvert.h"
 #include "ui/DrawDib.h"
-#include "view/ScopeView.h"
 #include "view/ImageDocument.h"
 #include "view/ViewDialogs.h"
 
@@ -13,9 +12,11 @@
 
 #include <cstring>
 
-PackedDib* RenderImageWithOverlays(CScopeView* view, const PackedDib* image, int fontHeight, int fontWeight,
-                                   IManualCountDialog* marks)
+DibHandle RenderImageWithOverlays(ImageDocument* document, const PackedDib* image, const ExportOptions& options,
+                                  IManualCountDialog* marks)
 {
+    const int fontHeight = options.fontHeight;
+    const int fontWeight = options.fontWeight;
     if (!image || image->biWidth <= 0 || image->biHeight == 0)
         return nullptr;
     DibHandle converted;
@@ -39,11 +40,11 @@ PackedDib* RenderImageWithOverlays(CScopeView* view, const PackedDib* image, int
             return nullptr;
         if (marks) {
             marks->DrawMarks(painter, 1, 1, fontWeight, fontHeight);
-        } else if (view && LayerSetCountShapes(&view->Document()->Layers()) > 0) {
+        } else if (document && LayerSetCountShapes(&document->Layers()) > 0) {
             painter.setBackgroundMode(Qt::TransparentMode);
             // The export is the image at 1:1: the objects are drawn at that zoom and
             // the view's own zoom comes back afterwards.
-            LayerSet& layers = view->Document()->Layers();
+            LayerSet& layers = document->Layers();
             const int num = layers.selection ? layers.selection->zoomNum : 1;
             const int den = layers.selection ? layers.selection->zoomDen : 1;
             LayerSetSetZoom(&layers, 1, 1);
@@ -66,5 +67,5 @@ PackedDib* RenderImageWithOverlays(CScopeView* view, const PackedDib* image, int
             out[3 * x + 2] = std::uint8_t(qRed(in[x]));
         }
     }
-    return result.release();
+    return result;
 }

@@ -66,6 +66,15 @@ bool ImageDocument::RunOnImageSlot(const std::function<int(PackedDib**)>& operat
     return true;
 }
 
+void ImageDocument::NotifyPixelsChanged()
+{
+    MarkImageChanged();
+    // The objects' pixel statistics were taken from the old pixels.
+    if (!g_bAstronomy)
+        LayerSetSetImage(&m_layerSet, m_image.get());
+    emit pixelsChanged();
+}
+
 bool ImageDocument::IsRgb24Image() const { return m_image && m_image->biBitCount == 24; }
 bool ImageDocument::IsDeepRgbImage() const { return m_image && DibIsHighDepth(m_image->biBitCount); }
 

@@ -62,8 +62,14 @@ public:
     // Runs an operation on the image slot; true when it left another block there
     // (the layers then measure the new one).
     bool RunOnImageSlot(const std::function<int(PackedDib**)>& operation, int& result);
-    // The pixels changed in place.
-    void NotifyPixelsChanged() { emit imageChanged(); }
+    // The pixels of the block held were edited in place (a filter, a fill, marks
+    // burnt in, a state put back): the change counts as unsaved where the document
+    // counts image changes, the layers measure the new pixels, and `pixelsChanged`
+    // tells everything that shows them.
+    void NotifyPixelsChanged();
+    // The pixels show something else for a while (a preview drawn into them, a
+    // live composition's new data) without being an edit: only `pixelsChanged`.
+    void NotifyPixelsRedrawn() { emit pixelsChanged(); }
     bool IsRgb24Image() const;
     bool IsDeepRgbImage() const;
 
@@ -166,7 +172,10 @@ public:
     bool IsClosed() const { return m_closed; }
 
 signals:
+    // Another block (or none) is held now.
     void imageChanged();
+    // The pixels of the same block changed.
+    void pixelsChanged();
     void modifiedChanged(bool modified);
     void titleChanged();
     void saved(const QString& path);

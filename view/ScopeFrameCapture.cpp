@@ -458,9 +458,12 @@ void CScopeFrame::ApplyCaptureOverlays(PackedDib** dib, QByteArray* msm, bool st
         const int mode = AppProfile().GetInt(kScopeFrameCaptureSettings, QStringLiteral("CaptureWithMeasurement"), 1);
         const bool objects = LayerSetCountShapes(&layers) > 0;
         if (mode == 0 && !DibIsHighDepth((*dib)->biBitCount) && objects) {
-            if (PackedDib* burnt = m_view->Commands().Save().RenderForExport(*dib, nullptr)) {
-                DibFree(*dib);
-                *dib = burnt;
+            ViewSaveCommands& save = m_view->Commands().Save();
+            if (const std::optional<ExportOptions> options = save.AskExportOptions(*dib)) {
+                if (DibHandle burnt = save.RenderForExport(*dib, *options)) {
+                    DibFree(*dib);
+                    *dib = burnt.release();
+                }
             }
         } else if (mode == 1 && msm && objects && LayerSetHasContent(&layers)) {
             QByteArray block(qsizetype(LayerSetGetMsmSize(&layers)) + 1024, '\0');

@@ -164,13 +164,12 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
         });
     }
     connect(m_document.get(), &ImageDocument::titleChanged, this, [this] { UpdateTitle(); });
+    connect(m_document.get(), &ImageDocument::pixelsChanged, this, [this] { OnPixelsChanged(); });
     RegisterCommands();
     m_mouseMode->RegisterCommands();
     m_selection->RegisterCommands();
     m_counting->RegisterCommands();
     m_calibration->RegisterCommand();
-    // The command classes after the view's own commands, in a fixed order: the
-    // first handler registered for an id is the one that runs.
     m_commands = std::make_unique<ViewCommandSet>(*this);
     m_centreMarker->RegisterCommands();
     emit ViewEvents::Instance().viewMade(this);
@@ -292,14 +291,7 @@ bool CScopeView::HasContent() const
     return m_picture->HasContent();
 }
 
-void CScopeView::InvalidateImageCaches()
-{
-    m_displayCopy.Drop();
-    if (m_showsOwnImage)
-        emit ViewEvents::Instance().imageChanged(this);
-    if (m_kind == ViewKindImage)
-        emit ViewEvents::Instance().thumbnailChanged(this);
-}
+void CScopeView::InvalidateImageCaches() { m_displayCopy.Drop(); }
 
 void CScopeView::UpdateAfterImageChange(unsigned flags)
 {
@@ -338,19 +330,10 @@ void CScopeView::UpdateAfterImageChange(unsigned flags)
         emit ViewEvents::Instance().profileLineChanged(this);
 }
 
-void CScopeView::MarkImageModified(bool endSegmentation)
+void CScopeView::OnPixelsChanged()
 {
-    if (endSegmentation)
-        m_counting->EndSegmentation();
     InvalidateImageCaches();
-    m_document->MarkImageChanged();
     viewport()->update();
-    emit ViewEvents::Instance().profileLineChanged(this);
-    // The objects' pixel statistics were taken from the old pixels.
-    if (!g_bAstronomy)
-        LayerSetSetImage(&m_document->Layers(), HasImage() ? m_document->Image() : nullptr);
-    if (m_frame->IsActiveChild())
-        m_panes->UpdateHistogramPane(true);
 }
 
 const PackedDib* CScopeView::GetDrawableImage(int width, int height)
@@ -391,8 +374,7 @@ void CScopeView::CopyPixelsFrom(const PackedDib* source)
     if (bytes > DibBlockSize(source) || bytes > DibBlockSize(m_document->Image()))
         return;
     std::memcpy(m_document->Image(), source, bytes);
-    InvalidateImageCaches();
-    viewport()->update();
+    m_document->NotifyPixelsRedrawn();
 }
 
 void CScopeView::SetCalibration(double resolution)
@@ -805,8 +787,6 @@ void CScopeView::UpdateTitle()
     // Live windows keep the caption the live window gives them.
     if (m_live)
         return;
-    if (m_kind == ViewKindImage)
-        emit ViewEvents::Instance().thumbnailChanged(this);
     m_frame->setWindowTitle(m_document->Caption());
 }
 

@@ -12,6 +12,7 @@
 #include "view/IViewScrolling.h"
 #include "view/ModifierSides.h"
 #include "view/ScrollTracker.h"
+#include "view/ViewCommandContext.h"
 #include "view/ViewDialogs.h"
 #include "view/ViewKind.h"
 
@@ -121,14 +122,28 @@ public:
     // or marks as its command requires. Returns the operation's result.
     int RunOnImageSlot(const std::function<int(PackedDib**)>& operation);
 
-    // The view's command classes (view/View*Commands.h) and the commands of
-    // libraries above the views (the Image and Process commands, through
-    // ViewServices::installViewCommands) hook into each view through these. The
-    // first handler registered for an id is the one that runs.
-    using CommandTarget::OnCommand;
-    using CommandTarget::OnCommandRange;
-    using CommandTarget::OnUpdateCommand;
-    using CommandTarget::OnUpdateCommandRange;
+    // The view's own parts and command classes and the libraries above the views
+    // (the Image and Process commands, as each view is made) add their commands
+    // through these, each under its context: of two handlers for one command the
+    // one of the earlier context runs, and a context's second handler for a
+    // command is refused (false, nothing registered).
+    bool OnCommand(ViewCommandContext context, UINT id, std::function<void()> handler)
+    {
+        return CommandTarget::OnCommand(id, std::move(handler), CommandRank(context));
+    }
+    bool OnCommandRange(ViewCommandContext context, UINT first, UINT last, std::function<void(UINT)> handler)
+    {
+        return CommandTarget::OnCommandRange(first, last, std::move(handler), CommandRank(context));
+    }
+    bool OnUpdateCommand(ViewCommandContext context, UINT id, std::function<void(CommandUi&)> handler)
+    {
+        return CommandTarget::OnUpdateCommand(id, std::move(handler), CommandRank(context));
+    }
+    bool OnUpdateCommandRange(ViewCommandContext context, UINT first, UINT last,
+                              std::function<void(CommandUi&)> handler)
+    {
+        return CommandTarget::OnUpdateCommandRange(first, last, std::move(handler), CommandRank(context));
+    }
 
     // --- Loading --------------------------------------------------------------
     // Files, URLs and images made elsewhere come in through the loader
@@ -147,9 +162,10 @@ public:
     // Whether the view has something to show: an image, or a live picture size.
     bool HasContent() const;
 
-    // Every change of the image goes through one of these two.
+    // Another block (or one of another size or calibration) is shown: the view
+    // lays itself out anew. Pixels edited in place are the document's news
+    // (ImageDocument::NotifyPixelsChanged), which the view follows by itself.
     void UpdateAfterImageChange(unsigned flags);
-    void MarkImageModified(bool endSegmentation);
     // Drops the display copy.
     void InvalidateImageCaches();
 
@@ -291,6 +307,9 @@ private:
     void OnMButtonDown(Qt::KeyboardModifiers modifiers);
     void RegisterCommands();
     void UpdateTitle();
+    // The document's pixels changed in place: the display copy goes, the picture
+    // is painted again.
+    void OnPixelsChanged();
     // The zoom and full screen set the bars through these (view/IViewScrolling.h).
     void SetScrollSizes(const QSize& total) override;
     void ScrollTo(const QPoint& position) override;
@@ -349,8 +368,7 @@ private:
     ViewPicture* m_picture;
 
     CScrollTracker m_scrollTracker;
-    // Made in the constructor after the view's own commands (the first handler
-    // registered for an id is the one that runs).
+    // Made in the constructor; its commands are the view's own (ViewCommandContext::View).
     std::unique_ptr<ViewCommandSet> m_commands;
     // Page and line steps of the scroll bars (the bars' own page is the view).
     int m_pageStep[2] = {0, 0};

@@ -34,6 +34,7 @@
 #include "view/ViewPanes.h"
 #include "view/StatusPaneTexts.h"
 #include "view/ViewDialogs.h"
+#include "view/ViewZoom.h"
 #include "view/WatermarkDlg.h"
 #include "view/WrenloxNameDlg.h"
 

@@ -62,8 +62,8 @@ ViewCalibrationLine::ViewCalibrationLine(CScopeView& view, const ViewZoom& zoom)
 void ViewCalibrationLine::RegisterCommand()
 {
     if (g_openCalibrationDialog)
-        m_view.OnCommand(ID_OPTIONS_CALIBRATE, [this] { OnCalibrate(); });
-    m_view.OnUpdateCommand(ID_OPTIONS_CALIBRATE, [this](CommandUi& ui) { ui.Enable(CanCalibrate()); });
+        m_view.OnCommand(ViewCommandContext::View, ID_OPTIONS_CALIBRATE, [this] { OnCalibrate(); });
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_OPTIONS_CALIBRATE, [this](CommandUi& ui) { ui.Enable(CanCalibrate()); });
 }
 
 bool ViewCalibrationLine::CanCalibrate() const

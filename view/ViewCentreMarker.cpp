@@ -56,17 +56,17 @@ void ViewCentreMarker::RegisterCommands()
 {
     CScopeView& view = m_view;
     for (const MarkerCommand& c : kMarkerCommands) {
-        view.OnCommand(c.id, [this, c] { Choose(c.style, c.mode); });
-        view.OnUpdateCommand(c.id, [this, mode = c.mode](CommandUi& ui) {
+        view.OnCommand(ViewCommandContext::View, c.id, [this, c] { Choose(c.style, c.mode); });
+        view.OnUpdateCommand(ViewCommandContext::View, c.id, [this, mode = c.mode](CommandUi& ui) {
             ui.Enable(OnCameraPicture(m_view));
             ui.SetCheck(m_view.MouseMode().Current() == mode ? 1 : 0);
         });
     }
-    view.OnCommand(ID_VIEW_CENTER, [this] {
+    view.OnCommand(ViewCommandContext::View, ID_VIEW_CENTER, [this] {
         if (OnCameraPicture(m_view))
             MoveToWindowCentre();
     });
-    view.OnUpdateCommand(ID_VIEW_CENTER, [this](CommandUi& ui) { ui.Enable(OnCameraPicture(m_view)); });
+    view.OnUpdateCommand(ViewCommandContext::View, ID_VIEW_CENTER, [this](CommandUi& ui) { ui.Enable(OnCameraPicture(m_view)); });
 }
 
 void ViewCentreMarker::Choose(int style, int mode)

@@ -1,7 +1,7 @@
 #pragma once
-// The command classes of a view (view/View*Commands.h), made together in the order
-// their commands take precedence: the first handler registered for an id is the
-// one that runs. The view owns one set.
+// The command classes of a view (view/View*Commands.h), made together. Their
+// commands are the view's own (ViewCommandContext::View), so no two of them may
+// handle one command. The view owns one set.
 
 #include <memory>
 

@@ -110,7 +110,7 @@ void ViewCounting::Refresh(bool clearSelection)
     DrawLabels();
     // The result and its labels are in the pixels now: the window holds another
     // picture than its file, and closing it asks first.
-    m_view.MarkImageModified(false);
+    m_view.Document()->NotifyPixelsChanged();
     LoadCountList();
 }
 
@@ -165,8 +165,7 @@ void ViewCounting::SelectObjectsFromList()
     m_selectedIds = std::move(ids);
     olvo_segm_outimg(m_segmHandle, Header(m_view.Document()->Image()));
     DrawLabels();
-    m_view.MarkImageModified(false);
-    m_view.viewport()->update();
+    m_view.Document()->NotifyPixelsChanged();
 }
 
 void ViewCounting::PreviewMethod(const CountMethodParam& param, const SegmRenderBlock& render)
@@ -178,8 +177,7 @@ void ViewCounting::PreviewMethod(const CountMethodParam& param, const SegmRender
         olvo_segm_inimg(m_segmHandle, Header(m_view.Document()->Image()));
     else
         olvo_segm_render(m_segmHandle, Header(m_view.Document()->Image()), MakeSegmRenderParams(param), render);
-    m_view.InvalidateImageCaches();
-    m_view.viewport()->update();
+    m_view.Document()->NotifyPixelsRedrawn();
 }
 
 PixelColor ViewCounting::GetSegmPixelColor(const QPoint& client)
@@ -262,8 +260,7 @@ int ViewCounting::ApplyRoi()
     if (result != 0) {
         m_selectedIds.clear();
         DrawLabels();
-        m_view.InvalidateImageCaches();
-        m_view.viewport()->update();
+        m_view.Document()->NotifyPixelsRedrawn();
         LoadCountList();
     }
     if (noSelection && m_view.MouseMode().Current() != 1)
@@ -320,12 +317,12 @@ void ViewCounting::RegisterCommands()
 {
     // A command whose dialog is not there stays hidden: no view handles it.
     if (CountDialogs().openAuto)
-        m_view.OnCommand(ID_PROCESS_COUNT_AUTO, [this] { OnCountAuto(); });
-    m_view.OnUpdateCommand(ID_PROCESS_COUNT_AUTO, [this](CommandUi& ui) { ui.Enable(CanCountAuto()); });
+        m_view.OnCommand(ViewCommandContext::View, ID_PROCESS_COUNT_AUTO, [this] { OnCountAuto(); });
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_PROCESS_COUNT_AUTO, [this](CommandUi& ui) { ui.Enable(CanCountAuto()); });
     if (CountDialogs().openManual)
-        m_view.OnCommand(ID_PROCESS_COUNT_MANUAL, [this] { OnCountManual(); });
-    m_view.OnUpdateCommand(ID_PROCESS_COUNT_MANUAL, [this](CommandUi& ui) { ui.Enable(CanCountManual()); });
-    m_view.OnUpdateCommand(ID_OBJECT_SPLIT, [this](CommandUi& ui) {
+        m_view.OnCommand(ViewCommandContext::View, ID_PROCESS_COUNT_MANUAL, [this] { OnCountManual(); });
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_PROCESS_COUNT_MANUAL, [this](CommandUi& ui) { ui.Enable(CanCountManual()); });
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_OBJECT_SPLIT, [this](CommandUi& ui) {
         ui.Enable(CanSplitObjects());
         ui.SetCheck(m_splitStroke ? 1 : 0);
     });
@@ -390,7 +387,7 @@ void ViewCounting::ContinueSplitStroke(const QPoint& point)
     m_splitPoints.emplace_back(p.x(), m_view.FrameSize().height() - 1 - p.y());
     if (m_splitPoints.size() >= 2) {
         DrawSplitSegment(m_splitPoints[m_splitPoints.size() - 2], m_splitPoints.back());
-        m_view.InvalidateImageCaches();
+        m_view.Document()->NotifyPixelsRedrawn();
     }
     m_view.viewport()->update();
 }
@@ -401,8 +398,7 @@ void ViewCounting::EndSplitStroke(bool released)
     if (released && m_splitPoints.size() >= 2) {
         const unsigned id = ++SegmIdCounter;
         AddSplit(m_splitPoints, id);
-        m_view.InvalidateImageCaches();
-        m_view.viewport()->update();
+        m_view.Document()->NotifyPixelsRedrawn();
         m_view.Document()->Undo().Push(Text(u"ids_objsplit"), nullptr, kUndoSplit, id);
     }
     m_splitPoints.clear();

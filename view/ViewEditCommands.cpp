@@ -126,14 +126,14 @@ ViewEditCommands::ViewEditCommands(CScopeView& view) : ViewCollaborator(view)
 
 void ViewEditCommands::Register()
 {
-    m_view.OnCommand(ID_EDIT_CUT, [this] { OnEditCut(); });
-    m_view.OnCommand(ID_EDIT_COPY, [this] { OnEditCopy(); });
-    m_view.OnCommand(ID_EDIT_PASTE, [this] { OnEditPaste(); });
-    m_view.OnCommand(ID_EDIT_DELETE, [this] { OnEditDelete(); });
-    m_view.OnUpdateCommand(ID_EDIT_CUT, [this](CommandUi& ui) { ui.Enable(CanCutOrDelete()); });
-    m_view.OnUpdateCommand(ID_EDIT_COPY, [this](CommandUi& ui) { ui.Enable(CanCopy()); });
-    m_view.OnUpdateCommand(ID_EDIT_PASTE, [this](CommandUi& ui) { ui.Enable(CanPaste()); });
-    m_view.OnUpdateCommand(ID_EDIT_DELETE, [this](CommandUi& ui) {
+    m_view.OnCommand(ViewCommandContext::View, ID_EDIT_CUT, [this] { OnEditCut(); });
+    m_view.OnCommand(ViewCommandContext::View, ID_EDIT_COPY, [this] { OnEditCopy(); });
+    m_view.OnCommand(ViewCommandContext::View, ID_EDIT_PASTE, [this] { OnEditPaste(); });
+    m_view.OnCommand(ViewCommandContext::View, ID_EDIT_DELETE, [this] { OnEditDelete(); });
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_EDIT_CUT, [this](CommandUi& ui) { ui.Enable(CanCutOrDelete()); });
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_EDIT_COPY, [this](CommandUi& ui) { ui.Enable(CanCopy()); });
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_EDIT_PASTE, [this](CommandUi& ui) { ui.Enable(CanPaste()); });
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_EDIT_DELETE, [this](CommandUi& ui) {
         const SerState& ser = m_view.Document()->Ser();
         if (m_view.Kind() == ViewKindSer)
             ui.Enable(ser.file && ser.frameCount >= 2);
@@ -141,19 +141,19 @@ void ViewEditCommands::Register()
             ui.Enable(CanCutOrDelete());
     });
 
-    m_view.OnCommand(ID_IMAGE_RESOLUTION, [this] { OnImageResolution(); });
-    m_view.OnCommand(ID_IMAGE_DPI, [this] { OnImageDpi(); });
-    m_view.OnUpdateCommand(ID_IMAGE_RESOLUTION, [this](CommandUi& ui) { ui.Enable(m_view.CanEditImage()); });
-    m_view.OnUpdateCommand(ID_IMAGE_DPI, [this](CommandUi& ui) { ui.Enable(m_view.CanEditImage()); });
+    m_view.OnCommand(ViewCommandContext::View, ID_IMAGE_RESOLUTION, [this] { OnImageResolution(); });
+    m_view.OnCommand(ViewCommandContext::View, ID_IMAGE_DPI, [this] { OnImageDpi(); });
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_IMAGE_RESOLUTION, [this](CommandUi& ui) { ui.Enable(m_view.CanEditImage()); });
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_IMAGE_DPI, [this](CommandUi& ui) { ui.Enable(m_view.CanEditImage()); });
 
     // Processing commands the image processing carries out, enabled here.
     for (UINT id : {ID_IMAGE_COLOR_QUANTIZE, ID_IMAGE_FILTER_COLOR, ID_IMAGE_INVERT, ID_IMAGE_FLIP_HORIZONTAL,
                     ID_IMAGE_FLIP_VERTICAL})
-        m_view.OnUpdateCommand(id, [this](CommandUi& ui) { ui.Enable(m_view.CanEditImage()); });
+        m_view.OnUpdateCommand(ViewCommandContext::View, id, [this](CommandUi& ui) { ui.Enable(m_view.CanEditImage()); });
 
     // The other 100 % commands: the zoom menu's and Ctrl+1.
     for (UINT id : {ID_ZOOM_100, ID_ZOOM_KEY_100})
-        m_view.OnCommand(id, [this] {
+        m_view.OnCommand(ViewCommandContext::View, id, [this] {
             if (m_view.HasContent())
                 m_view.Zooming().SetPercent(100);
         });

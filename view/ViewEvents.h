@@ -1,11 +1,13 @@
 #pragma once
-// What the image views tell the parts above them that follow every view: the
+// What the image windows tell the parts above them that follow every window: the
 // compare windows, the thumbnail strip, the line-profile dialog, the count result
 // list, the main frame's status bar and zoom box, the recent-file list, and the
 // libraries that add their commands to each view. Views are made in many places
 // (image, live, playback, focus-stacking and stitching windows) and those parts
 // follow all of them, so they connect once to this one object of the process
-// rather than to each view.
+// rather than to each view. What happens to an image (a new one, pixels edited in
+// place, a new name, its end) is its document's news (view/ImageDocument.h): a
+// follower connects to the document of the window it shows.
 
 #include <QByteArray>
 #include <QMetaObject>
@@ -42,7 +44,7 @@ public:
 signals:
     // A view was made: the libraries above add their commands to it.
     void viewMade(CScopeView* view);
-    // A view is closing: the compare windows empty its cells, the strip drops it.
+    // A view is closing: the strip drops it.
     void viewClosing(CScopeView* view);
     // A view became active: the compare windows showing other views redraw.
     void otherViewsRefresh(CScopeView* active);
@@ -54,9 +56,9 @@ signals:
     // second also needs the view's selection to be the profile line shown there.
     void profileChanged(CScopeView* view);
     void profileLineChanged(CScopeView* view);
-    // The view's image changed: the compare windows drop their display copy.
-    void imageChanged(CScopeView* view);
-    // The strip adds the view or redraws its cell with the new picture or caption.
+    // A live or composition window has a picture for the strip: a live window once
+    // it has its live part, a focus stack or panorama once it is done. (Image
+    // windows join through their documents.)
     void thumbnailChanged(CScopeView* view);
     // A live view painted a frame: its compare and strip cells redraw.
     void livePainted(CScopeView* view);

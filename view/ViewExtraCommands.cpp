@@ -60,13 +60,13 @@ ViewExtraCommands::ViewExtraCommands(CScopeView& view) : ViewCollaborator(view)
 
 void ViewExtraCommands::Register()
 {
-    m_view.OnCommand(ID_SETUP_ST4_TEST, [this] { OnSt4Test(); });
-    m_view.OnUpdateCommand(ID_SETUP_ST4_TEST, [this](CommandUi& ui) { ui.Enable(CanGuide()); });
+    m_view.OnCommand(ViewCommandContext::View, ID_SETUP_ST4_TEST, [this] { OnSt4Test(); });
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_SETUP_ST4_TEST, [this](CommandUi& ui) { ui.Enable(CanGuide()); });
 
     // External Application needs a program and, in a live window, a frame Quick
     // Save could store.
-    m_view.OnCommand(ID_FILE_EXTERNAL_APP, [this] { OpenInExternalApp(); });
-    m_view.OnUpdateCommand(ID_FILE_EXTERNAL_APP, [this](CommandUi& ui) {
+    m_view.OnCommand(ViewCommandContext::View, ID_FILE_EXTERNAL_APP, [this] { OpenInExternalApp(); });
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_FILE_EXTERNAL_APP, [this](CommandUi& ui) {
         bool enable = false;
         if (!g_startupSettings.externalProgram.isEmpty()) {
             if (OpensOwnImage(m_view.Kind()))
@@ -77,17 +77,17 @@ void ViewExtraCommands::Register()
         ui.Enable(enable);
     });
 
-    m_view.OnCommand(ID_EDIT_DEEP_COPY, [this] { DeepCopy(); });
-    m_view.OnUpdateCommand(ID_EDIT_DEEP_COPY, [this](CommandUi& ui) {
+    m_view.OnCommand(ViewCommandContext::View, ID_EDIT_DEEP_COPY, [this] { DeepCopy(); });
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_EDIT_DEEP_COPY, [this](CommandUi& ui) {
         const LiveViewPart* live = m_view.Live();
         ui.Enable(live ? live->CanGrabFrame() : m_view.Document()->Image() != nullptr);
     });
 
-    m_view.OnCommand(ID_IMAGE_WHITE_BALANCE, [this] { OnWhiteBalance(); });
-    m_view.OnUpdateCommand(ID_IMAGE_WHITE_BALANCE, [this](CommandUi& ui) { ui.Enable(CanWhiteBalance()); });
+    m_view.OnCommand(ViewCommandContext::View, ID_IMAGE_WHITE_BALANCE, [this] { OnWhiteBalance(); });
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_IMAGE_WHITE_BALANCE, [this](CommandUi& ui) { ui.Enable(CanWhiteBalance()); });
 
-    m_view.OnCommand(ID_WINDOW_RENAME, [this] { OnRename(); });
-    m_view.OnUpdateCommand(ID_WINDOW_RENAME, [this](CommandUi& ui) {
+    m_view.OnCommand(ViewCommandContext::View, ID_WINDOW_RENAME, [this] { OnRename(); });
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_WINDOW_RENAME, [this](CommandUi& ui) {
         ui.Enable(m_view.ShowsOwnImage() && !m_view.Document()->HasFileExtension());
     });
 }
@@ -126,7 +126,7 @@ void ViewExtraCommands::OpenInExternalApp()
 
 void ViewExtraCommands::DeepCopy()
 {
-    DibHandle image(m_view.Commands().Save().GetExportImage(nullptr, nullptr, nullptr, nullptr));
+    const DibHandle image = m_view.Commands().Save().GetExportImage(nullptr, nullptr, nullptr, nullptr);
     if (!image)
         return;
     CopyDibRectToClipboard(image.get(), QRect(0, 0, image->biWidth, std::abs(image->biHeight)));
@@ -157,7 +157,7 @@ void ViewExtraCommands::OnWhiteBalance()
     if (result != 0)
         return;
     m_view.Document()->Undo().Push(parlo_string(QStringLiteral("ids_whitebalance")), image, 0, 0);
-    m_view.MarkImageModified(true);
+    m_view.Document()->NotifyPixelsChanged();
 }
 
 // --- Rename --------------------------------------------------------------------------

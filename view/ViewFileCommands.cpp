@@ -74,10 +74,11 @@ void ViewFileCommands::RunReport(const QString* templateName)
     IReportDriver* driver = ReportDriver();
     if (!driver || !CanReport())
         return;
-    PackedDib* rendered = m_view.Commands().Save().GetExportImage(nullptr, nullptr, nullptr, nullptr);
+    DibHandle rendered = m_view.Commands().Save().GetExportImage(nullptr, nullptr, nullptr, nullptr);
     if (!rendered)
         return;
-    std::vector<PackedDib*> images{rendered};
+    // The report driver takes the images over.
+    std::vector<PackedDib*> images{rendered.release()};
     std::vector<MeasureRowTable> tables(1);
     LayerSetBuildResultRows(&m_view.Document()->Layers(), tables.front());
     driver->Run(images, tables, templateName);
@@ -85,26 +86,26 @@ void ViewFileCommands::RunReport(const QString* templateName)
 
 void ViewFileCommands::Register()
 {
-    m_view.OnCommand(ID_FILE_COPY_FULL_PATH, [this] {
+    m_view.OnCommand(ViewCommandContext::View, ID_FILE_COPY_FULL_PATH, [this] {
         const QString path = CommandFilePath();
         if (!path.isEmpty())
             QApplication::clipboard()->setText(path);
     });
-    m_view.OnUpdateCommand(ID_FILE_COPY_FULL_PATH, [this](CommandUi& ui) { ui.Enable(!CommandFilePath().isEmpty()); });
-    m_view.OnCommand(ID_FILE_OPEN_FOLDER, [this] {
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_FILE_COPY_FULL_PATH, [this](CommandUi& ui) { ui.Enable(!CommandFilePath().isEmpty()); });
+    m_view.OnCommand(ViewCommandContext::View, ID_FILE_OPEN_FOLDER, [this] {
         const QString folder = FolderOf(CommandFilePath());
         if (!folder.isEmpty())
             ShellOpen(folder);
     });
-    m_view.OnUpdateCommand(ID_FILE_OPEN_FOLDER,
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_FILE_OPEN_FOLDER,
                          [this](CommandUi& ui) { ui.Enable(!FolderOf(CommandFilePath()).isEmpty()); });
     // Browsing goes by the view's own path, also in a live window.
-    m_view.OnCommand(ID_FILE_BROWSE_FOLDER, [this] {
+    m_view.OnCommand(ViewCommandContext::View, ID_FILE_BROWSE_FOLDER, [this] {
         const QString folder = OwnFolder();
         if (!folder.isEmpty())
             emit ViewEvents::Instance().folderBrowseRequested(folder);
     });
-    m_view.OnUpdateCommand(ID_FILE_BROWSE_FOLDER, [this](CommandUi& ui) { ui.Enable(!OwnFolder().isEmpty()); });
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_FILE_BROWSE_FOLDER, [this](CommandUi& ui) { ui.Enable(!OwnFolder().isEmpty()); });
     // An image's file must be on disk; a live window's is the video file it plays.
     auto propertiesPath = [this]() -> QString {
         const QString path = CommandFilePath();
@@ -112,28 +113,28 @@ void ViewFileCommands::Register()
             return {};
         return path;
     };
-    m_view.OnCommand(ID_IMAGE_FILE_PROPERTIES, [this, propertiesPath] {
+    m_view.OnCommand(ViewCommandContext::View, ID_IMAGE_FILE_PROPERTIES, [this, propertiesPath] {
         const QString path = propertiesPath();
         if (!path.isEmpty())
             emit ViewEvents::Instance().filePropertiesRequested(path, &m_view);
     });
-    m_view.OnUpdateCommand(ID_IMAGE_FILE_PROPERTIES,
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_IMAGE_FILE_PROPERTIES,
                          [propertiesPath](CommandUi& ui) { ui.Enable(!propertiesPath().isEmpty()); });
 
     // Reports: the default template, or entry n of the template list as it stands now.
-    m_view.OnCommand(ID_MEASURE_REPORT, [this] { RunReport(nullptr); });
-    m_view.OnUpdateCommand(ID_MEASURE_REPORT, [this](CommandUi& ui) { ui.Enable(CanReport()); });
-    m_view.OnCommandRange(ID_FILE_REPORT_FIRST, ID_FILE_REPORT_LAST, [this](UINT id) {
+    m_view.OnCommand(ViewCommandContext::View, ID_MEASURE_REPORT, [this] { RunReport(nullptr); });
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_MEASURE_REPORT, [this](CommandUi& ui) { ui.Enable(CanReport()); });
+    m_view.OnCommandRange(ViewCommandContext::View, ID_FILE_REPORT_FIRST, ID_FILE_REPORT_LAST, [this](UINT id) {
         const QStringList names = ReportDriver() ? ReportDriver()->TemplateNames() : QStringList();
         const qsizetype index = qsizetype(id - ID_FILE_REPORT_FIRST);
         if (index < names.size())
             RunReport(&names[index]);
     });
-    m_view.OnUpdateCommandRange(ID_FILE_REPORT_FIRST, ID_FILE_REPORT_LAST,
+    m_view.OnUpdateCommandRange(ViewCommandContext::View, ID_FILE_REPORT_FIRST, ID_FILE_REPORT_LAST,
                               [this](CommandUi& ui) { ui.Enable(CanReport()); });
 
-    m_view.OnCommand(ID_DATABASE_INSERT, [this] { m_view.Commands().Save().OnDatabaseInsert(); });
-    m_view.OnUpdateCommand(ID_DATABASE_INSERT,
+    m_view.OnCommand(ViewCommandContext::View, ID_DATABASE_INSERT, [this] { m_view.Commands().Save().OnDatabaseInsert(); });
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_DATABASE_INSERT,
                          [this](CommandUi& ui) { ui.Enable(m_view.Commands().Save().CanInsertIntoDatabase()); });
 }
 

@@ -32,8 +32,8 @@ ViewFullScreen::ViewFullScreen(CScopeView& view, IViewScrolling& scrolling)
 
 void ViewFullScreen::RegisterCommand()
 {
-    m_view.OnCommand(ID_VIEW_FULLSCREEN, [this] { Toggle(); });
-    m_view.OnUpdateCommand(ID_VIEW_FULLSCREEN, [this](CommandUi& ui) {
+    m_view.OnCommand(ViewCommandContext::View, ID_VIEW_FULLSCREEN, [this] { Toggle(); });
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_VIEW_FULLSCREEN, [this](CommandUi& ui) {
         const LiveViewPart* live = m_view.Live();
         ui.Enable(live && live->HasCaptureHandle());
     });

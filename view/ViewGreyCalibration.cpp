@@ -32,8 +32,8 @@ ViewGreyCalibration::ViewGreyCalibration(CScopeView& view)
 
 void ViewGreyCalibration::RegisterCommand()
 {
-    m_view.OnCommand(ID_VIEW_GRAY_CALIBRATION, [this] { Toggle(); });
-    m_view.OnUpdateCommand(ID_VIEW_GRAY_CALIBRATION, [this](CommandUi& ui) {
+    m_view.OnCommand(ViewCommandContext::View, ID_VIEW_GRAY_CALIBRATION, [this] { Toggle(); });
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_VIEW_GRAY_CALIBRATION, [this](CommandUi& ui) {
         ui.Enable(CanStart());
         ui.SetCheck(m_on ? 1 : 0);
     });

@@ -78,50 +78,50 @@ bool ViewGrid::IsShown() const
 void ViewGrid::RegisterCommands()
 {
     CScopeView& view = m_view;
-    view.OnCommand(ID_GRID_AUTO, [this] { SetGridStyle(1); });
-    view.OnCommand(ID_GRID_NONE, [this] { SetGridStyle(0); });
-    view.OnCommand(ID_GRID_MANUAL, [this] { SetGridStyle(2); });
-    view.OnUpdateCommand(ID_GRID_AUTO, [this](CommandUi& ui) { ui.SetCheck(m_style == 1); });
-    view.OnUpdateCommand(ID_GRID_NONE, [this](CommandUi& ui) { ui.SetCheck(m_style < 1 || m_style > 3); });
-    view.OnUpdateCommand(ID_GRID_MANUAL, [this](CommandUi& ui) { ui.SetCheck(m_style == 2); });
-    view.OnCommand(ID_GRID_REMOVE_ALL, [this] {
+    view.OnCommand(ViewCommandContext::View, ID_GRID_AUTO, [this] { SetGridStyle(1); });
+    view.OnCommand(ViewCommandContext::View, ID_GRID_NONE, [this] { SetGridStyle(0); });
+    view.OnCommand(ViewCommandContext::View, ID_GRID_MANUAL, [this] { SetGridStyle(2); });
+    view.OnUpdateCommand(ViewCommandContext::View, ID_GRID_AUTO, [this](CommandUi& ui) { ui.SetCheck(m_style == 1); });
+    view.OnUpdateCommand(ViewCommandContext::View, ID_GRID_NONE, [this](CommandUi& ui) { ui.SetCheck(m_style < 1 || m_style > 3); });
+    view.OnUpdateCommand(ViewCommandContext::View, ID_GRID_MANUAL, [this](CommandUi& ui) { ui.SetCheck(m_style == 2); });
+    view.OnCommand(ViewCommandContext::View, ID_GRID_REMOVE_ALL, [this] {
         if (m_style != 2 && m_style != 3)
             return;
         m_lines.clear();
         SaveGridLines();
         m_view.RepaintFrameRulersAndView();
     });
-    view.OnUpdateCommand(ID_GRID_REMOVE_ALL, [this](CommandUi& ui) {
+    view.OnUpdateCommand(ViewCommandContext::View, ID_GRID_REMOVE_ALL, [this](CommandUi& ui) {
         ui.Enable((m_style == 2 || m_style == 3) && !m_lines.empty());
     });
     // The command itself comes with the image commands, which burn the grid.
-    view.OnUpdateCommand(ID_GRID_MERGE_TO_IMAGE, [this](CommandUi& ui) {
+    view.OnUpdateCommand(ViewCommandContext::View, ID_GRID_MERGE_TO_IMAGE, [this](CommandUi& ui) {
         const PackedDib* image = m_view.Document()->Image();
         const bool rgb = image && (image->biBitCount == 24 || image->biBitCount == 30 || image->biBitCount == 36 ||
                                    image->biBitCount == 42 || image->biBitCount == 48);
         const bool grid = m_style == 1 || ((m_style == 2 || m_style == 3) && !m_lines.empty());
         ui.Enable(m_view.ShowsOwnImage() && m_view.CanEditImage() && rgb && grid);
     });
-    view.OnCommand(ID_GRID_DIVIDE, [this] {
+    view.OnCommand(ViewCommandContext::View, ID_GRID_DIVIDE, [this] {
         const bool uncalibrated = g_bAstronomy || !(m_view.Document()->Resolution() > DBL_EPSILON) || m_view.Live() != nullptr;
         CDivideDlg dialog(uncalibrated, &m_view);
         if (dialog.DoModal() == IDOK)
             DivideGrid(dialog.PixelMode() ? dialog.PixelSpacing() : 0, dialog.LengthSpacing());
     });
-    view.OnUpdateCommand(ID_GRID_DIVIDE, [this](CommandUi& ui) {
+    view.OnUpdateCommand(ViewCommandContext::View, ID_GRID_DIVIDE, [this](CommandUi& ui) {
         ui.Enable(m_view.HasImageOrSource());
         ui.SetCheck(m_style == 3);
     });
-    view.OnCommand(ID_GRID_ADD_PRESET, [this] {
+    view.OnCommand(ViewCommandContext::View, ID_GRID_ADD_PRESET, [this] {
         if (!g_gridPresets || !CanAddGridPreset())
             return;
         CGridPresetNameDlg dialog(*g_gridPresets, &m_view);
         if (dialog.DoModal() == IDOK)
             AddGridPreset(dialog.Name());
     });
-    view.OnUpdateCommand(ID_GRID_ADD_PRESET, [this](CommandUi& ui) { ui.Enable(CanAddGridPreset()); });
+    view.OnUpdateCommand(ViewCommandContext::View, ID_GRID_ADD_PRESET, [this](CommandUi& ui) { ui.Enable(CanAddGridPreset()); });
     for (int i = 0; i < kMenuGridPresets; ++i)
-        view.OnCommand(UINT(ID_GRID_PRESET_NONE + i), [this, i] { ApplyGridPreset(i); });
+        view.OnCommand(ViewCommandContext::View, UINT(ID_GRID_PRESET_NONE + i), [this, i] { ApplyGridPreset(i); });
 }
 
 void ViewGrid::SetGridStyle(int style)

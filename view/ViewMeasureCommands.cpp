@@ -105,47 +105,47 @@ ViewMeasureCommands::ViewMeasureCommands(CScopeView& view) : ViewCollaborator(vi
 void ViewMeasureCommands::Register()
 {
     for (const MeasurementCommand& c : kMeasurementCommands) {
-        m_view.OnCommand(c.id, [this, kind = c.kind] { ChooseMeasurementKind(kind); });
-        m_view.OnUpdateCommand(c.id, [this, kind = c.kind](CommandUi& ui) {
+        m_view.OnCommand(ViewCommandContext::View, c.id, [this, kind = c.kind] { ChooseMeasurementKind(kind); });
+        m_view.OnUpdateCommand(ViewCommandContext::View, c.id, [this, kind = c.kind](CommandUi& ui) {
             ui.Enable(CanChooseMeasurementKind(kind));
             ui.SetCheck(m_view.MouseMode().Current() == MouseModeTool && g_currentShapeKind == kind ? 1 : 0);
         });
     }
     for (const MeasurementGroup& g : kMeasurementGroups) {
-        m_view.OnUpdateCommand(g.id, [this, kinds = std::vector<int>(g.kinds)](CommandUi& ui) {
+        m_view.OnUpdateCommand(ViewCommandContext::View, g.id, [this, kinds = std::vector<int>(g.kinds)](CommandUi& ui) {
             ui.Enable(m_view.HasImageOrSource());
             ui.SetCheck(std::find(kinds.begin(), kinds.end(), g_currentShapeKind) != kinds.end() ? 1 : 0);
         });
     }
 
     // The user's measurement objects of the Custom menus.
-    m_view.OnCommandRange(ID_MEASURE_CUSTOM_FIRST, ID_MEASURE_CUSTOM_LAST, [this](UINT id) {
+    m_view.OnCommandRange(ViewCommandContext::View, ID_MEASURE_CUSTOM_FIRST, ID_MEASURE_CUSTOM_LAST, [this](UINT id) {
         IMeasurementTools* tools = MeasurementTools();
         if (!m_view.HasImageOrSource() || !tools)
             return;
         if (tools->ChooseMeaobj(int(id - ID_MEASURE_CUSTOM_FIRST)))
             ChooseMeasurementKind(kTemplateKind);
     });
-    m_view.OnUpdateCommandRange(ID_MEASURE_CUSTOM_FIRST, ID_MEASURE_CUSTOM_LAST, [this](CommandUi& ui) {
+    m_view.OnUpdateCommandRange(ViewCommandContext::View, ID_MEASURE_CUSTOM_FIRST, ID_MEASURE_CUSTOM_LAST, [this](CommandUi& ui) {
         if (IMeasurementTools* tools = MeasurementTools())
             tools->UpdateMeaobjCommand(&m_view.Document()->Layers(), ui, m_view.MouseMode().Current() == MouseModeTool);
         else
             ui.Enable(false);
     });
 
-    m_view.OnCommand(ID_MEASURE_SCALE_BAR, [this] { OnScaleBar(); });
-    m_view.OnUpdateCommand(ID_MEASURE_SCALE_BAR, [this](CommandUi& ui) { ui.Enable(!g_bAstronomy && m_view.HasImageOrSource()); });
+    m_view.OnCommand(ViewCommandContext::View, ID_MEASURE_SCALE_BAR, [this] { OnScaleBar(); });
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_MEASURE_SCALE_BAR, [this](CommandUi& ui) { ui.Enable(!g_bAstronomy && m_view.HasImageOrSource()); });
 
     const std::pair<UINT, int> zOrder[] = {{ID_LAYER_ORDER_TOP, ZOrderTop},
                                            {ID_LAYER_ORDER_BOTTOM, ZOrderBottom},
                                            {ID_LAYER_ORDER_UP, ZOrderUp},
                                            {ID_LAYER_ORDER_DOWN, ZOrderDown}};
     for (const auto& [id, step] : zOrder) {
-        m_view.OnCommand(id, [this, step = step] {
+        m_view.OnCommand(ViewCommandContext::View, id, [this, step = step] {
             if (!g_bAstronomy && m_view.HasActiveLayer())
                 LayerSetZOrder(&m_view.Document()->Layers(), step);
         });
-        m_view.OnUpdateCommand(id, [this](CommandUi& ui) {
+        m_view.OnUpdateCommand(ViewCommandContext::View, id, [this](CommandUi& ui) {
             ui.Enable(!g_bAstronomy && m_view.HasActiveLayer() && LayerSetGetSelectedObject(&m_view.Document()->Layers()));
         });
     }
@@ -153,13 +153,13 @@ void ViewMeasureCommands::Register()
     // Combine and Uncombine work on the view's own set, which lies below the view.
     const std::pair<UINT, bool> grouping[] = {{ID_LAYER_COMBINE, true}, {ID_LAYER_UNCOMBINE, false}};
     for (const auto& [id, combine] : grouping) {
-        m_view.OnCommand(id, [this, combine = combine] {
+        m_view.OnCommand(ViewCommandContext::View, id, [this, combine = combine] {
             LayerSet& layers = m_view.Document()->Layers();
             if (!g_bAstronomy && layers.currentLayer && layers.selection && layers.selection->selected.size() > 1)
                 layers.currentLayer->GroupSelection(combine);
             m_view.viewport()->update();
         });
-        m_view.OnUpdateCommand(id, [this, combine = combine](CommandUi& ui) {
+        m_view.OnUpdateCommand(ViewCommandContext::View, id, [this, combine = combine](CommandUi& ui) {
             ui.Enable(!g_bAstronomy
                       && (combine ? LayerSetCanCombine(&m_view.Document()->Layers()) : LayerSetCanUncombine(&m_view.Document()->Layers())));
         });
@@ -168,11 +168,11 @@ void ViewMeasureCommands::Register()
     // The layer dialogs; all but New need a layer, Rename a current one too.
     for (UINT id : {UINT(ID_LAYER_NEW), UINT(ID_LAYER_RENAME), UINT(ID_LAYER_REMOVE), UINT(ID_LAYER_SHOW_HIDE),
                     UINT(ID_LAYER_CURRENT), UINT(ID_LAYER_IMPORT), UINT(ID_LAYER_EXPORT)}) {
-        m_view.OnCommand(id, [this, id] {
+        m_view.OnCommand(ViewCommandContext::View, id, [this, id] {
             if (IMeasurementTools* tools = MeasurementTools(); tools && !g_bAstronomy)
                 tools->LayerMenuCommand(&m_view.Document()->Layers(), m_view.window(), id);
         });
-        m_view.OnUpdateCommand(id, [this, id](CommandUi& ui) {
+        m_view.OnUpdateCommand(ViewCommandContext::View, id, [this, id](CommandUi& ui) {
             const LayerSet& layers = m_view.Document()->Layers();
             const bool hasLayer = !layers.layers.empty();
             if (id == ID_LAYER_NEW || id == ID_LAYER_IMPORT)

@@ -24,9 +24,9 @@ ViewMouseMode::ViewMouseMode(CScopeView& view, int initialMode)
 
 void ViewMouseMode::RegisterCommands()
 {
-    m_view.OnCommand(ID_VIEW_TRACK, [this] { OnTrackCommand(); });
-    m_view.OnCommand(ID_EDIT_IMAGE_SELECT, [this] { OnSelectCommand(); });
-    m_view.OnCommand(ID_VIEW_PIPETTE, [this] { OnPipetteCommand(); });
+    m_view.OnCommand(ViewCommandContext::View, ID_VIEW_TRACK, [this] { OnTrackCommand(); });
+    m_view.OnCommand(ViewCommandContext::View, ID_EDIT_IMAGE_SELECT, [this] { OnSelectCommand(); });
+    m_view.OnCommand(ViewCommandContext::View, ID_VIEW_PIPETTE, [this] { OnPipetteCommand(); });
 
     auto modeUpdate = [this](int mode) {
         return [this, mode](CommandUi& ui) {
@@ -34,9 +34,9 @@ void ViewMouseMode::RegisterCommands()
             ui.Enable(m_view.HasImageOrSource() && (mode != MouseModePipette || m_view.ShowsOwnImage()));
         };
     };
-    m_view.OnUpdateCommand(ID_VIEW_TRACK, modeUpdate(MouseModeTrack));
-    m_view.OnUpdateCommand(ID_EDIT_IMAGE_SELECT, modeUpdate(MouseModeSelect));
-    m_view.OnUpdateCommand(ID_VIEW_PIPETTE, modeUpdate(MouseModePipette));
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_VIEW_TRACK, modeUpdate(MouseModeTrack));
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_EDIT_IMAGE_SELECT, modeUpdate(MouseModeSelect));
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_VIEW_PIPETTE, modeUpdate(MouseModePipette));
 }
 
 void ViewMouseMode::Switch(int mode)

@@ -12,6 +12,7 @@
 #include "platform/CommandRouter.h"
 #include "res/CommandIds.h"
 #include "view/LiveViewPart.h"
+#include "view/ImageDocument.h"
 #include "view/MouseMode.h"
 #include "view/OpenViews.h"
 #include "view/ScopeFrame.h"
@@ -70,20 +71,26 @@ QString MagnificationPaneText()
 ViewPanes::ViewPanes(CScopeView& view)
     : ViewCollaborator(view)
 {
+    // The histogram of the active window follows its pixels wherever they were
+    // changed from. (A new block lays the view out, which fills the pane anew.)
+    QObject::connect(view.Document().get(), &ImageDocument::pixelsChanged, &view, [this] {
+        if (m_view.Frame()->IsActiveChild())
+            UpdateHistogramPane(true);
+    });
 }
 
 void ViewPanes::RegisterStatusPanes()
 {
     // The status-bar panes of the image.
-    m_view.OnUpdateCommand(ID_INDICATOR_IMAGE_FILE, [this](CommandUi& ui) { ui.SetText(StatusTexts().file); });
-    m_view.OnUpdateCommand(ID_INDICATOR_ZOOM, [this](CommandUi& ui) { ui.SetText(StatusTexts().zoom); });
-    m_view.OnUpdateCommand(ID_INDICATOR_IMAGE_SIZE, [this](CommandUi& ui) { ui.SetText(StatusTexts().size); });
-    m_view.OnUpdateCommand(ID_INDICATOR_SELECTION, [this](CommandUi& ui) { ui.SetText(StatusTexts().selection); });
-    m_view.OnUpdateCommand(ID_INDICATOR_RESOLUTION, [this](CommandUi& ui) { ui.SetText(StatusTexts().resolution); });
-    m_view.OnUpdateCommand(ID_INDICATOR_BITS, [this](CommandUi& ui) { ui.SetText(StatusTexts().bits); });
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_INDICATOR_IMAGE_FILE, [this](CommandUi& ui) { ui.SetText(StatusTexts().file); });
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_INDICATOR_ZOOM, [this](CommandUi& ui) { ui.SetText(StatusTexts().zoom); });
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_INDICATOR_IMAGE_SIZE, [this](CommandUi& ui) { ui.SetText(StatusTexts().size); });
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_INDICATOR_SELECTION, [this](CommandUi& ui) { ui.SetText(StatusTexts().selection); });
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_INDICATOR_RESOLUTION, [this](CommandUi& ui) { ui.SetText(StatusTexts().resolution); });
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_INDICATOR_BITS, [this](CommandUi& ui) { ui.SetText(StatusTexts().bits); });
     // The live window's panes.
-    m_view.OnUpdateCommand(ID_INDICATOR_MAGNIFICATION, [](CommandUi& ui) { ui.SetText(MagnificationPaneText()); });
-    m_view.OnUpdateCommand(ID_INDICATOR_LIVE_SIZE, [this](CommandUi& ui) {
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_INDICATOR_MAGNIFICATION, [](CommandUi& ui) { ui.SetText(MagnificationPaneText()); });
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_INDICATOR_LIVE_SIZE, [this](CommandUi& ui) {
         const LiveViewPart* live = m_view.Live();
         const QSize size = live ? live->PictureSize() : QSize();
         ui.SetText(FormatImageSizePane(live && live->HasCaptureHandle(), unsigned(std::max(0, size.width())),

@@ -111,8 +111,10 @@ bool ViewSaveCommands::Save()
     if (!Document().Title().isEmpty() && services.databaseConnected && services.databaseConnected() &&
         services.updateDbImageBlob) {
         DbImage record;
-        if (!SaveToDatabase(record))
+        if (SaveToDatabase(record) != DocumentSaver::Outcome::Saved) {
+            ShowNotStored();
             return false;
+        }
         record.key = Document().Title();
         if (!services.updateDbImageBlob(record))
             return false;
@@ -121,19 +123,32 @@ bool ViewSaveCommands::Save()
         return true;
     }
     switch (DocumentSaver(m_view.Document()).Save()) {
+    case DocumentSaver::Outcome::Saved:
+        return true;
     case DocumentSaver::Outcome::NeedsSaveAs:
         return SaveAs();
-    case DocumentSaver::Outcome::Failed:
+    default:
         return false;
-    case DocumentSaver::Outcome::Saved:
-        break;
     }
-    return true;
 }
 
-bool ViewSaveCommands::SaveToDatabase(DbImage& record)
+DocumentSaver::Outcome ViewSaveCommands::SaveToDatabase(DbImage& record)
 {
-    return m_view.ShowsOwnImage() && DocumentSaver(m_view.Document()).SaveToBytes(record);
+    if (!m_view.ShowsOwnImage())
+        return DocumentSaver::Outcome::NoImage;
+    return DocumentSaver(m_view.Document()).SaveToBytes(record);
+}
+
+void ViewSaveCommands::ShowNotStored() const
+{
+    // Named as the strip names a window whose image it could not store.
+    const QString path = Document().Path();
+    QString name = path.mid(path.lastIndexOf(u'/') + 1);
+    if (Document().HasFileExtension() && !path.isEmpty())
+        name = path;
+    else if (!Document().Title().isEmpty())
+        name = Document().Title();
+    AfxMessageBox(FillTextFields(Text(u"ids_savefilefail2"), {name}), MB_OK | MB_ICONEXCLAMATION);
 }
 
 bool ViewSaveCommands::CanInsertIntoDatabase() const
@@ -148,8 +163,10 @@ void ViewSaveCommands::OnDatabaseInsert()
     if (!CanInsertIntoDatabase())
         return;
     std::vector<DbImage> records(1);
-    if (!SaveToDatabase(records.front()))
+    if (SaveToDatabase(records.front()) != DocumentSaver::Outcome::Saved) {
+        ShowNotStored();
         return;
+    }
     if (ViewServicesTable().insertDbImages(records)) {
         Document().SetTitle(records.front().key);
         m_view.Document()->SetImageModifiedFlag(false);
@@ -236,8 +253,10 @@ bool ViewSaveCommands::SaveLiveFrameAs(bool still)
     if (!frame)
         return false;
     if (format == 0 && !still && !CaptureWithMeasurement()) {
-        if (DibHandle burnt{RenderForExport(frame.get(), nullptr)})
-            frame = std::move(burnt);
+        // Cancelled options save the frame without its overlays.
+        if (const std::optional<ExportOptions> options = AskExportOptions(frame.get()))
+            if (DibHandle burnt = RenderForExport(frame.get(), *options))
+                frame = std::move(burnt);
     }
     const double resolution = LiveFrameResolution(still);
     return SaveAsInteractive(frame.get(), format == 1, still, &metadata, resolution);
@@ -400,8 +419,9 @@ bool ViewSaveCommands::QuickSaveLiveFrame(QString* outPath, bool still)
     }
 
     if (format == 0 && !still && !CaptureWithMeasurement()) {
-        if (DibHandle burnt{RenderForExport(frame.get(), nullptr)})
-            frame = std::move(burnt);
+        if (const std::optional<ExportOptions> options = AskExportOptions(frame.get()))
+            if (DibHandle burnt = RenderForExport(frame.get(), *options))
+                frame = std::move(burnt);
     }
     return QuickSaveImage(frame.get(), &metadata, true, outPath, still, nullptr, g_bAstronomy ? 0.0 : resolution);
 }
@@ -450,28 +470,33 @@ bool ViewSaveCommands::PromptSaveChanges()
 
 // --- Rendering for export ----------------------------------------------------
 
-PackedDib* ViewSaveCommands::RenderForExport(const PackedDib* image, const ExportFont* options)
+std::optional<ExportOptions> ViewSaveCommands::AskExportOptions(const PackedDib* image)
 {
     if (!image)
-        return nullptr;
-    ExportFont font;
-    if (options) {
-        font = *options;
-    } else {
-        const int height = image->biHeight < 0 ? -image->biHeight : image->biHeight;
-        CExportOptionsDlg dialog(height, &m_view);
-        if (AppProfile().GetInt(QStringLiteral("ExportOptions"), QStringLiteral("ShowDlg"), 1) != 0 &&
-            LayerSetCountShapes(&m_view.Document()->Layers()) > 0 && dialog.DoModal() != IDOK)
-            return nullptr;
-        font.height = dialog.FontHeight();
-        font.weight = dialog.FontWeight();
-    }
-    return RenderImageWithOverlays(&m_view, image, font.height, font.weight, nullptr);
+        return std::nullopt;
+    const int height = image->biHeight < 0 ? -image->biHeight : image->biHeight;
+    // The dialog also reads the font last chosen when it is not shown.
+    CExportOptionsDlg dialog(height, &m_view);
+    if (AppProfile().GetInt(QStringLiteral("ExportOptions"), QStringLiteral("ShowDlg"), 1) != 0 &&
+        LayerSetCountShapes(&m_view.Document()->Layers()) > 0 && dialog.DoModal() != IDOK)
+        return std::nullopt;
+    return ExportOptions{dialog.FontHeight(), dialog.FontWeight()};
 }
 
-PackedDib* ViewSaveCommands::GetExportImage(double* resolution, const ExportFont* options, ImageMetadata* metadata,
-                                      bool* captured)
+DibHandle ViewSaveCommands::RenderForExport(const PackedDib* image, const ExportOptions& options)
 {
+    return RenderImageWithOverlays(m_view.Document().get(), image, options);
+}
+
+DibHandle ViewSaveCommands::GetExportImage(double* resolution, const ExportOptions* options, ImageMetadata* metadata,
+                                           bool* captured)
+{
+    const auto render = [&](const PackedDib* image) -> DibHandle {
+        if (options)
+            return RenderForExport(image, *options);
+        const std::optional<ExportOptions> asked = AskExportOptions(image);
+        return asked ? RenderForExport(image, *asked) : nullptr;
+    };
     if (m_view.ShowsOwnImage()) {
         if (!m_view.Document()->Image())
             return nullptr;
@@ -481,7 +506,7 @@ PackedDib* ViewSaveCommands::GetExportImage(double* resolution, const ExportFont
             FileInfoToMetadataWithFits(metadata, &Document().FileInfo());
         if (captured)
             *captured = Document().IsCaptured();
-        return RenderForExport(m_view.Document()->Image(), options);
+        return render(m_view.Document()->Image());
     }
     ImageMetadata frameMetadata;
     ClearImageMetadata(frameMetadata);
@@ -494,10 +519,10 @@ PackedDib* ViewSaveCommands::GetExportImage(double* resolution, const ExportFont
         *metadata = frameMetadata;
     if (captured)
         *captured = true;
-    return RenderForExport(frame.get(), options);
+    return render(frame.get());
 }
 
-PackedDib* ViewSaveCommands::ExportManualCount(bool* captured, ImageMetadata* metadata)
+DibHandle ViewSaveCommands::ExportManualCount(bool* captured, ImageMetadata* metadata)
 {
     DibHandle grabbed;
     const PackedDib* image = m_view.Document()->Image();
@@ -523,7 +548,8 @@ PackedDib* ViewSaveCommands::ExportManualCount(bool* captured, ImageMetadata* me
     CManualCountExportDlg dialog(start.base, start.zoom, start.weight, &m_view);
     if (dialog.DoModal() != IDOK)
         return nullptr;
-    return RenderImageWithOverlays(&m_view, image, dialog.ResultSize(), dialog.Weight(), m_view.Dialogs().manualCount);
+    return RenderImageWithOverlays(m_view.Document().get(), image, ExportOptions{dialog.ResultSize(), dialog.Weight()},
+                                   m_view.Dialogs().manualCount);
 }
 
 void ViewSaveCommands::OnMergeToImage()
@@ -535,7 +561,7 @@ void ViewSaveCommands::OnMergeToImage()
     ImageMetadata metadata;
     ClearImageMetadata(metadata);
     bool captured = false;
-    DibHandle merged(GetExportImage(&resolution, nullptr, &metadata, &captured));
+    DibHandle merged = GetExportImage(&resolution, nullptr, &metadata, &captured);
     if (merged)
         services.openDibInImageWindow(std::move(merged), resolution, &metadata, captured);
 }
@@ -563,8 +589,8 @@ void ViewSaveCommands::Register()
         };
     };
 
-    m_view.OnCommand(ID_FILE_SAVE, imageOrLiveSave([this] { Save(); }));
-    m_view.OnUpdateCommand(ID_FILE_SAVE, [this, liveCanSnap](CommandUi& ui) {
+    m_view.OnCommand(ViewCommandContext::View, ID_FILE_SAVE, imageOrLiveSave([this] { Save(); }));
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_FILE_SAVE, [this, liveCanSnap](CommandUi& ui) {
         if (m_view.Live()) {
             ui.Enable(liveCanSnap());
             return;
@@ -583,18 +609,18 @@ void ViewSaveCommands::Register()
             ui.Enable(modified || Document().HasUnsavedLayers());
     });
 
-    m_view.OnCommand(ID_FILE_SAVE_AS, imageOrLiveSave([this] { SaveAs(); }));
-    m_view.OnUpdateCommand(ID_FILE_SAVE_AS, [this, liveCanSnap](CommandUi& ui) {
+    m_view.OnCommand(ViewCommandContext::View, ID_FILE_SAVE_AS, imageOrLiveSave([this] { SaveAs(); }));
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_FILE_SAVE_AS, [this, liveCanSnap](CommandUi& ui) {
         if (m_view.Live())
             ui.Enable(liveCanSnap());
         else
             ui.Enable(m_view.Kind() != ViewKindSer && m_view.Document()->Image() != nullptr);
     });
 
-    m_view.OnCommand(ID_FILE_QUICK_SAVE, [this] { QuickSave(); });
-    m_view.OnUpdateCommand(ID_FILE_QUICK_SAVE, [this](CommandUi& ui) { ui.Enable(CanQuickSave()); });
+    m_view.OnCommand(ViewCommandContext::View, ID_FILE_QUICK_SAVE, [this] { QuickSave(); });
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_FILE_QUICK_SAVE, [this](CommandUi& ui) { ui.Enable(CanQuickSave()); });
 
-    m_view.OnCommand(ID_LAYER_MERGE_TO_IMAGE, [this] { OnMergeToImage(); });
-    m_view.OnUpdateCommand(ID_LAYER_MERGE_TO_IMAGE,
+    m_view.OnCommand(ViewCommandContext::View, ID_LAYER_MERGE_TO_IMAGE, [this] { OnMergeToImage(); });
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_LAYER_MERGE_TO_IMAGE,
                     [this](CommandUi& ui) { ui.Enable(LayerSetCountShapes(&m_view.Document()->Layers()) > 0); });
 }

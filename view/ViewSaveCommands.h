@@ -6,9 +6,13 @@
 // need stay here. The view owns one and the commands register on it.
 
 #include "imaging/PackedDib.h"
+#include "view/DocumentSaver.h"
+#include "view/ExportRender.h"
 #include "view/ViewCollaborator.h"
 
 #include <QString>
+
+#include <optional>
 
 class ImageDocument;
 class QDateTime;
@@ -43,33 +47,36 @@ public:
     bool PromptSaveChanges();
 
     // The image with its measurement block as the bytes of a file (a quiet save to
-    // a temporary file, removed once read); false when nothing was stored.
-    bool SaveToDatabase(DbImage& record);
+    // a temporary file, removed once read); Saved when `record` holds them. A live
+    // window has no image of its own to store (NoImage).
+    DocumentSaver::Outcome SaveToDatabase(DbImage& record);
     // View > Database > Insert: stores the image as a new database record.
     void OnDatabaseInsert();
     bool CanInsertIntoDatabase() const;
 
-    // The label font of an export: height and weight code (0 normal, 1 bold, 2 heavy).
-    struct ExportFont
-    {
-        int height = 0;
-        int weight = 1;
-    };
-    // The image with the overlays burnt in, as a new 24-bit image; null when none
-    // or when the user cancelled the options.
-    PackedDib* RenderForExport(const PackedDib* image, const ExportFont* options);
+    // The label font of an export of `image`: the export options dialog asks for
+    // it when the settings say so and the layers hold objects, else the font last
+    // chosen. Empty when the user cancelled.
+    std::optional<ExportOptions> AskExportOptions(const PackedDib* image);
+    // `image` (the document's or a live frame) with the document's overlays burnt
+    // in, as a new 24-bit image; null when none. Asks nothing.
+    DibHandle RenderForExport(const PackedDib* image, const ExportOptions& options);
     // The window's image (or a fresh live frame) rendered for export, with its
-    // resolution, metadata and capture flag.
-    PackedDib* GetExportImage(double* resolution, const ExportFont* options, ImageMetadata* metadata,
-                              bool* captured);
-    // The image with the manual count marks burnt in.
-    PackedDib* ExportManualCount(bool* captured, ImageMetadata* metadata);
+    // resolution, metadata and capture flag. Without `options` the command asks
+    // for them first; null when there is no picture or the user cancelled.
+    DibHandle GetExportImage(double* resolution, const ExportOptions* options, ImageMetadata* metadata,
+                             bool* captured);
+    // The image with the manual count marks burnt in, after the export dialog of
+    // the manual count; null when cancelled.
+    DibHandle ExportManualCount(bool* captured, ImageMetadata* metadata);
     // Layer > Merge to Image.
     void OnMergeToImage();
 
 private:
     void Register();
     ImageDocument& Document() const;
+    // The image could not be turned into the bytes a database record stores.
+    void ShowNotStored() const;
     // Brings the view's window to the front of its MDI area (before the close question).
     void ActivateFrame();
 

@@ -43,16 +43,16 @@ ViewSelection::ViewSelection(CScopeView& view, const ViewZoom& zoom, std::functi
 void ViewSelection::RegisterCommands()
 {
     CScopeView& view = m_view;
-    view.OnCommand(ID_EDIT_SELECT_ALL, [this] { SelectAll(); });
-    view.OnCommand(ID_EDIT_SELECT_NONE, [this] { SelectNone(); });
+    view.OnCommand(ViewCommandContext::View, ID_EDIT_SELECT_ALL, [this] { SelectAll(); });
+    view.OnCommand(ViewCommandContext::View, ID_EDIT_SELECT_NONE, [this] { SelectNone(); });
     // With a current layer the selection commands act on its objects.
-    view.OnUpdateCommand(ID_EDIT_SELECT_ALL, [this](CommandUi& ui) {
+    view.OnUpdateCommand(ViewCommandContext::View, ID_EDIT_SELECT_ALL, [this](CommandUi& ui) {
         if (g_bAstronomy || !m_view.HasActiveLayer())
             ui.Enable(m_view.HasImageOrSource());
         else
             ui.Enable(LayerSetCurrentLayerHasObjects(&m_view.Document()->Layers()));
     });
-    view.OnUpdateCommand(ID_EDIT_SELECT_NONE, [this](CommandUi& ui) {
+    view.OnUpdateCommand(ViewCommandContext::View, ID_EDIT_SELECT_NONE, [this](CommandUi& ui) {
         if (g_bAstronomy || !m_view.HasActiveLayer())
             ui.Enable(m_active);
         else

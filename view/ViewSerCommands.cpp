@@ -23,13 +23,13 @@ ViewSerCommands::ViewSerCommands(CScopeView& view) : ViewCollaborator(view)
 
 void ViewSerCommands::Register()
 {
-    m_view.OnCommand(ID_PLAYBACK_NEXT_FRAME, [this] { OnNextSerFrame(); });
-    m_view.OnCommand(ID_PLAYBACK_PREVIOUS_FRAME, [this] { OnPreviousSerFrame(); });
-    m_view.OnUpdateCommand(ID_PLAYBACK_NEXT_FRAME, [this](CommandUi& ui) {
+    m_view.OnCommand(ViewCommandContext::View, ID_PLAYBACK_NEXT_FRAME, [this] { OnNextSerFrame(); });
+    m_view.OnCommand(ViewCommandContext::View, ID_PLAYBACK_PREVIOUS_FRAME, [this] { OnPreviousSerFrame(); });
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_PLAYBACK_NEXT_FRAME, [this](CommandUi& ui) {
         const SerState& ser = m_view.Document()->Ser();
         ui.Enable(ser.frameCount != 0 && ser.currentFrame + 1 < ser.frameCount);
     });
-    m_view.OnUpdateCommand(ID_PLAYBACK_PREVIOUS_FRAME, [this](CommandUi& ui) {
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_PLAYBACK_PREVIOUS_FRAME, [this](CommandUi& ui) {
         const SerState& ser = m_view.Document()->Ser();
         ui.Enable(ser.frameCount != 0 && ser.currentFrame > 0);
     });

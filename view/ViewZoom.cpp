@@ -53,18 +53,18 @@ ViewZoom::ViewZoom(CScopeView& view, IViewScrolling& scrolling)
 void ViewZoom::RegisterCommands()
 {
     CScopeView& v = m_view;
-    v.OnCommand(ID_VIEW_BEST_FIT, [this] { Fit(FitWhole); });
-    v.OnCommand(ID_ZOOM_KEY_FIT, [this] { Fit(FitWhole); });
-    v.OnCommand(ID_ZOOM_FIT_WINDOW, [this] { if (m_view.HasContent()) Fit(FitWhole); });
-    v.OnCommand(ID_ZOOM_FIT_WIDTH, [this] { if (m_view.HasContent()) Fit(FitWidth); });
-    v.OnCommand(ID_ZOOM_FIT_HEIGHT, [this] { if (m_view.HasContent()) Fit(FitHeight); });
+    v.OnCommand(ViewCommandContext::View, ID_VIEW_BEST_FIT, [this] { Fit(FitWhole); });
+    v.OnCommand(ViewCommandContext::View, ID_ZOOM_KEY_FIT, [this] { Fit(FitWhole); });
+    v.OnCommand(ViewCommandContext::View, ID_ZOOM_FIT_WINDOW, [this] { if (m_view.HasContent()) Fit(FitWhole); });
+    v.OnCommand(ViewCommandContext::View, ID_ZOOM_FIT_WIDTH, [this] { if (m_view.HasContent()) Fit(FitWidth); });
+    v.OnCommand(ViewCommandContext::View, ID_ZOOM_FIT_HEIGHT, [this] { if (m_view.HasContent()) Fit(FitHeight); });
     for (const PercentCommand& c : kPercentCommands)
-        v.OnCommand(c.id, [this, p = c.percent] { if (m_view.HasContent()) SetPercent(p); });
-    v.OnCommand(ID_VIEW_ACTUAL_SIZE, [this] { if (m_view.HasContent()) SetPercent(100); });
-    v.OnCommand(ID_VIEW_ZOOM_IN, [this] { StepIn(); });
-    v.OnCommand(ID_VIEW_ZOOM_OUT, [this] { StepOut(); });
+        v.OnCommand(ViewCommandContext::View, c.id, [this, p = c.percent] { if (m_view.HasContent()) SetPercent(p); });
+    v.OnCommand(ViewCommandContext::View, ID_VIEW_ACTUAL_SIZE, [this] { if (m_view.HasContent()) SetPercent(100); });
+    v.OnCommand(ViewCommandContext::View, ID_VIEW_ZOOM_IN, [this] { StepIn(); });
+    v.OnCommand(ViewCommandContext::View, ID_VIEW_ZOOM_OUT, [this] { StepOut(); });
 
-    v.OnUpdateCommand(ID_VIEW_ACTUAL_SIZE, [this](CommandUi& ui) {
+    v.OnUpdateCommand(ViewCommandContext::View, ID_VIEW_ACTUAL_SIZE, [this](CommandUi& ui) {
         // A live picture is offered at 100 % whatever its zoom, once its source
         // has a frame to draw.
         if (!m_view.ShowsOwnImage()) {
@@ -74,7 +74,7 @@ void ViewZoom::RegisterCommands()
         }
         ui.Enable(m_view.Document()->Image() && !(m_ratio == ZoomRatio{1, 1}));
     });
-    v.OnUpdateCommand(ID_VIEW_BEST_FIT, [this](CommandUi& ui) {
+    v.OnUpdateCommand(ViewCommandContext::View, ID_VIEW_BEST_FIT, [this](CommandUi& ui) {
         if (!m_view.ShowsOwnImage()) {
             const LiveViewPart* live = m_view.Live();
             ui.Enable(live && live->HasCaptureHandle());

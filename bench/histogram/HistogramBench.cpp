@@ -11,7 +11,9 @@
 // page cache; its figure is the whole run less that of `vipsheader` on the same file
 // (which starts vips and opens the file without visiting the pixels); `vips max`,
 // which visits every pixel once, is shown beside it. Ours is the
-// call alone, on the cores ParallelRows gives it. Every figure is the best of the repeats, in milliseconds.
+// call alone, on the cores ParallelRows gives it. Ours and OpenCV take turns for the
+// repeats; every figure is the best of the repeats in milliseconds, and the medians
+// of ours and OpenCV's are printed beside them.
 // The bench stops with a message, and prints no ratio, when our histogram fails or
 // the picture cannot be made; a missing vips only drops its column.
 
@@ -157,20 +159,36 @@ void Measure(int bitCount, int repeats, const QTemporaryDir& dir, bool vips)
     if (!dib)
         BenchFail("%d-bit: no memory for the picture", bitCount);
     DibHistogram histogram;
-    const double ours = Best(repeats, [&] { return ComputeDibHistogram(dib.get(), histogram); });
-    if (std::isinf(ours))
-        BenchFail("%d-bit: our histogram failed", bitCount);
     const int cores = imaging_detail::AllowedCores();
     cv::setNumThreads(cores);
     std::vector<std::uint32_t> openCvBins;
-    const double openCv = Best(repeats, [&] {
-        openCvBins = OpenCvHistogram(dib.get(), cores);
-        return true;
-    });
+    // The two sides take turns, so that a change in the machine's load falls on both.
+    std::vector<double> ourTimes, openCvTimes;
+    for (int i = 0; i < repeats; ++i) {
+        const auto ourRun = [&] {
+            ourTimes.push_back(Best(1, [&] { return ComputeDibHistogram(dib.get(), histogram); }));
+        };
+        const auto openCvRun = [&] {
+            openCvTimes.push_back(Best(1, [&] {
+                openCvBins = OpenCvHistogram(dib.get(), cores);
+                return true;
+            }));
+        };
+        if (i % 2 == 0)
+            ourRun(), openCvRun();
+        else
+            openCvRun(), ourRun();
+    }
+    if (std::any_of(ourTimes.begin(), ourTimes.end(), [](double t) { return std::isinf(t); }))
+        BenchFail("%d-bit: our histogram failed", bitCount);
     if (openCvBins != histogram.bins)
         BenchFail("%d-bit: our bins differ from OpenCV's", bitCount);
-    std::printf("%2d-bit  ours %8.0f   OpenCV calcHist on %d bands %8.0f   ratio %.2f   (the same bins)\n", bitCount,
-                ours, cores, openCv, ours / openCv);
+    const double ours = *std::min_element(ourTimes.begin(), ourTimes.end());
+    const double openCv = *std::min_element(openCvTimes.begin(), openCvTimes.end());
+    std::printf("%2d-bit  ours %8.0f   OpenCV calcHist on %d bands %8.0f   ratio %.2f   medians %.0f / %.0f, ratio %.2f"
+                "   (the same bins)\n",
+                bitCount, ours, cores, openCv, ours / openCv, Median(ourTimes), Median(openCvTimes),
+                Median(ourTimes) / Median(openCvTimes));
 
     double theirs = kNone;
     if (vips) {

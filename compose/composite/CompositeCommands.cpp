@@ -12,6 +12,7 @@
 #include "view/ScopeView.h"
 #include "view/ImageDocument.h"
 #include "view/VideoFrame.h"
+#include "view/ViewCommandContext.h"
 #include "view/ViewEvents.h"
 #include "view/ViewKind.h"
 
@@ -66,8 +67,8 @@ void InstallCompositeCommands()
 
 void AddCompositeCommands(CScopeView* view)
 {
-    view->OnCommand(ID_PROCESS_COLOR_COMPOSITE, [view] { OnColorComposite(view); });
-    view->OnUpdateCommand(ID_PROCESS_COLOR_COMPOSITE, [view](CommandUi& ui) { ui.Enable(ColorCompositeAllowed(view)); });
+    view->OnCommand(ViewCommandContext::Compose, ID_PROCESS_COLOR_COMPOSITE, [view] { OnColorComposite(view); });
+    view->OnUpdateCommand(ViewCommandContext::Compose, ID_PROCESS_COLOR_COMPOSITE, [view](CommandUi& ui) { ui.Enable(ColorCompositeAllowed(view)); });
     QObject::connect(view, &QObject::destroyed, [view] { Tints().erase(view); });
 }
 

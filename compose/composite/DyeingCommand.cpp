@@ -13,6 +13,7 @@
 #include "view/ImageDocument.h"
 #include "view/UndoHistory.h"
 #include "view/VideoFrame.h"
+#include "view/ViewCommandContext.h"
 #include "view/ViewKind.h"
 
 #include <algorithm>
@@ -76,7 +77,7 @@ void DyeImage(CScopeView* view)
                                             static_cast<unsigned char>((colour >> 8) & 0xFF),
                                             static_cast<unsigned char>((colour >> 16) & 0xFF));
     view->Document()->Undo().Push(label, image, 0, 0);
-    view->MarkImageModified(true);
+    view->Document()->NotifyPixelsChanged();
 }
 
 void DyeLiveFrames(CScopeView* view)
@@ -143,6 +144,6 @@ void OnDyeing(CScopeView* view)
 
 void AddDyeingCommand(CScopeView* view)
 {
-    view->OnCommand(ID_PROCESS_DYEING, [view] { OnDyeing(view); });
-    view->OnUpdateCommand(ID_PROCESS_DYEING, [view](CommandUi& ui) { ui.Enable(DyeingAllowed(view)); });
+    view->OnCommand(ViewCommandContext::Compose, ID_PROCESS_DYEING, [view] { OnDyeing(view); });
+    view->OnUpdateCommand(ViewCommandContext::Compose, ID_PROCESS_DYEING, [view](CommandUi& ui) { ui.Enable(DyeingAllowed(view)); });
 }

@@ -17,6 +17,7 @@
 #include "view/LiveNotifier.h"
 #include "view/ScopeFrame.h"
 #include "view/VideoFrame.h"
+#include "view/ViewCommandContext.h"
 #include "view/ViewEvents.h"
 #include "view/ViewMetrics.h"
 #include "view/ViewZoom.h"
@@ -165,11 +166,11 @@ void CEdfView::OnInitialUpdate()
 
 void CEdfView::RegisterEdfCommands()
 {
-    OnCommand(ID_SETUP_FREEZE, [this] {
+    OnCommand(ViewCommandContext::View, ID_SETUP_FREEZE, [this] {
         m_unfrozen = !m_unfrozen.load();
         viewport()->update();
     });
-    OnUpdateCommand(ID_SETUP_FREEZE, [this](CommandUi& ui) {
+    OnUpdateCommand(ViewCommandContext::View, ID_SETUP_FREEZE, [this](CommandUi& ui) {
         ui.Enable(IsLiveMode());
         ui.SetCheck(!IsLiveMode() || !m_unfrozen.load() ? 1 : 0);
     });
@@ -296,8 +297,7 @@ LRESULT CEdfView::OnMessage(Message& m)
             PackedDib* image = Document()->Image();
             const int rowBytes = int(DibStride(image->biWidth, image->biBitCount));
             ostimar_edf_readdata(stacker, DibBits(image), rowBytes);
-            InvalidateImageCaches();
-            viewport()->update();
+            Document()->NotifyPixelsRedrawn();
         }
         return 0;
     case wm::EdfError:

@@ -17,6 +17,8 @@
 #include "view/ImageDocument.h"
 #include "view/LiveNotifier.h"
 #include "view/ScopeFrame.h"
+#include "view/VideoFrame.h"
+#include "view/ViewCommandContext.h"
 #include "view/UndoHistory.h"
 #include "view/VideoFrame.h"
 #include "view/ViewEvents.h"
@@ -181,15 +183,15 @@ void CStitchView::SetCanvasSize(int width, int height)
 
 void CStitchView::RegisterStitchCommands()
 {
-    OnCommand(ID_SETUP_FREEZE, [this] {
+    OnCommand(ViewCommandContext::View, ID_SETUP_FREEZE, [this] {
         m_unfrozen = !m_unfrozen.load();
         viewport()->update();
     });
-    OnUpdateCommand(ID_SETUP_FREEZE, [this](CommandUi& ui) {
+    OnUpdateCommand(ViewCommandContext::View, ID_SETUP_FREEZE, [this](CommandUi& ui) {
         ui.Enable(IsLiveMode());
         ui.SetCheck(!IsLiveMode() || !m_unfrozen.load() ? 1 : 0);
     });
-    OnUpdateCommand(kStitchQualityPane, [this](CommandUi&) { SetStatusIcon(m_state); });
+    OnUpdateCommand(ViewCommandContext::View, kStitchQualityPane, [this](CommandUi&) { SetStatusIcon(m_state); });
 }
 
 void CStitchView::SetStatusIcon(int state)

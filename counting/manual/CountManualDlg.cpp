@@ -735,7 +735,7 @@ void CCountManualDlg::ExportImage()
     ClearImageMetadata(metadata);
     bool captured = false;
     m_view->Dialogs().interactive = false;
-    DibHandle image(m_view->Commands().Save().ExportManualCount(&captured, &metadata));
+    DibHandle image = m_view->Commands().Save().ExportManualCount(&captured, &metadata);
     if (m_view)
         m_view->Dialogs().interactive = true;
     const SaveServices& services = SaveServicesTable();

@@ -283,8 +283,7 @@ void CMFCListCtrlCountResult::ApplyGlobalSettings(int previousShape)
                          SegmSettings{globals.os, globals.withHoles, globals.shape});
         m_view->Counting().ClearSelectedIds();
         m_view->Counting().DrawLabels();
-        m_view->InvalidateImageCaches();
-        m_view->viewport()->update();
+        m_view->Document()->NotifyPixelsRedrawn();
     }
     LoadResults();
 }

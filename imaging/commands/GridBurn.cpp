@@ -15,6 +15,7 @@
 #include "view/ScopeView.h"
 #include "view/ImageDocument.h"
 #include "view/UndoHistory.h"
+#include "view/ViewCommandContext.h"
 #include "view/ViewGrid.h"
 #include "view/ViewServices.h"
 #include "view/ViewZoom.h"
@@ -274,14 +275,14 @@ bool MergeGridToImage(CScopeView* view)
         BurnUserGridLines(image, view->Grid().GridLines(), view->Document()->Resolution(), g_bAstronomy, color);
     }
     view->Document()->Undo().Push(MergeLabel(), image, 0, 0);
-    view->MarkImageModified(true);
+    view->Document()->NotifyPixelsChanged();
     view->UpdateAfterImageChange(0);
     return true;
 }
 
 void AddGridBurnCommands(CScopeView* view)
 {
-    view->OnCommand(ID_GRID_MERGE_TO_IMAGE, [view] { MergeGridToImage(view); });
+    view->OnCommand(ViewCommandContext::Imaging, ID_GRID_MERGE_TO_IMAGE, [view] { MergeGridToImage(view); });
 }
 
 void InstallGridBurning() { ViewServicesTable().burnGridLines = &BurnForView; }

@@ -22,6 +22,7 @@
 #include "view/ScopeView.h"
 #include "view/ImageDocument.h"
 #include "view/UndoHistory.h"
+#include "view/ViewCommandContext.h"
 #include "view/ViewCounting.h"
 #include "view/ViewEvents.h"
 #include "view/ViewSelection.h"
@@ -66,7 +67,9 @@ void Push(CScopeView* view, const QString& label)
     view->Document()->Undo().Push(label, view->Document()->Image(), 0, 0);
 }
 
-void Mark(CScopeView* view) { view->MarkImageModified(true); }
+// The commands run only while no segmentation is drawn (CanEditImage), so the
+// document's news is all an edit needs.
+void Mark(CScopeView* view) { view->Document()->NotifyPixelsChanged(); }
 
 void Relayout(CScopeView* view) { view->UpdateAfterImageChange(kRelayout); }
 
@@ -444,17 +447,20 @@ std::vector<ImageCommand>& RegisteredCommands()
 void AddCommand(CScopeView* view, UINT id, bool hasUpdate, ImageUpdateRule rule,
                 std::function<void(CScopeView*)> run)
 {
-    view->OnCommand(id, [view, run = std::move(run)] { run(view); });
+    view->OnCommand(ViewCommandContext::Imaging, id, [view, run = std::move(run)] { run(view); });
     if (hasUpdate)
-        view->OnUpdateCommand(id, [view, rule](CommandUi& ui) { ui.Enable(ImageRuleEnables(rule, StateOf(view))); });
+        view->OnUpdateCommand(ViewCommandContext::Imaging, id, [view, rule](CommandUi& ui) { ui.Enable(ImageRuleEnables(rule, StateOf(view))); });
 }
 
 } // namespace
 
 void RefreshViewImage(CScopeView* view)
 {
-    if (view)
-        view->UpdateAfterImageChange(0);
+    if (!view)
+        return;
+    view->UpdateAfterImageChange(0);
+    // A preview drawn into the pixels: what shows them follows, nothing is marked.
+    view->Document()->NotifyPixelsRedrawn();
 }
 
 bool IsRgb24OrGray8(const CScopeView* view) { return IsRgb24OrGray8Image(view->Document()->Image()); }
@@ -541,7 +547,7 @@ void AddImageCommands(CScopeView* view)
     for (const ImageCommand& c : RegisteredCommands()) {
         AddCommand(view, c.id, c.hasUpdate && !c.update, c.rule, c.run);
         if (c.update)
-            view->OnUpdateCommand(c.id, [view, update = c.update](CommandUi& ui) { update(view, ui); });
+            view->OnUpdateCommand(ViewCommandContext::Imaging, c.id, [view, update = c.update](CommandUi& ui) { update(view, ui); });
     }
 }
 

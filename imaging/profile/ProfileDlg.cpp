@@ -20,6 +20,7 @@
 #include "ui/MenuResource.h"
 #include "ui/ScreenCapture.h"
 #include "ui/Texts.h"
+#include "view/ImageDocument.h"
 #include "view/ScopeView.h"
 #include "view/UndoHistory.h"
 #include "view/ViewEvents.h"
@@ -219,7 +220,21 @@ CProfileDlg::~CProfileDlg()
     }
 }
 
-void CProfileDlg::SetView(CScopeView* view) { m_view = view; }
+void CProfileDlg::SetView(CScopeView* view)
+{
+    if (view == m_view.data())
+        return;
+    for (const QMetaObject::Connection& link : m_documentLinks)
+        disconnect(link);
+    m_documentLinks.clear();
+    m_view = view;
+    if (!view)
+        return;
+    ImageDocument* document = view->Document().get();
+    const auto follow = [this] { RefreshProfileIfShown(m_view.data()); };
+    m_documentLinks.push_back(connect(document, &ImageDocument::imageChanged, this, follow));
+    m_documentLinks.push_back(connect(document, &ImageDocument::pixelsChanged, this, follow));
+}
 
 CScopeView* CProfileDlg::View() const { return m_view.data(); }
 

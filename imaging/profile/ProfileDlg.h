@@ -49,7 +49,8 @@ public:
 
     // Takes the samples of the bound view's line into the graph.
     void UpdateProfile();
-    // The view whose line is shown; it lets go by itself when the view goes.
+    // The view whose line is shown; it lets go by itself when the view goes. The
+    // profile follows the pixels of the view's document, whoever changed them.
     void SetView(CScopeView* view);
     CScopeView* View() const;
     bool TipPending() const { return m_tipPending; }
@@ -96,6 +97,7 @@ private:
     CGraphImpl* m_graph = nullptr;
     CGraph m_holder;
     QPointer<CScopeView> m_view;
+    std::vector<QMetaObject::Connection> m_documentLinks;
     CProfileDlgToolBar* m_toolBar = nullptr;
     Prompts m_prompts;
 };

@@ -41,7 +41,7 @@ QUORBEL_EXPORT unsigned Quorbel_Enum(QuorbelDeviceEntry* list)
         std::memset(&e, 0, sizeof e);
         for (std::size_t i = 0; i < m->name.size() && i < 63; ++i)
             e.displayName[i] = char16_t(m->name[i]);
-        std::strncpy(e.id, (std::string("quorbel:") + m->info.address).c_str(), sizeof e.id - 1);
+        std::strncpy(e.id, NetCameraId(*m).c_str(), sizeof e.id - 1);
         if (count == unsigned(kQuorbelMaxDevices))
             break;
     }
@@ -51,7 +51,7 @@ QUORBEL_EXPORT unsigned Quorbel_Enum(QuorbelDeviceEntry* list)
 QUORBEL_EXPORT QuorbelCamera* Quorbel_OpenCamera(const char* id)
 {
     for (const NetModel* m : PresentNetModels()) {
-        if (id && *id && std::string("quorbel:") + m->info.address != id)
+        if (id && *id && NetCameraId(*m) != id)
             continue;
         return new (std::nothrow) QuorbelCamera(*m);
     }
@@ -167,6 +167,18 @@ QUORBEL_EXPORT int Quorbel_Capture(QuorbelCamera* camera, int, QuorbelStillCallb
 QUORBEL_EXPORT int Quorbel_Dfc(QuorbelCamera* camera, void* bits, int width, int height)
 {
     return camera ? camera->camera.darkField(bits, width, height) : E_POINTER;
+}
+
+// Not part of the SDK: what happens to a camera's network link, as a user pulls
+// its cable, another client takes the camera, its stream stalls or the network
+// garbles a frame (the numbers of wrenlox::LineFault; 0 plugs it in again). `id`
+// is the camera's id as Quorbel_Enum lists it. 0, or E_INVALIDARG for an unknown
+// fault or no id.
+QUORBEL_EXPORT int QuorbelSim_Fault(const char* id, int fault)
+{
+    if (!id || !*id || !wrenlox::ApplyLineFault(id, fault))
+        return E_INVALIDARG;
+    return 0;
 }
 
 QUORBEL_EXPORT unsigned Quorbel_PriFlag(unsigned value, unsigned mask)

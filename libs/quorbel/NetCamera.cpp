@@ -18,6 +18,13 @@ using namespace camsdk;
 using Clock = std::chrono::steady_clock;
 
 namespace {
+constexpr int kNotConnected = int(0x8007048Fu);
+constexpr int kBusy = int(0x800700AAu);
+constexpr int kShortFrame = int(0x80070026u);
+constexpr int kDamagedFrame = int(0x80070017u);
+// How long the SDK waits for a frame of a running stream before it gives the
+// camera up as disconnected.
+constexpr auto kLinkTimeout = std::chrono::milliseconds(2000);
 constexpr int kDarkOffset = 3; // the camera's own black offset in 8-bit steps
 constexpr std::uint32_t kJpegCompression = 0x4745504a; // "JPEG"
 
@@ -69,6 +76,7 @@ std::vector<std::uint8_t> EncodeJpeg(const std::uint8_t* rows, int width, int he
 NetCamera::NetCamera(const NetModel& model)
     : m_model(model)
     , m_scene(wrenlox::SceneTexture::forModel(model.sensor))
+    , m_line(wrenlox::LineOf(NetCameraId(model)))
 {
     for (int id = 0; id < kNetParamCount; ++id)
         m_params[std::size_t(id)] = model.info.params[id].defaultValue;
@@ -349,11 +357,21 @@ void NetCamera::automatics(const wrenlox::FrameMeasurements& m, std::vector<std:
     }
 }
 
+std::string NetCameraId(const NetModel& model)
+{
+    return "quorbel:" + std::string(model.info.address);
+}
+
 int NetCamera::start(QuorbelEventCallback callback, void* context)
 {
     std::lock_guard lock(m_mutex);
     if (m_thread.joinable() || !m_scene)
         return E_FAIL;
+    if (m_line->unplugged)
+        return kNotConnected;
+    if (m_line->busy)
+        return kBusy;
+    m_stalledSince = {};
     m_callback = callback;
     m_context = context;
     m_stop = false;
@@ -381,6 +399,16 @@ void NetCamera::stop()
     m_stillPending = false;
 }
 
+bool NetCamera::linkLost(Clock::time_point now)
+{
+    if (m_line->unplugged)
+        return true;
+    int timeout = int(wrenlox::LineFault::FrameTimeout);
+    if (m_line->pending.compare_exchange_strong(timeout, int(wrenlox::LineFault::Replug)))
+        m_stalledSince = now;
+    return m_stalledSince != Clock::time_point{} && now - m_stalledSince >= kLinkTimeout;
+}
+
 void NetCamera::run()
 {
     std::unique_lock lock(m_mutex);
@@ -389,6 +417,23 @@ void NetCamera::run()
         m_wake.wait_until(lock, next, [&] { return m_stop || m_stillPending; });
         if (m_stop)
             break;
+        if (linkLost(Clock::now())) {
+            // The stream ends with the one event that says so; the camera stays
+            // open (and silent) until the receiver closes it.
+            auto callback = m_callback;
+            void* context = m_context;
+            m_stillPending = false;
+            m_stillCallback = nullptr;
+            lock.unlock();
+            if (callback)
+                callback(kQuorbelEventDisconnected, 0, context);
+            return;
+        }
+        if (m_stalledSince != Clock::time_point{}) {
+            // Nothing comes while the stream stalls; the time-out is watched.
+            next = Clock::now() + std::chrono::milliseconds(50);
+            continue;
+        }
         const bool still = m_stillPending;
         if (!still && Clock::now() < next)
             continue;
@@ -464,6 +509,14 @@ int NetCamera::pull(void* buffer, int* width, int* height)
             return 1;
         frame = m_ready;
         m_readyFresh = false;
+        // A frame cut short or damaged on the way cannot be pulled; the next one
+        // comes as before.
+        for (const auto [fault, result] : {std::pair{wrenlox::LineFault::ShortFrame, kShortFrame},
+                                           std::pair{wrenlox::LineFault::DamagedFrame, kDamagedFrame}}) {
+            int expected = int(fault);
+            if (m_line->pending.compare_exchange_strong(expected, int(wrenlox::LineFault::Replug)))
+                return result;
+        }
     }
     const int stride = int(Bgr24Stride(frame->width));
     wrenlox::CopyFrame(*frame, buffer, 24, -stride);

@@ -1,10 +1,14 @@
 #pragma once
 // One open simulated network camera: its parameters, its stream thread, its
 // automatic functions (exposure, white balance, focus), which report every value
-// they change as a parameter event, and its stills.
+// they change as a parameter event, and its stills. Its network link fails as a
+// real one does when a test tells it to (QuorbelSim_Fault): cable pulled, stream
+// stalled until the SDK gives the camera up, camera held by another client, a
+// frame cut short or damaged on the way.
 
 #include "libs/camsdk/QuorbelExports.h"
 #include "libs/quorbel/NetModels.h"
+#include "libs/wrenlox/DeviceLine.h"
 #include "libs/wrenlox/FramePipeline.h"
 
 #include <array>
@@ -19,6 +23,8 @@ namespace quorbel {
 
 class NetCamera
 {
+    using Clock = std::chrono::steady_clock;
+
 public:
     explicit NetCamera(const NetModel& model);
     ~NetCamera();
@@ -47,6 +53,9 @@ public:
 
 private:
     void run();
+    // Whether the link is gone: pulled out, or stalled for longer than the SDK
+    // waits for a frame. Lock held.
+    bool linkLost(Clock::time_point now);
     wrenlox::CameraSettings settingsFromParameters() const; // lock held
     void automatics(const wrenlox::FrameMeasurements& m, std::vector<std::pair<int, int>>& changes); // lock held
     void lensOptics(wrenlox::RenderRequest& rq) const;
@@ -72,6 +81,14 @@ private:
     QuorbelStillCallback m_stillCallback = nullptr;
     void* m_stillContext = nullptr;
     bool m_stillPending = false;
+
+    // The link of this camera's address, shared with QuorbelSim_Fault.
+    std::shared_ptr<wrenlox::DeviceLine> m_line;
+    // Since when no frame came (a stalled stream); the epoch when frames come.
+    Clock::time_point m_stalledSince{};
 };
+
+// The id a camera is listed and opened by, and its link is known by.
+std::string NetCameraId(const NetModel& model);
 
 } // namespace quorbel

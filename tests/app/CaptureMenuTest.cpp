@@ -468,7 +468,10 @@ TEST_P(CaptureMenuTest, RecordingFailuresSayWhyOnceAndKeepTheFile)
         std::memcpy(&depth, header.constData() + 34, 4);
         std::memcpy(&counted, header.constData() + 38, 4);
         EXPECT_GT(counted, 0);
-        EXPECT_EQ(file.size(), 178 + qint64(counted) * width * height * (depth > 8 ? 2 : 1));
+        // Whole frames, then their times where the full disk left room for them.
+        const qint64 frames = 178 + qint64(counted) * width * height * (depth > 8 ? 2 : 1);
+        EXPECT_TRUE(file.size() == frames || file.size() == frames + qint64(counted) * 8)
+            << file.size() << " bytes for " << counted << " frames";
     } else {
         const velcor_test::Decoded decoded = velcor_test::DecodeWithFfmpeg(path);
         EXPECT_EQ(decoded.exitCode, 0);

@@ -399,7 +399,14 @@ TEST_F(AstronomyActiveViewProgramTest, DeletingASerFrameAsksFirstAndShowsTheNext
     ASSERT_TRUE(qobject_cast<CSerFrame*>(single));
     EXPECT_FALSE(Enabled(single->View(), ID_EDIT_DELETE)) << "one frame";
 
-    const QByteArray bytes = Movie(3);
+    // With the frames' times after them, as recordings have them: one 64-bit
+    // little-endian time a frame, 100 ns ticks since 0001-01-01 UTC.
+    const std::int64_t times[] = {639330192000000000LL, 639330192004000000LL, 639330192008000000LL};
+    QByteArray trailer;
+    for (const std::int64_t t : times)
+        for (int b = 0; b < 8; ++b)
+            trailer.append(char(std::uint64_t(t) >> (8 * b)));
+    const QByteArray bytes = Movie(3) + trailer;
     const QString path = WriteFile(m_dir, QStringLiteral("three.ser"), bytes);
     auto* frame = qobject_cast<CSerFrame*>(Program::OpenImage(path));
     ASSERT_TRUE(frame);
@@ -416,7 +423,13 @@ TEST_F(AstronomyActiveViewProgramTest, DeletingASerFrameAsksFirstAndShowsTheNext
     answer = IDYES;
     view->RunCommand(ID_EDIT_DELETE);
     ProcessEvents();
-    EXPECT_EQ(QFile(path).size(), 178 + 2 * 64);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray after = file.readAll();
+        EXPECT_EQ(after.size(), 178 + 2 * 64 + 2 * 8);
+        EXPECT_EQ(after.mid(178 + 2 * 64), trailer.mid(8)) << "the deleted frame's time goes with it";
+    }
     EXPECT_EQ(DibRow(view->Document()->Image(), 0)[0], 2) << "the frame after the deleted one";
     EXPECT_EQ(view->Document()->Ser().frameCount, 2);
     EXPECT_EQ(frame->SeekSlider()->maximum(), 2);

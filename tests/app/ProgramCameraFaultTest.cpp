@@ -1,8 +1,9 @@
 // Cameras that fail as cameras do, in the program as its start-up assembles it:
 // their cable pulled, a frame that never comes, another program holding them,
 // frames that arrive short or damaged, and the cable plugged in again. The faults
-// are told to the simulated camera SDK through its own entry point and to the
-// simulated video-class camera through its line, in the middle of the live video, a recording (SER in the astronomy edition, the
+// are told to the simulated camera SDK and the simulated network-camera SDK
+// through their own entry points and to the simulated video-class camera through
+// its line, in the middle of the live video, a recording (SER in the astronomy edition, the
 // ordinary edition's video file) and a time-lapse; nothing may hang, every file
 // must be finished, and the camera must work again once it is back.
 
@@ -45,7 +46,11 @@
 
 namespace {
 
-// The faults of the simulated SDK's WrenloxSim_Fault.
+// The network camera of these tests and its id in the network SDK.
+constexpr const char* kNetworkModel = "QNC200";
+constexpr const char* kNetworkCameraId = "quorbel:192.168.7.20";
+
+// The faults of the simulated SDKs' WrenloxSim_Fault and QuorbelSim_Fault.
 enum Fault : int { Replug = 0, Unplug = 1, FrameTimeout = 2, Busy = 3, ShortFrame = 4, DamagedFrame = 5 };
 
 // The simulated SDK the program loaded, reached by its own entry point.
@@ -55,6 +60,16 @@ int TellSdkCamera(Fault fault)
     using FaultFn = int (*)(const char*, int);
     const auto apply = sdk.entry<FaultFn>("WrenloxSim_Fault");
     return apply ? apply("wrenlox:SCM1200C", int(fault)) : -1;
+}
+
+// The simulated network-camera SDK the program loaded, reached by its own entry
+// point: the network camera listed first.
+int TellNetworkCamera(Fault fault)
+{
+    static SdkLibrary sdk("libquorbel.so");
+    using FaultFn = int (*)(const char*, int);
+    const auto apply = sdk.entry<FaultFn>("QuorbelSim_Fault");
+    return apply ? apply(kNetworkCameraId, int(fault)) : -1;
 }
 
 // The simulated video-class camera's line.
@@ -93,6 +108,7 @@ struct FailingCamera
 const FailingCamera kCameras[] = {
     {"camera SDK", VELCOR_KIND_CAMERA_SDK, TellSdkCamera},
     {"video class", VELCOR_KIND_VIDEO_CLASS, TellVideoClassCamera},
+    {"network camera", VELCOR_KIND_NETWORK, TellNetworkCamera},
 };
 
 // A SER file's header count and the frames its data holds (-1 when the file
@@ -101,6 +117,7 @@ struct SerCounts
 {
     qint64 header = -1;
     qint64 data = -1;
+    bool timed = false; // the frames' times follow them
 };
 
 SerCounts ReadSerCounts(const QString& path)
@@ -126,6 +143,7 @@ SerCounts ReadSerCounts(const QString& path)
     counts.data = body / frameBytes;
     if (body % frameBytes != 0 && (body - counts.header * 8) % frameBytes == 0)
         counts.data = (body - counts.header * 8) / frameBytes;
+    counts.timed = counts.header > 0 && body == counts.header * (frameBytes + 8);
     return counts;
 }
 
@@ -133,12 +151,19 @@ SerCounts ReadSerCounts(const QString& path)
 class CameraFaultTest : public ProgramTest
 {
 protected:
+    CameraFaultTest() { cameras.networkModels = kNetworkModel; }
+
     void SetUp() override
     {
         ProgramTest::SetUp();
         if (IsSkipped())
             return;
         ASSERT_EQ(TellSdkCamera(Replug), 0) << "the simulated SDK takes no faults";
+        ASSERT_EQ(TellNetworkCamera(Replug), 0) << "the simulated network SDK takes no faults";
+        // The ordinary edition lists the network camera (the astronomy edition
+        // lists none): its rows below must not pass by skipping it.
+        if (GetParam() == Edition::Ordinary)
+            ASSERT_NE(Program::DeviceCommand(VELCOR_KIND_NETWORK), 0u) << "the network camera is not listed";
         TellVideoClassCamera(Replug);
         for (const char* section : {"Record", "BatchRecord", "Autoastro"})
             AppProfile().DeleteSection(QString::fromLatin1(section));
@@ -156,6 +181,7 @@ protected:
     void TearDown() override
     {
         TellSdkCamera(Replug);
+        TellNetworkCamera(Replug);
         TellVideoClassCamera(Replug);
         if (Handle() && velcor_fcapturing(Handle()))
             velcor_stop_capture(Handle());
@@ -200,6 +226,7 @@ protected:
             const SerCounts counts = ReadSerCounts(path);
             EXPECT_GE(counts.header, atLeast);
             EXPECT_EQ(counts.header, counts.data);
+            EXPECT_TRUE(counts.timed) << "no time for each frame";
         } else {
             EXPECT_GE(velcor_test::Probe(path, "nb_read_frames").toInt(), atLeast);
             const velcor_test::Decoded decoded = velcor_test::DecodeWithFfmpeg(path);
@@ -288,6 +315,8 @@ const LostCamera kLostCameras[] = {
     {kCameras[0], FrameTimeout, "camera SDK, frame time-out"},
     {kCameras[1], Unplug, "video class, unplugged"},
     {kCameras[1], FrameTimeout, "video class, stalled"},
+    {kCameras[2], Unplug, "network camera, unplugged"},
+    {kCameras[2], FrameTimeout, "network camera, stalled until the SDK gives it up"},
 };
 
 // The stream ends, the recording's file is finished and the recording busy bit
@@ -316,7 +345,8 @@ TEST_P(CameraFaultTest, ACameraLostWhileRecordingEndsTheStreamAndFinishesTheFile
 
 // A time-lapse running when the camera is lost stops with it, its busy bit and
 // its timer with it: at once for a camera of the SDK, which reports the failure;
-// at the next tick for a video-class camera, whose grab fails and says so. The
+// at the next tick for a video-class or network camera, whose grab fails and says
+// so. The
 // ordinary edition's time-lapse writes a video file, which is finished.
 TEST_P(CameraFaultTest, ACameraLostDuringATimeLapseStopsTheTimeLapse)
 {
@@ -339,7 +369,7 @@ TEST_P(CameraFaultTest, ACameraLostDuringATimeLapseStopsTheTimeLapse)
         const QTimer* timer = Live()->findChild<QTimer*>("autoCaptureTimer", Qt::FindDirectChildrenOnly);
         EXPECT_FALSE(timer && timer->isActive());
         // The failure's box comes by a posted message, after the stop.
-        const qsizetype expected = camera.kind == VELCOR_KIND_VIDEO_CLASS ? 1 : 0;
+        const qsizetype expected = camera.kind == VELCOR_KIND_CAMERA_SDK ? 0 : 1;
         const auto failures = [this] { return boxes.Texts().count(parlo_string("ids_videoautofail")); };
         WaitUntil([&] { return failures() > expected; }, 1000);
         EXPECT_EQ(failures(), expected) << boxes.Texts().join('|').toStdString();

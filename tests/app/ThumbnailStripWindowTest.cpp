@@ -28,6 +28,7 @@
 #include "tests/support/EventLoop.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/TestEnvironment.h"
+#include "view/ImageDocument.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
 #include "view/ImageDocument.h"
@@ -271,8 +272,8 @@ TEST_F(ThumbnailStripWindowTest, HighDepthImagesGetOneSmallCopy)
     strip->viewport()->repaint();
     EXPECT_TRUE(strip->HasSmallCopy(deep));
     EXPECT_EQ(strip->SmallCopiesMade(), 1);
-    // A changed image drops the copy; the next paint makes a new one.
-    deep->InvalidateImageCaches();
+    // Changed pixels drop the copy; the next paint makes a new one.
+    deep->Document()->NotifyPixelsChanged();
     EXPECT_FALSE(strip->HasSmallCopy(deep));
     strip->viewport()->repaint();
     EXPECT_EQ(strip->SmallCopiesMade(), 2);

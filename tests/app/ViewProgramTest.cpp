@@ -307,7 +307,7 @@ TEST_F(ViewProgramTest, AReopenedCalibratedImageShowsTheSameUnitEverywhere)
     const double rulerBefore = frame->HorizontalRuler()->Resolution();
 
     const QString saved = m_dir.filePath("calibrated.tif");
-    ASSERT_TRUE(DocumentSaver(frame->View()->Document()).SaveTo(saved, nullptr));
+    ASSERT_EQ(DocumentSaver(frame->View()->Document()).SaveTo(saved, nullptr), DocumentSaver::Outcome::Saved);
     Program::CloseAllWindows();
     ProcessEvents();
 

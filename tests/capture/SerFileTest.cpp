@@ -374,10 +374,11 @@ TEST_F(SerFileTest, MonochromeFramesMatchFfmpegsReading)
     }
 }
 
-// Large frames are read in bands of rows side by side: every row must land in its
-// place whatever the band edges, on any number of allowed cores. The rows differ
-// (row y holds y + 1 in every sample), so a row read into another's place shows.
-TEST_F(SerFileTest, LargeFramesReadInBandsKeepEveryRowInPlace)
+// Large frames are read many rows a call, bottom row first into the picture:
+// every row must land in its place whatever the batch edges, on any number of
+// allowed cores. The rows differ (row y holds y + 1 in every sample), so a row
+// read into another's place shows.
+TEST_F(SerFileTest, LargeFramesKeepEveryRowInPlace)
 {
     struct Case
     {
@@ -465,6 +466,97 @@ TEST_F(SerFileTest, DeletingKeepsTheFileConsistent)
     EXPECT_EQ(Contents(path), last);
     state.Close();
     EXPECT_EQ(ReadSerHeader(path, &state), kSerOk);
+}
+
+// A SER trailer: each time as 64-bit little-endian, as the public layout has it.
+QByteArray Trailer(const std::vector<std::int64_t>& times)
+{
+    QByteArray bytes;
+    for (const std::int64_t t : times)
+        for (int b = 0; b < 8; ++b)
+            bytes.append(char(std::uint64_t(t) >> (8 * b)));
+    return bytes;
+}
+
+// 2026-12-16 12:00 UTC, in 100 ns ticks since 0001-01-01.
+constexpr std::int64_t kNoon = 639330192000000000LL;
+
+// The frames' times follow the frames through deletions, from the middle, the end
+// and the front: the file stays header, frames, one time a frame.
+TEST_F(SerFileTest, DeletingAFrameTakesItsTimeOutOfTheTrailer)
+{
+    Movie movie;
+    movie.count = 6;
+    std::vector<std::int64_t> times;
+    for (int i = 0; i < movie.count; ++i)
+        times.push_back(kNoon + i * 333'333);
+    const QString path = Write(m_dir, QStringLiteral("timed.ser"), movie.Filled() + Trailer(times));
+    SerState state;
+    ASSERT_EQ(ReadSerHeader(path, &state), kSerOk);
+    EXPECT_EQ(state.frameCount, 6);
+    EXPECT_EQ(ReadSerFrameTimes(state), times);
+
+    std::vector<int> fills = {5, 15, 25, 35, 45, 55}; // the byte each frame is filled with
+    for (const int current : {2, 4, 0}) {
+        state.currentFrame = current;
+        ASSERT_TRUE(DeleteSerFrames(&state)) << current;
+        times.erase(times.begin() + current);
+        fills.erase(fills.begin() + current);
+        const QByteArray bytes = Contents(path);
+        const qint64 frames = 178 + state.frameCount * movie.FrameBytes();
+        ASSERT_EQ(bytes.size(), frames + state.frameCount * 8) << "after deleting " << current;
+        EXPECT_EQ(bytes.mid(frames), Trailer(times)) << "after deleting " << current;
+        for (int i = 0; i < state.frameCount; ++i)
+            EXPECT_EQ(std::uint8_t(bytes[178 + i * movie.FrameBytes()]), fills[std::size_t(i)]);
+        EXPECT_EQ(ReadSerFrameTimes(state), times);
+    }
+}
+
+// Bytes past the counted frames are a trailer only when they are one date a frame
+// in order: the frames a cut recording left past its count are not, and a
+// deletion keeps them as they were.
+TEST_F(SerFileTest, OnlyATrailerOfOneTimeAFrameIsTakenForOne)
+{
+    Movie movie;
+    movie.count = 8; // a trailer of 64 bytes: as long as one frame past the count
+    QByteArray ramp;
+    for (int i = 0; i < 64; ++i)
+        ramp.append(char(i));
+    std::vector<std::int64_t> times;
+    for (int i = 0; i < 8; ++i)
+        times.push_back(kNoon + i * 400'000);
+    std::vector<std::int64_t> back = times;
+    std::swap(back[3], back[4]);
+    const struct
+    {
+        const char* what;
+        QByteArray past;
+        bool trailer;
+    } cases[] = {
+        {"one time a frame", Trailer(times), true},
+        {"a dark frame past the count", QByteArray(64, '\0'), false},
+        {"a bright frame past the count", QByteArray(64, '\x55'), false},
+        {"a ramp past the count", ramp, false},
+        {"a time going back", Trailer(back), false},
+        {"a time short", Trailer(times).left(56), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = Write(m_dir, QStringLiteral("past.ser"), movie.Filled() + c.past);
+        SerState state;
+        ASSERT_EQ(ReadSerHeader(path, &state), kSerOk);
+        EXPECT_EQ(ReadSerFrameTimes(state).empty(), !c.trailer);
+        state.currentFrame = 1;
+        ASSERT_TRUE(DeleteSerFrames(&state));
+        const QByteArray bytes = Contents(path);
+        const qint64 frames = 178 + 7 * movie.FrameBytes();
+        if (c.trailer) {
+            times.erase(times.begin() + 1);
+            EXPECT_EQ(bytes.mid(frames), Trailer(times));
+        } else {
+            EXPECT_EQ(bytes.mid(frames), c.past);
+        }
+    }
 }
 
 TEST_F(SerFileTest, AFileThatCannotBeWrittenStaysAsItWas)

@@ -46,12 +46,15 @@ TEST(DibHistogramTest, GreyRgbImageIsOneChannelWithItsCounts)
 
 TEST(DibHistogramTest, OneColouredPixelGivesThreeChannelsRedFirst)
 {
-    for (int at : {0, 6}) { // in a pair of pixels, and the odd one at the end of a row
+    // Pixels are counted four at a time, the rest of a row one by one; grey rows
+    // before the coloured one are tested, rows after it are not.
+    struct At { int x, y; };
+    for (const At at : {At{0, 1}, At{3, 1}, At{5, 1}, At{6, 1}, At{2, 0}, At{6, 2}}) {
         DibHandle dib(DibCreate(7, 3, 24));
-        PutBgr(dib.get(), at, 1, 10, 20, 30); // blue 10, green 20, red 30
+        PutBgr(dib.get(), at.x, at.y, 10, 20, 30); // blue 10, green 20, red 30
         DibHistogram h;
         ASSERT_TRUE(ComputeDibHistogram(dib.get(), h));
-        EXPECT_EQ(h.monochrome, 0) << at;
+        EXPECT_EQ(h.monochrome, 0) << at.x << "," << at.y;
         EXPECT_EQ(h.bins[30], 1u) << "red";
         EXPECT_EQ(h.bins[256 + 20], 1u) << "green";
         EXPECT_EQ(h.bins[512 + 10], 1u) << "blue";

@@ -97,6 +97,41 @@ TEST(PackedDib, ALargeBlockMadeAfterAnotherWasFreedComesCleared)
     DibReleaseSpareMemory();
 }
 
+// An image for a caller that writes every pixel may reuse a freed block without
+// clearing it, but its header, table and row padding must not carry the old
+// bytes: a saved block would hand them on. Odd widths pad every row.
+TEST(PackedDib, AnImageMadeForOverwriteOverAFreedBlockHasCleanHeaderTableAndPadding)
+{
+    struct Case { int width, height, bits; };
+    const Case cases[] = {{2047, 1024, 48}, {4093, 1024, 24}, {4093, 2048, 8}};
+    for (const Case& c : cases) {
+        DibHandle reference(DibCreate(c.width, c.height, c.bits));
+        ASSERT_TRUE(reference);
+        const std::size_t size = DibBlockSize(reference.get());
+        const std::size_t headerAndTable = std::size_t(DibBits(reference.get()) - reinterpret_cast<std::uint8_t*>(reference.get()));
+        reference.reset();
+        PackedDib* dirty = DibAllocate(size);
+        ASSERT_NE(dirty, nullptr);
+        std::memset(dirty, 0xA5, size);
+        DibFree(dirty);
+
+        DibHandle image(DibCreateForOverwrite(c.width, c.height, c.bits));
+        ASSERT_TRUE(image) << c.bits;
+        reference.reset(DibCreate(c.width, c.height, c.bits));
+        ASSERT_EQ(DibBlockSize(image.get()), size);
+        EXPECT_EQ(std::memcmp(image.get(), reference.get(), headerAndTable), 0) << c.bits;
+        const std::size_t stride = DibStride(image.get());
+        const std::size_t rowBytes = (std::size_t(c.width) * std::size_t(c.bits) + 7) / 8;
+        ASSERT_GT(stride, rowBytes) << c.bits;
+        std::size_t dirtyPadding = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (std::size_t i = rowBytes; i < stride; ++i)
+                dirtyPadding += DibBits(image.get())[std::size_t(y) * stride + i] != 0;
+        EXPECT_EQ(dirtyPadding, 0u) << c.bits;
+    }
+    DibReleaseSpareMemory();
+}
+
 TEST(PackedDib, GreyRampWithOneWrongEntryIsNotGrey)
 {
     DibHandle dib(DibCreate(2, 2, 8));

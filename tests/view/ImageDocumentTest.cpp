@@ -61,12 +61,14 @@ struct Signals
     explicit Signals(ImageDocument& document)
     {
         QObject::connect(&document, &ImageDocument::imageChanged, [this] { ++image; });
+        QObject::connect(&document, &ImageDocument::pixelsChanged, [this] { ++pixels; });
         QObject::connect(&document, &ImageDocument::titleChanged, [this] { ++title; });
         QObject::connect(&document, &ImageDocument::modifiedChanged, [this](bool m) { modified.push_back(m); });
         QObject::connect(&document, &ImageDocument::saved, [this](const QString& p) { saved << p; });
         QObject::connect(&document, &ImageDocument::closing, [this] { ++closing; });
     }
     int image = 0;
+    int pixels = 0;
     int title = 0;
     std::vector<bool> modified;
     QStringList saved;
@@ -198,6 +200,33 @@ TEST_F(ImageDocumentTest, ModifiedFlagsSignalAndCaption)
     frames->MarkImageChanged();
     EXPECT_FALSE(frames->IsModified());
     EXPECT_TRUE(framesSaid.modified.empty());
+}
+
+// Pixels changed in place are the document's news, not news of another image: an
+// edit counts as unsaved where the document counts image changes; a redraw (a
+// preview drawn into the pixels) never does.
+TEST_F(ImageDocumentTest, PixelsChangedInPlaceAreAnnouncedAndEditsCountAsUnsaved)
+{
+    struct Case
+    {
+        bool marksImageChanges;
+        bool edit;
+        bool modified;
+    };
+    for (const Case c : {Case{true, true, true}, Case{true, false, false}, Case{false, true, false}}) {
+        auto document = ImageDocument::Create(c.marksImageChanges);
+        document->SetImage(Picture(8, 8));
+        const PackedDib* block = document->Image();
+        Signals said(*document);
+        if (c.edit)
+            document->NotifyPixelsChanged();
+        else
+            document->NotifyPixelsRedrawn();
+        EXPECT_EQ(said.pixels, 1) << c.marksImageChanges << c.edit;
+        EXPECT_EQ(said.image, 0) << c.marksImageChanges << c.edit;
+        EXPECT_EQ(document->Image(), block);
+        EXPECT_EQ(document->IsImageModified(), c.modified) << c.marksImageChanges << c.edit;
+    }
 }
 
 // File > Save writes the image with its layers to the document's own file, clears

@@ -7,6 +7,7 @@
 #include "ViewFixtures.h"
 
 #include "app/BrandInfo.h"
+#include "app/DbImage.h"
 #include "app/ProcessState.h"
 #include "app/StartupSettings.h"
 #include "app/dialogs/PromptSaveDlg.h"
@@ -26,6 +27,7 @@
 #include "view/DocumentSaver.h"
 #include "view/ExportDialogs.h"
 #include "view/ExportRender.h"
+#include "view/ImageDocument.h"
 #include "view/ImageFrame.h"
 #include "view/ImageSave.h"
 #include "view/JpegBlockSegment.h"
@@ -266,7 +268,7 @@ TEST_F(SaveImageTest, AWriteCutShortByAFileSizeLimitLeavesTheOldFileAndTheFlags)
     CScopeView* view = Open("limited.bmp", 600, 400);
     ASSERT_TRUE(view);
     const QByteArray before = FileBytes(view->Document()->Path());
-    view->MarkImageModified(false);
+    view->Document()->NotifyPixelsChanged();
     const std::uint32_t flags = view->Flags();
 
     // The child saves under a limit far below the image's size; the parent looks at
@@ -444,7 +446,7 @@ TEST_F(SaveImageTest, TheTitleShowsAStarUntilBothImageAndLayersAreSaved)
     CScopeView* view = Open("title.tif");
     ASSERT_TRUE(view);
     EXPECT_EQ(Caption(view), "title.tif");
-    view->MarkImageModified(false);
+    view->Document()->NotifyPixelsChanged();
     EXPECT_EQ(Caption(view), "title.tif*");
     EXPECT_TRUE(view->Commands().Save().Save());
     EXPECT_EQ(Caption(view), "title.tif");
@@ -465,7 +467,7 @@ TEST_F(SaveImageTest, TheTitleShowsAStarUntilBothImageAndLayersAreSaved)
     AppProfile().WriteString("titleext", "save", "bmp");
     const QByteArray layers = MsmBlock(2.0, 1);
     LayerSetParseMsm(&bmp->Document()->Layers(), layers.constData(), std::size_t(layers.size()));
-    bmp->MarkImageModified(false);
+    bmp->Document()->NotifyPixelsChanged();
     bmp->Document()->SetLayersModifiedFlag(true);
     // Save of a block the BMP cannot carry turns into Save As; the same name is kept.
     WhenModal<CSaveDlg>([&](CSaveDlg* dialog) {
@@ -496,7 +498,7 @@ TEST_F(SaveImageTest, QuickSaveIsPossibleByKindFormatAndEdition)
     CScopeView* clean = Open("clean.png");
     ASSERT_TRUE(clean);
     EXPECT_FALSE(clean->Commands().Save().CanQuickSave());
-    clean->MarkImageModified(false);
+    clean->Document()->NotifyPixelsChanged();
     EXPECT_TRUE(clean->Commands().Save().CanQuickSave());
     g_bAstronomy = true;
     EXPECT_TRUE(clean->Commands().Save().CanQuickSave());
@@ -538,7 +540,7 @@ TEST_F(SaveImageTest, ClosingAModifiedWindowAsksAsTheFlagsSayAndFollowsTheAnswer
     // Yes saves in place, then closes.
     CScopeView* view = Open("close.png");
     ASSERT_TRUE(view);
-    view->MarkImageModified(false);
+    view->Document()->NotifyPixelsChanged();
     m_boxes.SetAnswer(IDYES);
     QPointer<QMdiSubWindow> sub = SubWindowOf(view);
     const QByteArray before = FileBytes(view->Document()->Path());
@@ -563,20 +565,44 @@ TEST_F(SaveImageTest, TheBatchSaveMovesABlockToAFormatThatCarriesItAndAsksBefore
     CScopeView* view = Open("batch.bmp");
     ASSERT_TRUE(view);
     LayerSetSetResolution(&view->Document()->Layers(), 3.0);
-    view->MarkImageModified(false);
+    view->Document()->NotifyPixelsChanged();
     const QString moved = m_dir.filePath("batch.tif");
     Write("batch.tif", Picture(2, 2).get());
 
     m_boxes.SetAnswer(IDNO);
-    EXPECT_FALSE(DocumentSaver(view->Document()).SaveTo(QString(), nullptr));
+    EXPECT_EQ(DocumentSaver(view->Document()).SaveTo(QString(), nullptr), DocumentSaver::Outcome::Declined);
     ASSERT_EQ(m_boxes.Boxes().size(), 1u);
     EXPECT_EQ(m_boxes.Texts().front(), Text(u"ids_savedlgreplace").replace("%s", moved));
     EXPECT_EQ(EmbeddedBlock(moved), QByteArray());
 
     m_boxes.SetAnswer(IDYES);
-    EXPECT_TRUE(DocumentSaver(view->Document()).SaveTo(QString(), nullptr));
+    EXPECT_EQ(DocumentSaver(view->Document()).SaveTo(QString(), nullptr), DocumentSaver::Outcome::Saved);
     EXPECT_EQ(EmbeddedBlock(moved).size(), int(kMsmHeaderSize));
     EXPECT_FALSE(view->Flags() & CScopeView::FlagImageModified);
+}
+
+TEST_F(SaveImageTest, TheBatchAndByteSavesSayWhyNothingWasStored)
+{
+    const std::shared_ptr<ImageDocument> empty = ImageDocument::Create(true);
+    DbImage record;
+    EXPECT_EQ(DocumentSaver(empty).SaveTo(m_dir.filePath("empty.bmp"), nullptr), DocumentSaver::Outcome::NoImage);
+    EXPECT_EQ(DocumentSaver(empty).SaveToBytes(record), DocumentSaver::Outcome::NoImage);
+    EXPECT_FALSE(QFileInfo::exists(m_dir.filePath("empty.bmp")));
+
+    // A folder that is not there: the save road refuses, and the document stays
+    // unsaved under its own name.
+    CScopeView* view = Open("kept.bmp");
+    ASSERT_TRUE(view);
+    view->Document()->NotifyPixelsChanged();
+    const QString nowhere = m_dir.filePath("missing/kept.bmp");
+    EXPECT_EQ(DocumentSaver(view->Document()).SaveTo(nowhere, nullptr), DocumentSaver::Outcome::Failed);
+    EXPECT_FALSE(QFileInfo::exists(nowhere));
+    EXPECT_TRUE(view->Document()->IsImageModified());
+    EXPECT_EQ(view->Document()->Path(), m_dir.filePath("kept.bmp"));
+
+    EXPECT_EQ(DocumentSaver(view->Document()).SaveToBytes(record), DocumentSaver::Outcome::Saved);
+    EXPECT_GT(record.size, 0u);
+    record.FreeStrings();
 }
 
 // --- Rendering -----------------------------------------------------------------
@@ -606,7 +632,7 @@ TEST_F(SaveImageTest, ExportsRenderThroughTwentyFourBitsAtTheSourcesSize)
     DibHandle deep(DibCreate(30, 20, 48));
     deep->biXPelsPerMeter = 3780;
     deep->biYPelsPerMeter = 2000;
-    DibHandle rendered(RenderImageWithOverlays(nullptr, deep.get(), 16, 1, nullptr));
+    DibHandle rendered(RenderImageWithOverlays(nullptr, deep.get(), ExportOptions{16, 1}));
     ASSERT_TRUE(rendered);
     EXPECT_EQ(rendered->biBitCount, 24);
     EXPECT_EQ(rendered->biWidth, 30);
@@ -619,7 +645,7 @@ TEST_F(SaveImageTest, ExportsRenderThroughTwentyFourBitsAtTheSourcesSize)
 
     // The pixels of a 24-bit image come through unchanged.
     const DibHandle picture = Picture(9, 7);
-    DibHandle same(RenderImageWithOverlays(nullptr, picture.get(), 16, 1, nullptr));
+    DibHandle same(RenderImageWithOverlays(nullptr, picture.get(), ExportOptions{16, 1}));
     ASSERT_TRUE(same);
     for (int y = 0; y < 7; ++y)
         EXPECT_EQ(std::memcmp(DibRow(same.get(), y), DibRow(picture.get(), y), 27), 0) << y;
@@ -723,29 +749,38 @@ TEST_F(SaveImageTest, ExportOptionsDefaultsThenCancelWriteNothingAndOkWritesZoom
     EXPECT_EQ(AppProfile().GetInt("ManualCountExport", "zoom", 0), 150);
 }
 
-TEST_F(SaveImageTest, RenderForExportAsksOnlyWhileShowDlgIsSetAndTheLayersHoldObjects)
+TEST_F(SaveImageTest, ExportOptionsAreAskedOnlyWhileShowDlgIsSetAndTheLayersHoldObjects)
 {
     CScopeView* view = OpenUntitled(Picture(16, 16));
     ASSERT_TRUE(view);
+    ViewSaveCommands& save = view->Commands().Save();
+    const PackedDib* image = view->Document()->Image();
     AppProfile().WriteInt("ExportOptions", "ShowDlg", 1);
     int shown = 0;
     auto cancel = [&](CExportOptionsDlg* dialog) {
         ++shown;
         dialog->reject();
     };
-    DibHandle empty(view->Commands().Save().RenderForExport(view->Document()->Image(), nullptr));
-    EXPECT_TRUE(empty) << "no objects, no question";
+    EXPECT_TRUE(save.AskExportOptions(image)) << "no objects, no question";
 
     LayerSetAddLayer(&view->Document()->Layers())->AddShape(new Rect(RectSubKind::Rectangle, {1, 1, 5, 5}));
     WhenModal<CExportOptionsDlg>(cancel);
-    DibHandle cancelled(view->Commands().Save().RenderForExport(view->Document()->Image(), nullptr));
-    EXPECT_FALSE(cancelled);
+    EXPECT_FALSE(save.AskExportOptions(image));
     EXPECT_EQ(shown, 1);
+    // Neither the renderer nor an export given its options asks.
+    EXPECT_TRUE(save.RenderForExport(image, ExportOptions{}));
+    const ExportOptions given{12, 0};
+    EXPECT_TRUE(save.GetExportImage(nullptr, &given, nullptr, nullptr));
+    EXPECT_EQ(shown, 1);
+    // Without options the export command asks, and a cancel exports nothing.
+    WhenModal<CExportOptionsDlg>(cancel);
+    EXPECT_FALSE(save.GetExportImage(nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(shown, 2);
 
     AppProfile().WriteInt("ExportOptions", "ShowDlg", 0);
-    DibHandle silent(view->Commands().Save().RenderForExport(view->Document()->Image(), nullptr));
+    const std::optional<ExportOptions> silent = save.AskExportOptions(image);
     EXPECT_TRUE(silent);
-    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(shown, 2);
     AppProfile().WriteInt("ExportOptions", "ShowDlg", 1);
 }
 

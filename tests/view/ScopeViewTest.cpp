@@ -243,7 +243,7 @@ TEST_F(ScopeViewTest, AChangedImageMarksTheTitleExceptInSerWindows)
     auto* ser = new CSerFrame;
     main.Add(ser);
     ser->View()->SetImage(PatternImage(10, 10), CScopeView::UpdateGeometry);
-    ser->View()->MarkImageModified(false);
+    ser->View()->Document()->NotifyPixelsChanged();
     EXPECT_FALSE(ser->View()->Flags() & CScopeView::FlagImageModified);
     EXPECT_FALSE(ser->windowTitle().endsWith(u'*'));
 }

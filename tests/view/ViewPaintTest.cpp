@@ -159,7 +159,7 @@ TEST_F(ViewPaintTest, ALargeImageIsFirstDrawnFromItsSamplesThenFromItsReducedCop
         EXPECT_EQ(Grab(view).copy(display), Stretched(copy, display.width(), display.height()));
 
         // Changed pixels under the same display show their new copy straight away.
-        view->MarkImageModified(false);
+        view->Document()->NotifyPixelsChanged();
         EXPECT_EQ(Grab(view).copy(display), Stretched(copy, display.width(), display.height()));
         EXPECT_TRUE(view->DisplayCopyCache().HasCopyOfSize(display.width(), display.height()));
     }

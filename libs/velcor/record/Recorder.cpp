@@ -172,6 +172,9 @@ bool Recorder::LimitReached() const
 HResult Recorder::WriteOne(const Picture& frame, std::int64_t arrivalUs)
 {
     Writers& w = *m_writers;
+    if (m_clock == Clock::Undecided)
+        m_clock = frame.timestampUs != 0 ? Clock::Frames : Clock::Arrival;
+    const std::int64_t timeUs = m_clock == Clock::Frames ? std::int64_t(frame.timestampUs) : arrivalUs;
     if (w.isSer) {
         if (!w.ser.IsOpen()) {
             const HResult r = w.ser.Open(m_request.path, frame, m_request.grey, m_request.instrument);
@@ -180,7 +183,7 @@ HResult Recorder::WriteOne(const Picture& frame, std::int64_t arrivalUs)
                 return r;
             }
         }
-        const HResult r = w.ser.Write(frame);
+        const HResult r = w.ser.Write(frame, timeUs);
         m_fileSize = w.ser.BytesWritten();
         if (r == kInvalidArg)
             return kOk; // frames of another size are left out
@@ -206,9 +209,6 @@ HResult Recorder::WriteOne(const Picture& frame, std::int64_t arrivalUs)
     HResult r = kOk;
     if (frame.Width() == w.width && frame.Height() == w.height) { // frames of another size are left out
         const EightBitRows rows = NarrowToEightBits(frame, w.narrow);
-        if (m_clock == Clock::Undecided)
-            m_clock = frame.timestampUs != 0 ? Clock::Frames : Clock::Arrival;
-        const std::int64_t timeUs = m_clock == Clock::Frames ? std::int64_t(frame.timestampUs) : arrivalUs;
         r = w.video.Write(rows.data, rows.stride, timeUs);
     }
     m_fileSize = w.video.BytesWritten();

@@ -136,6 +136,9 @@ HResult SerWriter::Open(const QString& path, const Picture& first, bool grey, co
     m_stretch = SettingOn(QStringLiteral("SerStretch"));
     m_frames = 0;
     m_systemError = 0;
+    m_stamps.clear();
+    m_timeOrigin = -1;
+    m_trailerDone = false;
     const QDateTime now = QDateTime::currentDateTime();
     m_startUtcTicks = Ticks(now);
     m_startTicks = m_startUtcTicks + std::int64_t(now.offsetFromUtc()) * 10000000;
@@ -159,7 +162,38 @@ HResult SerWriter::Open(const QString& path, const Picture& first, bool grey, co
     return kOk;
 }
 
-HResult SerWriter::Write(const Picture& frame)
+std::int64_t SerWriter::StampOf(std::int64_t timeUs)
+{
+    // The first frame is the recording's start. A clock that goes back (a source
+    // that started it again) goes on from the last frame's time, so that the times
+    // of the file never go back either.
+    if (m_timeOrigin < 0 || timeUs < m_lastTime) {
+        m_stampOrigin = m_stamps.empty() ? m_startUtcTicks : m_stamps.back();
+        m_timeOrigin = timeUs;
+    }
+    m_lastTime = timeUs;
+    return m_stampOrigin + (timeUs - m_timeOrigin) * 10;
+}
+
+bool SerWriter::WriteTrailer()
+{
+    if (m_trailerDone || m_stamps.empty())
+        return true;
+    m_trailerDone = true;
+    std::vector<char> trailer(m_stamps.size() * 8);
+    for (std::size_t i = 0; i < m_stamps.size(); ++i)
+        for (int b = 0; b < 8; ++b)
+            trailer[i * 8 + std::size_t(b)] = char(std::uint64_t(m_stamps[i]) >> (8 * b));
+    const bool written = WriteAt(m_fd, trailer.data(), trailer.size(), m_bytes);
+    const int error = errno;
+    // A trailer cut short is no trailer: the file then ends with its last frame.
+    while (::ftruncate(m_fd, off_t(m_bytes + (written ? std::int64_t(trailer.size()) : 0))) != 0 && errno == EINTR) {
+    }
+    errno = error;
+    return written;
+}
+
+HResult SerWriter::Write(const Picture& frame, std::int64_t timeUs)
 {
     if (!IsOpen())
         return kWrongState;
@@ -178,14 +212,19 @@ HResult SerWriter::Write(const Picture& frame)
         return kFail; // the file stopped growing at its last whole frame
     if (!WriteAt(m_fd, reinterpret_cast<const char*>(m_buffer.data()), size, m_bytes)) {
         const int error = errno;
-        // Take back what reached the disk of this frame, so that the file ends
-        // with a whole frame.
-        while (::ftruncate(m_fd, off_t(m_bytes)) != 0 && errno == EINTR) {
-        }
+        // What reached the disk of this frame gives way to the trailer (in the
+        // room kept for it), so that the file ends with whole frames and their
+        // times.
+        WriteTrailer();
         return Fail(error);
     }
     m_bytes += std::int64_t(size);
     ++m_frames;
+    m_stamps.push_back(StampOf(timeUs));
+    // Keep room for the trailer past the end of the file, so that a disk that
+    // fills with the next frame leaves it written. File systems without
+    // reservations write it when the file is finished, where there is room.
+    ::fallocate(m_fd, FALLOC_FL_KEEP_SIZE, off_t(m_bytes), off_t(m_stamps.size() * 8));
     // The frames are on disk before the header counts them.
     if (std::chrono::steady_clock::now() - m_countWritten >= kCountInterval && !WriteCount(std::int32_t(m_frames)))
         return Fail(errno);
@@ -212,6 +251,11 @@ HResult SerWriter::Close()
 {
     if (!IsOpen())
         return kWrongState;
+    // The trailer before the count: a file cut between the two has more bytes
+    // past its counted frames than a trailer of that count, which no reader takes
+    // for one.
+    if (!WriteTrailer())
+        Fail(errno);
     bool ok = m_frames == m_countOnDisk || WriteCount(std::int32_t(m_frames));
     if (!ok)
         Fail(errno);

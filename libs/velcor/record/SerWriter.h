@@ -42,9 +42,11 @@ public:
     // a grey source, RGGB for a colour one), and its depth (the raw mosaic's bits,
     // else the frame's channel depth).
     HResult Open(const QString& path, const Picture& first, bool grey, const QString& instrument);
-    // A failed write ends the file's growth: the frame is taken back and later
-    // writes fail too; Close still finishes the header.
-    HResult Write(const Picture& frame);
+    // `timeUs` is when the frame was taken, in microseconds of any clock that does
+    // not jump (only the differences between frames count). A failed write ends
+    // the file's growth: the frame is taken back, the trailer written in its place
+    // and later writes fail too; Close still finishes the header.
+    HResult Write(const Picture& frame, std::int64_t timeUs);
     // Writes the final header and closes the file. A file without frames is
     // removed; one with frames is kept even when the header could not be updated
     // (its count then stays the last one written, never above the frames there).
@@ -66,6 +68,11 @@ private:
     // Puts the frame count into the header on disk; false on failure.
     bool WriteCount(std::int32_t frames);
     HResult Fail(int error);
+    // The frame's time in the header's clock.
+    std::int64_t StampOf(std::int64_t timeUs);
+    // Writes the trailer after the last whole frame; without room the file ends
+    // with its frames. Once only.
+    bool WriteTrailer();
     // Byte order and stretch of 16-bit samples, in place.
     void ShapeSamples(std::uint8_t* samples, std::size_t count) const;
 
@@ -85,6 +92,11 @@ private:
     std::int64_t m_startTicks = 0;    // local time
     std::int64_t m_startUtcTicks = 0;
     std::int32_t m_countOnDisk = 0;
+    std::vector<std::int64_t> m_stamps; // of the frames written, in the header's clock
+    std::int64_t m_stampOrigin = 0;      // the stamp of the frame taken at m_timeOrigin
+    std::int64_t m_timeOrigin = -1;      // microseconds of the frames' clock
+    std::int64_t m_lastTime = 0;
+    bool m_trailerDone = false;
     std::chrono::steady_clock::time_point m_countWritten{};
     int m_systemError = 0;
     std::vector<std::uint8_t> m_buffer;

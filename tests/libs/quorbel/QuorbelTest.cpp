@@ -581,3 +581,71 @@ TEST(Quorbel, ACodecParameterWithoutNames)
     EXPECT_EQ(names[0], nullptr);
     EXPECT_EQ(Q(PutPara, put_Para)(cam.camera, kNetCodec, 1), 0);
 }
+
+// The camera's link fails as a network does, told through the SDK's own entry
+// point: another client holds it (the start fails busy), a frame arrives short or
+// damaged (that one cannot be pulled, the next can), the stream stalls (the SDK
+// gives the camera up as disconnected after its time-out) or the cable is pulled
+// (disconnected at once); plugged in again, it streams as before.
+TEST(Quorbel, TheLinkFailsAsANetworkDoes)
+{
+    using FaultFn = int (*)(const char*, int);
+    const auto fault = Quorbel().entry<FaultFn>("QuorbelSim_Fault");
+    ASSERT_TRUE(fault);
+    EXPECT_LT(fault("quorbel:192.168.7.20", 99), 0) << "an unknown fault";
+    EXPECT_LT(fault(nullptr, 1), 0);
+    enum { Replug = 0, Unplug = 1, FrameTimeout = 2, Busy = 3, ShortFrame = 4, DamagedFrame = 5 };
+    OpenCamera open("QNC200");
+    ASSERT_TRUE(open.camera);
+    QuorbelDeviceEntry list[kQuorbelMaxDevices];
+    ASSERT_EQ(Q(Enum, Enum)(list), 1u);
+    const char* id = list[0].id;
+    ASSERT_STREQ(id, "quorbel:192.168.7.20");
+    int w = 0, h = 0;
+    ASSERT_EQ(Q(GetSize, get_Size)(open.camera, &w, &h), 0);
+    std::vector<std::uint8_t> buffer(std::size_t((w * 3 + 3) / 4 * 4) * std::size_t(h));
+    const auto pull = [&] {
+        int pw = 0, ph = 0;
+        return Q(PullImage, PullImage)(open.camera, buffer.data(), &pw, &ph);
+    };
+
+    ASSERT_EQ(fault(id, Busy), 0);
+    Events events;
+    EXPECT_EQ(Q(StartPullMode, StartPullMode)(open.camera, &Events::callback, &events), int(0x800700AAu));
+    ASSERT_EQ(fault(id, Replug), 0);
+    ASSERT_EQ(Q(StartPullMode, StartPullMode)(open.camera, &Events::callback, &events), 0);
+    for (const int bad : {ShortFrame, DamagedFrame}) {
+        SCOPED_TRACE(bad);
+        ASSERT_EQ(fault(id, bad), 0);
+        const int seen = events.images.load();
+        ASSERT_TRUE(WaitUntil([&] { return events.images.load() > seen; }, 5000, WhileWaiting::Spin));
+        EXPECT_LT(pull(), 0) << "the bad frame is pulled";
+        const int next = events.images.load();
+        ASSERT_TRUE(WaitUntil([&] { return events.images.load() > next; }, 5000, WhileWaiting::Spin));
+        EXPECT_EQ(pull(), 0) << "the next frame is not";
+    }
+
+    // A stall: no frames, then the SDK's disconnection after its time-out.
+    ASSERT_EQ(fault(id, FrameTimeout), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const int stalled = events.images.load();
+    const auto stalledAt = std::chrono::steady_clock::now();
+    ASSERT_TRUE(events.waitFor(kQuorbelEventDisconnected, 6000));
+    EXPECT_GE(std::chrono::steady_clock::now() - stalledAt, std::chrono::milliseconds(1500));
+    EXPECT_LE(events.images.load(), stalled + 1) << "frames came while stalled";
+
+    // Pulled out: a camera opened again cannot start until it is plugged in.
+    Q(CloseCamera, CloseCamera)(std::exchange(open.camera, Q(OpenCamera, OpenCamera)(id)));
+    ASSERT_TRUE(open.camera);
+    Events again;
+    ASSERT_EQ(Q(StartPullMode, StartPullMode)(open.camera, &Events::callback, &again), 0);
+    ASSERT_TRUE(WaitUntil([&] { return again.images.load() > 0; }, 5000, WhileWaiting::Spin));
+    ASSERT_EQ(fault(id, Unplug), 0);
+    ASSERT_TRUE(again.waitFor(kQuorbelEventDisconnected, 2000));
+    Q(CloseCamera, CloseCamera)(std::exchange(open.camera, Q(OpenCamera, OpenCamera)(id)));
+    Events back;
+    EXPECT_EQ(Q(StartPullMode, StartPullMode)(open.camera, &Events::callback, &back), int(0x8007048Fu));
+    ASSERT_EQ(fault(id, Replug), 0);
+    ASSERT_EQ(Q(StartPullMode, StartPullMode)(open.camera, &Events::callback, &back), 0);
+    EXPECT_TRUE(WaitUntil([&] { return back.images.load() > 2; }, 5000, WhileWaiting::Spin));
+}

@@ -177,7 +177,9 @@ TEST_F(CameraSdks, AHighDepthSerRecordingWritesItsSamplesHighByteFirst)
     EXPECT_EQ(at(22), 1);
     EXPECT_EQ(at(38), 3);
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData() + 178);
-    const qsizetype count = (bytes.size() - 178) / 2;
+    // The frames' samples (their times follow them).
+    const qsizetype count = qsizetype(at(38)) * at(26) * at(30);
+    ASSERT_GE(bytes.size(), 178 + count * 2);
     int lowNonZero = 0;
     for (qsizetype i = 0; i < count; ++i) {
         ASSERT_LT(data[i * 2], 1 << (samples - 8)) << i;

@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -113,7 +114,7 @@ TEST(Recording, SerRecordingReadsBackWithItsHeaderAndFrames)
     EXPECT_EQ(header.depth, 8);
     EXPECT_EQ(header.frames, 6);
     const qsizetype frameBytes = 640 * 480;
-    ASSERT_EQ(bytes.size(), 178 + 6 * frameBytes);
+    ASSERT_EQ(bytes.size(), 178 + 6 * frameBytes + 6 * 8) << "six frames and their times";
 
     // Each frame is the mosaic of a pattern frame, top row first, in sequence.
     velcor::Picture picture(640, 480, 8);
@@ -155,8 +156,8 @@ TEST(Recording, SerKeepsARawCamerasOwnMosaic)
     velcor::SerWriter writer;
     const QString path = dir.filePath("raw.ser");
     ASSERT_EQ(writer.Open(path, frame, false, "cam"), 0);
-    ASSERT_EQ(writer.Write(frame), 0);
-    ASSERT_EQ(writer.Write(frame), 0);
+    ASSERT_EQ(writer.Write(frame, 0), 0);
+    ASSERT_EQ(writer.Write(frame, 40000), 0);
     ASSERT_EQ(writer.Close(), 0);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -165,7 +166,7 @@ TEST(Recording, SerKeepsARawCamerasOwnMosaic)
     EXPECT_EQ(header.colourId, 10);
     EXPECT_EQ(header.depth, 12);
     EXPECT_EQ(header.frames, 2);
-    ASSERT_EQ(bytes.size(), 178 + 2 * 8 * 6 * 2);
+    ASSERT_EQ(bytes.size(), 178 + 2 * 8 * 6 * 2 + 2 * 8);
     EXPECT_EQ(std::memcmp(bytes.constData() + 178, frame.Raw(), 96), 0);
 
     // A file that never got a frame leaves nothing behind.
@@ -179,7 +180,7 @@ TEST(Recording, SerKeepsARawCamerasOwnMosaic)
 QByteArray WriteSer(const QString& path, const velcor::Picture& frame)
 {
     velcor::SerWriter writer;
-    if (writer.Open(path, frame, false, "sim") != 0 || writer.Write(frame) != 0 || writer.Close() != 0)
+    if (writer.Open(path, frame, false, "sim") != 0 || writer.Write(frame, 0) != 0 || writer.Close() != 0)
         return {};
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -208,7 +209,7 @@ TEST(Recording, SerByteOrderAndStretchOfSixteenBitSamples)
     for (const Row r : {Row{1, 1}, Row{1, 0}, Row{0, 1}, Row{0, 0}}) {
         SetSerOptions(r.byteOrder, r.stretch);
         const QByteArray colour = WriteSer(dir.filePath("colour.ser"), picture);
-        ASSERT_EQ(colour.size(), 178 + 16 * 8 * 2);
+        ASSERT_EQ(colour.size(), 178 + 16 * 8 * 2 + 8);
         EXPECT_EQ(ReadSerHeader(colour).byteOrder, r.byteOrder);
         EXPECT_EQ(ReadSerHeader(colour).depth, 16);
         const auto* expected = reinterpret_cast<const std::uint16_t*>(mosaic.data());
@@ -216,7 +217,7 @@ TEST(Recording, SerByteOrderAndStretchOfSixteenBitSamples)
             ASSERT_EQ(SampleAt(colour, i, r.byteOrder == 1), expected[i]) << i;
 
         const QByteArray twelve = WriteSer(dir.filePath("raw.ser"), raw);
-        ASSERT_EQ(twelve.size(), 178 + 8 * 2);
+        ASSERT_EQ(twelve.size(), 178 + 8 * 2 + 8);
         EXPECT_EQ(ReadSerHeader(twelve).depth, r.stretch ? 16 : 12);
         for (int i = 0; i < 8; ++i) {
             const std::uint16_t want = r.stretch ? std::uint16_t((rawSamples[i] * 65535u + 2047) / 4095) : rawSamples[i];
@@ -239,7 +240,7 @@ TEST(Recording, SerOptionsThatAreNoNumberCountAsOne)
     const std::uint16_t samples[4] = {1023, 0, 0, 0};
     std::memcpy(raw.Raw(), samples, sizeof samples);
     const QByteArray file = WriteSer(dir.filePath("a.ser"), raw);
-    ASSERT_EQ(file.size(), 178 + 8);
+    ASSERT_EQ(file.size(), 178 + 8 + 8);
     EXPECT_EQ(ReadSerHeader(file).byteOrder, 1);
     EXPECT_EQ(ReadSerHeader(file).depth, 16);
     EXPECT_EQ(SampleAt(file, 0, true), 65535);
@@ -379,6 +380,26 @@ std::int64_t Int64At(const QByteArray& bytes, int offset)
     return v;
 }
 
+// The time stamps trailer of a SER file as its public layout has it: after the
+// last frame, one 64-bit little-endian time a frame (100 ns ticks since 0001-01-01
+// UTC). Empty when the bytes past the frames are not exactly that.
+std::vector<std::int64_t> SerTrailer(const QByteArray& file)
+{
+    const SerHeader h = ReadSerHeader(file);
+    const qsizetype frameBytes = qsizetype(h.width) * h.height * (h.depth > 8 ? 2 : 1);
+    const qsizetype trailerAt = 178 + qsizetype(h.frames) * frameBytes;
+    if (h.frames <= 0 || file.size() != trailerAt + qsizetype(h.frames) * 8)
+        return {};
+    std::vector<std::int64_t> times;
+    for (int i = 0; i < h.frames; ++i) {
+        std::uint64_t v = 0;
+        for (int b = 7; b >= 0; --b)
+            v = v << 8 | std::uint8_t(file[trailerAt + i * 8 + b]);
+        times.push_back(std::int64_t(v));
+    }
+    return times;
+}
+
 // A disk that fills during the recording: it stops by itself with the system's
 // reason, and the file keeps every whole frame written before (the SER header
 // counting exactly those), readable by FFmpeg without a complaint.
@@ -406,7 +427,12 @@ TEST(Recording, AFullDiskStopsTheRecordingAndKeepsWhatWasWritten)
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
             const QByteArray bytes = file.readAll();
             EXPECT_EQ(ReadSerHeader(bytes).frames, frames);
-            EXPECT_EQ(bytes.size(), 178 + qsizetype(frames) * 640 * 480);
+            // The frames' times follow them: the trailer took the place of the
+            // frame that did not fit.
+            const std::vector<std::int64_t> times = SerTrailer(bytes);
+            ASSERT_EQ(times.size(), std::size_t(frames)) << bytes.size() << " bytes";
+            EXPECT_EQ(times.front(), Int64At(bytes, 170)) << "the first frame is the start";
+            EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
         } else {
             const Decoded decoded = DecodeWithFfmpeg(path);
             EXPECT_EQ(decoded.exitCode, 0);
@@ -564,6 +590,87 @@ TEST(Recording, ARecordingOfACameraThatSlowsDownPlaysForTheTimeRecorded)
     }
     velcor_set_framerate(100);
     velcor_free(h);
+}
+
+// Each frame's time in the trailer: the first at the header's start time, the
+// others as far after it as they were taken, to the 100 ns tick; a clock that
+// starts again (a camera that came back) goes on from the last time.
+TEST(Recording, SerTrailerHoldsTheTimeEachFrameWasTaken)
+{
+    QTemporaryDir dir;
+    velcor::Picture picture(8, 8, 8);
+    const std::int64_t timesUs[] = {5'000'000, 5'033'333, 5'066'667, 5'266'667, 5'466'668, 10, 210};
+    velcor::SerWriter writer;
+    const QString path = dir.filePath("timed.ser");
+    ASSERT_EQ(writer.Open(path, picture, true, "sim"), 0);
+    for (const std::int64_t t : timesUs)
+        ASSERT_EQ(writer.Write(picture, t), 0);
+    ASSERT_EQ(writer.Close(), 0);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const std::vector<std::int64_t> times = SerTrailer(bytes);
+    ASSERT_EQ(times.size(), 7u) << bytes.size() << " bytes";
+    const std::int64_t start = Int64At(bytes, 170);
+    const std::int64_t expected[] = {0, 333'330, 666'670, 2'666'670, 4'666'680, 4'666'680, 4'668'680};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(times[std::size_t(i)] - start, expected[i]) << "frame " << i;
+}
+
+// A recording of the simulated camera slowed to a quarter of its rate halfway: the
+// trailer's times are those of the frames, so the frames taken before the camera
+// slowed are the ones stamped before that moment, and the times' spacing follows
+// the camera's rate.
+TEST(Recording, SerRecordingOfACameraThatSlowsDownKeepsItsFramesTimes)
+{
+    QTemporaryDir dir;
+    NoticeLog frame, view;
+    HVELCOR h = OpenSimulated(frame, view);
+    ASSERT_TRUE(h);
+    const QString path = dir.filePath("slowing.ser");
+    const std::u16string p = path.toStdU16String();
+    constexpr std::int64_t kEpochTicks = 621355968000000000LL;
+    const auto ticksNow = [] { return kEpochTicks + QDateTime::currentMSecsSinceEpoch() * 10000; };
+    ASSERT_EQ(velcor_set_framerate(100), 0);
+    ASSERT_EQ(velcor_start_capture_astro(h, p.c_str(), 0, 0), 0);
+    ASSERT_TRUE(WaitUntil([&] { return velcor_get_framecount(h) >= 1; }, 15000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const std::int32_t fastBefore = velcor_get_framecount(h);
+    const std::int64_t slowedAt = ticksNow();
+    ASSERT_EQ(velcor_set_framerate(25), 0);
+    const std::int32_t fastAfter = velcor_get_framecount(h);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_EQ(velcor_stop_capture(h), 0);
+    const std::int64_t stoppedAt = ticksNow();
+    velcor_set_framerate(100);
+    velcor_free(h);
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const std::vector<std::int64_t> times = SerTrailer(bytes);
+    ASSERT_EQ(times.size(), std::size_t(ReadSerHeader(bytes).frames)) << bytes.size() << " bytes";
+    ASSERT_GT(times.size(), std::size_t(fastAfter) + 2) << "the camera went on, slower";
+    EXPECT_EQ(times.front(), Int64At(bytes, 170));
+    EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+    EXPECT_LE(times.back(), stoppedAt + 500'000) << "no frame after the stop";
+    // Written frames were counted as they reached the file; frames still queued
+    // (a few, at most 16) at the moment the camera slowed were taken before it.
+    const auto before = std::count_if(times.begin(), times.end(), [&](std::int64_t t) { return t <= slowedAt; });
+    EXPECT_GE(before, fastBefore - 1);
+    EXPECT_LE(before, fastAfter + 16);
+    // Mean spacing of the frames well before and well after the change (ms).
+    const auto meanStep = [&](std::int64_t from, std::int64_t to) {
+        const auto first = std::lower_bound(times.begin(), times.end(), from) - times.begin();
+        const auto last = std::upper_bound(times.begin(), times.end(), to) - times.begin() - 1;
+        return last > first ? double(times[std::size_t(last)] - times[std::size_t(first)]) / double(last - first) / 1e4
+                            : 0.0;
+    };
+    const double fast = meanStep(times.front() + 1'000'000, slowedAt - 1'000'000);
+    const double slow = meanStep(slowedAt + 2'000'000, times.back());
+    ASSERT_GT(fast, 0.0);
+    // A quarter of the rate, less what the camera drifts by as it changes pace.
+    EXPECT_GT(slow, fast * 1.8) << fast << " ms, then " << slow << " ms";
 }
 
 } // namespace

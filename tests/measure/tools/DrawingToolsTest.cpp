@@ -358,7 +358,7 @@ TEST_F(DrawingToolsTest, AnExportedImageCarriesThePointsAtOneToOne)
     view->Zooming().SetRatio(2, 1);
     ProcessEvents();
     DibHandle grey = GreyImage(200, 100);
-    DibHandle exported(RenderImageWithOverlays(view, grey.get(), 11, 0, nullptr));
+    DibHandle exported(RenderImageWithOverlays(view->Document().get(), grey.get(), ExportOptions{11, 0}));
     ASSERT_TRUE(exported);
     // The cross's left arm at image scale, whatever the view's zoom.
     const std::uint8_t* row = DibRow(exported.get(), 50);
