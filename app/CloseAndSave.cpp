@@ -12,6 +12,7 @@
 #include "view/DocumentSaver.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 
 #include <QMdiSubWindow>
 

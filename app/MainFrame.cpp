@@ -66,6 +66,7 @@
 #include "view/UrImplPane.h"
 #include "view/VideoFrame.h"
 #include "view/ViewEvents.h"
+#include "view/ViewPanes.h"
 #include "view/ViewTools.h"
 
 #include <QApplication>

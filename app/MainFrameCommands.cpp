@@ -39,6 +39,8 @@
 #include "view/MouseMode.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
+#include "view/ViewMouseMode.h"
 #include "view/ViewTools.h"
 #include "view/VideoFrame.h"
 

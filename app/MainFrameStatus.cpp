@@ -17,6 +17,7 @@
 #include "ui/StatusBarMoreClick.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ViewPanes.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>

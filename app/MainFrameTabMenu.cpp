@@ -15,6 +15,7 @@
 #include "ui/VisualManager.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 
 #include <QFileInfo>
 

@@ -27,7 +27,9 @@
 #include "view/LiveViewPart.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/ViewEvents.h"
+#include "view/ViewZoom.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -8,6 +8,7 @@
 #include "view/ScopeView.h"
 #include "platform/Messages.h"
 #include "platform/PostedMessage.h"
+#include "view/ViewPanes.h"
 
 namespace {
 constexpr int kUnitChanged = 17;

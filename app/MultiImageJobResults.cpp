@@ -21,6 +21,7 @@
 #include "view/LiveCompositions.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/ViewKind.h"
 
 #include <algorithm>

@@ -19,7 +19,9 @@
 #include "ui/DibMimeData.h"
 #include "view/ImageFrame.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/SerFrame.h"
+#include "view/ViewLoader.h"
 
 #include <QApplication>
 #include <QClipboard>

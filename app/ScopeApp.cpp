@@ -105,6 +105,8 @@
 #include "view/SaveServices.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
+#include "view/ViewCommandSet.h"
 #include "view/ViewEvents.h"
 #include "view/ViewExtraCommands.h"
 #include "view/ViewSaveCommands.h"

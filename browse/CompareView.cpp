@@ -13,8 +13,10 @@
 #include "view/ImageDocument.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/VideoFrame.h"
 #include "view/ViewEvents.h"
+#include "view/ViewGrid.h"
 #include "view/ViewMetrics.h"
 #include "view/ZoomSteps.h"
 

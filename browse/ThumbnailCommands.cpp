@@ -33,6 +33,8 @@
 #include "view/ReportCommands.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
+#include "view/ViewCommandSet.h"
 #include "view/ViewSources.h"
 #include "view/ViewExtraCommands.h"
 #include "view/ViewSaveCommands.h"

@@ -20,6 +20,7 @@
 #include "view/ReportCommands.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/VideoFrame.h"
 #include "view/WindowHost.h"
 

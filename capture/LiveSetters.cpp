@@ -12,6 +12,7 @@
 #include "view/LiveViewPart.h"
 #include "view/LiveWindowServices.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/VideoFrame.h"
 
 #include <algorithm>

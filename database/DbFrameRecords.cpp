@@ -24,6 +24,7 @@
 #include "ui/MetadataConversion.h"
 #include "ui/Texts.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/WindowHost.h"
 
 #include <QApplication>

@@ -11,6 +11,7 @@
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
 #include "view/ViewMetrics.h"
+#include "view/ViewZoom.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,7 +35,7 @@ bool IsCaptureDevice(const LiveCameraLink& link, int subKind)
 QRect LiveViewPart::CameraRectViewRect(int kind) const
 {
     const QRectF& r = m_cameraRects[std::size_t(kind)].rect;
-    const ZoomRatio zoom = m_view.Zooming().DisplayRatio();
+    const ZoomRatio zoom = m_zoom.DisplayRatio();
     const double scale = double(zoom.num) / zoom.den / Binning();
     return QRectF(r.topLeft() * scale, r.bottomRight() * scale)
         .toRect()
@@ -58,6 +59,33 @@ bool LiveViewPart::CameraRectGrabbable(int kind) const
     if (kind == OverlaySensorRegion)
         return link.roiEditable;
     return true;
+}
+
+// --- The camera rectangles as the view's mouse handling sees them -------------------
+
+void LiveViewPart::OnPictureClick(const QPoint& point) { ClickAutofocusZone(point); }
+
+bool LiveViewPart::GrabRect(const QPoint& point) { return GrabCameraRect(point); }
+
+bool LiveViewPart::HoldsRect() const { return GrabbedCameraRect() != -1; }
+
+void LiveViewPart::DragRect(const QPoint& point) { DragCameraRect(point, false); }
+
+void LiveViewPart::ReleaseRect(bool released, const QPoint& point)
+{
+    if (released)
+        DragCameraRect(point, true);
+    ReleaseCameraRects();
+}
+
+void LiveViewPart::DropRect() { ReleaseCameraRects(); }
+
+bool LiveViewPart::UpdateRectCursor(const QPoint& point)
+{
+    for (int kind : {OverlayWhiteBalance, OverlayExposure, OverlayBlackBalance, OverlaySensorRegion})
+        if (UpdateCameraRectCursor(kind, point))
+            return true;
+    return false;
 }
 
 bool LiveViewPart::GrabCameraRect(const QPoint& point)
@@ -187,7 +215,7 @@ void LiveViewPart::ClickAutofocusZone(const QPoint& point)
     } pick;
     // The live image point: the offset into the display times the live zoom.
     const QPoint offset = point + m_view.ScrollPosition() - m_view.GetImageDisplayRect().topLeft();
-    const ZoomRatio zoom = m_view.Zooming().DisplayRatio();
+    const ZoomRatio zoom = m_zoom.DisplayRatio();
     pick.livePoint = QPoint(offset.x() * zoom.den / zoom.num, offset.y() * zoom.den / zoom.num);
     const int zone = SendAutofocusZone(
         m_frame->CameraLink(),
@@ -245,6 +273,6 @@ void LiveViewPart::ApplyExposureRoi()
 QPointF LiveViewPart::DragDelta(const QPoint& point) const
 {
     const QPoint d = point + m_view.ScrollPosition() - m_dragLast;
-    const ZoomRatio zoom = m_view.Zooming().DisplayRatio();
+    const ZoomRatio zoom = m_zoom.DisplayRatio();
     return QPointF(double(d.x()) * zoom.den / zoom.num, double(d.y()) * zoom.den / zoom.num);
 }

@@ -125,6 +125,8 @@ bool LiveViewPart::AllowsCalibration() const
     return true;
 }
 
+bool LiveViewPart::OnPictureKey(int key, Qt::KeyboardModifiers modifiers) { return OnOverlayKey(key, modifiers); }
+
 bool LiveViewPart::OnOverlayKey(int key, Qt::KeyboardModifiers modifiers)
 {
     const auto* video = qobject_cast<const CVideoFrame*>(m_frame);

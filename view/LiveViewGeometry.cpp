@@ -15,7 +15,13 @@
 #include "view/ViewDialogs.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/VideoFrame.h"
+#include "view/ViewCalibrationLine.h"
+#include "view/ViewCounting.h"
+#include "view/ViewGuideRect.h"
+#include "view/ViewSelection.h"
+#include "view/ViewZoom.h"
 
 namespace {
 
@@ -29,19 +35,19 @@ HVELCOR CaptureOf(CScopeFrame* frame)
 
 void LiveViewPart::ClearLiveOverlays()
 {
-    if (IAutoCountDialog* count = std::exchange(m_view.m_dialogs.autoCount, nullptr))
+    if (IAutoCountDialog* count = std::exchange(m_view.Dialogs().autoCount, nullptr))
         count->Close();
-    ICalibrationDialog* calibration = m_view.m_dialogs.calibration;
+    ICalibrationDialog* calibration = m_view.Dialogs().calibration;
     // A dialog with its message box open must stay until the box is answered.
     if (!calibration || !calibration->IsShowingMessage()) {
         if (calibration) {
-            m_view.m_dialogs.calibration = nullptr;
+            m_view.Dialogs().calibration = nullptr;
             calibration->Close();
         }
         m_view.Calibration().Reset();
     }
-    if (ICalibrationDialog* guiding = m_view.m_dialogs.guiding; guiding && !guiding->IsShowingMessage())
-        std::exchange(m_view.m_dialogs.guiding, nullptr)->Close();
+    if (ICalibrationDialog* guiding = m_view.Dialogs().guiding; guiding && !guiding->IsShowingMessage())
+        std::exchange(m_view.Dialogs().guiding, nullptr)->Close();
     m_view.Selection().DropDrag();
     m_view.Counting().ApplyRoi();
     for (CameraOverlay& overlay : m_cameraRects)
@@ -52,8 +58,7 @@ void LiveViewPart::UpdateLiveScroll()
 {
     const int w = LiveImageWidth(), h = LiveImageHeight();
     m_view.GuideRect().SetGuides(ThirdsRect(w, h));
-    m_view.SetScrollSizes(QSize(LiveZoomedWidth(), LiveZoomedHeight()));
-    m_view.UpdateScrollSteps();
+    m_zoom.SetLiveScrollSizes(QSize(LiveZoomedWidth(), LiveZoomedHeight()));
     const QRect display = m_view.GetImageDisplayRect();
     const QPoint scroll = m_view.ScrollPosition();
     const QPoint offset(display.left() - scroll.x(), display.top() - scroll.y());

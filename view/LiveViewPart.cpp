@@ -26,19 +26,29 @@
 #include "view/LiveWindowServices.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/VideoFrame.h"
+#include "view/ViewCentreMarker.h"
 #include "view/ViewEvents.h"
 #include "view/ViewDialogs.h"
+#include "view/ViewGeometry.h"
+#include "view/ViewGreyCalibration.h"
+#include "view/ViewGuideRect.h"
 #include "view/ViewMetrics.h"
 #include "view/ViewOverlays.h"
+#include "view/ViewPanes.h"
+#include "view/ViewSelection.h"
+#include "view/ViewZoom.h"
 #include "view/ZoomSteps.h"
 
 #include <QApplication>
 #include <QPainter>
+#include <QPointF>
 #include <QScrollBar>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -97,7 +107,12 @@ bool IsMonochrome(const LiveCameraLink& link) { return (link.modelFlags & kModel
 
 // --- Orientation -------------------------------------------------------------
 
-LiveViewPart::LiveViewPart(CScopeView& view) : ViewCollaborator(view), m_frame(view.Frame()) {}
+LiveViewPart::LiveViewPart(CScopeView& view, ViewZoom& zoom)
+    : ViewCollaborator(view)
+    , m_frame(view.Frame())
+    , m_zoom(zoom)
+{
+}
 
 QRectF LiveViewPart::TransformSensorRect(const QRectF& rect, bool toSensor) const
 {
@@ -665,7 +680,7 @@ bool LiveViewPart::GetOverlayViewRect(int kind, std::array<int, 4>& out) const
     if (!GetLiveOverlayRect(&m_view, kind, rect))
         return false;
     const CameraRectF r = ToFloats(rect);
-    const ZoomRatio zoom = m_view.Zooming().DisplayRatio();
+    const ZoomRatio zoom = m_zoom.DisplayRatio();
     const int divisor = kind == OverlayGuides ? 1 : std::max(1, int(g_liveGeometry.binning));
     out = OverlayToViewPixels(r, zoom.num, zoom.den, divisor);
     return true;
@@ -779,7 +794,7 @@ void LiveViewPart::PaintPicture(QPainter& painter, const QRect& display)
 {
     const QSize live(LiveImageWidth(), LiveImageHeight());
     const BlitRects r =
-        ComputeBlitRects(display, m_view.ClientSize(), m_view.ScrollPosition(), live, m_view.Zooming().DisplayRatio(), false);
+        ComputeBlitRects(display, m_view.ClientSize(), m_view.ScrollPosition(), live, m_zoom.DisplayRatio(), false);
     const QRect dest = r.dest.translated(display.topLeft());
     // Until a frame arrives the live picture is black.
     if (DrawLiveFrame(painter, dest, r.source, live) == 1)
@@ -803,7 +818,7 @@ int LiveViewPart::DrawLiveFrame(QPainter& painter, const QRect& dest, const QRec
     const VelcorRect part{source.left(), live.height() - (source.top() + source.height()),
                           source.left() + source.width(), live.height() - source.top()};
     const bool whole = source == QRect(QPoint(0, 0), live);
-    const ZoomRatio zoom = m_view.Zooming().DisplayRatio();
+    const ZoomRatio zoom = m_zoom.DisplayRatio();
     const VelcorDrawRecord record{&destination, &destination, whole ? nullptr : &part, live.width(), live.height(),
                                   zoom.num, zoom.den, 1};
     return velcor_draw_gdi(handle, &painter, &record);
@@ -817,6 +832,16 @@ ZoomRatio LiveViewPart::Zoom() const
     // A zero denominator stands for 100 %.
     return g.zoomDenominator > 0 ? ZoomRatio{g.zoomNumerator, g.zoomDenominator} : ZoomRatio{1, 1};
 }
+
+std::span<const ViewOverlaySlot> LiveViewPart::OwnOverlays() const
+{
+    static constexpr ViewOverlaySlot kLiveOverlays[] = {ViewOverlaySlot::CentreMarker, ViewOverlaySlot::AfZones};
+    return kLiveOverlays;
+}
+
+bool LiveViewPart::HasContent() const { return !PictureSize().isEmpty(); }
+
+bool LiveViewPart::HasSource() const { return m_frame && m_frame->HasOpenSource(); }
 
 QSize LiveViewPart::PictureSize() const { return QSize(LiveImageWidth(), LiveImageHeight()); }
 
@@ -836,34 +861,21 @@ void LiveViewPart::SetZoom(int denominator, int numerator, bool keepScroll)
     if (!IsUsableZoom({numerator, denominator}))
         return;
     const ZoomRatio zoom = ClampZoomRatio({numerator, denominator});
-    const ZoomRatio old = m_view.Zooming().DisplayRatio();
-    const QSize client = m_view.ClientSize();
-    QPointF kept;
+    const ZoomRatio old = m_zoom.DisplayRatio();
+    std::optional<QPointF> kept;
     if (!keepScroll) {
         // The image point under the client centre, in live pixels.
+        const QSize client = m_view.ClientSize();
         const QRect display = m_view.GetImageDisplayRect();
         const QPoint scroll = m_view.ScrollPosition();
         kept = QPointF(double(scroll.x() + client.width() / 2 - display.left()) * old.den / old.num,
                        double(scroll.y() + client.height() / 2 - display.top()) * old.den / old.num);
     }
-    m_view.m_zoom->Store(zoom);
+    m_zoom.Store(zoom);
     m_lastZoom = {zoom.den, zoom.num};
     g_liveGeometry.zoomDenominator = zoom.den;
     g_liveGeometry.zoomNumerator = zoom.num;
-
-    const QSize total = m_view.ZoomedSize();
-    m_view.SetScrollSizes(total);
-    m_view.UpdateScrollSteps();
-    if (!keepScroll) {
-        auto axis = [&](double point, int size, int page) {
-            if (size <= page)
-                return 0;
-            return std::max(0, int(point * zoom.num / zoom.den - page / 2.0));
-        };
-        m_view.ScrollTo(QPoint(axis(kept.x(), total.width(), client.width()),
-                               axis(kept.y(), total.height(), client.height())));
-        m_view.m_lastScrollPosition = m_view.ScrollPosition();
-    }
+    m_zoom.LayOutLive(zoom, kept);
     const QRect display = m_view.GetImageDisplayRect();
     const QPoint scroll = m_view.ScrollPosition();
     m_view.UpdateRulerOrigin(display.left() - scroll.x(), display.top() - scroll.y());

@@ -6,11 +6,13 @@
 // the camera reads out, and the autofocus zone a click picks. The view of a live
 // window owns one; a still image's view has none, so the view itself knows nothing
 // of cameras and asks its part only where it must (paint, hit tests, messages).
+// The live window owns the part and hands its view the picture side of it.
 
 #include "imaging/PackedDib.h"
 #include "platform/PostedMessage.h"
 #include "platform/WinTypes.h"
 #include "view/ViewCollaborator.h"
+#include "view/ViewPicture.h"
 #include "view/ZoomSteps.h"
 
 #include <QPoint>
@@ -30,6 +32,7 @@ class CScopeFrame;
 class QColor;
 class QMimeData;
 class QPainter;
+class ViewZoom;
 
 // A live camera rectangle over the picture: whether it is shown, where it lies in
 // sensor pixels and which of its handles the mouse holds (-1 none).
@@ -50,17 +53,31 @@ enum OverlayKind : int
     OverlayGuides = 4,
 };
 
-class LiveViewPart : private ViewCollaborator
+class LiveViewPart final : private ViewCollaborator, public ViewPicture
 {
 public:
-    // The part of `view`, whose frame is the live window.
-    explicit LiveViewPart(CScopeView& view);
+    // The part of `view`, whose frame is the live window; `zoom` is the view's,
+    // which keeps the live zoom's ratio too.
+    LiveViewPart(CScopeView& view, ViewZoom& zoom);
 
     CScopeView& View() const { return m_view; }
 
+    // --- The view's picture (ViewPicture) ----------------------------------------
+    bool HasContent() const override;
+    // The live window has its source open.
+    bool HasSource() const override;
+    bool OnPictureKey(int key, Qt::KeyboardModifiers modifiers) override;
+    void OnPictureClick(const QPoint& point) override;
+    bool GrabRect(const QPoint& point) override;
+    bool HoldsRect() const override;
+    void DragRect(const QPoint& point) override;
+    void ReleaseRect(bool released, const QPoint& point) override;
+    void DropRect() override;
+    bool UpdateRectCursor(const QPoint& point) override;
+
     // --- Notices of the capture library (LiveViewPart.cpp) --------------------
     // The live window's messages to its view; false for one that is not live.
-    bool OnMessage(const Message& m);
+    bool OnMessage(const Message& m) override;
     // WM_USER+1100: a new frame of the live source (wParam 1: repaint).
     void OnLiveFrameReady(WPARAM repaint);
     // WM_USER+104, +107, +102 and +106 of the capture library.
@@ -72,11 +89,13 @@ public:
     // --- Painting ---------------------------------------------------------------
     // The live source's current frame through the capture library into `dest`,
     // black until a frame arrives; `display` is the image's display rectangle.
-    void PaintPicture(QPainter& painter, const QRect& display);
+    void PaintPicture(QPainter& painter, const QRect& display) override;
     // The camera rectangles over the picture whose display rectangle is `imageRect`.
     void DrawCameraRects(QPainter& painter, const QRect& imageRect);
     // After every paint of the view: the live window and the thumbnail strip follow.
-    void OnPainted();
+    void OnPainted() override;
+    // The centre marker and the autofocus zones.
+    std::span<const ViewOverlaySlot> OwnOverlays() const override;
     // An overlay kind's rectangle in view pixels (before the image's offset).
     bool GetOverlayViewRect(int kind, std::array<int, 4>& out) const;
 
@@ -119,8 +138,8 @@ public:
     // The live picture's zoom (100 % before the first one is set), its size in live
     // pixels and its zoomed size.
     ZoomRatio Zoom() const;
-    QSize PictureSize() const;
-    QSize ZoomedSize() const;
+    QSize PictureSize() const override;
+    QSize ZoomedSize() const override;
     // The zoom setter of live and playback views (n / d).
     void SetZoom(int denominator, int numerator, bool keepScroll);
     void FitLiveZoom();
@@ -224,6 +243,7 @@ private:
     QPointF DragDelta(const QPoint& point) const;
 
     CScopeFrame* m_frame;
+    ViewZoom& m_zoom;
     // The live camera rectangles by overlay kind (0 exposure, 1 white balance,
     // 2 region of interest, 3 black balance), in sensor pixels.
     std::array<CameraOverlay, 4> m_cameraRects;

@@ -16,6 +16,10 @@
 #include "view/RulerSteps.h"
 #include "view/ScopeRuler.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
+#include "view/ViewCommandSet.h"
+#include "view/ViewCounting.h"
+#include "view/ViewPanes.h"
 #include "view/ViewSaveCommands.h"
 #include "view/ViewMetrics.h"
 #include "view/ViewSerCommands.h"
@@ -27,6 +31,8 @@
 #include <QMdiSubWindow>
 #include <QSlider>
 #include <QToolButton>
+
+#include <utility>
 
 namespace {
 
@@ -130,10 +136,14 @@ LiveCameraLink& CScopeFrame::CameraLink()
 CScopeFrame::~CScopeFrame()
 {
     // The view goes first: it still reaches its frame while it unregisters.
-    delete m_view;
-    m_view = nullptr;
+    DeleteView();
     if (QWidget* main = MainWindow())
         PostMessage(main, wm::ChildFrameDestroyed);
+}
+
+void CScopeFrame::DeleteView()
+{
+    delete std::exchange(m_view, nullptr);
 }
 
 void CScopeFrame::CreateParts(ViewFactory makeView)

@@ -211,6 +211,9 @@ protected:
     virtual void OnActivated() {}
     // The close question of a close request (QueryClose by default).
     virtual bool AgreeToClose();
+    // Deletes the view ahead of the frame's own destruction, for a window whose
+    // parts the view uses while it goes (the live window's live part).
+    void DeleteView();
 
 private:
     void CreateParts(ViewFactory makeView);

@@ -33,8 +33,12 @@
 #include "view/SaveServices.h"
 #include "view/ViewServices.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
+#include "view/ViewCommandSet.h"
+#include "view/ViewGrid.h"
 #include "view/ViewSaveCommands.h"
 #include "view/VideoFrame.h"
+#include "view/ViewSelection.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -16,6 +16,7 @@
 #include "view/RulerSteps.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ViewGrid.h"
 
 #include <QApplication>
 #include <QIcon>

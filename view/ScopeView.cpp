@@ -6,6 +6,8 @@
 #include "app/ProcessState.h"
 #include "counting/view/CountResultList.h"
 #include "imaging/DibGeometry.h"
+#include "measure/objects/MeasureText.h"
+#include "measure/units/LengthUnitTable.h"
 #include "platform/Dpi.h"
 #include "platform/FileNames.h"
 #include "platform/MessageBox.h"
@@ -15,27 +17,45 @@
 #include "res/CommandIds.h"
 #include "ui/DrawDib.h"
 #include "ui/MetadataConversion.h"
-#include "measure/objects/MeasureText.h"
-#include "measure/units/LengthUnitTable.h"
 #include "ui/Texts.h"
+#include "view/ImageDocument.h"
 #include "view/ImageLoader.h"
 #include "view/InteractionGeometry.h"
+#include "view/LiveViewPart.h"
 #include "view/LiveWindowServices.h"
 #include "view/LoadFailureMessages.h"
 #include "view/MouseMode.h"
 #include "view/OpenViews.h"
 #include "view/SaveServices.h"
+#include "view/StillPicture.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeRuler.h"
 #include "view/UndoHistory.h"
-#include "view/LiveViewPart.h"
 #include "view/VideoFrame.h"
+#include "view/ViewCalibrationLine.h"
+#include "view/ViewCentreMarker.h"
+#include "view/ViewCommandSet.h"
+#include "view/ViewCounting.h"
+#include "view/ViewCrossHair.h"
+#include "view/ViewDragOut.h"
 #include "view/ViewEvents.h"
+#include "view/ViewFullScreen.h"
+#include "view/ViewGeometry.h"
+#include "view/ViewGreyCalibration.h"
+#include "view/ViewGrid.h"
+#include "view/ViewGuideRect.h"
+#include "view/ViewLoader.h"
 #include "view/ViewMetrics.h"
+#include "view/ViewMouseMode.h"
 #include "view/ViewOverlays.h"
+#include "view/ViewPicture.h"
+#include "view/ViewPanes.h"
+#include "view/ViewSelection.h"
 #include "view/ViewSerCommands.h"
 #include "view/ViewTools.h"
+#include "view/ViewTouch.h"
 #include "view/ViewUndo.h"
+#include "view/ViewZoom.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -92,21 +112,25 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
     // Still images and composed ones count changes of their pixels as unsaved.
     , m_document(ImageDocument::Create(kind == ViewKindImage || kind == ViewKindLiveStitch || kind == ViewKindLiveEdf,
                                        this, &OnLayerSetChanged))
+    , m_zoom(std::make_unique<ViewZoom>(*this, static_cast<IViewScrolling&>(*this)))
     , m_mouseMode(std::make_unique<ViewMouseMode>(*this, g_mouseMode))
-    , m_grid(std::make_unique<ViewGrid>(*this))
-    , m_calibration(std::make_unique<ViewCalibrationLine>(*this))
-    , m_guideRect(std::make_unique<ViewGuideRect>(*this))
+    , m_grid(std::make_unique<ViewGrid>(*this, *m_zoom))
+    , m_calibration(std::make_unique<ViewCalibrationLine>(*this, *m_zoom))
+    , m_guideRect(std::make_unique<ViewGuideRect>(*this, *m_zoom))
     , m_crossHair(std::make_unique<ViewCrossHair>(*this))
-    , m_centreMarker(std::make_unique<ViewCentreMarker>(*this))
+    , m_centreMarker(std::make_unique<ViewCentreMarker>(*this, *m_zoom))
     , m_dragOut(std::make_unique<ViewDragOut>(*this))
-    , m_selection(std::make_unique<ViewSelection>(*this))
+    // The count region follows the selection.
+    , m_selection(std::make_unique<ViewSelection>(*this, *m_zoom, [this] { m_counting->ApplyRoi(); }))
     , m_counting(std::make_unique<ViewCounting>(*this))
     , m_greyCalibration(std::make_unique<ViewGreyCalibration>(*this))
-    , m_fullScreen(std::make_unique<ViewFullScreen>(*this))
+    , m_fullScreen(std::make_unique<ViewFullScreen>(*this, static_cast<IViewScrolling&>(*this)))
     , m_panes(std::make_unique<ViewPanes>(*this))
-    , m_zoom(std::make_unique<ViewZoom>(*this))
     , m_touch(std::make_unique<ViewTouch>(*this))
     , m_loader(std::make_unique<ViewLoader>(*this))
+    , m_still(std::make_unique<StillPicture>(*m_document, *m_zoom,
+                                             [this](QPainter& painter, const QRect& display) { PaintImage(painter, display); }))
+    , m_picture(m_still.get())
     , m_scrollTracker(this)
 {
     if (g_bAstronomy)
@@ -151,12 +175,24 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
     emit ViewEvents::Instance().viewMade(this);
 }
 
-void CScopeView::SetLivePart(std::unique_ptr<LiveViewPart> live)
+void CScopeView::SetLivePart(LiveViewPart* live)
 {
-    m_live = std::move(live);
+    m_live = live;
+    m_picture = live ? static_cast<ViewPicture*>(live) : m_still.get();
     // A live window joins an open strip at once; image windows join once they have a picture.
     if (m_live)
         emit ViewEvents::Instance().thumbnailChanged(this);
+}
+
+// The view reports the document's flags under its own names (view/ScopeView.h
+// keeps the document's header out of everything that includes the view).
+static_assert(std::uint32_t(CScopeView::FlagLoadedFromFile) == std::uint32_t(ImageDocument::FlagLoadedFromFile));
+static_assert(std::uint32_t(CScopeView::FlagImageModified) == std::uint32_t(ImageDocument::FlagImageModified));
+static_assert(std::uint32_t(CScopeView::FlagLayersModified) == std::uint32_t(ImageDocument::FlagLayersModified));
+
+std::uint32_t CScopeView::Flags() const
+{
+    return m_selection->Flags() | m_document->Flags();
 }
 
 CScopeView::~CScopeView()
@@ -252,9 +288,7 @@ bool CScopeView::ShouldDrawImage() const { return true; }
 
 bool CScopeView::HasContent() const
 {
-    if (m_live)
-        return !m_live->PictureSize().isEmpty();
-    return m_document->Image() != nullptr;
+    return m_picture->HasContent();
 }
 
 void CScopeView::InvalidateImageCaches() { m_displayCopy.Drop(); }
@@ -359,11 +393,7 @@ void CScopeView::SetCalibration(double resolution)
 
 QSize CScopeView::ZoomedSize() const
 {
-    if (m_live)
-        return HasContent() ? m_live->ZoomedSize() : QSize(0, 0);
-    if (!m_document->Image())
-        return QSize(0, 0);
-    return ::ZoomedSize(QSize(m_document->Image()->biWidth, m_document->Image()->biHeight), m_zoom->Ratio());
+    return HasContent() ? m_picture->ZoomedSize() : QSize(0, 0);
 }
 
 QSize CScopeView::ClientSize() const { return viewport()->size(); }
@@ -422,6 +452,11 @@ void CScopeView::ScrollTo(const QPoint& position)
 {
     horizontalScrollBar()->setValue(position.x());
     verticalScrollBar()->setValue(position.y());
+}
+
+void CScopeView::KeepScrollPosition()
+{
+    m_lastScrollPosition = ScrollPosition();
 }
 
 void CScopeView::ScrollByDelta(int dx, int dy)
@@ -581,7 +616,7 @@ void CScopeView::keyPressEvent(QKeyEvent* event)
     const Qt::KeyboardModifiers modifiers = event->modifiers();
     // The first that takes the key ends its handling.
     if (OnCalibrationKey(key, modifiers) || OnToolKey(event, true) ||
-        (m_live && m_live->OnOverlayKey(key, modifiers)) || OnKeyDown(key, modifiers))
+        m_picture->OnPictureKey(key, modifiers) || OnKeyDown(key, modifiers))
         event->accept();
     else
         QAbstractScrollArea::keyPressEvent(event);
@@ -632,8 +667,11 @@ bool CScopeView::WantsBufferedPaint() const
                                  ViewOverlaySlot::CalibrationLine, ViewOverlaySlot::AfZones, ViewOverlaySlot::AfStatus})
         if (IsViewOverlayActive(slot, *this))
             return true;
-    // The centre marker shows on the live camera's picture only.
-    return m_live && IsViewOverlayActive(ViewOverlaySlot::CentreMarker, *this);
+    // The centre marker shows on a live camera's picture only.
+    for (ViewOverlaySlot slot : m_picture->OwnOverlays())
+        if (IsViewOverlayActive(slot, *this))
+            return true;
+    return false;
 }
 
 void CScopeView::DrawExtra(QPainter&, const QRect&) {}
@@ -652,12 +690,11 @@ void CScopeView::paintEvent(QPaintEvent* event)
     if (WantsBufferedPaint())
         PaintBuffered(painter, display);
     else
-        PaintPicture(painter, display);
+        m_picture->PaintPicture(painter, display);
     painter.restore();
     // Last, over everything, in client coordinates.
     m_crossHair->Draw(painter);
-    if (m_live)
-        m_live->OnPainted();
+    m_picture->OnPainted();
 }
 
 void CScopeView::EraseBackground(QPainter& painter, const QRect& display)
@@ -675,14 +712,10 @@ void CScopeView::EraseBackground(QPainter& painter, const QRect& display)
         painter.fillRect(r, workspace);
 }
 
-void CScopeView::PaintPicture(QPainter& painter, const QRect& display)
+void CScopeView::PaintImage(QPainter& painter, const QRect& display)
 {
     const QSize client = ClientSize();
     const QPoint scroll = ScrollPosition();
-    if (m_live) {
-        m_live->PaintPicture(painter, display);
-        return;
-    }
     // The drawable image decides the source: a display copy of size D is blitted
     // 1:1, the image (or its full-size conversion) stretched.
     const PackedDib* drawn = GetDrawableImage(display.width(), display.height());
@@ -706,9 +739,10 @@ void CScopeView::PaintBuffered(QPainter& painter, const QRect& display)
     // Everything but the excluded rectangle shows the composed picture.
     painter.save();
     painter.setClipRegion(QRegion(visible) - QRegion(excluded), Qt::IntersectClip);
-    const bool drawImage = m_live || ShouldDrawImage();
+    // Only the composing views (EDF, stitching) draw something else instead.
+    const bool drawImage = ShouldDrawImage();
     if (drawImage)
-        PaintPicture(painter, display);
+        m_picture->PaintPicture(painter, display);
     else
         DrawExtra(painter, visible);
 
@@ -725,15 +759,14 @@ void CScopeView::PaintBuffered(QPainter& painter, const QRect& display)
     m_selection->Draw(painter);
     paintOverlay(ViewOverlaySlot::CameraRects);
     paintOverlay(ViewOverlaySlot::CalibrationLine);
-    if (m_live) {
-        paintOverlay(ViewOverlaySlot::CentreMarker);
-        paintOverlay(ViewOverlaySlot::AfZones);
-    }
+    // The centre marker and the autofocus zones of a live camera's picture.
+    for (ViewOverlaySlot slot : m_picture->OwnOverlays())
+        paintOverlay(slot);
     painter.restore();
 
     // What the view draws of its own goes into the excluded rectangle, which the
     // composed picture leaves alone.
-    if (drawImage && !m_live && !excluded.isEmpty()) {
+    if (drawImage && !excluded.isEmpty()) {
         painter.save();
         painter.setClipRect(excluded, Qt::IntersectClip);
         DrawExtra(painter, visible);
@@ -774,7 +807,6 @@ LRESULT CScopeView::OnMessage(Message& m)
         viewport()->update();
         return 0;
     }
-    if (m_live)
-        m_live->OnMessage(m);
+    m_picture->OnMessage(m);
     return 0;
 }

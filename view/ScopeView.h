@@ -4,43 +4,17 @@
 // scrolled, keeps the selection and the view state that the other parts of the
 // program read, and tells its frame and rulers about every zoom and scroll change.
 
-#include "measure/objects/LayerSet.h"
 #include "imaging/PackedDib.h"
-#include "libs/camsdk/WrenloxExports.h"
-#include "libs/tessaro/ImageFileInfo.h"
 #include "platform/CommandRouter.h"
 #include "platform/PostedMessage.h"
-#include "counting/view/CountRecords.h"
 #include "view/DisplayCopy.h"
-#include "view/ImageDocument.h"
-#include "view/GridLine.h"
-#include "view/OpenImageRef.h"
 #include "view/IScroll.h"
+#include "view/IViewScrolling.h"
 #include "view/ModifierSides.h"
 #include "view/ScrollTracker.h"
-#include "view/StatusPaneTexts.h"
-#include "view/ViewCalibrationLine.h"
-#include "view/ViewCentreMarker.h"
 #include "view/ViewCommandContext.h"
-#include "view/ViewCommandSet.h"
-#include "view/ViewCounting.h"
-#include "view/ViewCrossHair.h"
 #include "view/ViewDialogs.h"
-#include "view/ViewDragOut.h"
-#include "view/ViewGeometry.h"
-#include "view/ViewFullScreen.h"
-#include "view/ViewGreyCalibration.h"
-#include "view/ViewGrid.h"
-#include "view/ViewGuideRect.h"
-#include "view/ViewImage.h"
-#include "view/ViewSelection.h"
 #include "view/ViewKind.h"
-#include "view/ViewLoader.h"
-#include "view/ViewMouseMode.h"
-#include "view/ViewPanes.h"
-#include "view/ViewServices.h"
-#include "view/ViewTouch.h"
-#include "view/ViewZoom.h"
 
 #include <QAbstractScrollArea>
 #include <QByteArray>
@@ -58,31 +32,49 @@
 #include <memory>
 #include <vector>
 
+// The view holds its collaborators by pointer: files that use one include its header.
 class CScopeFrame;
+class ImageDocument;
 class LiveViewPart;
 class QMimeData;
 class QPainter;
+class StillPicture;
+class ViewCalibrationLine;
+class ViewCentreMarker;
+class ViewCommandSet;
+class ViewCounting;
+class ViewCrossHair;
+class ViewDragOut;
+class ViewFullScreen;
+class ViewGreyCalibration;
+class ViewGrid;
+class ViewGuideRect;
+class ViewLoader;
+class ViewMouseMode;
+class ViewPanes;
+class ViewPicture;
+class ViewSelection;
+class ViewTouch;
+class ViewZoom;
 struct ImageMetadata;
 struct LoadedImage;
 
-class CScopeView : public MessageReceiver<QAbstractScrollArea>, public CommandTarget, public IScroll
+class CScopeView : public MessageReceiver<QAbstractScrollArea>,
+                   public CommandTarget,
+                   public IScroll,
+                   private IViewScrolling
 {
-    // The live part and the zoom scroll and lay out the view they belong to; full
-    // screen moves it between its frame and a window of its own.
-    friend class LiveViewPart;
-    friend class ViewFullScreen;
-    friend class ViewZoom;
-
 public:
     // The view's flags.
     enum : std::uint32_t
     {
         FlagSelection = 0x1,            // the selection rectangle is active
         FlagRubberBand = 0x2,           // a new selection is being dragged
-        // The document's flags, as Flags() reports them with the view's.
-        FlagLoadedFromFile = ImageDocument::FlagLoadedFromFile,
-        FlagImageModified = ImageDocument::FlagImageModified,
-        FlagLayersModified = ImageDocument::FlagLayersModified,
+        // The document's flags, as Flags() reports them with the view's (the same
+        // values as ImageDocument's, checked where the view is built).
+        FlagLoadedFromFile = 0x4,
+        FlagImageModified = 0x10000000,
+        FlagLayersModified = 0x20000000,
     };
     // Bits of UpdateAfterImageChange.
     enum : unsigned
@@ -102,9 +94,11 @@ public:
     bool ShowsOwnImage() const { return m_showsOwnImage; }
     // The live side of a live or playback window's view (its camera's notices,
     // picture, zoom and rectangles); null for every other view.
-    LiveViewPart* Live() const { return m_live.get(); }
-    // The live window gives its view the part as it makes it.
-    void SetLivePart(std::unique_ptr<LiveViewPart> live);
+    LiveViewPart* Live() const { return m_live; }
+    // The live window hands its view the live part it owns as it makes the view,
+    // and takes it back (null) before the part goes: the view then shows its
+    // picture instead of the document's image.
+    void SetLivePart(LiveViewPart* live);
     // ID_VIEW_FULLSCREEN: the live or playback view in a frameless window of its own
     // (view/ViewFullScreen.h).
     ViewFullScreen& FullScreen() const { return *m_fullScreen; }
@@ -218,7 +212,7 @@ public:
 
     // --- Window and state ----------------------------------------------------
     // The view's flags with the document's.
-    std::uint32_t Flags() const { return m_selection->Flags() | m_document->Flags(); }
+    std::uint32_t Flags() const;
     // What the left button does, and the mode commands (view/ViewMouseMode.h).
     ViewMouseMode& MouseMode() const { return *m_mouseMode; }
     // The panes that follow the active view (view/ViewPanes.h).
@@ -316,16 +310,19 @@ private:
     // The document's pixels changed in place: the display copy goes, the picture
     // is painted again.
     void OnPixelsChanged();
-    void SetScrollSizes(const QSize& total);
-    void ScrollTo(const QPoint& position);
+    // The zoom and full screen set the bars through these (view/IViewScrolling.h).
+    void SetScrollSizes(const QSize& total) override;
+    void ScrollTo(const QPoint& position) override;
+    void KeepScrollPosition() override;
     bool HasScrollBar() const;
 
     // The image to blit for a display size (a display copy, or the image).
     const PackedDib* GetDrawableImage(int width, int height);
     void EraseBackground(QPainter& painter, const QRect& display);
     void PaintBuffered(QPainter& painter, const QRect& display);
-    // Blits the visible part of the image (or the live picture) into `painter`.
-    void PaintPicture(QPainter& painter, const QRect& display);
+    // Blits the visible part of the document's image into `painter` (the still
+    // picture's painting; the display copies are the view's).
+    void PaintImage(QPainter& painter, const QRect& display);
 
     // Mouse handling (ScopeViewMouse.cpp).
     bool GrabOverlay(const QPoint& point);
@@ -336,7 +333,8 @@ private:
     ViewKind m_kind;
     const bool m_showsOwnImage;
     CScopeFrame* m_frame;
-    std::unique_ptr<LiveViewPart> m_live;
+    // The live window's part, which the live window owns; null in other views.
+    LiveViewPart* m_live = nullptr;
     std::shared_ptr<ImageDocument> m_document;
     bool m_displayCopiesAllowed = true;
     DisplayCopy m_displayCopy;
@@ -349,6 +347,8 @@ private:
 
     // The view's collaborators, each with one job. A const view hands them out for
     // use as Qt's widgets hand out their scroll bars.
+    // The zoom first: the overlays map image points with it.
+    const std::unique_ptr<ViewZoom> m_zoom;
     const std::unique_ptr<ViewMouseMode> m_mouseMode;
     const std::unique_ptr<ViewGrid> m_grid;
     const std::unique_ptr<ViewCalibrationLine> m_calibration;
@@ -361,9 +361,11 @@ private:
     const std::unique_ptr<ViewGreyCalibration> m_greyCalibration;
     const std::unique_ptr<ViewFullScreen> m_fullScreen;
     const std::unique_ptr<ViewPanes> m_panes;
-    const std::unique_ptr<ViewZoom> m_zoom;
     const std::unique_ptr<ViewTouch> m_touch;
     const std::unique_ptr<ViewLoader> m_loader;
+    // What the view shows: its own still picture, or the live part's picture.
+    const std::unique_ptr<StillPicture> m_still;
+    ViewPicture* m_picture;
 
     CScrollTracker m_scrollTracker;
     // Made in the constructor; its commands are the view's own (ViewCommandContext::View).

@@ -17,6 +17,7 @@
 #include "res/CommandIds.h"
 #include "ui/DibMimeData.h"
 #include "ui/Texts.h"
+#include "view/ImageDocument.h"
 #include "view/InteractionGeometry.h"
 #include "view/LiveViewPart.h"
 #include "view/MouseMode.h"
@@ -25,9 +26,21 @@
 #include "view/ScopeFrame.h"
 #include "view/UndoHistory.h"
 #include "view/VideoFrame.h"
+#include "view/ViewCalibrationLine.h"
+#include "view/ViewCentreMarker.h"
+#include "view/ViewCounting.h"
+#include "view/ViewCrossHair.h"
+#include "view/ViewDragOut.h"
 #include "view/ViewEvents.h"
+#include "view/ViewFullScreen.h"
+#include "view/ViewGuideRect.h"
 #include "view/ViewMetrics.h"
+#include "view/ViewMouseMode.h"
+#include "view/ViewPicture.h"
+#include "view/ViewSelection.h"
 #include "view/ViewTools.h"
+#include "view/ViewTouch.h"
+#include "view/ViewZoom.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -120,9 +133,7 @@ int DoModalForView(QDialog* dialog, CScopeView* view)
 bool CScopeView::HasImageOrSource() const
 {
     // A live view's source is its frame's camera or video file.
-    if (m_live)
-        return m_frame && m_frame->HasOpenSource();
-    return m_document->Image() != nullptr;
+    return m_picture->HasSource();
 }
 
 bool CScopeView::HasActiveLayer() const
@@ -134,10 +145,7 @@ bool CScopeView::HasActiveLayer() const
 
 QSize CScopeView::FrameSize() const
 {
-    if (m_live)
-        return m_live->PictureSize();
-    const PackedDib* image = m_document->Image();
-    return image ? QSize(image->biWidth, std::abs(image->biHeight)) : QSize();
+    return m_picture->PictureSize();
 }
 
 bool CScopeView::ClientToImagePoint(const QPoint& client, QPoint& imagePoint) const
@@ -186,8 +194,7 @@ void CScopeView::OnLButtonDown(Qt::KeyboardModifiers flags, const QPoint& point)
     }
 
     if (m_mouseMode->Current() != MouseModeTool) {
-        if (m_live)
-            m_live->ClickAutofocusZone(point);
+        m_picture->OnPictureClick(point);
         if (m_dragOut->Start(flags, point))
             return;
     }
@@ -200,8 +207,7 @@ void CScopeView::OnLButtonDown(Qt::KeyboardModifiers flags, const QPoint& point)
     if (IsPointNearImage(point)) {
         m_guideRect->DropDrag();
         m_calibration->DropDrag();
-        if (m_live)
-            m_live->ReleaseCameraRects();
+        m_picture->DropRect();
         if (!IsDrawingMeasurementObject() && GrabOverlay(point))
             return;
     }
@@ -239,7 +245,7 @@ bool CScopeView::GrabOverlay(const QPoint& point)
         return true;
     if (m_guideRect->Grab(point))
         return true;
-    return m_live && m_live->GrabCameraRect(point);
+    return m_picture->GrabRect(point);
 }
 
 // --- Moves ---------------------------------------------------------------------------
@@ -303,8 +309,8 @@ void CScopeView::OnMouseMove(Qt::KeyboardModifiers flags, const QPoint& point)
             m_guideRect->Drag(point);
             return;
         }
-        if (m_live && m_live->GrabbedCameraRect() != -1) {
-            m_live->DragCameraRect(point, false);
+        if (m_picture->HoldsRect()) {
+            m_picture->DragRect(point);
             return;
         }
     }
@@ -351,10 +357,7 @@ bool CScopeView::UpdateHoverCursor(const QPoint& point)
         return true;
     if (m_guideRect->UpdateHoverCursor(point))
         return true;
-    for (int kind : {OverlayWhiteBalance, OverlayExposure, OverlayBlackBalance, OverlaySensorRegion})
-        if (m_live && m_live->UpdateCameraRectCursor(kind, point))
-            return true;
-    return false;
+    return m_picture->UpdateRectCursor(point);
 }
 
 // --- Release ---------------------------------------------------------------------
@@ -379,11 +382,9 @@ void CScopeView::HandleLButtonUp(Qt::KeyboardModifiers flags, bool released, con
         return;
     if (m_guideRect->Release(released, point))
         return;
-    if (m_live && m_live->GrabbedCameraRect() != -1) {
+    if (m_picture->HoldsRect()) {
         ReleaseMouseCapture();
-        if (released)
-            m_live->DragCameraRect(point, true);
-        m_live->ReleaseCameraRects();
+        m_picture->ReleaseRect(released, point);
         return;
     }
 

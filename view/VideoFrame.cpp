@@ -27,9 +27,14 @@
 #include "view/SaveServices.h"
 #include "view/ScopeRuler.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
+#include "view/ViewCalibrationLine.h"
+#include "view/ViewCentreMarker.h"
+#include "view/ViewMouseMode.h"
 #include "view/ViewPanes.h"
 #include "view/StatusPaneTexts.h"
 #include "view/ViewDialogs.h"
+#include "view/ViewZoom.h"
 #include "view/WatermarkDlg.h"
 #include "view/WrenloxNameDlg.h"
 
@@ -135,15 +140,6 @@ void RenameCamera(CVideoFrame* frame)
         PostMessage(main, wm::CaptureEnumerate);
 }
 
-// The view of a live window: a view with the live part that draws the camera's
-// picture and rectangles.
-CScopeView* MakeLiveView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
-{
-    auto* view = new CScopeView(frame, kind, parent);
-    view->SetLivePart(std::make_unique<LiveViewPart>(*view));
-    return view;
-}
-
 } // namespace
 
 bool ReadLiveCameraOption(CScopeFrame* frame, int option, int& value)
@@ -179,8 +175,12 @@ bool CanGrabLiveStill(const CScopeFrame* frame)
 
 CVideoFrame::CVideoFrame() : CVideoFrame(ViewKindLive) {}
 
-CVideoFrame::CVideoFrame(ViewKind kind) : CScopeFrame(kind, &MakeLiveView)
+CVideoFrame::CVideoFrame(ViewKind kind)
+    : CScopeFrame(kind)
+    , m_livePart(std::make_unique<LiveViewPart>(*View(), View()->Zooming()))
 {
+    // The view draws the camera's picture and rectangles through the live part.
+    View()->SetLivePart(m_livePart.get());
     // A new live window starts from no known picture.
     ResetLiveGeometry();
     InstallCameraRectOverlay();
@@ -214,7 +214,12 @@ CVideoFrame::CVideoFrame(ViewKind kind) : CScopeFrame(kind, &MakeLiveView)
     emit LiveNotices().liveWindowMade(this);
 }
 
-CVideoFrame::~CVideoFrame() { EndLiveSource(); }
+CVideoFrame::~CVideoFrame()
+{
+    EndLiveSource();
+    // The view uses the live part until it goes: it goes first.
+    DeleteView();
+}
 
 CScopeFrame* CVideoFrame::CreateObject() { return new CVideoFrame; }
 
@@ -460,7 +465,7 @@ void CVideoFrame::SetUpCameraSdkCamera()
     if (model && (SecondFlagWord(model) & kAutofocusZonesFlag2) && (FirstFlagWord(model) & kAutofocusFlag)) {
         int zone = -1;
         if (camera->GetOption(kOptionAutofocusZone, &zone) >= 0)
-            View()->Live()->SetAutofocusZone(zone);
+            m_livePart->SetAutofocusZone(zone);
     }
 
     if (model && (FirstFlagWord(model) & kTriggerCapable) && model->name) {
@@ -485,7 +490,7 @@ void CVideoFrame::SetUpNetworkCamera()
     if ((m_netDevice.flags & kNetAutofocusFlags) && sdk->get_Para) {
         int zone = -1;
         if (sdk->get_Para(camera, kNetAutofocusZone, &zone) >= 0)
-            View()->Live()->SetAutofocusZone(zone);
+            m_livePart->SetAutofocusZone(zone);
     }
 }
 
@@ -526,7 +531,7 @@ std::uint32_t CVideoFrame::ComputeBridgeFlags()
     m_hisZoneGrid[1] = rows;
     std::int32_t zone = -1;
     if (velcor_get_his(handle, kHisZone, &zone) >= 0) {
-        View()->Live()->SetAutofocusZone(zone);
+        m_livePart->SetAutofocusZone(zone);
         return v < 60 ? 0x72 : 0xb2;
     }
     return 0x32;
@@ -608,7 +613,7 @@ void CVideoFrame::UpdateLiveTitle(bool opened)
 {
     const QString video = Text(u"ids_video");
     if (opened) {
-        View()->Live()->ClearLastZoom();
+        m_livePart->ClearLastZoom();
         if (SourcePath().isEmpty())
             return;
         QString name = SourceDisplayName();

@@ -15,8 +15,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
+
+class LiveViewPart;
 
 // What the main frame is told when a source does not start (WM_USER+405).
 struct LiveStartFailure
@@ -221,6 +224,9 @@ private:
     void OnSeekReleased();
     void ApplySeekPosition(int percent);
 
+    // The view's live side (its picture, zoom and camera rectangles): the window
+    // owns it and its view uses it until the view goes.
+    std::unique_ptr<LiveViewPart> m_livePart;
     std::atomic<HVELCOR> m_captureHandle{nullptr};
     void* m_camera = nullptr;
     const void* m_model = nullptr;

@@ -12,8 +12,10 @@
 #include "view/InteractionGeometry.h"
 #include "view/LiveViewPart.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/ViewDialogs.h"
 #include "view/ViewMetrics.h"
+#include "view/ViewZoom.h"
 
 namespace {
 
@@ -49,8 +51,9 @@ void SetCalibrationDialogOpener(OpenCalibrationDialogFn open)
         DeclareCommandHandlers(ID_OPTIONS_CALIBRATE, ID_OPTIONS_CALIBRATE);
 }
 
-ViewCalibrationLine::ViewCalibrationLine(CScopeView& view)
+ViewCalibrationLine::ViewCalibrationLine(CScopeView& view, const ViewZoom& zoom)
     : ViewCollaborator(view)
+    , m_zoom(zoom)
 {
 }
 
@@ -136,14 +139,14 @@ void ViewCalibrationLine::Reset()
 {
     if (m_view.Live() || m_view.Document()->Image())
         m_imageSize = m_view.FrameSize();
-    const ZoomRatio zoom = m_view.Zooming().DisplayRatio();
+    const ZoomRatio zoom = m_zoom.DisplayRatio();
     m_line = PlaceCalibrationLine(m_view.GetImageDisplayRect(), m_view.ScrollPosition(), m_view.ClientSize(), zoom.num,
                                   zoom.den);
 }
 
 QLine ViewCalibrationLine::ViewLine() const
 {
-    const ZoomRatio zoom = m_view.Zooming().DisplayRatio();
+    const ZoomRatio zoom = m_zoom.DisplayRatio();
     auto scale = [&](double v) { return int(v * zoom.num / zoom.den); };
     return QLine(scale(m_line.x1()), scale(m_line.y1()), scale(m_line.x2()), scale(m_line.y2()));
 }
@@ -159,7 +162,7 @@ int ViewCalibrationLine::HitTest(const QPoint& point) const
 {
     const QPoint doc = point + m_view.ScrollPosition();
     const QRect display = m_view.GetImageDisplayRect();
-    const ZoomRatio zoom = m_view.Zooming().DisplayRatio();
+    const ZoomRatio zoom = m_zoom.DisplayRatio();
     const double scale = double(zoom.num) / zoom.den;
     auto toDoc = [&](const QPointF& p) { return p * scale + QPointF(display.topLeft()); };
     const QPointF a = toDoc(m_line.p1()), b = toDoc(m_line.p2());
@@ -201,7 +204,7 @@ void ViewCalibrationLine::Drag(const QPoint& point)
     const QPoint doc = point + m_view.ScrollPosition();
     if (doc == m_dragLast || m_part == CalibrationNone)
         return;
-    const QPointF delta = ImageDragDelta(m_dragLast, doc, m_view.Zooming().DisplayRatio());
+    const QPointF delta = ImageDragDelta(m_dragLast, doc, m_zoom.DisplayRatio());
     if (!IsDragStep(delta.x(), delta.y()))
         return;
     m_dragLast = doc;

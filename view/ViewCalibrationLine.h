@@ -13,10 +13,13 @@
 
 class ICalibrationDialog;
 
+class ViewZoom;
+
 class ViewCalibrationLine : private ViewCollaborator
 {
 public:
-    explicit ViewCalibrationLine(CScopeView& view);
+    // `zoom` is the view's: the overlay maps its image points with it.
+    ViewCalibrationLine(CScopeView& view, const ViewZoom& zoom);
 
     // ID_OPTIONS_CALIBRATE, registered on the view.
     void RegisterCommand();
@@ -67,6 +70,7 @@ private:
     // The dialog shows the line as it stands.
     void TellDialog() const;
 
+    const ViewZoom& m_zoom;
     QLineF m_line;
     QSize m_imageSize;
     int m_part = -1;

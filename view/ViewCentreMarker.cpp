@@ -2,6 +2,7 @@
 
 #include "view/ViewCentreMarker.h"
 
+#include "app/BrandInfo.h"
 #include "app/LiveGeometry.h"
 #include "app/ProcessState.h"
 #include "platform/CommandRouter.h"
@@ -14,7 +15,9 @@
 #include "view/MouseMode.h"
 #include "view/ScopeView.h"
 #include "view/ViewMetrics.h"
+#include "view/ViewMouseMode.h"
 #include "view/ViewOverlays.h"
+#include "view/ViewZoom.h"
 
 #include <QPainter>
 
@@ -43,8 +46,9 @@ bool OnCameraPicture(const CScopeView& view)
 
 } // namespace
 
-ViewCentreMarker::ViewCentreMarker(CScopeView& view)
+ViewCentreMarker::ViewCentreMarker(CScopeView& view, const ViewZoom& zoom)
     : ViewCollaborator(view)
+    , m_zoom(zoom)
 {
 }
 
@@ -94,7 +98,7 @@ void ViewCentreMarker::MoveToWindowCentre()
     const QSize client = m_view.ClientSize();
     const QPoint centre = QPoint((client.width() - 1) / 2, (client.height() - 1) / 2) + m_view.ScrollPosition() -
                           m_view.GetImageDisplayRect().topLeft();
-    const ZoomRatio zoom = m_view.Zooming().DisplayRatio();
+    const ZoomRatio zoom = m_zoom.DisplayRatio();
     m_point = QPoint(MulDiv(centre.x(), zoom.den, zoom.num), MulDiv(centre.y(), zoom.den, zoom.num));
     m_view.viewport()->update();
 }
@@ -140,7 +144,7 @@ void ViewCentreMarker::Draw(QPainter& painter, const QRect& display) const
 {
     if (!IsShown())
         return;
-    const ZoomRatio zoom = m_view.Zooming().DisplayRatio();
+    const ZoomRatio zoom = m_zoom.DisplayRatio();
     const QPoint screen(display.left() + MulDiv(m_point.x(), zoom.num, zoom.den),
                         display.top() + MulDiv(m_point.y(), zoom.num, zoom.den));
     const int gapX = MulDiv(kMarkerGap, ScreenDpiX() > 0 ? ScreenDpiX() : 96, 96);

@@ -11,10 +11,13 @@
 class QPainter;
 class QRect;
 
+class ViewZoom;
+
 class ViewCentreMarker : private ViewCollaborator
 {
 public:
-    explicit ViewCentreMarker(CScopeView& view);
+    // `zoom` is the view's: the overlay maps its image points with it.
+    ViewCentreMarker(CScopeView& view, const ViewZoom& zoom);
 
     // Crosshairs, Circle, Circle with Hole and Center, registered on the view.
     void RegisterCommands();
@@ -43,6 +46,7 @@ public:
     void Draw(QPainter& painter, const QRect& display) const;
 
 private:
+    const ViewZoom& m_zoom;
     int m_style = 0;
     QPoint m_point{-1, -1};
 };

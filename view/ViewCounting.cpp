@@ -18,8 +18,12 @@
 #include "platform/WinTypes.h"
 #include "view/LiveViewPart.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/UndoHistory.h"
 #include "view/ViewMetrics.h"
+#include "view/ViewMouseMode.h"
+#include "view/ViewSelection.h"
+#include "view/ViewZoom.h"
 
 #include <algorithm>
 #include <cstdlib>

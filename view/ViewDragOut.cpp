@@ -5,6 +5,7 @@
 #include "ui/DibMimeData.h"
 #include "view/LiveViewPart.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 
 #include <QApplication>
 #include <QDrag>

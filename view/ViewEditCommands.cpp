@@ -22,9 +22,15 @@
 #include "view/MouseMode.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
+#include "view/ViewCommandSet.h"
+#include "view/ViewMouseMode.h"
+#include "view/ViewPanes.h"
+#include "view/ViewSelection.h"
 #include "view/ViewSerCommands.h"
 #include "view/ViewServices.h"
 #include "view/ViewTools.h"
+#include "view/ViewZoom.h"
 
 #include <QApplication>
 #include <QClipboard>

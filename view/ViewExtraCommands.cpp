@@ -14,10 +14,13 @@
 #include "view/SaveServices.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/St4Dlg.h"
 #include "view/UndoHistory.h"
+#include "view/ViewCommandSet.h"
 #include "view/ViewEditCommands.h"
 #include "view/ViewSaveCommands.h"
+#include "view/ViewSelection.h"
 
 #include <QProcess>
 

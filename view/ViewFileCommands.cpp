@@ -14,6 +14,8 @@
 #include "view/ReportCommands.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
+#include "view/ViewCommandSet.h"
 #include "view/ViewEvents.h"
 #include "view/ViewSaveCommands.h"
 

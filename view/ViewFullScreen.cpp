@@ -5,11 +5,13 @@
 
 #include "app/ProcessState.h"
 #include "res/CommandIds.h"
+#include "view/IViewScrolling.h"
 #include "view/LiveViewPart.h"
 #include "view/LiveNotifier.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
+#include "view/ViewZoom.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -22,8 +24,9 @@ constexpr int kFitWholeForFullScreen = -3;
 
 } // namespace
 
-ViewFullScreen::ViewFullScreen(CScopeView& view)
+ViewFullScreen::ViewFullScreen(CScopeView& view, IViewScrolling& scrolling)
     : ViewCollaborator(view)
+    , m_scrolling(scrolling)
 {
 }
 
@@ -80,8 +83,8 @@ void ViewFullScreen::Toggle()
     QCoreApplication::sendEvent(&view, &resize);
     if (LiveViewPart* live = view.Live())
         live->SetZoom(m_zoomDen, m_zoomNum, false);
-    view.ScrollTo(m_scroll);
-    view.m_lastScrollPosition = view.ScrollPosition();
+    m_scrolling.ScrollTo(m_scroll);
+    m_scrolling.KeepScrollPosition();
 
     emit LiveNotices().fullScreenChanged(false);
     if (mainWindow)

@@ -7,10 +7,12 @@
 
 #include <QPoint>
 
+class IViewScrolling;
+
 class ViewFullScreen : private ViewCollaborator
 {
 public:
-    explicit ViewFullScreen(CScopeView& view);
+    ViewFullScreen(CScopeView& view, IViewScrolling& scrolling);
 
     void RegisterCommand();
     // Into full screen, or back into the frame.
@@ -18,6 +20,7 @@ public:
     bool IsOn() const { return m_on; }
 
 private:
+    IViewScrolling& m_scrolling;
     bool m_on = false;
     // The zoom pair and scroll position to return to.
     int m_zoomNum = 1;

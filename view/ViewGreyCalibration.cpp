@@ -11,7 +11,9 @@
 #include "view/CameraRectRules.h"
 #include "view/LiveViewPart.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/ViewDialogs.h"
+#include "view/ViewZoom.h"
 
 #include <QPainter>
 

@@ -21,6 +21,8 @@
 #include "view/ScopeFrame.h"
 #include "view/ScopeRuler.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
+#include "view/ViewZoom.h"
 
 #include <QPainter>
 #include <QScrollBar>
@@ -49,8 +51,9 @@ double ScopeViewGridCurrentUnitFactor()
 
 } // namespace
 
-ViewGrid::ViewGrid(CScopeView& view)
+ViewGrid::ViewGrid(CScopeView& view, const ViewZoom& zoom)
     : ViewCollaborator(view)
+    , m_zoom(zoom)
     , m_style(std::clamp(AppProfile().GetInt(kScopeViewGridRuler, QStringLiteral("Grid"), 0), 0, 3))
 {
 }
@@ -151,7 +154,7 @@ bool ViewGrid::LinePositions(std::vector<int>& positions, bool vertical) const
     positions.clear();
     const QSize size = ImageSize();
     const int limit = vertical ? size.width() : size.height();
-    const ZoomRatio zoom = m_view.Zooming().DisplayRatio();
+    const ZoomRatio zoom = m_zoom.DisplayRatio();
     const QRect display = m_view.GetImageDisplayRect();
     const QPoint scroll = m_view.ScrollPosition();
     for (const GridLine& line : m_lines) {
@@ -238,7 +241,7 @@ void ViewGrid::PlaceGridLine(int screen, int index, bool vertical)
     const int low = vertical ? display.left() : display.top();
     const int high = low + (vertical ? display.width() : display.height());
     const bool inside = coordinate > low && coordinate < high;
-    const ZoomRatio zoom = m_view.Zooming().DisplayRatio();
+    const ZoomRatio zoom = m_zoom.DisplayRatio();
     int position = zoom.num != 0 ? MulDiv(coordinate - low, zoom.den, zoom.num) : 0;
     // A live picture's grid lines are kept in the whole frame's pixels, whatever
     // region the sensor reads out.
@@ -367,7 +370,7 @@ void ViewGrid::DrawLine(int position, bool vertical, const QRect& rect, QPainter
 {
     if (position <= 0)
         return;
-    const ZoomRatio zoom = m_view.Zooming().DisplayRatio();
+    const ZoomRatio zoom = m_zoom.DisplayRatio();
     const int s = MulDiv(position, zoom.num, zoom.den);
     const int right = rect.left() + rect.width();
     const int bottom = rect.top() + rect.height();
@@ -381,7 +384,7 @@ void ViewGrid::DrawFixedGrid(QPainter& painter, const QRect& rect) const
 {
     if (!m_view.Document()->Image())
         return;
-    const ZoomRatio zoom = m_view.Zooming().Ratio();
+    const ZoomRatio zoom = m_zoom.Ratio();
     const double factor = ScopeViewGridCurrentUnitFactor();
     const double resolution = m_view.Document()->Resolution();
     const bool calibrated = resolution > 0.0 && std::isfinite(resolution) && factor > 0.0;

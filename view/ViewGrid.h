@@ -18,11 +18,14 @@
 
 class QPainter;
 
+class ViewZoom;
+
 class ViewGrid : private ViewCollaborator
 {
 public:
     // Reads the style from the profile.
-    explicit ViewGrid(CScopeView& view);
+    // `zoom` is the view's: the overlay maps its image points with it.
+    ViewGrid(CScopeView& view, const ViewZoom& zoom);
 
     // The Grid menu's commands, registered on the view.
     void RegisterCommands();
@@ -79,6 +82,7 @@ private:
     QPen Pen() const;
     QRect GuideBand(const QPoint& point, bool vertical) const;
 
+    const ViewZoom& m_zoom;
     int m_style = 0;
     std::vector<GridLine> m_lines;
     struct Drag

@@ -6,11 +6,13 @@
 #include "view/ScopeView.h"
 #include "view/ScrollTracker.h"
 #include "view/ViewMetrics.h"
+#include "view/ViewZoom.h"
 
 #include <QRectF>
 
-ViewGuideRect::ViewGuideRect(CScopeView& view)
+ViewGuideRect::ViewGuideRect(CScopeView& view, const ViewZoom& zoom)
     : ViewCollaborator(view)
+    , m_zoom(zoom)
 {
 }
 
@@ -24,7 +26,7 @@ void ViewGuideRect::ResetToThirds(const QSize& picture)
 int ViewGuideRect::HitTest(const QPoint& point) const
 {
     const QRect display = m_view.GetImageDisplayRect();
-    const ZoomRatio zoom = m_view.Zooming().DisplayRatio();
+    const ZoomRatio zoom = m_zoom.DisplayRatio();
     const double scale = double(zoom.num) / zoom.den;
     const QRectF guides = EdgesToRect(m_guides);
     const QRect shown =
@@ -64,7 +66,7 @@ void ViewGuideRect::Drag(const QPoint& point)
     const QPoint doc = point + m_view.ScrollPosition();
     if (doc == m_dragLast || m_handle < 0)
         return;
-    const QPointF delta = ImageDragDelta(m_dragLast, doc, m_view.Zooming().DisplayRatio());
+    const QPointF delta = ImageDragDelta(m_dragLast, doc, m_zoom.DisplayRatio());
     if (!IsDragStep(delta.x(), delta.y()))
         return;
     m_dragLast = doc;

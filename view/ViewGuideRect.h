@@ -11,10 +11,13 @@
 
 #include <array>
 
+class ViewZoom;
+
 class ViewGuideRect : private ViewCollaborator
 {
 public:
-    explicit ViewGuideRect(CScopeView& view);
+    // `zoom` is the view's: the overlay maps its image points with it.
+    ViewGuideRect(CScopeView& view, const ViewZoom& zoom);
 
     const std::array<float, 4>& Guides() const { return m_guides; }
     void SetGuides(const std::array<float, 4>& guides) { m_guides = guides; }
@@ -41,6 +44,7 @@ private:
     // The handle under a client point (RectHit).
     int HitTest(const QPoint& point) const;
 
+    const ViewZoom& m_zoom;
     std::array<float, 4> m_guides{};
     bool m_shown = false;
     int m_handle = -1;

@@ -11,10 +11,13 @@
 #include "view/LoadFailureMessages.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/UndoHistory.h"
 #include "view/ViewEvents.h"
+#include "view/ViewGuideRect.h"
 #include "view/ViewTools.h"
 #include "view/ViewUndo.h"
+#include "view/ViewZoom.h"
 
 #include <cfloat>
 

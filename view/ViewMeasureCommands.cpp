@@ -10,7 +10,11 @@
 #include "res/CommandIds.h"
 #include "view/MouseMode.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
+#include "view/ViewCounting.h"
+#include "view/ViewMouseMode.h"
 #include "view/ViewTools.h"
+#include "view/ViewZoom.h"
 
 #include <algorithm>
 #include <initializer_list>

@@ -8,7 +8,11 @@
 #include "view/MouseMode.h"
 #include "view/PixelReadout.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
+#include "view/ViewCounting.h"
+#include "view/ViewCrossHair.h"
 #include "view/ViewEvents.h"
+#include "view/ViewSelection.h"
 
 ViewMouseMode::ViewMouseMode(CScopeView& view, int initialMode)
     : ViewCollaborator(view)

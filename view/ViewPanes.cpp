@@ -17,10 +17,15 @@
 #include "view/OpenViews.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/UndoHistory.h"
+#include "view/ViewCalibrationLine.h"
+#include "view/ViewCounting.h"
 #include "view/ViewEvents.h"
 #include "view/ViewMouseMode.h"
+#include "view/ViewSelection.h"
 #include "view/ViewTools.h"
+#include "view/ViewZoom.h"
 
 #include <algorithm>
 

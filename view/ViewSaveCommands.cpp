@@ -36,6 +36,7 @@
 #include "view/ViewServices.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -11,13 +11,16 @@
 #include "res/CommandIds.h"
 #include "view/InteractionGeometry.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/ScrollTracker.h"
 #include "view/ViewMetrics.h"
 #include "view/ViewTools.h"
+#include "view/ViewZoom.h"
 
 #include <QPainter>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -27,8 +30,10 @@ int DrawnHalfSize() { return CurrentViewMetrics().drawingMargin; }
 
 } // namespace
 
-ViewSelection::ViewSelection(CScopeView& view)
+ViewSelection::ViewSelection(CScopeView& view, const ViewZoom& zoom, std::function<void()> changed)
     : ViewCollaborator(view)
+    , m_zoom(zoom)
+    , m_changed(std::move(changed))
     , m_pen(view.palette().color(QPalette::Highlight), 0, Qt::DotLine)
 {
 }
@@ -67,7 +72,7 @@ void ViewSelection::SelectAll()
     m_edges = {0.0f, 0.0f, float(frame.width()), float(frame.height())};
     m_rubberBand = false;
     m_active = true;
-    m_view.Counting().ApplyRoi();
+    m_changed();
     m_view.viewport()->update();
 }
 
@@ -104,7 +109,7 @@ void ViewSelection::Dismiss()
     if (!m_active)
         return;
     m_active = false;
-    m_view.Counting().ApplyRoi();
+    m_changed();
     m_view.viewport()->update();
 }
 
@@ -137,7 +142,7 @@ QRect ViewSelection::PixelRect() const
 QRect ViewSelection::DisplayRect() const
 {
     const QPoint origin = m_view.GetImageDisplayRect().topLeft();
-    const ZoomRatio zoom = m_view.Zooming().DisplayRatio();
+    const ZoomRatio zoom = m_zoom.DisplayRatio();
     auto map = [zoom](float v) { return MulDiv(int(v + 0.5f), zoom.num, zoom.den); };
     const int l = map(m_edges[0]), t = map(m_edges[1]);
     const int r = map(m_edges[2]), b = map(m_edges[3]);
@@ -153,7 +158,7 @@ void ViewSelection::Clamp()
     m_edges[3] = std::clamp(m_edges[3], 0.0f, float(frame.height()));
     if (m_edges[0] >= m_edges[2] || m_edges[1] >= m_edges[3])
         m_active = false;
-    m_view.Counting().ApplyRoi();
+    m_changed();
 }
 
 // --- The mouse -------------------------------------------------------------------------
@@ -202,14 +207,14 @@ void ViewSelection::Move(const QPoint& point)
         QRect band;
         if (NormalizeDragRect(m_rubberBandStart, m_rubberBandEnd, m_view.GetImageDisplayRect(), band)) {
             m_active = false;
-            m_view.Counting().ApplyRoi();
+            m_changed();
         }
         m_view.viewport()->update();
         return;
     }
     if (m_handle < 0)
         return;
-    const QPointF delta = ImageDragDelta(m_dragLast, doc, m_view.Zooming().DisplayRatio());
+    const QPointF delta = ImageDragDelta(m_dragLast, doc, m_zoom.DisplayRatio());
     if (!IsDragStep(delta.x(), delta.y()))
         return;
     m_dragLast = doc;
@@ -237,7 +242,7 @@ void ViewSelection::Release(bool released, const QPoint& point)
         QRect band;
         if (NormalizeDragRect(m_rubberBandStart, m_rubberBandEnd, m_view.GetImageDisplayRect(), band)) {
             const QPoint origin = m_view.GetImageDisplayRect().topLeft();
-            const ZoomRatio zoom = m_view.Zooming().DisplayRatio();
+            const ZoomRatio zoom = m_zoom.DisplayRatio();
             band.translate(-origin);
             const int l = MulDiv(band.x(), zoom.den, zoom.num);
             const int t = MulDiv(band.y(), zoom.den, zoom.num);
@@ -246,14 +251,14 @@ void ViewSelection::Release(bool released, const QPoint& point)
             m_edges = {float(l), float(t), float(r), float(b)};
             if (l < r && t < b) {
                 m_active = true;
-                m_view.Counting().ApplyRoi();
+                m_changed();
                 m_view.viewport()->update();
             }
         }
         m_rubberBand = false;
         m_view.viewport()->update();
     } else if (m_handle >= 0) {
-        m_view.Counting().ApplyRoi();
+        m_changed();
     }
     m_handle = -1;
 }

@@ -6,6 +6,8 @@
 
 #include "view/ViewCollaborator.h"
 
+#include <functional>
+
 #include <QPen>
 #include <QPoint>
 #include <QRect>
@@ -16,10 +18,14 @@
 
 class QPainter;
 
+class ViewZoom;
+
 class ViewSelection : private ViewCollaborator
 {
 public:
-    explicit ViewSelection(CScopeView& view);
+    // `changed` is told after every change of the rectangle (the count region
+    // follows it); `zoom` is the view's.
+    ViewSelection(CScopeView& view, const ViewZoom& zoom, std::function<void()> changed);
 
     // ID_EDIT_SELECT_ALL and ID_EDIT_SELECT_NONE, registered on the view. With a
     // current layer they act on its objects instead.
@@ -70,6 +76,8 @@ public:
     void Draw(QPainter& painter) const;
 
 private:
+    const ViewZoom& m_zoom;
+    const std::function<void()> m_changed;
     std::array<float, 4> m_edges{};
     bool m_active = false;
     bool m_rubberBand = false;

@@ -8,6 +8,7 @@
 #include "res/CommandIds.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

@@ -1,6 +1,7 @@
 #include "view/ViewSources.h"
 
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 
 bool GetCompareSource(CScopeView* view, OpenImageRef& source)
 {

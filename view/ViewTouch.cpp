@@ -3,6 +3,7 @@
 #include "view/ViewTouch.h"
 
 #include "view/ScopeView.h"
+#include "view/ViewZoom.h"
 
 #include <QGesture>
 #include <QGestureEvent>

@@ -7,7 +7,9 @@
 #include "imaging/DibGeometry.h"
 #include "ui/Texts.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/UndoHistory.h"
+#include "view/ViewCounting.h"
 #include "view/ViewServices.h"
 
 #include <cstring>

@@ -9,10 +9,14 @@
 #include "res/CommandIds.h"
 #include "view/LiveViewPart.h"
 #include "view/ScopeFrame.h"
+#include "view/ImageDocument.h"
+#include "view/IViewScrolling.h"
 #include "view/ScopeView.h"
+#include "view/ViewCrossHair.h"
 #include "view/ViewGeometry.h"
 
 #include <QApplication>
+#include <QPointF>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QScreen>
@@ -40,8 +44,9 @@ bool IsKeypadKey(Qt::KeyboardModifiers m) { return m.testFlag(Qt::KeypadModifier
 
 } // namespace
 
-ViewZoom::ViewZoom(CScopeView& view)
+ViewZoom::ViewZoom(CScopeView& view, IViewScrolling& scrolling)
     : ViewCollaborator(view)
+    , m_scrolling(scrolling)
 {
 }
 
@@ -107,9 +112,9 @@ void ViewZoom::SetRatio(int num, int den)
         const QSize after = v.ZoomedSize();
         if (after != before) {
             v.InvalidateImageCaches();
-            v.SetScrollSizes(after);
+            m_scrolling.SetScrollSizes(after);
             v.UpdateScrollSteps();
-            v.ScrollTo(ScrollForCentre(centre, zoom, after, v.ClientSize()));
+            m_scrolling.ScrollTo(ScrollForCentre(centre, zoom, after, v.ClientSize()));
             const QRect display = v.GetImageDisplayRect();
             const QPoint scroll = v.ScrollPosition();
             v.UpdateRulerOrigin(display.left() - scroll.x(), display.top() - scroll.y());
@@ -203,13 +208,37 @@ bool ViewZoom::CentreImagePoint(QPoint& imagePoint) const
                             m_view.ClientSize(), m_view.ScrollPosition(), imagePoint);
 }
 
+void ViewZoom::LayOutLive(ZoomRatio zoom, const std::optional<QPointF>& kept)
+{
+    // The client as it was before the new ranges may show or hide a bar.
+    const QSize client = m_view.ClientSize();
+    const QSize total = m_view.ZoomedSize();
+    SetLiveScrollSizes(total);
+    if (!kept)
+        return;
+    auto axis = [&](double point, int size, int page) {
+        if (size <= page)
+            return 0;
+        return std::max(0, int(point * zoom.num / zoom.den - page / 2.0));
+    };
+    m_scrolling.ScrollTo(QPoint(axis(kept->x(), total.width(), client.width()),
+                                axis(kept->y(), total.height(), client.height())));
+    m_scrolling.KeepScrollPosition();
+}
+
+void ViewZoom::SetLiveScrollSizes(const QSize& total)
+{
+    m_scrolling.SetScrollSizes(total);
+    m_view.UpdateScrollSteps();
+}
+
 void ViewZoom::ScrollToImagePoint(const QPoint& imagePoint)
 {
     if (!m_view.Document()->Image())
         return;
     const QPoint position = ScrollToImagePointPosition(imagePoint, m_ratio, m_view.ZoomedSize(), m_view.ClientSize());
     if (position.x() != 0 || position.y() != 0) {
-        m_view.ScrollTo(position);
+        m_scrolling.ScrollTo(position);
         m_view.OnScrollChanged(true);
     }
 }

@@ -10,7 +10,11 @@
 
 #include <Qt>
 
+#include <optional>
+
+class IViewScrolling;
 class QPoint;
+class QPointF;
 
 class ViewZoom : private ViewCollaborator
 {
@@ -18,15 +22,21 @@ public:
     // Fit modes: the whole picture, its width or its height.
     enum : int { FitWhole = 0, FitWidth = -1, FitHeight = -2 };
 
-    explicit ViewZoom(CScopeView& view);
+    ViewZoom(CScopeView& view, IViewScrolling& scrolling);
 
     // The zoom menu, the fit and step commands and their check states.
     void RegisterCommands();
 
     // The still image's zoom.
     ZoomRatio Ratio() const { return m_ratio; }
-    // Takes a ratio without any relayout (the live part lays out its view itself).
+    // Takes a ratio without any relayout (the live part has the view laid out for
+    // it with LayOutLive once its own zoom is set).
     void Store(ZoomRatio ratio) { m_ratio = ratio; }
+    // Sets the scroll ranges and steps for the live zoom `zoom` and, given a live
+    // pixel, scrolls to keep that pixel under the centre of the window.
+    void LayOutLive(ZoomRatio zoom, const std::optional<QPointF>& kept);
+    // The scroll ranges and steps for a live picture of this zoomed size.
+    void SetLiveScrollSizes(const QSize& total);
     // The zoom the picture is shown at: the live zoom in live views.
     ZoomRatio DisplayRatio() const;
     // The zoom held within 1/20 .. 16/1, keeping the image point under the centre.
@@ -56,6 +66,7 @@ private:
     // One live step (LiveZoomStepUp or LiveZoomStepDown) of a live picture.
     void StepLive(int (*step)(int));
 
+    IViewScrolling& m_scrolling;
     ZoomRatio m_ratio;
 };
 

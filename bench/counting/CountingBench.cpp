@@ -43,6 +43,7 @@
 #include "view/ScopeView.h"
 #include "view/UndoHistory.h"
 #include "view/UndoList.h"
+#include "view/ViewCounting.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>

@@ -27,6 +27,7 @@
 #include "app/ProcessState.h"
 #include "view/ImageFrame.h"
 #include "view/ScopeView.h"
+#include "view/ViewZoom.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -10,6 +10,7 @@
 #include "view/OpenViews.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/VideoFrame.h"
 #include "view/ViewCommandContext.h"
 #include "view/ViewEvents.h"

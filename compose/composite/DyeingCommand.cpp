@@ -10,6 +10,7 @@
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/UndoHistory.h"
 #include "view/VideoFrame.h"
 #include "view/ViewCommandContext.h"

@@ -13,12 +13,14 @@
 #include "platform/WinTypes.h"
 #include "res/CommandIds.h"
 #include "ui/Texts.h"
+#include "view/ImageDocument.h"
 #include "view/LiveNotifier.h"
 #include "view/ScopeFrame.h"
 #include "view/VideoFrame.h"
 #include "view/ViewCommandContext.h"
 #include "view/ViewEvents.h"
 #include "view/ViewMetrics.h"
+#include "view/ViewZoom.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -8,6 +8,7 @@
 #include "platform/Messages.h"
 #include "platform/PostedMessage.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/ViewSources.h"
 
 #include <atomic>

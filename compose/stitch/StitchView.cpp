@@ -14,12 +14,15 @@
 #include "res/CommandIds.h"
 #include "ui/DrawDib.h"
 #include "ui/Texts.h"
+#include "view/ImageDocument.h"
 #include "view/LiveNotifier.h"
 #include "view/ScopeFrame.h"
 #include "view/VideoFrame.h"
 #include "view/ViewCommandContext.h"
 #include "view/UndoHistory.h"
+#include "view/VideoFrame.h"
 #include "view/ViewEvents.h"
+#include "view/ViewZoom.h"
 
 #include <QApplication>
 #include <QFontMetrics>

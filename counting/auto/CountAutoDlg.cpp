@@ -17,6 +17,8 @@
 #include "ui/NamedControls.h"
 #include "ui/Texts.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
+#include "view/ViewCounting.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -11,6 +11,8 @@
 #include "ui/SvgResource.h"
 #include "ui/Texts.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
+#include "view/ViewCounting.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

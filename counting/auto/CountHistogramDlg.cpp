@@ -10,6 +10,8 @@
 #include "ui/SpinButtonCtrl.h"
 #include "ui/Texts.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
+#include "view/ViewCounting.h"
 
 #include <QCheckBox>
 #include <QComboBox>

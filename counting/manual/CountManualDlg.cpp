@@ -19,8 +19,11 @@
 #include "ui/Texts.h"
 #include "view/SaveServices.h"
 #include "view/ScopeView.h"
+#include "view/ViewCommandSet.h"
+#include "view/ViewCounting.h"
 #include "view/ViewSaveCommands.h"
 #include "view/ViewOverlays.h"
+#include "view/ViewZoom.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,6 +2,7 @@
 
 #include "libs/parlo/parlo.h"
 #include "ui/MenuResource.h"
+#include "view/ImageDocument.h"
 
 #include <QAction>
 

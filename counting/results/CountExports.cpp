@@ -16,6 +16,7 @@
 #include "ui/FileFilter.h"
 #include "ui/Texts.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 
 #include <QApplication>
 #include <QBuffer>

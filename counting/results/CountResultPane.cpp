@@ -9,6 +9,7 @@
 #include "ui/CommandTable.h"
 #include "ui/Texts.h"
 #include "view/ScopeView.h"
+#include "view/ViewCounting.h"
 #include "view/ViewKind.h"
 
 #include <QAction>

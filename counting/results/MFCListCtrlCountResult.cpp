@@ -7,6 +7,8 @@
 #include "platform/Dpi.h"
 #include "platform/ProfileStore.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
+#include "view/ViewCounting.h"
 
 #include <QEvent>
 #include <QHeaderView>

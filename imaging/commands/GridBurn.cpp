@@ -13,9 +13,12 @@
 #include "view/LiveScale.h"
 #include "view/RulerSteps.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/UndoHistory.h"
 #include "view/ViewCommandContext.h"
+#include "view/ViewGrid.h"
 #include "view/ViewServices.h"
+#include "view/ViewZoom.h"
 
 #include <QAction>
 #include <QMenu>

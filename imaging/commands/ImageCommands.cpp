@@ -20,9 +20,12 @@
 #include "view/SaveServices.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/UndoHistory.h"
 #include "view/ViewCommandContext.h"
+#include "view/ViewCounting.h"
 #include "view/ViewEvents.h"
+#include "view/ViewSelection.h"
 #include "view/ViewServices.h"
 
 #include <QApplication>

@@ -5,6 +5,7 @@
 #include "measure/objects/ShapeSelection.h"
 #include "measure/objects/ShapeTypes.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/VideoFrame.h"
 #include "view/ViewServices.h"
 

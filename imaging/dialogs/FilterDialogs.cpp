@@ -6,6 +6,7 @@
 #include "res/CommandIds.h"
 #include "ui/Texts.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/UndoHistory.h"
 
 #include <QApplication>

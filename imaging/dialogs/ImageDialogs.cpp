@@ -21,6 +21,7 @@
 #include "ui/SvgResource.h"
 #include "ui/Texts.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/UndoHistory.h"
 
 #include <QApplication>

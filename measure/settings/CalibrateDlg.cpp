@@ -21,6 +21,7 @@
 #include "ui/Texts.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ViewCalibrationLine.h"
 #include "view/ViewKind.h"
 #include "view/ViewOverlays.h"
 

@@ -12,6 +12,7 @@
 #include "platform/CommandRouter.h"
 #include "res/CommandIds.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/ViewMetrics.h"
 #include "view/ViewOverlays.h"
 

@@ -22,6 +22,9 @@
 #include "view/ScopeFrame.h"
 #include "view/ScopeRuler.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
+#include "view/ViewCalibrationLine.h"
+#include "view/ViewZoom.h"
 
 #include <gtest/gtest.h>
 

@@ -39,10 +39,15 @@
 #include "tests/support/TestEnvironment.h"
 #include "imagefiles/fits/FitsWriter.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
+#include "view/ViewCommandSet.h"
+#include "view/ViewGrid.h"
+#include "view/ViewGuideRect.h"
 #include "view/ViewSaveCommands.h"
 #include "view/VideoFrame.h"
 #include "view/GridLine.h"
 #include "tests/support/SkipOrFail.h"
+#include "view/ViewSelection.h"
 
 #include <gtest/gtest.h>
 

@@ -20,6 +20,7 @@
 #include "ui/Texts.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 
 #include <gtest/gtest.h>
 

@@ -20,6 +20,7 @@
 #include "tests/support/TestEnvironment.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 
 #include <gtest/gtest.h>
 

@@ -17,6 +17,8 @@
 #include "view/OpenViews.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
+#include "view/ViewGrid.h"
 
 #include <gtest/gtest.h>
 

@@ -37,8 +37,13 @@
 #include "view/OpenViews.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/UndoHistory.h"
 #include "view/UndoList.h"
+#include "view/ViewCounting.h"
+#include "view/ViewMouseMode.h"
+#include "view/ViewSelection.h"
+#include "view/ViewZoom.h"
 
 #include <gtest/gtest.h>
 

@@ -26,6 +26,7 @@
 #include "tests/support/SkipOrFail.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 
 #include <gtest/gtest.h>
 

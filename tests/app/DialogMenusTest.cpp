@@ -21,6 +21,8 @@
 #include "ui/Texts.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
+#include "view/ViewCounting.h"
 
 #include <gtest/gtest.h>
 

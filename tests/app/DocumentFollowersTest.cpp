@@ -21,6 +21,7 @@
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
 #include "view/UrImplPane.h"
+#include "view/ViewGrid.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,9 @@
 #include "tests/support/TestEnvironment.h"
 #include "view/ImageFrame.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/UndoHistory.h"
+#include "view/ViewLoader.h"
 
 #include <gtest/gtest.h>
 

@@ -29,7 +29,10 @@
 #include "ui/ToolBarMenuButton.h"
 #include "view/ImageFrame.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/VideoFrame.h"
+#include "view/ViewLoader.h"
+#include "view/ViewZoom.h"
 
 #include <gtest/gtest.h>
 

@@ -26,9 +26,12 @@
 #include "view/EdfFrame.h"
 #include "view/LiveCompositions.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/StitchFrame.h"
 #include "view/UndoHistory.h"
 #include "view/VideoFrame.h"
+#include "view/ViewGreyCalibration.h"
+#include "view/ViewZoom.h"
 
 #include <gtest/gtest.h>
 

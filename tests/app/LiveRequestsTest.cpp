@@ -36,6 +36,8 @@
 #include "view/LiveViewPart.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
+#include "view/ViewCalibrationLine.h"
+#include "view/ViewGuideRect.h"
 #include "view/WrenloxNameDlg.h"
 
 #include <gtest/gtest.h>

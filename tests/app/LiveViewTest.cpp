@@ -33,7 +33,11 @@
 #include "view/LiveViewPart.h"
 #include "view/LiveWindowServices.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/VideoFrame.h"
+#include "view/ViewCentreMarker.h"
+#include "view/ViewGuideRect.h"
+#include "view/ViewZoom.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +48,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QTest>
 
 #include <cmath>
 
@@ -346,6 +351,42 @@ TEST_F(LiveViewTest, CameraEventsStopOnlyTheSourcesTheyConcern)
         SendMessage(View(), wm::CaptureCameraEvent, WPARAM(camsdk::kNetCodec), other);
         EXPECT_EQ(combo->currentIndex(), other) << "the codec notice did not reach the codec group";
     }
+}
+
+// The live window owns the live part its view draws and drags with: closing the
+// window while the mouse holds a camera rectangle takes both down without a crash,
+// and the next live window starts with nothing held.
+TEST_F(LiveViewTest, ClosingTheWindowWhileARectangleIsDraggedLeavesNothingHeld)
+{
+    ASSERT_TRUE(Open(VELCOR_KIND_CAMERA_SDK, "SCM1200C"));
+    SendMessage(main, wm::CameraOverlayVisibility, 1, OverlayWhiteBalance);
+    View()->Live()->SetZoom(1, 1, true);
+    View()->Live()->CameraRect(OverlayWhiteBalance).rect = QRectF(40, 40, 120, 80);
+    QWidget* viewport = View()->viewport();
+    const QPoint middle = Origin() + QPoint(100, 80);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, middle);
+    ASSERT_EQ(View()->Live()->CameraRect(OverlayWhiteBalance).handle, 0);
+    QTest::mouseMove(viewport, middle + QPoint(10, 6));
+    ASSERT_TRUE(View()->HasMouseCapture());
+
+    Live()->parentWidget()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(g_pLiveFrame, nullptr);
+
+    ASSERT_TRUE(Open(VELCOR_KIND_CAMERA_SDK, "SCM1200C"));
+    EXPECT_FALSE(View()->HasMouseCapture());
+    for (int overlay = 0; overlay < 4; ++overlay)
+        EXPECT_EQ(View()->Live()->CameraRect(overlay).handle, -1) << overlay;
+    // The new window's rectangles take the mouse as the first one's did.
+    SendMessage(main, wm::CameraOverlayVisibility, 1, OverlayWhiteBalance);
+    View()->Live()->SetZoom(1, 1, true);
+    View()->Live()->CameraRect(OverlayWhiteBalance).rect = QRectF(40, 40, 120, 80);
+    const QPoint again = Origin() + QPoint(100, 80);
+    QTest::mousePress(View()->viewport(), Qt::LeftButton, {}, again);
+    EXPECT_EQ(View()->Live()->CameraRect(OverlayWhiteBalance).handle, 0);
+    QTest::mouseRelease(View()->viewport(), Qt::LeftButton, {}, again);
+    EXPECT_EQ(View()->Live()->CameraRect(OverlayWhiteBalance).handle, -1);
+    EXPECT_FALSE(View()->HasMouseCapture());
 }
 
 TEST_F(LiveViewTest, StreamStartKeepsTheZoomOfAnUnchangedSizeAndRefitsTheLayers)

@@ -34,6 +34,7 @@
 #include "view/PlaybackFrame.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
+#include "view/ViewGuideRect.h"
 
 #include <gtest/gtest.h>
 

@@ -28,6 +28,9 @@
 #include "view/SaveServices.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
+#include "view/ViewCounting.h"
+#include "view/ViewZoom.h"
 
 #include <gtest/gtest.h>
 

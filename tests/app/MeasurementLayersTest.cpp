@@ -27,9 +27,14 @@
 #include "view/MouseMode.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
+#include "view/ViewCommandSet.h"
+#include "view/ViewMouseMode.h"
+#include "view/ViewPanes.h"
 #include "view/ViewSaveCommands.h"
 #include "view/UndoHistory.h"
 #include "view/ViewTools.h"
+#include "view/ViewZoom.h"
 
 #include <gtest/gtest.h>
 

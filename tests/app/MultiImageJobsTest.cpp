@@ -22,6 +22,7 @@
 #include "view/OpenViews.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/ViewSources.h"
 
 #include <gtest/gtest.h>

@@ -36,8 +36,11 @@
 #include "view/ScopeFrame.h"
 #include "view/ScopeRuler.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/UndoHistory.h"
 #include "view/UndoListCtrl.h"
+#include "view/ViewDragOut.h"
+#include "view/ViewSelection.h"
 #include "view/ViewUndo.h"
 #include "view/UrImplPane.h"
 

@@ -28,10 +28,16 @@
 #include "view/MouseMode.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/SerFrame.h"
 #include "view/VideoFrame.h"
+#include "view/ViewCommandSet.h"
 #include "view/ViewMeasureCommands.h"
+#include "view/ViewMouseMode.h"
+#include "view/ViewPanes.h"
+#include "view/ViewSelection.h"
 #include "view/ViewTools.h"
+#include "view/ViewZoom.h"
 
 #include <QApplication>
 #include <QClipboard>

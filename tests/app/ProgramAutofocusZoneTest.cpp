@@ -14,6 +14,7 @@
 #include "view/LiveViewPart.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
+#include "view/ViewZoom.h"
 
 #include <QImage>
 #include <QTest>

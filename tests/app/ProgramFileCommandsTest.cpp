@@ -17,6 +17,7 @@
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
+#include "view/ViewFullScreen.h"
 
 #include <QApplication>
 #include <QFile>

@@ -33,6 +33,8 @@
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
+#include "view/ViewDragOut.h"
+#include "view/ViewFullScreen.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -15,6 +15,8 @@
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
+#include "view/ViewGuideRect.h"
+#include "view/ViewZoom.h"
 
 #include <QApplication>
 #include <QComboBox>

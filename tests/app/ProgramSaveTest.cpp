@@ -22,6 +22,8 @@
 #include "view/ImageSave.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
+#include "view/ViewCommandSet.h"
 #include "view/ViewSaveCommands.h"
 
 #include <QApplication>

@@ -10,6 +10,7 @@
 #include "tests/support/ProgramFixture.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/ViewCommandContext.h"
 #include "view/ViewGrid.h"
 

@@ -19,6 +19,7 @@
 #include "tests/support/ProgramFixture.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/VideoFrame.h"
 
 #include <QApplication>

@@ -17,8 +17,12 @@
 #include "view/LiveViewPart.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/SerFrame.h"
 #include "view/VideoFrame.h"
+#include "view/ViewCalibrationLine.h"
+#include "view/ViewGuideRect.h"
+#include "view/ViewZoom.h"
 
 #include <QApplication>
 #include <QFile>

@@ -9,7 +9,10 @@
 #include "view/MouseMode.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
+#include "view/ViewMouseMode.h"
 #include "view/ViewTools.h"
+#include "view/ViewZoom.h"
 
 #include <QImage>
 #include <QTemporaryDir>

@@ -28,9 +28,13 @@
 #include "ui/Texts.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/UrImplPane.h"
 #include "view/ViewCalibrationLine.h"
+#include "view/ViewCounting.h"
+#include "view/ViewGreyCalibration.h"
 #include "view/ViewSelection.h"
+#include "view/ViewZoom.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -43,6 +43,7 @@
 #include "view/OpenViews.h"
 #include "view/ReportCommands.h"
 #include "view/SaveServices.h"
+#include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
 #include "view/UndoHistory.h"
 #include "view/ViewDialogs.h"

@@ -19,6 +19,7 @@
 #include "ui/MdiTabGroups.h"
 #include "view/ImageFrame.h"
 #include "view/ScopeView.h"
+#include "view/ViewLoader.h"
 
 #include <gtest/gtest.h>
 

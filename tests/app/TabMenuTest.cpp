@@ -18,6 +18,7 @@
 #include "view/ImageFrame.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
+#include "view/ViewLoader.h"
 
 #include <gtest/gtest.h>
 

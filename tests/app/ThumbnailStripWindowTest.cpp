@@ -31,6 +31,7 @@
 #include "view/ImageDocument.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/ReportCommands.h"
 #include "view/UndoHistory.h"
 

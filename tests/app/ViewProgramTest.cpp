@@ -31,7 +31,9 @@
 #include "view/ScopeView.h"
 #include "imaging/profile/ProfileDlg.h"
 #include "ui/DibMimeData.h"
+#include "view/ImageDocument.h"
 #include "view/UndoHistory.h"
+#include "view/ViewSelection.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -23,6 +23,7 @@
 #include "tests/support/TestMainFrame.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 
 #include <gtest/gtest.h>
 

@@ -29,6 +29,9 @@
 #include "tests/support/TestMainFrame.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
+#include "view/ViewCommandSet.h"
+#include "view/ViewGrid.h"
 #include "view/ViewSaveCommands.h"
 #include "view/WindowHost.h"
 

@@ -21,11 +21,17 @@
 #include "view/ImageFrame.h"
 #include "view/MouseMode.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/SerFrame.h"
 #include "view/UndoHistory.h"
 #include "view/UndoList.h"
 #include "view/VideoFrame.h"
+#include "view/ViewCounting.h"
+#include "view/ViewMouseMode.h"
+#include "view/ViewPanes.h"
+#include "view/ViewSelection.h"
 #include "view/ViewTools.h"
+#include "view/ViewZoom.h"
 
 #include <gtest/gtest.h>
 

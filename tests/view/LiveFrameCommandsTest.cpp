@@ -11,6 +11,8 @@
 #include "view/LiveViewPart.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
+#include "view/ViewFullScreen.h"
+#include "view/ViewZoom.h"
 
 #include <gtest/gtest.h>
 

@@ -15,8 +15,17 @@
 #include "view/ImageFrame.h"
 #include "view/MouseMode.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/UndoHistory.h"
 #include "view/VideoFrame.h"
+#include "view/ViewCalibrationLine.h"
+#include "view/ViewCentreMarker.h"
+#include "view/ViewCounting.h"
+#include "view/ViewCrossHair.h"
+#include "view/ViewDragOut.h"
+#include "view/ViewGuideRect.h"
+#include "view/ViewMouseMode.h"
+#include "view/ViewSelection.h"
 #include "view/ViewTools.h"
 
 #include <gtest/gtest.h>

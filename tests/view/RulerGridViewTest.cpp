@@ -22,6 +22,8 @@
 #include "view/ScopeRuler.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
+#include "view/ViewGrid.h"
+#include "view/ViewZoom.h"
 
 #include <QApplication>
 #include <QComboBox>

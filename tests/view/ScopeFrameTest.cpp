@@ -17,10 +17,14 @@
 #include "view/PlaybackFrame.h"
 #include "view/ScopeRuler.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/SerFrame.h"
 #include "view/StitchFrame.h"
 #include "view/VideoFrame.h"
+#include "view/ViewGrid.h"
 #include "view/ViewMetrics.h"
+#include "view/ViewMouseMode.h"
+#include "view/ViewZoom.h"
 
 #include <gtest/gtest.h>
 

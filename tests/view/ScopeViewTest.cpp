@@ -7,8 +7,11 @@
 #include "platform/Messages.h"
 #include "view/ImageFrame.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/SerFrame.h"
+#include "view/ViewSelection.h"
 #include "view/ViewUndo.h"
+#include "view/ViewZoom.h"
 
 #include <gtest/gtest.h>
 

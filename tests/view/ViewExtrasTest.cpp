@@ -19,8 +19,13 @@
 #include "view/LiveViewPart.h"
 #include "view/MouseMode.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/UndoHistory.h"
 #include "view/VideoFrame.h"
+#include "view/ViewCentreMarker.h"
+#include "view/ViewLoader.h"
+#include "view/ViewMouseMode.h"
+#include "view/ViewZoom.h"
 
 #include <gtest/gtest.h>
 

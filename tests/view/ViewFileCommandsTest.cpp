@@ -8,9 +8,15 @@
 #include "view/ImageFrame.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
+#include "view/ViewCounting.h"
 #include "view/ViewDialogs.h"
 #include "platform/Messages.h"
 #include "platform/PostedMessage.h"
+#include "view/ViewFullScreen.h"
+#include "view/ViewLoader.h"
+#include "view/ViewPanes.h"
+#include "view/ViewTouch.h"
+#include "view/ViewZoom.h"
 
 #include <gtest/gtest.h>
 

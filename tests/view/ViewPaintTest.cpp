@@ -10,10 +10,12 @@
 #include "view/DisplayCopy.h"
 #include "view/ImageFrame.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/VideoFrame.h"
 #include "view/ViewGrid.h"
 #include "view/ViewOverlays.h"
 #include "view/ViewSelection.h"
+#include "view/ViewZoom.h"
 
 #include <gtest/gtest.h>
 

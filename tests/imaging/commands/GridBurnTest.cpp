@@ -13,7 +13,10 @@
 #include "view/GridLine.h"
 #include "view/ImageFrame.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/UndoHistory.h"
+#include "view/ViewGrid.h"
+#include "view/ViewZoom.h"
 
 #include <gtest/gtest.h>
 

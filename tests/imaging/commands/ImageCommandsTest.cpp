@@ -21,7 +21,10 @@
 #include "ui/Texts.h"
 #include "view/ImageFrame.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/UndoHistory.h"
+#include "view/ViewLoader.h"
+#include "view/ViewSelection.h"
 
 #include <gtest/gtest.h>
 

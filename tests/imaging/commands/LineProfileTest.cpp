@@ -12,6 +12,7 @@
 #include "tests/measure/objects/TestShapes.h"
 #include "view/ImageFrame.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/UndoHistory.h"
 #include "view/ViewUndo.h"
 #include "view/VideoFrame.h"

@@ -19,6 +19,7 @@
 #include "ui/Texts.h"
 #include "view/ImageFrame.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/UndoHistory.h"
 
 #include <gtest/gtest.h>

@@ -21,7 +21,9 @@
 #include "ui/Texts.h"
 #include "view/ImageFrame.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/UndoHistory.h"
+#include "view/ViewLoader.h"
 
 #include <gtest/gtest.h>
 

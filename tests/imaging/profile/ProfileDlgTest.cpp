@@ -22,6 +22,7 @@
 #include "ui/DibMimeData.h"
 #include "view/ImageFrame.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/UndoHistory.h"
 #include "view/VideoFrame.h"
 

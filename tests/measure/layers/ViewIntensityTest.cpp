@@ -22,6 +22,7 @@
 #include "tests/view/ViewFixtures.h"
 #include "view/ImageFrame.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 
 #include <gtest/gtest.h>
 

@@ -28,7 +28,9 @@
 #include "view/MouseMode.h"
 #include "view/ScopeView.h"
 #include "view/ViewMetrics.h"
+#include "view/ViewMouseMode.h"
 #include "view/ViewOverlays.h"
+#include "view/ViewZoom.h"
 
 #include <gtest/gtest.h>
 

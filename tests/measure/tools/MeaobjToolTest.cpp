@@ -29,6 +29,7 @@
 #include "view/MouseMode.h"
 #include "view/ScopeView.h"
 #include "view/ViewMetrics.h"
+#include "view/ViewMouseMode.h"
 #include "view/ViewOverlays.h"
 
 #include <gtest/gtest.h>

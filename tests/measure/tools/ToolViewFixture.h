@@ -21,6 +21,7 @@
 #include "view/ImageFrame.h"
 #include "view/MouseMode.h"
 #include "view/ScopeView.h"
+#include "view/ImageDocument.h"
 #include "view/ViewMetrics.h"
 #include "view/ViewOverlays.h"
 
