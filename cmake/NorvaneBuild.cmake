@@ -38,8 +38,11 @@ if(NORVANE_LINKER)
 endif()
 
 option(NORVANE_ASAN "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+# The vptr check needs the type information of every class it sees, and the
+# libraries that are opened on first use (Exiv2, LibRaw) are not linked, so it
+# is left out.
 if(NORVANE_ASAN)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
@@ -57,7 +60,7 @@ endif()
 # libFuzzer targets (tests/fuzz) need clang; every library is then instrumented.
 option(NORVANE_FUZZ "Build the libFuzzer targets (clang only)" OFF)
 if(NORVANE_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=vptr -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
