@@ -72,6 +72,10 @@ start() {
   local edition=$1 product=$2 kind=$3
   local home=$work/$edition
   mkdir -p "$home"/{config,data,cache,tmp}
+  # The processing library is opened on first use; with OpenCL switched on, the
+  # device probe after the first paint is that first use.
+  mkdir -p "$home/config/Drovetta"
+  printf '[%s\\Settings]\n"Opencl"=dword:00000001\n' "$product" >"$home/config/Drovetta/$product.reg"
   local trace=$home/trace.txt
   (
     cd "$home"
@@ -88,7 +92,7 @@ start() {
     fi
     sleep 0.1
   done
-  # The processing library is opened once the window is painted.
+  # The processing library is opened once the window is painted (OpenCL is on).
   deadline=$((SECONDS + 30))
   until grep -q '/libnorvane_ostimar\.so$' "/proc/$pid/maps" || ((SECONDS >= deadline)); do
     sleep 0.1
