@@ -2,9 +2,10 @@
 // its C interface, which opens the library's module (ModuleFile.h) on the first
 // call of any and passes every call on to it. The module brings OpenCV's photo,
 // stitching, calibration, feature and matching modules with it, which the loader
-// would otherwise map and relocate before the program's first line; the program
-// opens it on a thread once its main window is painted (olvo_preload), so that
-// neither a user's first command nor a live stream waits for the loader.
+// would otherwise map and relocate before the program's first line. It is opened
+// by the first call into it (the OpenCL probe, where the user has switched OpenCL
+// on, or a user's first command); olvo_preload opens it ahead of that for a caller
+// that must not wait for the loader later.
 //
 // Every call is looked up when the module is opened, all in one go: no later call
 // asks the loader for anything, since the loader's lock may be held for a second
