@@ -8,7 +8,6 @@
 #include "view/LiveViewPart.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
-#include "view/ViewKind.h"
 #include "view/ViewOverlays.h"
 
 #include <QElapsedTimer>
@@ -30,9 +29,17 @@ QSize LiveImageSize()
     return QSize(LiveImageWidth(), LiveImageHeight());
 }
 
+// The live part of a camera's live window (not a video played back); the zones
+// and the focus state belong to it alone.
+LiveViewPart* CameraPart(const CScopeView& view)
+{
+    LiveViewPart* live = view.Live();
+    return live && live->ShowsCamera() ? live : nullptr;
+}
+
 const LiveCameraLink* LinkOf(const CScopeView& view)
 {
-    if (view.Kind() != ViewKindLive || !view.Live() || !view.Frame() || !view.Frame()->HasOpenSource())
+    if (!CameraPart(view) || !view.Frame() || !view.Frame()->HasOpenSource())
         return nullptr;
     return &view.Frame()->CameraLink();
 }
@@ -52,7 +59,7 @@ bool ZoneShown(const CScopeView& view)
     const LiveCameraLink* link = LinkOf(view);
     if (!link)
         return false;
-    const LiveViewPart& live = *view.Live();
+    const LiveViewPart& live = *CameraPart(view);
     if (live.AutofocusZone() < 0 || live.AutofocusClickTime() < 0)
         return false;
     if (AutofocusClock() - live.AutofocusClickTime() >= kZoneShownMs)
@@ -63,7 +70,7 @@ bool ZoneShown(const CScopeView& view)
 void PaintZone(QPainter& painter, CScopeView& view, const QRect& display)
 {
     const LiveCameraLink& link = *LinkOf(view);
-    const QRect zone = AfZoneRect(view.Live()->AutofocusZone(), GridColumns(link), GridRows(link), LiveImageSize());
+    const QRect zone = AfZoneRect(CameraPart(view)->AutofocusZone(), GridColumns(link), GridRows(link), LiveImageSize());
     const std::int64_t num = g_liveGeometry.zoomNumerator, den = std::max(1, g_liveGeometry.zoomDenominator);
     auto scale = [&](int v) { return int(v * num / den); };
     const QRect outline(QPoint(display.left() + scale(zone.left()), display.top() + scale(zone.top())),
@@ -147,9 +154,10 @@ const char* AutofocusStateKey(std::uint32_t state)
 
 void ShowAfZones(CScopeView* view)
 {
-    if (!view || !view->Live())
+    LiveViewPart* live = view ? view->Live() : nullptr;
+    if (!live)
         return;
-    view->Live()->SetAutofocusClickTime(AutofocusClock());
+    live->SetAutofocusClickTime(AutofocusClock());
     view->viewport()->update();
 }
 

@@ -14,6 +14,7 @@
 #include "ui/Texts.h"
 #include "view/CameraRoi.h"
 #include "view/InteractionGeometry.h"
+#include "view/OpenImageRef.h"
 #include "view/SaveServices.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
@@ -53,6 +54,21 @@ DibHandle LiveViewPart::GrabFrame() const
     return DibHandle(m_frame->GrabLiveFrame(false, format, nullptr, nullptr, true));
 }
 
+bool LiveViewPart::CanCopy(bool) const
+{
+    return HasCaptureHandle() && m_frame && !m_frame->IsCaptureBusy() && CanGrabFrame();
+}
+
+const PackedDib* LiveViewPart::CopySource(DibHandle& grabbed) const
+{
+    if (!CanCopy(false))
+        return nullptr;
+    grabbed = GrabFrame();
+    return grabbed.get();
+}
+
+PackedDib** LiveViewPart::CompareSlot(ImageDocument&) const { return LiveImageMarker(); }
+
 bool LiveViewPart::CanGrabCountFrame() const
 {
     const auto* video = qobject_cast<const CVideoFrame*>(m_frame);
@@ -73,6 +89,12 @@ bool LiveViewPart::CanDragOut(bool still) const
     if (g_clipboardFormat.isEmpty() || !m_frame || m_frame->IsCaptureBusy())
         return false;
     return still ? CanGrabLiveStill(m_frame) : CanGrabLiveFrame(m_frame);
+}
+
+bool LiveViewPart::CanDragOut(Qt::KeyboardModifiers modifiers, bool& still) const
+{
+    still = modifiers.testFlag(Qt::ShiftModifier);
+    return CanDragOut(still);
 }
 
 QMimeData* LiveViewPart::DragOutData(bool still) const

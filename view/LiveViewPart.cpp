@@ -346,7 +346,7 @@ void LiveViewPart::OnStreamStarted(WPARAM wParam, LPARAM lParam)
     if (IAutoCountDialog* count = std::exchange(m_view.Dialogs().autoCount, nullptr))
         count->Close();
 
-    if (g_bAstronomy && m_view.Kind() == ViewKindLive) {
+    if (g_bAstronomy && ShowsCamera()) {
         const QPoint c = m_view.CentreMarker().Point();
         if (c.x() < 0 || c.y() < 0 || c.x() > LiveImageWidth() || c.y() > LiveImageHeight()) {
             const ProfileStore& profile = AppProfile();
@@ -413,15 +413,16 @@ void LiveViewPart::OnSourceOpened()
     m_view.Panes().UpdateHistogramPane(true);
 }
 
-void LiveViewPart::FeedHistogramPane(CHistogramPane& pane, bool attach) const
+bool LiveViewPart::FeedHistogramPane(CHistogramPane& pane, bool attach) const
 {
-    if (m_view.Kind() != ViewKindLive || !m_frame)
-        return;
+    if (!ShowsCamera() || !m_frame)
+        return true;
     const LiveCameraLink& link = m_frame->CameraLink();
     if (!attach)
         pane.SetSource(link.camera, 0); // detaches, keeping what is shown
     else if (m_frame->SourceKind() == kSourceSdkCamera && link.camera)
         pane.SetSource(link.camera, m_frame->SourceKind());
+    return true;
 }
 
 // --- Reading the rectangles --------------------------------------------------
@@ -654,7 +655,7 @@ bool GetLiveOverlayRect(const CScopeView* view, int kind, QRectF& out)
         return true;
     }
     const LiveViewPart* live = view->Live();
-    if (kind < 0 || kind > OverlayBlackBalance || !live || view->Kind() != ViewKindLive || !view->Frame()
+    if (kind < 0 || kind > OverlayBlackBalance || !live || !live->ShowsCamera() || !view->Frame()
         || !live->IsOverlayShown(kind))
         return false;
     CScopeFrame* frame = view->Frame();
@@ -833,6 +834,12 @@ ZoomRatio LiveViewPart::Zoom() const
     return g.zoomDenominator > 0 ? ZoomRatio{g.zoomNumerator, g.zoomDenominator} : ZoomRatio{1, 1};
 }
 
+ZoomRatio LiveViewPart::ShownZoom() const
+{
+    const ZoomRatio zoom = Zoom();
+    return zoom.num > 0 && zoom.den > 0 ? zoom : ZoomRatio{1, 1};
+}
+
 std::span<const ViewOverlaySlot> LiveViewPart::OwnOverlays() const
 {
     static constexpr ViewOverlaySlot kLiveOverlays[] = {ViewOverlaySlot::CentreMarker, ViewOverlaySlot::AfZones};
@@ -898,14 +905,12 @@ void InstallCameraRectOverlay()
 {
     SetViewOverlay(ViewOverlaySlot::CameraRects,
                    {[](const CScopeView& view) {
-                        return (view.Live() && view.Frame() && view.Frame()->HasOpenSource()) ||
-                               view.GreyCalibration().IsOn();
+                        return view.Picture().ShowsCameraRects() || view.GreyCalibration().IsOn();
                     },
                     [](QPainter& painter, CScopeView& view, const QRect& display) {
                         // The grey calibration's label lies under the camera's rectangles.
                         view.GreyCalibration().Draw(painter, display);
-                        if (LiveViewPart* live = view.Live())
-                            live->DrawCameraRects(painter, display);
+                        view.Picture().DrawCameraRects(painter, display);
                     }});
 }
 

@@ -90,8 +90,10 @@ public:
     // The live source's current frame through the capture library into `dest`,
     // black until a frame arrives; `display` is the image's display rectangle.
     void PaintPicture(QPainter& painter, const QRect& display) override;
-    // The camera rectangles over the picture whose display rectangle is `imageRect`.
-    void DrawCameraRects(QPainter& painter, const QRect& imageRect);
+    // The camera rectangles over the picture whose display rectangle is `imageRect`,
+    // shown while the live window has its source open.
+    bool ShowsCameraRects() const override { return HasSource(); }
+    void DrawCameraRects(QPainter& painter, const QRect& imageRect) override;
     // After every paint of the view: the live window and the thumbnail strip follow.
     void OnPainted() override;
     // The centre marker and the autofocus zones.
@@ -102,42 +104,80 @@ public:
     // --- Panes -------------------------------------------------------------------
     // The histogram pane follows the live window's camera: `attach` gives it a
     // camera-SDK source to read, else it is detached and keeps what it shows. A
-    // playback window has no camera and leaves the pane alone.
-    void FeedHistogramPane(CHistogramPane& pane, bool attach) const;
+    // playback window has no camera and leaves the pane alone. Always true: the
+    // pane never shows the document's image of a live view.
+    bool FeedHistogramPane(CHistogramPane& pane, bool attach) const override;
 
     // --- What the view's commands ask of the source (LiveViewCommands.cpp) ------
     // The live window's camera or stream, not a video file played back.
-    bool ShowsCamera() const;
+    bool ShowsCamera() const override;
+    // The live window sets its own caption.
+    bool TitledByDocument() const override { return false; }
     // Whether a frame can be grabbed in the camera pane's capture format (a copy,
     // a deep copy, a drag out), and a frame grabbed so for a copy.
-    bool CanGrabFrame() const;
+    bool CanGrabFrame() const override;
     DibHandle GrabFrame() const;
+    // Copy takes a frame grabbed for it while the capture is open and not busy.
+    bool CanCopy(bool documentCopy) const override;
+    const PackedDib* CopySource(DibHandle& grabbed) const override;
     // Whether a frame can be grabbed in the library's own format to count on or
     // to report.
     bool CanGrabCountFrame() const;
+    bool HasFrameToCount(bool autoCountOpen) const override { return CanGrabCountFrame(); }
+    // Multi-image dialogs read the live source itself.
+    PackedDib** CompareSlot(ImageDocument& document) const override;
     // Whether the camera has a guide port the guide-port dialog drives.
-    bool HasGuidePort() const;
+    bool HasGuidePort() const override;
     // A drag out of the picture (a still with `still`): whether it may start, and
-    // the record it carries to the window it is dropped on.
+    // the record it carries to the window it is dropped on. Shift drags a still.
     bool CanDragOut(bool still) const;
-    QMimeData* DragOutData(bool still) const;
+    bool CanDragOut(Qt::KeyboardModifiers modifiers, bool& still) const override;
+    QMimeData* DragOutData(bool still) const override;
     // Whether a calibration line on the picture measures what it says: refused
     // unless the picture is the sensor's full frame unbinned, asked when zoomed out.
-    bool AllowsCalibration() const;
+    bool AllowsCalibration() const override;
+    // Lengths come from the camera and the magnification; the calibration line
+    // follows the live geometry; the rulers and the grid follow the live scale.
+    bool CalibratedByDocument() const override { return false; }
+    bool CalibrationFollowsDocument() const override { return false; }
+    bool FollowsLiveScale() const override { return true; }
+
+    // --- Saving (LiveViewSaving.cpp) -----------------------------------------------
+    // Save and Save As store the current frame, Quick Save under the next name;
+    // both need a source that can snap. Closing asks nothing.
+    void RunSave(SaveCommand command, const std::function<void()>& saveDocument) override;
+    bool CanSave(bool documentAnswer) const override;
+    bool CanQuickSave(bool documentAnswer) const override;
+    bool AsksToSaveChanges() const override { return false; }
+    // A manual count exports a frame grabbed for it, counted as captured.
+    const PackedDib* CountExportSource(DibHandle& grabbed, ImageMetadata* metadata, bool* captured) const override;
+    // External Application opens a quick-saved frame.
+    bool OffersExternalApp() const override;
+    void OpenInExternalApp(const std::function<void()>& openDocument,
+                           const std::function<void(const QString&)>& openFile) override;
 
     // --- Grey calibration -----------------------------------------------------------
     // Whether the source has a capture handle, whether it has a frame to draw, and
     // whether it previews or records.
-    bool HasCaptureHandle() const;
-    bool HasFrameSource() const;
+    bool HasCaptureHandle() const override;
+    bool HasFrameSource() const override;
+    bool HasOpenPicture() const override { return HasCaptureHandle(); }
     bool IsStreaming() const;
+    // The grey readout starts on a previewing or recording source and shows while
+    // the capture is open.
+    bool CanStartGreyReadout() const override { return IsStreaming(); }
+    bool CanShowGreyReadout() const override { return HasCaptureHandle(); }
     // The live frame's mean grey over an area of live pixels, in tenths; -1 none.
-    int MeasureGrey(const QRect& area) const;
+    int MeasureGrey(const QRect& area) const override;
 
     // --- Zoom ---------------------------------------------------------------------
     // The live picture's zoom (100 % before the first one is set), its size in live
     // pixels and its zoomed size.
-    ZoomRatio Zoom() const;
+    ZoomRatio Zoom() const override;
+    // A live zoom not yet set shows as 100 %.
+    ZoomRatio ShownZoom() const override;
+    // SetZoom about the window's centre.
+    void ApplyZoom(ZoomRatio zoom) override { SetZoom(zoom.den, zoom.num, false); }
     QSize PictureSize() const override;
     QSize ZoomedSize() const override;
     // The zoom setter of live and playback views (n / d).
@@ -145,7 +185,7 @@ public:
     void FitLiveZoom();
     // Where the region the sensor reads out begins, in the displayed orientation
     // (0, 0 without a region).
-    QPoint SensorRegionOrigin() const;
+    QPoint SensorRegionOrigin() const override;
     // The pair last given to SetZoom: denominator, numerator.
     std::array<int, 2> LastZoom() const { return m_lastZoom; }
     // A new source opened: its first stream start fits its picture into the window

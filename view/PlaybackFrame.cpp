@@ -1,7 +1,13 @@
 #include "view/PlaybackFrame.h"
 
 #include "libs/velcor/velcor.h"
+#include "platform/CommandRouter.h"
 #include "res/CommandIds.h"
+#include "ui/MenuResource.h"
+#include "view/CaptureRules.h"
+
+#include <QAction>
+#include <QSlider>
 
 #include <algorithm>
 
@@ -22,8 +28,11 @@ void PutSpeed(HVELCOR handle, int speed)
 }
 } // namespace
 
-CPlaybackFrame::CPlaybackFrame() : CVideoFrame(ViewKindPlayback)
+CPlaybackFrame::CPlaybackFrame() : CVideoFrame(ViewKindPlayback, FrameFeatures{.seekSlider = true, .playbackToolBar = true})
 {
+    // The playback toolbar's pause button freezes the video.
+    OnCommand(ID_VIDEO_PAUSE, [this] { OnFreeze(); });
+    OnUpdateCommand(ID_VIDEO_PAUSE, [this](CommandUi& ui) { ui.Enable(CanFreeze()); });
     // The playback toolbar: a speed step down or up, normal speed, one frame on.
     OnCommand(ID_PLAYBACK_SLOWER, [this] { PutSpeed(CaptureHandle(), Speed(CaptureHandle()) - 1); });
     OnUpdateCommand(ID_PLAYBACK_SLOWER,
@@ -50,3 +59,19 @@ CPlaybackFrame::CPlaybackFrame() : CVideoFrame(ViewKindPlayback)
 CPlaybackFrame::~CPlaybackFrame() { EndLiveSource(); }
 
 CScopeFrame* CPlaybackFrame::CreateObject() { return new CPlaybackFrame; }
+
+void CPlaybackFrame::FollowSeekSlider(QSlider& slider)
+{
+    connect(&slider, &QAbstractSlider::actionTriggered, this, &CPlaybackFrame::OnSeekAction, Qt::UniqueConnection);
+    connect(&slider, &QAbstractSlider::sliderReleased, this, &CPlaybackFrame::OnSeekReleased, Qt::UniqueConnection);
+}
+
+bool CPlaybackFrame::FreezeAllowed(bool astronomy, bool previewing, bool recording) const
+{
+    return FreezeEnabled(true, astronomy, previewing, recording);
+}
+
+void CPlaybackFrame::ShowPauseState(bool paused)
+{
+    AppCommands().Action(ID_VIDEO_PAUSE)->setIcon(ToolbarIcon(paused ? QStringLiteral("resume") : QStringLiteral("pause")));
+}

@@ -11,4 +11,10 @@ public:
     CPlaybackFrame();
     ~CPlaybackFrame() override;
     static CScopeFrame* CreateObject();
+
+protected:
+    void FollowSeekSlider(QSlider& slider) override;
+    // Playback pauses whenever the video runs, in either edition.
+    bool FreezeAllowed(bool astronomy, bool previewing, bool recording) const override;
+    void ShowPauseState(bool paused) override;
 };

@@ -93,14 +93,14 @@ std::uint32_t FrameDragHandle(const CScopeFrame* frame)
 int CScopeFrame::RulerThickness() { return CurrentViewMetrics().rulerSize; }
 int CScopeFrame::SliderHeight() { return CurrentViewMetrics().frameLayout; }
 
-CScopeFrame::CScopeFrame(ViewKind kind, ViewFactory makeView)
+CScopeFrame::CScopeFrame(ViewKind kind, ViewFactory makeView, FrameFeatures parts)
     : m_kind(kind)
     , m_cameraLink(std::make_unique<LiveCameraLink>())
 {
-    CreateParts(makeView ? makeView : &MakeScopeView);
+    CreateParts(makeView ? makeView : &MakeScopeView, parts);
     OnCommand(ID_FILE_CLOSE, [this] { CloseWindow(); });
     // Process > EDF... of the image and video windows; a stitching window has none.
-    if (kind != ViewKindLiveStitch) {
+    if (parts.edfCommand) {
         OnCommand(ID_PROCESS_EDF, [this] {
             if (LiveCompositions().startEdf)
                 LiveCompositions().startEdf(MainWindow());
@@ -122,10 +122,14 @@ QString CScopeFrame::UnitCaption() const
     const QString name = chosen ? LengthUnitTable[std::size_t(unit)].name : pixel;
     const double factor = chosen ? LengthUnitTable[std::size_t(unit)].factor : 0.0;
     const int dpi = ScreenDpiY() > 0 ? ScreenDpiY() : 96;
-    if (IsVideoViewKind(m_kind))
-        return VideoUnitCaption(name, pixel, g_liveGeometry, factor, IsLiveUncalibrated(), dpi);
-    return ImageUnitCaption(name, pixel, m_horizontalRuler->ZoomNumerator(), m_horizontalRuler->ZoomDenominator(),
-                            m_horizontalRuler->Resolution(), factor, chosen, dpi);
+    return UnitCaptionOf(name, pixel, factor, chosen, dpi);
+}
+
+QString CScopeFrame::UnitCaptionOf(const QString& unit, const QString& pixel, double factor, bool chosen,
+                                   int dpi) const
+{
+    return ImageUnitCaption(unit, pixel, m_horizontalRuler->ZoomNumerator(), m_horizontalRuler->ZoomDenominator(),
+                              m_horizontalRuler->Resolution(), factor, chosen, dpi);
 }
 
 LiveCameraLink& CScopeFrame::CameraLink()
@@ -146,7 +150,7 @@ void CScopeFrame::DeleteView()
     delete std::exchange(m_view, nullptr);
 }
 
-void CScopeFrame::CreateParts(ViewFactory makeView)
+void CScopeFrame::CreateParts(ViewFactory makeView, FrameFeatures parts)
 {
     m_view = makeView(this, m_kind, this);
     m_view->setObjectName(QString::number(kViewId));
@@ -157,24 +161,19 @@ void CScopeFrame::CreateParts(ViewFactory makeView)
     m_verticalRuler->setParent(this);
     m_verticalRuler->setObjectName(QString::number(kVerticalRulerId));
 
-    if (m_kind == ViewKindPlayback) {
+    if (parts.playbackToolBar) {
         m_seekBackdrop = new QLabel(this);
         m_seekBackdrop->setObjectName(QString::number(kSeekBackdropId));
         m_seekBackdrop->setAutoFillBackground(true);
         CreatePlaybackToolBar();
     }
-    if (m_kind == ViewKindPlayback || m_kind == ViewKindSer) {
+    if (parts.seekSlider) {
         m_seekSlider = new QSlider(Qt::Horizontal, this);
         m_seekSlider->setObjectName(QString::number(kSeekSliderId));
         m_seekSlider->setTickPosition(QSlider::TicksBothSides);
         m_seekSlider->setRange(0, 100);
         m_seekSlider->setPageStep(10);
         m_seekSlider->hide();
-    }
-    if (m_kind == ViewKindSer) {
-        // The user's moves only: the view sets the position itself as it steps.
-        connect(m_seekSlider, &QAbstractSlider::actionTriggered, m_view,
-                [this] { m_view->Commands().Ser().OnSerSeek(m_seekSlider->sliderPosition()); });
     }
     m_created = true;
     m_view->OnInitialUpdate();
@@ -378,10 +377,7 @@ void CScopeFrame::OnMdiActivate(bool active)
     m_view->Panes().UpdateHistogramPane(active);
 }
 
-UINT CScopeFrame::StatusLayoutMessage() const
-{
-    return IsVideoViewKind(m_kind) ? wm::StatusLayoutLive : wm::StatusLayoutImage;
-}
+UINT CScopeFrame::StatusLayoutMessage() const { return wm::StatusLayoutImage; }
 
 bool CScopeFrame::AgreeToClose() { return QueryClose(); }
 

@@ -71,6 +71,15 @@ void FillCaptureMetadata(CScopeFrame* frame, ImageMetadata* meta, const VelcorFr
 // The 32-bit value by which a drag record of the live picture names its frame.
 std::uint32_t FrameDragHandle(const CScopeFrame* frame);
 
+// What a kind of window adds to its view and rulers, chosen by its class as it is
+// made.
+struct FrameFeatures
+{
+    bool seekSlider = false;      // SER movies and videos played back
+    bool playbackToolBar = false; // videos played back
+    bool edfCommand = true;       // Process > EDF..., which a stitching window has not
+};
+
 class CScopeFrame : public MessageReceiver<QWidget>, public CommandTarget
 {
     Q_OBJECT
@@ -200,13 +209,18 @@ public:
 protected:
     using ViewFactory = CScopeView* (*)(CScopeFrame* frame, ViewKind kind, QWidget* parent);
     // `makeView` makes the view of kinds with a view class of their own.
-    explicit CScopeFrame(ViewKind kind, ViewFactory makeView = nullptr);
+    explicit CScopeFrame(ViewKind kind, ViewFactory makeView = nullptr, FrameFeatures parts = {});
 
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     // The status-bar layout the main frame is told of on activation.
     virtual UINT StatusLayoutMessage() const;
+    // The unit pane's text for a unit (`factor` units per metre; `chosen` unless it
+    // is the pixel): an image window's at its rulers' zoom and resolution, a live
+    // window's at the live scale.
+    virtual QString UnitCaptionOf(const QString& unit, const QString& pixel, double factor, bool chosen,
+                                  int dpi) const;
     // After the layout message of an activation.
     virtual void OnActivated() {}
     // The close question of a close request (QueryClose by default).
@@ -216,7 +230,7 @@ protected:
     void DeleteView();
 
 private:
-    void CreateParts(ViewFactory makeView);
+    void CreateParts(ViewFactory makeView, FrameFeatures parts);
     void CreatePlaybackToolBar();
     void WatchSubWindow();
     void OnMdiActivate(bool active);

@@ -33,6 +33,7 @@
 #include "view/SaveServices.h"
 #include "view/ViewServices.h"
 #include "view/ScopeView.h"
+#include "view/ViewPicture.h"
 #include "view/ImageDocument.h"
 #include "view/ViewCommandSet.h"
 #include "view/ViewGrid.h"
@@ -548,7 +549,9 @@ bool CScopeFrame::CanRecord() const
 {
     const CVideoFrame* video = ScopeFrameCaptureVideoFrameOf(this);
     const HVELCOR handle = video ? video->CaptureHandle() : nullptr;
-    if (m_kind != ViewKindLive || !handle || m_stillPending || m_batchRecording || m_timedCaptureRunning)
+    // A camera's window records; a video played back does not.
+    if (!handle || !m_view || !m_view->Picture().ShowsCamera() || m_stillPending || m_batchRecording ||
+        m_timedCaptureRunning)
         return false;
     return velcor_fpreviewing(handle) && velcor_fsource(handle) && !velcor_fcapturing(handle) &&
            (m_sourceKind == VELCOR_KIND_CAMERA_SDK || m_sourceKind == VELCOR_KIND_VIDEO_CLASS);
@@ -638,8 +641,7 @@ void OnStillCaptured(const void* data, unsigned size, const BITMAPINFOHEADER* he
 
 void CScopeFrame::GrabStill(int action)
 {
-    if (m_kind != ViewKindLive && m_kind != ViewKindPlayback)
-        return;
+    // Only a live or playback window has a source to grab from (below).
     if (m_stillPending || m_batchRecording || m_timedCaptureRunning || m_fullScreen)
         return;
     CVideoFrame* video = ScopeFrameCaptureVideoFrameOf(this);

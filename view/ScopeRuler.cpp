@@ -16,6 +16,7 @@
 #include "view/RulerSteps.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ViewPicture.h"
 #include "view/ViewGrid.h"
 
 #include <QApplication>
@@ -197,7 +198,7 @@ void CScopeRuler::DrawTicks(QPainter& painter, const QRect& clip)
     const int dpi = Dpi();
     RulerTickPlan plan;
     int base = Base();
-    if (IsVideoViewKind(m_kind)) {
+    if (m_view && m_view->Picture().FollowsLiveScale()) {
         if (LiveImageWidth() <= 0 || LiveImageHeight() <= 0 || g_liveGeometry.videoWidth <= 0)
             return;
         const double factor = ScopeRulerCurrentUnitFactor();

@@ -94,6 +94,16 @@ void OnLayerSetChanged(QWidget* owner)
         view->Document()->SetLayersModifiedFlag(true);
 }
 
+// The picture a view shows until a live window hands it its live part, chosen
+// once by the kind: a SER movie's frame, or the document's image.
+std::unique_ptr<StillPicture> MakeStillPicture(ViewKind kind, const ImageDocument& document, ViewZoom& zoom,
+                                               StillPicture::PaintImage paint, MoviePicture::SeekKey seekKey)
+{
+    if (kind == ViewKindSer)
+        return std::make_unique<MoviePicture>(document, zoom, std::move(paint), std::move(seekKey));
+    return std::make_unique<StillPicture>(document, zoom, std::move(paint));
+}
+
 } // namespace
 
 QColor GetWorkspaceColor(const QWidget* widget)
@@ -128,8 +138,10 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
     , m_panes(std::make_unique<ViewPanes>(*this))
     , m_touch(std::make_unique<ViewTouch>(*this))
     , m_loader(std::make_unique<ViewLoader>(*this))
-    , m_still(std::make_unique<StillPicture>(*m_document, *m_zoom,
-                                             [this](QPainter& painter, const QRect& display) { PaintImage(painter, display); }))
+    , m_still(MakeStillPicture(
+          kind, *m_document, *m_zoom,
+          [this](QPainter& painter, const QRect& display) { PaintImage(painter, display); },
+          [this](int key, Qt::KeyboardModifiers modifiers) { return OnMovieKey(key, modifiers); }))
     , m_picture(m_still.get())
     , m_scrollTracker(this)
 {
@@ -180,7 +192,7 @@ void CScopeView::SetLivePart(LiveViewPart* live)
     m_live = live;
     m_picture = live ? static_cast<ViewPicture*>(live) : m_still.get();
     // A live window joins an open strip at once; image windows join once they have a picture.
-    if (m_live)
+    if (live)
         emit ViewEvents::Instance().thumbnailChanged(this);
 }
 
@@ -275,7 +287,7 @@ bool CScopeView::HasImage() const { return m_document->Image() != nullptr; }
 
 bool CScopeView::CanEditImage() const
 {
-    return m_document->Image() && m_kind != ViewKindSer && m_counting->SegmHandle() == 0
+    return m_document->Image() && m_picture->CanEditPixels() && m_counting->SegmHandle() == 0
            && !m_dialogs.autoCount && !m_dialogs.manualCount;
 }
 
@@ -521,16 +533,19 @@ void CScopeView::closeEvent(QCloseEvent* event)
 
 // --- Keys, wheel and panning -------------------------------------------------
 
+bool CScopeView::OnMovieKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    // A SER movie's picture that cannot scroll the way of the key steps through the
+    // frames instead, as the seek slider does when it has the focus.
+    const bool sideways = key == Qt::Key_Left || key == Qt::Key_Right;
+    const QScrollBar* bar = sideways ? horizontalScrollBar() : verticalScrollBar();
+    return bar->maximum() <= 0 && m_commands->Ser().OnSeekKey(key, modifiers);
+}
+
 bool CScopeView::OnKeyDown(int key, Qt::KeyboardModifiers modifiers)
 {
     QScrollBar* horizontal = horizontalScrollBar();
     QScrollBar* vertical = verticalScrollBar();
-    // A SER movie's picture that cannot scroll the way of the key steps through the
-    // frames instead, as the seek slider does when it has the focus.
-    const bool sideways = key == Qt::Key_Left || key == Qt::Key_Right;
-    if (m_kind == ViewKindSer && (sideways ? horizontal : vertical)->maximum() <= 0 &&
-        m_commands->Ser().OnSeekKey(key, modifiers))
-        return true;
     switch (key) {
     case Qt::Key_PageUp:
         vertical->setValue(vertical->value() - std::max(1, m_pageStep[1]));
@@ -785,7 +800,7 @@ void CScopeView::PaintBuffered(QPainter& painter, const QRect& display)
 void CScopeView::UpdateTitle()
 {
     // Live windows keep the caption the live window gives them.
-    if (m_live)
+    if (!m_picture->TitledByDocument())
         return;
     m_frame->setWindowTitle(m_document->Caption());
 }

@@ -99,6 +99,9 @@ public:
     // and takes it back (null) before the part goes: the view then shows its
     // picture instead of the document's image.
     void SetLivePart(LiveViewPart* live);
+    // What the view shows (view/ViewPicture.h): its own still picture, or the live
+    // part's. The view's parts ask it wherever a still and a live picture differ.
+    ViewPicture& Picture() const { return *m_picture; }
     // ID_VIEW_FULLSCREEN: the live or playback view in a frameless window of its own
     // (view/ViewFullScreen.h).
     ViewFullScreen& FullScreen() const { return *m_fullScreen; }
@@ -305,6 +308,8 @@ protected:
 
 private:
     void OnMButtonDown(Qt::KeyboardModifiers modifiers);
+    // The seek slider's keys over a SER movie's picture (MoviePicture).
+    bool OnMovieKey(int key, Qt::KeyboardModifiers modifiers);
     void RegisterCommands();
     void UpdateTitle();
     // The document's pixels changed in place: the display copy goes, the picture

@@ -19,7 +19,6 @@
 #include "ui/Texts.h"
 #include "view/ImageDocument.h"
 #include "view/InteractionGeometry.h"
-#include "view/LiveViewPart.h"
 #include "view/MouseMode.h"
 #include "view/OpenViews.h"
 #include "view/PixelReadout.h"

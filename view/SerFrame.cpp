@@ -1,5 +1,17 @@
 #include "view/SerFrame.h"
 
-CSerFrame::CSerFrame() : CScopeFrame(ViewKindSer) {}
+#include "view/ScopeView.h"
+#include "view/ViewCommandSet.h"
+#include "view/ViewSerCommands.h"
+
+#include <QSlider>
+
+CSerFrame::CSerFrame() : CScopeFrame(ViewKindSer, nullptr, FrameFeatures{.seekSlider = true})
+{
+    // The user's moves only: the view sets the position itself as it steps.
+    QSlider* slider = SeekSlider();
+    connect(slider, &QAbstractSlider::actionTriggered, View(),
+            [this, slider] { View()->Commands().Ser().OnSerSeek(slider->sliderPosition()); });
+}
 
 CScopeFrame* CSerFrame::CreateObject() { return new CSerFrame; }

@@ -10,7 +10,8 @@ ILiveCompositionView* LiveModeOf(CScopeView* view) { return dynamic_cast<ILiveCo
 
 } // namespace
 
-CStitchFrame::CStitchFrame(ViewFactory makeView) : CScopeFrame(ViewKindLiveStitch, makeView)
+CStitchFrame::CStitchFrame(ViewFactory makeView)
+    : CScopeFrame(ViewKindLiveStitch, makeView, FrameFeatures{.edfCommand = false})
 {
     LiveCompositions().stitchFrame = this;
 }

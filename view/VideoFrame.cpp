@@ -25,6 +25,7 @@
 #include "view/CameraRoi.h"
 #include "view/LiveWindowServices.h"
 #include "view/SaveServices.h"
+#include "view/RulerSteps.h"
 #include "view/ScopeRuler.h"
 #include "view/ScopeView.h"
 #include "view/ImageDocument.h"
@@ -173,10 +174,10 @@ bool CanGrabLiveStill(const CScopeFrame* frame)
     return handle && velcor_can_grab_still(handle) != 0;
 }
 
-CVideoFrame::CVideoFrame() : CVideoFrame(ViewKindLive) {}
+CVideoFrame::CVideoFrame() : CVideoFrame(ViewKindLive, {}) {}
 
-CVideoFrame::CVideoFrame(ViewKind kind)
-    : CScopeFrame(kind)
+CVideoFrame::CVideoFrame(ViewKind kind, FrameFeatures parts)
+    : CScopeFrame(kind, nullptr, parts)
     , m_livePart(std::make_unique<LiveViewPart>(*View(), View()->Zooming()))
 {
     // The view draws the camera's picture and rectangles through the live part.
@@ -200,10 +201,6 @@ CVideoFrame::CVideoFrame(ViewKind kind)
     RegisterDriverDialogCommands();
     OnUpdateCommand(ID_INDICATOR_VIDEO_MARKER, [this](CommandUi& ui) { ui.SetText(VideoMarkerText()); });
     OnCommand(kCapturePaneCommand, [this] { emit captureFolderRequested(); });
-    if (Kind() == ViewKindPlayback) {
-        OnCommand(ID_VIDEO_PAUSE, [this] { OnFreeze(); });
-        OnUpdateCommand(ID_VIDEO_PAUSE, [this](CommandUi& ui) { ui.Enable(CanFreeze()); });
-    }
     connect(&m_timer62, &QTimer::timeout, this, &CVideoFrame::KeepAwake);
     connect(&m_timer63, &QTimer::timeout, this, [this] {
         if (SeekSlider() && !SeekSlider()->isSliderDown())
@@ -405,19 +402,14 @@ void CVideoFrame::OnStartSource()
         if (SeekSlider()) {
             SeekSlider()->show();
             m_timer63.start();
-            if (Kind() == ViewKindPlayback) {
-                connect(SeekSlider(), &QAbstractSlider::actionTriggered, this, &CVideoFrame::OnSeekAction,
-                        Qt::UniqueConnection);
-                connect(SeekSlider(), &QAbstractSlider::sliderReleased, this, &CVideoFrame::OnSeekReleased,
-                        Qt::UniqueConnection);
-            }
+            FollowSeekSlider(*SeekSlider());
         }
         m_timer64.start();
     }
     if (SeekSlider())
         RecalcLayout();
     PostMessage(View(), wm::StartSource);
-    if (QWidget* main = MainWindowOfFrame(); main && IsVideoViewKind(Kind()))
+    if (QWidget* main = MainWindowOfFrame())
         SendMessage(main, wm::StatusLayoutLive, 2);
 }
 
@@ -781,7 +773,7 @@ void CVideoFrame::RefreshLiveCalibration()
     HorizontalRuler()->update();
     VerticalRuler()->update();
     ApplyCalibrationScale();
-    if (!g_bAstronomy && IsVideoViewKind(Kind())) {
+    if (!g_bAstronomy) {
         const LiveFrameRatio ratio = GetLiveFrameSize();
         LayerSetSetResolution(&View()->Document()->Layers(), CurrentMagnificationResolution(ratio.first, ratio.second));
         View()->viewport()->update();
@@ -902,8 +894,7 @@ bool CVideoFrame::CanFreeze() const
     HVELCOR handle = CaptureHandle();
     if (!handle)
         return false;
-    return FreezeEnabled(Kind() == ViewKindPlayback, g_bAstronomy, velcor_fpreviewing(handle) != 0,
-                         velcor_fcapturing(handle) != 0);
+    return FreezeAllowed(g_bAstronomy, velcor_fpreviewing(handle) != 0, velcor_fcapturing(handle) != 0);
 }
 
 void CVideoFrame::UpdatePauseButton()
@@ -914,11 +905,20 @@ void CVideoFrame::UpdatePauseButton()
     const int state = velcor_get_state(handle);
     if (state != 1 && state != 2)
         return;
-    // A playback window's own pause button shows the play image while paused.
-    if (Kind() == ViewKindPlayback)
-        AppCommands().Action(ID_VIDEO_PAUSE)->setIcon(
-            ToolbarIcon(state == 2 ? QStringLiteral("resume") : QStringLiteral("pause")));
+    ShowPauseState(state == 2);
     emit pauseChanged(state == 2);
+}
+
+UINT CVideoFrame::StatusLayoutMessage() const { return wm::StatusLayoutLive; }
+
+QString CVideoFrame::UnitCaptionOf(const QString& unit, const QString& pixel, double factor, bool, int dpi) const
+{
+    return VideoUnitCaption(unit, pixel, g_liveGeometry, factor, IsLiveUncalibrated(), dpi);
+}
+
+bool CVideoFrame::FreezeAllowed(bool astronomy, bool previewing, bool recording) const
+{
+    return FreezeEnabled(false, astronomy, previewing, recording);
 }
 
 void CVideoFrame::OnSeekAction(int action)
@@ -1009,7 +1009,7 @@ void CVideoFrame::RegisterWaterMarkCommands()
     });
 
     // Choosing the watermark needs a live camera window with an open capture.
-    auto live = [this] { return View() && View()->Kind() == ViewKindLive && CaptureHandle(); };
+    auto live = [this] { return m_livePart->ShowsCamera() && CaptureHandle(); };
     OnCommand(ID_SETUP_VIDEO_WATERMARK, [this, live] {
         if (!live())
             return;

@@ -201,12 +201,25 @@ signals:
 
 protected:
     // Playback windows are video windows of their own kind.
-    explicit CVideoFrame(ViewKind kind);
+    CVideoFrame(ViewKind kind, FrameFeatures parts);
     // The first step of the window's destruction, taken by the most derived
     // destructor while the whole window still exists: the capture library's
     // callbacks stop reaching the window, then the panes let the source go and the
     // source stops. Later calls do nothing.
     void EndLiveSource();
+    // The status bar's live layout, and the unit pane at the live scale.
+    UINT StatusLayoutMessage() const override;
+    QString UnitCaptionOf(const QString& unit, const QString& pixel, double factor, bool chosen,
+                          int dpi) const override;
+    // A playback window follows the user's moves of its seek slider once its
+    // video runs; a live camera's window has no slider to follow.
+    virtual void FollowSeekSlider(QSlider& slider) {}
+    // Whether freezing (or pausing) is offered while the source previews or
+    // records: a camera in the astronomy edition freezes only while recording.
+    virtual bool FreezeAllowed(bool astronomy, bool previewing, bool recording) const;
+    // A playback window's own pause button shows the play image while paused.
+    virtual void ShowPauseState(bool paused) {}
+    void OnSeekReleased();
 
 private:
     // The open handlers' common first step.
@@ -221,7 +234,6 @@ private:
     void ReadTriggerMode();
     void KeepAwake();
     QWidget* MainWindowOfFrame() const;
-    void OnSeekReleased();
     void ApplySeekPosition(int percent);
 
     // The view's live side (its picture, zoom and camera rectangles): the window

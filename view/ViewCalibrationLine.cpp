@@ -10,7 +10,7 @@
 #include "res/CommandIds.h"
 #include "ui/Texts.h"
 #include "view/InteractionGeometry.h"
-#include "view/LiveViewPart.h"
+#include "view/ViewPicture.h"
 #include "view/ScopeView.h"
 #include "view/ImageDocument.h"
 #include "view/ViewDialogs.h"
@@ -25,20 +25,6 @@ constexpr int kLineEndHalfSize = 6;
 constexpr int kLineTolerance = 4;
 
 OpenCalibrationDialogFn g_openCalibrationDialog = nullptr;
-
-// Whether a calibration on this view measures what it says. A line drawn on a
-// shrunk picture is imprecise (the user may go on); the live part answers for a
-// live picture.
-bool CalibrationAllowed(const CScopeView& view)
-{
-    if (const LiveViewPart* live = view.Live())
-        return live->AllowsCalibration();
-    const ZoomRatio zoom = view.Zooming().Ratio();
-    if (zoom.den > 0 && zoom.num < zoom.den)
-        return AfxMessageBox(FillTextFields(Text(u"ids_videozoomfloat"), {QString::number(zoom.num * 100 / zoom.den)}),
-                             MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
-    return true;
-}
 
 } // namespace
 
@@ -73,7 +59,7 @@ bool ViewCalibrationLine::CanCalibrate() const
 
 void ViewCalibrationLine::OnCalibrate()
 {
-    if (!CanCalibrate() || !CalibrationAllowed(m_view))
+    if (!CanCalibrate() || !m_view.Picture().AllowsCalibration())
         return;
     Reset();
     m_part = CalibrationNone;
@@ -111,7 +97,7 @@ void ViewCalibrationLine::OnDialogClosed(ICalibrationDialog* dialog)
 void ViewCalibrationLine::FollowImage()
 {
     // A live picture's size is the live part's to follow.
-    if (!m_view.Dialogs().calibration || m_view.Live())
+    if (!m_view.Dialogs().calibration || !m_view.Picture().CalibrationFollowsDocument())
         return;
     if (!m_view.HasImage()) {
         CloseDialog();
@@ -137,7 +123,7 @@ void ViewCalibrationLine::TellDialog() const
 
 void ViewCalibrationLine::Reset()
 {
-    if (m_view.Live() || m_view.Document()->Image())
+    if (m_view.HasContent())
         m_imageSize = m_view.FrameSize();
     const ZoomRatio zoom = m_zoom.DisplayRatio();
     m_line = PlaceCalibrationLine(m_view.GetImageDisplayRect(), m_view.ScrollPosition(), m_view.ClientSize(), zoom.num,

@@ -11,7 +11,7 @@
 #include "platform/WinTypes.h"
 #include "res/CommandIds.h"
 #include "view/CentreMarkers.h"
-#include "view/LiveViewPart.h"
+#include "view/ViewPicture.h"
 #include "view/MouseMode.h"
 #include "view/ScopeView.h"
 #include "view/ViewMetrics.h"
@@ -40,8 +40,7 @@ constexpr MarkerCommand kMarkerCommands[] = {
 // The marker belongs to a live camera's picture, not to a video played back.
 bool OnCameraPicture(const CScopeView& view)
 {
-    const LiveViewPart* live = view.Live();
-    return live && live->ShowsCamera();
+    return view.Picture().ShowsCamera();
 }
 
 } // namespace

@@ -16,7 +16,7 @@
 #include "platform/CommandRouter.h"
 #include "platform/Dpi.h"
 #include "platform/WinTypes.h"
-#include "view/LiveViewPart.h"
+#include "view/ViewPicture.h"
 #include "view/ScopeView.h"
 #include "view/ImageDocument.h"
 #include "view/UndoHistory.h"
@@ -288,9 +288,8 @@ bool ViewCounting::CanCountManual() const
 {
     if (m_view.Dialogs().manualCount || !CountDialogs().openManual)
         return false;
-    if (const LiveViewPart* live = m_view.Live())
-        return live->CanGrabCountFrame();
-    return !m_view.Dialogs().autoCount && m_view.HasImage();
+    // A live window counts on the frame it would grab.
+    return m_view.Picture().HasFrameToCount(m_view.Dialogs().autoCount != nullptr);
 }
 
 bool ViewCounting::CanSplitObjects() const { return m_view.Document()->Image() && m_segmHandle != 0; }

@@ -3,7 +3,7 @@
 #include "view/ViewDragOut.h"
 
 #include "ui/DibMimeData.h"
-#include "view/LiveViewPart.h"
+#include "view/ViewPicture.h"
 #include "view/ScopeView.h"
 #include "view/ImageDocument.h"
 
@@ -26,11 +26,8 @@ bool ViewDragOut::Start(Qt::KeyboardModifiers flags, const QPoint& point)
     // From a live picture Shift drags a still, else a frame, when the source can
     // give one.
     bool still = false;
-    if (const LiveViewPart* live = m_view.Live()) {
-        still = flags.testFlag(Qt::ShiftModifier);
-        if (!live->CanDragOut(still))
-            return false;
-    }
+    if (!m_view.Picture().CanDragOut(flags, still))
+        return false;
     m_view.CaptureMouse();
     m_pending = true;
     m_still = still;
@@ -55,13 +52,7 @@ bool ViewDragOut::Move(const QPoint& point)
 
 QMimeData* ViewDragOut::BuildData() const
 {
-    if (const LiveViewPart* live = m_view.Live())
-        return live->DragOutData(m_still);
-    if (!m_view.Document()->Image())
-        return nullptr;
-    auto* data = new QMimeData;
-    SetDibMimeData(data, m_view.Document()->Image());
-    return data;
+    return m_view.Picture().DragOutData(m_still);
 }
 
 void ViewDragOut::Run()

@@ -18,10 +18,10 @@
 #include "res/CommandIds.h"
 #include "ui/DibMimeData.h"
 #include "ui/Texts.h"
-#include "view/LiveViewPart.h"
 #include "view/MouseMode.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ViewPicture.h"
 #include "view/ImageDocument.h"
 #include "view/ViewCommandSet.h"
 #include "view/ViewMouseMode.h"
@@ -134,11 +134,7 @@ void ViewEditCommands::Register()
     m_view.OnUpdateCommand(ViewCommandContext::View, ID_EDIT_COPY, [this](CommandUi& ui) { ui.Enable(CanCopy()); });
     m_view.OnUpdateCommand(ViewCommandContext::View, ID_EDIT_PASTE, [this](CommandUi& ui) { ui.Enable(CanPaste()); });
     m_view.OnUpdateCommand(ViewCommandContext::View, ID_EDIT_DELETE, [this](CommandUi& ui) {
-        const SerState& ser = m_view.Document()->Ser();
-        if (m_view.Kind() == ViewKindSer)
-            ui.Enable(ser.file && ser.frameCount >= 2);
-        else
-            ui.Enable(CanCutOrDelete());
+        ui.Enable(m_view.Picture().CanDelete(CanCutOrDelete()));
     });
 
     m_view.OnCommand(ViewCommandContext::View, ID_IMAGE_RESOLUTION, [this] { OnImageResolution(); });
@@ -171,8 +167,12 @@ bool ViewEditCommands::CanCutOrDelete() const
 
 bool ViewEditCommands::CanCopy() const
 {
-    if (const LiveViewPart* live = m_view.Live())
-        return live->HasCaptureHandle() && !m_view.Frame()->IsCaptureBusy() && live->CanGrabFrame();
+    // A live picture copies a frame grabbed for the copy.
+    return m_view.Picture().CanCopy(CanCopyFromDocument());
+}
+
+bool ViewEditCommands::CanCopyFromDocument() const
+{
     if (g_bAstronomy || !m_view.HasActiveLayer())
         return m_view.Document()->Image() != nullptr;
     const int current = LayerSetCurrentLayer(&m_view.Document()->Layers());
@@ -200,18 +200,20 @@ void ViewEditCommands::DeleteSelectedObjects(bool cut)
 
 void ViewEditCommands::OnEditDelete()
 {
-    if (m_view.Kind() == ViewKindSer) {
-        if (!m_view.Document()->Ser().file || m_view.Document()->Ser().frameCount < 2)
-            return;
-        if (AfxMessageBox(Text(u"ids_pddeletesure"), MB_YESNO | MB_ICONQUESTION) != IDYES)
-            return;
-        if (!DeleteSerFrames(&m_view.Document()->Ser()))
-            return;
-        m_view.Frame()->ShowSeekSlider(m_view.Document()->Ser().frameCount);
-        m_view.Commands().Ser().OnNextSerFrame();
+    // A SER movie's view deletes the frame shown.
+    m_view.Picture().RunDelete([this] { DeleteSelectedObjects(false); }, [this] { DeleteMovieFrame(); });
+}
+
+void ViewEditCommands::DeleteMovieFrame()
+{
+    if (!m_view.Picture().CanDelete(false))
         return;
-    }
-    DeleteSelectedObjects(false);
+    if (AfxMessageBox(Text(u"ids_pddeletesure"), MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    if (!DeleteSerFrames(&m_view.Document()->Ser()))
+        return;
+    m_view.Frame()->ShowSeekSlider(m_view.Document()->Ser().frameCount);
+    m_view.Commands().Ser().OnNextSerFrame();
 }
 
 void ViewEditCommands::OnEditCopy()
@@ -226,15 +228,8 @@ void ViewEditCommands::OnEditCopy()
 
 void ViewEditCommands::CopyImageToClipboard()
 {
-    const PackedDib* source = m_view.Document()->Image();
     DibHandle grabbed;
-    if (const LiveViewPart* live = m_view.Live()) {
-        // A frame grabbed for this copy.
-        if (!CanCopy())
-            return;
-        grabbed = live->GrabFrame();
-        source = grabbed.get();
-    }
+    const PackedDib* source = m_view.Picture().CopySource(grabbed);
     if (!source)
         return;
     QRect part(0, 0, source->biWidth, std::abs(source->biHeight));

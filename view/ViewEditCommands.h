@@ -31,6 +31,10 @@ public:
 
 private:
     void Register();
+    // Delete of a SER movie's view: the frame shown, after a question.
+    void DeleteMovieFrame();
+    // Copy of a still image: the current layer's selected objects, else the image.
+    bool CanCopyFromDocument() const;
     // The selected objects of the current layer go, to the clipboard when `cut`.
     void DeleteSelectedObjects(bool cut);
     // Copies the image (or a live frame) cut to the selection.

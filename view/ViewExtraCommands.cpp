@@ -10,10 +10,10 @@
 #include "res/CommandIds.h"
 #include "ui/FileNameDlg.h"
 #include "view/CameraRoi.h"
-#include "view/LiveViewPart.h"
 #include "view/SaveServices.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ViewPicture.h"
 #include "view/ImageDocument.h"
 #include "view/St4Dlg.h"
 #include "view/UndoHistory.h"
@@ -39,12 +39,6 @@ void StartExternalProgram(const QString& path)
 
 bool IsRgbDepth(int bits) { return bits == 24 || bits == 30 || bits == 36 || bits == 42 || bits == 48; }
 
-// The kinds whose own image External Application opens (after a Quick Save).
-bool OpensOwnImage(ViewKind kind)
-{
-    return kind == ViewKindImage || kind == ViewKindLiveStitch || kind == ViewKindLiveEdf;
-}
-
 } // namespace
 
 WrenloxAwbOnceFn& ViewAwbOnce()
@@ -67,20 +61,12 @@ void ViewExtraCommands::Register()
     // Save could store.
     m_view.OnCommand(ViewCommandContext::View, ID_FILE_EXTERNAL_APP, [this] { OpenInExternalApp(); });
     m_view.OnUpdateCommand(ViewCommandContext::View, ID_FILE_EXTERNAL_APP, [this](CommandUi& ui) {
-        bool enable = false;
-        if (!g_startupSettings.externalProgram.isEmpty()) {
-            if (OpensOwnImage(m_view.Kind()))
-                enable = true;
-            else if (m_view.Live())
-                enable = m_view.Commands().Save().CanQuickSave();
-        }
-        ui.Enable(enable);
+        ui.Enable(!g_startupSettings.externalProgram.isEmpty() && m_view.Picture().OffersExternalApp());
     });
 
     m_view.OnCommand(ViewCommandContext::View, ID_EDIT_DEEP_COPY, [this] { DeepCopy(); });
     m_view.OnUpdateCommand(ViewCommandContext::View, ID_EDIT_DEEP_COPY, [this](CommandUi& ui) {
-        const LiveViewPart* live = m_view.Live();
-        ui.Enable(live ? live->CanGrabFrame() : m_view.Document()->Image() != nullptr);
+        ui.Enable(m_view.Picture().CanGrabFrame());
     });
 
     m_view.OnCommand(ViewCommandContext::View, ID_IMAGE_WHITE_BALANCE, [this] { OnWhiteBalance(); });
@@ -98,28 +84,14 @@ void ViewExtraCommands::OpenInExternalApp()
 {
     if (g_startupSettings.externalProgram.isEmpty())
         return;
-    ViewSaveCommands& save = m_view.Commands().Save();
-    const ViewKind kind = m_view.Kind();
-    if (OpensOwnImage(kind)) {
-        save.QuickSave();
-        if (m_view.Document()->HasFileExtension())
-            StartExternalProgram(m_view.Document()->Path());
-        return;
-    }
-    if (!m_view.Live() || !save.CanQuickSave())
-        return;
-    CScopeFrame* frame = m_view.Frame();
-    const LiveSaveHooks& live = LiveSaveHooksTable();
-    if (live.usesStillRoad && live.usesStillRoad(frame)) {
-        // The still arrives later and is opened in the program then.
-        frame->GrabStill(3);
-        return;
-    }
-    QString path;
-    if (save.QuickSaveLiveFrame(&path, false)) {
-        frame->SetQuickSaveStatus(path);
-        StartExternalProgram(path);
-    }
+    // A still image is quick-saved first; a live window quick-saves its frame.
+    m_view.Picture().OpenInExternalApp(
+        [this] {
+            m_view.Commands().Save().QuickSave();
+            if (m_view.Document()->HasFileExtension())
+                StartExternalProgram(m_view.Document()->Path());
+        },
+        [](const QString& path) { StartExternalProgram(path); });
 }
 
 // --- Deep copy -----------------------------------------------------------------
@@ -177,8 +149,7 @@ void ViewExtraCommands::OnRename()
 
 bool ViewExtraCommands::CanGuide() const
 {
-    const LiveViewPart* live = m_view.Live();
-    return live && live->HasGuidePort();
+    return m_view.Picture().HasGuidePort();
 }
 
 void ViewExtraCommands::OnSt4Test()

@@ -10,7 +10,7 @@
 #include "platform/ShellOpen.h"
 #include "res/CommandIds.h"
 #include "view/CameraRoi.h"
-#include "view/LiveViewPart.h"
+#include "view/ViewPicture.h"
 #include "view/ReportCommands.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
@@ -56,7 +56,7 @@ QString ViewFileCommands::CommandFilePath() const
     if (m_view.ShowsOwnImage())
         return FolderOf(m_view.Document()->Path()).isEmpty() ? QString() : m_view.Document()->Path();
     CScopeFrame* frame = m_view.Frame();
-    if (m_view.Live() && frame && frame->SourceKind() == kSourceVideoFile)
+    if (frame && frame->SourceKind() == kSourceVideoFile)
         return frame->SourcePath();
     return {};
 }
@@ -64,9 +64,7 @@ QString ViewFileCommands::CommandFilePath() const
 bool ViewFileCommands::CanReport() const
 {
     // A live window reports the frame it would grab.
-    if (const LiveViewPart* live = m_view.Live())
-        return live->CanGrabCountFrame();
-    return m_view.HasImage();
+    return m_view.Picture().HasFrameToCount(false);
 }
 
 void ViewFileCommands::RunReport(const QString* templateName)

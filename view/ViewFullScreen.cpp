@@ -6,7 +6,7 @@
 #include "app/ProcessState.h"
 #include "res/CommandIds.h"
 #include "view/IViewScrolling.h"
-#include "view/LiveViewPart.h"
+#include "view/ViewPicture.h"
 #include "view/LiveNotifier.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
@@ -34,8 +34,7 @@ void ViewFullScreen::RegisterCommand()
 {
     m_view.OnCommand(ViewCommandContext::View, ID_VIEW_FULLSCREEN, [this] { Toggle(); });
     m_view.OnUpdateCommand(ViewCommandContext::View, ID_VIEW_FULLSCREEN, [this](CommandUi& ui) {
-        const LiveViewPart* live = m_view.Live();
-        ui.Enable(live && live->HasCaptureHandle());
+        ui.Enable(m_view.Picture().HasCaptureHandle());
     });
 }
 
@@ -81,8 +80,7 @@ void ViewFullScreen::Toggle()
     // its own: the viewport is laid out anew here, not left at the screen's size.
     QResizeEvent resize(view.size(), view.size());
     QCoreApplication::sendEvent(&view, &resize);
-    if (LiveViewPart* live = view.Live())
-        live->SetZoom(m_zoomDen, m_zoomNum, false);
+    view.Picture().ApplyZoom({m_zoomNum, m_zoomDen});
     m_scrolling.ScrollTo(m_scroll);
     m_scrolling.KeepScrollPosition();
 

@@ -4,13 +4,12 @@
 #include "view/ViewGreyCalibration.h"
 
 #include "libs/parlo/parlo.h"
-#include "libs/velcor/velcor.h"
 #include "platform/CommandRouter.h"
 #include "platform/WinTypes.h"
 #include "res/CommandIds.h"
 #include "view/CameraRectRules.h"
-#include "view/LiveViewPart.h"
 #include "view/ScopeView.h"
+#include "view/ViewPicture.h"
 #include "view/ImageDocument.h"
 #include "view/ViewDialogs.h"
 #include "view/ViewZoom.h"
@@ -18,12 +17,6 @@
 #include <QPainter>
 
 #include <cmath>
-
-namespace {
-
-bool IsGreyReadableDepth(int bits) { return DibIsHighDepth(bits) || bits == 8 || bits == 24 || bits == 32; }
-
-} // namespace
 
 ViewGreyCalibration::ViewGreyCalibration(CScopeView& view)
     : ViewCollaborator(view)
@@ -53,19 +46,7 @@ bool ViewGreyCalibration::FormatText(QString& text) const
     const QRect area = Rect();
     if (area.isEmpty())
         return false;
-    int value = -1;
-    const LiveViewPart* live = m_view.Live();
-    const PackedDib* image = m_view.Document()->Image();
-    if (live && live->HasCaptureHandle()) {
-        value = live->MeasureGrey(area);
-    } else if (image && !live) {
-        const int bits = image->biBitCount;
-        if (!IsGreyReadableDepth(bits))
-            return false;
-        const VelcorRect rect{area.left(), area.top(), area.left() + area.width(), area.top() + area.height()};
-        value = velcor_greycalibration(DibBits(image), bits, image->biWidth, std::abs(image->biHeight), &rect,
-                                       bits == 8 ? DibColorTable(image) : nullptr);
-    }
+    const int value = m_view.Picture().MeasureGrey(area);
     if (value < 0)
         return false;
     text = QString::asprintf("%s (%s: %.1f)", qUtf8Printable(parlo_string(QStringLiteral("ids_toolbargray"))),
@@ -77,9 +58,7 @@ bool ViewGreyCalibration::CanStart() const
 {
     if (m_on)
         return true;
-    if (const LiveViewPart* live = m_view.Live())
-        return live->IsStreaming();
-    return m_view.HasImage() && IsGreyReadableDepth(m_view.Document()->Image()->biBitCount);
+    return m_view.Picture().CanStartGreyReadout();
 }
 
 void ViewGreyCalibration::Toggle()
@@ -91,8 +70,7 @@ void ViewGreyCalibration::Toggle()
     }
     // The readout shares the picture with no tool dialog, here or elsewhere.
     CloseModelessViewDialogsFor(m_view);
-    const LiveViewPart* live = m_view.Live();
-    if (live ? !live->HasCaptureHandle() : !CanStart())
+    if (!m_view.Picture().CanShowGreyReadout())
         return;
     m_on = true;
     m_view.viewport()->update();

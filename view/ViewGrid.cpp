@@ -15,7 +15,7 @@
 #include "res/CommandIds.h"
 #include "view/GridDialogs.h"
 #include "view/GridPresets.h"
-#include "view/LiveViewPart.h"
+#include "view/ViewPicture.h"
 #include "view/LiveScale.h"
 #include "view/RulerSteps.h"
 #include "view/ScopeFrame.h"
@@ -103,7 +103,8 @@ void ViewGrid::RegisterCommands()
         ui.Enable(m_view.ShowsOwnImage() && m_view.CanEditImage() && rgb && grid);
     });
     view.OnCommand(ViewCommandContext::View, ID_GRID_DIVIDE, [this] {
-        const bool uncalibrated = g_bAstronomy || !(m_view.Document()->Resolution() > DBL_EPSILON) || m_view.Live() != nullptr;
+        const bool uncalibrated = g_bAstronomy || !(m_view.Document()->Resolution() > DBL_EPSILON) ||
+                                  !m_view.Picture().CalibratedByDocument();
         CDivideDlg dialog(uncalibrated, &m_view);
         if (dialog.DoModal() == IDOK)
             DivideGrid(dialog.PixelMode() ? dialog.PixelSpacing() : 0, dialog.LengthSpacing());
@@ -144,9 +145,7 @@ void ViewGrid::SaveGridLines()
 
 QSize ViewGrid::ImageSize() const
 {
-    if (const LiveViewPart* live = m_view.Live())
-        return live->PictureSize();
-    return m_view.Document()->Image() ? QSize(m_view.Document()->Image()->biWidth, m_view.Document()->Image()->biHeight) : QSize();
+    return m_view.Picture().PictureSize();
 }
 
 bool ViewGrid::LinePositions(std::vector<int>& positions, bool vertical) const
@@ -205,7 +204,7 @@ void ViewGrid::BeginGridLineDrag(int screen, bool vertical)
     const QRect display = m_view.GetImageDisplayRect();
     const bool inside = vertical ? point.x() > display.left() && point.x() < display.right() + 1
                                  : point.y() > display.top() && point.y() < display.bottom() + 1;
-    if (!m_view.Live() && !inside)
+    if (!inside && !m_view.Picture().FollowsLiveScale())
         return;
     m_drag.active = true;
     m_drag.point = point;
@@ -245,10 +244,8 @@ void ViewGrid::PlaceGridLine(int screen, int index, bool vertical)
     int position = zoom.num != 0 ? MulDiv(coordinate - low, zoom.den, zoom.num) : 0;
     // A live picture's grid lines are kept in the whole frame's pixels, whatever
     // region the sensor reads out.
-    if (const LiveViewPart* live = m_view.Live()) {
-        const QPoint origin = live->SensorRegionOrigin();
-        position += vertical ? origin.x() : origin.y();
-    }
+    const QPoint origin = m_view.Picture().SensorRegionOrigin();
+    position += vertical ? origin.x() : origin.y();
     if (index < 0) {
         if (inside) {
             m_lines.push_back(GridLine{vertical ? GridLine::Vertical : 0u, position, 0.0});
@@ -328,7 +325,7 @@ void ViewGrid::Draw(QPainter& painter, const QRect& rect) const
     painter.setPen(Pen());
     painter.setBrush(Qt::NoBrush);
     if (m_style == 1) {
-        if (m_view.Live())
+        if (m_view.Picture().FollowsLiveScale())
             DrawLiveGridLines(painter, rect);
         else
             DrawFixedGrid(painter, rect);

@@ -11,12 +11,12 @@
 #include "measure/units/LengthUnitTable.h"
 #include "platform/CommandRouter.h"
 #include "res/CommandIds.h"
-#include "view/LiveViewPart.h"
 #include "view/ImageDocument.h"
 #include "view/MouseMode.h"
 #include "view/OpenViews.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ViewPicture.h"
 #include "view/ImageDocument.h"
 #include "view/UndoHistory.h"
 #include "view/ViewCalibrationLine.h"
@@ -91,9 +91,10 @@ void ViewPanes::RegisterStatusPanes()
     // The live window's panes.
     m_view.OnUpdateCommand(ViewCommandContext::View, ID_INDICATOR_MAGNIFICATION, [](CommandUi& ui) { ui.SetText(MagnificationPaneText()); });
     m_view.OnUpdateCommand(ViewCommandContext::View, ID_INDICATOR_LIVE_SIZE, [this](CommandUi& ui) {
-        const LiveViewPart* live = m_view.Live();
-        const QSize size = live ? live->PictureSize() : QSize();
-        ui.SetText(FormatImageSizePane(live && live->HasCaptureHandle(), unsigned(std::max(0, size.width())),
+        // Shown while a capture is open behind the picture.
+        const ViewPicture& picture = m_view.Picture();
+        const QSize size = picture.PictureSize();
+        ui.SetText(FormatImageSizePane(picture.HasCaptureHandle(), unsigned(std::max(0, size.width())),
                                        unsigned(std::max(0, size.height())), DefaultStatusTexts()));
     });
 }
@@ -135,12 +136,10 @@ void ViewPanes::OnActivateView(bool activate, CScopeView* activated, CScopeView*
         ShowUndoHistoryInPane(&m_view.Document()->Undo());
         SetActiveLayerSet(self);
         emit events.countResultsFollow(self, m_view.ShowsOwnImage());
-        const LiveViewPart* live = m_view.Live();
         if (g_toolsLiveView != kToolsLiveViewLocked)
-            g_toolsLiveView = live ? 1 : 0;
+            g_toolsLiveView = m_view.ShowsOwnImage() ? 0 : 1;
         emit events.profileFollows(self);
-        const bool hasContent = live ? live->HasCaptureHandle() : m_view.Document()->Image() != nullptr;
-        if (hasContent)
+        if (m_view.Picture().HasOpenPicture())
             ShowZoom();
         if (!m_view.Dialogs().manualCount)
             TakeOverManualCountDialog();
@@ -182,11 +181,9 @@ void ViewPanes::TakeOverManualCountDialog()
 void ViewPanes::ShowZoom()
 {
     ViewEvents& events = ViewEvents::Instance();
-    const ZoomRatio zoom = m_view.Zooming().DisplayRatio();
+    const ZoomRatio zoom = m_view.Picture().ShownZoom();
     if (zoom.den > 0 && zoom.num > 0)
         emit events.zoomShown(unsigned(zoom.num), unsigned(zoom.den));
-    else if (m_view.Live())
-        emit events.zoomShown(1, 1); // a live zoom not yet set shows as 100 %
 }
 
 void ViewPanes::UpdateHistogramPane(bool show)
@@ -195,10 +192,9 @@ void ViewPanes::UpdateHistogramPane(bool show)
     if (!pane)
         return;
     const bool fill = show && pane->IsShown();
-    if (const LiveViewPart* live = m_view.Live()) {
-        live->FeedHistogramPane(*pane, fill);
+    // A live picture feeds the pane from its camera.
+    if (m_view.Picture().FeedHistogramPane(*pane, fill))
         return;
-    }
     if (!fill) {
         SetHistogramPaneData(0, 1, {});
         return;

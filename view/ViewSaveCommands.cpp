@@ -36,6 +36,7 @@
 #include "view/ViewServices.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ViewPicture.h"
 #include "view/ImageDocument.h"
 
 #include <QFile>
@@ -268,17 +269,12 @@ void ViewSaveCommands::QuickSave()
 {
     if (!CanQuickSave())
         return;
-    if (m_view.Live()) {
-        const LiveSaveHooks& live = LiveSaveHooksTable();
-        if (live.usesStillRoad && live.usesStillRoad(m_view.Frame())) {
-            m_view.Frame()->GrabStill(2);
-            return;
-        }
-        QString path;
-        if (QuickSaveLiveFrame(&path, false))
-            m_view.Frame()->SetQuickSaveStatus(path);
-        return;
-    }
+    // A live window quick-saves its current frame.
+    m_view.Picture().RunSave(ViewPicture::SaveCommand::QuickSave, [this] { QuickSaveDocument(); });
+}
+
+void ViewSaveCommands::QuickSaveDocument()
+{
     if (Document().HasFileExtension()) {
         if (!g_bAstronomy) {
             const std::uint32_t size = LayerSetHasContent(&m_view.Document()->Layers()) ? LayerSetGetMsmSize(&m_view.Document()->Layers()) : 0;
@@ -297,11 +293,12 @@ void ViewSaveCommands::QuickSave()
 
 bool ViewSaveCommands::CanQuickSave() const
 {
-    if (m_view.Kind() == ViewKindSer)
-        return false;
-    if (m_view.Live()) {
-        return m_view.Frame()->CanSnap();
-    }
+    // A live window asks its source; a SER movie has no Quick Save.
+    return m_view.Picture().CanQuickSave(CanQuickSaveDocument());
+}
+
+bool ViewSaveCommands::CanQuickSaveDocument() const
+{
     if (Document().HasFileExtension()) {
         if (Document().FileInfo().format == TESSARO_FMT_CAMERA_RAW)
             return false;
@@ -441,7 +438,7 @@ void ViewSaveCommands::ActivateFrame()
 
 bool ViewSaveCommands::PromptSaveChanges()
 {
-    if (m_view.Live())
+    if (!m_view.Picture().AsksToSaveChanges())
         return true;
     const bool image = Document().IsImageModified();
     const bool layers = Document().HasUnsavedLayers();
@@ -524,23 +521,9 @@ DibHandle ViewSaveCommands::GetExportImage(double* resolution, const ExportOptio
 
 DibHandle ViewSaveCommands::ExportManualCount(bool* captured, ImageMetadata* metadata)
 {
+    // A live window exports a frame grabbed for it.
     DibHandle grabbed;
-    const PackedDib* image = m_view.Document()->Image();
-    if (m_view.Live()) {
-        ImageMetadata frameMetadata;
-        ClearImageMetadata(frameMetadata);
-        grabbed.reset(m_view.Frame()->GrabLiveFrame(false, 0, &frameMetadata, nullptr, true));
-        image = grabbed.get();
-        if (metadata)
-            *metadata = frameMetadata;
-        if (captured)
-            *captured = true;
-    } else {
-        if (metadata)
-            FileInfoToMetadataWithFits(metadata, &Document().FileInfo());
-        if (captured)
-            *captured = Document().IsCaptured();
-    }
+    const PackedDib* image = m_view.Picture().CountExportSource(grabbed, metadata, captured);
     if (!image)
         return nullptr;
     const ManualCountExportValues start =
@@ -550,6 +533,19 @@ DibHandle ViewSaveCommands::ExportManualCount(bool* captured, ImageMetadata* met
         return nullptr;
     return RenderImageWithOverlays(m_view.Document().get(), image, ExportOptions{dialog.ResultSize(), dialog.Weight()},
                                    m_view.Dialogs().manualCount);
+}
+
+bool ViewSaveCommands::CanSaveDocument() const
+{
+    if (Document().FileInfo().format == TESSARO_FMT_CAMERA_RAW || !m_view.Document()->Image())
+        return false;
+    const bool modified = Document().IsImageModified();
+    if (g_bAstronomy)
+        return modified && !IsFitsName(Document().Path());
+    if (Document().Title().isEmpty())
+        return modified || (Document().HasUnsavedLayers() &&
+                             CanEmbedMeasurements(Document().Path(), LayerSetGetMsmSize(&m_view.Document()->Layers())));
+    return modified || Document().HasUnsavedLayers();
 }
 
 void ViewSaveCommands::OnMergeToImage()
@@ -570,51 +566,17 @@ void ViewSaveCommands::OnMergeToImage()
 
 void ViewSaveCommands::Register()
 {
-    const auto liveCanSnap = [this] {
-        return m_view.Frame()->HasOpenSource() && m_view.Frame()->CanSnap();
-    };
     // In a live window Save and Save As both store the current frame under a name
-    // the user gives.
-    const auto imageOrLiveSave = [this](auto saveImage) {
-        return [this, saveImage] {
-            if (!m_view.Live()) {
-                saveImage();
-                return;
-            }
-            const LiveSaveHooks& live = LiveSaveHooksTable();
-            if (live.usesStillRoad && live.usesStillRoad(m_view.Frame()))
-                m_view.Frame()->GrabStill(1);
-            else
-                SaveLiveFrameAs(false);
-        };
-    };
+    // the user gives; a SER movie offers neither.
+    m_view.OnCommand(ViewCommandContext::View, ID_FILE_SAVE,
+                     [this] { m_view.Picture().RunSave(ViewPicture::SaveCommand::Save, [this] { Save(); }); });
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_FILE_SAVE,
+                           [this](CommandUi& ui) { ui.Enable(m_view.Picture().CanSave(CanSaveDocument())); });
 
-    m_view.OnCommand(ViewCommandContext::View, ID_FILE_SAVE, imageOrLiveSave([this] { Save(); }));
-    m_view.OnUpdateCommand(ViewCommandContext::View, ID_FILE_SAVE, [this, liveCanSnap](CommandUi& ui) {
-        if (m_view.Live()) {
-            ui.Enable(liveCanSnap());
-            return;
-        }
-        if (m_view.Kind() == ViewKindSer || Document().FileInfo().format == TESSARO_FMT_CAMERA_RAW || !m_view.Document()->Image()) {
-            ui.Enable(false);
-            return;
-        }
-        const bool modified = Document().IsImageModified();
-        if (g_bAstronomy)
-            ui.Enable(modified && !IsFitsName(Document().Path()));
-        else if (Document().Title().isEmpty())
-            ui.Enable(modified ||
-                      (Document().HasUnsavedLayers() && CanEmbedMeasurements(Document().Path(), LayerSetGetMsmSize(&m_view.Document()->Layers()))));
-        else
-            ui.Enable(modified || Document().HasUnsavedLayers());
-    });
-
-    m_view.OnCommand(ViewCommandContext::View, ID_FILE_SAVE_AS, imageOrLiveSave([this] { SaveAs(); }));
-    m_view.OnUpdateCommand(ViewCommandContext::View, ID_FILE_SAVE_AS, [this, liveCanSnap](CommandUi& ui) {
-        if (m_view.Live())
-            ui.Enable(liveCanSnap());
-        else
-            ui.Enable(m_view.Kind() != ViewKindSer && m_view.Document()->Image() != nullptr);
+    m_view.OnCommand(ViewCommandContext::View, ID_FILE_SAVE_AS,
+                     [this] { m_view.Picture().RunSave(ViewPicture::SaveCommand::SaveAs, [this] { SaveAs(); }); });
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_FILE_SAVE_AS, [this](CommandUi& ui) {
+        ui.Enable(m_view.Picture().CanSave(m_view.Document()->Image() != nullptr));
     });
 
     m_view.OnCommand(ViewCommandContext::View, ID_FILE_QUICK_SAVE, [this] { QuickSave(); });

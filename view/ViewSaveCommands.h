@@ -75,6 +75,11 @@ public:
 private:
     void Register();
     ImageDocument& Document() const;
+    // What Save, Save As and Quick Save do and allow for the document's image (the
+    // picture decides whether they apply: view/ViewPicture.h).
+    bool CanSaveDocument() const;
+    bool CanQuickSaveDocument() const;
+    void QuickSaveDocument();
     // The image could not be turned into the bytes a database record stores.
     void ShowNotStored() const;
     // Brings the view's window to the front of its MDI area (before the close question).

@@ -61,7 +61,7 @@ void ViewSerCommands::OnSerSeek(int position) { StepSerFrame(position > 0 ? ~(po
 
 bool ViewSerCommands::OnSeekKey(int key, Qt::KeyboardModifiers modifiers)
 {
-    QSlider* slider = m_view.Kind() == ViewKindSer ? m_view.Frame()->SeekSlider() : nullptr;
+    QSlider* slider = m_view.Frame()->SeekSlider();
     if (!slider || slider->isHidden() || !slider->isEnabled())
         return false;
     if (modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier))

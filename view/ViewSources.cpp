@@ -2,19 +2,18 @@
 
 #include "view/ScopeView.h"
 #include "view/ImageDocument.h"
+#include "view/ViewPicture.h"
 
 bool GetCompareSource(CScopeView* view, OpenImageRef& source)
 {
     const ImageDocument& document = *view->Document();
     source = OpenImageRef();
     const QString file = document.HasFileExtension() ? document.Path() : QString();
-    if (view->Live()) {
-        source = {view, file, LiveImageMarker(), 0.0};
-        return true;
-    }
-    if (!document.Image())
+    // A live view offers its source (LiveImageMarker()) in place of an image.
+    PackedDib** slot = view->Picture().CompareSlot(*view->Document());
+    if (!slot)
         return false;
-    source = {view, file, view->Document()->ImageSlot(), 0.0};
+    source = {view, file, slot, 0.0};
     return true;
 }
 

@@ -7,11 +7,11 @@
 #include "platform/Messages.h"
 #include "platform/WinTypes.h"
 #include "res/CommandIds.h"
-#include "view/LiveViewPart.h"
 #include "view/ScopeFrame.h"
 #include "view/ImageDocument.h"
 #include "view/IViewScrolling.h"
 #include "view/ScopeView.h"
+#include "view/ViewPicture.h"
 #include "view/ViewCrossHair.h"
 #include "view/ViewGeometry.h"
 
@@ -68,39 +68,30 @@ void ViewZoom::RegisterCommands()
         // A live picture is offered at 100 % whatever its zoom, once its source
         // has a frame to draw.
         if (!m_view.ShowsOwnImage()) {
-            const LiveViewPart* live = m_view.Live();
-            ui.Enable(live && live->HasFrameSource());
+            ui.Enable(m_view.Picture().HasFrameSource());
             return;
         }
         ui.Enable(m_view.Document()->Image() && !(m_ratio == ZoomRatio{1, 1}));
     });
-    v.OnUpdateCommand(ViewCommandContext::View, ID_VIEW_BEST_FIT, [this](CommandUi& ui) {
-        if (!m_view.ShowsOwnImage()) {
-            const LiveViewPart* live = m_view.Live();
-            ui.Enable(live && live->HasCaptureHandle());
-            return;
-        }
-        ui.Enable(m_view.HasContent());
-    });
+    v.OnUpdateCommand(ViewCommandContext::View, ID_VIEW_BEST_FIT,
+                      [this](CommandUi& ui) { ui.Enable(m_view.Picture().HasOpenPicture()); });
 }
 
-ZoomRatio ViewZoom::DisplayRatio() const
-{
-    const LiveViewPart* live = m_view.Live();
-    return live ? live->Zoom() : m_ratio;
-}
+ZoomRatio ViewZoom::DisplayRatio() const { return m_view.Picture().Zoom(); }
 
 void ViewZoom::SetRatio(int num, int den)
 {
     if (!IsUsableZoom({num, den}))
         return;
-    const ZoomRatio zoom = ClampZoomRatio({num, den});
-    // Live and playback views zoom through their own setter.
-    if (LiveViewPart* live = m_view.Live()) {
-        live->SetZoom(den, num, false);
-        return;
-    }
+    // Live and playback pictures zoom through their own setter.
+    m_view.Picture().ApplyZoom({num, den});
+}
 
+void ViewZoom::ZoomImage(ZoomRatio requested)
+{
+    if (!IsUsableZoom(requested))
+        return;
+    const ZoomRatio zoom = ClampZoomRatio(requested);
     CScopeView& v = m_view;
     if (const PackedDib* image = v.Document()->Image(); !image) {
         m_ratio = zoom;
@@ -128,11 +119,7 @@ void ViewZoom::SetRatio(int num, int den)
 
 void ViewZoom::Fit(int mode)
 {
-    QSize size;
-    if (const LiveViewPart* live = m_view.Live())
-        size = live->PictureSize();
-    else if (const PackedDib* image = m_view.Document()->Image())
-        size = QSize(image->biWidth, image->biHeight);
+    const QSize size = m_view.Picture().PictureSize();
     if (size.width() <= 0 || size.height() <= 0)
         return;
 
@@ -153,10 +140,7 @@ void ViewZoom::SetPercent(int percent)
     }
     if (!m_view.HasContent())
         return;
-    if (LiveViewPart* live = m_view.Live())
-        live->SetZoom(100, percent, false);
-    else
-        SetRatio(percent, 100);
+    m_view.Picture().ApplyZoom({percent, 100});
 }
 
 void ViewZoom::StepIn()
@@ -178,10 +162,10 @@ void ViewZoom::StepOut()
 void ViewZoom::StepLive(int (*step)(int))
 {
     // Live pictures step along their own percentages, about the window's centre.
-    const LiveViewPart* live = m_view.Live();
-    if (!live || !live->HasFrameSource())
+    const ViewPicture& picture = m_view.Picture();
+    if (!picture.HasFrameSource())
         return;
-    const ZoomRatio zoom = live->Zoom();
+    const ZoomRatio zoom = picture.Zoom();
     if (const int percent = step(zoom.num * 100 / zoom.den); percent > 0)
         SetPercent(percent);
 }

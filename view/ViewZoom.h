@@ -41,6 +41,9 @@ public:
     ZoomRatio DisplayRatio() const;
     // The zoom held within 1/20 .. 16/1, keeping the image point under the centre.
     void SetRatio(int num, int den);
+    // The still picture's own zoom change (SetRatio of a view that shows its own
+    // image).
+    void ZoomImage(ZoomRatio zoom);
     // FitWidth, FitHeight, any other value the whole image.
     void Fit(int mode);
     // n < 0 fits (Fit(n)); else n percent.

@@ -35,6 +35,7 @@
 #include "view/ViewMeasureCommands.h"
 #include "view/ViewMouseMode.h"
 #include "view/ViewPanes.h"
+#include "view/ViewSaveCommands.h"
 #include "view/ViewSelection.h"
 #include "view/ViewTools.h"
 #include "view/ViewZoom.h"
@@ -436,6 +437,23 @@ TEST_F(AstronomyActiveViewProgramTest, DeletingASerFrameAsksFirstAndShowsTheNext
     EXPECT_EQ(frame->SeekSlider()->value(), 1);
 
     SetMessageBoxHandler(previous);
+}
+
+// A SER movie's frames belong to the movie: the image's save commands are off and
+// its pixels are not edited, where the same picture opened as an image has both.
+TEST_F(AstronomyActiveViewProgramTest, ASerMovieNeitherSavesNorEditsItsFrames)
+{
+    auto* movie = qobject_cast<CSerFrame*>(Program::OpenImage(WriteFile(m_dir, QStringLiteral("movie.ser"), Movie(3))));
+    ASSERT_TRUE(movie);
+    CScopeView* image = Open(WriteImage("still.png", 8, 8));
+    ASSERT_TRUE(image);
+
+    for (const UINT id : {ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_FILE_QUICK_SAVE})
+        EXPECT_FALSE(Enabled(movie->View(), id)) << id;
+    EXPECT_TRUE(Enabled(image, ID_FILE_SAVE_AS));
+    EXPECT_FALSE(movie->View()->Commands().Save().CanQuickSave());
+    EXPECT_FALSE(movie->View()->CanEditImage());
+    EXPECT_TRUE(image->CanEditImage());
 }
 
 // A frame that cannot be read (the file was cut short after it was opened) leaves
