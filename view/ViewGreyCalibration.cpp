@@ -8,6 +8,7 @@
 #include "platform/WinTypes.h"
 #include "res/CommandIds.h"
 #include "view/CameraRectRules.h"
+#include "view/LiveViewPart.h"
 #include "view/ScopeView.h"
 #include "view/ViewPicture.h"
 #include "view/ImageDocument.h"
