@@ -340,8 +340,9 @@ void Smooth(const EdfTaskArgs& a)
 // Maximum rule: the detail of the image with the larger contrast energy (ties keep the
 // earlier one). Method 0 takes the first image's details everywhere (takeAll), so
 // that a place where no image has any contrast keeps a detail of the stack rather
-// than none: a stack of one picture then comes back as that picture. The index record names the last image whose detail exceeded, in
-// magnitude, the best detail held before it.
+// than none: a stack of one picture then comes back as that picture. The index
+// record names the last image whose detail exceeded, in magnitude, the best detail
+// held before it.
 template <typename D, typename E>
 void Select(const EdfTaskArgs& a)
 {
@@ -912,7 +913,7 @@ void EdfEngine::FinishWeighted(int brightness, int foreground, int background)
             m.rows = fine.height;
             m.width = fine.width;
             m.level = a;
-            m.image = m_count;
+            m.image = std::max(m_count, 1);
             m.gain1 = a < 4 ? 100 + (foreground - 100) * (12 - a) / 12 : 100;
             m.gain2 = std::abs(a - L) < 2 ? 100 : 100 + a * (background - 100) / (L * 8);
             Dispatch(TaskCollapseWeighted, m);
