@@ -11,7 +11,6 @@
 #include "browse/ThumbnailView.h"
 #include "browse/ViewBrowseServices.h"
 #include "app/DbImage.h"
-#include "app/LiveGeometry.h"
 #include "app/ProcessState.h"
 #include "app/TextFormat.h"
 #include "compose/composite/CompositeCommands.h"
@@ -30,6 +29,7 @@
 #include "res/CommandIds.h"
 #include "res/OtherCommandIds.h"
 #include "view/ExportDialogs.h"
+#include "view/LiveViewPart.h"
 #include "view/ReportCommands.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
@@ -81,7 +81,7 @@ CScopeView* SingleFileView(const CThumbnailView* strip)
 QSize ViewImageSize(const CScopeView* view)
 {
     if (IsLive(view))
-        return QSize(LiveImageWidth(), LiveImageHeight());
+        return QSize(GeometryOf(view).ImageWidth(), GeometryOf(view).ImageHeight());
     const PackedDib* image = view->Document()->Image();
     return image ? QSize(image->biWidth, std::abs(image->biHeight)) : QSize();
 }

@@ -13,6 +13,7 @@
 #include "view/CameraRoi.h"
 #include "view/FrameLayout.h"
 #include "view/LiveCompositions.h"
+#include "view/LiveViewPart.h"
 #include "view/RulerSteps.h"
 #include "view/ScopeRuler.h"
 #include "view/ScopeView.h"
@@ -122,8 +123,10 @@ QString CScopeFrame::UnitCaption() const
     const QString name = chosen ? LengthUnitTable[std::size_t(unit)].name : pixel;
     const double factor = chosen ? LengthUnitTable[std::size_t(unit)].factor : 0.0;
     const int dpi = ScreenDpiY() > 0 ? ScreenDpiY() : 96;
-    if (IsVideoViewKind(m_kind))
-        return VideoUnitCaption(name, pixel, g_liveGeometry, factor, IsLiveUncalibrated(), dpi);
+    if (IsVideoViewKind(m_kind)) {
+        const LiveGeometry& geometry = GeometryOf(this);
+        return VideoUnitCaption(name, pixel, geometry, factor, IsLiveUncalibrated(geometry), dpi);
+    }
     return ImageUnitCaption(name, pixel, m_horizontalRuler->ZoomNumerator(), m_horizontalRuler->ZoomDenominator(),
                             m_horizontalRuler->Resolution(), factor, chosen, dpi);
 }
@@ -404,17 +407,3 @@ void CScopeFrame::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void CScopeFrame::RefreshLiveRoi()
-{
-    const LiveCameraLink& link = CameraLink();
-    if (m_sourceKind == kSourceSdkCamera && link.camera) {
-        unsigned x = 0, y = 0, w = 0, h = 0;
-        if (link.camera->GetRoi(&x, &y, &w, &h) >= 0) {
-            SetLiveRoi(int(w), int(h), int(x), int(y));
-            return;
-        }
-    }
-    LiveGeometry& g = g_liveGeometry;
-    g.roiWidth = g.roiHeight = g.roiX = g.roiY = 0;
-    g.roiOn = 0;
-}
