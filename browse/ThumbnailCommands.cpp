@@ -262,7 +262,7 @@ void CThumbnailView::OnColorComposite()
     OpenColorCompositeWith(ImageViewsOf(SelectedViewsBySelectionOrder()), HostMainWindow());
 }
 
-bool CThumbnailView::CollectReportData(std::vector<PackedDib*>& images, std::vector<MeasureRowTable>& tables)
+bool CThumbnailView::CollectReportData(std::vector<DibHandle>& images, std::vector<MeasureRowTable>& tables)
 {
     const std::vector<CScopeView*> views = ImageViewsOf(SelectedViewsBySelectionOrder());
     if (views.empty())
@@ -283,7 +283,7 @@ bool CThumbnailView::CollectReportData(std::vector<PackedDib*>& images, std::vec
         DibHandle image = view->Commands().Save().GetExportImage(nullptr, &font, nullptr, nullptr);
         if (!image)
             continue;
-        images.push_back(image.release()); // the report driver takes them over
+        images.push_back(std::move(image));
         tables.emplace_back();
         LayerSetBuildResultRows(&view->Document()->Layers(), tables.back());
     }
@@ -295,10 +295,10 @@ void CThumbnailView::OnReport(const QString* templateName)
     IReportDriver* driver = ReportDriver();
     if (!driver)
         return;
-    std::vector<PackedDib*> images;
+    std::vector<DibHandle> images;
     std::vector<MeasureRowTable> tables;
     if (CollectReportData(images, tables))
-        driver->Run(images, tables, templateName);
+        driver->Run(std::move(images), tables, templateName);
 }
 
 bool CThumbnailView::CanInsertIntoDatabase() const
