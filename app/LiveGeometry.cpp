@@ -2,8 +2,6 @@
 
 #include "platform/WinTypes.h"
 
-LiveGeometry g_liveGeometry;
-
 namespace {
 
 bool IsQuarterTurn(int rotation) { return rotation == 90 || rotation == 270; }
@@ -30,87 +28,80 @@ int Zoomed(int extent, const LiveGeometry& g)
 
 } // namespace
 
-void ResetLiveGeometry() { g_liveGeometry = LiveGeometry{}; }
-
-int LiveImageWidth()
+int LiveGeometry::ImageWidth() const
 {
-    const LiveGeometry& g = g_liveGeometry;
-    const int extent = IsQuarterTurn(g.rotation) ? SourceHeight(g) : SourceWidth(g);
-    return DisplayedExtent(extent, g.binning);
+    const int extent = IsQuarterTurn(rotation) ? SourceHeight(*this) : SourceWidth(*this);
+    return DisplayedExtent(extent, binning);
 }
 
-int LiveImageHeight()
+int LiveGeometry::ImageHeight() const
 {
-    const LiveGeometry& g = g_liveGeometry;
-    const int extent = IsQuarterTurn(g.rotation) ? SourceWidth(g) : SourceHeight(g);
-    return DisplayedExtent(extent, g.binning);
+    const int extent = IsQuarterTurn(rotation) ? SourceWidth(*this) : SourceHeight(*this);
+    return DisplayedExtent(extent, binning);
 }
 
-int LiveZoomedWidth() { return Zoomed(LiveImageWidth(), g_liveGeometry); }
-int LiveZoomedHeight() { return Zoomed(LiveImageHeight(), g_liveGeometry); }
+int LiveGeometry::ZoomedWidth() const { return Zoomed(ImageWidth(), *this); }
+int LiveGeometry::ZoomedHeight() const { return Zoomed(ImageHeight(), *this); }
 
-int GetLiveZoomPercent()
+int LiveGeometry::ZoomPercent() const
 {
-    const LiveGeometry& g = g_liveGeometry;
-    return g.zoomDenominator == 0 ? 100 : g.zoomNumerator * 100 / g.zoomDenominator;
+    return zoomDenominator == 0 ? 100 : zoomNumerator * 100 / zoomDenominator;
 }
 
-bool IsVideoRotatedQuarter() { return IsQuarterTurn(g_liveGeometry.rotation); }
+bool LiveGeometry::RotatedQuarter() const { return IsQuarterTurn(rotation); }
 
-int SetLiveVideoSize(int width, int height, int ratioFirst, int ratioSecond)
+int LiveGeometry::SetVideoSize(int width, int height, int ratioFirst, int ratioSecond)
 {
-    LiveGeometry& g = g_liveGeometry;
-    if (g.videoWidth == width && g.videoHeight == height && g.videoRatioFirst == ratioFirst &&
-        g.videoRatioSecond == ratioSecond)
+    if (videoWidth == width && videoHeight == height && videoRatioFirst == ratioFirst &&
+        videoRatioSecond == ratioSecond)
         return 1;
-    g.videoWidth = width;
-    g.videoHeight = height;
-    g.videoRatioFirst = ratioFirst;
-    g.videoRatioSecond = ratioSecond;
+    videoWidth = width;
+    videoHeight = height;
+    videoRatioFirst = ratioFirst;
+    videoRatioSecond = ratioSecond;
     return 0;
 }
 
-void SetLiveRoi(int width, int height, int x, int y)
+void LiveGeometry::SetRoi(int width, int height, int x, int y)
 {
-    LiveGeometry& g = g_liveGeometry;
-    if (width == g.videoWidth && height == g.videoHeight && x == 0 && y == 0) {
-        g.roiOn = 0;
-        g.roiWidth = g.roiHeight = g.roiX = g.roiY = 0;
+    if (width == videoWidth && height == videoHeight && x == 0 && y == 0) {
+        ClearRoi();
         return;
     }
-    g.roiWidth = width;
-    g.roiHeight = height;
-    g.roiX = x;
-    g.roiY = y;
-    g.roiOn = 1;
+    roiWidth = width;
+    roiHeight = height;
+    roiX = x;
+    roiY = y;
+    roiOn = 1;
 }
 
-void SetLiveStillSize(int sensorWidth, int sensorHeight, int width, int height, int ratioFirst, int ratioSecond)
+void LiveGeometry::ClearRoi()
 {
-    LiveGeometry& g = g_liveGeometry;
-    g.stillSensorWidth = sensorWidth;
-    g.stillSensorHeight = sensorHeight;
-    g.stillWidth = width;
-    g.stillHeight = height;
-    g.stillRatioFirst = ratioFirst;
-    g.stillRatioSecond = ratioSecond;
+    roiOn = 0;
+    roiWidth = roiHeight = roiX = roiY = 0;
 }
 
-void SetLiveBinning(int binning) { g_liveGeometry.binning = binning; }
-void SetLiveRotation(int rotation) { g_liveGeometry.rotation = rotation; }
-
-LiveFrameRatio GetLiveFrameSize()
+void LiveGeometry::SetStillSize(int sensorWidth_, int sensorHeight_, int width, int height, int ratioFirst,
+                                int ratioSecond)
 {
-    const LiveGeometry& g = g_liveGeometry;
-    if (g.videoRatioFirst != 0 && g.videoRatioSecond != 0)
-        return {g.videoRatioFirst * g.binning, g.videoRatioSecond};
-    return {g.sensorWidth * g.binning, g.videoWidth};
+    stillSensorWidth = sensorWidth_;
+    stillSensorHeight = sensorHeight_;
+    stillWidth = width;
+    stillHeight = height;
+    stillRatioFirst = ratioFirst;
+    stillRatioSecond = ratioSecond;
 }
 
-LiveFrameRatio GetStillFrameSize()
+LiveFrameRatio LiveGeometry::FrameRatio() const
 {
-    const LiveGeometry& g = g_liveGeometry;
-    if (g.stillRatioFirst != 0 && g.stillRatioSecond != 0)
-        return {g.stillRatioFirst, g.stillRatioSecond};
-    return {g.stillSensorWidth, g.stillWidth};
+    if (videoRatioFirst != 0 && videoRatioSecond != 0)
+        return {videoRatioFirst * binning, videoRatioSecond};
+    return {sensorWidth * binning, videoWidth};
+}
+
+LiveFrameRatio LiveGeometry::StillFrameRatio() const
+{
+    if (stillRatioFirst != 0 && stillRatioSecond != 0)
+        return {stillRatioFirst, stillRatioSecond};
+    return {stillSensorWidth, stillWidth};
 }

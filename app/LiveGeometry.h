@@ -1,12 +1,19 @@
 #pragma once
-// The one process-wide description of the live image: what the camera delivers,
-// its region of interest, still sizes, the live view's zoom, the calibration and
-// the binning and rotation the picture is shown with. Every part that maps live
-// pixels reads it through the functions below; only the live frame and a few
-// setters write it. It is plain data in the shared core, so that the views, the
-// capture features and the application all reach it from below.
+// The description of a live picture: what the camera delivers, its region of
+// interest, still sizes, the live view's zoom, the calibration and the binning and
+// rotation the picture is shown with. Each live window's part owns one and hands it
+// to whoever maps its pixels; it is plain data in the shared core, so that the
+// views, the capture features and the application can all take it from below.
 
 #include <cstdint>
+
+// The ratio that turns the magnification's sensor resolution into a live-pixel
+// resolution (multiply by second / first).
+struct LiveFrameRatio
+{
+    int first = 0;
+    int second = 0;
+};
 
 struct LiveGeometry
 {
@@ -33,48 +40,37 @@ struct LiveGeometry
     std::uint8_t sensorRoi = 0;       // the source can take a hardware ROI
     std::int32_t binning = 1;         // divisor of the displayed size
     std::int32_t rotation = 0;        // degrees: 0, 90, 180 or 270
+
+    // The displayed live image size: the region while it is in force, else the
+    // video size; exchanged for a quarter turn, divided by the binning and made
+    // even. 0 while no geometry is known.
+    int ImageWidth() const;
+    int ImageHeight() const;
+
+    // The displayed size scaled by the live zoom, rounded to the nearest pixel.
+    int ZoomedWidth() const;
+    int ZoomedHeight() const;
+
+    // The live zoom in percent (numerator x 100 / denominator); 100 while no zoom
+    // is set.
+    int ZoomPercent() const;
+    // The live picture is turned by a quarter (90 or 270 degrees).
+    bool RotatedQuarter() const;
+
+    // Writers. SetVideoSize returns 1 and changes nothing when all four values are
+    // the stored ones (callers then skip their re-layout), else stores them and
+    // returns 0.
+    int SetVideoSize(int width, int height, int ratioFirst, int ratioSecond);
+    // A region equal to the whole video at offset 0 is stored as no region.
+    void SetRoi(int width, int height, int x, int y);
+    // No region in force.
+    void ClearRoi();
+    void SetStillSize(int sensorWidth, int sensorHeight, int width, int height, int ratioFirst, int ratioSecond);
+
+    // The ratio for live frames: the video ratio pair with the binning, else the
+    // sensor width with the binning against the video width.
+    LiveFrameRatio FrameRatio() const;
+    // The same for stills: the still ratio pair, else the still sensor width
+    // against the still width.
+    LiveFrameRatio StillFrameRatio() const;
 };
-
-// The process-wide record.
-extern LiveGeometry g_liveGeometry;
-
-// Every field back to its reset value.
-void ResetLiveGeometry();
-
-// The displayed live image size: the region while it is in force, else the video
-// size; exchanged for a quarter turn, divided by the binning and made even. 0 while
-// no geometry is known.
-int LiveImageWidth();
-int LiveImageHeight();
-
-// The displayed size scaled by the live zoom, rounded to the nearest pixel.
-int LiveZoomedWidth();
-int LiveZoomedHeight();
-
-// The live zoom in percent (numerator x 100 / denominator); 100 while no zoom is set.
-int GetLiveZoomPercent();
-// The live picture is turned by a quarter (90 or 270 degrees).
-bool IsVideoRotatedQuarter();
-
-// Writers. SetLiveVideoSize returns 1 and changes nothing when all four values are
-// the stored ones (callers then skip their re-layout), else stores them and returns
-// 0.
-int SetLiveVideoSize(int width, int height, int ratioFirst, int ratioSecond);
-// A region equal to the whole video at offset 0 is stored as no region.
-void SetLiveRoi(int width, int height, int x, int y);
-void SetLiveStillSize(int sensorWidth, int sensorHeight, int width, int height, int ratioFirst, int ratioSecond);
-void SetLiveBinning(int binning);
-void SetLiveRotation(int rotation);
-
-// The ratio that turns the magnification's sensor resolution into a live-pixel
-// resolution (multiply by second / first): the video ratio pair with the binning,
-// else the sensor width with the binning against the video width.
-struct LiveFrameRatio
-{
-    int first = 0;
-    int second = 0;
-};
-LiveFrameRatio GetLiveFrameSize();
-// The same for stills: the still ratio pair, else the still sensor width against the
-// still width.
-LiveFrameRatio GetStillFrameSize();

@@ -13,7 +13,6 @@
 #include "app/CommandLineFiles.h"
 #include "app/FatalStartupError.h"
 #include "app/FileFormatTable.h"
-#include "app/LiveGeometry.h"
 #include "app/Magnifications.h"
 #include "app/MainFrame.h"
 #include "app/MeasurementChangeHook.h"
@@ -399,7 +398,6 @@ CScopeApp::CScopeApp(int& argc, char** argv)
 {
     ClearMagnifications();
     FileFormats().Rows().clear();
-    ResetLiveGeometry();
     AttachOpenViewList(&OpenViewList);
     SetAppCaptureQueues(this);
     SaveTargetSource() = [this] { return TargetName; };

@@ -1,11 +1,11 @@
 #include "browse/CompareDlg.h"
 
-#include "app/LiveGeometry.h"
 #include "app/ProcessState.h"
 #include "browse/CompareFrame.h"
 #include "browse/CompareView.h"
 #include "libs/parlo/parlo.h"
 #include "platform/Dpi.h"
+#include "view/LiveViewPart.h"
 #include "view/OpenViews.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
@@ -34,8 +34,10 @@ QString FileNamePart(const QString& path)
 
 QSize SourceSize(const OpenImageRef& source)
 {
-    if (source.imageSlot == LiveImageMarker())
-        return QSize(LiveImageWidth(), LiveImageHeight());
+    if (source.imageSlot == LiveImageMarker()) {
+        const LiveGeometry& live = GeometryOf(source.view);
+        return QSize(live.ImageWidth(), live.ImageHeight());
+    }
     const PackedDib* image = source.imageSlot ? *source.imageSlot : nullptr;
     return image ? QSize(image->biWidth, std::abs(image->biHeight)) : QSize();
 }
@@ -52,7 +54,7 @@ std::vector<OpenImageRef> GatherCompareCandidates(CScopeView* view, OpenImageRef
     if (CScopeFrame* live = g_pLiveFrame.Get(); live && (!LiveCompareView || !LiveCompareHasVideo())) {
         OpenImageRef source;
         if (live->View() && GetCompareSource(live->View(), source) && source.view != view
-            && QSize(LiveImageWidth(), LiveImageHeight()) == size)
+            && QSize(GeometryOf(live).ImageWidth(), GeometryOf(live).ImageHeight()) == size)
             candidates.push_back(source);
     }
     if (const ScopeViewList* list = AttachedOpenViewList()) {

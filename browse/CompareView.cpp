@@ -1,6 +1,5 @@
 #include "browse/CompareView.h"
 
-#include "app/LiveGeometry.h"
 #include "app/ProcessState.h"
 #include "imaging/DibConvert.h"
 #include "libs/ostimar/ostimar.h"
@@ -11,6 +10,7 @@
 #include "res/CommandIds.h"
 #include "ui/DrawDib.h"
 #include "view/ImageDocument.h"
+#include "view/LiveViewPart.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
 #include "view/ImageDocument.h"
@@ -184,7 +184,7 @@ void CCompareView::SetViews(CompareCells& cells)
         cell.copy.reset();
     CScopeView* first = m_cells.empty() ? nullptr : m_cells.front().view;
     if (IsLiveView(first))
-        m_common = QSize(LiveImageWidth(), LiveImageHeight());
+        m_common = QSize(GeometryOf(first).ImageWidth(), GeometryOf(first).ImageHeight());
     else if (first)
         m_common = ImageSize(first->Document()->Image());
     for (const CompareCell& cell : m_cells)
@@ -659,7 +659,7 @@ void CCompareView::DrawImages(QPainter& painter, bool videoOnly)
 
 void CCompareView::DrawLiveCell(QPainter& painter, CScopeView* view, const QRect& cellRect, const QRect& imageRect)
 {
-    const QSize live(LiveImageWidth(), LiveImageHeight());
+    const QSize live(GeometryOf(view).ImageWidth(), GeometryOf(view).ImageHeight());
     const auto* frame = qobject_cast<const CVideoFrame*>(view->Frame());
     HVELCOR handle = frame ? frame->CaptureHandle() : nullptr;
     if (live != m_common || !handle) {

@@ -11,7 +11,6 @@
 #include "browse/ThumbnailView.h"
 #include "browse/ViewBrowseServices.h"
 #include "app/DbImage.h"
-#include "app/LiveGeometry.h"
 #include "app/ProcessState.h"
 #include "app/TextFormat.h"
 #include "compose/composite/CompositeCommands.h"
@@ -30,6 +29,7 @@
 #include "res/CommandIds.h"
 #include "res/OtherCommandIds.h"
 #include "view/ExportDialogs.h"
+#include "view/LiveViewPart.h"
 #include "view/ReportCommands.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
@@ -81,7 +81,7 @@ CScopeView* SingleFileView(const CThumbnailView* strip)
 QSize ViewImageSize(const CScopeView* view)
 {
     if (IsLive(view))
-        return QSize(LiveImageWidth(), LiveImageHeight());
+        return QSize(GeometryOf(view).ImageWidth(), GeometryOf(view).ImageHeight());
     const PackedDib* image = view->Document()->Image();
     return image ? QSize(image->biWidth, std::abs(image->biHeight)) : QSize();
 }
@@ -262,7 +262,7 @@ void CThumbnailView::OnColorComposite()
     OpenColorCompositeWith(ImageViewsOf(SelectedViewsBySelectionOrder()), HostMainWindow());
 }
 
-bool CThumbnailView::CollectReportData(std::vector<PackedDib*>& images, std::vector<MeasureRowTable>& tables)
+bool CThumbnailView::CollectReportData(std::vector<DibHandle>& images, std::vector<MeasureRowTable>& tables)
 {
     const std::vector<CScopeView*> views = ImageViewsOf(SelectedViewsBySelectionOrder());
     if (views.empty())
@@ -283,7 +283,7 @@ bool CThumbnailView::CollectReportData(std::vector<PackedDib*>& images, std::vec
         DibHandle image = view->Commands().Save().GetExportImage(nullptr, &font, nullptr, nullptr);
         if (!image)
             continue;
-        images.push_back(image.release()); // the report driver takes them over
+        images.push_back(std::move(image));
         tables.emplace_back();
         LayerSetBuildResultRows(&view->Document()->Layers(), tables.back());
     }
@@ -295,10 +295,10 @@ void CThumbnailView::OnReport(const QString* templateName)
     IReportDriver* driver = ReportDriver();
     if (!driver)
         return;
-    std::vector<PackedDib*> images;
+    std::vector<DibHandle> images;
     std::vector<MeasureRowTable> tables;
     if (CollectReportData(images, tables))
-        driver->Run(images, tables, templateName);
+        driver->Run(std::move(images), tables, templateName);
 }
 
 bool CThumbnailView::CanInsertIntoDatabase() const

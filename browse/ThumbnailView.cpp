@@ -2,7 +2,6 @@
 
 #include "browse/ScrollKeys.h"
 #include "app/BrandInfo.h"
-#include "app/LiveGeometry.h"
 #include "app/ProcessState.h"
 #include "imaging/DibConvert.h"
 #include "libs/ostimar/ostimar.h"
@@ -16,6 +15,7 @@
 #include "ui/MenuResource.h"
 #include "ui/UiStyle.h"
 #include "ui/VisualManager.h"
+#include "view/LiveViewPart.h"
 #include "view/OpenViews.h"
 #include "view/ReportCommands.h"
 #include "view/ScopeFrame.h"
@@ -297,7 +297,7 @@ void CThumbnailView::DrawCell(QPainter& painter, int index, const QRect& cell, b
     QString caption;
     const PackedDib* image = nullptr;
     if (live) {
-        size = QSize(LiveImageWidth(), LiveImageHeight());
+        size = QSize(GeometryOf(view).ImageWidth(), GeometryOf(view).ImageHeight());
     } else if (view->HasImage()) {
         image = view->Document()->Image();
         const auto copy = m_copies.find(view);

@@ -86,7 +86,7 @@ public:
     // The selected image windows' export images (in selection order) and their
     // measurement rows, for a report; false when the user refused the export
     // options or nothing was collected. The caller owns the images.
-    bool CollectReportData(std::vector<PackedDib*>& images, std::vector<MeasureRowTable>& tables);
+    bool CollectReportData(std::vector<DibHandle>& images, std::vector<MeasureRowTable>& tables);
     void OnReport(const QString* templateName);
     bool CanInsertIntoDatabase() const;
     // Stores the selected image windows in one database record; a window that

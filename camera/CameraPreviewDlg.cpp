@@ -1,8 +1,8 @@
 #include "camera/CameraPreviewDlg.h"
 
+#include "app/ProcessState.h"
 #include "camera/LiveBoxSizes.h"
 
-#include "app/LiveGeometry.h"
 #include "camera/CameraAnchors.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/camsdk/CameraModel.h"
@@ -15,6 +15,7 @@
 #include "platform/Messages.h"
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
+#include "view/LiveViewPart.h"
 #include "view/LiveWindowServices.h"
 
 #include <QComboBox>
@@ -522,7 +523,7 @@ bool CCameraPreviewDlg::NeedsStillCapture() const
     } else if (m_repeatedSize && preview && still && preview->currentIndex() != still->currentIndex()) {
         return true;
     }
-    const LiveGeometry& g = g_liveGeometry;
+    const LiveGeometry& g = GeometryOf(g_pLiveFrame.Get());
     return g.stillWidth != 0 && g.stillHeight != 0 && (g.stillWidth != g.videoWidth || g.stillHeight != g.videoHeight);
 }
 

@@ -1,7 +1,6 @@
 #include "camera/CameraRoiDlg.h"
 
 #include "platform/OwnedMenus.h"
-#include "app/LiveGeometry.h"
 #include "app/ProcessState.h"
 #include "camera/RoiDlg.h"
 #include "camera/RoimanDlg.h"
@@ -13,6 +12,7 @@
 #include "ui/CommandTable.h"
 #include "ui/MenuResource.h"
 #include "ui/Texts.h"
+#include "view/LiveViewPart.h"
 #include "view/VideoFrame.h"
 
 #include <QMap>
@@ -32,6 +32,9 @@ constexpr std::uint32_t kCameraRoiDlgStreamRestarted = 0x2;
 constexpr std::uint32_t kRegionBridges = 0x2 | 0x8;
 
 bool LiveFrameExists() { return static_cast<CScopeFrame*>(g_pLiveFrame) != nullptr; }
+
+// Whether the live window's source takes a region of interest.
+bool LiveSensorRoi() { return GeometryOf(g_pLiveFrame.Get()).sensorRoi != 0; }
 
 // The first drop-down of a menu table as a menu of its own: items carry their
 // command id as data and submenus their object name, for the translation.
@@ -143,7 +146,7 @@ void CCameraRoiDlg::ReloadPresets()
 void CCameraRoiDlg::SetupFromCamera()
 {
     const std::uint32_t bridge = State().bridgeFlags ? *State().bridgeFlags : 0;
-    const bool usable = (Kind() == CameraKindSdk && g_liveGeometry.sensorRoi && TriggerIdle()) ||
+    const bool usable = (Kind() == CameraKindSdk && LiveSensorRoi() && TriggerIdle()) ||
                         (Kind() == CameraKindVideoClass && (bridge & kRegionBridges));
     for (int id : {kApplyId, kMaximumId, kSizeId})
         Button(id)->setEnabled(usable);
@@ -158,7 +161,7 @@ void CCameraRoiDlg::OnCaptureStateChanged(int /*on*/, std::uint32_t bits)
         return;
     const std::uint32_t bridge = State().bridgeFlags ? *State().bridgeFlags : 0;
     const std::uint32_t busy = State().busyBits ? *State().busyBits : 0;
-    const bool usable = (bridge & kRegionBridges) || (g_liveGeometry.sensorRoi && TriggerIdle() && !(busy & kRegionBlocked));
+    const bool usable = (bridge & kRegionBridges) || (LiveSensorRoi() && TriggerIdle() && !(busy & kRegionBlocked));
     Button(kApplyId)->setEnabled(usable);
     Button(kMaximumId)->setEnabled(usable);
     Button(kPresetId)->setEnabled(usable && SdkCamera());
@@ -215,7 +218,8 @@ void CCameraRoiDlg::OnSizeButton()
         return;
     int x = 0, y = 0, width = 0, height = 0;
     GetRoiInSensorPixels(&x, &y, &width, &height);
-    CRoiDlg dialog(unsigned(LiveImageWidth()), unsigned(LiveImageHeight()), unsigned(x), unsigned(y), unsigned(width),
+    const LiveGeometry& live = GeometryOf(g_pLiveFrame.Get());
+    CRoiDlg dialog(unsigned(live.ImageWidth()), unsigned(live.ImageHeight()), unsigned(x), unsigned(y), unsigned(width),
                    unsigned(height), this);
     if (dialog.DoModal() != IDOK)
         return;

@@ -1,7 +1,6 @@
 #include "camera/CameraTriggerDlg.h"
 
 #include "app/BrandInfo.h"
-#include "app/LiveGeometry.h"
 #include "app/ProcessState.h"
 #include "app/TextFormat.h"
 #include "camera/CameraAnchors.h"
@@ -32,6 +31,7 @@
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
 #include "ui/SpinButtonCtrl.h"
+#include "view/LiveViewPart.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -740,6 +740,7 @@ void CCameraTriggerDlg::OnOptions()
     context.camera = frame->GetCaptureInterface() ? static_cast<camsdk::ICameraDevice*>(frame->GetCaptureInterface())
                                                   : m_camera.Device();
     context.lineCount = m_camera.IoLineCount();
+    context.videoHeight = GeometryOf(frame).videoHeight;
     if (const camsdk::CameraModel* model = context.camera->GetModel(); model && model->name)
         context.modelName = QString::fromUtf16(model->name);
     context.sequenceMode = &frame->SequenceModeRef();

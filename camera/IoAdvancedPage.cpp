@@ -1,6 +1,5 @@
 #include "camera/IoAdvancedPage.h"
 
-#include "app/LiveGeometry.h"
 #include "camera/IoPageIds.h"
 #include "capture/CameraUart.h"
 #include "capture/SequenceRules.h"
@@ -142,7 +141,7 @@ void CIoAdvancedPage::OnInitDialog()
     auto* mode = Item<QComboBox>(kExposureActive);
     mode->addItems({IoAdvancedPageStr("ids_expactive0"), IoAdvancedPageStr("ids_expactive1")});
     mode->setCurrentIndex(0);
-    const std::uint32_t height = std::uint32_t(std::max(g_liveGeometry.videoHeight, 0));
+    const std::uint32_t height = std::uint32_t(std::max(m_context.videoHeight, 0));
     if (ExposureActiveSupported() && camera) {
         int value = 0;
         if (camera->IoControl(0, kExposureActiveRead, 0, &value) >= 0 && value >= 0 && value <= 1)

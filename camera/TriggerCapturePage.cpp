@@ -1,6 +1,5 @@
 #include "camera/TriggerCapturePage.h"
 
-#include "app/LiveGeometry.h"
 #include "camera/CameraTriggerIds.h"
 #include "camera/TriggerGroupCamera.h"
 #include "camera/TriggerPageGrid.h"
@@ -11,6 +10,7 @@
 #include "libs/velcor/velcor.h"
 #include "platform/Dpi.h"
 #include "platform/ProfileStore.h"
+#include "view/LiveViewPart.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -283,7 +283,7 @@ bool TriggerCapturePage::CanEnableIspCapture() const
         camera->IsIspCapable() && velcor_en_isp(static_cast<HVELCOR>(handle)))
         return true;
     if (m_withStill && TriggerMode() == 0) {
-        const LiveGeometry& g = g_liveGeometry;
+        const LiveGeometry& g = GeometryOf(m_camera.LiveFrame());
         return g.stillWidth != 0 && g.stillHeight != 0 &&
                (g.stillWidth != g.videoWidth || g.stillHeight != g.videoHeight);
     }

@@ -22,6 +22,7 @@ struct TriggerSheetContext
     int captureFormat = 0;                 // 0 RGB24, 1 RAW, 2 RGB48
     camsdk::ICameraDevice* camera = nullptr;
     int lineCount = 0;                     // the model's input/output lines
+    int videoHeight = 0;                   // the live picture's, the last line a signal may name
     QString modelName;                     // the camera model's name (the profile key of its sequence)
     std::uint8_t* sequenceMode = nullptr;  // the live frame's
     SequenceItem* activeSequence = nullptr; // the live frame's

@@ -1,7 +1,6 @@
 #include "capture/LiveSetters.h"
 
 #include "app/BrandInfo.h"
-#include "app/LiveGeometry.h"
 #include "app/Magnifications.h"
 #include "app/ProcessState.h"
 #include "libs/camsdk/CameraDevice.h"
@@ -124,7 +123,7 @@ void SetLiveResolution(int index, bool still)
         return;
     }
 
-    LiveGeometry& g = g_liveGeometry;
+    LiveGeometry& g = view->Live()->Geometry();
     if (still) {
         std::int32_t w = 0, h = 0;
         if (velcor_still_size(handle, &w, &h) && (w != g.stillWidth || h != g.stillHeight)) {
@@ -168,7 +167,7 @@ void SetLiveResolution(int index, bool still)
                                  link.networkSdk->get_Size && link.networkSdk->get_Size(link.network, &nw, &nh) >= 0 &&
                                  nw > 0 && nh > 0;
             if (network) {
-                SetLiveVideoSize(nw, nh, 0, 0);
+                g.SetVideoSize(nw, nh, 0, 0);
             } else if (velcor_video_size(handle, &w, &h)) {
                 int first = 1, second = 1;
                 unsigned current = 0;
@@ -176,21 +175,18 @@ void SetLiveResolution(int index, bool still)
                     camera->GetResolutionRatio(current, &first, &second);
                 else
                     first = second = 0;
-                SetLiveVideoSize(w, h, first, second);
+                g.SetVideoSize(w, h, first, second);
             }
             if (camera) {
                 // A camera without a region reports none or the whole video.
                 unsigned x = 0, y = 0, rw = 0, rh = 0;
-                LiveGeometry& live = g_liveGeometry;
-                if (camera->GetRoi(&x, &y, &rw, &rh) >= 0 && rw != 0 && rh != 0) {
-                    SetLiveRoi(int(rw), int(rh), int(x), int(y));
-                } else {
-                    live.roiOn = 0;
-                    live.roiX = live.roiY = live.roiWidth = live.roiHeight = 0;
-                }
+                if (camera->GetRoi(&x, &y, &rw, &rh) >= 0 && rw != 0 && rh != 0)
+                    g.SetRoi(int(rw), int(rh), int(x), int(y));
+                else
+                    g.ClearRoi();
             }
             if (region)
-                SetLiveRoi(region->right - region->left, region->bottom - region->top, region->left, region->top);
+                g.SetRoi(region->right - region->left, region->bottom - region->top, region->left, region->top);
         },
         nullptr);
     frame->ApplyCalibrationScale();
@@ -207,11 +203,12 @@ void SetLiveBinning(int value, bool force)
         return;
     CScopeView* view = frame->View();
     view->Document()->Layers().redraw = true;
-    view->Live()->RelayoutLive([value] { SetLiveBinning(value & 0xf); },
+    LiveGeometry& g = view->Live()->Geometry();
+    view->Live()->RelayoutLive([&g, value] { g.binning = value & 0xf; },
                                [camera, value] { camera->SetOption(kOptionBinning, value); });
     if (!g_bAstronomy) {
         LayerSet* set = &view->Document()->Layers();
-        const LiveFrameRatio ratio = GetLiveFrameSize();
+        const LiveFrameRatio ratio = g.FrameRatio();
         LayerSetSetResolution(set, CurrentMagnificationResolution(ratio.first, ratio.second));
         set->redraw = true;
         NotifyMeasurementChange(set, 3, nullptr);
@@ -228,8 +225,10 @@ void SetLiveRotation(int degrees, bool force)
         return;
     if (!force && OptionUnchanged(camera, kOptionRotation, 0, degrees))
         return;
-    LivePart(frame)->RelayoutLive([degrees] { SetLiveRotation(degrees); },
-                                  [camera, degrees] { camera->SetOption(kOptionRotation, degrees); });
+    LiveViewPart* live = LivePart(frame);
+    LiveGeometry& g = live->Geometry();
+    live->RelayoutLive([&g, degrees] { g.rotation = degrees; },
+                       [camera, degrees] { camera->SetOption(kOptionRotation, degrees); });
 }
 
 void ApplyRoiToView(bool set)
@@ -257,7 +256,7 @@ bool GetRoiInSensorPixels(int* x, int* y, int* width, int* height)
     if (!link.camera && !link.network && !frame->SupportsSensorRoi())
         return false;
     const SensorRoiPixels p = RoiSelectionInSensorPixels(
-        {float(r.left()), float(r.top()), float(r.right()), float(r.bottom())}, g_liveGeometry.binning);
+        {float(r.left()), float(r.top()), float(r.right()), float(r.bottom())}, live->Geometry().binning);
     *x = p.x;
     *y = p.y;
     *width = p.width;
@@ -267,21 +266,22 @@ bool GetRoiInSensorPixels(int* x, int* y, int* width, int* height)
 
 bool ResetLiveGeometryForFactory()
 {
-    camsdk::ICameraDevice* camera = SdkCamera(LiveVideoFrame());
-    if (!camera)
+    CVideoFrame* frame = LiveVideoFrame();
+    camsdk::ICameraDevice* camera = SdkCamera(frame);
+    LiveViewPart* live = LivePart(frame);
+    if (!camera || !live)
         return false;
     unsigned index = 0;
     int first = 0, second = 0;
     camera->GetResolutionIndex(&index);
     camera->GetResolutionRatio(index, &first, &second);
-    LiveGeometry& g = g_liveGeometry;
-    g.roiX = g.roiY = g.roiWidth = g.roiHeight = 0;
-    g.roiOn = 0;
-    SetLiveBinning(1);
-    SetLiveRotation(0);
+    LiveGeometry& g = live->Geometry();
+    g.ClearRoi();
+    g.binning = 1;
+    g.rotation = 0;
     const camsdk::CameraModel* model = camera->GetModel();
     if (model && index < model->previewCount && index < unsigned(camsdk::kMaxResolutions))
-        SetLiveVideoSize(int(model->res[index].width), int(model->res[index].height), first, second);
+        g.SetVideoSize(int(model->res[index].width), int(model->res[index].height), first, second);
     return true;
 }
 
@@ -324,14 +324,14 @@ QRectF RoiSelectionFromSensor(unsigned x, unsigned y, unsigned width, unsigned h
 void SetLiveRoiSelection(unsigned x, unsigned y, unsigned width, unsigned height)
 {
     CVideoFrame* frame = LiveVideoFrame();
-    if (!frame)
+    LiveViewPart* live = LivePart(frame);
+    if (!live)
         return;
-    const LiveGeometry& g = g_liveGeometry;
+    const LiveGeometry& g = live->Geometry();
     int limitX = g.roiOn ? g.roiWidth : g.videoWidth;
     int limitY = g.roiOn ? g.roiHeight : g.videoHeight;
     if (g.rotation == 90 || g.rotation == 270)
         std::swap(limitX, limitY);
-    CScopeView* view = frame->View();
-    view->Live()->SetSensorRoiRect(RoiSelectionFromSensor(x, y, width, height, g.binning, limitX, limitY));
-    view->viewport()->update();
+    live->SetSensorRoiRect(RoiSelectionFromSensor(x, y, width, height, g.binning, limitX, limitY));
+    frame->View()->viewport()->update();
 }

@@ -1,7 +1,6 @@
 #include "capture/TimedCapture.h"
 
 #include "app/BrandInfo.h"
-#include "app/LiveGeometry.h"
 #include "app/ProcessState.h"
 #include "capture/AutoSheet.h"
 #include "capture/CaptureSettings.h"
@@ -18,6 +17,7 @@
 #include "platform/ProfileStore.h"
 #include "view/CameraRoi.h"
 #include "view/LiveNotifier.h"
+#include "view/LiveViewPart.h"
 #include "view/SaveServices.h"
 #include "view/ScopeFrame.h"
 #include "view/VideoFrame.h"
@@ -208,15 +208,16 @@ void ToggleAutoCapture(CScopeFrame* frame)
         if (!queues)
             return;
         const int quality = settings.mjpg ? settings.quality : -1;
+        const LiveGeometry& geometry = GeometryOf(frame);
         VelcorAviWriter* writer =
-            velcor_avi_open(reinterpret_cast<const char16_t*>(settings.path.utf16()), LiveImageWidth(),
-                            LiveImageHeight(), quality, settings.frameRate);
+            velcor_avi_open(reinterpret_cast<const char16_t*>(settings.path.utf16()), geometry.ImageWidth(),
+                            geometry.ImageHeight(), quality, settings.frameRate);
         if (!writer) {
             // Nothing could be written: no capture runs into a file that is not there.
             ShowFailureBox(frame);
             return;
         }
-        queues->SetVideoWriter(writer, LiveImageWidth(), LiveImageHeight());
+        queues->SetVideoWriter(writer, geometry.ImageWidth(), geometry.ImageHeight());
     }
     s.videoFile = settings.avi;
     s.numbering = settings.numbered;
@@ -254,7 +255,7 @@ void OnAutoCaptureTick(CScopeFrame* frame)
             ImageMetadata metadata{};
             if (PackedDib* image = frame->GrabLiveFrame(false, format, &metadata, nullptr, false)) {
                 const int number = s.numbering ? s.number.fetch_add(1) : 0;
-                const LiveFrameRatio pair = GetLiveFrameSize();
+                const LiveFrameRatio pair = GeometryOf(frame).FrameRatio();
                 QueueSaveJob(image, &metadata, format, number, pair.first, pair.second);
                 took = true;
             }
@@ -316,7 +317,7 @@ void RunTriggeredCapture(CScopeFrame* frame)
             ImageMetadata metadata{};
             if (PackedDib* image = frame->GrabLiveFrame(false, format, &metadata, nullptr, false)) {
                 const int number = g_sequenceSettings.seqEnable ? NextTriggerSequenceNumber() : 0;
-                const LiveFrameRatio pair = GetLiveFrameSize();
+                const LiveFrameRatio pair = GeometryOf(frame).FrameRatio();
                 QueueSaveJob(image, &metadata, format, number, pair.first, pair.second);
             }
         }

@@ -24,11 +24,6 @@ constexpr std::uint32_t kNetFocusState = 0x100 | 0x8000;
 constexpr std::uint32_t kModelFocusState = 0x800000;
 constexpr int kAutofocusDisplayFirstZonedVersion = 40;
 
-QSize LiveImageSize()
-{
-    return QSize(LiveImageWidth(), LiveImageHeight());
-}
-
 // The live part of a camera's live window (not a video played back); the zones
 // and the focus state belong to it alone.
 LiveViewPart* CameraPart(const CScopeView& view)
@@ -64,14 +59,16 @@ bool ZoneShown(const CScopeView& view)
         return false;
     if (AutofocusClock() - live.AutofocusClickTime() >= kZoneShownMs)
         return false;
-    return !AfZoneRect(live.AutofocusZone(), GridColumns(*link), GridRows(*link), LiveImageSize()).isEmpty();
+    return !AfZoneRect(live.AutofocusZone(), GridColumns(*link), GridRows(*link), live.PictureSize()).isEmpty();
 }
 
 void PaintZone(QPainter& painter, CScopeView& view, const QRect& display)
 {
     const LiveCameraLink& link = *LinkOf(view);
-    const QRect zone = AfZoneRect(CameraPart(view)->AutofocusZone(), GridColumns(link), GridRows(link), LiveImageSize());
-    const std::int64_t num = g_liveGeometry.zoomNumerator, den = std::max(1, g_liveGeometry.zoomDenominator);
+    const LiveViewPart& live = *CameraPart(view);
+    const QRect zone = AfZoneRect(live.AutofocusZone(), GridColumns(link), GridRows(link), live.PictureSize());
+    const LiveGeometry& g = live.Geometry();
+    const std::int64_t num = g.zoomNumerator, den = std::max(1, g.zoomDenominator);
     auto scale = [&](int v) { return int(v * num / den); };
     const QRect outline(QPoint(display.left() + scale(zone.left()), display.top() + scale(zone.top())),
                         QPoint(display.left() + scale(zone.left() + zone.width()),

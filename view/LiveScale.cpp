@@ -80,14 +80,14 @@ double CurrentUnitFactor()
 }
 } // namespace
 
-double LiveUnitsToPixelsX(const double* length, int offset)
+double LiveUnitsToPixelsX(const LiveGeometry& g, const double* length, int offset)
 {
-    return LiveUnitsToPixelsX(g_liveGeometry, length ? *length : 0.0, CurrentUnitFactor(), offset);
+    return LiveUnitsToPixelsX(g, length ? *length : 0.0, CurrentUnitFactor(), offset);
 }
 
-double LiveUnitsToPixelsY(const double* length, int offset)
+double LiveUnitsToPixelsY(const LiveGeometry& g, const double* length, int offset)
 {
-    return LiveUnitsToPixelsY(g_liveGeometry, length ? *length : 0.0, CurrentUnitFactor(), offset);
+    return LiveUnitsToPixelsY(g, length ? *length : 0.0, CurrentUnitFactor(), offset);
 }
 
 int NiceUnitStep(double a, double b, double resolution, int mult, int& exponent, double unitFactor, int dpi)
@@ -170,7 +170,7 @@ LiveScale ComputeLiveScaleBar(const LiveGeometry& g, const LiveScaleInput& input
     return scale;
 }
 
-LiveScale ComputeLiveScale()
+LiveScale ComputeLiveScale(const LiveGeometry& g)
 {
     LiveScaleInput input;
     input.astronomy = g_bAstronomy;
@@ -179,5 +179,5 @@ LiveScale ComputeLiveScale()
         input.abbreviation = LengthUnitTable[std::size_t(CurrentLengthUnit)].abbreviation;
     input.unitSpacing = g_liveUnitSpacing;
     input.dpi = ScreenDpiY() > 0 ? ScreenDpiY() : 96;
-    return ComputeLiveScaleBar(g_liveGeometry, input);
+    return ComputeLiveScaleBar(g, input);
 }

@@ -15,9 +15,9 @@ extern bool g_liveUnitSpacing;
 // no zoom) gives 0 rather than a division by zero.
 double LiveUnitsToPixelsX(const LiveGeometry& g, double length, double unitFactor, int offset);
 double LiveUnitsToPixelsY(const LiveGeometry& g, double length, double unitFactor, int offset);
-// The same in the current length unit over the process-wide geometry.
-double LiveUnitsToPixelsX(const double* length, int offset);
-double LiveUnitsToPixelsY(const double* length, int offset);
+// The same in the current length unit.
+double LiveUnitsToPixelsX(const LiveGeometry& g, const double* length, int offset);
+double LiveUnitsToPixelsY(const LiveGeometry& g, const double* length, int offset);
 
 // The step mantissa 1, 2 or 5 (times powers of ten above a scale factor of 1) of a
 // length near 180 px at `dpi`, with its decade in `exponent`: a displayed size `a`
@@ -46,5 +46,5 @@ struct LiveScale
 
 // The two scale bars and the ruler tick of the geometry.
 LiveScale ComputeLiveScaleBar(const LiveGeometry& g, const LiveScaleInput& input);
-// The same over the process-wide geometry, the edition and the current unit.
-LiveScale ComputeLiveScale();
+// The same in the edition and the current unit.
+LiveScale ComputeLiveScale(const LiveGeometry& g);

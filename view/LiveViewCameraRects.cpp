@@ -23,7 +23,7 @@ constexpr int kGrabOrder[] = {OverlayWhiteBalance, OverlayBlackBalance, OverlayE
 
 constexpr double kMinHeight = 32;
 
-int Binning() { return std::max(1, int(g_liveGeometry.binning)); }
+int Binning(const LiveGeometry& g) { return std::max(1, int(g.binning)); }
 
 bool IsCaptureDevice(const LiveCameraLink& link, int subKind)
 {
@@ -36,7 +36,7 @@ QRect LiveViewPart::CameraRectViewRect(int kind) const
 {
     const QRectF& r = m_cameraRects[std::size_t(kind)].rect;
     const ZoomRatio zoom = m_zoom.DisplayRatio();
-    const double scale = double(zoom.num) / zoom.den / Binning();
+    const double scale = double(zoom.num) / zoom.den / Binning(m_geometry);
     return QRectF(r.topLeft() * scale, r.bottomRight() * scale)
         .toRect()
         .translated(m_view.GetImageDisplayRect().topLeft());
@@ -46,7 +46,7 @@ QSizeF LiveViewPart::CameraRectBound(int kind) const
 {
     if (kind == OverlaySensorRegion && m_frame)
         return QSizeF(m_frame->CameraLink().sensor);
-    return QSizeF(m_view.FrameSize()) * Binning();
+    return QSizeF(m_view.FrameSize()) * Binning(m_geometry);
 }
 
 bool LiveViewPart::CameraRectGrabbable(int kind) const
@@ -149,7 +149,7 @@ void LiveViewPart::DragCameraRect(const QPoint& point, bool released)
     const LiveCameraLink& link = m_frame->CameraLink();
 
     const QPoint doc = point + m_view.ScrollPosition();
-    QPointF delta = DragDelta(point) * Binning();
+    QPointF delta = DragDelta(point) * Binning(m_geometry);
     const bool moved = doc != m_dragLast && IsDragStep(delta.x(), delta.y());
     if (!moved) {
         // A click on a rectangle still applies what the camera takes only on
@@ -212,16 +212,18 @@ void LiveViewPart::ClickAutofocusZone(const QPoint& point)
     struct Pick
     {
         QPoint livePoint;
+        QSize picture;
     } pick;
     // The live image point: the offset into the display times the live zoom.
     const QPoint offset = point + m_view.ScrollPosition() - m_view.GetImageDisplayRect().topLeft();
     const ZoomRatio zoom = m_zoom.DisplayRatio();
     pick.livePoint = QPoint(offset.x() * zoom.den / zoom.num, offset.y() * zoom.den / zoom.num);
+    pick.picture = PictureSize();
     const int zone = SendAutofocusZone(
         m_frame->CameraLink(),
         [](int columns, int rows, void* context) {
-            return AfZoneFromPoint(static_cast<Pick*>(context)->livePoint, columns, rows,
-                                   QSize(LiveImageWidth(), LiveImageHeight()));
+            const Pick* p = static_cast<Pick*>(context);
+            return AfZoneFromPoint(p->livePoint, columns, rows, p->picture);
         },
         &pick);
     if (zone < 0)
@@ -239,8 +241,9 @@ QRect SensorRectForCamera(const LiveViewPart& live, const QRectF& rect)
     const QRectF s = live.TransformSensorRect(rect, true);
     const int l = int(std::lround(s.left())), t = int(std::lround(s.top()));
     QRect r(QPoint(l, t), QSize(int(std::lround(s.right())) - l, int(std::lround(s.bottom())) - t));
-    if (g_liveGeometry.roiOn)
-        r.translate(g_liveGeometry.roiX, g_liveGeometry.roiY);
+    const LiveGeometry& g = live.Geometry();
+    if (g.roiOn)
+        r.translate(g.roiX, g.roiY);
     return r;
 }
 

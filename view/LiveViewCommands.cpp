@@ -114,7 +114,7 @@ bool LiveViewPart::AllowsCalibration() const
 {
     // A live picture that is not the sensor's full frame at one camera pixel per
     // picture pixel would store a pixel size off by the scale between them.
-    const LiveGeometry& g = g_liveGeometry;
+    const LiveGeometry& g = m_geometry;
     bool fullSensor = g.sensorWidth > 0 && g.sensorHeight > 0;
     auto* video = qobject_cast<CVideoFrame*>(m_frame);
     auto* camera = video && video->IsSdkCamera() ? static_cast<camsdk::ICameraDevice*>(video->GetCaptureInterface())
@@ -141,7 +141,7 @@ bool LiveViewPart::AllowsCalibration() const
         return false;
     }
     // A line drawn on a shrunk picture is imprecise; the user may go on.
-    if (const int percent = GetLiveZoomPercent(); percent < 100)
+    if (const int percent = m_geometry.ZoomPercent(); percent < 100)
         return AfxMessageBox(FillTextFields(Text(u"ids_videozoomint"), {QString::number(percent)}),
                              MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
     return true;

@@ -56,9 +56,9 @@ void LiveViewPart::ClearLiveOverlays()
 
 void LiveViewPart::UpdateLiveScroll()
 {
-    const int w = LiveImageWidth(), h = LiveImageHeight();
+    const int w = m_geometry.ImageWidth(), h = m_geometry.ImageHeight();
     m_view.GuideRect().SetGuides(ThirdsRect(w, h));
-    m_zoom.SetLiveScrollSizes(QSize(LiveZoomedWidth(), LiveZoomedHeight()));
+    m_zoom.SetLiveScrollSizes(QSize(m_geometry.ZoomedWidth(), m_geometry.ZoomedHeight()));
     const QRect display = m_view.GetImageDisplayRect();
     const QPoint scroll = m_view.ScrollPosition();
     const QPoint offset(display.left() - scroll.x(), display.top() - scroll.y());
@@ -77,11 +77,11 @@ void LiveViewPart::UpdateLiveScroll()
 
 void LiveViewPart::RelayoutLive(const std::function<void()>& changeGeometry, const std::function<void()>& changeCamera)
 {
-    const int oldWidth = LiveImageWidth(), oldHeight = LiveImageHeight();
+    const int oldWidth = m_geometry.ImageWidth(), oldHeight = m_geometry.ImageHeight();
     ClearLiveOverlays();
     if (changeGeometry)
         changeGeometry();
-    const int width = LiveImageWidth(), height = LiveImageHeight();
+    const int width = m_geometry.ImageWidth(), height = m_geometry.ImageHeight();
     if (HVELCOR handle = CaptureOf(m_frame); handle && (width != oldWidth || height != oldHeight))
         velcor_put_size(handle, width, height);
     if (changeCamera)
@@ -95,7 +95,7 @@ bool LiveViewPart::ComputeSensorRoi(std::array<int, 4>& out) const
     if (!m_frame)
         return false;
     const LiveCameraLink& link = m_frame->CameraLink();
-    const LiveGeometry& g = g_liveGeometry;
+    const LiveGeometry& g = m_geometry;
     SensorRoiSource source;
     source.kind = m_frame->SourceKind();
     if (source.kind == kSourceSdkCamera && link.camera) {
@@ -145,13 +145,25 @@ void LiveViewPart::ApplyRoi(const std::array<int, 4>& rect)
     }
     if (cx == x && cy == y && cw == w && ch == h)
         return;
-    RelayoutLive([&] { SetLiveRoi(w, h, x, y); },
+    RelayoutLive([&] { m_geometry.SetRoi(w, h, x, y); },
                  [&] {
                      if (sdk)
                          link.camera->SetRoi(unsigned(x), unsigned(y), unsigned(w), unsigned(h));
                      else
                          velcor_put_roi(handle, x, y, w, h);
                  });
+}
+
+void LiveViewPart::RefreshLiveRoi()
+{
+    if (m_frame && m_frame->SourceKind() == kSourceSdkCamera && m_frame->CameraLink().camera) {
+        unsigned x = 0, y = 0, w = 0, h = 0;
+        if (m_frame->CameraLink().camera->GetRoi(&x, &y, &w, &h) >= 0) {
+            m_geometry.SetRoi(int(w), int(h), int(x), int(y));
+            return;
+        }
+    }
+    m_geometry.ClearRoi();
 }
 
 void LiveViewPart::SetRoi(bool set)
@@ -166,17 +178,12 @@ void LiveViewPart::SetRoi(bool set)
             AfxMessageBox(Text(u"ids_roitosmall"), MB_OK | MB_ICONSTOP);
         return;
     }
-    if (!g_liveGeometry.roiOn)
+    if (!m_geometry.roiOn)
         return;
     const LiveCameraLink& link = m_frame->CameraLink();
     HVELCOR handle = CaptureOf(m_frame);
     const bool sdk = m_frame->SourceKind() == kSourceSdkCamera;
-    RelayoutLive(
-        [] {
-            LiveGeometry& g = g_liveGeometry;
-            g.roiOn = 0;
-            g.roiX = g.roiY = g.roiWidth = g.roiHeight = 0;
-        },
+    RelayoutLive([this] { m_geometry.ClearRoi(); },
         [&] {
             if (sdk) {
                 if (link.camera)

@@ -81,13 +81,12 @@ CVideoFrame* VideoFrameOf(CScopeFrame* frame) { return qobject_cast<CVideoFrame*
 void NotifyBusy(int value, std::uint32_t bits) { emit LiveNotices().busyChanged(value, bits); }
 
 // W, H: the live size before rotation.
-QSize LiveSizeBeforeRotation()
+QSize LiveSizeBeforeRotation(const LiveGeometry& g)
 {
-    const LiveGeometry& g = g_liveGeometry;
     return g.roiOn ? QSize(g.roiWidth, g.roiHeight) : QSize(g.videoWidth, g.videoHeight);
 }
 
-QSize VideoSize() { return QSize(g_liveGeometry.videoWidth, g_liveGeometry.videoHeight); }
+QSize VideoSize(const LiveGeometry& g) { return QSize(g.videoWidth, g.videoHeight); }
 
 // The video ratio pair of a source: (1, 1), or the camera's for its resolution.
 std::pair<int, int> VideoRatio(const LiveCameraLink& link)
@@ -137,9 +136,9 @@ QRectF LiveViewPart::TransformSensorRect(const QRectF& rect, bool toSensor) cons
     } else {
         return rect;
     }
-    const QSize size = LiveSizeBeforeRotation();
+    const QSize size = LiveSizeBeforeRotation(m_geometry);
     return ToRectF(::TransformSensorRect(ToFloats(rect), toSensor, o, size.width(), size.height(),
-                                         g_liveGeometry.rotation));
+                                         m_geometry.rotation));
 }
 
 // --- Notices -----------------------------------------------------------------
@@ -290,7 +289,7 @@ void LiveViewPart::ReadLiveStillSize()
             stills->Release();
         }
     }
-    LiveGeometry& g = g_liveGeometry;
+    LiveGeometry& g = m_geometry;
     g.stillWidth = w;
     g.stillHeight = h;
     g.stillRatioFirst = first;
@@ -303,9 +302,9 @@ void LiveViewPart::OnLiveSizeChange()
     std::int32_t w = 0, h = 0;
     bool changed = false;
     if (velcor_video_size(frame->CaptureHandle(), &w, &h)) {
-        changed = w != g_liveGeometry.videoWidth || h != g_liveGeometry.videoHeight;
+        changed = w != m_geometry.videoWidth || h != m_geometry.videoHeight;
         const auto [first, second] = VideoRatio(m_frame->CameraLink());
-        SetLiveVideoSize(w, h, first, second);
+        m_geometry.SetVideoSize(w, h, first, second);
     }
     ReadLiveStillSize();
     if (changed)
@@ -318,41 +317,41 @@ void LiveViewPart::OnStreamStarted(WPARAM wParam, LPARAM lParam)
     if (!frame)
         return;
     HVELCOR handle = frame->CaptureHandle();
-    LiveGeometry& g = g_liveGeometry;
+    LiveGeometry& g = m_geometry;
     if (wParam != 0 || lParam != 0) {
         std::int32_t w = 0, h = 0;
         // A size that cannot be read, or the same size, changes nothing.
         if (!handle || !velcor_video_size(handle, &w, &h))
             return;
         const auto [first, second] = VideoRatio(m_frame->CameraLink());
-        if (SetLiveVideoSize(w, h, first, second) == 1)
+        if (m_geometry.SetVideoSize(w, h, first, second) == 1)
             return;
         // Sources that did not know their size at the start take it now.
         if (g.sensorWidth <= 0 || g.sensorHeight <= 0) {
             g.sensorWidth = w;
             g.sensorHeight = h;
         }
-        if (m_view.CentreMarker().Style() != 0 && LiveImageWidth() > 0 && LiveImageHeight() > 0) {
+        if (m_view.CentreMarker().Style() != 0 && m_geometry.ImageWidth() > 0 && m_geometry.ImageHeight() > 0) {
             const QPoint marker = m_view.CentreMarker().Point();
-            m_view.CentreMarker().SetPoint(QPoint(marker.x() * g.videoWidth / LiveImageWidth(),
-                                                  marker.y() * g.videoHeight / LiveImageHeight()));
+            m_view.CentreMarker().SetPoint(QPoint(marker.x() * g.videoWidth / m_geometry.ImageWidth(),
+                                                  marker.y() * g.videoHeight / m_geometry.ImageHeight()));
         }
-        m_frame->RefreshLiveRoi();
+        RefreshLiveRoi();
         m_lastZoom = {0, 0};
-        velcor_put_size(handle, LiveImageWidth(), LiveImageHeight());
+        velcor_put_size(handle, m_geometry.ImageWidth(), m_geometry.ImageHeight());
     }
 
-    m_view.GuideRect().SetGuides(ThirdsRect(LiveImageWidth(), LiveImageHeight()));
+    m_view.GuideRect().SetGuides(ThirdsRect(m_geometry.ImageWidth(), m_geometry.ImageHeight()));
     if (IAutoCountDialog* count = std::exchange(m_view.Dialogs().autoCount, nullptr))
         count->Close();
 
     if (g_bAstronomy && ShowsCamera()) {
         const QPoint c = m_view.CentreMarker().Point();
-        if (c.x() < 0 || c.y() < 0 || c.x() > LiveImageWidth() || c.y() > LiveImageHeight()) {
+        if (c.x() < 0 || c.y() < 0 || c.x() > m_geometry.ImageWidth() || c.y() > m_geometry.ImageHeight()) {
             const ProfileStore& profile = AppProfile();
             QPoint loaded(profile.GetInt(QStringLiteral("Settings"), QStringLiteral("ptxDrawCrossCircle"), -1),
                           profile.GetInt(QStringLiteral("Settings"), QStringLiteral("ptyDrawCrossCircle"), -1));
-            if (loaded.x() > LiveImageWidth() || loaded.y() > LiveImageHeight())
+            if (loaded.x() > m_geometry.ImageWidth() || loaded.y() > m_geometry.ImageHeight())
                 loaded = QPoint(-1, -1);
             m_view.CentreMarker().SetPoint(loaded);
         }
@@ -377,8 +376,8 @@ void LiveViewPart::OnStreamStarted(WPARAM wParam, LPARAM lParam)
         LayerSetSetImageRect(set, {0, 0, 0, 0});
         LayerSetSetResolution(set, 0.0);
         NotifyMeasurementChange(set, 1, nullptr);
-        LayerSetSetImageRect(set, {0, 0, LiveImageWidth(), LiveImageHeight()});
-        const LiveFrameRatio ratio = GetLiveFrameSize();
+        LayerSetSetImageRect(set, {0, 0, m_geometry.ImageWidth(), m_geometry.ImageHeight()});
+        const LiveFrameRatio ratio = m_geometry.FrameRatio();
         LayerSetSetResolution(set, CurrentMagnificationResolution(ratio.first, ratio.second));
         LayerSetInvalidate(set);
         NotifyMeasurementChange(set, 3, nullptr);
@@ -432,9 +431,9 @@ void LiveViewPart::RefreshCameraRects()
     if (!m_frame)
         return;
     const LiveCameraLink& link = m_frame->CameraLink();
-    const LiveGeometry& g = g_liveGeometry;
-    const QSize live = LiveSizeBeforeRotation();
-    const QSize video = VideoSize();
+    const LiveGeometry& g = m_geometry;
+    const QSize live = LiveSizeBeforeRotation(m_geometry);
+    const QSize video = VideoSize(m_geometry);
     QRectF& wb = m_cameraRects[OverlayWhiteBalance].rect;
     QRectF& bb = m_cameraRects[OverlayBlackBalance].rect;
     QRectF& ae = m_cameraRects[OverlayExposure].rect;
@@ -479,7 +478,7 @@ void LiveViewPart::RefreshCameraRects()
             bb.translate(-offset);
             ae.translate(-offset);
         }
-        roi = IsVideoRotatedQuarter() ? QRectF(0, 0, live.height(), live.width())
+        roi = m_geometry.RotatedQuarter() ? QRectF(0, 0, live.height(), live.width())
                                       : QRectF(0, 0, live.width(), live.height());
         if (!mono)
             wb = TransformSensorRect(wb, false);
@@ -547,7 +546,7 @@ void LiveViewPart::ResetCameraRect(int kind)
         return;
     // The ROI as the reading left it: raw sensor pixels.
     QRectF centred = ToRectF(CentredInRoi(ToFloats(m_cameraRects[OverlaySensorRegion].rect)));
-    const LiveGeometry& g = g_liveGeometry;
+    const LiveGeometry& g = m_geometry;
     if (g.roiOn)
         centred.translate(-g.roiX, -g.roiY);
     QRectF& rect = m_cameraRects[std::size_t(kind)].rect;
@@ -590,7 +589,7 @@ void LiveViewPart::ReadHisWhiteBalanceRect()
     const LiveCameraLink& link = m_frame->CameraLink();
     if (m_frame->BridgeVersion() == 0 || !link.capture)
         return;
-    const QSize video = VideoSize();
+    const QSize video = VideoSize(m_geometry);
     std::int32_t x = 0, w = 0, y = 0, h = 0;
     QRectF& wb = m_cameraRects[OverlayWhiteBalance].rect;
     if (velcor_get_his(link.capture, 6, &x) >= 0 && velcor_get_his(link.capture, 7, &w) >= 0
@@ -636,13 +635,26 @@ void LiveViewPart::OnLiveFlip(unsigned flipBits)
 {
     RefreshCameraRects();
     if (m_frame && m_frame->BridgeVersion() != 0) {
-        const LiveGeometry& g = g_liveGeometry;
+        const LiveGeometry& g = m_geometry;
         const int w = g.roiOn ? g.roiWidth : g.videoWidth;
         const int h = g.roiOn ? g.roiHeight : g.videoHeight;
         QRectF& rect = m_cameraRects[OverlayWhiteBalance].rect;
         rect = ToRectF(MirrorWhiteBalanceRect(ToFloats(rect), flipBits, w, h));
     }
     m_view.viewport()->update();
+}
+
+const LiveGeometry& GeometryOf(const CScopeView* view)
+{
+    // Nothing is known of a picture no live part shows.
+    static const LiveGeometry none;
+    const LiveViewPart* live = view ? view->Live() : nullptr;
+    return live ? live->Geometry() : none;
+}
+
+const LiveGeometry& GeometryOf(const CScopeFrame* frame)
+{
+    return GeometryOf(frame ? frame->View() : nullptr);
 }
 
 bool GetLiveOverlayRect(const CScopeView* view, int kind, QRectF& out)
@@ -682,7 +694,7 @@ bool LiveViewPart::GetOverlayViewRect(int kind, std::array<int, 4>& out) const
         return false;
     const CameraRectF r = ToFloats(rect);
     const ZoomRatio zoom = m_zoom.DisplayRatio();
-    const int divisor = kind == OverlayGuides ? 1 : std::max(1, int(g_liveGeometry.binning));
+    const int divisor = kind == OverlayGuides ? 1 : std::max(1, int(m_geometry.binning));
     out = OverlayToViewPixels(r, zoom.num, zoom.den, divisor);
     return true;
 }
@@ -776,10 +788,10 @@ void LiveViewPart::DrawCameraRects(QPainter& painter, const QRect& imageRect)
     } else if (kind == kSourceNetworkCamera && (link.deviceFlags & kNetWhiteBalanceArea)) {
         draw(OverlayWhiteBalance, red, parlo_string(QStringLiteral("ids_whitebalance")));
     }
-    if (g_liveGeometry.sensorRoi) {
+    if (m_geometry.sensorRoi) {
         const RoiLabelSize size = ComputeRoiLabelSize(ToFloats(TransformSensorRect(
                                                           m_cameraRects[OverlaySensorRegion].rect, true)),
-                                                      g_liveGeometry.rotation, g_liveGeometry.binning);
+                                                      m_geometry.rotation, m_geometry.binning);
         const QString label = QStringLiteral("%1 (%2%3%4)")
                                   .arg(parlo_string(QStringLiteral("ids_roi")))
                                   .arg(size.width)
@@ -793,7 +805,7 @@ void LiveViewPart::DrawCameraRects(QPainter& painter, const QRect& imageRect)
 
 void LiveViewPart::PaintPicture(QPainter& painter, const QRect& display)
 {
-    const QSize live(LiveImageWidth(), LiveImageHeight());
+    const QSize live(m_geometry.ImageWidth(), m_geometry.ImageHeight());
     const BlitRects r =
         ComputeBlitRects(display, m_view.ClientSize(), m_view.ScrollPosition(), live, m_zoom.DisplayRatio(), false);
     const QRect dest = r.dest.translated(display.topLeft());
@@ -829,7 +841,7 @@ int LiveViewPart::DrawLiveFrame(QPainter& painter, const QRect& dest, const QRec
 
 ZoomRatio LiveViewPart::Zoom() const
 {
-    const LiveGeometry& g = g_liveGeometry;
+    const LiveGeometry& g = m_geometry;
     // A zero denominator stands for 100 %.
     return g.zoomDenominator > 0 ? ZoomRatio{g.zoomNumerator, g.zoomDenominator} : ZoomRatio{1, 1};
 }
@@ -850,13 +862,13 @@ bool LiveViewPart::HasContent() const { return !PictureSize().isEmpty(); }
 
 bool LiveViewPart::HasSource() const { return m_frame && m_frame->HasOpenSource(); }
 
-QSize LiveViewPart::PictureSize() const { return QSize(LiveImageWidth(), LiveImageHeight()); }
+QSize LiveViewPart::PictureSize() const { return QSize(m_geometry.ImageWidth(), m_geometry.ImageHeight()); }
 
-QSize LiveViewPart::ZoomedSize() const { return QSize(LiveZoomedWidth(), LiveZoomedHeight()); }
+QSize LiveViewPart::ZoomedSize() const { return QSize(m_geometry.ZoomedWidth(), m_geometry.ZoomedHeight()); }
 
 QPoint LiveViewPart::SensorRegionOrigin() const
 {
-    const LiveGeometry& g = g_liveGeometry;
+    const LiveGeometry& g = m_geometry;
     if (!g.roiOn)
         return {};
     const bool turned = g.rotation == 90 || g.rotation == 270;
@@ -880,8 +892,8 @@ void LiveViewPart::SetZoom(int denominator, int numerator, bool keepScroll)
     }
     m_zoom.Store(zoom);
     m_lastZoom = {zoom.den, zoom.num};
-    g_liveGeometry.zoomDenominator = zoom.den;
-    g_liveGeometry.zoomNumerator = zoom.num;
+    m_geometry.zoomDenominator = zoom.den;
+    m_geometry.zoomNumerator = zoom.num;
     m_zoom.LayOutLive(zoom, kept);
     const QRect display = m_view.GetImageDisplayRect();
     const QPoint scroll = m_view.ScrollPosition();
@@ -897,7 +909,7 @@ void LiveViewPart::SetZoom(int denominator, int numerator, bool keepScroll)
 
 void LiveViewPart::FitLiveZoom()
 {
-    const ZoomRatio zoom = FitImageToMdiClient(&m_view, LiveImageWidth(), LiveImageHeight(), false);
+    const ZoomRatio zoom = FitImageToMdiClient(&m_view, m_geometry.ImageWidth(), m_geometry.ImageHeight(), false);
     SetZoom(zoom.den, zoom.num, true);
 }
 

@@ -8,6 +8,7 @@
 // of cameras and asks its part only where it must (paint, hit tests, messages).
 // The live window owns the part and hands its view the picture side of it.
 
+#include "app/LiveGeometry.h"
 #include "imaging/PackedDib.h"
 #include "platform/PostedMessage.h"
 #include "platform/WinTypes.h"
@@ -170,6 +171,13 @@ public:
     // The live frame's mean grey over an area of live pixels, in tenths; -1 none.
     int MeasureGrey(const QRect& area) const override;
 
+    // --- Geometry ---------------------------------------------------------------
+    // What the live picture is: sizes, region, binning, rotation, zoom and
+    // calibration. A new part starts from nothing known; the live window fills it
+    // in as its source opens and changes.
+    const LiveGeometry& Geometry() const { return m_geometry; }
+    LiveGeometry& Geometry() { return m_geometry; }
+
     // --- Zoom ---------------------------------------------------------------------
     // The live picture's zoom (100 % before the first one is set), its size in live
     // pixels and its zoomed size.
@@ -266,6 +274,9 @@ public:
     // The ROI selection in sensor pixels {left, top, right, bottom}; false when it is
     // below the source's minimum size.
     bool ComputeSensorRoi(std::array<int, 4>& out) const;
+    // The geometry's region as the camera object reports it; cleared for other
+    // sources or a failed read.
+    void RefreshLiveRoi();
     // Sets a sensor region {left, top, right, bottom}; nothing when the camera has it.
     void ApplyRoi(const std::array<int, 4>& sensorRect);
     // Applies the ROI selection (set) or clears the region in force.
@@ -284,6 +295,7 @@ private:
 
     CScopeFrame* m_frame;
     ViewZoom& m_zoom;
+    LiveGeometry m_geometry;
     // The live camera rectangles by overlay kind (0 exposure, 1 white balance,
     // 2 region of interest, 3 black balance), in sensor pixels.
     std::array<CameraOverlay, 4> m_cameraRects;
@@ -292,6 +304,12 @@ private:
     std::int64_t m_autofocusClickTime = -1;
     QPoint m_dragLast; // the last camera-rectangle drag point, client plus scroll
 };
+
+// The geometry of a live or playback view's picture; for any other view, or none,
+// a geometry with nothing known (every size 0).
+const LiveGeometry& GeometryOf(const CScopeView* view);
+// The same for the view of a frame.
+const LiveGeometry& GeometryOf(const CScopeFrame* frame);
 
 // The rectangle of an overlay kind in live pixels when it exists and is shown
 // (the thirds guides of any view).

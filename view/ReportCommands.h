@@ -19,9 +19,9 @@ class IReportDriver
 {
 public:
     virtual ~IReportDriver() = default;
-    // Fills a report from the template (the default one when null) and frees the
-    // images.
-    virtual void Run(std::vector<PackedDib*>& images, const std::vector<MeasureRowTable>& tables,
+    // Fills a report from the template (the default one when null); the images are
+    // the driver's from here on and freed when the report is done.
+    virtual void Run(std::vector<DibHandle> images, const std::vector<MeasureRowTable>& tables,
                      const QString* templateName) = 0;
     // The template names the report popup lists, in its order.
     virtual QStringList TemplateNames() const = 0;

@@ -62,14 +62,14 @@ int ComputeVideoRulerStepY(const LiveGeometry& g, double unitFactor, int& expone
     return VideoStep(g, unitFactor, exponent, dpi, false);
 }
 
-int ComputeVideoRulerStepX(int& exponent)
+int ComputeVideoRulerStepX(const LiveGeometry& g, int& exponent)
 {
-    return ComputeVideoRulerStepX(g_liveGeometry, CurrentFactor(), exponent, RulerStepsScreenDpi());
+    return ComputeVideoRulerStepX(g, CurrentFactor(), exponent, RulerStepsScreenDpi());
 }
 
-int ComputeVideoRulerStepY(int& exponent)
+int ComputeVideoRulerStepY(const LiveGeometry& g, int& exponent)
 {
-    return ComputeVideoRulerStepY(g_liveGeometry, CurrentFactor(), exponent, RulerStepsScreenDpi());
+    return ComputeVideoRulerStepY(g, CurrentFactor(), exponent, RulerStepsScreenDpi());
 }
 
 bool IsLiveUncalibrated(const LiveGeometry& g, double unitFactor, bool astronomy)
@@ -78,9 +78,9 @@ bool IsLiveUncalibrated(const LiveGeometry& g, double unitFactor, bool astronomy
            g.sensorHeight == 0 || g.videoWidth == 0 || g.videoHeight == 0;
 }
 
-bool IsLiveUncalibrated()
+bool IsLiveUncalibrated(const LiveGeometry& g)
 {
-    return IsLiveUncalibrated(g_liveGeometry, CurrentFactor(), g_bAstronomy);
+    return IsLiveUncalibrated(g, CurrentFactor(), g_bAstronomy);
 }
 
 QString RulerLabelText(int value, int exponent, QChar decimalSeparator)

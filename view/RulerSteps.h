@@ -16,14 +16,15 @@ struct LiveGeometry;
 // heights (Y).
 int ComputeVideoRulerStepX(const LiveGeometry& g, double unitFactor, int& exponent, int dpi = 96);
 int ComputeVideoRulerStepY(const LiveGeometry& g, double unitFactor, int& exponent, int dpi = 96);
-// The same over the process-wide geometry and the current unit.
-int ComputeVideoRulerStepX(int& exponent);
-int ComputeVideoRulerStepY(int& exponent);
+// The same in the current unit at the screen's resolution.
+int ComputeVideoRulerStepX(const LiveGeometry& g, int& exponent);
+int ComputeVideoRulerStepY(const LiveGeometry& g, int& exponent);
 
 // The live picture shows pixels: the astronomy edition, the pixel unit, no
 // calibration or no known size.
 bool IsLiveUncalibrated(const LiveGeometry& g, double unitFactor, bool astronomy);
-bool IsLiveUncalibrated();
+// The same in the current unit and edition.
+bool IsLiveUncalibrated(const LiveGeometry& g);
 
 // The label of a tick value with its decade: full values for decades 1 to 3,
 // decimals for -1 to -3 (with the user's decimal separator), the bare value

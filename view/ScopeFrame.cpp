@@ -13,6 +13,7 @@
 #include "view/CameraRoi.h"
 #include "view/FrameLayout.h"
 #include "view/LiveCompositions.h"
+#include "view/LiveViewPart.h"
 #include "view/RulerSteps.h"
 #include "view/ScopeRuler.h"
 #include "view/ScopeView.h"
@@ -400,17 +401,3 @@ void CScopeFrame::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void CScopeFrame::RefreshLiveRoi()
-{
-    const LiveCameraLink& link = CameraLink();
-    if (m_sourceKind == kSourceSdkCamera && link.camera) {
-        unsigned x = 0, y = 0, w = 0, h = 0;
-        if (link.camera->GetRoi(&x, &y, &w, &h) >= 0) {
-            SetLiveRoi(int(w), int(h), int(x), int(y));
-            return;
-        }
-    }
-    LiveGeometry& g = g_liveGeometry;
-    g.roiWidth = g.roiHeight = g.roiX = g.roiY = 0;
-    g.roiOn = 0;
-}

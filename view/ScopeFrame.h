@@ -154,9 +154,6 @@ public:
     void SetStillPending(bool pending) { m_stillPending = pending; }
     void SetTimedCaptureRunning(bool running) { m_timedCaptureRunning = running; }
     bool IsTimedCaptureRunning() const { return m_timedCaptureRunning; }
-    // The live geometry's ROI as the camera object reports it; cleared for other
-    // sources or a failed read.
-    void RefreshLiveRoi();
     // The open source's handles, through which the view's camera rectangles reach
     // the camera.
     LiveCameraLink& CameraLink();

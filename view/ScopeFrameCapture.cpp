@@ -27,6 +27,7 @@
 #include "view/CaptureRules.h"
 #include "view/ImageSave.h"
 #include "view/LiveNotifier.h"
+#include "view/LiveViewPart.h"
 #include "view/LiveWindowServices.h"
 #include "imagefiles/MetadataDefs.h"
 #include "imagefiles/fits/FitsWriter.h"
@@ -134,7 +135,7 @@ bool UsesStillRoad(const CScopeFrame* frame)
 }
 
 // Kind 1: resolution index, pixel size and binning.
-void FillSdkCameraSize(camsdk::ICameraDevice* camera, ImageMetadata* meta, bool still)
+void FillSdkCameraSize(camsdk::ICameraDevice* camera, ImageMetadata* meta, bool still, int liveBinning)
 {
     const bool binning = FieldEnabled("xbinning") && FieldEnabled("ybinning");
     const bool pixelSize = FieldEnabled("xpixsz") && FieldEnabled("ypixsz");
@@ -173,7 +174,7 @@ void FillSdkCameraSize(camsdk::ICameraDevice* camera, ImageMetadata* meta, bool 
                 first % second == 0)
                 meta->binning = first / second;
         }
-        meta->binning *= g_liveGeometry.binning;
+        meta->binning *= liveBinning;
     }
 }
 
@@ -213,7 +214,7 @@ void FillSdkCamera(const CVideoFrame* frame, ImageMetadata* meta, const FrameInf
         if (info.hasGain || camera->GetGain(&gain) >= 0)
             meta->gain = gain;
     }
-    FillSdkCameraSize(camera, meta, still);
+    FillSdkCameraSize(camera, meta, still, GeometryOf(frame).binning);
 }
 
 void FillNetworkCamera(const CVideoFrame* frame, ImageMetadata* meta)
@@ -407,12 +408,13 @@ QRect StillDefaultRegion(const CVideoFrame* video)
 
 PackedDib* CScopeFrame::GrabLiveFrame(bool still, int format, ImageMetadata* meta, void* /*unused*/, bool cut)
 {
+    const LiveGeometry& geometry = GeometryOf(this);
     CVideoFrame* video = ScopeFrameCaptureVideoFrameOf(this);
     const HVELCOR handle = video ? video->CaptureHandle() : nullptr;
     if (!handle)
         return nullptr;
-    const int w = still ? g_liveGeometry.stillWidth : LiveImageWidth();
-    const int h = still ? g_liveGeometry.stillHeight : LiveImageHeight();
+    const int w = still ? geometry.stillWidth : geometry.ImageWidth();
+    const int h = still ? geometry.stillHeight : geometry.ImageHeight();
     if (w <= 0 || h <= 0)
         return nullptr;
     QRect selection;
@@ -420,12 +422,12 @@ PackedDib* CScopeFrame::GrabLiveFrame(bool still, int format, ImageMetadata* met
         selection = m_view->Selection().PixelRect();
     const QRect region = still ? StillDefaultRegion(video) : QRect();
     const QRect rect =
-        CaptureCutRect(cut, format, selection, LiveImageWidth(), LiveImageHeight(), still, w, h, region);
+        CaptureCutRect(cut, format, selection, geometry.ImageWidth(), geometry.ImageHeight(), still, w, h, region);
     if (rect.isNull())
         return nullptr;
 
     const int bits = format == VELCOR_FORMAT_RGB48 ? 48 : 24;
-    const std::size_t bytes = CaptureBufferBytes(w, h, bits, still && IsVideoRotatedQuarter());
+    const std::size_t bytes = CaptureBufferBytes(w, h, bits, still && geometry.RotatedQuarter());
     DibHandle buffer(DibAllocate(sizeof(BITMAPINFOHEADER) + bytes));
     if (!buffer)
         return nullptr;
@@ -452,6 +454,7 @@ PackedDib* CScopeFrame::GrabLiveFrame(bool still, int format, ImageMetadata* met
 
 void CScopeFrame::ApplyCaptureOverlays(PackedDib** dib, QByteArray* msm, bool still)
 {
+    const LiveGeometry& geometry = GeometryOf(this);
     if (!dib || !*dib || !m_view)
         return;
     if (!still && !g_bAstronomy) {
@@ -477,13 +480,14 @@ void CScopeFrame::ApplyCaptureOverlays(PackedDib** dib, QByteArray* msm, bool st
     const int style = m_view->Grid().GridStyle();
     const auto burn = ViewServicesTable().burnGridLines;
     if (burn && style >= 1 && style <= 3 && AppProfile().GetInt(kScopeFrameCaptureSettings, QStringLiteral("CaptureWithGrid"), 0) != 0) {
-        const LiveFrameRatio pair = still ? GetStillFrameSize() : GetLiveFrameSize();
+        const LiveFrameRatio pair = still ? geometry.StillFrameRatio() : geometry.FrameRatio();
         burn(m_view, *dib, pair.first, pair.second);
     }
 }
 
 void CScopeFrame::SnapLiveFrame(bool still)
 {
+    const LiveGeometry& geometry = GeometryOf(this);
     ImageMetadata meta;
     ClearImageMetadata(meta);
     const int format = CaptureFormatOf(this);
@@ -515,9 +519,9 @@ void CScopeFrame::SnapLiveFrame(bool still)
     const SaveServices& services = SaveServicesTable();
     if (!services.showCapturedImage)
         return;
-    const LiveFrameRatio pair = still ? GetStillFrameSize() : GetLiveFrameSize();
+    const LiveFrameRatio pair = still ? geometry.StillFrameRatio() : geometry.FrameRatio();
     services.showCapturedImage(std::move(image), block, &meta, pair.first, pair.second,
-                               still ? 0 : g_liveGeometry.zoomDenominator, still ? 0 : g_liveGeometry.zoomNumerator);
+                               still ? 0 : geometry.zoomDenominator, still ? 0 : geometry.zoomNumerator);
 }
 
 void CScopeFrame::Snap()
@@ -669,6 +673,7 @@ void CScopeFrame::GrabStill(int action)
 
 void CScopeFrame::OnStillReady(const StillRecord& still, int action)
 {
+    const LiveGeometry& geometry = GeometryOf(this);
     DibHandle image(StillImage(still));
     CVideoFrame* video = ScopeFrameCaptureVideoFrameOf(this);
     if (image && video) {
@@ -697,7 +702,7 @@ void CScopeFrame::OnStillReady(const StillRecord& still, int action)
             if (vflip)
                 marker_flip(bits, width, height, bitCount, 2);
         }
-        const bool stillSize = width != g_liveGeometry.videoWidth || height != g_liveGeometry.videoHeight;
+        const bool stillSize = width != geometry.videoWidth || height != geometry.videoHeight;
         PackedDib* raw = image.release();
         QByteArray block;
         ApplyCaptureOverlays(&raw, &block, stillSize);
@@ -706,18 +711,18 @@ void CScopeFrame::OnStillReady(const StillRecord& still, int action)
         ImageMetadata meta;
         ClearImageMetadata(meta);
         FillCaptureMetadata(this, &meta, nullptr, false);
-        const LiveFrameRatio pair = GetLiveFrameSize();
-        const int first = pair.first * g_liveGeometry.videoWidth;
+        const LiveFrameRatio pair = geometry.FrameRatio();
+        const int first = pair.first * geometry.videoWidth;
         const int second = pair.second * width;
         double resolution = 0.0;
         GetCurrentMagnificationResolution(resolution);
-        resolution = StillResolution(resolution, width, g_liveGeometry.videoWidth, pair.first, pair.second);
+        resolution = StillResolution(resolution, width, geometry.videoWidth, pair.first, pair.second);
         QString path;
         switch (action) {
         case 0:
             if (SaveServicesTable().showCapturedImage)
                 SaveServicesTable().showCapturedImage(std::move(image), block, &meta, first, second,
-                                                      g_liveGeometry.zoomDenominator, g_liveGeometry.zoomNumerator);
+                                                      geometry.zoomDenominator, geometry.zoomNumerator);
             break;
         case 1:
             if (m_view)

@@ -199,11 +199,11 @@ void CScopeRuler::DrawTicks(QPainter& painter, const QRect& clip)
     RulerTickPlan plan;
     int base = Base();
     if (m_view && m_view->Picture().FollowsLiveScale()) {
-        if (LiveImageWidth() <= 0 || LiveImageHeight() <= 0 || g_liveGeometry.videoWidth <= 0)
+        const LiveGeometry& geometry = GeometryOf(m_view);
+        if (geometry.ImageWidth() <= 0 || geometry.ImageHeight() <= 0 || geometry.videoWidth <= 0)
             return;
         const double factor = ScopeRulerCurrentUnitFactor();
-        plan = LiveRulerPlan(g_liveGeometry, factor, IsLiveUncalibrated(g_liveGeometry, factor, g_bAstronomy),
-                             horizontal, dpi);
+        plan = LiveRulerPlan(geometry, factor, IsLiveUncalibrated(geometry, factor, g_bAstronomy), horizontal, dpi);
     } else {
         // The pixel unit shows image pixels even on a calibrated image.
         plan = ImageRulerPlan(m_zoomNum, m_zoomDen, m_resolution, ScopeRulerCurrentUnitFactor(), dpi);

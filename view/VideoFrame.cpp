@@ -182,8 +182,6 @@ CVideoFrame::CVideoFrame(ViewKind kind, FrameFeatures parts)
 {
     // The view draws the camera's picture and rectangles through the live part.
     View()->SetLivePart(m_livePart.get());
-    // A new live window starts from no known picture.
-    ResetLiveGeometry();
     InstallCameraRectOverlay();
     InstallCentreMarkerOverlay();
     InstallAutofocusDisplay();
@@ -384,11 +382,11 @@ void CVideoFrame::OnStartSource()
                 SetUpNetworkCamera();
             if (!m_camera || (kind != VELCOR_KIND_CAMERA_SDK && kind != VELCOR_KIND_NETWORK)) {
                 if ((kind == VELCOR_KIND_VIDEO_CLASS && SourceSubKind() == VELCOR_BRIDGE_SAM) || BridgeVersion() != 0)
-                    g_liveGeometry.sensorRoi = 1;
+                    m_livePart->Geometry().sensorRoi = 1;
             }
             m_bridgeFlags = ComputeBridgeFlags();
             if (kind == VELCOR_KIND_VIDEO_CLASS && BridgeVersion() != 0)
-                g_liveGeometry.sensorRoi = 1;
+                m_livePart->Geometry().sensorRoi = 1;
             const bool sdkCamera = kind == VELCOR_KIND_CAMERA_SDK || kind == VELCOR_KIND_NETWORK;
             emit cameraOfPanesChanged(handle, sdkCamera ? m_camera : nullptr, kind, m_bridgeFlags, m_model);
         }
@@ -397,7 +395,7 @@ void CVideoFrame::OnStartSource()
     UpdateCameraLink();
     if (CaptureHandle()) {
         ReadLiveGeometry();
-        CameraLink().sensor = QSize(g_liveGeometry.videoWidth, g_liveGeometry.videoHeight);
+        CameraLink().sensor = QSize(m_livePart->Geometry().videoWidth, m_livePart->Geometry().videoHeight);
         RefreshLiveCalibration();
         if (SeekSlider()) {
             SeekSlider()->show();
@@ -418,7 +416,7 @@ void CVideoFrame::SetUpCameraSdkCamera()
     camsdk::ICameraDevice* camera = CameraDevice(m_camera);
     const auto* model = static_cast<const camsdk::CameraModel*>(m_model);
     if (camera->GetRoi(nullptr, nullptr, nullptr, nullptr) >= 0)
-        g_liveGeometry.sensorRoi = 1;
+        m_livePart->Geometry().sensorRoi = 1;
 
     int uart = 0;
     if (camera->GetOption(kOptionUart, &uart) == kNotImplemented) {
@@ -550,7 +548,7 @@ void CVideoFrame::UpdateCameraLink()
         link.networkSdk = LiveWindowHooks().networkSdk;
         link.deviceFlags = m_netDevice.flags;
     }
-    link.roiEditable = g_liveGeometry.sensorRoi != 0;
+    link.roiEditable = m_livePart->Geometry().sensorRoi != 0;
     link.afZoneGrid = (std::uint32_t(m_hisZoneGrid[0]) << 16) | std::uint32_t(m_hisZoneGrid[1]);
 }
 
@@ -636,7 +634,8 @@ void CVideoFrame::UpdateLiveTitle(bool opened)
     if (HVELCOR handle = CaptureHandle())
         velcor_control_framerate(handle, 0);
     emit LiveNotices().busyChanged(0, 0x8);
-    ResetLiveGeometry();
+    // Nothing is known of the picture of a closed source.
+    m_livePart->Geometry() = LiveGeometry{};
     // The histogram pane shows no camera of this window any more.
     View()->Panes().UpdateHistogramPane(true);
 }
@@ -675,18 +674,19 @@ void CVideoFrame::UpdateSeekPosition()
 
 void CVideoFrame::ReadLiveGeometry()
 {
+    LiveGeometry& g = m_livePart->Geometry();
     HVELCOR handle = CaptureHandle();
     const auto* model = static_cast<const camsdk::CameraModel*>(m_model);
     if (SourceKind() == VELCOR_KIND_CAMERA_SDK && m_camera && model) {
         camsdk::ICameraDevice* camera = CameraDevice(m_camera);
-        g_liveGeometry.sensorWidth = int(model->res[0].width);
-        g_liveGeometry.sensorHeight = int(model->res[0].height);
+        g.sensorWidth = int(model->res[0].width);
+        g.sensorHeight = int(model->res[0].height);
         unsigned index = 0;
         camera->GetResolutionIndex(&index);
         int first = 1, second = 1;
         camera->GetResolutionRatio(index, &first, &second);
         const unsigned at = std::min<unsigned>(index, camsdk::kMaxResolutions - 1);
-        SetLiveVideoSize(int(model->res[at].width), int(model->res[at].height), first, second);
+        g.SetVideoSize(int(model->res[at].width), int(model->res[at].height), first, second);
         void* still = nullptr;
         if (camera->QueryInterface(camsdk::kIidCameraStillResolution, &still) >= 0 && still) {
             auto* stills = static_cast<camsdk::ICameraStillResolution*>(still);
@@ -696,16 +696,16 @@ void CVideoFrame::ReadLiveGeometry()
                 int stillFirst = 0, stillSecond = 0;
                 camera->GetResolutionRatio(stillIndex, &stillFirst, &stillSecond);
                 const unsigned s = std::min<unsigned>(stillIndex, camsdk::kMaxResolutions - 1);
-                SetLiveStillSize(int(model->res[0].width), int(model->res[0].height), int(model->res[s].width),
+                g.SetStillSize(int(model->res[0].width), int(model->res[0].height), int(model->res[s].width),
                                  int(model->res[s].height), stillFirst, stillSecond);
             }
             stills->Release();
         }
         int rotation = 0, binning = 1;
         camera->GetOption(kOptionRotation, &rotation);
-        SetLiveRotation(rotation);
+        g.rotation = rotation;
         if (camera->GetOption(kOptionBinning, &binning) >= 0)
-            SetLiveBinning(binning & 0xf);
+            g.binning = binning & 0xf;
     } else if (handle) {
         VelcorCapability* list = nullptr;
         const int count = velcor_get_capability(handle, &list);
@@ -721,18 +721,17 @@ void CVideoFrame::ReadLiveGeometry()
                     best = c;
                     break;
                 }
-            g_liveGeometry.sensorWidth = best->width;
-            g_liveGeometry.sensorHeight = best->height;
+            g.sensorWidth = best->width;
+            g.sensorHeight = best->height;
             velcor_free_capability(list);
             if (velcor_video_size(handle, &width, &height)) {
-                const LiveGeometry& g = g_liveGeometry;
                 if (width != g.videoWidth || height != g.videoHeight || g.videoRatioFirst || g.videoRatioSecond)
-                    SetLiveVideoSize(width, height, 0, 0);
+                    g.SetVideoSize(width, height, 0, 0);
             }
         } else if (velcor_video_size(handle, &width, &height)) {
-            g_liveGeometry.sensorWidth = width;
-            g_liveGeometry.sensorHeight = height;
-            SetLiveVideoSize(width, height, 0, 0);
+            g.sensorWidth = width;
+            g.sensorHeight = height;
+            g.SetVideoSize(width, height, 0, 0);
         }
         VelcorCapability* stills = nullptr;
         const int stillCount = velcor_get_still_capability(handle, &stills);
@@ -743,14 +742,14 @@ void CVideoFrame::ReadLiveGeometry()
                     bestWidth = stills[i].width;
                     bestHeight = stills[i].height;
                 }
-            g_liveGeometry.stillSensorWidth = bestWidth;
-            g_liveGeometry.stillSensorHeight = bestHeight;
+            g.stillSensorWidth = bestWidth;
+            g.stillSensorHeight = bestHeight;
             velcor_free_capability(stills);
         }
         if (velcor_still_size(handle, &width, &height)) {
-            g_liveGeometry.stillWidth = width;
-            g_liveGeometry.stillHeight = height;
-            g_liveGeometry.stillRatioFirst = g_liveGeometry.stillRatioSecond = 0;
+            g.stillWidth = width;
+            g.stillHeight = height;
+            g.stillRatioFirst = g.stillRatioSecond = 0;
         }
     }
     HorizontalRuler()->update();
@@ -758,12 +757,12 @@ void CVideoFrame::ReadLiveGeometry()
     ApplyCalibrationScale();
     PostMessage(View(), wm::CaptureStreamStarted);
     if (handle)
-        velcor_put_size(handle, LiveImageWidth(), LiveImageHeight());
+        velcor_put_size(handle, g.ImageWidth(), g.ImageHeight());
 }
 
 void CVideoFrame::RefreshLiveCalibration()
 {
-    LiveGeometry& g = g_liveGeometry;
+    LiveGeometry& g = m_livePart->Geometry();
     g.calibration = 0.0;
     if (g.sensorWidth > 0 && g.sensorHeight > 0 && g.videoWidth > 0 && g.videoHeight > 0) {
         double resolution = 0.0;
@@ -774,7 +773,7 @@ void CVideoFrame::RefreshLiveCalibration()
     VerticalRuler()->update();
     ApplyCalibrationScale();
     if (!g_bAstronomy) {
-        const LiveFrameRatio ratio = GetLiveFrameSize();
+        const LiveFrameRatio ratio = g.FrameRatio();
         LayerSetSetResolution(&View()->Document()->Layers(), CurrentMagnificationResolution(ratio.first, ratio.second));
         View()->viewport()->update();
     }
@@ -790,7 +789,7 @@ void CVideoFrame::OnRedrawRulers()
 
 void CVideoFrame::ApplyCalibrationScale()
 {
-    const LiveScale scale = ComputeLiveScale();
+    const LiveScale scale = ComputeLiveScale(m_livePart->Geometry());
     HVELCOR handle = CaptureHandle();
     if (!handle)
         return;
@@ -913,7 +912,8 @@ UINT CVideoFrame::StatusLayoutMessage() const { return wm::StatusLayoutLive; }
 
 QString CVideoFrame::UnitCaptionOf(const QString& unit, const QString& pixel, double factor, bool, int dpi) const
 {
-    return VideoUnitCaption(unit, pixel, g_liveGeometry, factor, IsLiveUncalibrated(), dpi);
+    const LiveGeometry& geometry = GeometryOf(this);
+    return VideoUnitCaption(unit, pixel, geometry, factor, IsLiveUncalibrated(geometry), dpi);
 }
 
 bool CVideoFrame::FreezeAllowed(bool astronomy, bool previewing, bool recording) const
@@ -1013,7 +1013,7 @@ void CVideoFrame::RegisterWaterMarkCommands()
     OnCommand(ID_SETUP_VIDEO_WATERMARK, [this, live] {
         if (!live())
             return;
-        CWatermarkDlg dialog(CaptureHandle(), CWatermarkDlg::StoredTransparency(), this);
+        CWatermarkDlg dialog(CaptureHandle(), m_livePart->PictureSize(), CWatermarkDlg::StoredTransparency(), this);
         dialog.DoModal();
     });
     OnUpdateCommand(ID_SETUP_VIDEO_WATERMARK, [live](CommandUi& ui) { ui.Enable(live()); });

@@ -83,7 +83,8 @@ void ViewCentreMarker::Choose(int style, int mode)
     if (m_style != style) {
         m_style = style;
         const QPoint p = m_point;
-        const bool inside = p.x() >= 0 && p.y() >= 0 && p.x() < LiveImageWidth() && p.y() < LiveImageHeight();
+        const LiveGeometry& g = GeometryOf(&m_view);
+        const bool inside = p.x() >= 0 && p.y() >= 0 && p.x() < g.ImageWidth() && p.y() < g.ImageHeight();
         if (!inside) {
             MoveToWindowCentre();
             return;

@@ -75,11 +75,11 @@ void ViewFileCommands::RunReport(const QString* templateName)
     DibHandle rendered = m_view.Commands().Save().GetExportImage(nullptr, nullptr, nullptr, nullptr);
     if (!rendered)
         return;
-    // The report driver takes the images over.
-    std::vector<PackedDib*> images{rendered.release()};
+    std::vector<DibHandle> images;
+    images.push_back(std::move(rendered));
     std::vector<MeasureRowTable> tables(1);
     LayerSetBuildResultRows(&m_view.Document()->Layers(), tables.front());
-    driver->Run(images, tables, templateName);
+    driver->Run(std::move(images), tables, templateName);
 }
 
 void ViewFileCommands::Register()

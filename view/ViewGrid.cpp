@@ -424,7 +424,7 @@ void ViewGrid::DrawFixedGrid(QPainter& painter, const QRect& rect) const
 
 void ViewGrid::DrawLiveGridLines(QPainter& painter, const QRect& rect) const
 {
-    const LiveGeometry& g = g_liveGeometry;
+    const LiveGeometry& g = GeometryOf(&m_view);
     if (g.videoWidth <= 0 || g.videoHeight <= 0)
         return;
     const double factor = ScopeViewGridCurrentUnitFactor();

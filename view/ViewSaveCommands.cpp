@@ -29,6 +29,7 @@
 #include "ui/Texts.h"
 #include "view/DocumentSaver.h"
 #include "view/ExportDialogs.h"
+#include "view/LiveViewPart.h"
 #include "view/ExportRender.h"
 #include "view/ImageSave.h"
 #include "view/SaveServices.h"
@@ -59,9 +60,9 @@ DibHandle GrabLiveFrameForSave(CScopeFrame* liveFrame, bool still, int& format, 
 }
 
 // The live calibration (pixels per unit) of the live or still frame size.
-double LiveFrameResolution(bool still)
+double LiveFrameResolution(const LiveGeometry& geometry, bool still)
 {
-    const LiveFrameRatio pair = still ? GetStillFrameSize() : GetLiveFrameSize();
+    const LiveFrameRatio pair = still ? geometry.StillFrameRatio() : geometry.FrameRatio();
     return CurrentMagnificationResolution(pair.first, pair.second);
 }
 
@@ -259,7 +260,7 @@ bool ViewSaveCommands::SaveLiveFrameAs(bool still)
             if (DibHandle burnt = RenderForExport(frame.get(), *options))
                 frame = std::move(burnt);
     }
-    const double resolution = LiveFrameResolution(still);
+    const double resolution = LiveFrameResolution(GeometryOf(&m_view), still);
     return SaveAsInteractive(frame.get(), format == 1, still, &metadata, resolution);
 }
 
@@ -382,7 +383,7 @@ bool ViewSaveCommands::QuickSaveLiveFrame(QString* outPath, bool still)
     DibHandle frame = GrabLiveFrameForSave(m_view.Frame(), still, format, metadata);
     if (!frame)
         return false;
-    const double resolution = LiveFrameResolution(still);
+    const double resolution = LiveFrameResolution(GeometryOf(&m_view), still);
 
     if (format == 1) {
         const SaveServices& services = SaveServicesTable();
@@ -511,7 +512,7 @@ DibHandle ViewSaveCommands::GetExportImage(double* resolution, const ExportOptio
     if (!frame)
         return nullptr;
     if (resolution)
-        *resolution = LiveFrameResolution(false);
+        *resolution = LiveFrameResolution(GeometryOf(&m_view), false);
     if (metadata)
         *metadata = frameMetadata;
     if (captured)

@@ -1,6 +1,5 @@
 #include "view/WatermarkDlg.h"
 
-#include "app/LiveGeometry.h"
 #include "app/Magnifications.h"
 #include "imaging/WatermarkBitmap.h"
 #include "libs/parlo/parlo.h"
@@ -39,8 +38,8 @@ bool IsDrawingName(const QString& name)
 
 } // namespace
 
-CWatermarkDlg::CWatermarkDlg(HVELCOR capture, int transparency, QWidget* parent)
-    : CDialog(parent), m_capture(capture), m_value(std::clamp(transparency, 0, kMaximumTransparency))
+CWatermarkDlg::CWatermarkDlg(HVELCOR capture, QSize pictureSize, int transparency, QWidget* parent)
+    : CDialog(parent), m_capture(capture), m_pictureSize(pictureSize), m_value(std::clamp(transparency, 0, kMaximumTransparency))
 {
     setWindowTitle(QStringLiteral("Video Watermark"));
     m_file = new CMFCEditBrowseCtrlEx(this);
@@ -133,7 +132,7 @@ void CWatermarkDlg::OnOK()
         GetCurrentMagnificationResolution(pixelSize);
         const std::u16string path = drawing.toStdU16String();
         const VELCOR_HRESULT result = velcor_set_water(m_capture, drawing.isEmpty() ? nullptr : path.c_str(), picture.get(),
-                                                LiveImageWidth(), LiveImageHeight(), pixelSize);
+                                                m_pictureSize.width(), m_pictureSize.height(), pixelSize);
         // The library's refusal is reported, but the choice of transparency stands.
         if (result == E_INVALIDARG)
             ShowOpenError(name);

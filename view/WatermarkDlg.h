@@ -6,6 +6,8 @@
 #include "libs/velcor/velcor.h"
 #include "ui/Dialog.h"
 
+#include <QSize>
+
 class CMFCEditBrowseCtrlEx;
 class CSpinButtonCtrl;
 class QLineEdit;
@@ -18,8 +20,9 @@ public:
     static constexpr int kTransparencyId = 1041;
     static constexpr int kSpinId = 1149;
 
-    // `capture` may be null: the choice is then only checked and stored.
-    CWatermarkDlg(HVELCOR capture, int transparency, QWidget* parent = nullptr);
+    // `capture` may be null: the choice is then only checked and stored. The mark
+    // is placed on a live picture of `pictureSize`.
+    CWatermarkDlg(HVELCOR capture, QSize pictureSize, int transparency, QWidget* parent = nullptr);
 
     // The stored transparency as the dialog opens with it: its low byte, at most 99.
     static int StoredTransparency();
@@ -36,6 +39,7 @@ private:
     void ShowOpenError(const QString& name);
 
     HVELCOR m_capture;
+    QSize m_pictureSize;
     int m_value;
     CMFCEditBrowseCtrlEx* m_file = nullptr;
     QLineEdit* m_transparency = nullptr;

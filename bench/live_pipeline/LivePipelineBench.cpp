@@ -40,9 +40,9 @@
 #include "platform/PostedMessage.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/ProgramFixture.h"
-#include "app/LiveGeometry.h"
 #include "app/MainFrame.h"
 #include "app/ScopeApp.h"
+#include "view/LiveViewPart.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
 
@@ -270,7 +270,7 @@ int RunProgramChild(int argc, char** argv, double seconds)
     const double frames = double(session->FramesShown() - shownBefore);
     const QSize shown = live->View()->GetImageDisplayRect().size();
     std::printf("program %.2f %.3f %.3f %dx%d %dx%d\n", frames / elapsed, frames > 0 ? ui * 1000 / frames : 0.0,
-                ui / elapsed, LiveImageWidth(), LiveImageHeight(), shown.width(), shown.height());
+                ui / elapsed, GeometryOf(live).ImageWidth(), GeometryOf(live).ImageHeight(), shown.width(), shown.height());
     std::fflush(stdout);
     // The program is not taken down: its measure is all this process is for.
     home.remove();

@@ -1,12 +1,12 @@
 #include "compose/composite/CompositeCommands.h"
 
-#include "app/LiveGeometry.h"
 #include "compose/composite/ColorCompositeDlg.h"
 #include "compose/composite/Dyes.h"
 #include "compose/composite/DyeingCommand.h"
 #include "libs/velcor/velcor.h"
 #include "platform/CommandRouter.h"
 #include "res/CommandIds.h"
+#include "view/LiveViewPart.h"
 #include "view/OpenViews.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
@@ -93,7 +93,7 @@ void OnColorComposite(CScopeView* view)
     if (IsVideoViewKind(view->Kind())) {
         StopLiveDyeTint(view);
         CDialogColorComposite& dialog = LiveColorComposite();
-        if (dialog.OpenLive(view->Frame(), LiveImageWidth(), LiveImageHeight(), main, main))
+        if (dialog.OpenLive(view->Frame(), GeometryOf(view).ImageWidth(), GeometryOf(view).ImageHeight(), main, main))
             CentreAndShow(dialog.Window(), main);
         return;
     }

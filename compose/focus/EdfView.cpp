@@ -15,6 +15,7 @@
 #include "ui/Texts.h"
 #include "view/ImageDocument.h"
 #include "view/LiveNotifier.h"
+#include "view/LiveViewPart.h"
 #include "view/ScopeFrame.h"
 #include "view/VideoFrame.h"
 #include "view/ViewCommandContext.h"
@@ -41,10 +42,13 @@ bool g_startGrabFails = false;
 // Focus-stacking windows made in this run, for their names.
 unsigned g_edfWindowCount = 0;
 
+// The picture of the live window the stacking follows.
+const LiveGeometry& LiveWindowGeometry() { return GeometryOf(g_pLiveFrame.Get()); }
+
 PackedDib* BlackLiveImage()
 {
-    const int width = LiveImageWidth();
-    const int height = LiveImageHeight();
+    const int width = LiveWindowGeometry().ImageWidth();
+    const int height = LiveWindowGeometry().ImageHeight();
     if (width <= 0 || height <= 0)
         return nullptr;
     return DibCreate(width, height, 24); // zero-filled rows: black
@@ -132,7 +136,7 @@ CEdfView::CEdfView(CScopeFrame* frame, ViewKind kind, QWidget* parent) : CScopeV
         start = BlackLiveImage();
     m_pendingImage.reset(start);
     if (AppProfile().GetInt(kEdf, QStringLiteral("Res"), 1) != 0) {
-        const LiveFrameRatio ratio = GetLiveFrameSize();
+        const LiveFrameRatio ratio = GeometryOf(live).FrameRatio();
         m_pendingResolution = CurrentMagnificationResolution(ratio.first, ratio.second);
     }
     ostimar_edf_start(m_stacker.load());
@@ -152,7 +156,8 @@ void CEdfView::OnInitialUpdate()
     if (!IsLiveMode())
         return;
     Document()->SetDisplayPath(QStringLiteral("%1%2").arg(Text(u"ids_edf")).arg(++g_edfWindowCount));
-    const ZoomRatio zoom = FitImageToMdiClient(this, LiveImageWidth(), LiveImageHeight(), false);
+    const LiveGeometry& live = LiveWindowGeometry();
+    const ZoomRatio zoom = FitImageToMdiClient(this, live.ImageWidth(), live.ImageHeight(), false);
     if (m_pendingImage) {
         SetImage(std::move(m_pendingImage), UpdateGeometry | UpdateCalibration);
         if (m_pendingResolution >= DBL_EPSILON)
@@ -190,8 +195,8 @@ bool CEdfView::WantsBufferedPaint() const { return IsLiveMode() || CScopeView::W
 
 QRect CEdfView::InsetRect(int corner) const
 {
-    return InsetRectFor(corner, QRect(QPoint(0, 0), viewport()->size()), m_insetSize, LiveImageWidth(),
-                        LiveImageHeight());
+    return InsetRectFor(corner, QRect(QPoint(0, 0), viewport()->size()), m_insetSize,
+                        LiveWindowGeometry().ImageWidth(), LiveWindowGeometry().ImageHeight());
 }
 
 QRect CEdfView::GetExcludedRect(int& code) const
@@ -228,7 +233,8 @@ void CEdfView::DrawExtra(QPainter& painter, const QRect&)
     const QRect inset = InsetRect(m_corner);
     const VelcorRect rect{inset.left(), inset.top(), inset.left() + inset.width(), inset.top() + inset.height()};
     const ZoomRatio zoom = Zooming().Ratio();
-    const VelcorDrawRecord record{&rect, &rect, nullptr, LiveImageWidth(), LiveImageHeight(), zoom.num, zoom.den, 0};
+    const LiveGeometry& live = LiveWindowGeometry();
+    const VelcorDrawRecord record{&rect, &rect, nullptr, live.ImageWidth(), live.ImageHeight(), zoom.num, zoom.den, 0};
     if (HVELCOR source = SourceHandle(); !source || velcor_draw_gdi(source, &painter, &record) == 1)
         painter.fillRect(inset, Qt::black);
     if (m_dragging && m_hotCorner != 0) {

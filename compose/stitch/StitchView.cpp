@@ -16,6 +16,7 @@
 #include "ui/Texts.h"
 #include "view/ImageDocument.h"
 #include "view/LiveNotifier.h"
+#include "view/LiveViewPart.h"
 #include "view/ScopeFrame.h"
 #include "view/VideoFrame.h"
 #include "view/ViewCommandContext.h"
@@ -117,8 +118,9 @@ CStitchView::CStitchView(CScopeFrame* frame, ViewKind kind, QWidget* parent) : C
     if (!live)
         return;
     m_liveFrame = live;
-    m_liveWidth = LiveImageWidth();
-    m_liveHeight = LiveImageHeight();
+    const LiveGeometry& geometry = GeometryOf(live);
+    m_liveWidth = geometry.ImageWidth();
+    m_liveHeight = geometry.ImageHeight();
     int mode = 0;
     if (auto* video = qobject_cast<CVideoFrame*>(live)) {
         m_source = video->CaptureHandle();
@@ -130,7 +132,7 @@ CStitchView::CStitchView(CScopeFrame* frame, ViewKind kind, QWidget* parent) : C
     m_stitcher = ostimar_stitch_new(mode, m_liveWidth, m_liveHeight, background, &CStitchView::OnResult,
                                     &CStitchView::OnStatus, this);
     if (AppProfile().GetInt(kStitch, QStringLiteral("Res"), 1) != 0) {
-        const LiveFrameRatio ratio = GetLiveFrameSize();
+        const LiveFrameRatio ratio = geometry.FrameRatio();
         m_pendingResolution = CurrentMagnificationResolution(ratio.first, ratio.second);
     }
     NotifyBusy(true);

@@ -1,7 +1,6 @@
 #include "imaging/commands/GridBurn.h"
 
 #include "app/BrandInfo.h"
-#include "app/LiveGeometry.h"
 #include "app/Magnifications.h"
 #include "app/ProcessState.h"
 #include "app/StartupSettings.h"
@@ -11,6 +10,7 @@
 #include "res/CommandIds.h"
 #include "view/GridLine.h"
 #include "view/LiveScale.h"
+#include "view/LiveViewPart.h"
 #include "view/RulerSteps.h"
 #include "view/ScopeView.h"
 #include "view/ImageDocument.h"
@@ -103,7 +103,7 @@ double CurrentUnitFactor()
 }
 
 // Fixed-grid lines of the live picture along one axis.
-void BurnLiveAxis(PackedDib* image, bool vertical, bool calibrated, COLORREF color)
+void BurnLiveAxis(const LiveGeometry& g, PackedDib* image, bool vertical, bool calibrated, COLORREF color)
 {
     const int extent = vertical ? image->biWidth : Height(image);
     if (!calibrated) {
@@ -112,10 +112,10 @@ void BurnLiveAxis(PackedDib* image, bool vertical, bool calibrated, COLORREF col
         return;
     }
     int e = 0;
-    const int s = vertical ? ComputeVideoRulerStepX(e) : ComputeVideoRulerStepY(e);
+    const int s = vertical ? ComputeVideoRulerStepX(g, e) : ComputeVideoRulerStepY(g, e);
     for (int m = 10;; m += 10) {
         const double length = m * s / 10.0 * std::pow(10.0, e);
-        const double pixels = vertical ? LiveUnitsToPixelsX(&length, 0) : LiveUnitsToPixelsY(&length, 0);
+        const double pixels = vertical ? LiveUnitsToPixelsX(g, &length, 0) : LiveUnitsToPixelsY(g, &length, 0);
         const int x = int(pixels + 0.5);
         if (x >= extent)
             break;
@@ -200,16 +200,15 @@ void BurnUserGridLines(PackedDib* image, const std::vector<GridLine>& lines, dou
     }
 }
 
-void BurnFixedGrid(PackedDib* image, COLORREF color)
+void BurnFixedGrid(const LiveGeometry& g, PackedDib* image, COLORREF color)
 {
-    if (!image || LiveImageWidth() < 1 || LiveImageHeight() < 1)
+    if (!image || g.ImageWidth() < 1 || g.ImageHeight() < 1)
         return;
-    const LiveGeometry& g = g_liveGeometry;
     const double factor = CurrentUnitFactor();
-    BurnLiveAxis(image, true, !IsLiveUncalibrated(), color);
+    BurnLiveAxis(g, image, true, !IsLiveUncalibrated(g), color);
     const bool calibratedY = !g_bAstronomy && factor > 0.0 && g.sensorWidth != 0 && g.sensorHeight != 0 &&
                              g.videoWidth != 0 && g.videoHeight != 0 && g.calibration > 0.0;
-    BurnLiveAxis(image, false, calibratedY, color);
+    BurnLiveAxis(g, image, false, calibratedY, color);
 }
 
 void BurnGridLines(CScopeView* view, PackedDib* image, int a, int b)
@@ -219,7 +218,7 @@ void BurnGridLines(CScopeView* view, PackedDib* image, int a, int b)
     const COLORREF color = g_viewSettings.gridColor;
     const int style = view->Grid().GridStyle();
     if (style == 1)
-        BurnFixedGrid(image, color);
+        BurnFixedGrid(GeometryOf(view), image, color);
     else if (style == 2 || style == 3)
         BurnUserGridLines(image, view->Grid().GridLines(), CurrentMagnificationResolution(a, b), g_bAstronomy, color);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 class CScopeView;
+struct LiveGeometry;
 struct GridLine;
 
 // One line across the image at `position` (an x for a vertical line, else a row
@@ -32,9 +33,9 @@ void BurnUserGridLines(PackedDib* image, const std::vector<GridLine>& lines, dou
 // picture, styles 2 and 3 the user lines with the current magnification's
 // resolution for the capture's ratio pair (a, b).
 void BurnGridLines(CScopeView* view, PackedDib* image, int a, int b);
-// The fixed grid of the live picture: lines at the ruler's major steps in live
+// The fixed grid of a live picture: lines at the ruler's major steps in live
 // pixels (every 100 pixels while uncalibrated).
-void BurnFixedGrid(PackedDib* image, COLORREF color);
+void BurnFixedGrid(const LiveGeometry& geometry, PackedDib* image, COLORREF color);
 
 // The positions of the fixed grid of an image view in image pixels, as the view
 // draws it at its zoom: every tenth ruler step.

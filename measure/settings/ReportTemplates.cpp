@@ -225,7 +225,7 @@ QString ReportTemplatePath(const QString& folder, const QString* templateName)
     return dir.filePath(value);
 }
 
-void GenerateReport(const std::vector<PackedDib*>& images, const std::vector<MeasureRowTable>& tables,
+void GenerateReport(const std::vector<DibHandle>& images, const std::vector<MeasureRowTable>& tables,
                     const QString* templateName)
 {
     const QString folder = ReportTemplateFolder();
@@ -274,8 +274,13 @@ void GenerateReport(const std::vector<PackedDib*>& images, const std::vector<Mea
     bool filled = false;
     {
         ReportTemplatesWaitCursor wait;
-        filled = excel ? FillExcelReport(copyPath, images, tables, &failure)
-                       : FillWordReport(copyPath, images, tables, &failure);
+        // The fillers only read the images.
+        std::vector<PackedDib*> pictures;
+        pictures.reserve(images.size());
+        for (const DibHandle& image : images)
+            pictures.push_back(image.get());
+        filled = excel ? FillExcelReport(copyPath, pictures, tables, &failure)
+                       : FillWordReport(copyPath, pictures, tables, &failure);
     }
     if (!filled) {
         AfxMessageBox(failure, MB_ICONEXCLAMATION);
@@ -293,13 +298,9 @@ void GenerateReport(const std::vector<PackedDib*>& images, const std::vector<Mea
     }
 }
 
-void RunReport(std::vector<PackedDib*>& images, const std::vector<MeasureRowTable>& tables, const QString* templateName)
+void RunReport(std::vector<DibHandle> images, const std::vector<MeasureRowTable>& tables, const QString* templateName)
 {
     GenerateReport(images, tables, templateName);
-    for (PackedDib*& image : images) {
-        DibFree(image);
-        image = nullptr;
-    }
 }
 
 namespace {
@@ -308,10 +309,10 @@ namespace {
 class ReportRunner final : public IReportDriver
 {
 public:
-    void Run(std::vector<PackedDib*>& images, const std::vector<MeasureRowTable>& tables,
+    void Run(std::vector<DibHandle> images, const std::vector<MeasureRowTable>& tables,
              const QString* templateName) override
     {
-        RunReport(images, tables, templateName);
+        RunReport(std::move(images), tables, templateName);
     }
     QStringList TemplateNames() const override { return ListReportTemplates(); }
 };

@@ -50,10 +50,11 @@ QString ReportTemplatePath(const QString& folder, const QString* templateName);
 
 // Makes a report of the images and the measurement tables (table t for image t)
 // from the named template, or the default one; every failure ends in one message.
-void GenerateReport(const std::vector<PackedDib*>& images, const std::vector<MeasureRowTable>& tables,
+void GenerateReport(const std::vector<DibHandle>& images, const std::vector<MeasureRowTable>& tables,
                     const QString* templateName);
-// GenerateReport, then frees the images. The caller keeps the tables.
-void RunReport(std::vector<PackedDib*>& images, const std::vector<MeasureRowTable>& tables,
+// GenerateReport on images it takes over and frees when done. The caller keeps the
+// tables.
+void RunReport(std::vector<DibHandle> images, const std::vector<MeasureRowTable>& tables,
                const QString* templateName);
 // The copy the last report was filled in (tests); empty before.
 QString LastReportFile();

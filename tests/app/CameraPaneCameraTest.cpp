@@ -5,7 +5,6 @@
 
 #include "app/CameraSdks.h"
 #include "app/CaptureDevices.h"
-#include "app/LiveGeometry.h"
 #include "app/MainFrame.h"
 #include "app/ProcessState.h"
 #include "app/ScopeApp.h"
@@ -64,6 +63,11 @@
 #include <QScopeGuard>
 #include <QDeadlineTimer>
 #include <QDir>
+
+namespace {
+// The picture of the live window the program has open.
+const LiveGeometry& LivePicture() { return GeometryOf(Program::LiveWindow()); }
+} // namespace
 
 namespace {
 
@@ -1102,10 +1106,10 @@ TEST_F(CameraPaneCameraTest, RotationTurnsTheLiveVideoAndTheHistogramFlowsWhileE
     int option = 0;
     static_cast<camsdk::ICameraDevice*>(Pane().Camera())->GetOption(camsdk::kOptionRotate, &option);
     EXPECT_EQ(option, 90);
-    EXPECT_TRUE(WaitUntil([] { return LiveImageWidth() == 1536 && LiveImageHeight() == 2048; }, 5000))
-        << LiveImageWidth() << " x " << LiveImageHeight();
+    EXPECT_TRUE(WaitUntil([] { return LivePicture().ImageWidth() == 1536 && LivePicture().ImageHeight() == 2048; }, 5000))
+        << LivePicture().ImageWidth() << " x " << LivePicture().ImageHeight();
     rotate->findChild<QRadioButton*>(QStringLiteral("1197"))->click();
-    EXPECT_TRUE(WaitUntil([] { return LiveImageWidth() == 2048; }, 5000));
+    EXPECT_TRUE(WaitUntil([] { return LivePicture().ImageWidth() == 2048; }, 5000));
 
     auto* histogram = static_cast<CCameraHistogramDlg*>(Pane().Dialog(CameraDialog::Histogram));
     ASSERT_TRUE(histogram);
@@ -1143,8 +1147,8 @@ TEST_F(CameraPaneCameraTest, BinningShowsTheDeliveredSizeInTheLiveBox)
     EXPECT_EQ(live->currentText(), QStringLiteral("2048 %1 1536").arg(times));
     number->setCurrentIndex(1);
     emit number->activated(1);
-    EXPECT_TRUE(WaitUntil([] { return LiveImageWidth() == 1024 && LiveImageHeight() == 768; }, 5000))
-        << LiveImageWidth() << " x " << LiveImageHeight();
+    EXPECT_TRUE(WaitUntil([] { return LivePicture().ImageWidth() == 1024 && LivePicture().ImageHeight() == 768; }, 5000))
+        << LivePicture().ImageWidth() << " x " << LivePicture().ImageHeight();
     EXPECT_EQ(live->currentText(), QStringLiteral("1024 %1 768").arg(times));
     number->setCurrentIndex(0);
     emit number->activated(0);
@@ -1173,8 +1177,8 @@ TEST_F(CameraPaneCameraTest, TheRegionGroupShowsTheSizeTheCameraDelivers)
     unsigned x = 0, y = 0, width = 0, height = 0;
     ASSERT_GE(camera->GetRoi(&x, &y, &width, &height), 0);
     EXPECT_EQ(QRect(int(x), int(y), int(width), int(height)), QRect(100, 50, 414, 328));
-    EXPECT_TRUE(WaitUntil([] { return LiveImageWidth() == 414 && LiveImageHeight() == 328; }, 5000))
-        << LiveImageWidth() << " x " << LiveImageHeight();
+    EXPECT_TRUE(WaitUntil([] { return LivePicture().ImageWidth() == 414 && LivePicture().ImageHeight() == 328; }, 5000))
+        << LivePicture().ImageWidth() << " x " << LivePicture().ImageHeight();
     Pane().RefreshRoiSize();
     EXPECT_EQ(size->text(), QStringLiteral("414 %1 328").arg(times));
 }

@@ -5,7 +5,6 @@
 // back the full video.
 
 #include "app/CaptureDevices.h"
-#include "app/LiveGeometry.h"
 #include "app/MainFrame.h"
 #include "app/ProcessState.h"
 #include "app/ScopeApp.h"
@@ -36,6 +35,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+
+namespace {
+// The picture of the live window the program has open.
+const LiveGeometry& LivePicture() { return GeometryOf(Program::LiveWindow()); }
+} // namespace
 
 namespace {
 
@@ -112,7 +116,7 @@ protected:
             const bool match = kind == VELCOR_KIND_VIDEO_CLASS ? d.path.endsWith(u'#' + k) : d.name.contains(k);
             if (d.kind == kind && match) {
                 Program::RunCommand(ID_DEVICE_FIRST + UINT(i));
-                return WaitUntil([] { return Live() && Live()->CaptureHandle() && LiveImageWidth() > 0; }, 15000) &&
+                return WaitUntil([] { return Live() && Live()->CaptureHandle() && LivePicture().ImageWidth() > 0; }, 15000) &&
                        WaitUntil([this] { return Pane().CaptureHandle() != nullptr; }, 15000);
             }
         }
@@ -159,7 +163,7 @@ TEST_F(PresetRoiLiveTest, ApplyAndMaximumSetAndRemoveTheDrawnRegion)
     ASSERT_TRUE(RoiButton(CCameraRoiDlg::kMaximumId)->isEnabled());
     RoiButton(CCameraRoiDlg::kMaximumId)->click();
     EXPECT_EQ(CameraRoi(), (Region{0, 0, 2048, 1536}));
-    EXPECT_EQ(g_liveGeometry.roiOn, 0);
+    EXPECT_EQ(LivePicture().roiOn, 0);
     EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join('|'));
 }
 
@@ -213,8 +217,8 @@ TEST_F(PresetRoiLiveTest, TheFactorySettingsBringBackTheFullVideoAndEveryGroupRe
     SetLiveBinning(0x2, false);
     View()->Live()->SetSensorRoiRect(QRectF(0, 0, 1024, 768));
     RoiButton(CCameraRoiDlg::kApplyId)->click();
-    ASSERT_EQ(g_liveGeometry.binning, 2);
-    ASSERT_EQ(g_liveGeometry.roiOn, 1);
+    ASSERT_EQ(LivePicture().binning, 2);
+    ASSERT_EQ(LivePicture().roiOn, 1);
     ASSERT_GE(Camera()->SetExposureTime(50000), 0);
     auto* timeButton = Pane().Dialog(CameraDialog::Exposure)->findChild<QPushButton*>(QString::number(exposure_ids::kTimeValue));
     ASSERT_TRUE(timeButton);
@@ -225,11 +229,11 @@ TEST_F(PresetRoiLiveTest, TheFactorySettingsBringBackTheFullVideoAndEveryGroupRe
     auto* load = PresetGroup()->findChild<QPushButton*>(QString::number(CCameraPresetDlg::kLoadId));
     ASSERT_TRUE(load->isEnabled());
     load->click();
-    EXPECT_EQ(g_liveGeometry.roiOn, 0);
-    EXPECT_EQ(g_liveGeometry.binning, 1);
-    EXPECT_EQ(g_liveGeometry.rotation, 0);
-    EXPECT_EQ(LiveImageWidth(), 2048);
-    EXPECT_EQ(LiveImageHeight(), 1536);
+    EXPECT_EQ(LivePicture().roiOn, 0);
+    EXPECT_EQ(LivePicture().binning, 1);
+    EXPECT_EQ(LivePicture().rotation, 0);
+    EXPECT_EQ(LivePicture().ImageWidth(), 2048);
+    EXPECT_EQ(LivePicture().ImageHeight(), 1536);
     unsigned time = 0;
     Camera()->GetExposureTime(&time);
     EXPECT_NE(time, 50000u);

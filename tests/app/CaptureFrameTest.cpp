@@ -6,7 +6,6 @@
 
 #include "app/CameraSdks.h"
 #include "app/CaptureDevices.h"
-#include "app/LiveGeometry.h"
 #include "app/Magnifications.h"
 #include "app/MainFrame.h"
 #include "app/dialogs/SaveDlg.h"
@@ -71,6 +70,11 @@
 #include <xcb/xtest.h>
 
 namespace {
+// The picture of the live window the program has open.
+const LiveGeometry& LivePicture() { return GeometryOf(Program::LiveWindow()); }
+} // namespace
+
+namespace {
 
 // The program with cameras of each kind: three of the camera SDK, two network
 // cameras and three video-class devices.
@@ -133,7 +137,7 @@ protected:
                 return WaitUntil(
                     [] {
                         CVideoFrame* live = Live();
-                        return live && live->CaptureHandle() && LiveImageWidth() > 0 &&
+                        return live && live->CaptureHandle() && LivePicture().ImageWidth() > 0 &&
                                velcor_can_grab(live->CaptureHandle(), 0);
                     },
                     15000);
@@ -283,12 +287,12 @@ TEST_F(CaptureFrameTest, CaptureImageOpensTheLiveFrameInANewUnsavedWindowAtTheMa
     EXPECT_TRUE(captured == before);
 
     const PackedDib* image = view->Document()->Image();
-    EXPECT_EQ(image->biWidth, LiveImageWidth());
-    EXPECT_EQ(std::abs(image->biHeight), LiveImageHeight());
+    EXPECT_EQ(image->biWidth, LivePicture().ImageWidth());
+    EXPECT_EQ(std::abs(image->biHeight), LivePicture().ImageHeight());
     EXPECT_EQ(image->biBitCount, 24);
     EXPECT_TRUE(view->Document()->IsCaptured());
     EXPECT_TRUE(view->Document()->Title().isEmpty() || !view->Document()->Title().contains(u'/'));
-    const LiveFrameRatio pair = GetLiveFrameSize();
+    const LiveFrameRatio pair = LivePicture().FrameRatio();
     EXPECT_DOUBLE_EQ(view->Document()->Resolution(), CurrentMagnificationResolution(pair.first, pair.second));
     EXPECT_GT(view->Document()->Resolution(), 0.0);
 }
@@ -296,7 +300,7 @@ TEST_F(CaptureFrameTest, CaptureImageOpensTheLiveFrameInANewUnsavedWindowAtTheMa
 TEST_F(CaptureFrameTest, TheCaptureCutsToASelectionStrictlyInsideTheLiveImage)
 {
     ASSERT_TRUE(Open(VELCOR_KIND_CAMERA_SDK, "SCM1200C"));
-    const int w = LiveImageWidth(), h = LiveImageHeight();
+    const int w = LivePicture().ImageWidth(), h = LivePicture().ImageHeight();
     DibHandle whole(Live()->GrabLiveFrame(false, 0, nullptr, nullptr, false));
     ASSERT_TRUE(whole);
     struct Row
@@ -341,7 +345,7 @@ TEST_F(CaptureFrameRgb48Test, TheRgb48FormatOfThePreviewGroupGivesA48BitImage)
     CScopeView* view = Capture();
     ASSERT_TRUE(view);
     EXPECT_EQ(view->Document()->Image()->biBitCount, 48);
-    EXPECT_EQ(view->Document()->Image()->biWidth, LiveImageWidth());
+    EXPECT_EQ(view->Document()->Image()->biWidth, LivePicture().ImageWidth());
 }
 
 TEST_F(CaptureFrameTest, TheSdkCameraFillsTheCaptureMetadata)
@@ -368,7 +372,7 @@ TEST_F(CaptureFrameTest, TheSdkCameraFillsTheCaptureMetadata)
     unsigned index = 1;
     ASSERT_GE(camera->GetResolutionIndex(&index), 0);
     if (index == 0) {
-        EXPECT_EQ(meta.binning, g_liveGeometry.binning); // index 0: the binning divisor itself
+        EXPECT_EQ(meta.binning, LivePicture().binning); // index 0: the binning divisor itself
     }
     EXPECT_GT(meta.pixelWidth, 0.0f);
 
@@ -567,15 +571,15 @@ TEST_F(CaptureStillTest, ACameraWithAStillResolutionOfItsOwnTakesTheStillRoad)
     ASSERT_GE(camera->SetResolution(1), 0);
     Live()->ReadLiveGeometry();
     ASSERT_TRUE(WaitUntil([] { return velcor_can_grab(Live()->CaptureHandle(), 0) != 0; }, 5000));
-    ASSERT_EQ(g_liveGeometry.videoWidth, 1296);
-    ASSERT_GT(g_liveGeometry.stillWidth, 0);
-    ASSERT_NE(g_liveGeometry.stillWidth, g_liveGeometry.videoWidth);
+    ASSERT_EQ(LivePicture().videoWidth, 1296);
+    ASSERT_GT(LivePicture().stillWidth, 0);
+    ASSERT_NE(LivePicture().stillWidth, LivePicture().videoWidth);
     ASSERT_TRUE(UsesStillCapture());
     ASSERT_TRUE(WaitUntil([&] { return CaptureEnabled(); }, 15000));
     CScopeView* view = CaptureStill();
     ASSERT_TRUE(view);
-    EXPECT_EQ(view->Document()->Image()->biWidth, g_liveGeometry.stillWidth);
-    EXPECT_EQ(std::abs(view->Document()->Image()->biHeight), g_liveGeometry.stillHeight);
+    EXPECT_EQ(view->Document()->Image()->biWidth, LivePicture().stillWidth);
+    EXPECT_EQ(std::abs(view->Document()->Image()->biHeight), LivePicture().stillHeight);
 }
 
 TEST_F(CaptureFrameTest, TheCaptureHotKeyCapturesWhileAnotherWindowHasTheFocus)
@@ -635,7 +639,7 @@ TEST_F(CaptureFrameTest, TheLiveViewShowsTheMagnificationAndTheLiveImageSizeInIt
             return main->StatusPaneText(pane) == text;
         });
     };
-    const QString size = QStringLiteral("%1 %2 %3").arg(LiveImageWidth()).arg(parlo_string("ids_mul")).arg(LiveImageHeight());
+    const QString size = QStringLiteral("%1 %2 %3").arg(LivePicture().ImageWidth()).arg(parlo_string("ids_mul")).arg(LivePicture().ImageHeight());
     EXPECT_TRUE(paneShows(ID_INDICATOR_LIVE_SIZE, size)) << qPrintable(main->StatusPaneText(ID_INDICATOR_LIVE_SIZE));
     EXPECT_TRUE(paneShows(ID_INDICATOR_MAGNIFICATION, parlo_string("ids_pixel") + ": " + parlo_string("ids_na")))
         << qPrintable(main->StatusPaneText(ID_INDICATOR_MAGNIFICATION));
@@ -704,7 +708,7 @@ TEST_F(CaptureStillTest, QuickSaveOnAStillCameraSavesTheStillWhenTheCameraAsksFo
     EXPECT_TRUE(WaitUntil([] { return !Live()->IsStillPending(); }, 5000));
     PackedDib* saved = Tessaro_Open(path, nullptr);
     ASSERT_NE(saved, nullptr);
-    EXPECT_EQ(saved->biWidth, g_liveGeometry.stillWidth);
+    EXPECT_EQ(saved->biWidth, LivePicture().stillWidth);
     Tessaro_Free(saved);
 }
 
@@ -715,7 +719,7 @@ TEST_F(CaptureStillTest, TheNetworkCameraCapturesItsStillAndItArrivesMirroredWit
     CScopeView* plain = CaptureStill();
     ASSERT_TRUE(plain);
     const camsdk::NetDeviceInfo& device = Live()->NetDevice();
-    const int width = device.stillWidth ? int(device.stillWidth) : g_liveGeometry.videoWidth;
+    const int width = device.stillWidth ? int(device.stillWidth) : LivePicture().videoWidth;
     EXPECT_EQ(plain->Document()->Image()->biWidth, width);
 
     auto* camera = static_cast<QuorbelCamera*>(Live()->GetCaptureInterface());
@@ -903,7 +907,7 @@ protected:
     }
     bool WaitForVideo(int width, int height)
     {
-        return WaitUntil([=] { return g_liveGeometry.videoWidth == width && g_liveGeometry.videoHeight == height; },
+        return WaitUntil([=] { return LivePicture().videoWidth == width && LivePicture().videoHeight == height; },
                          10000);
     }
 
@@ -921,14 +925,14 @@ TEST_F(LiveGeometryChangeTest, APreviewResolutionChosenInTheGroupReachesTheLiveV
 
     Choose(1143, 1);
     ASSERT_TRUE(WaitForVideo(1024, 768));
-    EXPECT_EQ(LiveImageWidth(), 1024);
-    EXPECT_EQ(LiveImageHeight(), 768);
+    EXPECT_EQ(LivePicture().ImageWidth(), 1024);
+    EXPECT_EQ(LivePicture().ImageHeight(), 768);
     unsigned index = 0;
     Camera()->GetResolutionIndex(&index);
     EXPECT_EQ(index, 1u);
     CScopeView* view = Live()->View();
     ASSERT_TRUE(WaitUntil([&] { return velcor_can_grab(Live()->CaptureHandle(), 0) != 0; }, 5000));
-    EXPECT_EQ(view->ZoomedSize(), QSize(LiveZoomedWidth(), LiveZoomedHeight()));
+    EXPECT_EQ(view->ZoomedSize(), QSize(LivePicture().ZoomedWidth(), LivePicture().ZoomedHeight()));
     const auto& thirds = view->GuideRect().Guides();
     EXPECT_FLOAT_EQ(thirds[2], 1024.0f - 1024.0f / 3);
     EXPECT_FLOAT_EQ(thirds[3], 768.0f - 768.0f / 3);
@@ -936,7 +940,7 @@ TEST_F(LiveGeometryChangeTest, APreviewResolutionChosenInTheGroupReachesTheLiveV
     // A resolution the camera does not have changes nothing.
     view->Live()->CameraRect(OverlayExposure).handle = 5;
     SetLiveResolution(7, false);
-    EXPECT_EQ(g_liveGeometry.videoWidth, 1024);
+    EXPECT_EQ(LivePicture().videoWidth, 1024);
     EXPECT_EQ(view->Live()->CameraRect(OverlayExposure).handle, 5);
 
     // A default region of resolution 1: the change back to it puts it on the camera,
@@ -961,20 +965,20 @@ TEST_F(LiveGeometryChangeTest, APreviewResolutionChosenInTheGroupReachesTheLiveV
     Choose(1143, 1);
     ASSERT_TRUE(WaitForVideo(1024, 768));
     EXPECT_EQ(CameraRoi(), QRect(100, 60, 512, 384));
-    EXPECT_TRUE(g_liveGeometry.roiOn);
-    EXPECT_TRUE(WaitUntil([] { return LiveImageWidth() == 512 && LiveImageHeight() == 384; }, 5000));
+    EXPECT_TRUE(LivePicture().roiOn);
+    EXPECT_TRUE(WaitUntil([] { return LivePicture().ImageWidth() == 512 && LivePicture().ImageHeight() == 384; }, 5000));
 }
 
 TEST_F(LiveGeometryChangeTest, BinningRotationAndTheRegionCommand)
 {
     ASSERT_TRUE(Open(VELCOR_KIND_CAMERA_SDK, "SCM1200C"));
     CScopeView* view = Live()->View();
-    ASSERT_EQ(LiveImageWidth(), 2048);
+    ASSERT_EQ(LivePicture().ImageWidth(), 2048);
 
     SetLiveBinning(0x12, false);
-    EXPECT_EQ(g_liveGeometry.binning, 2);
-    EXPECT_EQ(LiveImageWidth(), 1024);
-    EXPECT_EQ(LiveImageHeight(), 768);
+    EXPECT_EQ(LivePicture().binning, 2);
+    EXPECT_EQ(LivePicture().ImageWidth(), 1024);
+    EXPECT_EQ(LivePicture().ImageHeight(), 768);
     int option = 0;
     Camera()->GetOption(23, &option);
     EXPECT_EQ(option, 0x12);
@@ -985,20 +989,20 @@ TEST_F(LiveGeometryChangeTest, BinningRotationAndTheRegionCommand)
     SetLiveBinning(0x12, true);
     EXPECT_EQ(view->Live()->CameraRect(OverlayExposure).handle, -1);
     SetLiveBinning(1, false);
-    EXPECT_EQ(LiveImageWidth(), 2048);
+    EXPECT_EQ(LivePicture().ImageWidth(), 2048);
 
     SetLiveRotation(90, false);
-    EXPECT_EQ(LiveImageWidth(), 1536);
-    EXPECT_EQ(LiveImageHeight(), 2048);
+    EXPECT_EQ(LivePicture().ImageWidth(), 1536);
+    EXPECT_EQ(LivePicture().ImageHeight(), 2048);
     SetLiveRotation(0, false);
-    EXPECT_EQ(LiveImageWidth(), 2048);
+    EXPECT_EQ(LivePicture().ImageWidth(), 2048);
 
     // Apply on a drawn selection sets the camera's region.
     view->Live()->SetSensorRoiRect(QRectF(101, 100, 400, 300));
     ApplyRoiToView(true);
     // The odd left edge is made even; the width is kept.
     EXPECT_EQ(CameraRoi(), QRect(100, 100, 400, 300));
-    EXPECT_EQ(LiveImageWidth(), 400);
+    EXPECT_EQ(LivePicture().ImageWidth(), 400);
     int x = 0, y = 0, w = 0, h = 0;
     EXPECT_TRUE(GetRoiInSensorPixels(&x, &y, &w, &h));
     EXPECT_EQ(QRect(x, y, w, h), QRect(0, 0, 400, 300)); // the selection is the whole region now
@@ -1014,8 +1018,8 @@ TEST_F(LiveGeometryChangeTest, BinningRotationAndTheRegionCommand)
     EXPECT_EQ(CameraRoi(), QRect(100, 100, 400, 300));
 
     ApplyRoiToView(false);
-    EXPECT_FALSE(g_liveGeometry.roiOn);
-    EXPECT_EQ(LiveImageWidth(), 2048);
+    EXPECT_FALSE(LivePicture().roiOn);
+    EXPECT_EQ(LivePicture().ImageWidth(), 2048);
     // Clearing without a region does nothing.
     view->Live()->CameraRect(OverlayExposure).handle = 5;
     ApplyRoiToView(false);
@@ -1027,8 +1031,8 @@ TEST_F(LiveGeometryChangeTest, AnotherStillResolutionIsPostedAndTheNextCaptureHa
     ASSERT_TRUE(Open(VELCOR_KIND_CAMERA_SDK, "SCM3000ST"));
     ASSERT_TRUE(Combo(1147)->isEnabled());
     Choose(1147, 1);
-    ASSERT_TRUE(WaitUntil([] { return g_liveGeometry.stillWidth == 1536; }, 5000));
-    EXPECT_EQ(g_liveGeometry.stillHeight, 1024);
+    ASSERT_TRUE(WaitUntil([] { return LivePicture().stillWidth == 1536; }, 5000));
+    EXPECT_EQ(LivePicture().stillHeight, 1024);
     // The repeated preview size: differing selections take the still road.
     EXPECT_TRUE(UsesStillCapture());
     CScopeView* still = CaptureStill();
@@ -1060,7 +1064,7 @@ TEST_F(LiveGeometryChangeTest, AStillAtAnotherResolutionIsCutToItsDefaultRegion)
     ASSERT_TRUE(Open(VELCOR_KIND_CAMERA_SDK, "SCM3000ST"));
     // Preview resolution 0 and still resolution 1: both 1536 x 1024.
     Choose(1147, 1);
-    ASSERT_TRUE(WaitUntil([] { return g_liveGeometry.stillWidth == 1536; }, 5000));
+    ASSERT_TRUE(WaitUntil([] { return LivePicture().stillWidth == 1536; }, 5000));
     ASSERT_TRUE(UsesStillCapture());
     CScopeView* whole = CaptureStill();
     ASSERT_TRUE(whole);
@@ -1107,7 +1111,7 @@ TEST_F(LiveGeometryChangeTest, AStillAtAnotherResolutionIsCutToItsDefaultRegion)
     // still is whole.
     Live()->View()->Selection().Set(QRectF());
     Choose(1147, 0);
-    ASSERT_TRUE(WaitUntil([] { return g_liveGeometry.stillWidth == 3072; }, 5000));
+    ASSERT_TRUE(WaitUntil([] { return LivePicture().stillWidth == 3072; }, 5000));
     AppProfile().WriteBinary("Roi", "SCM3000ST0", WriteRoiPresets(*model, 0, {region}));
     ASSERT_TRUE(UsesStillCapture());
     CScopeView* still = CaptureStill();
@@ -1129,9 +1133,9 @@ TEST_F(LiveGeometryChangeTest, ANetworkCameraWithAFixedCaptureSize)
     EXPECT_EQ(items(1147), QStringList{"3840 " + x + " 2160"});
     EXPECT_TRUE(Combo(1147)->isEnabled());
     EXPECT_EQ(Preview()->StillFlags(), CCameraPreviewDlg::StillFixed);
-    const int stillWidth = g_liveGeometry.stillWidth;
+    const int stillWidth = LivePicture().stillWidth;
     Choose(1147, 0);
-    EXPECT_EQ(g_liveGeometry.stillWidth, stillWidth);
+    EXPECT_EQ(LivePicture().stillWidth, stillWidth);
     // Another preview size is posted and the live video takes it.
     ASSERT_GT(Combo(1143)->count(), 1);
     const int other = Combo(1143)->currentIndex() == 0 ? 1 : 0;
@@ -1163,10 +1167,10 @@ TEST_F(LiveGeometryChangeTest, AVideoClassCameraPostsPackedSizes)
     Choose(1143, 1);
     ASSERT_TRUE(WaitForVideo(1280, 720));
     Choose(1147, 1);
-    EXPECT_TRUE(WaitUntil([] { return g_liveGeometry.stillWidth == 2592; }, 5000));
+    EXPECT_TRUE(WaitUntil([] { return LivePicture().stillWidth == 2592; }, 5000));
     SetLiveCodec(int(camsdk::MakeFourCc('Y', 'U', 'Y', 'V')));
     EXPECT_EQ(velcor_get_fourcc(Live()->CaptureHandle()), camsdk::MakeFourCc('Y', 'U', 'Y', 'V'));
-    EXPECT_EQ(g_liveGeometry.videoWidth, 1280);
+    EXPECT_EQ(LivePicture().videoWidth, 1280);
     EXPECT_TRUE(WaitUntil([] { return velcor_can_grab(Live()->CaptureHandle(), 0) != 0; }, 5000));
     SetLiveCodec(0);
     EXPECT_EQ(velcor_get_fourcc(Live()->CaptureHandle()), 0u);

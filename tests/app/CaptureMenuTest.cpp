@@ -4,7 +4,6 @@
 // broadcasting with its busy bit, and the folder commands.
 
 #include "app/CaptureDevices.h"
-#include "app/LiveGeometry.h"
 #include "app/MainFrame.h"
 #include "app/MainFrameCapture.h"
 #include "app/ProcessState.h"
@@ -41,6 +40,7 @@
 #include "view/GridPresets.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
+#include "view/LiveViewPart.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +67,11 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+
+namespace {
+// The picture of the live window the program has open.
+const LiveGeometry& LivePicture() { return GeometryOf(Program::LiveWindow()); }
+} // namespace
 
 namespace {
 
@@ -141,7 +146,7 @@ protected:
         for (std::size_t i = 0; i < devices.size(); ++i) {
             if (devices[i].kind == VELCOR_KIND_CAMERA_SDK && devices[i].name.contains("SCM1200C")) {
                 Program::RunCommand(ID_DEVICE_FIRST + UINT(i));
-                return WaitUntil([] { return Handle() && LiveImageWidth() > 0 && velcor_can_grab(Handle(), 0); },
+                return WaitUntil([] { return Handle() && LivePicture().ImageWidth() > 0 && velcor_can_grab(Handle(), 0); },
                                  15000);
             }
         }
@@ -442,7 +447,7 @@ TEST_P(CaptureMenuTest, RecordingFailuresSayWhyOnceAndKeepTheFile)
     boxes.Clear();
 
     // Room for a few frames of the camera's SER file, or a second or so of MP4.
-    FileSizeLimit full(rlim_t(Astronomy() ? 3 * LiveImageWidth() * LiveImageHeight() * 2 + 178 : 3000 * 1000));
+    FileSizeLimit full(rlim_t(Astronomy() ? 3 * LivePicture().ImageWidth() * LivePicture().ImageHeight() * 2 + 178 : 3000 * 1000));
     ASSERT_TRUE(full.Holds());
     main->RunCommand(ID_CAPTURE_RECORD);
     ASSERT_TRUE(velcor_fcapturing(Handle()));
@@ -853,7 +858,7 @@ TEST_P(OrdinaryTimedCaptureTest, WizardVideoFileIsWrittenWholeAndEndsTheCapture)
         EXPECT_EQ(StartTimeLapse(), 1000u);
         ASSERT_TRUE(Running());
         ASSERT_TRUE(AppCaptureQueues()->HasVideoWriter());
-        const int width = LiveImageWidth(), height = LiveImageHeight();
+        const int width = LivePicture().ImageWidth(), height = LivePicture().ImageHeight();
         for (int i = 0; i < 10; ++i) {
             Tick(1);
             // One frame per tick, as a timer would space them.

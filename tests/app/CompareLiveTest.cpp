@@ -1,7 +1,6 @@
 // The live video in compare windows, with a camera of the simulated SDK: it can be
 // in one compare window at most.
 
-#include "app/LiveGeometry.h"
 #include "app/ScopeApp.h"
 #include "browse/CompareDlg.h"
 #include "browse/CompareFrame.h"
@@ -11,10 +10,16 @@
 #include "tests/support/TestEnvironment.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
+#include "view/LiveViewPart.h"
 
 #include <gtest/gtest.h>
 
 #include <QMdiSubWindow>
+
+namespace {
+// The picture of the live window the program has open.
+const LiveGeometry& LivePicture() { return GeometryOf(Program::LiveWindow()); }
+} // namespace
 
 namespace {
 
@@ -27,12 +32,12 @@ protected:
     static bool OpenCamera(const char* key)
     {
         return Program::OpenCamera(VELCOR_KIND_CAMERA_SDK, QString::fromLatin1(key))
-               && WaitUntil([] { return Live() && Live()->CaptureHandle() && LiveImageWidth() > 0; }, 15000);
+               && WaitUntil([] { return Live() && Live()->CaptureHandle() && LivePicture().ImageWidth() > 0; }, 15000);
     }
 
     CScopeView* OpenImage(const QString& name)
     {
-        DibHandle image(DibCreate(LiveImageWidth(), LiveImageHeight(), 24));
+        DibHandle image(DibCreate(LivePicture().ImageWidth(), LivePicture().ImageHeight(), 24));
         return theApp.OpenDibInNewWindow(image, QByteArray(), nullptr, false, 0.0, true, 0, 0, name);
     }
 
@@ -64,7 +69,7 @@ TEST_F(CompareLiveTest, TheLiveVideoIsComparedInOneWindowAtMost)
     ASSERT_TRUE(frame);
     EXPECT_EQ(LiveCompareView, frame->View());
     EXPECT_TRUE(LiveCompareHasVideo());
-    EXPECT_EQ(frame->View()->CommonSize(), QSize(LiveImageWidth(), LiveImageHeight()));
+    EXPECT_EQ(frame->View()->CommonSize(), QSize(LivePicture().ImageWidth(), LivePicture().ImageHeight()));
     // The live window's Compare is disabled, and a second window holds only images.
     EXPECT_FALSE(CanCompare(live));
     candidates = GatherCompareCandidates(b, source);

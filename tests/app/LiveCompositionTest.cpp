@@ -2,7 +2,6 @@
 // camera opened through its real path, and the multi-image commands' rules.
 
 #include "app/CaptureDevices.h"
-#include "app/LiveGeometry.h"
 #include "app/MainFrame.h"
 #include "app/ProcessState.h"
 #include "app/ScopeApp.h"
@@ -32,6 +31,7 @@
 #include "view/VideoFrame.h"
 #include "view/ViewGreyCalibration.h"
 #include "view/ViewZoom.h"
+#include "view/LiveViewPart.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +51,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+namespace {
+// The picture of the live window the program has open.
+const LiveGeometry& LivePicture() { return GeometryOf(Program::LiveWindow()); }
+} // namespace
 
 namespace {
 
@@ -178,7 +183,7 @@ protected:
                     [] {
                         CVideoFrame* live = Live();
                         if (!live || !live->CaptureHandle() || velcor_get_state(live->CaptureHandle()) != 1 ||
-                            LiveImageWidth() <= 0 || !live->CanSnap())
+                            LivePicture().ImageWidth() <= 0 || !live->CanSnap())
                             return false;
                         // A first frame has arrived.
                         DibHandle frame(live->GrabLiveFrame(false, VELCOR_FORMAT_RGB24, nullptr, nullptr, false));
@@ -356,7 +361,7 @@ TEST(LiveCompositionRules, BrowserCommandRules)
 TEST_F(LiveCompositionTest, FocusStackingStacksDragsFreezesAndStops)
 {
     ASSERT_TRUE(OpenCamera("focus"));
-    const int w = LiveImageWidth(), h = LiveImageHeight();
+    const int w = LivePicture().ImageWidth(), h = LivePicture().ImageHeight();
     // Single frames of the sweep, for the sharpness to beat.
     std::vector<double> singles;
     for (int i = 0; i < 4; ++i) {
@@ -461,7 +466,7 @@ TEST_F(LiveCompositionTest, FocusStackingErrorsBlackStartAndClosing)
     ASSERT_NE(view, nullptr);
     // A failed start grab: black at the live size.
     ASSERT_NE(view->Document()->Image(), nullptr);
-    EXPECT_EQ(view->Document()->Image()->biWidth, LiveImageWidth());
+    EXPECT_EQ(view->Document()->Image()->biWidth, LivePicture().ImageWidth());
     EXPECT_EQ(view->Document()->Image()->biBitCount, 24);
     EXPECT_EQ(DibBits(view->Document()->Image())[0], 0);
     ASSERT_TRUE(WaitUntil([view] { return view->FedFrames() > 0; }, 10000));
@@ -553,7 +558,7 @@ TEST_F(LiveCompositionTest, StitchingCanvasOutlineScoreFollowingAndStop)
 {
     g_processingHooks.stitch = &StubFeed;
     ASSERT_TRUE(OpenCamera("still"));
-    const int w = LiveImageWidth(), h = LiveImageHeight();
+    const int w = LivePicture().ImageWidth(), h = LivePicture().ImageHeight();
     CStitchView* view = StartStitch();
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->Document()->Path().startsWith(parlo_string(QStringLiteral("ids_stitch"))));

@@ -7,7 +7,6 @@
 #include "app/CameraSdks.h"
 #include "compose/composite/ColorCompositeIds.h"
 #include "app/CaptureDevices.h"
-#include "app/LiveGeometry.h"
 #include "app/Magnifications.h"
 #include "app/MainFrame.h"
 #include "app/ProcessState.h"
@@ -54,6 +53,11 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+
+namespace {
+// The picture of the live window the program has open.
+const LiveGeometry& LivePicture() { return GeometryOf(Program::LiveWindow()); }
+} // namespace
 
 namespace {
 
@@ -126,7 +130,7 @@ protected:
                 Program::RunCommand(ID_DEVICE_FIRST + UINT(i));
                 return WaitUntil(
                     [] {
-                        return Live() && Live()->CaptureHandle() && LiveImageWidth() > 0 &&
+                        return Live() && Live()->CaptureHandle() && LivePicture().ImageWidth() > 0 &&
                                velcor_get_state(Live()->CaptureHandle()) == 1 &&
                                velcor_fsource(Live()->CaptureHandle()) && View()->GuideRect().Guides()[2] > 0;
                     },
@@ -155,7 +159,7 @@ protected:
 TEST_F(LiveRequestsTest, CalibrationOfTheLivePictureNeedsTheFullUnbinnedSensor)
 {
     ASSERT_TRUE(Open(VELCOR_KIND_CAMERA_SDK, "SCM1200C"));
-    ASSERT_EQ(g_liveGeometry.videoWidth, 2048);
+    ASSERT_EQ(LivePicture().videoWidth, 2048);
     View()->Live()->SetZoom(1, 1, true);
     const MagnificationTable before = Magnifications();
     const int beforeIndex = CurrentMagIndex;
@@ -169,17 +173,17 @@ TEST_F(LiveRequestsTest, CalibrationOfTheLivePictureNeedsTheFullUnbinnedSensor)
 
     // Binning 2 (the binning group's setter): a pixel size off by two is refused.
     SetLiveBinning(0x2, false);
-    ASSERT_TRUE(WaitUntil([] { return g_liveGeometry.binning == 2; }, 5000));
+    ASSERT_TRUE(WaitUntil([] { return LivePicture().binning == 2; }, 5000));
     EXPECT_FALSE(calibrate());
     EXPECT_EQ(boxes.Texts(), QStringList{Filled(u"ids_calibratebin", {"2"})});
     EXPECT_EQ(std::memcmp(&before, &Magnifications(), sizeof before), 0) << "the magnifications stay";
     EXPECT_EQ(CurrentMagIndex, beforeIndex);
     SetLiveBinning(0x1, false);
-    ASSERT_TRUE(WaitUntil([] { return g_liveGeometry.binning == 1; }, 5000));
+    ASSERT_TRUE(WaitUntil([] { return LivePicture().binning == 1; }, 5000));
 
     // Below 100 % the user is asked; No ends the command, Yes opens the dialog.
     View()->Live()->SetZoom(2, 1, true);
-    ASSERT_EQ(GetLiveZoomPercent(), 50);
+    ASSERT_EQ(LivePicture().ZoomPercent(), 50);
     EXPECT_FALSE(calibrate());
     EXPECT_EQ(boxes.Texts(), QStringList{Filled(u"ids_videozoomint", {"50"})});
     boxes.SetAnswer(IDYES);
@@ -190,7 +194,7 @@ TEST_F(LiveRequestsTest, CalibrationOfTheLivePictureNeedsTheFullUnbinnedSensor)
 
     // A smaller preview resolution (2048 over 1024 of the sensor): refused.
     PostMessage(&Main(), wm::LiveResolution, 1, 0);
-    ASSERT_TRUE(WaitUntil([] { return g_liveGeometry.videoWidth == 1024 && LiveImageWidth() == 1024; }, 10000));
+    ASSERT_TRUE(WaitUntil([] { return LivePicture().videoWidth == 1024 && LivePicture().ImageWidth() == 1024; }, 10000));
     Settle();
     EXPECT_FALSE(calibrate());
     EXPECT_EQ(boxes.Texts(), QStringList{Filled(u"ids_videocalibratemax1", {"1024", "768", "2048", "1536"})});
@@ -201,7 +205,7 @@ TEST_F(LiveRequestsTest, AVideoClassCameraIsCalibratedOnlyAtItsLargestSize)
     ASSERT_TRUE(Open(VELCOR_KIND_VIDEO_CLASS, "uvc"));
     View()->Live()->SetZoom(1, 1, true);
     MessageBoxRecorder boxes{IDYES};
-    const LiveGeometry& g = g_liveGeometry;
+    const LiveGeometry& g = LivePicture();
     ASSERT_GT(g.sensorWidth, 0);
     if (g.videoWidth == g.sensorWidth && g.videoHeight == g.sensorHeight) {
         AppCommands().Execute(ID_OPTIONS_CALIBRATE);
@@ -211,7 +215,7 @@ TEST_F(LiveRequestsTest, AVideoClassCameraIsCalibratedOnlyAtItsLargestSize)
         QCoreApplication::processEvents();
     }
     // The library delivers a smaller frame than the device's largest.
-    g_liveGeometry.sensorWidth = g.videoWidth * 2;
+    View()->Live()->Geometry().sensorWidth = g.videoWidth * 2;
     boxes.Clear();
     AppCommands().Execute(ID_OPTIONS_CALIBRATE);
     EXPECT_EQ(View()->Dialogs().calibration, nullptr);

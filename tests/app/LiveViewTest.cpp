@@ -3,7 +3,6 @@
 // main frame's overlay and flip notices.
 
 #include "app/CaptureDevices.h"
-#include "app/LiveGeometry.h"
 #include "app/Magnifications.h"
 #include "app/MainFrame.h"
 #include "app/ProcessState.h"
@@ -53,6 +52,11 @@
 #include <cmath>
 
 namespace {
+// The picture of the live window the program has open.
+const LiveGeometry& LivePicture() { return GeometryOf(Program::LiveWindow()); }
+} // namespace
+
+namespace {
 
 // The program with cameras of each kind: three of the camera SDK, three video-class
 // devices with their bridges and a network camera.
@@ -93,7 +97,7 @@ protected:
                 Program::RunCommand(ID_DEVICE_FIRST + UINT(i));
                 return WaitUntil(
                     [] {
-                        return Live() && Live()->CaptureHandle() && LiveImageWidth() > 0
+                        return Live() && Live()->CaptureHandle() && LivePicture().ImageWidth() > 0
                                && View()->GuideRect().Guides()[2] > 0;
                     },
                     15000);
@@ -137,8 +141,8 @@ TEST_F(LiveViewTest, StreamStartReadsTheCameraRectanglesAndTheyAreDrawnInTheirCo
     EXPECT_EQ(View()->Live()->CameraRect(OverlayWhiteBalance).rect, FromCamera(wb));
     EXPECT_EQ(View()->Live()->CameraRect(OverlayBlackBalance).rect, FromCamera(bb));
     EXPECT_EQ(View()->Live()->CameraRect(OverlayExposure).rect, FromCamera(ae));
-    EXPECT_EQ(View()->Live()->CameraRect(OverlaySensorRegion).rect, QRectF(0, 0, LiveImageWidth(), LiveImageHeight()));
-    const CameraRectF thirds = ThirdsRect(LiveImageWidth(), LiveImageHeight());
+    EXPECT_EQ(View()->Live()->CameraRect(OverlaySensorRegion).rect, QRectF(0, 0, LivePicture().ImageWidth(), LivePicture().ImageHeight()));
+    const CameraRectF thirds = ThirdsRect(LivePicture().ImageWidth(), LivePicture().ImageHeight());
     EXPECT_EQ(View()->GuideRect().Guides(), thirds);
 
     // The kind-1 camera shows all four once the pane says so.
@@ -183,7 +187,7 @@ TEST_F(LiveViewTest, StreamStartReadsTheCameraRectanglesAndTheyAreDrawnInTheirCo
 
     // Binning 2 at 1/1: 400 sensor pixels are 200 view pixels; the thirds are not
     // halved.
-    g_liveGeometry.binning = 2;
+    View()->Live()->Geometry().binning = 2;
     View()->Live()->CameraRect(OverlayWhiteBalance).rect = QRectF(100, 100, 400, 200);
     shot = Shot();
     const QPoint o = Origin();
@@ -194,7 +198,7 @@ TEST_F(LiveViewTest, StreamStartReadsTheCameraRectanglesAndTheyAreDrawnInTheirCo
     ASSERT_TRUE(View()->Live()->GetOverlayViewRect(OverlayGuides, guides));
     EXPECT_EQ(guides[0], int(thirds[0]));
     EXPECT_EQ(guides[2], int(thirds[2]));
-    g_liveGeometry.binning = 1;
+    View()->Live()->Geometry().binning = 1;
 }
 
 TEST_F(LiveViewTest, ARectangleOutsideTheRoiIsCentredAndSentAndAMonoCameraHasNoWhiteBalance)
@@ -204,8 +208,8 @@ TEST_F(LiveViewTest, ARectangleOutsideTheRoiIsCentredAndSentAndAMonoCameraHasNoW
     ASSERT_GE(camera->SetRoi(100, 100, 100, 300), 0);
     const camsdk::CameraRect outside{0, 0, 64, 64};
     ASSERT_GE(camera->SetWhiteBalanceRect(&outside), 0);
-    Live()->RefreshLiveRoi();
-    ASSERT_TRUE(g_liveGeometry.roiOn);
+    View()->Live()->RefreshLiveRoi();
+    ASSERT_TRUE(LivePicture().roiOn);
     View()->Live()->RefreshCameraRects();
     // 100 x 300: the margin is 0.2 of each side.
     camsdk::CameraRect wb{};
@@ -241,7 +245,7 @@ TEST_F(LiveViewTest, BridgeWindowsFollowTheirValidityRules)
     for (int i = 0; i < 4; ++i)
         ASSERT_GE(velcor_put_fbs(h, 113 + i, fbs[i]), 0);
     View()->Live()->RefreshCameraRects();
-    const QSize video(g_liveGeometry.videoWidth, g_liveGeometry.videoHeight);
+    const QSize video(LivePicture().videoWidth, LivePicture().videoHeight);
     const CameraRectF central = CentralArea(video.width(), video.height());
     const QRectF centralRect(QPointF(central[0], central[1]), QPointF(central[2], central[3]));
     EXPECT_EQ(View()->Live()->CameraRect(OverlayWhiteBalance).rect, centralRect);
@@ -261,7 +265,7 @@ TEST_F(LiveViewTest, BridgeWindowsFollowTheirValidityRules)
     for (int id : {16, 17})
         velcor_put_sam(h, id, 8); // 8 x 8: too small
     View()->Live()->RefreshCameraRects();
-    const QSize live(LiveImageWidth(), LiveImageHeight());
+    const QSize live(LivePicture().ImageWidth(), LivePicture().ImageHeight());
     const CameraRectF samCentral = CentralArea(live.width(), live.height());
     EXPECT_EQ(View()->Live()->CameraRect(OverlayWhiteBalance).rect,
               QRectF(QPointF(samCentral[0], samCentral[1]), QPointF(samCentral[2], samCentral[3])));
@@ -283,7 +287,7 @@ TEST_F(LiveViewTest, BridgeWindowsFollowTheirValidityRules)
     View()->Live()->ReadHisWhiteBalanceRect();
     EXPECT_EQ(View()->Live()->CameraRect(OverlayWhiteBalance).rect, QRectF(64, 32, 96, 48));
     SendMessage(main, wm::LiveFlip, 1, 0);
-    const int w = g_liveGeometry.videoWidth;
+    const int w = LivePicture().videoWidth;
     EXPECT_EQ(View()->Live()->CameraRect(OverlayWhiteBalance).rect, QRectF(w - 160, 32, 96, 48));
 }
 
@@ -396,9 +400,9 @@ TEST_F(LiveViewTest, StreamStartKeepsTheZoomOfAnUnchangedSizeAndRefitsTheLayers)
 
     // SetZoom: clamped, the pair stored in the geometry.
     view->Live()->SetZoom(40, 1, true);
-    EXPECT_EQ(std::make_pair(g_liveGeometry.zoomNumerator, g_liveGeometry.zoomDenominator), std::make_pair(1, 20));
+    EXPECT_EQ(std::make_pair(LivePicture().zoomNumerator, LivePicture().zoomDenominator), std::make_pair(1, 20));
     view->Live()->SetZoom(1, 32, true);
-    EXPECT_EQ(std::make_pair(g_liveGeometry.zoomNumerator, g_liveGeometry.zoomDenominator), std::make_pair(16, 1));
+    EXPECT_EQ(std::make_pair(LivePicture().zoomNumerator, LivePicture().zoomDenominator), std::make_pair(16, 1));
 
     // The image point under the client centre stays there.
     view->Live()->SetZoom(1, 2, true);
@@ -408,10 +412,10 @@ TEST_F(LiveViewTest, StreamStartKeepsTheZoomOfAnUnchangedSizeAndRefitsTheLayers)
         const QRect d = view->GetImageDisplayRect();
         const QPoint s = view->ScrollPosition();
         const QSize c = view->ClientSize();
-        return QPointF(double(s.x() + c.width() / 2 - d.left()) * g_liveGeometry.zoomDenominator
-                           / g_liveGeometry.zoomNumerator,
-                       double(s.y() + c.height() / 2 - d.top()) * g_liveGeometry.zoomDenominator
-                           / g_liveGeometry.zoomNumerator);
+        return QPointF(double(s.x() + c.width() / 2 - d.left()) * LivePicture().zoomDenominator
+                           / LivePicture().zoomNumerator,
+                       double(s.y() + c.height() / 2 - d.top()) * LivePicture().zoomDenominator
+                           / LivePicture().zoomNumerator);
     };
     const QPointF before = centrePoint();
     view->Live()->SetZoom(1, 4, false);
@@ -423,7 +427,7 @@ TEST_F(LiveViewTest, StreamStartKeepsTheZoomOfAnUnchangedSizeAndRefitsTheLayers)
     // Non-zero parameters with the size unchanged: nothing happens.
     view->GuideRect().SetGuides({1, 2, 3, 4});
     LayerSetAddLayer(&view->Document()->Layers(), QStringLiteral("kept"));
-    SendMessage(view, wm::CaptureStreamStarted, WPARAM(g_liveGeometry.videoWidth), g_liveGeometry.videoHeight);
+    SendMessage(view, wm::CaptureStreamStarted, WPARAM(LivePicture().videoWidth), LivePicture().videoHeight);
     EXPECT_EQ(view->GuideRect().Guides(), (std::array<float, 4>{1, 2, 3, 4}));
     EXPECT_EQ(LayerSetLayerCount(&view->Document()->Layers()), 1u);
 
@@ -436,12 +440,12 @@ TEST_F(LiveViewTest, StreamStartKeepsTheZoomOfAnUnchangedSizeAndRefitsTheLayers)
     const auto one = std::find(codes.begin(), codes.end(), 1);
     EXPECT_NE(one, codes.end());
     EXPECT_NE(std::find(one, codes.end(), 3), codes.end());
-    const LiveFrameRatio ratio = GetLiveFrameSize();
+    const LiveFrameRatio ratio = LivePicture().FrameRatio();
     EXPECT_DOUBLE_EQ(view->Document()->Layers().resolution, CurrentMagnificationResolution(ratio.first, ratio.second));
-    EXPECT_EQ(view->GuideRect().Guides(), ThirdsRect(LiveImageWidth(), LiveImageHeight()));
+    EXPECT_EQ(view->GuideRect().Guides(), ThirdsRect(LivePicture().ImageWidth(), LivePicture().ImageHeight()));
     EXPECT_EQ(LayerSetLayerCount(&view->Document()->Layers()), 0u);
-    EXPECT_EQ(view->Document()->Layers().imageRect.right, LiveImageWidth());
-    EXPECT_EQ(std::make_pair(g_liveGeometry.zoomNumerator, g_liveGeometry.zoomDenominator), std::make_pair(4, 1));
+    EXPECT_EQ(view->Document()->Layers().imageRect.right, LivePicture().ImageWidth());
+    EXPECT_EQ(std::make_pair(LivePicture().zoomNumerator, LivePicture().zoomDenominator), std::make_pair(4, 1));
 
     // Event 32769 with a new size stores it and fits the zoom.
     camsdk::ICameraDevice* camera = Live()->CameraLink().camera;
@@ -454,10 +458,10 @@ TEST_F(LiveViewTest, StreamStartKeepsTheZoomOfAnUnchangedSizeAndRefitsTheLayers)
     ASSERT_TRUE(WaitUntil([&] { return velcor_video_size(handle, &w, &h) && w == rw; }, 5000)) << w;
     view->Live()->SetZoom(1, 4, true);
     SendMessage(view, wm::CaptureCameraEvent, 32769, 0);
-    EXPECT_EQ(g_liveGeometry.videoWidth, rw);
-    EXPECT_EQ(g_liveGeometry.videoHeight, rh);
-    const ZoomRatio fitted = FitImageToMdiClient(view, LiveImageWidth(), LiveImageHeight(), false);
-    EXPECT_EQ(std::make_pair(g_liveGeometry.zoomNumerator, g_liveGeometry.zoomDenominator),
+    EXPECT_EQ(LivePicture().videoWidth, rw);
+    EXPECT_EQ(LivePicture().videoHeight, rh);
+    const ZoomRatio fitted = FitImageToMdiClient(view, LivePicture().ImageWidth(), LivePicture().ImageHeight(), false);
+    EXPECT_EQ(std::make_pair(LivePicture().zoomNumerator, LivePicture().zoomDenominator),
               std::make_pair(fitted.num, fitted.den));
 }
 
@@ -469,7 +473,7 @@ TEST_F(LiveViewTest, ANetworkCamerasWhiteBalanceAreaIsScaledFromItsCaptureSize)
     ASSERT_TRUE(link.network && link.networkSdk && link.networkSdk->put_Para);
     int cw = 0, ch = 0;
     ASSERT_GE(link.networkSdk->get_CapSize(link.network, &cw, &ch), 0);
-    const int vw = g_liveGeometry.videoWidth, vh = g_liveGeometry.videoHeight;
+    const int vw = LivePicture().videoWidth, vh = LivePicture().videoHeight;
     ASSERT_NE(cw, vw); // the capture size differs: the area is scaled
     const int area[4] = {cw / 10, ch / 10, cw / 5, ch / 5}; // x, y, width, height (32 to 35)
     for (int i = 0; i < 4; ++i)
@@ -490,8 +494,8 @@ TEST_F(AstronomyLiveViewTest, TheAstronomyReticleComesFromTheProfileWhenOutOfRan
         QPoint centre, stored, expected;
     } rows[] = {
         {{-1, 5}, {40, 30}, {40, 30}},
-        {{LiveImageWidth() + 1, 5}, {41, 31}, {41, 31}},
-        {{-1, -1}, {LiveImageWidth() + 1, 31}, {-1, -1}},
+        {{LivePicture().ImageWidth() + 1, 5}, {41, 31}, {41, 31}},
+        {{-1, -1}, {LivePicture().ImageWidth() + 1, 31}, {-1, -1}},
         {{10, 12}, {40, 30}, {10, 12}}, // in range: kept
     };
     for (const Row& row : rows) {
@@ -532,8 +536,8 @@ TEST_F(LiveViewTest, CalibratingTheLiveWindowGoesThroughTheMainFrame)
     ASSERT_EQ(UsedMagnificationCount(Magnifications()), 1);
     EXPECT_EQ(MagnificationName(Magnifications()[0]), "4X");
     EXPECT_EQ(CurrentMagIndex, 0);
-    EXPECT_TRUE(WaitUntil([] { return g_liveGeometry.calibration == 4e6; }, 5000))
-        << "the live window's calibration: " << g_liveGeometry.calibration;
+    EXPECT_TRUE(WaitUntil([] { return LivePicture().calibration == 4e6; }, 5000))
+        << "the live window's calibration: " << LivePicture().calibration;
     EXPECT_TRUE(boxes.Boxes().empty());
     ClearMagnifications();
     CurrentLengthUnit = 0;

@@ -5,7 +5,6 @@
 // A source that does not start closes its window and says why.
 
 #include "app/CaptureDevices.h"
-#include "app/LiveGeometry.h"
 #include "app/MainFrame.h"
 #include "app/ProcessState.h"
 #include "app/OpenFiles.h"
@@ -56,6 +55,11 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
+
+namespace {
+// The picture of the live window the program has open.
+const LiveGeometry& LivePicture() { return GeometryOf(Program::LiveWindow()); }
+} // namespace
 
 namespace {
 
@@ -117,7 +121,7 @@ protected:
             [] {
                 CVideoFrame* live = Live();
                 return live && live->CaptureHandle() && velcor_get_state(live->CaptureHandle()) == 1 &&
-                       LiveImageWidth() > 0 && velcor_fsource(live->CaptureHandle());
+                       LivePicture().ImageWidth() > 0 && velcor_fsource(live->CaptureHandle());
             },
             15000);
     }
@@ -132,7 +136,7 @@ protected:
         // The stream start fits the picture into the window; compare at 1/1.
         ASSERT_TRUE(WaitUntil([view] { return view->GuideRect().Guides()[2] > 0; }));
         view->Live()->SetZoom(1, 1, true);
-        ASSERT_EQ(g_liveGeometry.zoomNumerator, g_liveGeometry.zoomDenominator);
+        ASSERT_EQ(LivePicture().zoomNumerator, LivePicture().zoomDenominator);
         // Two grabs with the same pixels around the view's own paint: the picture did
         // not change while it was drawn. A sanitizer build paints so slowly that a
         // noisy camera always delivers a new frame meanwhile: there the source is
@@ -157,8 +161,8 @@ protected:
         ASSERT_TRUE(same);
         const QRect display = view->GetImageDisplayRect();
         const QPoint scroll = view->ScrollPosition();
-        const int width = std::min(LiveImageWidth(), int(before->biWidth));
-        const int height = std::min(LiveImageHeight(), int(before->biHeight));
+        const int width = std::min(LivePicture().ImageWidth(), int(before->biWidth));
+        const int height = std::min(LivePicture().ImageHeight(), int(before->biHeight));
         int compared = 0, differing = 0;
         for (int vy = 0; vy < shot.height(); vy += 7)
             for (int vx = 0; vx < shot.width(); vx += 7) {
@@ -189,9 +193,9 @@ protected:
     {
         std::int32_t width = 0, height = 0;
         ASSERT_TRUE(velcor_video_size(Live()->CaptureHandle(), &width, &height));
-        EXPECT_EQ(g_liveGeometry.videoWidth, width);
-        EXPECT_EQ(g_liveGeometry.videoHeight, height);
-        EXPECT_GT(g_liveGeometry.sensorWidth, 0);
+        EXPECT_EQ(LivePicture().videoWidth, width);
+        EXPECT_EQ(LivePicture().videoHeight, height);
+        EXPECT_GT(LivePicture().sensorWidth, 0);
     }
 
     CMainFrame* main = nullptr;
@@ -282,7 +286,7 @@ TEST_F(LiveWindowTest, VideoFileOpensInAPlaybackWindowWhoseSliderFollows)
     EXPECT_EQ(playback->SourceKind(), VELCOR_KIND_FILE);
     ExpectNamedAfter(QStringLiteral("clip.avi"));
     ExpectGeometryOfSource();
-    EXPECT_EQ(g_liveGeometry.videoWidth, 320);
+    EXPECT_EQ(LivePicture().videoWidth, 320);
     ASSERT_TRUE(playback->SeekSlider()->isVisible());
     EXPECT_TRUE(playback->Timer(63).isActive());
     const int start = playback->SeekSlider()->value();
@@ -684,7 +688,7 @@ TEST_F(LiveWindowTest, HisBridgesGiveTheirFlagsAndZoneGrids)
         ASSERT_TRUE(WaitForLiveVideo());
         EXPECT_EQ(Live()->BridgeFlags(), row.flags);
         EXPECT_EQ(Live()->HisZoneColumns() > 0 && Live()->HisZoneRows() > 0, row.zones);
-        EXPECT_EQ(g_liveGeometry.sensorRoi, 1);
+        EXPECT_EQ(LivePicture().sensorRoi, 1);
         Live()->parentWidget()->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

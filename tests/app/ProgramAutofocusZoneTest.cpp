@@ -3,7 +3,6 @@
 // focuses on zones, sends it to the bridge and outlines it for three seconds; the
 // focus state the camera pane reads stands beside it while the focus group is open.
 
-#include "app/LiveGeometry.h"
 #include "camera/CameraPane.h"
 #include "libs/velcor/velcor.h"
 #include "res/CommandIds.h"
@@ -20,6 +19,11 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+namespace {
+// The picture of the live window the program has open.
+const LiveGeometry& LivePicture() { return GeometryOf(Program::LiveWindow()); }
+} // namespace
 
 namespace {
 
@@ -57,7 +61,7 @@ protected:
     {
         return view->GetImageDisplayRect().topLeft() - view->ScrollPosition() + QPoint(x, y);
     }
-    QRect Zone(int zone) const { return AfZoneRect(zone, columns, rows, QSize(LiveImageWidth(), LiveImageHeight())); }
+    QRect Zone(int zone) const { return AfZoneRect(zone, columns, rows, QSize(LivePicture().ImageWidth(), LivePicture().ImageHeight())); }
     int SentZone() const
     {
         std::int32_t zone = -1;
@@ -70,7 +74,7 @@ protected:
     int RedInTopRight() const
     {
         const QImage shot = Shot();
-        const QRect picture = QRect(Client(0, 0), QSize(LiveImageWidth(), LiveImageHeight())) & shot.rect();
+        const QRect picture = QRect(Client(0, 0), QSize(LivePicture().ImageWidth(), LivePicture().ImageHeight())) & shot.rect();
         int red = 0;
         for (int y = picture.top(); y < picture.top() + 40; ++y)
             for (int x = picture.right() - 120; x <= picture.right(); ++x)

@@ -4,7 +4,6 @@
 // brings the gains the chip has into the white-balance group at once.
 
 #include "app/CameraSdks.h"
-#include "app/LiveGeometry.h"
 #include "app/MainFrame.h"
 #include "camera/CameraBaseDlg.h"
 #include "camera/CameraGroups.h"
@@ -25,6 +24,11 @@
 #include <QComboBox>
 #include <QSlider>
 #include <QTest>
+
+namespace {
+// The picture of the live window the program has open.
+const LiveGeometry& LivePicture() { return GeometryOf(Program::LiveWindow()); }
+} // namespace
 
 namespace {
 
@@ -111,8 +115,8 @@ TEST_F(BridgeWhiteBalanceTest, TheGroupShowsTheChipsGainsOnceTheDraggedAreaIsSen
     // The area's middle, dragged right and down.
     const QRectF area = view->Live()->CameraRect(OverlayWhiteBalance).rect;
     const QRect shown = view->GetImageDisplayRect().translated(-view->ScrollPosition());
-    const double scaleX = double(shown.width()) / LiveImageWidth();
-    const double scaleY = double(shown.height()) / LiveImageHeight();
+    const double scaleX = double(shown.width()) / LivePicture().ImageWidth();
+    const double scaleY = double(shown.height()) / LivePicture().ImageHeight();
     const QPoint middle = shown.topLeft() + QPoint(int(area.center().x() * scaleX), int(area.center().y() * scaleY));
     ASSERT_TRUE(view->viewport()->rect().contains(middle));
     QTest::mousePress(view->viewport(), Qt::LeftButton, {}, middle);

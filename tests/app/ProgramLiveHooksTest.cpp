@@ -8,7 +8,6 @@
 // camera and clears, the exposure display stops, and a new source in the window is
 // fitted afresh.
 
-#include "app/LiveGeometry.h"
 #include "app/MainFrame.h"
 #include "app/ProcessState.h"
 #include "camera/CameraGroups.h"
@@ -53,6 +52,11 @@
 #include <cstring>
 #include <memory>
 #include <utility>
+
+namespace {
+// The picture of the live window the program has open.
+const LiveGeometry& LivePicture() { return GeometryOf(Program::LiveWindow()); }
+} // namespace
 
 namespace {
 
@@ -376,8 +380,8 @@ TEST_F(RoiSizeTest, TheRegionGroupsSizeFollowsTheRegionWhileItIsDragged)
     // The region's bottom-right corner, dragged up and left in the viewport.
     const QRectF region = view->Live()->CameraRect(OverlaySensorRegion).rect;
     const QRect shown = view->GetImageDisplayRect().translated(-view->ScrollPosition());
-    const double scaleX = double(shown.width()) / LiveImageWidth();
-    const double scaleY = double(shown.height()) / LiveImageHeight();
+    const double scaleX = double(shown.width()) / LivePicture().ImageWidth();
+    const double scaleY = double(shown.height()) / LivePicture().ImageHeight();
     const QPoint corner = shown.topLeft() + QPoint(int(region.right() * scaleX) - 1, int(region.bottom() * scaleY) - 1);
     ASSERT_TRUE(view->viewport()->rect().contains(corner));
     QTest::mousePress(view->viewport(), Qt::LeftButton, {}, corner);

@@ -4,7 +4,6 @@
 // plays a video file shows that file's properties.
 // (An image window's file: ViewProgramTest.BrowseAndPropertiesActOnTheImageFile.)
 
-#include "app/LiveGeometry.h"
 #include "app/MainFrame.h"
 #include "app/ScopeApp.h"
 #include "browse/BrowseFrame.h"
@@ -21,6 +20,7 @@
 #include "view/ScopeView.h"
 #include "view/ImageDocument.h"
 #include "view/VideoFrame.h"
+#include "view/LiveViewPart.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -38,6 +38,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+namespace {
+// The picture of the live window the program has open.
+const LiveGeometry& LivePicture() { return GeometryOf(Program::LiveWindow()); }
+} // namespace
 
 namespace {
 
@@ -173,7 +178,7 @@ TEST_F(ViewFileCommandsProgramTest, ACurrentReportOfTheLiveCameraHoldsItsPicture
     const std::optional<QByteArray> png = report.ReadPart(QStringLiteral("word/media/report1.png"));
     ASSERT_TRUE(png);
     const QImage picture = QImage::fromData(*png, "PNG").convertToFormat(QImage::Format_RGB888);
-    ASSERT_EQ(picture.size(), QSize(LiveImageWidth(), LiveImageHeight()));
+    ASSERT_EQ(picture.size(), QSize(LivePicture().ImageWidth(), LivePicture().ImageHeight()));
 
     // The picture is the live frame: the scene stands still, so a frame grabbed
     // now shows the same picture. The automatic exposure may still move the level

@@ -4,7 +4,6 @@
 // capture library's marker and water mark in a live window, and a SER movie's
 // picture steps through the frames with the keys its seek slider takes.
 
-#include "app/LiveGeometry.h"
 #include "app/MainFrame.h"
 #include "imaging/PackedDib.h"
 #include "libs/velcor/velcor.h"
@@ -38,6 +37,11 @@
 
 #include <cstring>
 #include <vector>
+
+namespace {
+// The picture of the live window the program has open.
+const LiveGeometry& LivePicture() { return GeometryOf(Program::LiveWindow()); }
+} // namespace
 
 namespace view_keys_test {
 
@@ -226,7 +230,7 @@ TEST_P(OverlayKeysProgramTest, ArrowsWithCtrlOrShiftMoveTheMarkerAndTheWaterMark
     const BITMAPINFOHEADER header{40, 4, 2, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
     std::memcpy(block.data(), &header, 40);
     ASSERT_EQ(velcor_set_water(handle, nullptr, reinterpret_cast<const BITMAPINFOHEADER*>(block.constData()),
-                               LiveImageWidth(), LiveImageHeight(), 0),
+                               LivePicture().ImageWidth(), LivePicture().ImageHeight(), 0),
               0);
     velcor_water_move(handle, 20, 20);
     velcor_water_rotate(handle, 10000);

@@ -1,8 +1,8 @@
 // The preview group on simulated cameras of the camera SDK: the resolution lists,
 // what a choice posts to the main window, the capture formats and the busy bits.
 
-#include "app/LiveGeometry.h"
 #include "camera/CameraPreviewDlg.h"
+#include "app/ProcessState.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/camsdk/CameraModel.h"
 #include "libs/camsdk/WrenloxExports.h"
@@ -13,6 +13,8 @@
 #include "res/CommandIds.h"
 #include "tests/libs/SdkLibrary.h"
 #include "tests/support/TestEnvironment.h"
+#include "view/LiveViewPart.h"
+#include "view/VideoFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -71,14 +73,25 @@ protected:
         parlo_init(SourceDir() + "/res/parlo", "en");
         AppProfile().DeleteSection("CameraPreview");
         AppProfile().DeleteSection("Settings");
-        ResetLiveGeometry();
     }
     ~PreviewGroupTest() override
     {
         group.reset();
         if (camera)
             camera->Release();
-        ResetLiveGeometry();
+        if (live) {
+            g_pLiveFrame = nullptr;
+            delete live;
+        }
+    }
+
+    // The picture of the live window the group reads; the window is made on first
+    // use.
+    LiveGeometry& Picture()
+    {
+        if (!live)
+            live = new CVideoFrame;
+        return live->View()->Live()->Geometry();
     }
 
     // `highDepth`: the camera delivers its sensor's bit depth (option 6).
@@ -135,6 +148,7 @@ protected:
     std::uint32_t busy = 0;
     CameraModelRecord model{};
     std::unique_ptr<CCameraPreviewDlg> group;
+    CVideoFrame* live = nullptr;
 };
 
 TEST_F(PreviewGroupTest, PreviewResolutionsAreListedAndAChoiceIsPosted)
@@ -174,8 +188,8 @@ TEST_F(PreviewGroupTest, OwnStillsArePostedAndARepeatedSizeTakesTheStillPath)
     EXPECT_EQ(posted[0].lParam, 1);
 
     // Equal video and still sizes: only the differing selections ask for a still.
-    g_liveGeometry.videoWidth = g_liveGeometry.stillWidth = 1536;
-    g_liveGeometry.videoHeight = g_liveGeometry.stillHeight = 1024;
+    Picture().videoWidth = Picture().stillWidth = 1536;
+    Picture().videoHeight = Picture().stillHeight = 1024;
     Combo(1143)->setCurrentIndex(1);
     Combo(1147)->setCurrentIndex(1);
     EXPECT_FALSE(group->NeedsStillCapture());
@@ -315,10 +329,10 @@ TEST_F(PreviewGroupTest, RecordAndSnapBySourceKind)
 {
     Open("SCM1200C", kHandle);
     // A still size unlike the video: a snapshot takes the still path.
-    g_liveGeometry.videoWidth = 640;
-    g_liveGeometry.videoHeight = 480;
-    g_liveGeometry.stillWidth = 1280;
-    g_liveGeometry.stillHeight = 960;
+    Picture().videoWidth = 640;
+    Picture().videoHeight = 480;
+    Picture().stillWidth = 1280;
+    Picture().stillHeight = 960;
     struct Case
     {
         std::int32_t kind;

@@ -2,8 +2,8 @@
 // numeric region dialog's checks, the preset menu and its commands, the region
 // preset manager and when the group's buttons are usable.
 
-#include "app/LiveGeometry.h"
 #include "camera/CameraRoiDlg.h"
+#include "app/ProcessState.h"
 #include "camera/CameraPresetFile.h"
 #include "camera/RoiDlg.h"
 #include "camera/RoimanDlg.h"
@@ -17,6 +17,7 @@
 #include "res/CommandIds.h"
 #include "tests/libs/SdkLibrary.h"
 #include "tests/support/TestEnvironment.h"
+#include "view/LiveViewPart.h"
 #include "view/VideoFrame.h"
 
 #include <gtest/gtest.h>
@@ -96,7 +97,6 @@ protected:
     {
         parlo_init(SourceDir() + "/res/parlo", "en");
         AppProfile().DeleteSection("Roi");
-        ResetLiveGeometry();
         g_liveSourceValues.triggerState = 0;
     }
     ~RoiGroupTest() override
@@ -105,7 +105,10 @@ protected:
         if (camera)
             camera->Release();
         AppProfile().DeleteSection("Roi");
-        ResetLiveGeometry();
+        if (live) {
+            g_pLiveFrame = nullptr;
+            delete live;
+        }
     }
 
     void Open(std::int32_t cameraKind = CameraKindSdk, std::uint32_t bridgeFlags = 0)
@@ -118,7 +121,7 @@ protected:
         object = camera;
         kind = cameraKind;
         bridge = bridgeFlags;
-        g_liveGeometry.sensorRoi = 1;
+        Picture().sensorRoi = 1;
         CameraState state;
         state.kind = &kind;
         state.camera = &object;
@@ -129,6 +132,14 @@ protected:
         group->InitCameraDialog(group->TemplateName());
     }
 
+    // The picture of the live window the group reads; the window is made on first
+    // use.
+    LiveGeometry& Picture()
+    {
+        if (!live)
+            live = new CVideoFrame;
+        return live->View()->Live()->Geometry();
+    }
     QPushButton* Button(int id) const { return group->findChild<QPushButton*>(QString::number(id)); }
     void Busy(std::uint32_t bits, bool on)
     {
@@ -173,6 +184,7 @@ protected:
     std::uint32_t busy = 0;
     std::uint32_t bridge = 0;
     std::unique_ptr<CCameraRoiDlg> group;
+    CVideoFrame* live = nullptr;
     MessageBoxes boxes;
 };
 
@@ -281,7 +293,7 @@ TEST_F(RoiGroupTest, ButtonsFollowTheSourceAndTheCaptureState)
         EXPECT_TRUE(Button(CCameraRoiDlg::kApplyId)->isEnabled());
     }
     // A source without a sensor region offers nothing.
-    g_liveGeometry.sensorRoi = 0;
+    Picture().sensorRoi = 0;
     group->SetupFromCamera();
     EXPECT_FALSE(Button(CCameraRoiDlg::kApplyId)->isEnabled());
     EXPECT_FALSE(Button(CCameraRoiDlg::kSizeId)->isEnabled());
@@ -339,7 +351,7 @@ TEST_F(RoiGroupTest, ThePresetButtonRunsTheChosenCommand)
 TEST_F(RoiGroupTest, ABridgeChipSetsTheRegionWithoutPresets)
 {
     ASSERT_NO_FATAL_FAILURE(Open(CameraKindVideoClass, 0x8));
-    g_liveGeometry.sensorRoi = 0;
+    Picture().sensorRoi = 0;
     group->SetupFromCamera();
     EXPECT_TRUE(Button(CCameraRoiDlg::kApplyId)->isEnabled());
     EXPECT_TRUE(Button(CCameraRoiDlg::kMaximumId)->isEnabled());

@@ -29,6 +29,7 @@
 #include "tests/libs/SdkLibrary.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/TestEnvironment.h"
+#include "view/LiveViewPart.h"
 #include "view/LiveWindowServices.h"
 #include "view/VideoFrame.h"
 
@@ -105,7 +106,6 @@ protected:
         parlo_init(SourceDir() + "/res/parlo", "en");
         for (const char* section : {"CameraTrigger", "Settings", "Record", "Stitch"})
             AppProfile().DeleteSection(section);
-        ResetLiveGeometry();
         g_liveSourceValues = LiveSourceValues();
         TriggerMix() = 0;
         TriggerStartTick() = 0;
@@ -138,7 +138,6 @@ protected:
         TriggerMix() = 0;
         g_bMultiInstance = false;
         g_bAstronomy = false;
-        ResetLiveGeometry();
     }
 
     // `type8`: the group of device type 8, else the type-13 one with still combo.
@@ -190,6 +189,15 @@ protected:
             }
             self->group->OnTriggerEvent(event == camsdk::kCameraEventImage);
         });
+    }
+
+    // The picture of the live window the group reads; the window is made on first
+    // use.
+    LiveGeometry& Picture()
+    {
+        if (!live)
+            live = new CVideoFrame;
+        return live->View()->Live()->Geometry();
     }
 
     // A live frame whose sequence steps the group runs.
@@ -755,10 +763,10 @@ TEST_F(TriggerGroupTest, CaptureFormatsFollowTheSensorDepth)
 TEST_F(TriggerGroupTest, StillPathAndResolutionChoices)
 {
     Open("SCM5000S", false);
-    g_liveGeometry.videoWidth = 1296, g_liveGeometry.videoHeight = 972;
-    g_liveGeometry.stillWidth = 2592, g_liveGeometry.stillHeight = 1944;
+    Picture().videoWidth = 1296, Picture().videoHeight = 972;
+    Picture().stillWidth = 2592, Picture().stillHeight = 1944;
     EXPECT_TRUE(group->Capture().CanEnableIspCapture());
-    g_liveGeometry.stillWidth = 1296, g_liveGeometry.stillHeight = 972;
+    Picture().stillWidth = 1296, Picture().stillHeight = 972;
     EXPECT_FALSE(group->Capture().CanEnableIspCapture());
     Choose(trigger_ids::kPreview, 2);
     Choose(trigger_ids::kStill, 1);

@@ -4,7 +4,6 @@
 // "Preset" menu, and the output page.
 
 #include "app/BrandInfo.h"
-#include "app/LiveGeometry.h"
 #include "app/TextFormat.h"
 #include "camera/ExposureEntryDlgs.h"
 #include "camera/ExposureScale.h"
@@ -109,7 +108,6 @@ protected:
         for (const char* section : {"IoControl", "Sequencer", "Settings", "Sequence", "Auto", "titleext"})
             AppProfile().DeleteSection(section);
         g_liveSourceValues = LiveSourceValues();
-        ResetLiveGeometry();
         TriggerMix() = 0;
         g_bAstronomy = false;
         g_sequenceSettings = SequenceSettings();
@@ -145,7 +143,7 @@ protected:
         g_liveSourceValues.uartSupported = camera->GetOption(camsdk::kOptionSequencer, &value) != E_NOTIMPL;
         g_liveSourceValues.ioOptionCapable = camera->GetOption(camsdk::kOptionShutterMode, &value) != E_NOTIMPL;
         g_liveSourceValues.ioControlCapable = camera->IoControl(0, 47, 0, &value) != E_NOTIMPL;
-        g_liveGeometry.videoHeight = 1200;
+        context.videoHeight = 1200;
         context.sequenceMode = &mode;
         context.activeSequence = &active;
         context.uart = &uart;

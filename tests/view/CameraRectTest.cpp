@@ -3,7 +3,6 @@
 
 #include "ViewFixtures.h"
 
-#include "app/LiveGeometry.h"
 #include "libs/velcor/velcor.h"
 #include "platform/Dpi.h"
 #include "view/CameraRoi.h"
@@ -34,7 +33,6 @@ protected:
         if (capture)
             velcor_free(capture);
         live->CameraLink() = LiveCameraLink();
-        ResetLiveGeometry();
     }
     // Opens a simulated camera of the model `key` as the live window would and
     // records it in the frame's link.
@@ -48,8 +46,8 @@ protected:
         std::int32_t width = 0, height = 0;
         velcor_video_size(capture, &width, &height);
         ASSERT_GT(width, 0);
-        g_liveGeometry.videoWidth = width;
-        g_liveGeometry.videoHeight = height;
+        live->View()->Live()->Geometry().videoWidth = width;
+        live->View()->Live()->Geometry().videoHeight = height;
         live->SetLiveSource(kSourceCaptureDevice, subKind, deviceVersion);
         LiveCameraLink& link = live->CameraLink();
         link.sourceKind = kSourceCaptureDevice;

@@ -3,7 +3,6 @@
 #include "ViewFixtures.h"
 
 #include "app/BrandInfo.h"
-#include "app/LiveGeometry.h"
 #include "app/ProcessState.h"
 #include "libs/velcor/velcor.h"
 #include "platform/Messages.h"
@@ -43,8 +42,8 @@ protected:
         live->SetLiveSource(VELCOR_KIND_VIDEO_CLASS, 0, 0);
         std::int32_t width = 0, height = 0;
         velcor_video_size(capture, &width, &height);
-        g_liveGeometry.videoWidth = width;
-        g_liveGeometry.videoHeight = height;
+        live->View()->Live()->Geometry().videoWidth = width;
+        live->View()->Live()->Geometry().videoHeight = height;
         view->UpdateAfterImageChange(CScopeView::UpdateGeometry);
         ProcessEvents();
     }
@@ -53,7 +52,6 @@ protected:
         g_bAstronomy = false;
         if (view && view->FullScreen().IsOn())
             view->FullScreen().Toggle();
-        ResetLiveGeometry();
     }
     bool Enabled(UINT id) const
     {
@@ -149,7 +147,7 @@ TEST_F(LiveFrameCommandsTest, MoveToZeroBringsTheWaterMarkBackAndThenDisablesIts
     BITMAPINFOHEADER header{40, 4, 2, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
     std::memcpy(block.data(), &header, 40);
     ASSERT_EQ(velcor_set_water(Capture(), nullptr, reinterpret_cast<const BITMAPINFOHEADER*>(block.constData()),
-                               g_liveGeometry.videoWidth, g_liveGeometry.videoHeight, 0),
+                               live->View()->Live()->Geometry().videoWidth, live->View()->Live()->Geometry().videoHeight, 0),
               0);
     EXPECT_TRUE(Enabled(ID_SETUP_WATERMARK_MOVE));
     EXPECT_FALSE(Enabled(ID_SETUP_WATERMARK_MOVE_ZERO));

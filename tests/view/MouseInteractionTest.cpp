@@ -5,7 +5,6 @@
 #include "ViewFixtures.h"
 
 #include "app/BrandInfo.h"
-#include "app/LiveGeometry.h"
 #include "app/ProcessState.h"
 #include "libs/ostimar/olvo.h"
 #include "platform/Dpi.h"
@@ -13,6 +12,7 @@
 #include "res/CommandIds.h"
 #include "ui/DibMimeData.h"
 #include "view/ImageFrame.h"
+#include "view/LiveViewPart.h"
 #include "view/MouseMode.h"
 #include "view/ScopeView.h"
 #include "view/ImageDocument.h"
@@ -469,9 +469,9 @@ protected:
         live = new CVideoFrame;
         main.Add(live, QSize(720, 560));
         view = live->View();
-        // The live window resets the geometry when it is made.
-        g_liveGeometry.videoWidth = 640;
-        g_liveGeometry.videoHeight = 480;
+        // A new live window knows no picture: the test gives it one.
+        live->View()->Live()->Geometry().videoWidth = 640;
+        live->View()->Live()->Geometry().videoHeight = 480;
         live->SetLiveSource(1, 0, 0);
         view->UpdateAfterImageChange(CScopeView::UpdateGeometry);
         ProcessEvents();
@@ -480,7 +480,6 @@ protected:
     {
         g_bAstronomy = false;
         g_clipboardFormat.clear();
-        ResetLiveGeometry();
     }
 
     TestMainWindow main;

@@ -3,7 +3,6 @@
 
 #include "ViewFixtures.h"
 
-#include "app/LiveGeometry.h"
 #include "app/ProcessState.h"
 #include "libs/parlo/parlo.h"
 #include "platform/Dpi.h"
@@ -19,6 +18,7 @@
 #include "view/GridPresetManager.h"
 #include "view/GridPresets.h"
 #include "view/ImageFrame.h"
+#include "view/LiveViewPart.h"
 #include "view/ScopeRuler.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
@@ -60,7 +60,6 @@ protected:
     {
         SetMessageBoxHandler(m_previousBoxes);
         g_gridPresets = nullptr;
-        ResetLiveGeometry();
     }
     // A grey image in a 400 x 300 view.
     CScopeView* NewView(int width, int height)
@@ -312,7 +311,7 @@ TEST_F(RulerGridViewTest, LiveLinesAddTheRegionOrigin)
 {
     auto* frame = new CVideoFrame;
     main.Add(frame, QSize(420, 320));
-    LiveGeometry& g = g_liveGeometry;
+    LiveGeometry& g = frame->View()->Live()->Geometry();
     g.sensorWidth = g.videoWidth = 640;
     g.sensorHeight = g.videoHeight = 480;
     g.roiOn = 1;

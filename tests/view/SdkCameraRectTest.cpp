@@ -4,7 +4,6 @@
 
 #include "ViewFixtures.h"
 
-#include "app/LiveGeometry.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/camsdk/NetDeviceInfo.h"
 #include "libs/camsdk/WrenloxExports.h"
@@ -42,13 +41,12 @@ protected:
         live = new CVideoFrame;
         main.Add(live, QSize(720, 560));
         view = live->View();
-        g_liveGeometry.videoWidth = 640;
-        g_liveGeometry.videoHeight = 480;
+        live->View()->Live()->Geometry().videoWidth = 640;
+        live->View()->Live()->Geometry().videoHeight = 480;
     }
     void TearDown() override
     {
         live->CameraLink() = LiveCameraLink();
-        ResetLiveGeometry();
     }
     void SetRect(int kind, const QRectF& rect)
     {

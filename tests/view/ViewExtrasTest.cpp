@@ -5,7 +5,6 @@
 
 #include "app/BrandInfo.h"
 #include "libs/camsdk/WrenloxExports.h"
-#include "app/LiveGeometry.h"
 #include "app/ProcessState.h"
 #include "libs/parlo/parlo.h"
 #include "platform/Dpi.h"
@@ -86,8 +85,8 @@ protected:
         live = new CVideoFrame;
         main.Add(live, QSize(720, 560));
         view = live->View();
-        g_liveGeometry.videoWidth = 640;
-        g_liveGeometry.videoHeight = 480;
+        live->View()->Live()->Geometry().videoWidth = 640;
+        live->View()->Live()->Geometry().videoHeight = 480;
         live->SetLiveSource(1, 0, 0);
         view->UpdateAfterImageChange(CScopeView::UpdateGeometry);
         ProcessEvents();
@@ -95,7 +94,6 @@ protected:
     void TearDown() override
     {
         g_bAstronomy = false;
-        ResetLiveGeometry();
     }
     bool Checked(UINT id)
     {

@@ -3,12 +3,12 @@
 
 #include "ViewFixtures.h"
 
-#include "app/LiveGeometry.h"
 #include "app/ProcessState.h"
 #include "imaging/DibRender.h"
 #include "platform/Dpi.h"
 #include "view/DisplayCopy.h"
 #include "view/ImageFrame.h"
+#include "view/LiveViewPart.h"
 #include "view/ScopeView.h"
 #include "view/ImageDocument.h"
 #include "view/VideoFrame.h"
@@ -40,7 +40,6 @@ protected:
     {
         for (int slot = 0; slot < int(ViewOverlaySlot::Count); ++slot)
             SetViewOverlay(ViewOverlaySlot(slot), {});
-        ResetLiveGeometry();
     }
     CScopeView* NewImageView(DibHandle image)
     {
@@ -185,10 +184,10 @@ TEST_F(ViewPaintTest, ALargeDeepImageEnlargedShowsTheSamePixelsBeforeItsConversi
 
 TEST_F(ViewPaintTest, ALiveViewWithoutAFrameIsBlack)
 {
-    g_liveGeometry.videoWidth = 160;
-    auto* frame = new CVideoFrame; // resets the geometry
-    g_liveGeometry.videoWidth = 160;
-    g_liveGeometry.videoHeight = 120;
+    auto* frame = new CVideoFrame;
+    LiveGeometry& geometry = frame->View()->Live()->Geometry();
+    geometry.videoWidth = 160;
+    geometry.videoHeight = 120;
     main.Add(frame, QSize(420, 320));
     frame->View()->UpdateAfterImageChange(CScopeView::UpdateGeometry);
     const QImage shown = Grab(frame->View());

@@ -3,13 +3,13 @@
 
 #include "ViewFixtures.h"
 
-#include "app/LiveGeometry.h"
 #include "libs/parlo/parlo.h"
 #include "libs/velcor/velcor.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
 #include "ui/ThemedControls.h"
+#include "view/LiveViewPart.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
 #include "view/WatermarkDlg.h"
@@ -49,8 +49,8 @@ protected:
         live->SetLiveSource(VELCOR_KIND_VIDEO_CLASS, 0, 0);
         std::int32_t width = 0, height = 0;
         velcor_video_size(capture, &width, &height);
-        g_liveGeometry.videoWidth = width;
-        g_liveGeometry.videoHeight = height;
+        live->View()->Live()->Geometry().videoWidth = width;
+        live->View()->Live()->Geometry().videoHeight = height;
         live->View()->UpdateAfterImageChange(CScopeView::UpdateGeometry);
         ProcessEvents();
         previous = SetMessageBoxHandler([this](const MessageBoxRequest& request) {
@@ -61,10 +61,10 @@ protected:
     void TearDown() override
     {
         SetMessageBoxHandler(previous);
-        ResetLiveGeometry();
         AppProfile().WriteInt(kSection, kEntry, 50);
     }
     HVELCOR Capture() const { return live->CaptureHandle(); }
+    QSize Picture() const { return live->View()->Live()->PictureSize(); }
 
     // Writes a bitmap file of one colour (24 bits) and returns its path.
     // With a key colour the top-left pixel takes it.
@@ -92,7 +92,8 @@ protected:
     // The live picture with its overlays at the centre of the displayed image.
     QRgb CentrePixel() const
     {
-        const int w = LiveImageWidth(), h = LiveImageHeight();
+        const QSize picture = Picture();
+        const int w = picture.width(), h = picture.height();
         QImage target(w, h, QImage::Format_RGB32);
         target.fill(Qt::magenta);
         QPainter painter(&target);
@@ -126,7 +127,7 @@ TEST_F(WatermarkDlgTest, ABitmapReachesTheFramesAndAnEmptyNameClearsIt)
     EXPECT_TRUE(ui.IsEnabled());
 
     const QString path = WriteBitmap(QStringLiteral("red.bmp"), 64, 48, qRgb(255, 0, 0), qRgb(0, 0, 0));
-    CWatermarkDlg dialog(Capture(), CWatermarkDlg::StoredTransparency(), &main);
+    CWatermarkDlg dialog(Capture(), Picture(), CWatermarkDlg::StoredTransparency(), &main);
     EXPECT_EQ(RunOk(dialog, QStringLiteral("  ") + path + QStringLiteral(" "), QStringLiteral("0")), IDOK);
     EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(velcor_water_can(Capture()));
@@ -146,7 +147,7 @@ TEST_F(WatermarkDlgTest, DrawingsGoByNameAndARefusedOneStillClosesTheDialog)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n10\n21\n0\n0\nENDSEC\n0\nEOF\n");
     file.close();
-    CWatermarkDlg dialog(Capture(), 50, &main);
+    CWatermarkDlg dialog(Capture(), Picture(), 50, &main);
     EXPECT_EQ(RunOk(dialog, dxf, QStringLiteral("50")), IDOK);
     EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(velcor_water_can(Capture()));
@@ -184,7 +185,7 @@ TEST_F(WatermarkDlgTest, RefusalsKeepTheDialogOpenOnTheFieldAtFault)
     };
     for (const auto& c : cases) {
         boxes.clear();
-        CWatermarkDlg dialog(Capture(), 50, &main);
+        CWatermarkDlg dialog(Capture(), Picture(), 50, &main);
         dialog.show();
         QApplication::setActiveWindow(&dialog);
         dialog.FileBox()->Edit()->setText(c.file);
@@ -206,7 +207,7 @@ TEST_F(WatermarkDlgTest, RefusalsKeepTheDialogOpenOnTheFieldAtFault)
 TEST_F(WatermarkDlgTest, AStoredValueAbove99OpensAt99)
 {
     AppProfile().WriteInt(kSection, kEntry, 150);
-    CWatermarkDlg dialog(Capture(), CWatermarkDlg::StoredTransparency(), &main);
+    CWatermarkDlg dialog(Capture(), Picture(), CWatermarkDlg::StoredTransparency(), &main);
     dialog.show();
     EXPECT_EQ(dialog.TransparencyEdit()->text(), QStringLiteral("99"));
     EXPECT_EQ(dialog.TransparencyEdit()->maxLength(), 2);

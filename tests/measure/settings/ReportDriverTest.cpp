@@ -105,11 +105,11 @@ protected:
     QStringList Report(const QString* templateName)
     {
         MessageBoxRecorder boxes;
-        std::vector<PackedDib*> images{DibCreate(8, 8, 24)};
+        std::vector<DibHandle> images;
+        images.emplace_back(DibCreate(8, 8, 24));
         MeasureColumns().visible[0] = 1;
         std::vector<MeasureRowTable> tables{Rows(1, {0})};
-        RunReport(images, tables, templateName);
-        EXPECT_EQ(images.front(), nullptr);
+        RunReport(std::move(images), tables, templateName);
         m_icons.clear();
         for (const MessageBoxRequest& box : boxes.Boxes())
             m_icons << int(box.type & MB_ICONMASK);
