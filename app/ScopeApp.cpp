@@ -603,6 +603,7 @@ bool CScopeApp::InitInstance()
     InitSharedStores();
     CreateMainWindow();
     FinishStartup();
+    ReturnFreedStartupHeap();
     // From here on a request to end (a logout, Ctrl+C) ends the program as its exit
     // command does.
     // The first signal closes the main window as its close command does (a window

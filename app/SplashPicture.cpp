@@ -95,20 +95,43 @@ QString SplashFilePathOf(const QString& programFile)
     return SideFilePath(programFile, kSplashSuffix);
 }
 
-DibHandle ReadSplashPicture()
+PreparedSplash PrepareProgramSplash()
 {
     QString path;
     if (!FindSplashFile(path))
-        return nullptr;
-    return ReadSplashFile(path);
+        return {};
+    return PrepareSplashFile(path);
 }
 
-DibHandle ReadSplashFile(const QString& path)
+namespace {
+
+QByteArray ReadSplashBytes(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileSize)
-        return nullptr;
-    return ParseSplashPicture(file.readAll());
+        return {};
+    return file.readAll();
+}
+
+} // namespace
+
+DibHandle ReadSplashFile(const QString& path)
+{
+    return ParseSplashPicture(ReadSplashBytes(path));
+}
+
+PreparedSplash PrepareSplashFile(const QString& path)
+{
+    QByteArray stored = ReadSplashBytes(path);
+    PreparedSplash splash = PrepareSplash(ParseSplashPicture(stored));
+    if (splash.picture)
+        splash.stored = std::move(stored);
+    return splash;
+}
+
+QImage SplashImageOf(const QByteArray& stored)
+{
+    return PrepareSplash(ParseSplashPicture(stored)).image;
 }
 
 PreparedSplash PrepareSplash(DibHandle picture)

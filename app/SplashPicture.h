@@ -39,9 +39,6 @@ bool FindSplashFile(QString& path);
 // The same for a program file given.
 QString SplashFilePathOf(const QString& programFile);
 
-// The picture of the program's splash file; null when there is none or it is not a
-// splash picture.
-DibHandle ReadSplashPicture();
 
 // A splash picture and its image as the screen draws it: top row first, in the
 // screen's own pixel format, so that painting it is a plain copy.
@@ -49,7 +46,19 @@ struct PreparedSplash
 {
     DibHandle picture; // null: there is no picture
     QImage image;
+    // The splash file's bytes, when the picture was read from one: a few kilobytes
+    // from which the image can be made again, where the image itself is hundreds.
+    QByteArray stored;
 };
 
 // Takes the picture; null stays null. Made on any thread.
 PreparedSplash PrepareSplash(DibHandle picture);
+// The picture of a splash file, prepared, with the file's bytes kept; no picture
+// when the file cannot be read or is not a splash file. Made on any thread.
+PreparedSplash PrepareSplashFile(const QString& path);
+// The image of a splash file's bytes, as PrepareSplash makes it; null when they
+// are not a splash picture.
+QImage SplashImageOf(const QByteArray& stored);
+// The program's splash file, prepared; no picture when there is none or it is not a
+// splash picture. Needs the application object.
+PreparedSplash PrepareProgramSplash();

@@ -40,6 +40,7 @@ CSplashWnd::CSplashWnd(DibHandle picture, qint64 createdAt)
 CSplashWnd::CSplashWnd(PreparedSplash splash, qint64 createdAt)
     : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint),
       m_image(std::move(splash.image)),
+      m_stored(std::move(splash.stored)),
       m_createdAt(createdAt)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -67,8 +68,18 @@ void CSplashWnd::StartCloseTimer(int milliseconds)
 
 void CSplashWnd::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    painter.drawImage(0, 0, m_image);
+    if (m_image.isNull())
+        m_image = SplashImageOf(m_stored);
+    {
+        QPainter painter(this);
+        painter.drawImage(0, 0, m_image);
+    }
+    // The window's backing store now holds the picture, and showing the window
+    // again after it was covered takes it from there. The image, hundreds of
+    // kilobytes for the whole time the splash shows (beside the main window's first
+    // paint), is made again from the file's bytes on the rare paint that needs it.
+    if (!m_stored.isEmpty())
+        m_image = QImage();
 }
 
 namespace {
@@ -92,7 +103,7 @@ void ShowSplash()
     if (g_pSplash)
         return;
     std::optional<PreparedSplash> read = TakeStartupSplash();
-    ShowPreparedSplash(read ? std::move(*read) : PrepareSplash(ReadSplashPicture()));
+    ShowPreparedSplash(read ? std::move(*read) : PrepareProgramSplash());
 }
 
 void ShowSplashPicture(DibHandle picture)

@@ -19,7 +19,8 @@ class CSplashWnd : public QWidget
     Q_OBJECT
 public:
     // Takes the picture (a 40-byte header followed by 24- or 32-bit rows); the
-    // window keeps only its converted image, which it paints.
+    // window keeps only its converted image, which it paints. Made from a splash
+    // file, it keeps the file's bytes instead and makes the image when it paints.
     CSplashWnd(DibHandle picture, qint64 createdAt);
     CSplashWnd(PreparedSplash splash, qint64 createdAt);
     ~CSplashWnd() override;
@@ -32,7 +33,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QImage m_image;
+    QImage m_image;      // null between paints where the file's bytes are kept
+    QByteArray m_stored; // the splash file's bytes; empty for a picture given
     qint64 m_createdAt;
     QTimer m_closeTimer;
 };

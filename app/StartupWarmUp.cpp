@@ -9,6 +9,7 @@
 #include <QImageReader>
 #include <QThread>
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -125,7 +126,7 @@ void StartSplashPictureRead(const QString& programFile)
     (void)QThread::currentThread();
     const QString path = SplashFilePathOf(programFile);
     try {
-        StartupSplash() = std::async(std::launch::async, [path] { return PrepareSplash(ReadSplashFile(path)); });
+        StartupSplash() = std::async(std::launch::async, [path] { return PrepareSplashFile(path); });
     } catch (const std::system_error&) {
     }
 }
@@ -201,4 +202,16 @@ void EndStartupWarmUp()
         Worker().join();
     if (MemoryWorker().joinable())
         MemoryWorker().join();
+}
+
+void ReturnFreedStartupHeap()
+{
+#ifdef __GLIBC__
+    // The workers read and parse the language file, the splash file and the font
+    // caches in heaps of their own, and free much of it again once parsed; what is
+    // freed stays in the process, written, until the allocator is asked to give it
+    // back (it gives back only the top of a heap by itself). The start-up heap's
+    // reserve may also hold pages start-up did not use.
+    malloc_trim(0);
+#endif
 }

@@ -31,6 +31,10 @@ void FinishStartupWarmUp();
 // out of it.
 void EndStartupWarmUp();
 
+// Gives the system back the heap pages start-up wrote and has freed since; called
+// once the main window is made, before it first shows.
+void ReturnFreedStartupHeap();
+
 // The splash picture the worker read and converted while the UI thread made the
 // application object and checked the single instance, the brand and the language;
 // waits for it. Nothing when no worker read it (then the caller reads it itself),

@@ -1,5 +1,8 @@
 #include "ui/MdiTabColors.h"
 
+#include "ui/UiStyle.h"
+#include "ui/VisualManager.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QPainter>
@@ -70,7 +73,9 @@ public:
 
 void ApplySheet(QTabBar* tabs)
 {
-    QString sheet;
+    // The bar's own rules come after the installed style's control rules, which they
+    // override where both speak of the same thing.
+    QString sheet = InstalledVisualManager().ControlStyleSheet();
     if (tabs->property(kColorsProperty).isValid()) {
         const bool dark = tabs->property(kColorsProperty).toBool();
         sheet = QStringLiteral("QTabBar::tab { background: transparent; color: %1; padding: 3px 10px; }\n"

@@ -5,6 +5,7 @@
 #include "ui/VisualManager.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QHash>
 #include <QHeaderView>
@@ -17,7 +18,9 @@
 #include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStatusBar>
 #include <QStyleOption>
+#include <QTabBar>
 #include <QToolBar>
 #include <QWidget>
 
@@ -49,16 +52,22 @@ std::unique_ptr<VisualManager> MakeManager(int style)
     }
 }
 
-// True while the program's style draws the toolbars, the menu bars and the list
-// headers in the installed style's colours (the light styles); the dark style's
-// application sheet holds their rules itself.
-bool g_styleDrawsBars = false;
-
 // The widget as a bar the program's style draws, else null.
 template <class Bar>
 const Bar* DrawnBar(const QWidget* widget)
 {
-    return g_styleDrawsBars ? qobject_cast<const Bar*>(widget) : nullptr;
+    return qobject_cast<const Bar*>(widget);
+}
+
+// Set on the controls that carry the installed style's control sheet as their own.
+const char kControlSheetProperty[] = "norvaneControlSheet";
+
+// The controls the dark style's control sheet has rules for; a status bar for the
+// progress bars in it.
+bool IsSheetControl(const QWidget* widget)
+{
+    return qobject_cast<const QComboBox*>(widget) || qobject_cast<const QTabBar*>(widget) ||
+           qobject_cast<const QStatusBar*>(widget);
 }
 
 // The header sections' frame: 4 by 2 pixels of padding inside a line on the right
@@ -85,8 +94,9 @@ void PaintWith(QPalette& palette, const QBrush& fill, const QColor& text)
         palette.setColor(role, text);
 }
 
-// Fusion, with the standard icons of the panes' and bars' buttons made once, and in
-// the light styles the bars drawn in the style's colours.
+// Fusion, with the standard icons of the panes' and bars' buttons made once, the
+// bars drawn in the style's colours, and the dark style's controls given their
+// rules.
 // Fusion makes a new icon on every request, reading its image files or drawing its
 // pixmaps again: every docking pane asks for its title buttons' icons a few times
 // as it is made and placed, and every toolbar for its extension arrow. These icons
@@ -99,16 +109,36 @@ void PaintWith(QPalette& palette, const QBrush& fill, const QColor& text)
 // items a pixel apart; the menu bar lies on its gradient with its items' texts in
 // its own colour; the header sections take their colour (lighter under the mouse),
 // a line on the right and at the bottom and padding.
+// The dark style's combo boxes, tabs and progress bars keep their rules in a sheet
+// (VisualManager::ControlStyleSheet), which each such control carries as its own:
+// on the application, the sheet sent every widget through the style-sheet style,
+// whose rules and caches for each of them held some megabytes at start-up.
 class ProgramStyle : public QProxyStyle
 {
 public:
     ProgramStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
 
+    // The installed style's control sheet, which controls polished from now on
+    // take; empty in the light styles.
+    void SetControlSheet(const QString& sheet) { m_controlSheet = sheet; }
+    const QString& ControlSheet() const { return m_controlSheet; }
+
+    // Whether the widget is a control that takes the control sheet and has no
+    // sheet of its own yet.
+    bool TakesControlSheet(const QWidget* widget) const
+    {
+        return !m_controlSheet.isEmpty() && IsSheetControl(widget) && widget->styleSheet().isEmpty();
+    }
+
     void polish(QWidget* widget) override
     {
-        QProxyStyle::polish(widget);
-        if (!g_styleDrawsBars)
+        if (TakesControlSheet(widget)) {
+            // The sheet's style polishes the control again, through this one.
+            widget->setProperty(kControlSheetProperty, true);
+            widget->setStyleSheet(m_controlSheet);
             return;
+        }
+        QProxyStyle::polish(widget);
         if (qobject_cast<QMenuBar*>(widget)) {
             // The gradient lies under the items, which leave it showing: it is drawn
             // as the bar's background.
@@ -339,6 +369,7 @@ private:
     }
 
     mutable QHash<QPair<int, bool>, QIcon> m_icons;
+    QString m_controlSheet;
 };
 
 // The program's style while it is installed.
@@ -350,11 +381,20 @@ bool HasFlatBars(int style)
     return style == 2 || style == 7 || style == 8;
 }
 
-// The panes' captions and the workspace in the installed style, and the bars drawn
-// again in its colours.
+// The panes' captions and the workspace in the installed style, the bars drawn
+// again in its colours, and the controls with its control sheet.
 void RestyleWidgets()
 {
     for (QWidget* widget : QApplication::allWidgets()) {
+        if (widget->property(kControlSheetProperty).toBool()) {
+            const QString& sheet = g_programStyle->ControlSheet();
+            if (sheet.isEmpty())
+                widget->setProperty(kControlSheetProperty, QVariant());
+            widget->setStyleSheet(sheet);
+        } else if (g_programStyle->TakesControlSheet(widget)) {
+            widget->setProperty(kControlSheetProperty, true);
+            widget->setStyleSheet(g_programStyle->ControlSheet());
+        }
         if (auto* caption = dynamic_cast<PaneCaptionBar*>(widget)) {
             caption->Restyle();
         } else if (auto* area = qobject_cast<QMdiArea*>(widget)) {
@@ -388,8 +428,7 @@ void InstallUiStyle(int style)
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         // The program's style once: replacing it on every switch would repolish
         // twice and make its icons again. It stays installed until another style
-        // replaces it, which deletes it (under a sheet the application's style is the
-        // sheet's, which draws through it).
+        // replaces it, which deletes it.
         if (!g_programStyle) {
             g_programStyle = new ProgramStyle;
             QApplication::setStyle(g_programStyle);
@@ -398,14 +437,10 @@ void InstallUiStyle(int style)
             // as the style a start in it installs.
             g_programStyle->ForgetIcons();
         }
-        const QString appSheet = g_manager->ApplicationStyleSheet();
-        g_styleDrawsBars = appSheet.isEmpty();
+        g_programStyle->SetControlSheet(g_manager->ControlStyleSheet());
         QApplication::setPalette(g_manager->Palette());
         // After the application's palette, which drops the palettes of classes.
         QApplication::setPalette(g_manager->ToolButtonPalette(), "QToolButton");
-        // Setting or removing the application's sheet polishes every widget again, with
-        // the bars drawn by the sheet or by the program's style.
-        app->setStyleSheet(appSheet);
         RestyleWidgets();
     }
 }

@@ -211,15 +211,14 @@ QColor VisualManager::HeaderLineColor() const
     return AsWritten(m_colors.face.darker(130));
 }
 
-QString VisualManager::ApplicationStyleSheet() const
+QString VisualManager::ControlStyleSheet() const
 {
     if (!IsDarkStyle())
         return QString();
     const VisualColors& c = m_colors;
-    QString css = BarStyleSheet();
     // Combo boxes in the dark style: theme background, a one-pixel border in the
     // text colour (grey while disabled).
-    css += QString("QComboBox { background: %1; color: %2; border: 1px solid %2; padding: 1px 4px; }\n"
+    QString css = QString("QComboBox { background: %1; color: %2; border: 1px solid %2; padding: 1px 4px; }\n"
                    "QComboBox:disabled { color: %3; border-color: %3; }\n"
                    "QComboBox QAbstractItemView { background: %1; color: %2; }\n"
                    "QStatusBar QProgressBar::chunk { background: %4; }\n")

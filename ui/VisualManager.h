@@ -85,10 +85,10 @@ public:
     QBrush MenuBarBrush() const;
     QColor HeaderTextColor() const;
     QColor HeaderLineColor() const;
-    // The style sheet of the whole application: empty but in the dark style, whose
-    // combo boxes, tab bars and progress bars need rules of their own (and which
-    // then carries the bars' rules as well).
-    QString ApplicationStyleSheet() const;
+    // The rules of the controls the dark style colours on its own: combo boxes and
+    // their lists, tab bars' tabs and the status bar's progress bars. Empty in the
+    // light styles.
+    QString ControlStyleSheet() const;
 
 protected:
     VisualManager() = default;

@@ -118,6 +118,8 @@ TEST_F(SplashWindowTest, NoPictureNoSplash)
     EXPECT_FALSE(picture) << "a file shorter than the header";
     ShowSplashPicture(std::move(picture));
     EXPECT_EQ(g_pSplash, nullptr);
+    EXPECT_FALSE(PrepareSplashFile(dir.filePath("short.dis")).picture);
+    EXPECT_TRUE(PrepareSplashFile(dir.filePath("short.dis")).stored.isEmpty());
     ASSERT_TRUE(WriteFileBytes(dir.filePath("good.dis"), MakeSplashPicture(SplashPicture(4, 4, 24).get())));
     EXPECT_TRUE(ReadSplashFile(dir.filePath("good.dis")));
 }
@@ -163,6 +165,31 @@ TEST_F(SplashWindowTest, DrawsThePictureTopRowFirstInItsColours)
             }
         CloseSplash(true);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A splash read from its file lets go of its image once painted and draws the
+// same pixels at every later paint.
+TEST_F(SplashWindowTest, DrawsItsFileAgainAtEveryPaint)
+{
+    QTemporaryDir dir;
+    DibHandle picture = SplashPicture(9, 6, 24);
+    ASSERT_TRUE(WriteFileBytes(dir.filePath("splash.dis"), MakeSplashPicture(picture.get())));
+    PreparedSplash read = PrepareSplashFile(dir.filePath("splash.dis"));
+    ASSERT_TRUE(read.picture);
+    EXPECT_FALSE(read.stored.isEmpty());
+    CSplashWnd splash(std::move(read), 0);
+    splash.show();
+    QApplication::processEvents();
+    for (int paint = 0; paint < 3; ++paint) {
+        SCOPED_TRACE(paint);
+        const QImage shown = splash.grab().toImage();
+        ASSERT_EQ(shown.size(), QSize(9, 6));
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 9; ++x) {
+                const std::uint8_t* pixel = DibRow(picture.get(), y) + x * 3;
+                EXPECT_EQ(shown.pixel(x, y), qRgb(pixel[2], pixel[1], pixel[0])) << x << "," << y;
+            }
     }
 }
 

@@ -165,7 +165,7 @@ QString SheetOnTheApplication(const VisualManager& m)
 {
     const auto css = [](const QColor& c) { return c.name(QColor::HexRgb); };
     const VisualColors& c = m.Colors();
-    QString sheet = m.IsDarkStyle() ? m.ApplicationStyleSheet() : m.BarStyleSheet();
+    QString sheet = m.BarStyleSheet() + m.ControlStyleSheet();
     sheet += QString("QToolButton { color: %1; }\nQToolButton:disabled { color: %2; }\n")
                  .arg(css(m.ToolbarButtonTextColor(true)), css(m.ToolbarButtonTextColor(false)));
     sheet += QString("QWidget#paneCaption { background: %1; }\n"
@@ -274,7 +274,7 @@ TEST(UiStyle, BarsCaptionsAndDarkControlsLookAsTheApplicationSheetDrewThem)
         SCOPED_TRACE(style);
         InstallUiStyle(style);
         const QImage now = Scene(false);
-        EXPECT_TRUE(qApp->styleSheet().isEmpty() || IsDarkStyleActive());
+        EXPECT_TRUE(qApp->styleSheet().isEmpty());
         const QString sheet = SheetOnTheApplication(InstalledVisualManager());
 
         // As before: plain Fusion, the style's palette, the sheet on the application.
@@ -474,8 +474,9 @@ BarLook LookAt(const BarScene& scene)
 
 TEST(UiStyle, TheProgramStyleDrawsTheBarsAsTheirSheetDid)
 {
-    // The default style, the gradient menu bar, two with flat bars, two with gradients.
-    for (const int style : {0, 1, 2, 3, 9, 10}) {
+    // The default style, the gradient menu bar, two with flat bars, two with
+    // gradients, and the dark style.
+    for (const int style : {0, 1, 2, 3, 9, 10, 4}) {
         SCOPED_TRACE(style);
         InstallUiStyle(style);
         const BarLook now = LookAt(MakeBarScene(QString()));
