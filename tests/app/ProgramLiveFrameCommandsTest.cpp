@@ -89,7 +89,7 @@ QStringList DoubleClickCapturePane()
         opened << path;
         return true;
     });
-    QWidget* pane = bar->PaneWidget(bar->CommandToIndex(140));
+    QWidget* pane = bar->PaneWidget(bar->CommandToIndex(ID_INDICATOR_CAPTURE));
     if (!pane)
         ADD_FAILURE() << "the status bar shows no capture pane";
     else
@@ -162,7 +162,7 @@ TEST_F(LiveFreezeProgramTest, TheCapturePaneShowsItsWholeTextWhileRecordingAndIn
     ProcessEvents(50);
     const auto shownWhole = [bar](const QString& start) {
         QWidget* pane = bar->PaneWidget(bar->CommandToIndex(140));
-        const QString text = bar->PaneTextById(140);
+        const QString text = bar->PaneTextById(ID_INDICATOR_CAPTURE);
         return pane && pane->isVisible() && text.startsWith(start) &&
                pane->fontMetrics().horizontalAdvance(text) <= pane->width() - 2 * DpiScaleX(3);
     };
@@ -174,12 +174,12 @@ TEST_F(LiveFreezeProgramTest, TheCapturePaneShowsItsWholeTextWhileRecordingAndIn
         for (int i = 0; i < bar->GetCount(); ++i)
             if (bar->GetItemID(i) != 140)
                 others += bar->GetPaneWidth(i);
-        const QString text = bar->PaneTextById(140);
+        const QString text = bar->PaneTextById(ID_INDICATOR_CAPTURE);
         return others + bar->fontMetrics().horizontalAdvance(text) > bar->width();
     };
     const auto state = [bar] {
         QWidget* pane = bar->PaneWidget(bar->CommandToIndex(140));
-        return QStringLiteral("\"%1\" in %2 pixels").arg(bar->PaneTextById(140)).arg(pane ? pane->width() : -1).toStdString();
+        return QStringLiteral("\"%1\" in %2 pixels").arg(bar->PaneTextById(ID_INDICATOR_CAPTURE)).arg(pane ? pane->width() : -1).toStdString();
     };
 
     ASSERT_TRUE(Program::RunCommand(ID_CAPTURE_RECORD));

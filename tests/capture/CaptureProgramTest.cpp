@@ -184,7 +184,7 @@ QString CapturePane()
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (auto* main = qobject_cast<QMainWindow*>(widget))
             if (auto* bar = main->findChild<CMFCStatusBarMoreClick*>())
-                return bar->PaneTextById(140);
+                return bar->PaneTextById(ID_INDICATOR_CAPTURE);
     return {};
 }
 
