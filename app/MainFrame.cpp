@@ -180,7 +180,7 @@ UINT StatusLayoutMessage(const QWidget* frame)
 constexpr int kChildIconSize = 16;
 // The live window's capture pane: a double click on it is the live window's folder
 // command of the same id.
-constexpr UINT kCapturePaneCommand = ID_INDICATOR_CAPTURE;
+constexpr UINT kCapturePaneCommand = 140;
 
 } // namespace
 

@@ -11,7 +11,6 @@
 #include "platform/Messages.h"
 #include "platform/PostedMessage.h"
 #include "platform/ProfileStore.h"
-#include "res/CommandIds.h"
 #include "view/LiveNotifier.h"
 #include "view/SaveServices.h"
 #include "view/ScopeFrame.h"
@@ -29,7 +28,7 @@
 namespace {
 
 constexpr unsigned kFrameRatePane = 173;
-constexpr unsigned kCapturePane = ID_INDICATOR_CAPTURE;
+constexpr unsigned kCapturePane = kCapturePaneId;
 constexpr unsigned kTemperaturePane = 31260;
 constexpr unsigned kExposurePane = 31263;
 constexpr std::int64_t kQuickSaveShownMs = 10000;

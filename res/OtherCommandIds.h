@@ -82,9 +82,6 @@ inline constexpr UINT ID_INDICATOR_LIVE_SIZE = 147;
 // The live frame's video-marker pane: the playback position, or the marker and
 // water-mark placement.
 inline constexpr UINT ID_INDICATOR_VIDEO_MARKER = 31261;
-// The live window's capture pane: the recording's or the timed capture's state; a
-// click on it opens the capture settings.
-inline constexpr UINT ID_INDICATOR_CAPTURE = 140;
 
 // The histogram pane's toolbar; its commands go to the pane alone. Its zoom ids
 // are named by the profile dialog's toolbar table (toolbars/323.txt).
