@@ -17,6 +17,7 @@
 #include "res/CommandIds.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/ProgramFixture.h"
+#include "tests/support/TestEnvironment.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
 #include "view/ImageDocument.h"

@@ -9,6 +9,7 @@
 #include "platform/MessageBox.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/ProgramFixture.h"
+#include "tests/support/TestEnvironment.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
 #include "view/ImageDocument.h"
