@@ -1,6 +1,7 @@
 #include "app/StatusLayouts.h"
 
 #include "app/Magnifications.h"
+#include "capture/LiveStatusPanes.h"
 #include "libs/parlo/parlo.h"
 #include "measure/units/LengthUnitTable.h"
 #include "platform/Dpi.h"
@@ -142,7 +143,7 @@ std::vector<StatusPaneSpec> LiveLayout(const StatusLayoutMeasures& m)
     markerSample.replace(QStringLiteral("%d"), QStringLiteral("-9999")).replace(QStringLiteral("%.3f"), QStringLiteral("-359.999"));
     const int marker = std::max(Measured(m, QStringLiteral("9:59:59/9:59:59")), Measured(m, markerSample));
     std::vector<Row> rows = {
-        {140, a ? 300 : 200, 0, 0, empty},
+        {kCapturePaneId, a ? 300 : 200, 0, 0, empty},
         {31263, a ? 240 : 200, 0, 0, empty},
         {ID_INDICATOR_VIDEO_MARKER, 0, marker, 0, empty},
         {173, a ? 260 : 200, Measured(m, counterSample), 0, empty},

@@ -14,16 +14,8 @@
 
 namespace {
 
-// Control ids of the dialog and the keys of their translated texts.
-constexpr int kLabelId = 0xFFFF;
-constexpr int kListId = 16919;
-constexpr int kActivateId = 16920;
-constexpr int kSaveId = 16921;
-constexpr int kCloseId = 16922;
-constexpr int kTileHorizontallyId = 16924;
-constexpr int kMinimizeId = 16925;
-constexpr int kCascadeId = 16926;
-constexpr int kTileVerticallyId = 16928;
+// The keys of the controls' translated texts.
+using ManagerIds = CMFCWindowsManagerDialogEx;
 
 struct ControlText
 {
@@ -31,9 +23,15 @@ struct ControlText
     const char* key;
 };
 constexpr ControlText kControlTexts[] = {
-    {kLabelId, "ids_wmdselwin"},     {kActivateId, "ids_wmdactivate"}, {IDOK, "ids_ok"},
-    {kSaveId, "ids_wmdsave"},        {kCloseId, "ids_wmdclose"},       {kCascadeId, "ids_wmdcasc"},
-    {kTileHorizontallyId, "ids_wmdtileh"}, {kTileVerticallyId, "ids_wmdtilev"}, {kMinimizeId, "ids_wmdmini"},
+    {ManagerIds::kLabelId, "ids_wmdselwin"},
+    {ManagerIds::kActivateId, "ids_wmdactivate"},
+    {IDOK, "ids_ok"},
+    {ManagerIds::kSaveId, "ids_wmdsave"},
+    {ManagerIds::kCloseId, "ids_wmdclose"},
+    {ManagerIds::kCascadeId, "ids_wmdcasc"},
+    {ManagerIds::kTileHorizontallyId, "ids_wmdtileh"},
+    {ManagerIds::kTileVerticallyId, "ids_wmdtilev"},
+    {ManagerIds::kMinimizeId, "ids_wmdmini"},
 };
 
 // The dialog's own texts are those of the English language file.

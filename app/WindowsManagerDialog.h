@@ -12,6 +12,17 @@ class CMFCWindowsManagerDialogEx : public CDialog
 {
     Q_OBJECT
 public:
+    // Control ids of the dialog.
+    static constexpr int kLabelId = 0xFFFF;
+    static constexpr int kListId = 16919;
+    static constexpr int kActivateId = 16920;
+    static constexpr int kSaveId = 16921;
+    static constexpr int kCloseId = 16922;
+    static constexpr int kTileHorizontallyId = 16924;
+    static constexpr int kMinimizeId = 16925;
+    static constexpr int kCascadeId = 16926;
+    static constexpr int kTileVerticallyId = 16928;
+
     explicit CMFCWindowsManagerDialogEx(CMdiTabGroups* workspace, QWidget* parent = nullptr);
 
     QListWidget* List() const { return m_list; }

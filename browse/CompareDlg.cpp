@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr int kListId = 1136;
 constexpr int kTipId = 1141;
 constexpr int kMaxFileName = 259;
 

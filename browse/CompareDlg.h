@@ -40,6 +40,9 @@ class CCompareDlg : public CResizableDialog
 {
     Q_OBJECT
 public:
+    // The list of the images to compare with.
+    static constexpr int kListId = 1136;
+
     CCompareDlg(const std::vector<OpenImageRef>& candidates, const OpenImageRef& current, QWidget* parent = nullptr);
 
     const std::vector<CompareChoice>& Shown() const { return m_shown; }

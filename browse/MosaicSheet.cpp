@@ -208,8 +208,8 @@ CPagePageset::CPagePageset(CMosaicSheet* sheet) : CMosaicPage(sheet)
     ColSpacing = settings.ColSpacing;
     RowSpacing = settings.RowSpacing;
 
-    m_columns = Named(new QLineEdit(this), 1503);
-    m_rows = Named(new QLineEdit(this), 1502);
+    m_columns = Named(new QLineEdit(this), kColumnsId);
+    m_rows = Named(new QLineEdit(this), kRowsId);
     m_auto = Named(new QCheckBox(this), 1504);
     m_quarter = Named(new QCheckBox(this), 1511);
     m_width = Named(new QLineEdit(this), 1505);
@@ -236,8 +236,8 @@ CPagePageset::CPagePageset(CMosaicSheet* sheet) : CMosaicPage(sheet)
         layout->addWidget(NamedLabel(id, this), row, column);
         layout->addWidget(edit, row, column + 1);
     };
-    addEdit(1503, m_columns, 0);
-    addEdit(1502, m_rows, 2);
+    addEdit(kColumnsId, m_columns, 0);
+    addEdit(kRowsId, m_rows, 2);
     layout->addWidget(m_auto, row++, 4);
     layout->addWidget(m_defaultSize, row, 0, 1, 2);
     layout->addWidget(m_printerSize, row, 2, 1, 2);

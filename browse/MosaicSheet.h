@@ -70,6 +70,9 @@ class CPagePageset : public CMosaicPage
 {
     Q_OBJECT
 public:
+    // The number of columns and rows of a page.
+    static constexpr int kColumnsId = 1503, kRowsId = 1502;
+
     explicit CPagePageset(CMosaicSheet* sheet);
 
     int Columns = 1;

@@ -2,6 +2,7 @@
 
 #include "camera/CameraGroups.h"
 #include "camera/CameraPane.h"
+#include "camera/HistogramIds.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/camsdk/CameraModel.h"
 #include "libs/velcor/velcor.h"
@@ -21,8 +22,9 @@ namespace {
 
 using namespace camsdk;
 
-constexpr int kLowEdit = 1039, kHighEdit = 1041, kLowUpDown = 1149, kHighUpDown = 1167;
-constexpr int kChannelList = 1106, kScaleList = 1072, kModeList = 1053;
+using camera_histogram_ids::kChannelList, camera_histogram_ids::kHighEdit, camera_histogram_ids::kHighUpDown,
+        camera_histogram_ids::kLowEdit, camera_histogram_ids::kLowUpDown, camera_histogram_ids::kModeList,
+        camera_histogram_ids::kScaleList;
 constexpr std::uint32_t kCameraHistogramDlgBridgeSam = 0x8;
 constexpr std::int32_t kSamLevelOnce = 25, kSamLevelLow = 26, kSamLevelHigh = 27;
 constexpr unsigned short kLevelModeManual = 0, kLevelModeOnce = 1, kLevelModeContinuous = 2,

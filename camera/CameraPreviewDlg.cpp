@@ -4,6 +4,7 @@
 #include "camera/LiveBoxSizes.h"
 
 #include "camera/CameraAnchors.h"
+#include "camera/SampleFormatIds.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/camsdk/CameraModel.h"
 #include "libs/camsdk/NetDeviceInfo.h"
@@ -26,11 +27,11 @@
 
 namespace {
 
-constexpr int kCameraPreviewDlgSnap = 1092;
-constexpr int kCameraPreviewDlgRecord = 1101;
-constexpr int kCameraPreviewDlgPreview = 1143;
-constexpr int kStill = 1147;
-constexpr int kCameraPreviewDlgFormat = 1152;
+constexpr int kCameraPreviewDlgSnap = preview_ids::kSnap;
+constexpr int kCameraPreviewDlgRecord = preview_ids::kRecord;
+constexpr int kCameraPreviewDlgPreview = preview_ids::kPreview;
+constexpr int kStill = preview_ids::kStill;
+constexpr int kCameraPreviewDlgFormat = preview_ids::kFormat;
 
 // Busy bits of the camera pane.
 constexpr std::uint32_t kCameraPreviewDlgBusyRecording = 0x1;

@@ -5,6 +5,7 @@
 #include "camera/CameraPane.h"
 #include "camera/CameraPreviewDlg.h"
 #include "camera/CameraTriggerDlg.h"
+#include "camera/SampleFormatIds.h"
 #include "camera/SampleFormatRules.h"
 #include "capture/LiveSetters.h"
 #include "capture/TriggerState.h"
@@ -36,12 +37,12 @@ constexpr std::int32_t kHisHFlip = 2, kHisVFlip = 3, kHisChrome = 32;
 constexpr std::int32_t kSamHFlip = 22, kSamVFlip = 21;
 
 // Controls.
-constexpr int kCameraSampleFormatDlgsColour = 1016, kGrey = 1018, kCameraSampleFormatDlgsNegative = 1023;
-constexpr int kHcg = 1562, kLcg = 1564, kHdr = 1594;
-constexpr int kDepth8 = 1442, kDepthHigh = 1443;
-constexpr int kRaw8 = 1442, kRawHigh = 1443, kYuv411 = 1384, kYuv422 = 1151, kRgb888 = 1446;
-constexpr int kHorizontal = 1396, kVertical = 1398;
-constexpr int kRotations[4] = {1197, 1207, 1206, 1029};
+constexpr int kCameraSampleFormatDlgsColour = sample_format_ids::kColour, kGrey = sample_format_ids::kGrey,
+              kCameraSampleFormatDlgsNegative = sample_format_ids::kNegative;
+using sample_format_ids::kDepth8, sample_format_ids::kDepthHigh, sample_format_ids::kHcg, sample_format_ids::kHdr,
+        sample_format_ids::kHorizontal, sample_format_ids::kLcg, sample_format_ids::kRaw8, sample_format_ids::kRawHigh,
+        sample_format_ids::kRgb888, sample_format_ids::kRotations, sample_format_ids::kVertical,
+        sample_format_ids::kYuv411, sample_format_ids::kYuv422;
 
 QWidget* MainWindowOf(const QWidget* group)
 {

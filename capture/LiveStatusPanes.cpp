@@ -28,7 +28,7 @@
 namespace {
 
 constexpr unsigned kFrameRatePane = 173;
-constexpr unsigned kCapturePane = 140;
+constexpr unsigned kCapturePane = kCapturePaneId;
 constexpr unsigned kTemperaturePane = 31260;
 constexpr unsigned kExposurePane = 31263;
 constexpr std::int64_t kQuickSaveShownMs = 10000;

@@ -13,6 +13,9 @@ class CScopeFrame;
 class CScopeView;
 class CVideoFrame;
 
+// The capture and recording progress pane; a click on it opens the capture settings.
+inline constexpr unsigned kCapturePaneId = 140;
+
 // Milliseconds of a steady clock: the capture library's tick, on which its
 // recording start times count.
 std::int64_t LiveStatusClock();

@@ -208,7 +208,7 @@ bool CSaveNamingPage::ReadTitle(QString& title)
 CQuickSavePage::CQuickSavePage(QWidget* parent) : CSaveNamingPage("ids_quicksave", false, parent)
 {
     m_rename = AddCheck(Grid(), NextRow(), kRename, QStringLiteral("Ask for a file name when saving"), this);
-    auto* help = Named(new QLabel(this), 1104);
+    auto* help = Named(new QLabel(this), kHelpId);
     help->setWordWrap(true);
     Grid()->addWidget(help, NextRow(), 0, 1, 3);
     Grid()->setRowStretch(NextRow(), 1);
@@ -223,7 +223,7 @@ void CQuickSavePage::OnInitDialog()
     InitNaming(QStringLiteral("QuickSave"), naming.nameStyle, naming.title, types,
                FindStoredFileType(types, naming.extension), naming.subfolder);
     m_rename->setChecked(g_startupSettings.quickSaveShowRenameDlg);
-    findChild<QLabel*>(QStringLiteral("1104"))->setText(QuickSaveHelp());
+    findChild<QLabel*>(QString::number(kHelpId))->setText(QuickSaveHelp());
 }
 
 QString CQuickSavePage::SampleFile(const QString& /*folder*/, const QString& title, int nameFormat) const

@@ -89,6 +89,8 @@ class CQuickSavePage : public CSaveNamingPage
     Q_OBJECT
 public:
     static constexpr int kTemplateId = 1260;
+    // The help text under the naming.
+    static constexpr int kHelpId = 1104;
     explicit CQuickSavePage(QWidget* parent = nullptr);
     bool OnApply() override;
     QCheckBox* RenameBox() const { return m_rename; }

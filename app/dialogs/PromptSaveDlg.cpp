@@ -19,12 +19,12 @@ struct PromptButton
 };
 
 constexpr PromptButton kButtons[] = {
-    {1304, "&Yes", save_prompt::Yes},
-    {1309, "Yes to &All", save_prompt::YesToAll},
-    {1305, "&No", save_prompt::No},
-    {1311, "N&o to All", save_prompt::NoToAll},
-    {1312, "&Batch Save", save_prompt::BatchSave},
-    {1307, "Cancel", save_prompt::Cancel},
+    {CPromptSaveDlg::kYesId, "&Yes", save_prompt::Yes},
+    {CPromptSaveDlg::kYesToAllId, "Yes to &All", save_prompt::YesToAll},
+    {CPromptSaveDlg::kNoId, "&No", save_prompt::No},
+    {CPromptSaveDlg::kNoToAllId, "N&o to All", save_prompt::NoToAll},
+    {CPromptSaveDlg::kBatchSaveId, "&Batch Save", save_prompt::BatchSave},
+    {CPromptSaveDlg::kCancelId, "Cancel", save_prompt::Cancel},
 };
 
 } // namespace

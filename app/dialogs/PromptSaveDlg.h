@@ -26,6 +26,10 @@ class CPromptSaveDlg : public CDialog
 {
     Q_OBJECT
 public:
+    // The buttons' ids.
+    static constexpr int kYesId = 1304, kYesToAllId = 1309, kNoId = 1305, kNoToAllId = 1311, kBatchSaveId = 1312,
+                         kCancelId = 1307;
+
     explicit CPromptSaveDlg(QWidget* parent = nullptr);
 
 protected:

@@ -165,11 +165,12 @@ CCountColorCubeDlg::CCountColorCubeDlg(CCountAutoDlg* owner, int index, const QS
       m_tolerances(ReadCubeTolerances(AppProfile(), CountColorCubeDlgImageBits(owner->View()))),
       m_cubes(cubes),
       m_neighbourhood(Named(new QComboBox(this), 1143)),
-      m_probe(Named(new QLabel(this), 1449)),
+      m_probe(Named(new QLabel(this), kProbeId)),
       m_toleranceEdits{Named(new QLineEdit(this), 1039), Named(new QLineEdit(this), 1041),
                        Named(new QLineEdit(this), 1050)},
-      m_toleranceSpins{Named(new CSpinButtonCtrl(this), 1149), Named(new CSpinButtonCtrl(this), 1167),
-                       Named(new CSpinButtonCtrl(this), 1448)}
+      m_toleranceSpins{Named(new CSpinButtonCtrl(this), kToleranceSpinIds[0]),
+                       Named(new CSpinButtonCtrl(this), kToleranceSpinIds[1]),
+                       Named(new CSpinButtonCtrl(this), kToleranceSpinIds[2])}
 {
     Build();
 }

@@ -128,6 +128,11 @@ class CCountColorCubeDlg : public CCountMethodPage
 {
     Q_OBJECT
 public:
+    // The colour under the mouse, and the arrows of the red, green and blue
+    // tolerances.
+    static constexpr int kProbeId = 1449;
+    static constexpr int kToleranceSpinIds[3] = {1149, 1167, 1448};
+
     // A new category: the colour and limits of new categories, no cubes.
     explicit CCountColorCubeDlg(CCountAutoDlg* owner);
     // An existing category with a copy of its cubes.

@@ -62,11 +62,11 @@ CCountHistogramDlg::CCountHistogramDlg(CCountAutoDlg* owner, bool rgb, int index
       m_lowEdit(Named(new CMFCEditWithReturn(wm::EditReturn, this), 1226)),
       m_highEdit(Named(new CMFCEditWithReturn(wm::EditReturnHigh, this), 1214)),
       m_lowSpin(Named(new CSpinButtonCtrl(this), 1229)),
-      m_highSpin(Named(new CSpinButtonCtrl(this), 1220)),
+      m_highSpin(Named(new CSpinButtonCtrl(this), kHighSpinId)),
       m_graph(Named(new CHistogramGraph(ImageBits(owner->View()) / 3, this, this), 1060)),
-      m_channels(Named(new QComboBox(this), 1106)),
+      m_channels(Named(new QComboBox(this), kChannelsId)),
       m_showAll(Named(new QCheckBox(this), 1066)),
-      m_probe(Named(new QLabel(this), 1449))
+      m_probe(Named(new QLabel(this), kProbeId))
 {
     m_graph->Channel = 2;
     m_graph->ShowCurves = 1;

@@ -17,6 +17,9 @@ class CCountHistogramDlg : public MessageReceiver<CCountMethodPage>, public IHis
 {
     Q_OBJECT
 public:
+    // The high level's arrows, the channel list and the level under the mouse.
+    static constexpr int kHighSpinId = 1220, kChannelsId = 1106, kProbeId = 1449;
+
     // A new category (index -1): lows 0, highs the top level until the image's
     // histogram suggests levels.
     CCountHistogramDlg(CCountAutoDlg* owner, bool rgb);

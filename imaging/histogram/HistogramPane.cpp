@@ -38,8 +38,8 @@ public:
         m_scale.addItem(parlo_string(QStringLiteral("ids_linear")));
         m_scale.addItem(parlo_string(QStringLiteral("ids_log")));
         m_scale.setCurrentIndex(ctrl->Linear() ? 0 : 1);
-        m_stats.setObjectName(QStringLiteral("1059"));
-        m_scale.setObjectName(QStringLiteral("1143"));
+        m_stats.setObjectName(QString::number(CHistogramPane::kOptionStatsId));
+        m_scale.setObjectName(QString::number(CHistogramPane::kOptionScaleId));
         m_stats.setChecked(ctrl->ShowStats());
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
         connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

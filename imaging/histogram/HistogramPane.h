@@ -23,6 +23,9 @@ class ICameraDevice;
 class CHistogramPane : public MessageReceiver<QWidget>
 {
 public:
+    // The options dialog's controls: the scale of the counts and the statistics line.
+    static constexpr int kOptionScaleId = 1143, kOptionStatsId = 1059;
+
     explicit CHistogramPane(QWidget* parent = nullptr);
     ~CHistogramPane() override;
 

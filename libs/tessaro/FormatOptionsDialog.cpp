@@ -12,11 +12,6 @@
 
 namespace tessaro {
 
-namespace {
-// Control ids, which are also the widgets' object names.
-const char* const kEditorIds[] = {"1036", "1046"};
-} // namespace
-
 FormatOptionsDialog::FormatOptionsDialog(int format, const TessaroOptions& start, bool defaultsOnly, QWidget* parent)
     : QDialog(parent), m_format(format), m_start(start), m_fields(OptionFieldsOf(format))
 {
@@ -45,7 +40,7 @@ FormatOptionsDialog::FormatOptionsDialog(int format, const TessaroOptions& start
             editor = new QCheckBox(field.label, this);
             break;
         }
-        editor->setObjectName(QLatin1String(kEditorIds[std::min<std::size_t>(i, 1)]));
+        editor->setObjectName(QString::number(i == 0 ? kFirstFieldId : kSecondFieldId));
         if (field.kind == OptionField::Kind::Switch)
             form->addRow(QString(), editor);
         else
@@ -54,7 +49,7 @@ FormatOptionsDialog::FormatOptionsDialog(int format, const TessaroOptions& start
     }
 
     m_saveDefaults = new QCheckBox(tr("Save these settings as defaults"), this);
-    m_saveDefaults->setObjectName(QStringLiteral("1087"));
+    m_saveDefaults->setObjectName(QString::number(kSaveDefaultsId));
     if (defaultsOnly) {
         m_saveDefaults->setChecked(true);
         m_saveDefaults->setEnabled(false);
@@ -64,7 +59,7 @@ FormatOptionsDialog::FormatOptionsDialog(int format, const TessaroOptions& start
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("1"));
     buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("2"));
     QPushButton* defaults = buttons->addButton(tr("Defaults"), QDialogButtonBox::ResetRole);
-    defaults->setObjectName(QStringLiteral("1019"));
+    defaults->setObjectName(QString::number(kDefaultsId));
     connect(defaults, &QPushButton::clicked, this, [this] { Show(BuiltInOptions(m_format)); });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

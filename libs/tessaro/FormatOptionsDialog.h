@@ -17,6 +17,10 @@ class FormatOptionsDialog : public QDialog
     Q_OBJECT
 
 public:
+    // Control ids, which are also the widgets' object names: the editors of the
+    // first field and of the second, the save check box and the Defaults button.
+    static constexpr int kFirstFieldId = 1036, kSecondFieldId = 1046, kSaveDefaultsId = 1087, kDefaultsId = 1019;
+
     // With defaultsOnly the dialog edits the stored defaults: the save check box is
     // checked and cannot be changed.
     FormatOptionsDialog(int format, const TessaroOptions& start, bool defaultsOnly, QWidget* parent = nullptr);

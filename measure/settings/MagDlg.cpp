@@ -49,14 +49,14 @@ QString RunFileDialog(QWidget* parent, bool save, const QString& defaultName)
 CMagDlg::CMagDlg(QWidget* parent)
     : CResizableDialog(parent),
       m_table(std::make_unique<MagnificationTable>()),
-      m_list(Named(new QTreeWidget(this), 1136)),
-      m_down(Named(new QPushButton(this), 1111)),
-      m_up(Named(new QPushButton(this), 1097)),
-      m_delete(Named(new QPushButton(this), 1101)),
-      m_clearAll(Named(new QPushButton(this), 1092)),
-      m_edit(Named(new QPushButton(this), 1093)),
-      m_export(Named(new QPushButton(this), 1115)),
-      m_import(Named(new QPushButton(this), 1123)),
+      m_list(Named(new QTreeWidget(this), kListId)),
+      m_down(Named(new QPushButton(this), kDownId)),
+      m_up(Named(new QPushButton(this), kUpId)),
+      m_delete(Named(new QPushButton(this), kDeleteId)),
+      m_clearAll(Named(new QPushButton(this), kClearAllId)),
+      m_edit(Named(new QPushButton(this), kEditId)),
+      m_export(Named(new QPushButton(this), kExportId)),
+      m_import(Named(new QPushButton(this), kImportId)),
       m_ok(Named(new QPushButton(this), IDOK)),
       m_cancel(Named(new QPushButton(this), IDCANCEL))
 {

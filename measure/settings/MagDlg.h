@@ -15,6 +15,10 @@ class CMagDlg : public CResizableDialog
 {
     Q_OBJECT
 public:
+    // The table's list and its buttons.
+    static constexpr int kListId = 1136, kDownId = 1111, kUpId = 1097, kDeleteId = 1101, kClearAllId = 1092,
+                         kEditId = 1093, kExportId = 1115, kImportId = 1123;
+
     explicit CMagDlg(QWidget* parent = nullptr);
     ~CMagDlg() override;
 

@@ -33,9 +33,9 @@ CMagEditDlg::CMagEditDlg(MagnificationTable& table, int index, QWidget* parent)
     : CDialog(parent),
       m_table(table),
       m_index(index),
-      m_name(Named(new QComboBox(this), 1147)),
-      m_resolution(Named(new QLineEdit(this), 1057)),
-      m_units(Named(new QComboBox(this), 1143))
+      m_name(Named(new QComboBox(this), kNameId)),
+      m_resolution(Named(new QLineEdit(this), kResolutionId)),
+      m_units(Named(new QComboBox(this), kUnitsId))
 {
     m_name->setEditable(true);
     m_name->setInsertPolicy(QComboBox::NoInsert);

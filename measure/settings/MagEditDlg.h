@@ -13,6 +13,9 @@ class CMagEditDlg : public CDialog
 {
     Q_OBJECT
 public:
+    // The magnification's name, its resolution and the resolution's unit.
+    static constexpr int kNameId = 1147, kResolutionId = 1057, kUnitsId = 1143;
+
     CMagEditDlg(MagnificationTable& table, int index, QWidget* parent = nullptr);
 
 protected:

@@ -10,10 +10,21 @@
 #include "app/ScopeApp.h"
 #include "browse/prefs/MiscPage.h"
 #include "browse/prefs/PreferencesSheet.h"
+#include "camera/BridgeExposureText.h"
+#include "camera/CameraBalanceIds.h"
+#include "camera/CameraCoolIds.h"
 #include "camera/CameraDialogs.h"
+#include "camera/CameraFocusIds.h"
 #include "camera/CameraGroups.h"
 #include "camera/CameraPane.h"
+#include "camera/CameraRoiDlg.h"
+#include "camera/CameraTriggerIds.h"
+#include "camera/ColourMiscIds.h"
+#include "camera/CorrectionIds.h"
+#include "camera/ExposureIds.h"
 #include "camera/ExposureScale.h"
+#include "camera/FeatureIds.h"
+#include "camera/SampleFormatIds.h"
 #include "app/ImageFormatRules.h"
 #include "app/SequenceList.h"
 #include "capture/CaptureSettings.h"
@@ -366,15 +377,15 @@ TEST_F(CameraPaneCameraTest, TheTriggerGroupRunsOnTheLiveCamera)
     ASSERT_EQ(Pane().DeviceType(), 8);
     auto* trigger = static_cast<CCameraTriggerDlg*>(Pane().Dialog(CameraDialog::Trigger1));
     ASSERT_TRUE(trigger);
-    trigger->findChild<QRadioButton*>("1461")->click();
+    trigger->findChild<QRadioButton*>(QString::number(trigger_ids::kTriggerRadio))->click();
     ASSERT_EQ(TriggerMode(), 1);
     // RAW on a camera with on-camera processing takes the still road when the
     // camera and the library allow it.
-    trigger->findChild<QComboBox*>("1166")->setCurrentIndex(1);
-    emit trigger->findChild<QComboBox*>("1166")->activated(1);
+    trigger->findChild<QComboBox*>(QString::number(trigger_ids::kFormat))->setCurrentIndex(1);
+    emit trigger->findChild<QComboBox*>(QString::number(trigger_ids::kFormat))->activated(1);
     ASSERT_EQ(trigger->CaptureFormat(), 1);
     EXPECT_EQ(Pane().UsesStillCapture(), velcor_en_isp(Live()->CaptureHandle()) != 0);
-    auto* single = trigger->findChild<QPushButton*>("1467");
+    auto* single = trigger->findChild<QPushButton*>(QString::number(trigger_ids::kSingle));
     const QString caption = single->text();
     single->click();
     EXPECT_EQ(TriggerRunState(), 1);
@@ -383,7 +394,7 @@ TEST_F(CameraPaneCameraTest, TheTriggerGroupRunsOnTheLiveCamera)
     EXPECT_EQ(single->text(), caption);
 
     HVELCOR handle = Live()->CaptureHandle();
-    auto* record = trigger->findChild<QPushButton*>("1101");
+    auto* record = trigger->findChild<QPushButton*>(QString::number(trigger_ids::kRecord));
     ASSERT_TRUE(record->isEnabled());
     record->click();
     EXPECT_EQ(TriggerRunState(), 3);
@@ -415,7 +426,7 @@ TEST_F(CameraPaneCameraTest, TheTriggerGroupRunsOnTheLiveCamera)
     ASSERT_TRUE(WaitUntil([] { return TriggerRunState() == 0; }, 15000));
     SetTriggerClock(clock);
 
-    trigger->findChild<QRadioButton*>("1162")->click();
+    trigger->findChild<QRadioButton*>(QString::number(trigger_ids::kVideoRadio))->click();
     EXPECT_EQ(TriggerMode(), 0);
     Close();
     EXPECT_EQ(TriggerMode(), 0);
@@ -450,7 +461,7 @@ TEST_F(CameraPaneCameraTest, ExternalTriggersAreSavedOpenedOrOnlyShownAsTheOutpu
     ASSERT_EQ(Pane().DeviceType(), 8);
     auto* trigger = static_cast<CCameraTriggerDlg*>(Pane().Dialog(CameraDialog::Trigger1));
     ASSERT_TRUE(trigger);
-    trigger->findChild<QRadioButton*>("1461")->click();
+    trigger->findChild<QRadioButton*>(QString::number(trigger_ids::kTriggerRadio))->click();
     ASSERT_EQ(TriggerMode(), 2);
     const auto files = [&] { return QDir(folder.filePath("auto")).entryList(QDir::Files, QDir::Name); };
     const auto windows = [this] { return main->MdiClient()->subWindowList().size(); };
@@ -485,7 +496,7 @@ TEST_F(CameraPaneCameraTest, ExternalTriggersAreSavedOpenedOrOnlyShownAsTheOutpu
     g_sequenceSettings.seqMode = 0;
     EXPECT_EQ(files(), saved);
 
-    trigger->findChild<QRadioButton*>("1162")->click();
+    trigger->findChild<QRadioButton*>(QString::number(trigger_ids::kVideoRadio))->click();
     EXPECT_EQ(TriggerMode(), 0);
 }
 
@@ -555,13 +566,13 @@ TEST_F(CameraPaneCameraTest, ExpandedGroupsAskTheMainWindowForTheirOverlays)
     // The sam bridge shows it when its "ROI" choice is checked.
     ASSERT_TRUE(Open(3, "sam"));
     TakeNotices();
-    auto* roi = Pane().Dialog(CameraDialog::WBSam)->findChild<QRadioButton*>(QStringLiteral("1463"));
+    auto* roi = Pane().Dialog(CameraDialog::WBSam)->findChild<QRadioButton*>(QString::number(balance_ids::kRoi));
     ASSERT_TRUE(roi);
     roi->setChecked(true);
     SetExpanded(Pane().GroupIndex(WatchWhiteBalance), true);
     const auto notices = TakeNotices();
     EXPECT_NE(std::find(notices.begin(), notices.end(), std::pair<int, int>{1, 1}), notices.end());
-    Pane().Dialog(CameraDialog::WBSam)->findChild<QRadioButton*>(QStringLiteral("1461"))->setChecked(true);
+    Pane().Dialog(CameraDialog::WBSam)->findChild<QRadioButton*>(QString::number(balance_ids::kManual))->setChecked(true);
 }
 
 TEST_F(CameraPaneCameraTest, WhiteBalanceModesDriveTheRectangleAndTheCameraNotices)
@@ -572,9 +583,9 @@ TEST_F(CameraPaneCameraTest, WhiteBalanceModesDriveTheRectangleAndTheCameraNotic
     ASSERT_TRUE(group);
     SetExpanded(Pane().GroupIndex(WatchWhiteBalance), true);
     TakeNotices();
-    group->findChild<QRadioButton*>(QStringLiteral("1463"))->click();
+    group->findChild<QRadioButton*>(QString::number(balance_ids::kRoi))->click();
     EXPECT_EQ(TakeNotices(), (std::vector<std::pair<int, int>>{{1, 1}}));
-    group->findChild<QRadioButton*>(QStringLiteral("1461"))->click();
+    group->findChild<QRadioButton*>(QString::number(balance_ids::kManual))->click();
     EXPECT_EQ(TakeNotices(), (std::vector<std::pair<int, int>>{{0, 1}}));
     Close();
 
@@ -584,8 +595,8 @@ TEST_F(CameraPaneCameraTest, WhiteBalanceModesDriveTheRectangleAndTheCameraNotic
     ASSERT_TRUE(wb);
     Pane().OnCameraParamChanged(4, 5200);
     Pane().OnCameraParamChanged(5, 1100);
-    EXPECT_EQ(wb->findChild<QSlider*>(QStringLiteral("1170"))->value(), 5200);
-    EXPECT_EQ(wb->findChild<QSlider*>(QStringLiteral("1183"))->value(), 1100);
+    EXPECT_EQ(wb->findChild<QSlider*>(QString::number(balance_ids::kTemperatureSlider))->value(), 5200);
+    EXPECT_EQ(wb->findChild<QSlider*>(QString::number(balance_ids::kTintSlider))->value(), 1100);
     Close();
 
     // The his chip's gains are read only while the group is open.
@@ -593,7 +604,7 @@ TEST_F(CameraPaneCameraTest, WhiteBalanceModesDriveTheRectangleAndTheCameraNotic
     auto* his = static_cast<CCameraWBHisDlg*>(Pane().Dialog(CameraDialog::WBHis));
     ASSERT_TRUE(his);
     HVELCOR handle = Live()->CaptureHandle();
-    ASSERT_TRUE(his->findChild<QRadioButton*>(QStringLiteral("1162"))->isChecked());
+    ASSERT_TRUE(his->findChild<QRadioButton*>(QString::number(balance_ids::kGlobalAuto))->isChecked());
     SetExpanded(Pane().GroupIndex(WatchWhiteBalance), false);
     ASSERT_GE(velcor_put_his(handle, 29, 90), 0); // the green gain: the chip keeps it
     his->OnTimer(1);
@@ -684,10 +695,10 @@ TEST_F(CameraPaneCameraTest, BridgeAndCameraNoticesReachTheirGroups)
     ASSERT_GE(velcor_put_sam(handle, 22, 1), 0);
     ASSERT_GE(velcor_put_sam(handle, 21, 0), 0);
     CCameraBaseDlg* flip = Pane().Dialog(CameraDialog::Flip);
-    flip->findChild<QCheckBox*>(QStringLiteral("1398"))->setChecked(true);
+    flip->findChild<QCheckBox*>(QString::number(sample_format_ids::kVertical))->setChecked(true);
     CCameraPane::OnBridgeNotify(0x20);
-    EXPECT_TRUE(flip->findChild<QCheckBox*>(QStringLiteral("1396"))->isChecked());
-    EXPECT_FALSE(flip->findChild<QCheckBox*>(QStringLiteral("1398"))->isChecked());
+    EXPECT_TRUE(flip->findChild<QCheckBox*>(QString::number(sample_format_ids::kHorizontal))->isChecked());
+    EXPECT_FALSE(flip->findChild<QCheckBox*>(QString::number(sample_format_ids::kVertical))->isChecked());
     Close();
 
     // The live view forwards camera events to the pane's routing.
@@ -695,9 +706,9 @@ TEST_F(CameraPaneCameraTest, BridgeAndCameraNoticesReachTheirGroups)
     ASSERT_TRUE(Live()->View());
     CCameraBaseDlg* mode = Pane().Dialog(CameraDialog::Mode);
     SendMessage(Live()->View(), wm::CaptureCameraEvent, 38, 1);
-    EXPECT_TRUE(mode->findChild<QRadioButton*>(QStringLiteral("1018"))->isChecked());
+    EXPECT_TRUE(mode->findChild<QRadioButton*>(QString::number(sample_format_ids::kGrey))->isChecked());
     SendMessage(Live()->View(), wm::CaptureCameraEvent, 38, 0);
-    EXPECT_TRUE(mode->findChild<QRadioButton*>(QStringLiteral("1016"))->isChecked());
+    EXPECT_TRUE(mode->findChild<QRadioButton*>(QString::number(sample_format_ids::kColour))->isChecked());
 }
 
 // The mean of the first frame the live source grabs at this exposure time (the
@@ -733,9 +744,9 @@ TEST_F(CameraPaneCameraTest, TheTimeTrackbarOfTheLiveCameraMakesItsFramesBrighte
     ASSERT_TRUE(Open(1, "SCM1200C"));
     CCameraBaseDlg* group = Pane().Dialog(CameraDialog::Exposure);
     ASSERT_TRUE(group);
-    auto* automatic = group->findChild<QCheckBox*>(QStringLiteral("1129"));
-    auto* time = group->findChild<QSlider*>(QStringLiteral("1137"));
-    auto* button = group->findChild<QPushButton*>(QStringLiteral("1144"));
+    auto* automatic = group->findChild<QCheckBox*>(QString::number(exposure_ids::kAutoBox));
+    auto* time = group->findChild<QSlider*>(QString::number(exposure_ids::kTimeSlider));
+    auto* button = group->findChild<QPushButton*>(QString::number(exposure_ids::kTimeValue));
     ASSERT_TRUE(automatic && time && button);
     if (automatic->isChecked())
         automatic->click();
@@ -765,8 +776,8 @@ TEST_F(CameraPaneCameraTest, ANetworkCamerasAutomaticExposureReachesItsGroupThro
     ASSERT_TRUE(Open(2, "QNC400G"));
     CCameraBaseDlg* group = Pane().Dialog(CameraDialog::Exposure);
     ASSERT_TRUE(group);
-    auto* time = group->findChild<QSlider*>(QStringLiteral("1137"));
-    auto* button = group->findChild<QPushButton*>(QStringLiteral("1144"));
+    auto* time = group->findChild<QSlider*>(QString::number(exposure_ids::kTimeSlider));
+    auto* button = group->findChild<QPushButton*>(QString::number(exposure_ids::kTimeValue));
     ASSERT_TRUE(time && button);
     auto* camera = static_cast<QuorbelCamera*>(Live()->GetCaptureInterface());
     ASSERT_GE(g_quorbelSdk.put_Para(camera, camsdk::kNetAutoExposure, 1), 0);
@@ -982,23 +993,23 @@ TEST_F(CameraPaneCameraTest, AntiFlickerChoicesReachTheCameraAndTheExposureGroup
     CCameraBaseDlg* ls = Pane().Dialog(CameraDialog::Ls);
     CCameraBaseDlg* exposure = Pane().Dialog(CameraDialog::Exposure);
     ASSERT_TRUE(ls && exposure);
-    EXPECT_EQ(ls->findChild<QLabel*>(QStringLiteral("1104"))->text(), CCameraLsDlg::NoteText());
+    EXPECT_EQ(ls->findChild<QLabel*>(QString::number(anti_flicker_ids::kNote))->text(), CCameraLsDlg::NoteText());
     auto* camera = static_cast<camsdk::ICameraDevice*>(Live()->GetCaptureInterface());
     int mode = -1;
     ASSERT_EQ(camera->GetAntiFlicker(&mode), 0);
     const int shown[] = {1127, 1124, 1121};
     ASSERT_TRUE(mode >= 0 && mode <= 2);
     EXPECT_TRUE(ls->findChild<QRadioButton*>(QString::number(shown[mode]))->isChecked());
-    auto* automatic = exposure->findChild<QCheckBox*>(QStringLiteral("1129"));
+    auto* automatic = exposure->findChild<QCheckBox*>(QString::number(exposure_ids::kAutoBox));
     if (automatic->isChecked())
         automatic->click();
     camera->SetExposureTime(12345); // behind the group's back
-    ls->findChild<QRadioButton*>(QStringLiteral("1124"))->click();
+    ls->findChild<QRadioButton*>(QString::number(kFlickerRadio50))->click();
     ASSERT_EQ(camera->GetAntiFlicker(&mode), 0);
     EXPECT_EQ(mode, 1);
     unsigned now = 0;
     camera->GetExposureTime(&now);
-    auto* button = exposure->findChild<QPushButton*>(QStringLiteral("1144"));
+    auto* button = exposure->findChild<QPushButton*>(QString::number(exposure_ids::kTimeValue));
     EXPECT_TRUE(WaitUntil([&] { return button->text() == FormatExposureTime(now); }, 5000)) << qPrintable(button->text());
     Close();
 
@@ -1007,18 +1018,18 @@ TEST_F(CameraPaneCameraTest, AntiFlickerChoicesReachTheCameraAndTheExposureGroup
     CCameraBaseDlg* lsUvc = Pane().Dialog(CameraDialog::LsUvc);
     exposure = Pane().Dialog(CameraDialog::Exposure);
     ASSERT_TRUE(lsUvc && exposure);
-    automatic = exposure->findChild<QCheckBox*>(QStringLiteral("1129"));
+    automatic = exposure->findChild<QCheckBox*>(QString::number(exposure_ids::kAutoBox));
     if (automatic->isChecked())
         automatic->click();
     auto* net = static_cast<QuorbelCamera*>(Live()->GetCaptureInterface());
-    lsUvc->findChild<QRadioButton*>(QStringLiteral("1124"))->click();
+    lsUvc->findChild<QRadioButton*>(QString::number(kFlickerRadio50))->click();
     int value = -1;
     g_quorbelSdk.get_Para(net, camsdk::kNetAntiFlicker, &value);
     EXPECT_EQ(value, 1);
     EXPECT_TRUE(WaitUntil([&] { return automatic->isChecked(); }, 5000));
     // The camera's notice of 14 checks the radio.
     Pane().OnCameraParamChanged(camsdk::kNetAntiFlicker, 2);
-    EXPECT_TRUE(lsUvc->findChild<QRadioButton*>(QStringLiteral("1121"))->isChecked());
+    EXPECT_TRUE(lsUvc->findChild<QRadioButton*>(QString::number(kFlickerRadioDc))->isChecked());
 }
 
 TEST_F(CameraPaneCameraTest, ThePanesExposureOfBridgeCamerasFollowsTheAutomaticBox)
@@ -1041,7 +1052,7 @@ TEST_F(CameraPaneCameraTest, ThePanesExposureOfBridgeCamerasFollowsTheAutomaticB
         auto* group = static_cast<CCameraExposureFbsHisSamDlg*>(Pane().Dialog(CameraDialog::ExposureFbsHisSam));
         ASSERT_TRUE(group);
         HVELCOR handle = Live()->CaptureHandle();
-        auto* box = group->findChild<QCheckBox*>(QStringLiteral("1129"));
+        auto* box = group->findChild<QCheckBox*>(QString::number(exposure_ids::kAutoBox));
         auto held = [&] {
             int v = -1;
             row.get(handle, row.timeValue, &v);
@@ -1075,23 +1086,23 @@ TEST_F(CameraPaneCameraTest, BitDepthWidensTheBlackBalanceAndTheCaptureFormats)
     ASSERT_TRUE(depth && blackBalance && preview);
     auto formats = [preview] {
         QStringList texts;
-        auto* combo = preview->findChild<QComboBox*>(QStringLiteral("1152"));
+        auto* combo = preview->findChild<QComboBox*>(QString::number(preview_ids::kFormat));
         for (int i = 0; combo && i < combo->count(); ++i)
             texts << combo->itemText(i);
         return texts;
     };
-    auto* slider = blackBalance->findChild<QSlider*>(QStringLiteral("1451"));
+    auto* slider = blackBalance->findChild<QSlider*>(QString::number(balance_ids::kRedSlider));
     ASSERT_TRUE(slider);
     EXPECT_EQ(slider->maximum(), 255);
     EXPECT_FALSE(formats().contains(QStringLiteral("RGB48")));
-    depth->findChild<QRadioButton*>(QStringLiteral("1443"))->click();
+    depth->findChild<QRadioButton*>(QString::number(sample_format_ids::kDepthHigh))->click();
     QCoreApplication::sendPostedEvents(nullptr, MessageEvent::EventType());
     int option = 0;
     static_cast<camsdk::ICameraDevice*>(Pane().Camera())->GetOption(camsdk::kOptionHighBitDepth, &option);
     EXPECT_EQ(option, 1);
     EXPECT_EQ(slider->maximum(), 4095);
     EXPECT_TRUE(formats().contains(QStringLiteral("RGB48")));
-    depth->findChild<QRadioButton*>(QStringLiteral("1442"))->click();
+    depth->findChild<QRadioButton*>(QString::number(sample_format_ids::kDepth8))->click();
     QCoreApplication::sendPostedEvents(nullptr, MessageEvent::EventType());
     EXPECT_EQ(slider->maximum(), 255);
     EXPECT_FALSE(formats().contains(QStringLiteral("RGB48")));
@@ -1102,13 +1113,13 @@ TEST_F(CameraPaneCameraTest, RotationTurnsTheLiveVideoAndTheHistogramFlowsWhileE
     ASSERT_TRUE(Open(1, "SCM1200C"));
     CCameraBaseDlg* rotate = Pane().Dialog(CameraDialog::Rotate);
     ASSERT_TRUE(rotate);
-    rotate->findChild<QRadioButton*>(QStringLiteral("1207"))->click();
+    rotate->findChild<QRadioButton*>(QString::number(sample_format_ids::kRotations[1]))->click();
     int option = 0;
     static_cast<camsdk::ICameraDevice*>(Pane().Camera())->GetOption(camsdk::kOptionRotate, &option);
     EXPECT_EQ(option, 90);
     EXPECT_TRUE(WaitUntil([] { return LivePicture().ImageWidth() == 1536 && LivePicture().ImageHeight() == 2048; }, 5000))
         << LivePicture().ImageWidth() << " x " << LivePicture().ImageHeight();
-    rotate->findChild<QRadioButton*>(QStringLiteral("1197"))->click();
+    rotate->findChild<QRadioButton*>(QString::number(sample_format_ids::kRotations[0]))->click();
     EXPECT_TRUE(WaitUntil([] { return LivePicture().ImageWidth() == 2048; }, 5000));
 
     auto* histogram = static_cast<CCameraHistogramDlg*>(Pane().Dialog(CameraDialog::Histogram));
@@ -1140,8 +1151,8 @@ TEST_F(CameraPaneCameraTest, BinningShowsTheDeliveredSizeInTheLiveBox)
     CCameraBaseDlg* binning = Pane().Dialog(CameraDialog::Binning);
     CCameraBaseDlg* capture = Pane().Dialog(CameraDialog::Preview);
     ASSERT_TRUE(binning && capture);
-    auto* number = binning->findChild<QComboBox*>(QStringLiteral("1147"));
-    auto* live = capture->findChild<QComboBox*>(QStringLiteral("1143"));
+    auto* number = binning->findChild<QComboBox*>(QString::number(feature_ids::kBinningNumber));
+    auto* live = capture->findChild<QComboBox*>(QString::number(preview_ids::kPreview));
     ASSERT_TRUE(number && live);
     const QString times = parlo_string(QStringLiteral("ids_mul"));
     EXPECT_EQ(live->currentText(), QStringLiteral("2048 %1 1536").arg(times));
@@ -1162,8 +1173,8 @@ TEST_F(CameraPaneCameraTest, TheRegionGroupShowsTheSizeTheCameraDelivers)
     ASSERT_TRUE(Open(1, "SCM1200C"));
     CCameraBaseDlg* region = Pane().Dialog(CameraDialog::Roi);
     ASSERT_TRUE(region);
-    auto* size = region->findChild<QAbstractButton*>(QStringLiteral("1572"));
-    auto* apply = region->findChild<QAbstractButton*>(QStringLiteral("1464"));
+    auto* size = region->findChild<QAbstractButton*>(QString::number(CCameraRoiDlg::kSizeId));
+    auto* apply = region->findChild<QAbstractButton*>(QString::number(CCameraRoiDlg::kApplyId));
     ASSERT_TRUE(size && apply);
     ASSERT_TRUE(apply->isEnabled());
     const QString times = parlo_string(QStringLiteral("ids_mul"));
@@ -1189,7 +1200,7 @@ TEST_F(CameraPaneCameraTest, ANetworkCameraBalancesTheRectangleTheLiveViewSends)
     auto* group = static_cast<CCameraNetHisWBDlg*>(Pane().Dialog(CameraDialog::NetHisWB));
     ASSERT_TRUE(group);
     SetExpanded(Pane().GroupIndex(WatchWhiteBalance), true);
-    group->findChild<QRadioButton*>(QStringLiteral("1463"))->click();
+    group->findChild<QRadioButton*>(QString::number(balance_ids::kRoi))->click();
     CScopeView* view = Live()->View();
     ASSERT_TRUE(view);
     // A rectangle in the top-left corner, away from the camera's own centre.
@@ -1221,7 +1232,7 @@ TEST_F(CameraPaneCameraTest, ANetworkCameraBalancesTheRectangleTheLiveViewSends)
         return std::max({sum[0], sum[1], sum[2]}) / std::max(1.0, std::min({sum[0], sum[1], sum[2]}));
     };
     EXPECT_TRUE(WaitUntil([&] { return spread() < 1.05; }, 15000)) << spread();
-    group->findChild<QRadioButton*>(QStringLiteral("1461"))->click();
+    group->findChild<QRadioButton*>(QString::number(balance_ids::kManual))->click();
 }
 
 // ---------------------------------------------------------------------------
@@ -1255,7 +1266,7 @@ TEST_F(CooledCameraPaneTest, CoolingAndDarkFieldGroupsFollowTheLiveCamera)
     // The power refreshes only while the group can be seen.
     const int group = Pane().KeptGroupIndex(CameraDialog::Cool);
     ASSERT_GT(group, 0);
-    auto* power = cool->findChild<QLabel*>(QStringLiteral("1184"));
+    auto* power = cool->findChild<QLabel*>(QString::number(cool_ids::kPower));
     SetExpanded(group, false);
     power->setText(QStringLiteral("-"));
     cool->OnTimer(CCameraCoolDlg::kPowerTimer);
@@ -1267,16 +1278,16 @@ TEST_F(CooledCameraPaneTest, CoolingAndDarkFieldGroupsFollowTheLiveCamera)
     // The preferences' unit reaches the group through the pane.
     g_startupSettings.centigrade = false;
     Pane().RefreshTemperatureUnit();
-    EXPECT_EQ(cool->findChild<QLineEdit*>(QStringLiteral("1039"))->text(), "14.0");
-    EXPECT_TRUE(cool->findChild<QLabel*>(QStringLiteral("1182"))->text().contains(parlo_string(QStringLiteral("ids_ufahrenheit"))));
+    EXPECT_EQ(cool->findChild<QLineEdit*>(QString::number(cool_ids::kTarget))->text(), "14.0");
+    EXPECT_TRUE(cool->findChild<QLabel*>(QString::number(cool_ids::kTargetLabel))->text().contains(parlo_string(QStringLiteral("ids_ufahrenheit"))));
 
     // A dark-field capture shows its progress through the live view's events.
     auto* dark = static_cast<CCameraDfcDlg*>(Pane().Dialog(CameraDialog::Dfc));
     ASSERT_TRUE(dark);
-    dark->findChild<QLineEdit*>(QStringLiteral("1039"))->setText(QStringLiteral("5"));
-    dark->findChild<QPushButton*>(QStringLiteral("1092"))->click();
+    dark->findChild<QLineEdit*>(QString::number(correction_ids::kCount))->setText(QStringLiteral("5"));
+    dark->findChild<QPushButton*>(QString::number(correction_ids::kDarkCapture))->click();
     QStringList progress;
-    auto* shown = dark->findChild<QLabel*>(QStringLiteral("1141"));
+    auto* shown = dark->findChild<QLabel*>(QString::number(correction_ids::kProgress));
     EXPECT_TRUE(WaitUntil(
         [&] {
             if (!shown->text().isEmpty() && (progress.isEmpty() || progress.last() != shown->text()))
@@ -1289,20 +1300,20 @@ TEST_F(CooledCameraPaneTest, CoolingAndDarkFieldGroupsFollowTheLiveCamera)
     EXPECT_FALSE(progress.isEmpty());
     for (const QString& p : progress)
         EXPECT_TRUE(p.endsWith(QStringLiteral(" / 5"))) << qPrintable(p);
-    auto* enable = dark->findChild<QCheckBox*>(QStringLiteral("1450"));
+    auto* enable = dark->findChild<QCheckBox*>(QString::number(correction_ids::kDarkEnable));
     EXPECT_TRUE(enable->isEnabled());
     EXPECT_FALSE(enable->isChecked());
-    EXPECT_TRUE(dark->findChild<QPushButton*>(QStringLiteral("1131"))->isEnabled());
+    EXPECT_TRUE(dark->findChild<QPushButton*>(QString::number(correction_ids::kExport))->isEnabled());
 
     // The factory settings set both frame counts back to 5.
     auto* flat = Pane().Dialog(CameraDialog::Ffc);
     if (flat)
-        flat->findChild<QLineEdit*>(QStringLiteral("1039"))->setText(QStringLiteral("9"));
-    dark->findChild<QLineEdit*>(QStringLiteral("1039"))->setText(QStringLiteral("9"));
+        flat->findChild<QLineEdit*>(QString::number(correction_ids::kCount))->setText(QStringLiteral("9"));
+    dark->findChild<QLineEdit*>(QString::number(correction_ids::kCount))->setText(QStringLiteral("9"));
     Pane().ReloadGroupValues(1);
-    EXPECT_EQ(dark->findChild<QLineEdit*>(QStringLiteral("1039"))->text(), "5");
+    EXPECT_EQ(dark->findChild<QLineEdit*>(QString::number(correction_ids::kCount))->text(), "5");
     if (flat) {
-        EXPECT_EQ(flat->findChild<QLineEdit*>(QStringLiteral("1039"))->text(), "5");
+        EXPECT_EQ(flat->findChild<QLineEdit*>(QString::number(correction_ids::kCount))->text(), "5");
     }
 }
 
@@ -1318,13 +1329,13 @@ TEST_F(CameraPaneCameraTest, TheLensesOwnMovesReachTheAutofocusGroupThroughTheLi
     ASSERT_EQ(camera->SetOption(camsdk::kOptionFocusMode, 0), S_OK);
     ASSERT_EQ(camera->SetOption(camsdk::kOptionFocusPosition, 300), S_OK);
     af->SetupFromCamera();
-    auto* slider = af->findChild<QSlider*>(QStringLiteral("1585"));
+    auto* slider = af->findChild<QSlider*>(QString::number(focus_ids::kSlider));
     ASSERT_TRUE(slider);
     EXPECT_EQ(slider->value(), 700);
     // "Auto": the camera walks its lens to the sharp position and reports each step.
-    af->findChild<QAbstractButton*>(QStringLiteral("1586"))->click();
+    af->findChild<QAbstractButton*>(QString::number(focus_ids::kAuto))->click();
     EXPECT_TRUE(WaitUntil([&] { return slider->value() == 500; }, 15000)) << slider->value();
-    EXPECT_EQ(af->findChild<QWidget*>(QStringLiteral("1602"))->property("text").toString(), "500");
+    EXPECT_EQ(af->findChild<QWidget*>(QString::number(focus_ids::kPosition))->property("text").toString(), "500");
 }
 
 TEST_F(CameraPaneCameraTest, ThePropertiesButtonOpensTheDriverDialogAndTheGroupsShowItsValues)
@@ -1333,8 +1344,8 @@ TEST_F(CameraPaneCameraTest, ThePropertiesButtonOpensTheDriverDialogAndTheGroups
     CCameraBaseDlg* format = Pane().Dialog(CameraDialog::Format);
     CCameraBaseDlg* colour = Pane().Dialog(CameraDialog::HSBUvc);
     ASSERT_TRUE(format && colour);
-    auto* properties = format->findChild<QPushButton*>(QStringLiteral("1092"));
-    auto* saturation = colour->findChild<QSlider*>(QStringLiteral("1227"));
+    auto* properties = format->findChild<QPushButton*>(QString::number(video_format_ids::kProperties));
+    auto* saturation = colour->findChild<QSlider*>(QString::number(colour_ids::kSaturationSlider));
     ASSERT_TRUE(properties && saturation);
     ASSERT_TRUE(properties->isEnabled());
     ASSERT_NE(saturation->value(), 10);
@@ -1369,7 +1380,7 @@ TEST_F(CooledCameraPaneTest, ANewFrameRateRangeReachesThePreciseGroupThroughTheL
     auto* camera = static_cast<camsdk::ICameraDevice*>(Pane().Camera());
     CCameraBaseDlg* precise = Pane().Dialog(CameraDialog::Precise);
     ASSERT_TRUE(camera && precise);
-    auto* range = precise->findChild<QWidget*>(QStringLiteral("1182"));
+    auto* range = precise->findChild<QWidget*>(QString::number(stream_ids::kRateRange));
     ASSERT_TRUE(range);
     // Frames flow: the start of the stream has been shown (and the values read).
     unsigned us = 0;
@@ -1380,5 +1391,5 @@ TEST_F(CooledCameraPaneTest, ANewFrameRateRangeReachesThePreciseGroupThroughTheL
     ASSERT_EQ(camera->SetOption(camsdk::kOptionBandwidth, 50), S_OK);
     EXPECT_TRUE(WaitUntil([&] { return range->property("text").toString() == "[1.0, 10.0]"; }, 15000))
         << qPrintable(range->property("text").toString());
-    EXPECT_EQ(precise->findChild<QWidget*>(QStringLiteral("1177"))->property("text").toString(), "50%");
+    EXPECT_EQ(precise->findChild<QWidget*>(QString::number(stream_ids::kBandwidthValue))->property("text").toString(), "50%");
 }

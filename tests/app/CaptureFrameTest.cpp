@@ -15,6 +15,7 @@
 #include "camera/CameraPane.h"
 #include "camera/CameraPreviewDlg.h"
 #include "camera/RoiPresets.h"
+#include "camera/SampleFormatIds.h"
 #include "capture/LiveSetters.h"
 #include "libs/camsdk/CameraModel.h"
 #include "measure/units/LengthUnitTable.h"
@@ -919,11 +920,11 @@ TEST_F(LiveGeometryChangeTest, APreviewResolutionChosenInTheGroupReachesTheLiveV
     ASSERT_TRUE(Open(VELCOR_KIND_CAMERA_SDK, "SCM1200C"));
     const QString x = parlo_string(QStringLiteral("ids_mul"));
     QStringList items;
-    for (int i = 0; i < Combo(1143)->count(); ++i)
-        items << Combo(1143)->itemText(i);
+    for (int i = 0; i < Combo(preview_ids::kPreview)->count(); ++i)
+        items << Combo(preview_ids::kPreview)->itemText(i);
     EXPECT_EQ(items, (QStringList{"2048 " + x + " 1536", "1024 " + x + " 768", "680 " + x + " 510"}));
 
-    Choose(1143, 1);
+    Choose(preview_ids::kPreview, 1);
     ASSERT_TRUE(WaitForVideo(1024, 768));
     EXPECT_EQ(LivePicture().ImageWidth(), 1024);
     EXPECT_EQ(LivePicture().ImageHeight(), 768);
@@ -960,9 +961,9 @@ TEST_F(LiveGeometryChangeTest, APreviewResolutionChosenInTheGroupReachesTheLiveV
     EXPECT_EQ(rois[1].bottom, 444);
     EXPECT_EQ(rois[0].right, 0);
 
-    Choose(1143, 0);
+    Choose(preview_ids::kPreview, 0);
     ASSERT_TRUE(WaitForVideo(2048, 1536));
-    Choose(1143, 1);
+    Choose(preview_ids::kPreview, 1);
     ASSERT_TRUE(WaitForVideo(1024, 768));
     EXPECT_EQ(CameraRoi(), QRect(100, 60, 512, 384));
     EXPECT_TRUE(LivePicture().roiOn);
@@ -1029,8 +1030,8 @@ TEST_F(LiveGeometryChangeTest, BinningRotationAndTheRegionCommand)
 TEST_F(LiveGeometryChangeTest, AnotherStillResolutionIsPostedAndTheNextCaptureHasItsSize)
 {
     ASSERT_TRUE(Open(VELCOR_KIND_CAMERA_SDK, "SCM3000ST"));
-    ASSERT_TRUE(Combo(1147)->isEnabled());
-    Choose(1147, 1);
+    ASSERT_TRUE(Combo(preview_ids::kStill)->isEnabled());
+    Choose(preview_ids::kStill, 1);
     ASSERT_TRUE(WaitUntil([] { return LivePicture().stillWidth == 1536; }, 5000));
     EXPECT_EQ(LivePicture().stillHeight, 1024);
     // The repeated preview size: differing selections take the still road.
@@ -1063,7 +1064,7 @@ TEST_F(LiveGeometryChangeTest, AStillAtAnotherResolutionIsCutToItsDefaultRegion)
 {
     ASSERT_TRUE(Open(VELCOR_KIND_CAMERA_SDK, "SCM3000ST"));
     // Preview resolution 0 and still resolution 1: both 1536 x 1024.
-    Choose(1147, 1);
+    Choose(preview_ids::kStill, 1);
     ASSERT_TRUE(WaitUntil([] { return LivePicture().stillWidth == 1536; }, 5000));
     ASSERT_TRUE(UsesStillCapture());
     CScopeView* whole = CaptureStill();
@@ -1110,7 +1111,7 @@ TEST_F(LiveGeometryChangeTest, AStillAtAnotherResolutionIsCutToItsDefaultRegion)
     // At the preview's own resolution the camera applies the region itself: the
     // still is whole.
     Live()->View()->Selection().Set(QRectF());
-    Choose(1147, 0);
+    Choose(preview_ids::kStill, 0);
     ASSERT_TRUE(WaitUntil([] { return LivePicture().stillWidth == 3072; }, 5000));
     AppProfile().WriteBinary("Roi", "SCM3000ST0", WriteRoiPresets(*model, 0, {region}));
     ASSERT_TRUE(UsesStillCapture());
@@ -1131,16 +1132,16 @@ TEST_F(LiveGeometryChangeTest, ANetworkCameraWithAFixedCaptureSize)
     // A fixed capture size is the one still choice; choosing it posts nothing.
     ASSERT_TRUE(Open(VELCOR_KIND_NETWORK, "QNC4K"));
     EXPECT_EQ(items(1147), QStringList{"3840 " + x + " 2160"});
-    EXPECT_TRUE(Combo(1147)->isEnabled());
+    EXPECT_TRUE(Combo(preview_ids::kStill)->isEnabled());
     EXPECT_EQ(Preview()->StillFlags(), CCameraPreviewDlg::StillFixed);
     const int stillWidth = LivePicture().stillWidth;
-    Choose(1147, 0);
+    Choose(preview_ids::kStill, 0);
     EXPECT_EQ(LivePicture().stillWidth, stillWidth);
     // Another preview size is posted and the live video takes it.
-    ASSERT_GT(Combo(1143)->count(), 1);
-    const int other = Combo(1143)->currentIndex() == 0 ? 1 : 0;
-    const QStringList size = Combo(1143)->itemText(other).split(u' ');
-    Choose(1143, other);
+    ASSERT_GT(Combo(preview_ids::kPreview)->count(), 1);
+    const int other = Combo(preview_ids::kPreview)->currentIndex() == 0 ? 1 : 0;
+    const QStringList size = Combo(preview_ids::kPreview)->itemText(other).split(u' ');
+    Choose(preview_ids::kPreview, other);
     EXPECT_TRUE(WaitForVideo(size.first().toInt(), size.last().toInt()));
     // Another codec: the stream goes on.
     SetLiveCodec(1);
@@ -1163,10 +1164,10 @@ TEST_F(LiveGeometryChangeTest, AVideoClassCameraPostsPackedSizes)
     ASSERT_TRUE(Open(VELCOR_KIND_VIDEO_CLASS, "uvc"));
     EXPECT_EQ(items(1143), (QStringList{"640 " + x + " 480", "1280 " + x + " 720", "1920 " + x + " 1080"}));
     EXPECT_EQ(items(1147), (QStringList{"1920 " + x + " 1080", "2592 " + x + " 1944"}));
-    EXPECT_EQ(Combo(1143)->itemData(1).toInt(), 1280 | (720 << 16));
-    Choose(1143, 1);
+    EXPECT_EQ(Combo(preview_ids::kPreview)->itemData(1).toInt(), 1280 | (720 << 16));
+    Choose(preview_ids::kPreview, 1);
     ASSERT_TRUE(WaitForVideo(1280, 720));
-    Choose(1147, 1);
+    Choose(preview_ids::kStill, 1);
     EXPECT_TRUE(WaitUntil([] { return LivePicture().stillWidth == 2592; }, 5000));
     SetLiveCodec(int(camsdk::MakeFourCc('Y', 'U', 'Y', 'V')));
     EXPECT_EQ(velcor_get_fourcc(Live()->CaptureHandle()), camsdk::MakeFourCc('Y', 'U', 'Y', 'V'));

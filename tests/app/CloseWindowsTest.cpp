@@ -6,6 +6,7 @@
 #include "app/ProcessState.h"
 #include "app/ScopeApp.h"
 #include "app/dialogs/PromptSaveDlg.h"
+#include "capture/BatchSaveDlg.h"
 #include "imaging/PackedDib.h"
 #include "libs/parlo/parlo.h"
 #include "libs/tessaro/Tessaro.h"
@@ -171,10 +172,10 @@ TEST_F(CloseWindowsTest, TwoModifiedImagesAreAskedForOnce)
         int windowsLeft;
         int boxes;
     } rows[] = {
-        {"No to All", 1311, 0, 0},
-        {"Yes", 1304, 0, 1}, // the first saves, the second asks for itself
+        {"No to All", CPromptSaveDlg::kNoToAllId, 0, 0},
+        {"Yes", CPromptSaveDlg::kYesId, 0, 1}, // the first saves, the second asks for itself
         {"window button", 0, 2, 0},
-        {"Cancel", 1307, 2, 0},
+        {"Cancel", CPromptSaveDlg::kCancelId, 2, 0},
     };
     for (const auto& row : rows) {
         m_boxes.Clear();
@@ -214,13 +215,13 @@ TEST_F(CloseWindowsTest, BatchSaveNamesUntitledImagesFromTheSequenceStart)
     const QString chosen = m_dir.filePath("chosen");
     QString shownSample;
     ModalAnswerer answerer([&](QWidget* modal) {
-        EXPECT_TRUE(modal->findChild<QComboBox*>("1015")->currentText().startsWith("tif "));
-        EXPECT_FALSE(modal->findChild<QLineEdit*>("1041")->isEnabled()) << "only running numbers have a start";
-        modal->findChild<QLineEdit*>("1039")->setText(chosen);
-        modal->findChild<QComboBox*>("1143")->setCurrentIndex(6);
-        modal->findChild<QCheckBox*>("1059")->setChecked(true);
-        modal->findChild<QLineEdit*>("1041")->setText("7");
-        shownSample = modal->findChild<QLineEdit*>("1068")->text();
+        EXPECT_TRUE(modal->findChild<QComboBox*>(QString::number(CBatchSaveDlg::kFileType))->currentText().startsWith("tif "));
+        EXPECT_FALSE(modal->findChild<QLineEdit*>(QString::number(CBatchSaveDlg::kFirstNumber))->isEnabled()) << "only running numbers have a start";
+        modal->findChild<QLineEdit*>(QString::number(CBatchSaveDlg::kFolder))->setText(chosen);
+        modal->findChild<QComboBox*>(QString::number(CBatchSaveDlg::kNameFormat))->setCurrentIndex(6);
+        modal->findChild<QCheckBox*>(QString::number(CBatchSaveDlg::kSequence))->setChecked(true);
+        modal->findChild<QLineEdit*>(QString::number(CBatchSaveDlg::kFirstNumber))->setText("7");
+        shownSample = modal->findChild<QLineEdit*>(QString::number(CBatchSaveDlg::kSample))->text();
         qobject_cast<QDialog*>(modal)->accept();
     });
     ASSERT_TRUE(AppCommands().Execute(ID_FILE_BATCH_SAVE));
@@ -248,18 +249,18 @@ TEST_F(CloseWindowsTest, BatchSaveCancelAndRefusalsStoreNothing)
     // A prefix that names no file is refused while typing and again by OK; a folder
     // that names none is refused by OK; Cancel then ends without a trace.
     ModalAnswerer answerer([&](QWidget* modal) {
-        auto* title = modal->findChild<QLineEdit*>("1012");
+        auto* title = modal->findChild<QLineEdit*>(QString::number(CBatchSaveDlg::kTitle));
         EXPECT_EQ(title->text(), "cell");
         title->setText("a:b");
         EXPECT_EQ(m_boxes.Texts().value(0), parlo_string("ids_filenr")) << "shown while typing";
         m_boxes.Clear();
-        modal->findChild<QPushButton*>("1")->click();
+        modal->findChild<QPushButton*>(QString::number(IDOK))->click();
         EXPECT_EQ(m_boxes.Texts(), QStringList{parlo_string("ids_filenr")}) << "and again on OK";
         EXPECT_TRUE(modal->isVisible());
         title->setText("ok");
         m_boxes.Clear();
-        modal->findChild<QLineEdit*>("1039")->setText("  ");
-        modal->findChild<QPushButton*>("1")->click();
+        modal->findChild<QLineEdit*>(QString::number(CBatchSaveDlg::kFolder))->setText("  ");
+        modal->findChild<QPushButton*>(QString::number(IDOK))->click();
         EXPECT_EQ(m_boxes.Texts(), QStringList{parlo_string("ids_invaliddir")});
         EXPECT_TRUE(modal->isVisible());
         qobject_cast<QDialog*>(modal)->reject();
@@ -284,7 +285,7 @@ TEST_F(CloseWindowsTest, ABatchSaveThatFailsClosesOnlyTheSavedWindows)
     QFile::remove(own->Document()->Path());
     ModalAnswerer answerer([](QWidget* modal) {
         if (qobject_cast<CPromptSaveDlg*>(modal))
-            Press(modal, 1312);
+            Press(modal, CPromptSaveDlg::kBatchSaveId);
         else
             qobject_cast<QDialog*>(modal)->accept();
     });
@@ -303,7 +304,7 @@ TEST_F(CloseWindowsTest, TemporaryImagesCloseWithTheirOwnRule)
     EXPECT_TRUE(Enabled(ID_WINDOW_CLOSE_TEMPORARY));
     Captured(true);
     Captured(true);
-    ModalAnswerer answerer([](QWidget* modal) { Press(modal, 1311); });
+    ModalAnswerer answerer([](QWidget* modal) { Press(modal, CPromptSaveDlg::kNoToAllId); });
     ASSERT_TRUE(AppCommands().Execute(ID_WINDOW_CLOSE_TEMPORARY));
     ProcessEvents();
     EXPECT_EQ(answerer.Seen(), QStringList{"CPromptSaveDlg"});
@@ -316,7 +317,7 @@ TEST_F(CloseWindowsTest, ClosingTheMainWindowAsksOnceAndCancelKeepsEverything)
 {
     OpenFile("one.tif", true);
     OpenFile("two.tif", true);
-    ModalAnswerer answerer([](QWidget* modal) { Press(modal, 1307); });
+    ModalAnswerer answerer([](QWidget* modal) { Press(modal, CPromptSaveDlg::kCancelId); });
     EXPECT_FALSE(Main().close());
     ProcessEvents();
     EXPECT_EQ(answerer.Seen(), QStringList{"CPromptSaveDlg"});

@@ -1,9 +1,8 @@
 // The colour composite of open images, run as the view's command runs it in the
-// real main window: the sources it offers, the locks on their windows, channels
+// main window of the program as its start-up assembles it: the sources it offers, the locks on their windows, channels
 // added with dyes, the output window, the source order, Reset, Export and closing.
 #include "app/MainFrame.h"
 #include "compose/composite/ColorCompositeIds.h"
-#include "app/ProcessState.h"
 #include "app/ScopeApp.h"
 #include "compose/composite/ColorCompositeDlg.h"
 #include "compose/composite/CompositePresetDlg.h"
@@ -17,6 +16,7 @@
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
 #include "tests/support/EventLoop.h"
+#include "tests/support/ProgramFixture.h"
 #include "tests/support/TestEnvironment.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
@@ -78,32 +78,30 @@ bool ColorCompositeSamePixels(const PackedDib* a, const PackedDib* b)
     return std::memcmp(DibBits(a), DibBits(b), DibStride(a) * std::size_t(std::abs(a->biHeight))) == 0;
 }
 
-class ColorCompositeTest : public testing::Test
+class ColorCompositeTest : public OrdinaryProgramTest
 {
 protected:
     void SetUp() override
     {
-        parlo_init(BinDir() + "/../parlo", "en");
-        InstallCompositeCommands();
-        g_pMainFrame = m_main.get();
-        ASSERT_TRUE(m_main->LoadFrame(128));
-        m_main->resize(1200, 900);
-        m_main->show();
+        OrdinaryProgramTest::SetUp();
+        if (IsSkipped())
+            return;
+        Main()->resize(1200, 900);
         ProcessEvents();
     }
     void TearDown() override
     {
+        // Closing the composite lets go of the windows it locked; a test that ended
+        // half-way may leave locks that would keep its windows open.
         if (QWidget* window = FilesColorComposite().Window())
             window->close();
         ProcessEvents();
-        for (CScopeView* view : theApp.OpenViewList)
-            view->Document()->SetLocked(0);
-        for (QMdiSubWindow* child : m_main->MdiClient()->subWindowList())
-            delete child;
-        ProcessEvents();
-        m_main.reset();
-        g_pMainFrame = nullptr;
+        if (Program::Started())
+            for (CScopeView* view : Program::App().OpenViewList)
+                view->Document()->SetLocked(0);
+        OrdinaryProgramTest::TearDown();
     }
+    static CMainFrame* Main() { return &Program::MainFrame(); }
 
     CScopeView* Open(const char* name, const PackedDib* image, double resolution = 0.0)
     {
@@ -111,7 +109,7 @@ protected:
         ImageFileInfo info;
         ClearImageFileInfo(info);
         EXPECT_EQ(Tessaro_Save(path, image, &info), 1);
-        CScopeFrame* frame = theApp.OpenImageFile(path);
+        CScopeFrame* frame = Program::OpenImage(path);
         EXPECT_TRUE(frame);
         if (!frame)
             return nullptr;
@@ -121,14 +119,14 @@ protected:
     }
     CScopeView* ViewTitled(const QString& title) const
     {
-        for (CScopeView* view : theApp.OpenViewList)
+        for (CScopeView* view : Program::App().OpenViewList)
             if (view->Document()->Path() == title)
                 return view;
         return nullptr;
     }
-    CScopeView* LastView() const
+    static CScopeView* LastView()
     {
-        const QList<QMdiSubWindow*> children = m_main->MdiClient()->subWindowList();
+        const QList<QMdiSubWindow*> children = Main()->MdiClient()->subWindowList();
         auto* frame = children.isEmpty() ? nullptr : qobject_cast<CScopeFrame*>(children.last()->widget());
         return frame ? frame->View() : nullptr;
     }
@@ -145,7 +143,6 @@ protected:
         FilesColorComposite().AssignChannel();
     }
 
-    std::unique_ptr<CMainFrame> m_main = std::make_unique<CMainFrame>();
     QTemporaryDir m_dir;
     MessageBoxRecorder m_boxes;
 };
@@ -204,10 +201,10 @@ TEST_F(ColorCompositeTest, ComposesOpenImagesOfOneSizeIntoTheOutputWindow)
     // Export of the first channel at brightness 60: an adjusted copy, own pixel size.
     List()->setCurrentItem(List()->topLevelItem(0));
     FilesColorComposite().SetLevel(0, 60);
-    const int windows = int(m_main->MdiClient()->subWindowList().size());
+    const int windows = int(Main()->MdiClient()->subWindowList().size());
     FilesColorComposite().OnItemCommand(ID_COMPOSITE_EXPORT);
     ProcessEvents();
-    ASSERT_EQ(int(m_main->MdiClient()->subWindowList().size()), windows + 1);
+    ASSERT_EQ(int(Main()->MdiClient()->subWindowList().size()), windows + 1);
     DibHandle adjusted(DibDuplicate(pictures[0].get()));
     ApplyBrightnessContrastGamma(adjusted.get(), 60, 50, 50);
     CScopeView* exported = LastView();

@@ -259,7 +259,7 @@ TEST_F(CompareWindowTest, CompareDialogOffersImagesOfTheSameSizeWithAFile)
     QListWidget* list = dialog.List();
     ASSERT_EQ(list->count(), 2);
     EXPECT_TRUE(dialog.Tip().contains(QStringLiteral("current.png")));
-    auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("1"));
+    auto* ok = dialog.findChild<QPushButton*>(QString::number(IDOK));
     ASSERT_TRUE(ok);
     EXPECT_FALSE(ok->isEnabled());
     list->item(0)->setCheckState(Qt::Checked);
@@ -282,9 +282,9 @@ TEST_F(CompareWindowTest, ComparingOpensAWindowWithTheCurrentImageFirst)
     CScopeView* current = Open(300, 200, 24, QStringLiteral("current.png"));
     EXPECT_TRUE(CanCompare(current));
     WhenModal([](QWidget* modal) {
-        auto* list = modal->findChild<QListWidget*>(QStringLiteral("1136"));
+        auto* list = modal->findChild<QListWidget*>(QString::number(CCompareDlg::kListId));
         ASSERT_TRUE(list);
-        modal->findChild<QPushButton*>(QStringLiteral("1"))->click();
+        modal->findChild<QPushButton*>(QString::number(IDOK))->click();
     });
     OnCompare(current);
     ProcessEvents();
@@ -398,8 +398,8 @@ TEST_F(MosaicSheetTest, NineImagesOnTwoByTwoPagesOpenThreeWindows)
     sheet.SetActivePage(1);
     CPagePageset* pageset = sheet.PagesetPage();
     pageset->OnAutoToggled();
-    auto* columns = pageset->findChild<QLineEdit*>(QStringLiteral("1503"));
-    auto* rows = pageset->findChild<QLineEdit*>(QStringLiteral("1502"));
+    auto* columns = pageset->findChild<QLineEdit*>(QString::number(CPagePageset::kColumnsId));
+    auto* rows = pageset->findChild<QLineEdit*>(QString::number(CPagePageset::kRowsId));
     columns->setText(QStringLiteral("2"));
     rows->setText(QStringLiteral("2"));
     sheet.ImagePage()->OnAddAll();
@@ -451,7 +451,7 @@ TEST_F(MosaicSheetTest, QuarterSizeAndGridRangeChecks)
     EXPECT_EQ(MosaicSettings().PageHeight, 1280);
 
     pageset->OnAutoToggled();
-    auto* rows = pageset->findChild<QLineEdit*>(QStringLiteral("1502"));
+    auto* rows = pageset->findChild<QLineEdit*>(QString::number(CPagePageset::kRowsId));
     for (const char* text : {"0", "100001"}) {
         m_boxes.Clear();
         rows->setText(QString::fromLatin1(text));

@@ -974,7 +974,7 @@ TEST_F(CountPagesTest, TheColorCubePagePicksExcludesAndAddsItsCategory)
     EXPECT_FALSE(page->OkButton()->isEnabled());
     EXPECT_EQ(page->ToleranceEdit(0)->text(), QStringLiteral("10"));
     EXPECT_TRUE(page->AddButton()->isChecked());
-    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("1449"))->text(), QStringLiteral("RGB:"));
+    EXPECT_EQ(page->findChild<QLabel*>(QString::number(CCountColorCubeDlg::kProbeId))->text(), QStringLiteral("RGB:"));
 
     // Add and Edit wait while a page is open.
     ChooseMethod(dialog, ID_COUNT_AUTO_WATERSHED);
@@ -1065,7 +1065,7 @@ TEST_F(CountPagesTest, ColorCubeTolerancesPerDepth)
     m_boxes.Clear();
     green->setText(QStringLiteral("30"));
     EXPECT_TRUE(m_boxes.Texts().isEmpty());
-    page->findChild<CSpinButtonCtrl*>(QStringLiteral("1149"))->Step(1);
+    page->findChild<CSpinButtonCtrl*>(QString::number(CCountColorCubeDlg::kToleranceSpinIds[0]))->Step(1);
     EXPECT_EQ(page->Tolerances().red, 11);
 
     // A tolerance above the colour value starts the range at 0.
@@ -1228,11 +1228,11 @@ TEST_F(CountPagesTest, TheHistogramPageEditsItsMarkers)
     EXPECT_TRUE(page->OkButton()->isEnabled());
     EXPECT_EQ(AppProfile().GetInt(QStringLiteral("CountHistogramDlg"), QStringLiteral("RgbChannel"), -1), 2);
     // The up-down applies its step.
-    page->findChild<CSpinButtonCtrl*>(QStringLiteral("1220"))->Step(1);
+    page->findChild<CSpinButtonCtrl*>(QString::number(CCountHistogramDlg::kHighSpinId))->Step(1);
     EXPECT_EQ(page->Markers().highs[2], 251);
 
     // The probe: the colour over a disc centre, nothing off the image.
-    auto* probe = page->findChild<QLabel*>(QStringLiteral("1449"));
+    auto* probe = page->findChild<QLabel*>(QString::number(CCountHistogramDlg::kProbeId));
     ASSERT_TRUE(probe);
     EXPECT_EQ(probe->text(), QStringLiteral("RGB: "));
     MoveOver(view, view->ImageToClientPoint({100, 100}));
@@ -1260,9 +1260,9 @@ TEST_F(CountPagesTest, TheHistogramPageEditsItsMarkers)
     page = dialog->HistogramPage();
     ASSERT_TRUE(page);
     EXPECT_TRUE(dialog->IsHsvHistogram());
-    probe = page->findChild<QLabel*>(QStringLiteral("1449"));
+    probe = page->findChild<QLabel*>(QString::number(CCountHistogramDlg::kProbeId));
     EXPECT_EQ(probe->text(), QStringLiteral("HSV: "));
-    EXPECT_EQ(page->findChild<QComboBox*>(QStringLiteral("1106"))->itemText(2), Text(u"ids_counthisv"));
+    EXPECT_EQ(page->findChild<QComboBox*>(QString::number(CCountHistogramDlg::kChannelsId))->itemText(2), Text(u"ids_counthisv"));
     MoveOver(view, view->ImageToClientPoint({675, 375}));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^HSV: \\d+, \\d+, \\d+$")).match(probe->text()).hasMatch())
         << probe->text().toStdString();

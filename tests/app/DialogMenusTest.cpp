@@ -12,6 +12,7 @@
 #include "counting/results/CountResultPane.h"
 #include "counting/results/MFCListCtrlCountResult.h"
 #include "measure/settings/CalibrateDlg.h"
+#include "measure/settings/CalibrateIds.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
@@ -210,7 +211,7 @@ TEST_F(DialogMenusTest, TheCalibrationsEndPointMenuSetsTheStyle)
     ASSERT_TRUE(Program::Trigger(ID_OPTIONS_CALIBRATE));
     auto* dialog = dynamic_cast<CCalibrateDlg*>(view->Dialogs().calibration);
     ASSERT_TRUE(dialog);
-    auto* button = dialog->findChild<QToolButton*>(QStringLiteral("1092"));
+    auto* button = dialog->findChild<QToolButton*>(QString::number(calibrate_ids::kEndPoint));
     ASSERT_TRUE(button);
     const ShownMenu menu = WhileMenuShows([&] { QTest::mouseClick(button, Qt::LeftButton); }, ID_ENDPOINT_HSTYLE);
     ASSERT_TRUE(menu.shown);

@@ -1,48 +1,31 @@
-// Process > Dyeing on image windows of the real main frame: palette and deep
-// images, the undo entry and the stored choice; the colour comes from an injected
-// picker.
+// Process > Dyeing on image windows of the program as its start-up assembles it:
+// palette and deep images, the undo entry and the stored choice; the colour comes
+// from an injected picker in place of the modal colour dialog.
 
-#include "app/MainFrame.h"
-#include "app/ProcessState.h"
 #include "app/ScopeApp.h"
-#include "compose/composite/CompositeCommands.h"
 #include "compose/composite/DyeingCommand.h"
-#include "libs/parlo/parlo.h"
-#include "libs/velcor/velcor.h"
-#include "platform/CommandRouter.h"
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
 #include "tests/support/EventLoop.h"
-#include "tests/support/TestEnvironment.h"
-#include "view/ImageFrame.h"
-#include "view/ScopeView.h"
+#include "tests/support/ProgramFixture.h"
 #include "view/ImageDocument.h"
+#include "view/ScopeView.h"
 #include "view/UndoHistory.h"
-#include "view/ViewLoader.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QMdiArea>
-#include <QMdiSubWindow>
-
 #include <cstring>
-#include <memory>
 
 namespace {
 
-class DyeingTest : public testing::Test
+class DyeingTest : public OrdinaryProgramTest
 {
 protected:
     void SetUp() override
     {
-        parlo_init(BinDir() + "/../parlo", "en");
-        InstallCompositeCommands();
-        frame = std::make_unique<CMainFrame>();
-        g_pMainFrame = frame.get();
-        ASSERT_TRUE(frame->LoadFrame(128));
-        frame->resize(1000, 700);
-        frame->show();
+        OrdinaryProgramTest::SetUp();
+        if (IsSkipped())
+            return;
         previous = SetDyeColorPicker([this](QWidget*, COLORREF initial, QString* name) {
             offered = initial;
             offeredName = name ? *name : QString();
@@ -50,34 +33,31 @@ protected:
                 *name = QStringLiteral("Test dye");
             return answer;
         });
-        AppProfile().DeleteSection("Settings");
+        ForgetDye();
     }
     void TearDown() override
     {
-        SetDyeColorPicker(previous);
-        for (QMdiSubWindow* child : frame->MdiClient()->subWindowList())
-            delete child;
-        ProcessEvents();
-        frame.reset();
-        g_pMainFrame = nullptr;
-        theApp.OpenViewList.clear();
-        AppProfile().DeleteSection("Settings");
+        if (!IsSkipped()) {
+            SetDyeColorPicker(previous);
+            ForgetDye();
+        }
+        OrdinaryProgramTest::TearDown();
     }
-    CScopeView* Show(DibHandle image)
+    static void ForgetDye()
     {
-        auto* child = static_cast<CImageFrame*>(frame->CreateChildFrame(&CImageFrame::CreateObject, 130, true));
-        child->View()->Loader().InitImage(std::move(image), QByteArray(), 1, 1, QString(), nullptr, false, 0.0);
-        ProcessEvents();
-        return child->View();
+        AppProfile().DeleteEntry(QStringLiteral("Settings"), QStringLiteral("DyeColor"));
+        AppProfile().DeleteEntry(QStringLiteral("Settings"), QStringLiteral("DyeName"));
     }
-    bool Enabled(CScopeView* view)
+    // The image in a new window of the program, the active one.
+    static CScopeView* Show(DibHandle image)
     {
-        CommandUi ui(ID_PROCESS_DYEING);
-        view->RunUpdate(ui);
-        return ui.IsEnabled();
+        CScopeView* view = Program::App().OpenDibInNewWindow(image, QByteArray(), nullptr, false, 0.0, true, 0, 0, {});
+        ProcessEvents();
+        return view;
     }
+    // Picks Process > Dyeing from the main menu for the active window.
+    static bool Dye() { return Program::Trigger(ID_PROCESS_DYEING); }
 
-    std::unique_ptr<CMainFrame> frame;
     DyeColorPicker previous;
     COLORREF answer = kNoColor;
     COLORREF offered = 0;
@@ -93,10 +73,10 @@ TEST_F(DyeingTest, WhiteKeepsThePixelsButAddsItsUndoEntry)
     DibHandle copy(DibCreate(8, 4, 24));
     std::memcpy(DibBits(copy.get()), DibBits(image.get()), DibStride(image.get()) * 4);
     CScopeView* view = Show(std::move(image));
-    ASSERT_TRUE(Enabled(view));
+    ASSERT_NE(view, nullptr);
 
     answer = kWhiteColor;
-    view->RunCommand(ID_PROCESS_DYEING);
+    ASSERT_TRUE(Dye());
     EXPECT_EQ(offered, 255u); // the default dye is red
     EXPECT_EQ(std::memcmp(DibBits(view->Document()->Image()), DibBits(copy.get()), DibStride(copy.get()) * 4), 0);
     ASSERT_FALSE(view->Document()->Undo().Entries().empty());
@@ -107,7 +87,7 @@ TEST_F(DyeingTest, WhiteKeepsThePixelsButAddsItsUndoEntry)
     // Cancel changes nothing.
     const std::size_t entries = view->Document()->Undo().Entries().size();
     answer = kNoColor;
-    view->RunCommand(ID_PROCESS_DYEING);
+    ASSERT_TRUE(Dye());
     EXPECT_EQ(view->Document()->Undo().Entries().size(), entries);
     EXPECT_EQ(offeredName, QStringLiteral("Test dye"));
 }
@@ -117,7 +97,7 @@ TEST_F(DyeingTest, RedKeepsOnlyTheRedOfEveryPaletteEntry)
     DibHandle image(DibCreate(4, 4, 8)); // the grey ramp
     CScopeView* view = Show(std::move(image));
     answer = 0x0000FF; // red
-    view->RunCommand(ID_PROCESS_DYEING);
+    ASSERT_TRUE(Dye());
     const RGBQUAD* table = DibColorTable(view->Document()->Image());
     for (int i : {0, 1, 128, 255}) {
         EXPECT_EQ(table[i].rgbRed, i) << i;
@@ -137,7 +117,7 @@ TEST_F(DyeingTest, GreyScalesEverySampleOfADeepImage)
     }
     CScopeView* view = Show(std::move(image));
     answer = 0x808080;
-    view->RunCommand(ID_PROCESS_DYEING);
+    ASSERT_TRUE(Dye());
     for (int y = 0; y < 2; ++y) {
         const auto* row = reinterpret_cast<const std::uint16_t*>(DibRow(view->Document()->Image(), y));
         for (int i = 0; i < 9; ++i)
@@ -153,7 +133,7 @@ TEST_F(DyeingTest, SixteenBitImagesCannotBeDyed)
     *sixteen = BITMAPINFOHEADER{40, 4, 4, 1, 16, BI_RGB, 0, 0, 0, 0, 0};
     CScopeView* view = Show(DibHandle(sixteen));
     ASSERT_TRUE(view->Document()->Image());
-    EXPECT_FALSE(Enabled(view));
+    EXPECT_FALSE(Program::IsEnabled(ID_PROCESS_DYEING));
 }
 
 } // namespace

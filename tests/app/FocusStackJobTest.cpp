@@ -1,14 +1,14 @@
 // Focus stacking of stored images through the progress dialog and the engine, with
-// the results and errors shown by the real main window.
+// the results and errors shown by the main window of the program as its start-up
+// assembles it (which also starts the engine).
 
 #include "app/MainFrame.h"
-#include "app/ProcessState.h"
 #include "app/ScopeApp.h"
-#include "compose/edf/EdfApi.h"
 #include "compose/focus/EDFProgessDlg.h"
 #include "libs/parlo/parlo.h"
 #include "platform/MessageBox.h"
 #include "tests/support/EventLoop.h"
+#include "tests/support/ProgramFixture.h"
 #include "tests/support/TestEnvironment.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
@@ -33,7 +33,7 @@ bool FocusStackJobConvert(const QStringList& args)
     return QProcess::execute(QStringLiteral("convert"), args) == 0;
 }
 
-class FocusStackJobTest : public testing::Test
+class FocusStackJobTest : public OrdinaryProgramTest
 {
 protected:
     static void SetUpTestSuite()
@@ -48,33 +48,23 @@ protected:
                                  QStringLiteral("+0+%1").arg(60 * i), "-composite", "PNG24:" + Stack(i)}));
         }
         ASSERT_TRUE(FocusStackJobConvert({scene, "-resize", "200x150!", "PNG24:" + Path("other.png")}));
-        EdfInit();
     }
-    static void TearDownTestSuite() { EdfShutdown(); }
     static QString Path(const char* name) { return s_dir.filePath(QString::fromLatin1(name)); }
     static QString Stack(int i) { return s_dir.filePath(QStringLiteral("stack%1.png").arg(i)); }
 
     void SetUp() override
     {
-        parlo_init(BinDir() + "/../parlo", "en");
-        g_pMainFrame = m_main.get();
-        ASSERT_TRUE(m_main->LoadFrame(128));
-        m_main->resize(1200, 900);
-        m_main->show();
+        OrdinaryProgramTest::SetUp();
+        if (IsSkipped())
+            return;
+        Main()->resize(1200, 900);
         ProcessEvents();
     }
-    void TearDown() override
+    static CMainFrame* Main() { return &Program::MainFrame(); }
+    static int Windows() { return int(Main()->MdiClient()->subWindowList().size()); }
+    static CScopeView* LastView()
     {
-        for (QMdiSubWindow* child : m_main->MdiClient()->subWindowList())
-            delete child;
-        ProcessEvents();
-        m_main.reset();
-        g_pMainFrame = nullptr;
-    }
-    int Windows() const { return int(m_main->MdiClient()->subWindowList().size()); }
-    CScopeView* LastView() const
-    {
-        auto* frame = qobject_cast<CScopeFrame*>(m_main->MdiClient()->subWindowList().last()->widget());
+        auto* frame = qobject_cast<CScopeFrame*>(Main()->MdiClient()->subWindowList().last()->widget());
         return frame ? frame->View() : nullptr;
     }
     std::vector<EdfBrowseItem> Items(const QStringList& paths)
@@ -92,7 +82,6 @@ protected:
     }
 
     static QTemporaryDir s_dir;
-    std::unique_ptr<CMainFrame> m_main = std::make_unique<CMainFrame>();
     MessageBoxRecorder m_boxes;
     EdfSheetParams m_params{107, 125, 93, 750, 5, 10, 0, 0, 0};
 };
@@ -102,7 +91,7 @@ TEST_F(FocusStackJobTest, OpenImagesGiveAResultWindowWithTheRecordsValues)
 {
     std::vector<CScopeView*> views;
     for (int i = 0; i < 3; ++i) {
-        CScopeFrame* frame = theApp.OpenDocumentFile(Stack(i));
+        CScopeFrame* frame = Program::App().OpenDocumentFile(Stack(i));
         ProcessEvents();
         ASSERT_NE(frame, nullptr);
         views.push_back(frame->View());
@@ -110,7 +99,7 @@ TEST_F(FocusStackJobTest, OpenImagesGiveAResultWindowWithTheRecordsValues)
     std::vector<PackedDib*> images;
     for (CScopeView* view : views)
         images.push_back(view->Document()->Image());
-    CEDFProgessDlg dialog(1, images, 0, 0, m_params, true, 3.5, {}, m_main.get(), m_main.get());
+    CEDFProgessDlg dialog(1, images, 0, 0, m_params, true, 3.5, {}, Main(), Main());
     RunDialog(dialog);
     ASSERT_TRUE(WaitUntil([&] { return Windows() == 4; }, 120000)) << m_boxes.Texts().join('\n').toStdString();
     CScopeView* result = LastView();
@@ -124,7 +113,7 @@ TEST_F(FocusStackJobTest, OpenImagesGiveAResultWindowWithTheRecordsValues)
 TEST_F(FocusStackJobTest, AFileOfAnotherSizeIsNamedByTheMainFrame)
 {
     CEDFProgessDlg dialog(0, {}, 0, 0, m_params, false, 0.0, Items({Stack(0), Path("other.png"), Stack(2)}),
-                          m_main.get(), m_main.get());
+                          Main(), Main());
     RunDialog(dialog);
     // Nothing selected: every item is stacked.
     EXPECT_EQ(dialog.Paths(), (QStringList{Stack(0), Path("other.png"), Stack(2)}));
@@ -138,7 +127,7 @@ TEST_F(FocusStackJobTest, FilesOfTheSelectionAreStackedIntoANewWindow)
 {
     std::vector<EdfBrowseItem> items = Items({Stack(0), Path("other.png"), Stack(1), Stack(2)});
     items[0].selected = items[2].selected = items[3].selected = true;
-    CEDFProgessDlg dialog(0, {}, 1, 1, m_params, false, 0.0, items, m_main.get(), m_main.get());
+    CEDFProgessDlg dialog(0, {}, 1, 1, m_params, false, 0.0, items, Main(), Main());
     RunDialog(dialog);
     EXPECT_EQ(dialog.Paths(), (QStringList{Stack(0), Stack(1), Stack(2)}));
     ASSERT_TRUE(WaitUntil([&] { return Windows() == 1; }, 120000)) << m_boxes.Texts().join('\n').toStdString();
@@ -152,8 +141,8 @@ TEST_F(FocusStackJobTest, CancelReturnsOnceTheEngineHasStoppedAndNothingFollows)
     QStringList paths;
     for (int i = 0; i < 30; ++i)
         paths << Stack(i % 3);
-    CEDFProgessDlg dialog(0, {}, 0, 2, m_params, false, 0.0, Items(paths), m_main.get(), m_main.get());
-    QTimer::singleShot(0, &dialog, [&] { dialog.findChild<QPushButton*>(QStringLiteral("1216"))->click(); });
+    CEDFProgessDlg dialog(0, {}, 0, 2, m_params, false, 0.0, Items(paths), Main(), Main());
+    QTimer::singleShot(0, &dialog, [&] { dialog.findChild<QPushButton*>(QString::number(CEDFProgessDlg::kCancelId))->click(); });
     RunDialog(dialog);
     EXPECT_TRUE(dialog.Submitted());
     // Nothing of the stopped job shows afterwards.
@@ -170,7 +159,7 @@ TEST_F(FocusStackJobTest, MoreThan512FilesAreRefusedBeforeTheEngine)
     QStringList paths;
     for (int i = 0; i < 513; ++i)
         paths << Stack(i % 3);
-    CEDFProgessDlg dialog(0, {}, 0, 0, m_params, false, 0.0, Items(paths), m_main.get(), m_main.get());
+    CEDFProgessDlg dialog(0, {}, 0, 0, m_params, false, 0.0, Items(paths), Main(), Main());
     RunDialog(dialog);
     EXPECT_FALSE(dialog.Submitted());
     ASSERT_TRUE(WaitUntil([&] { return !m_boxes.Boxes().empty(); }, 120000));
@@ -179,12 +168,12 @@ TEST_F(FocusStackJobTest, MoreThan512FilesAreRefusedBeforeTheEngine)
 
 TEST_F(FocusStackJobTest, AResultBlockThatCannotBeHadEndsTheDialogWithTheMemoryBox)
 {
-    CScopeFrame* frame = theApp.OpenDocumentFile(Stack(0));
+    CScopeFrame* frame = Program::App().OpenDocumentFile(Stack(0));
     ProcessEvents();
     ASSERT_NE(frame, nullptr);
     std::vector<PackedDib*> images{frame->View()->Document()->Image(), frame->View()->Document()->Image()};
     DibFailNextAllocation();
-    CEDFProgessDlg dialog(2, images, 0, 0, m_params, false, 0.0, {}, m_main.get(), m_main.get());
+    CEDFProgessDlg dialog(2, images, 0, 0, m_params, false, 0.0, {}, Main(), Main());
     RunDialog(dialog);
     EXPECT_FALSE(dialog.Submitted());
     ASSERT_EQ(m_boxes.Boxes().size(), 1u);

@@ -6,6 +6,7 @@
 #include "app/MainFrame.h"
 #include "app/ProcessState.h"
 #include "app/ScopeApp.h"
+#include "app/StatusLayouts.h"
 #include "app/WindowsManagerDialog.h"
 #include "imaging/PackedDib.h"
 #include "libs/parlo/parlo.h"
@@ -232,7 +233,7 @@ TEST_F(FrameBarsTest, EachLayoutHasItsPanesAndWidths)
             EXPECT_EQ(PaneWidth(*frame, 31260), DpiScaleX(16) + DpiScaleX(8)) << "no camera reports a temperature";
         }
         if (r.message == wm::StatusLayoutLiveStitch) {
-            EXPECT_EQ(bar.PaneTextById(151), "Quality");
+            EXPECT_EQ(bar.PaneTextById(kStitchQualityPaneId), "Quality");
         }
     }
 }
@@ -723,11 +724,11 @@ TEST_F(FrameBarsTest, TheWindowsDialogListsTheWindowsInItsOwnEnglish)
     CMFCWindowsManagerDialogEx dialog(frame->TabGroups(), frame.get());
     dialog.show();
     EXPECT_EQ(dialog.List()->count(), 2);
-    EXPECT_EQ(dialog.findChild<QPushButton*>("16920")->text(), "&Activate");
+    EXPECT_EQ(dialog.findChild<QPushButton*>(QString::number(CMFCWindowsManagerDialogEx::kActivateId))->text(), "&Activate");
     EXPECT_EQ(dialog.windowTitle(), "Windows");
     dialog.List()->clearSelection();
     dialog.List()->item(0)->setSelected(true);
-    dialog.findChild<QPushButton*>("16922")->click();
+    dialog.findChild<QPushButton*>(QString::number(CMFCWindowsManagerDialogEx::kCloseId))->click();
     ProcessEvents();
     EXPECT_EQ(frame->MdiClient()->subWindowList().size(), 1);
 }

@@ -7,8 +7,10 @@
 #include "app/MainFrame.h"
 #include "app/ProcessState.h"
 #include "camera/CameraBaseDlg.h"
+#include "camera/CameraFocusIds.h"
 #include "camera/CameraGroups.h"
 #include "camera/CameraPane.h"
+#include "camera/FeatureIds.h"
 #include "capture/LiveStatusPanes.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/camsdk/CameraModel.h"
@@ -17,6 +19,7 @@
 #include "measure/objects/LayerSet.h"
 #include "measure/objects/MeasurementHooks.h"
 #include "measure/settings/CalibrateDlg.h"
+#include "measure/settings/CalibrateIds.h"
 #include "measure/units/LengthUnitTable.h"
 #include "measure/settings/MagnificationList.h"
 #include "platform/Messages.h"
@@ -313,7 +316,7 @@ TEST_F(LiveViewTest, CameraEventsStopOnlyTheSourcesTheyConcern)
     {
         CCameraBaseDlg* focus = group(CameraDialog::Af);
         ASSERT_TRUE(focus) << "the autofocus camera shows no focus group";
-        auto* slider = focus->findChild<QSlider*>(QStringLiteral("1585"));
+        auto* slider = focus->findChild<QSlider*>(QString::number(focus_ids::kSlider));
         ASSERT_TRUE(slider);
         int position = -1;
         ASSERT_GE(Live()->CameraLink().camera->GetOption(camsdk::kOptionFocusPosition, &position), 0);
@@ -348,7 +351,7 @@ TEST_F(LiveViewTest, CameraEventsStopOnlyTheSourcesTheyConcern)
     {
         CCameraBaseDlg* codecs = group(CameraDialog::Codec);
         ASSERT_TRUE(codecs) << "the network camera shows no codec group";
-        auto* combo = codecs->findChild<QComboBox*>(QStringLiteral("1143"));
+        auto* combo = codecs->findChild<QComboBox*>(QString::number(stream_ids::kCodecList));
         ASSERT_TRUE(combo);
         ASSERT_GE(combo->count(), 2);
         const int other = combo->currentIndex() == 1 ? 0 : 1;
@@ -525,10 +528,10 @@ TEST_F(LiveViewTest, CalibratingTheLiveWindowGoesThroughTheMainFrame)
     View()->RunCommand(ID_OPTIONS_CALIBRATE);
     auto* dialog = dynamic_cast<CCalibrateDlg*>(View()->Dialogs().calibration);
     ASSERT_TRUE(dialog) << boxes.Texts().join('\n').toStdString();
-    EXPECT_TRUE(dialog->findChild<QPushButton*>("1093")->isHidden());
+    EXPECT_TRUE(dialog->findChild<QPushButton*>(QString::number(calibrate_ids::kApply))->isHidden());
     dialog->SetLine({0, 0}, {400, 0});
-    dialog->findChild<QLineEdit*>("1041")->setText("100");
-    dialog->findChild<QComboBox*>("1147")->setEditText("4");
+    dialog->findChild<QLineEdit*>(QString::number(calibrate_ids::kLength))->setText("100");
+    dialog->findChild<QComboBox*>(QString::number(calibrate_ids::kName))->setEditText("4");
     QMetaObject::invokeMethod(dialog, "accept");
     Settle();
 

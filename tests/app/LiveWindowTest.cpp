@@ -10,6 +10,7 @@
 #include "app/OpenFiles.h"
 #include "app/ScopeApp.h"
 #include "app/SequenceList.h"
+#include "app/dialogs/OpenurlDlg.h"
 #include "camera/CameraPane.h"
 #include "libs/parlo/parlo.h"
 #include "libs/velcor/velcor.h"
@@ -441,7 +442,7 @@ TEST_F(LiveWindowTest, MjpegStreamOpensByItsAddress)
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         ASSERT_TRUE(dialog);
-        dialog->findChild<QLineEdit*>(QStringLiteral("1039"))->setText(QStringLiteral("  ") + url);
+        dialog->findChild<QLineEdit*>(QString::number(COpenurlDlg::kUrlEditId))->setText(QStringLiteral("  ") + url);
         QMetaObject::invokeMethod(dialog, "accept");
     });
     main->RunCommand(ID_FILE_OPEN_URL);

@@ -6,6 +6,7 @@
 #include "app/MainFrame.h"
 #include "app/ProcessState.h"
 #include "app/ScopeApp.h"
+#include "app/StatusLayouts.h"
 #include "browse/BrowseHost.h"
 #include "browse/FoldersPane.h"
 #include "camera/CameraPane.h"
@@ -227,7 +228,7 @@ TEST_F(MainFrameTest, EachEditionHasItsMenusBarsAndPanes)
             EXPECT_FALSE(buttons[i - 1]->isSeparator() && buttons[i - 1]->isVisible()) << "two separators at " << i;
         }
         EXPECT_EQ(frame->MainToolBar()->windowTitle(), "Toolbar");
-        ASSERT_NE(frame->statusBar()->findChild<QWidget*>("122"), nullptr) << "the default status pane";
+        ASSERT_NE(frame->statusBar()->findChild<QWidget*>(QString::number(kDefaultPaneId)), nullptr) << "the default status pane";
     }
 }
 

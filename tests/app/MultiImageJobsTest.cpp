@@ -1,10 +1,9 @@
-// The multi-image jobs run as the commands run them, in the real main window:
-// stitching files and open images, HDR of files, the progress dialog, Cancel, and
-// the life of the job contexts.
+// The multi-image jobs run as the commands run them, in the main window of the
+// program as its start-up assembles it: stitching files and open images, HDR of
+// files, the progress dialog, Cancel, and the life of the job contexts.
 
 #include "app/MainFrame.h"
 #include "app/OpenFiles.h"
-#include "app/ProcessState.h"
 #include "app/ScopeApp.h"
 #include "app/dialogs/ProgressDlg.h"
 #include "compose/jobs/MultiImageJobs.h"
@@ -12,12 +11,11 @@
 #include "compose/stitch/StitchPages.h"
 #include "compose/stitch/StitchPropertySheet.h"
 #include "imaging/PackedDib.h"
-#include "libs/ostimar/olvo.h"
 #include "libs/parlo/parlo.h"
-#include "platform/CommandRouter.h"
 #include "platform/MessageBox.h"
 #include "res/CommandIds.h"
 #include "tests/support/EventLoop.h"
+#include "tests/support/ProgramFixture.h"
 #include "tests/support/TestEnvironment.h"
 #include "view/OpenViews.h"
 #include "view/ScopeFrame.h"
@@ -60,7 +58,7 @@ struct DeathLog
 };
 int OpenWindowCount()
 {
-    return g_pMainFrame ? int(g_pMainFrame->MdiClient()->subWindowList().size()) : 0;
+    return Program::Started() ? int(Program::MainFrame().MdiClient()->subWindowList().size()) : 0;
 }
 template <class Base>
 class Counted : public Base
@@ -123,7 +121,7 @@ BITMAPINFOHEADER* RecordingStitch(std::int32_t projection, std::int32_t mode, st
     return copy;
 }
 
-class MultiImageJobsTest : public testing::Test
+class MultiImageJobsTest : public OrdinaryProgramTest
 {
 protected:
     static void SetUpTestSuite()
@@ -151,12 +149,10 @@ protected:
 
     void SetUp() override
     {
-        parlo_init(BinDir() + "/../parlo", "en");
-        olvo_init([](std::size_t bytes) -> void* { return DibAllocate(bytes); });
-        g_pMainFrame = m_main.get();
-        ASSERT_TRUE(m_main->LoadFrame(128));
-        m_main->resize(1200, 900);
-        m_main->show();
+        OrdinaryProgramTest::SetUp();
+        if (IsSkipped())
+            return;
+        Main()->resize(1200, 900);
         ProcessEvents();
         g_record = &m_stitch;
     }
@@ -165,25 +161,22 @@ protected:
         SetStitchCallForTest(nullptr);
         SetJobFileOpenHookForTest({});
         g_record = nullptr;
-        for (QMdiSubWindow* child : m_main->MdiClient()->subWindowList())
-            delete child;
-        ProcessEvents();
-        m_main.reset();
-        g_pMainFrame = nullptr;
+        OrdinaryProgramTest::TearDown();
     }
+    static CMainFrame* Main() { return &Program::MainFrame(); }
 
     // The launch sequence as a command runs it; waits until the main frame has
     // handled the result and the context is gone.
     bool Run(ProcessContextBase* context, JobWorker worker, LaunchFailureBox failure, const DeathLog& log)
     {
-        const bool started = RunMultiImageJob(context, worker, m_main.get(), m_main.get(), failure);
+        const bool started = RunMultiImageJob(context, worker, Main(), Main(), failure);
         EXPECT_TRUE(WaitUntil([&] { return log.count.load() > 0; }, 60000));
         ProcessEvents();
         return started;
     }
-    CScopeView* LastView() const
+    static CScopeView* LastView()
     {
-        const QList<QMdiSubWindow*> children = m_main->MdiClient()->subWindowList();
+        const QList<QMdiSubWindow*> children = Main()->MdiClient()->subWindowList();
         if (children.isEmpty())
             return nullptr;
         auto* frame = qobject_cast<CScopeFrame*>(children.last()->widget());
@@ -194,7 +187,7 @@ protected:
     // got as far as the test needs.
     void CancelWhenShown(std::function<bool()> ready = [] { return true; })
     {
-        auto* timer = new QTimer(m_main.get());
+        auto* timer = new QTimer(Main());
         timer->setInterval(5);
         QObject::connect(timer, &QTimer::timeout, timer, [timer, ready] {
             auto* dialog = qobject_cast<CProgressDlg*>(QApplication::activeModalWidget());
@@ -208,7 +201,6 @@ protected:
     }
 
     static QTemporaryDir s_dir;
-    std::unique_ptr<CMainFrame> m_main = std::make_unique<CMainFrame>();
     MessageBoxRecorder m_boxes;
     StitchRecord m_stitch;
     DeathLog m_log;
@@ -225,7 +217,7 @@ TEST_F(MultiImageJobsTest, StitchingFilesOpensTheMergedSceneUntitled)
     auto* context = new Counted<StitchFileContext>(m_log, StitchOptions(), QStringList{Crop(0), Crop(1), Crop(2)});
     // The dialog's bar follows the library's progress to the end.
     int lastPercent = -1;
-    auto* watch = new QTimer(m_main.get());
+    auto* watch = new QTimer(Main());
     watch->setInterval(1);
     QObject::connect(watch, &QTimer::timeout, watch, [&] {
         if (auto* dialog = qobject_cast<CProgressDlg*>(QApplication::activeModalWidget()))
@@ -346,8 +338,8 @@ TEST_F(MultiImageJobsTest, AWorkerThatCannotBeMadeEndsTheJobAtOnce)
             row.stitch ? static_cast<ProcessContextBase*>(
                              new Counted<StitchFileContext>(log, StitchOptions(), QStringList{Crop(0), Crop(1)}))
                        : new Counted<HdrFileContext>(log, QStringList{Exposure(0), Exposure(1)});
-        EXPECT_FALSE(RunMultiImageJob(context, row.stitch ? &StitchFilesThread : &HdrFilesThread, m_main.get(),
-                                      m_main.get(), row.stitch ? LaunchFailureBox::StitchFailed
+        EXPECT_FALSE(RunMultiImageJob(context, row.stitch ? &StitchFilesThread : &HdrFilesThread, Main(), Main(),
+                                      row.stitch ? LaunchFailureBox::StitchFailed
                                                                : LaunchFailureBox::None));
         EXPECT_EQ(log.count.load(), 1);
         ASSERT_EQ(int(m_boxes.Boxes().size()), row.boxes);
@@ -366,7 +358,7 @@ protected:
     {
         OpenImageRefs refs;
         for (int i = 0; i < count; ++i) {
-            CScopeFrame* frame = theApp.OpenDocumentFile(Crop(i));
+            CScopeFrame* frame = Program::App().OpenDocumentFile(Crop(i));
             ProcessEvents();
             EXPECT_NE(frame, nullptr);
             if (!frame)
@@ -441,13 +433,10 @@ TEST_F(StitchOpenImagesTest, ACancelledJobWithoutAResultOpensAndShowsNothing)
 
 TEST_F(MultiImageJobsTest, StitchAndHdrNeedTwoOpenImagesOfOneDepth)
 {
-    const auto enabled = [this](UINT id) {
-        CommandUi ui(id);
-        EXPECT_TRUE(m_main->RunUpdate(ui));
-        return ui.IsEnabled();
-    };
+    // As the Process menu shows the commands.
+    const auto enabled = [](UINT id) { return Program::IsEnabled(id); };
     const auto open = [](const QString& path) {
-        CScopeFrame* frame = theApp.OpenDocumentFile(path);
+        CScopeFrame* frame = Program::App().OpenDocumentFile(path);
         ProcessEvents();
         return frame ? frame->View() : nullptr;
     };
@@ -488,7 +477,7 @@ TEST_F(MultiImageJobsTest, StitchAndHdrNeedTwoOpenImagesOfOneDepth)
         sheet->reject();
     });
     poll.start();
-    AppCommands().Execute(ID_PROCESS_STITCH);
+    ASSERT_TRUE(Program::Trigger(ID_PROCESS_STITCH));
     EXPECT_EQ(listed, 2);
     EXPECT_EQ(note, MultiImageText("ids_stitchdepth").arg(2).arg(8));
 }

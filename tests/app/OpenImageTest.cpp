@@ -114,24 +114,20 @@ void WhenModal(std::function<void(QWidget*)> action)
 
 // (Which files reach the recent-file list is tried on the program, whose start-up
 // connects the views to it: RecentFilesTest.)
-class OpenImageTest : public testing::Test
+// The edition E as its start-up assembles it.
+template <Edition E>
+class OpenImageTestOf : public ProgramTestOf<E>
 {
 protected:
     void SetUp() override
     {
-        parlo_init(BinDir() + "/../parlo", "en");
-        g_bAstronomy = false;
-        g_pMainFrame = &m_main;
-        m_main.resize(1200, 900);
-        m_main.show();
+        ProgramTestOf<E>::SetUp();
+        if (this->IsSkipped())
+            return;
+        Main().resize(1200, 900);
     }
-    void TearDown() override
-    {
-        for (QMdiSubWindow* child : m_main.MdiClient()->subWindowList())
-            delete child;
-        ProcessEvents();
-        g_pMainFrame = nullptr;
-    }
+
+    static CMainFrame& Main() { return Program::MainFrame(); }
 
 
     QString Write(const QString& name, const PackedDib* image)
@@ -151,25 +147,26 @@ protected:
         return path;
     }
 
-    QList<QMdiSubWindow*> Windows() const { return m_main.MdiClient()->subWindowList(); }
-    CScopeView* ActiveView() const
+    static QList<QMdiSubWindow*> Windows() { return Main().MdiClient()->subWindowList(); }
+    static CScopeView* ActiveView()
     {
-        QMdiSubWindow* active = m_main.MdiClient()->activeSubWindow();
+        QMdiSubWindow* active = Main().MdiClient()->activeSubWindow();
         auto* frame = active ? qobject_cast<CScopeFrame*>(active->widget()) : nullptr;
         return frame ? frame->View() : nullptr;
     }
-    QStringList OpenPaths() const
+    static QStringList OpenPaths()
     {
         QStringList paths;
-        for (const CScopeView* view : theApp.OpenViewList)
+        for (const CScopeView* view : Program::App().OpenViewList)
             paths << view->Document()->Path();
         return paths;
     }
 
-    CMainFrame m_main;
     QTemporaryDir m_dir;
     MessageBoxRecorder m_boxes;
 };
+using OpenImageTest = OpenImageTestOf<Edition::Ordinary>;
+using AstronomyOpenImageTest = OpenImageTestOf<Edition::Astronomy>;
 
 TEST_F(OpenImageTest, EveryLibraryFormatOpensIntoItsOwnWindow)
 {
@@ -205,7 +202,7 @@ TEST_F(OpenImageTest, EveryLibraryFormatOpensIntoItsOwnWindow)
     ASSERT_GE(paths.size(), 9);
 
     for (const QString& path : paths) {
-        CScopeFrame* frame = theApp.OpenImageFile(path);
+        CScopeFrame* frame = Program::App().OpenImageFile(path);
         ASSERT_TRUE(frame) << path.toStdString();
         CScopeView* view = frame->View();
         ASSERT_TRUE(view->Document()->Image()) << path.toStdString();
@@ -244,7 +241,7 @@ TEST_F(OpenImageTest, OpenDialogStartsWithEverySupportedFileAndOpensTheChosenFil
         dialog->selectFile(QStringLiteral("\"first.png\" \"second.jpg\""));
         QMetaObject::invokeMethod(dialog, "accept");
     });
-    theApp.OnFileOpen();
+    Program::App().OnFileOpen();
     ProcessEvents();
     ASSERT_GE(filters.size(), 3);
     EXPECT_EQ(selected, parlo_string("ids_allsupported"));
@@ -260,12 +257,12 @@ TEST_F(OpenImageTest, OpenDialogStartsWithEverySupportedFileAndOpensTheChosenFil
         folder = dialog->directory().absolutePath();
         QMetaObject::invokeMethod(dialog, "reject");
     });
-    theApp.OnFileOpen();
+    Program::App().OnFileOpen();
     EXPECT_EQ(folder, QDir(m_dir.path()).absolutePath());
 
     // Full screen shows no dialog at all.
     g_bFullScreen = true;
-    theApp.OnFileOpen();
+    Program::App().OnFileOpen();
     g_bFullScreen = false;
     EXPECT_EQ(OpenPaths(), (QStringList{first, second}));
 }
@@ -280,14 +277,14 @@ TEST_F(OpenImageTest, DroppedFilesOpenInDropOrder)
         urls << QUrl::fromLocalFile(path);
     urls << QUrl::fromLocalFile(m_dir.filePath("notes.txt"));
     data.setUrls(urls);
-    EXPECT_EQ(m_main.DropTarget().OnDragOver(&data), DROPEFFECT_MOVE);
+    EXPECT_EQ(Main().DropTarget().OnDragOver(&data), DROPEFFECT_MOVE);
 
     // Through the window's own drop handling; nothing opens inside the drop.
     QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&m_main, &enter);
+    QCoreApplication::sendEvent(&Main(), &enter);
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(50, 50), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&m_main, &drop);
+    QCoreApplication::sendEvent(&Main(), &drop);
     EXPECT_TRUE(drop.isAccepted());
     EXPECT_EQ(drop.dropAction(), Qt::CopyAction) << "the source keeps its files";
     EXPECT_TRUE(Windows().isEmpty());
@@ -296,12 +293,12 @@ TEST_F(OpenImageTest, DroppedFilesOpenInDropOrder)
 
     QMimeData text;
     text.setUrls({QUrl::fromLocalFile(m_dir.filePath("notes.txt"))});
-    EXPECT_EQ(m_main.DropTarget().OnDragOver(&text), DROPEFFECT_NONE);
+    EXPECT_EQ(Main().DropTarget().OnDragOver(&text), DROPEFFECT_NONE);
 }
 
 TEST_F(OpenImageTest, AnImageDraggedOutOfItsViewOpensAsANewWindowWithTheSamePixels)
 {
-    theApp.OpenImageFile(Write("source.png", Picture(30, 20).get()));
+    Program::App().OpenImageFile(Write("source.png", Picture(30, 20).get()));
     CScopeView* source = ActiveView();
     ASSERT_TRUE(source && source->Document()->Image());
     // Ctrl on the image starts a drag out of the view; its data are what a drop
@@ -312,8 +309,8 @@ TEST_F(OpenImageTest, AnImageDraggedOutOfItsViewOpensAsANewWindowWithTheSamePixe
     std::unique_ptr<QMimeData> data(source->DragOut().BuildData());
     source->HandleLButtonUp(Qt::ControlModifier, true, onImage);
     ASSERT_TRUE(data);
-    EXPECT_EQ(m_main.DropTarget().OnDragOver(data.get()), DROPEFFECT_COPY);
-    EXPECT_TRUE(m_main.DropTarget().OnDrop(data.get()));
+    EXPECT_EQ(Main().DropTarget().OnDragOver(data.get()), DROPEFFECT_COPY);
+    EXPECT_TRUE(Main().DropTarget().OnDrop(data.get()));
     ProcessEvents();
 
     ASSERT_EQ(Windows().size(), 2);
@@ -329,7 +326,7 @@ TEST_F(OpenImageTest, SecondInstancesFileOpensHere)
     const QString path = Write("forwarded.png", Picture(8, 8).get());
     QByteArray data(reinterpret_cast<const char*>(path.utf16()), path.size() * 2);
     data.append(2, '\0');
-    EXPECT_EQ(SendMessage(&m_main, WM_COPYDATA, 0, 0, MakeBlock(CopyData{COPYDATA_OPEN, data})), 1);
+    EXPECT_EQ(SendMessage(&Main(), WM_COPYDATA, 0, 0, MakeBlock(CopyData{COPYDATA_OPEN, data})), 1);
     EXPECT_EQ(OpenPaths(), QStringList{path});
 }
 
@@ -385,15 +382,54 @@ LRESULT HandOverFromSecondStart(QWidget* receiver, const QString& path)
 
 // A file that cannot be opened, handed over by a second start while another image
 // is open: the box is answered, its window goes, and the program and the other
-// window live on. One file for each reader.
-TEST_F(OpenImageTest, ABadFileFromASecondStartIsReportedAndTheOtherWindowsLive)
+// window live on. One file for each reader of the edition.
+struct BadFile
 {
-    const QString good = Write("good.png", Picture(24, 16).get());
-    CScopeFrame* goodFrame = theApp.OpenImageFile(good);
+    const char* reader;
+    QString path;
+};
+
+void ExpectRefusedFromSecondStart(const QString& good, const std::vector<BadFile>& files)
+{
+    CMainFrame& main = Program::MainFrame();
+    CScopeFrame* goodFrame = Program::OpenImage(good);
     ASSERT_TRUE(goodFrame);
     const PackedDib* goodImage = goodFrame->View()->Document()->Image();
-    ProcessEvents();
+    for (const BadFile& file : files) {
+        SCOPED_TRACE(file.reader);
+        ModalBoxes boxes;
+        EXPECT_EQ(HandOverFromSecondStart(&main, file.path), 1);
+        ProcessEvents();
+        ASSERT_EQ(boxes.Texts().size(), 1) << boxes.Texts().join('\n').toStdString();
+        EXPECT_TRUE(boxes.Texts()[0].endsWith(u'\n' + file.path)) << "the box names the file";
+        const QList<QMdiSubWindow*> windows = main.MdiClient()->subWindowList();
+        ASSERT_EQ(windows.size(), 1);
+        EXPECT_EQ(windows.front()->widget(), goodFrame);
+        EXPECT_EQ(goodFrame->View()->Document()->Image(), goodImage);
+        QStringList paths;
+        for (const CScopeView* view : Program::App().OpenViewList)
+            paths << view->Document()->Path();
+        EXPECT_EQ(paths, QStringList{good});
+    }
+}
 
+TEST_F(OpenImageTest, ABadFileFromASecondStartIsReportedAndTheOtherWindowsLive)
+{
+    DibHandle tftImage = Picture(10, 10);
+    const std::vector<std::uint8_t> bitmap = TftBitmapBytes(tftImage.get());
+    QByteArray tft(reinterpret_cast<const char*>(bitmap.data()), qsizetype(bitmap.size()));
+    tft[28] = 16;
+    LocalHttpServer server(QByteArray("this is no picture"), false);
+    ASSERT_TRUE(server.IsListening());
+    ExpectRefusedFromSecondStart(
+            Write("good.png", Picture(24, 16).get()),
+            {{"image library", WriteBytes("bad.png", QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(40, 'x'))},
+             {"program file", WriteBytes("bad.tft", tft)},
+             {"URL", server.Url("bad.png")}});
+}
+
+TEST_F(AstronomyOpenImageTest, ABadSerOrFitsFileFromASecondStartIsReportedAndTheOtherWindowsLive)
+{
     // A FITS file of 32-bit floats in one plane the reader does not take, an SER
     // header that promises frames the file does not hold.
     QByteArray fits;
@@ -410,39 +446,8 @@ TEST_F(OpenImageTest, ABadFileFromASecondStartIsReportedAndTheOtherWindowsLive)
     put(30, 64);
     put(34, 8);
     put(38, 10);
-    DibHandle tftImage = Picture(10, 10);
-    const std::vector<std::uint8_t> bitmap = TftBitmapBytes(tftImage.get());
-    QByteArray tft(reinterpret_cast<const char*>(bitmap.data()), qsizetype(bitmap.size()));
-    tft[28] = 16;
-    LocalHttpServer server(QByteArray("this is no picture"), false);
-    ASSERT_TRUE(server.IsListening());
-
-    const struct
-    {
-        const char* reader;
-        QString path;
-        bool astronomy;
-    } cases[] = {
-        {"image library", WriteBytes("bad.png", QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(40, 'x')), false},
-        {"SER", WriteBytes("rgb.ser", ser), true},
-        {"FITS", WriteBytes("float.fits", fits), true},
-        {"program file", WriteBytes("bad.tft", tft), false},
-        {"URL", server.Url("bad.png"), false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.reader);
-        g_bAstronomy = c.astronomy;
-        ModalBoxes boxes;
-        EXPECT_EQ(HandOverFromSecondStart(&m_main, c.path), 1);
-        ProcessEvents();
-        ASSERT_EQ(boxes.Texts().size(), 1) << boxes.Texts().join('\n').toStdString();
-        EXPECT_TRUE(boxes.Texts()[0].endsWith(u'\n' + c.path)) << "the box names the file";
-        ASSERT_EQ(Windows().size(), 1);
-        EXPECT_EQ(Windows().front()->widget(), goodFrame);
-        EXPECT_EQ(goodFrame->View()->Document()->Image(), goodImage);
-        EXPECT_EQ(OpenPaths(), QStringList{good});
-    }
-    g_bAstronomy = false;
+    ExpectRefusedFromSecondStart(Write("good.png", Picture(24, 16).get()),
+                                 {{"SER", WriteBytes("rgb.ser", ser)}, {"FITS", WriteBytes("float.fits", fits)}});
 }
 
 // The File menu's entry items follow the list each time the menu opens: the
@@ -484,21 +489,21 @@ TEST_F(OpenImageTest, TheSameFileAgainActivatesItsWindow)
     DibHandle image = Picture(20, 10);
     const QString first = Write("first.png", image.get());
     const QString other = Write("other.png", image.get());
-    CScopeFrame* frame = theApp.OpenImageFile(first);
+    CScopeFrame* frame = Program::App().OpenImageFile(first);
     ASSERT_TRUE(frame);
-    ASSERT_TRUE(theApp.OpenImageFile(other));
+    ASSERT_TRUE(Program::App().OpenImageFile(other));
     EXPECT_NE(ActiveView(), frame->View());
 
     const QString link = m_dir.filePath("link.png");
     ASSERT_TRUE(QFile::link(first, link));
-    EXPECT_EQ(theApp.OpenImageFile(link), frame);
+    EXPECT_EQ(Program::App().OpenImageFile(link), frame);
     EXPECT_EQ(ActiveView(), frame->View());
-    EXPECT_EQ(theApp.OpenImageFile(first), frame);
+    EXPECT_EQ(Program::App().OpenImageFile(first), frame);
 
     // Another letter case names the same file only where the file system ignores case.
     const QString upper = m_dir.filePath("FIRST.PNG");
     if (QFile::exists(upper)) {
-        EXPECT_EQ(theApp.OpenImageFile(upper), frame);
+        EXPECT_EQ(Program::App().OpenImageFile(upper), frame);
     }
     ProcessEvents();
     EXPECT_EQ(Windows().size(), 2);
@@ -508,8 +513,8 @@ TEST_F(OpenImageTest, TheSameFileAgainActivatesItsWindow)
 TEST_F(OpenImageTest, AMissingFileIsReportedAndOpensNoWindow)
 {
     const QString path = m_dir.filePath("gone.png");
-    EXPECT_FALSE(theApp.OpenImageFile(path));
-    EXPECT_FALSE(theApp.OpenImageFile(QString()));
+    EXPECT_FALSE(Program::App().OpenImageFile(path));
+    EXPECT_FALSE(Program::App().OpenImageFile(QString()));
     ASSERT_EQ(m_boxes.Boxes().size(), 1u);
     EXPECT_EQ(m_boxes.Boxes()[0].text, parlo_string("ids_filenofound") + u'\n' + path);
     EXPECT_EQ(m_boxes.Boxes()[0].type, MB_OK | MB_ICONINFORMATION);
@@ -519,10 +524,10 @@ TEST_F(OpenImageTest, AMissingFileIsReportedAndOpensNoWindow)
 TEST_F(OpenImageTest, ACorruptFileShowsTheLibrarysReasonAndLeavesNoWindow)
 {
     const QString path = WriteBytes("broken.png", QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(40, 'x'));
-    EXPECT_FALSE(theApp.OpenImageFile(path)) << "no frame for a failed load";
+    EXPECT_FALSE(Program::App().OpenImageFile(path)) << "no frame for a failed load";
     ProcessEvents();
     EXPECT_TRUE(Windows().isEmpty());
-    EXPECT_TRUE(theApp.OpenViewList.empty());
+    EXPECT_TRUE(Program::App().OpenViewList.empty());
     ASSERT_EQ(m_boxes.Boxes().size(), 1u);
     const QStringList lines = m_boxes.Boxes()[0].text.split(u'\n');
     ASSERT_EQ(lines.size(), 3);
@@ -545,7 +550,7 @@ TEST_F(OpenImageTest, TheProgramsOwnFileOpensWithItsMeasurements)
     const QString path = m_dir.filePath("measured.tft");
     ASSERT_EQ(Tessaro_Save(path, image.get(), &info), 1);
 
-    CScopeFrame* frame = theApp.OpenImageFile(path);
+    CScopeFrame* frame = Program::App().OpenImageFile(path);
     ASSERT_TRUE(frame);
     CScopeView* view = frame->View();
     ASSERT_TRUE(view->Document()->Image());
@@ -580,7 +585,7 @@ TEST_F(OpenImageTest, AProgramFileThatCannotBeReadSaysWhyAndCloses)
     for (const auto& row : rows) {
         m_boxes.Clear();
         const QString path = WriteBytes(row.name, row.bytes);
-        EXPECT_FALSE(theApp.OpenImageFile(path));
+        EXPECT_FALSE(Program::App().OpenImageFile(path));
         ProcessEvents();
         EXPECT_TRUE(Windows().isEmpty()) << row.name;
         EXPECT_EQ(m_boxes.Texts(), QStringList{parlo_string("ids_erropenfile") + u'\n' + row.text + u'\n' + path})
@@ -597,7 +602,7 @@ TEST_F(OpenImageTest, AProgramFileWithoutItsBlockOpensAndSaysTheBlockIsDamaged)
     const std::vector<std::uint8_t> bitmap = TftBitmapBytes(image.get());
     const QString path = WriteBytes("bare.tft", QByteArray(reinterpret_cast<const char*>(bitmap.data()),
                                                             qsizetype(bitmap.size())));
-    CScopeFrame* frame = theApp.OpenImageFile(path);
+    CScopeFrame* frame = Program::App().OpenImageFile(path);
     ASSERT_TRUE(frame);
     CScopeView* view = frame->View();
     ASSERT_TRUE(view->Document()->Image());
@@ -618,14 +623,14 @@ TEST_F(OpenImageTest, AUrlIsDownloadedAndOpened)
     LocalHttpServer server(file.readAll(), false);
     ASSERT_TRUE(server.IsListening());
     const QString url = server.Url("image.png?size=large");
-    CScopeFrame* frame = theApp.OpenImageFile(url);
+    CScopeFrame* frame = Program::App().OpenImageFile(url);
     ASSERT_TRUE(frame);
     ASSERT_TRUE(frame->View()->Document()->Image()) << m_boxes.Texts().join('\n').toStdString();
     EXPECT_EQ(frame->View()->Document()->Image()->biWidth, 33);
     EXPECT_TRUE(frame->View()->Document()->PathIsUrl());
     EXPECT_EQ(frame->windowTitle(), "image.png");
     // Asked again, the window that shows the URL comes forward.
-    EXPECT_EQ(theApp.OpenImageFile(url), frame);
+    EXPECT_EQ(Program::App().OpenImageFile(url), frame);
     EXPECT_EQ(server.Requests(), 1);
     EXPECT_TRUE(m_boxes.Boxes().empty());
 }
@@ -647,7 +652,7 @@ TEST_F(OpenImageTest, TheProgressBarShowsWhatArrivedOfAKnownLength)
             ASSERT_TRUE(dialog);
             QObject::connect(dialog->ProgressBar(), &QProgressBar::valueChanged, [&](int v) { values << v; });
         });
-        CScopeFrame* frame = theApp.OpenImageFile(server.Url("image.png"));
+        CScopeFrame* frame = Program::App().OpenImageFile(server.Url("image.png"));
         ASSERT_TRUE(frame && frame->View()->Document()->Image());
         EXPECT_EQ(frame->View()->Document()->Image()->biWidth, 640);
         if (length == HttpAnswer::Length::Missing) {
@@ -670,7 +675,7 @@ TEST_F(OpenImageTest, APortNobodyListensOnShowsLibcurlsText)
         LocalHttpServer gone;
         url = gone.Url("image.png");
     }
-    theApp.OpenImageFile(url);
+    Program::App().OpenImageFile(url);
     ProcessEvents();
     EXPECT_TRUE(Windows().isEmpty());
     ASSERT_FALSE(m_boxes.Boxes().empty());
@@ -686,7 +691,7 @@ TEST_F(OpenImageTest, ARedirectIsNotFollowedAndTheBoxSaysWhereItLed)
     server.SetAnswer("/moved", HttpAnswer{302, {}, HttpAnswer::Length::Zero, true, -1, false, 0,
                                           "Location: file:///etc/passwd\r\n"});
     const QString url = server.Url("moved");
-    theApp.OpenImageFile(url);
+    Program::App().OpenImageFile(url);
     ProcessEvents();
     EXPECT_TRUE(Windows().isEmpty());
     EXPECT_EQ(m_boxes.Texts(), QStringList{parlo_string("ids_erropenfile") + u'\n' +
@@ -698,7 +703,7 @@ TEST_F(OpenImageTest, AddressesOtherThanTheWebsAreRefusedWithAMessage)
 {
     for (const char* url : {"file:///etc/passwd", "dict://127.0.0.1:1/d:x"}) {
         m_boxes.Clear();
-        theApp.OpenImageFile(QString::fromLatin1(url));
+        Program::App().OpenImageFile(QString::fromLatin1(url));
         ProcessEvents();
         EXPECT_TRUE(Windows().isEmpty()) << url;
         ASSERT_FALSE(m_boxes.Boxes().empty()) << url;
@@ -718,7 +723,7 @@ TEST_F(OpenImageTest, ACancelledDownloadSaysOnlyThatTheUrlCouldNotBeOpened)
         // Cancel once the transfer is under way.
         QTimer::singleShot(200, dialog, [dialog] { dialog->reject(); });
     });
-    EXPECT_FALSE(theApp.OpenImageFile(url));
+    EXPECT_FALSE(Program::App().OpenImageFile(url));
     ProcessEvents();
     EXPECT_TRUE(Windows().isEmpty());
     EXPECT_EQ(m_boxes.Texts(), QStringList{parlo_string("ids_erropenfile") + u'\n' + url});
@@ -744,7 +749,7 @@ TEST_F(OpenImageTest, PastingATopDown32BitImageGivesABottomUp24BitImage)
     QGuiApplication::clipboard()->setMimeData(mime);
 
     const unsigned before = UntitledCounter;
-    theApp.OnPasteAsNewFile();
+    Program::App().OnPasteAsNewFile();
     CScopeView* view = ActiveView();
     ASSERT_TRUE(view && view->Document()->Image());
     const PackedDib* image = view->Document()->Image();
@@ -764,13 +769,13 @@ TEST_F(OpenImageTest, PastingATopDown32BitImageGivesABottomUp24BitImage)
     mime = new QMimeData;
     mime->setData("image/bmp", bmp);
     QGuiApplication::clipboard()->setMimeData(mime);
-    theApp.OnPasteAsNewFile();
+    Program::App().OnPasteAsNewFile();
     EXPECT_EQ(Windows().size(), 1);
 }
 
 TEST_F(OpenImageTest, ACopiedSelectionPastedAsANewFileGivesBackItsPixels)
 {
-    theApp.OpenImageFile(Write("source.png", Picture(40, 36).get()));
+    Program::App().OpenImageFile(Write("source.png", Picture(40, 36).get()));
     CScopeView* source = ActiveView();
     ASSERT_TRUE(source && source->Document()->Image());
     source->Selection().Set(QRectF(QPointF(10, 10), QPointF(20, 30)));
@@ -790,7 +795,7 @@ TEST_F(OpenImageTest, ACopiedSelectionPastedAsANewFileGivesBackItsPixels)
 
 TEST_F(OpenImageTest, ACaptureOpensBehindWhenTheNewWindowShouldNotTakeTheFocus)
 {
-    CScopeFrame* current = theApp.OpenImageFile(Write("current.png", Picture(8, 8).get()));
+    CScopeFrame* current = Program::App().OpenImageFile(Write("current.png", Picture(8, 8).get()));
     ASSERT_TRUE(current);
     AppProfile().WriteInt("Settings", "FousNew", 0);
     ShowCapturedImage(Picture(16, 16), QByteArray(), nullptr, 0, 0, 0, 0);
@@ -804,7 +809,7 @@ TEST_F(OpenImageTest, ACaptureOpensBehindWhenTheNewWindowShouldNotTakeTheFocus)
 
 TEST_F(OpenImageTest, CalibrationWithinEpsilonLeavesTheImageUnmodified)
 {
-    CScopeFrame* frame = theApp.OpenImageFile(Write("calibrated.png", Picture(8, 8).get()));
+    CScopeFrame* frame = Program::App().OpenImageFile(Write("calibrated.png", Picture(8, 8).get()));
     ASSERT_TRUE(frame);
     CScopeView* view = frame->View();
     view->SetCalibration(DBL_EPSILON / 2);
@@ -820,11 +825,11 @@ TEST_F(OpenImageTest, ACompositionFeedsItsWindowUntilItLetsGo)
 {
     DibHandle first = Picture(12, 8);
     CompositeResultRecord record;
-    EXPECT_EQ(SendMessage(&m_main, wm::CompositeResult, WPARAM(&record), 0), -1) << "no image, no window";
+    EXPECT_EQ(SendMessage(&Main(), wm::CompositeResult, WPARAM(&record), 0), -1) << "no image, no window";
     EXPECT_FALSE(record.view);
     record.image = first.get();
     record.resolution = 3.0;
-    SendMessage(&m_main, wm::CompositeResult, WPARAM(&record), 0);
+    SendMessage(&Main(), wm::CompositeResult, WPARAM(&record), 0);
     CScopeView* view = record.view;
     ASSERT_TRUE(view);
     EXPECT_EQ(view->Document()->Path(), parlo_string("ids_comp"));
@@ -835,19 +840,19 @@ TEST_F(OpenImageTest, ACompositionFeedsItsWindowUntilItLetsGo)
     DibHandle second = Picture(12, 8);
     DibRow(second.get(), 0)[0] = 0xAB;
     record.image = second.get();
-    SendMessage(&m_main, wm::CompositeResult, WPARAM(&record), 0);
+    SendMessage(&Main(), wm::CompositeResult, WPARAM(&record), 0);
     EXPECT_EQ(record.view, view);
     EXPECT_EQ(DibRow(view->Document()->Image(), 0)[0], 0xAB);
     EXPECT_EQ(Windows().size(), 1);
 
-    SendMessage(&m_main, wm::CompositeResult, WPARAM(&record), 1);
+    SendMessage(&Main(), wm::CompositeResult, WPARAM(&record), 1);
     ProcessEvents();
     EXPECT_TRUE(Windows().isEmpty());
 }
 
 TEST_F(OpenImageTest, AnEmptyPathLoadsNothingAndKeepsTheWindow)
 {
-    auto* frame = static_cast<CScopeFrame*>(m_main.CreateChildFrame(&CImageFrame::CreateObject, 130, true));
+    auto* frame = static_cast<CScopeFrame*>(Main().CreateChildFrame(&CImageFrame::CreateObject, 130, true));
     ASSERT_TRUE(frame);
     EXPECT_EQ(SendMessage(frame->View(), wm::OpenPath, 0, 0, MakeBlock(QString())), 0);
     EXPECT_EQ(SendMessage(frame->View(), wm::OpenPath), 0);
@@ -859,7 +864,7 @@ TEST_F(OpenImageTest, AnEmptyPathLoadsNothingAndKeepsTheWindow)
 
 TEST_F(OpenImageTest, TheUndoHistoryPutsAStateBackIntoTheView)
 {
-    CScopeFrame* frame = theApp.OpenImageFile(Write("undo.png", Picture(8, 8).get()));
+    CScopeFrame* frame = Program::App().OpenImageFile(Write("undo.png", Picture(8, 8).get()));
     ASSERT_TRUE(frame);
     CScopeView* view = frame->View();
     DibHandle changed = Picture(8, 8);
@@ -898,13 +903,12 @@ QByteArray SerMovie(int colourId, int statedFrames, int heldFrames)
 // application installed: a ".fits" file the FITS reader refuses still goes to the
 // library, and a SER movie its reader refuses closes its window like any failed
 // load, saying why.
-TEST_F(OpenImageTest, AstronomyEditionReadsSerAndFitsFilesFirst)
+TEST_F(AstronomyOpenImageTest, AstronomyEditionReadsSerAndFitsFilesFirst)
 {
-    g_bAstronomy = true;
     DibHandle image = Picture(16, 12);
     const QString fits = m_dir.filePath("library.fits");
     QFile::copy(Write("library.png", image.get()), fits);
-    CScopeFrame* frame = theApp.OpenImageFile(fits);
+    CScopeFrame* frame = Program::App().OpenImageFile(fits);
     ASSERT_TRUE(frame);
     EXPECT_TRUE(frame->View()->Document()->Image());
 
@@ -921,42 +925,38 @@ TEST_F(OpenImageTest, AstronomyEditionReadsSerAndFitsFilesFirst)
     for (const Refused& r : refused) {
         m_boxes.Clear();
         const QString ser = WriteBytes(r.name, r.bytes);
-        EXPECT_FALSE(theApp.OpenImageFile(ser)) << r.name << ": no frame for a failed load";
+        EXPECT_FALSE(Program::App().OpenImageFile(ser)) << r.name << ": no frame for a failed load";
         ProcessEvents();
         EXPECT_EQ(Windows().size(), 1) << r.name << ": the SER window without a frame closed";
         EXPECT_EQ(m_boxes.Texts(), QStringList{parlo_string("ids_erropenfile") + u'\n' + r.reason + u'\n' + ser});
     }
 
-    frame = theApp.OpenImageFile(WriteBytes("whole.ser", SerMovie(0, 5, 5)));
+    frame = Program::App().OpenImageFile(WriteBytes("whole.ser", SerMovie(0, 5, 5)));
     ASSERT_TRUE(frame && frame->View()->Document()->Image());
     EXPECT_TRUE(frame->SeekSlider()->isVisibleTo(frame));
     EXPECT_EQ(frame->SeekSlider()->maximum(), 5);
-    g_bAstronomy = false;
 }
 
 // File > Open in the astronomy edition reads a three-plane FITS file through the
 // FITS reader the application installed.
-TEST_F(OpenImageTest, AstronomyEditionOpensAThreePlaneFitsFile)
+TEST_F(AstronomyOpenImageTest, AstronomyEditionOpensAThreePlaneFitsFile)
 {
-    g_bAstronomy = true;
     DibHandle image = Picture(16, 12);
     const QString fits = m_dir.filePath("m42 [colour].fits");
     ASSERT_EQ(WriteFitsImage(fits, image.get(), FitsWriteOptions()), 0);
-    CScopeFrame* frame = theApp.OpenImageFile(fits);
+    CScopeFrame* frame = Program::App().OpenImageFile(fits);
     ASSERT_TRUE(frame && frame->View()->Document()->Image());
     const PackedDib* shown = frame->View()->Document()->Image();
     ASSERT_EQ(shown->biBitCount, 24);
     for (int y = 0; y < 12; ++y)
         ASSERT_EQ(std::memcmp(DibRow(shown, y), DibRow(image.get(), y), 16 * 3), 0) << y;
-    g_bAstronomy = false;
 }
 
 // A SER movie opened in the astronomy edition steps through its frames by the View
 // menu's items and by its slider; the status pane says which frame shows.
-TEST_F(OpenImageTest, ASerMovieStepsThroughItsFramesAndShowsWhereItStands)
+TEST_F(AstronomyOpenImageTest, ASerMovieStepsThroughItsFramesAndShowsWhereItStands)
 {
-    g_bAstronomy = true;
-    CScopeFrame* frame = theApp.OpenImageFile(WriteBytes("m42.ser", SerMovie(0, 10, 10)));
+    CScopeFrame* frame = Program::App().OpenImageFile(WriteBytes("m42.ser", SerMovie(0, 10, 10)));
     ASSERT_TRUE(frame && frame->View()->Document()->Image());
     CScopeView* view = frame->View();
     const auto shown = [view] { return int(DibRow(view->Document()->Image(), 4)[3]); };
@@ -966,7 +966,7 @@ TEST_F(OpenImageTest, ASerMovieStepsThroughItsFramesAndShowsWhereItStands)
         return ui.IsEnabled();
     };
     ProcessEvents();
-    EXPECT_EQ(m_main.StatusPaneText(159), "1/10");
+    EXPECT_EQ(Main().StatusPaneText(159), "1/10");
     EXPECT_EQ(shown(), 5);
     EXPECT_TRUE(enabled(ID_PLAYBACK_NEXT_FRAME));
     EXPECT_FALSE(enabled(ID_PLAYBACK_PREVIOUS_FRAME)) << "the first frame";
@@ -975,26 +975,25 @@ TEST_F(OpenImageTest, ASerMovieStepsThroughItsFramesAndShowsWhereItStands)
     ProcessEvents();
     EXPECT_EQ(shown(), 15);
     EXPECT_EQ(frame->SeekSlider()->value(), 2);
-    EXPECT_EQ(m_main.StatusPaneText(159), "2/10");
+    EXPECT_EQ(Main().StatusPaneText(159), "2/10");
     EXPECT_TRUE(enabled(ID_PLAYBACK_PREVIOUS_FRAME));
 
     // The slider at 5 shows the fifth frame.
     frame->SeekSlider()->setSliderPosition(5);
     ProcessEvents();
     EXPECT_EQ(shown(), 45);
-    EXPECT_EQ(m_main.StatusPaneText(159), "5/10");
+    EXPECT_EQ(Main().StatusPaneText(159), "5/10");
 
     ASSERT_TRUE(view->RunCommand(ID_PLAYBACK_PREVIOUS_FRAME));
     ProcessEvents();
     EXPECT_EQ(shown(), 35);
     EXPECT_EQ(frame->SeekSlider()->value(), 4);
-    EXPECT_EQ(m_main.StatusPaneText(159), "4/10");
+    EXPECT_EQ(Main().StatusPaneText(159), "4/10");
 
     frame->SeekSlider()->setSliderPosition(10);
     EXPECT_EQ(shown(), 95);
     EXPECT_FALSE(enabled(ID_PLAYBACK_NEXT_FRAME)) << "the last frame";
     EXPECT_TRUE(enabled(ID_PLAYBACK_PREVIOUS_FRAME));
-    g_bAstronomy = false;
 }
 
 // --- The undo pane -----------------------------------------------------------

@@ -5,9 +5,11 @@
 
 #include "app/CameraSdks.h"
 #include "app/MainFrame.h"
+#include "camera/CameraBalanceIds.h"
 #include "camera/CameraBaseDlg.h"
 #include "camera/CameraGroups.h"
 #include "camera/CameraPane.h"
+#include "camera/FeatureIds.h"
 #include "libs/camsdk/NetDeviceInfo.h"
 #include "libs/velcor/velcor.h"
 #include "platform/Messages.h"
@@ -55,7 +57,7 @@ TEST_F(NetworkCodecTest, ACodecTheCameraReportsBecomesTheLiveVideosCodec)
     ProcessEvents(100);
     CCameraBaseDlg* group = pane->Dialog(CameraDialog::Codec);
     ASSERT_TRUE(group) << "the network camera shows no codec group";
-    auto* combo = group->findChild<QComboBox*>(QStringLiteral("1143"));
+    auto* combo = group->findChild<QComboBox*>(QString::number(stream_ids::kCodecList));
     ASSERT_TRUE(combo);
     ASSERT_GE(combo->count(), 3);
     const int before = CameraCodec(live);
@@ -91,9 +93,9 @@ TEST_F(BridgeWhiteBalanceTest, TheGroupShowsTheChipsGainsOnceTheDraggedAreaIsSen
     ProcessEvents(100);
     CCameraBaseDlg* group = pane->Dialog(CameraDialog::WBFbsNxp);
     ASSERT_TRUE(group) << "the bridge camera shows no white-balance group";
-    auto* red = group->findChild<QSlider*>(QStringLiteral("1451"));
-    auto* roi = group->findChild<QAbstractButton*>(QStringLiteral("1463"));
-    auto* manual = group->findChild<QAbstractButton*>(QStringLiteral("1461"));
+    auto* red = group->findChild<QSlider*>(QString::number(balance_ids::kRedSlider));
+    auto* roi = group->findChild<QAbstractButton*>(QString::number(balance_ids::kRoi));
+    auto* manual = group->findChild<QAbstractButton*>(QString::number(balance_ids::kManual));
     ASSERT_TRUE(red && roi && manual);
 
     // The area mode puts the white-balance area over the picture; manual gains then

@@ -6,6 +6,7 @@
 
 #include "app/MainFrame.h"
 #include "app/MainFrameCapture.h"
+#include "capture/LiveStatusPanes.h"
 #include "capture/RecordNaming.h"
 #include "libs/parlo/parlo.h"
 #include "platform/Dpi.h"
@@ -89,7 +90,7 @@ QStringList DoubleClickCapturePane()
         opened << path;
         return true;
     });
-    QWidget* pane = bar->PaneWidget(bar->CommandToIndex(140));
+    QWidget* pane = bar->PaneWidget(bar->CommandToIndex(kCapturePaneId));
     if (!pane)
         ADD_FAILURE() << "the status bar shows no capture pane";
     else
@@ -162,7 +163,7 @@ TEST_F(LiveFreezeProgramTest, TheCapturePaneShowsItsWholeTextWhileRecordingAndIn
     ProcessEvents(50);
     const auto shownWhole = [bar](const QString& start) {
         QWidget* pane = bar->PaneWidget(bar->CommandToIndex(140));
-        const QString text = bar->PaneTextById(140);
+        const QString text = bar->PaneTextById(kCapturePaneId);
         return pane && pane->isVisible() && text.startsWith(start) &&
                pane->fontMetrics().horizontalAdvance(text) <= pane->width() - 2 * DpiScaleX(3);
     };
@@ -174,12 +175,12 @@ TEST_F(LiveFreezeProgramTest, TheCapturePaneShowsItsWholeTextWhileRecordingAndIn
         for (int i = 0; i < bar->GetCount(); ++i)
             if (bar->GetItemID(i) != 140)
                 others += bar->GetPaneWidth(i);
-        const QString text = bar->PaneTextById(140);
+        const QString text = bar->PaneTextById(kCapturePaneId);
         return others + bar->fontMetrics().horizontalAdvance(text) > bar->width();
     };
     const auto state = [bar] {
         QWidget* pane = bar->PaneWidget(bar->CommandToIndex(140));
-        return QStringLiteral("\"%1\" in %2 pixels").arg(bar->PaneTextById(140)).arg(pane ? pane->width() : -1).toStdString();
+        return QStringLiteral("\"%1\" in %2 pixels").arg(bar->PaneTextById(kCapturePaneId)).arg(pane ? pane->width() : -1).toStdString();
     };
 
     ASSERT_TRUE(Program::RunCommand(ID_CAPTURE_RECORD));

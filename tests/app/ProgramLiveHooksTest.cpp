@@ -14,6 +14,7 @@
 #include "camera/CameraPane.h"
 #include "camera/CameraPreviewDlg.h"
 #include "camera/CameraRoiDlg.h"
+#include "camera/SampleFormatIds.h"
 #include "capture/LiveStatusPanes.h"
 #include "counting/view/CountResultList.h"
 #include "imaging/histogram/HistogramCtrl.h"
@@ -411,7 +412,7 @@ TEST_F(CameraRecordButtonTest, StartsAndStopsARecordingAndLeavesTheRecordButtonW
     ASSERT_TRUE(pane);
     auto* preview = static_cast<CCameraPreviewDlg*>(pane->Dialog(CameraDialog::Preview));
     ASSERT_TRUE(preview);
-    auto* record = preview->findChild<QAbstractButton*>(QStringLiteral("1101"));
+    auto* record = preview->findChild<QAbstractButton*>(QString::number(preview_ids::kRecord));
     ASSERT_TRUE(record);
 
     ASSERT_GT(velcor::BridgeChip::PressButtonsOfOpenCameras(velcor::kBridgeEventRecord), 0);

@@ -272,7 +272,7 @@ TEST_F(TabGroupsTest, TheWindowsDialogTilesInRowsAndInColumns)
             rects << window->geometry();
         return rects;
     };
-    dialog.findChild<QPushButton*>("16924")->click();
+    dialog.findChild<QPushButton*>(QString::number(CMFCWindowsManagerDialogEx::kTileHorizontallyId))->click();
     ProcessEvents();
     // Without the tab strip the windows have the whole area.
     const QRect area = Areas()[0]->viewport()->rect();
@@ -286,7 +286,7 @@ TEST_F(TabGroupsTest, TheWindowsDialogTilesInRowsAndInColumns)
     EXPECT_LT(rows[0].bottom(), rows[1].top());
     EXPECT_LT(rows[1].bottom(), rows[2].top());
 
-    dialog.findChild<QPushButton*>("16928")->click();
+    dialog.findChild<QPushButton*>(QString::number(CMFCWindowsManagerDialogEx::kTileVerticallyId))->click();
     ProcessEvents();
     const QList<QRect> columns = geometries();
     for (const QRect& r : columns) {

@@ -1,17 +1,13 @@
-// The MDI tab menu of the real main frame: which items each kind of child window
-// offers, without tab groups.
+// The MDI tab menu of the program's main window as its start-up assembles it:
+// which items each kind of child window offers, without tab groups.
 
-#include "app/BrandInfo.h"
 #include "app/MainFrame.h"
-#include "app/ProcessState.h"
 #include "app/ScopeApp.h"
-#include "libs/parlo/parlo.h"
-#include "libs/velcor/velcor.h"
 #include "platform/CommandRouter.h"
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
 #include "tests/support/EventLoop.h"
-#include "tests/support/TestEnvironment.h"
+#include "tests/support/ProgramFixture.h"
 #include "ui/MdiTabColors.h"
 #include "ui/UiStyle.h"
 #include "ui/VisualManager.h"
@@ -31,39 +27,31 @@
 #include <QImage>
 #include <QTabBar>
 
-#include <memory>
-
 namespace {
 
-class TabMenuTest : public testing::Test
+class TabMenuTest : public OrdinaryProgramTest
 {
 protected:
     void SetUp() override
     {
-        parlo_init(SourceDir() + "/res/parlo", "en");
-        g_bAstronomy = false;
-        frame = std::make_unique<CMainFrame>();
-        g_pMainFrame = frame.get();
-        ASSERT_TRUE(frame->LoadFrame(128));
+        OrdinaryProgramTest::SetUp();
+        if (IsSkipped())
+            return;
+        frame = &Program::MainFrame();
+        // The menu as it would pop up: its items.
         frame->SetPopupShower([this](QMenu& menu, const QPoint&) {
             shown.clear();
             for (const QAction* action : menu.actions())
                 shown << (action->isSeparator() ? QStringLiteral("-") : action->text());
         });
         frame->resize(1200, 800);
-        frame->show();
         ProcessEvents();
     }
     void TearDown() override
     {
-        for (QMdiSubWindow* child : frame->MdiClient()->subWindowList())
-            delete child;
-        ProcessEvents();
-        frame.reset();
-        velcor_fini();
-        g_pMainFrame = nullptr;
-        g_pLiveFrame = nullptr;
-        theApp.OpenViewList.clear();
+        if (frame)
+            frame->SetPopupShower({});
+        OrdinaryProgramTest::TearDown();
     }
     QStringList MenuOfActiveTab()
     {
@@ -72,7 +60,7 @@ protected:
         return shown;
     }
 
-    std::unique_ptr<CMainFrame> frame;
+    CMainFrame* frame = nullptr;
     QStringList shown;
 };
 
@@ -148,7 +136,7 @@ TEST_F(TabMenuTest, TabsTakeTheStyleColoursInTurnAcrossARestyle)
     ASSERT_TRUE(tabs);
     ASSERT_EQ(tabs->count(), 5);
 
-    ApplyUiStyle(4, AppProfile(), frame.get());
+    ApplyUiStyle(4, AppProfile(), frame);
     ProcessEvents();
     ASSERT_TRUE(InstalledVisualManager().IsDarkStyle());
     const QColor greys[] = {QColor(0x30, 0x30, 0x30), QColor(0x50, 0x50, 0x50), QColor(0x40, 0x40, 0x40),
@@ -178,7 +166,7 @@ TEST_F(TabMenuTest, TabsTakeTheStyleColoursInTurnAcrossARestyle)
     EXPECT_GT(white, 4);
     EXPECT_LT(bright * 3, cross.width() * cross.height()) << "the button is drawn as a light box";
 
-    ApplyUiStyle(0, AppProfile(), frame.get());
+    ApplyUiStyle(0, AppProfile(), frame);
     ProcessEvents();
     const std::vector<QColor> light = MdiTabAutoColorList(false);
     for (int i = 0; i < 5; ++i)

@@ -86,7 +86,7 @@ TEST_F(MetadataPageTest, ShowsTheRowsOfEachEdition)
     PressDelete();
     EXPECT_TRUE(m_boxes.Boxes().empty());
     EXPECT_EQ(m_page->List()->rowCount(), 13);
-    EXPECT_EQ(m_page->findChild<QWidget*>("1141")->property("text").toString(),
+    EXPECT_EQ(m_page->findChild<QWidget*>(QString::number(CMetadataPage::kDescriptionId))->property("text").toString(),
               parlo_string("ids_metadescmicro"));
 
     AppProfile().WriteBinary("Metadata", "save2", QByteArray("A\0=\0" "1\0=\0i\0n\0t\0=\0" "1\0;\0", 20));

@@ -75,7 +75,7 @@ TEST_F(OpenDlgTest, ShowsTheFileUnderTheCursorOrTheCross)
     dlg.setDirectory(dir.path());
     dlg.show();
     EXPECT_TRUE(dlg.PreviewEnabled());
-    auto* check = dlg.findChild<QCheckBox*>("1001");
+    auto* check = dlg.findChild<QCheckBox*>(QString::number(COpenDlg::kPreviewCheckId));
     ASSERT_TRUE(check);
     EXPECT_EQ(check->text(), "Preview");
     EXPECT_TRUE(check->isChecked());
@@ -119,7 +119,7 @@ TEST_F(OpenDlgTest, TheSwitchClearsAtOnceAndIsRemembered)
         dlg.show();
         dlg.OnFileNameChange(jpeg);
         ASSERT_EQ(dlg.WidthText(), "1024");
-        auto* check = dlg.findChild<QCheckBox*>("1001");
+        auto* check = dlg.findChild<QCheckBox*>(QString::number(COpenDlg::kPreviewCheckId));
         check->click();
         EXPECT_FALSE(dlg.PreviewEnabled());
         EXPECT_EQ(dlg.Preview()->Image(), nullptr);
@@ -129,11 +129,11 @@ TEST_F(OpenDlgTest, TheSwitchClearsAtOnceAndIsRemembered)
     COpenDlg dlg;
     dlg.show();
     EXPECT_FALSE(dlg.PreviewEnabled());
-    EXPECT_FALSE(dlg.findChild<QCheckBox*>("1001")->isChecked());
+    EXPECT_FALSE(dlg.findChild<QCheckBox*>(QString::number(COpenDlg::kPreviewCheckId))->isChecked());
     dlg.OnFileNameChange(jpeg);
     EXPECT_EQ(dlg.Preview()->Image(), nullptr);
     // Switched on again, the file under the cursor shows at once.
-    dlg.findChild<QCheckBox*>("1001")->click();
+    dlg.findChild<QCheckBox*>(QString::number(COpenDlg::kPreviewCheckId))->click();
     EXPECT_EQ(dlg.WidthText(), "1024");
     EXPECT_EQ(AppProfile().GetInt("Settings", "Preview", 0), 1);
 }

@@ -1,9 +1,14 @@
 #include "app/BrandInfo.h"
 #include "app/CaptureDeviceList.h"
 #include "app/ProcessState.h"
+#include "camera/CameraBalanceIds.h"
 #include "camera/CameraBaseDlg.h"
 #include "camera/CameraDialogs.h"
 #include "camera/CameraPane.h"
+#include "camera/CameraTriggerIds.h"
+#include "camera/ColourMiscIds.h"
+#include "camera/ExposureIds.h"
+#include "camera/HistogramIds.h"
 #include "capture/TriggerState.h"
 #include "libs/parlo/parlo.h"
 #include "platform/Messages.h"
@@ -284,14 +289,14 @@ TEST_F(CameraPaneFixture, GroupsAreSetUpAsThePaneMakesThem)
 {
     AppProfile().WriteInt("CameraHistogram", "Type", 1);
     CCameraPane* pane = MakePane();
-    auto* scale = pane->Dialog(CameraDialog::Histogram)->findChild<QComboBox*>("1072");
+    auto* scale = pane->Dialog(CameraDialog::Histogram)->findChild<QComboBox*>(QString::number(camera_histogram_ids::kScaleList));
     ASSERT_NE(scale, nullptr);
     EXPECT_EQ(scale->count(), 2);
     EXPECT_EQ(scale->currentText(), "Logarithmic");
-    auto* exposure = pane->Dialog(CameraDialog::Exposure)->findChild<QSlider*>("1132");
+    auto* exposure = pane->Dialog(CameraDialog::Exposure)->findChild<QSlider*>(QString::number(exposure_ids::kTargetSlider));
     ASSERT_NE(exposure, nullptr);
     EXPECT_EQ(std::pair(exposure->minimum(), exposure->maximum()), std::pair(16, 220));
-    auto* hue = pane->Dialog(CameraDialog::HSB)->findChild<QSlider*>("1388");
+    auto* hue = pane->Dialog(CameraDialog::HSB)->findChild<QSlider*>(QString::number(colour_ids::kHueSlider));
     ASSERT_NE(hue, nullptr);
     EXPECT_EQ(std::pair(hue->minimum(), hue->maximum()), std::pair(-180, 180));
     // Every made group is initialised, and the auto-exposure and ROI boxes exist where
@@ -301,10 +306,10 @@ TEST_F(CameraPaneFixture, GroupsAreSetUpAsThePaneMakesThem)
             EXPECT_TRUE(dialog->IsInitialised()) << d;
         }
     }
-    EXPECT_NE(pane->Dialog(CameraDialog::Exposure)->findChild<QWidget*>("1129"), nullptr);
-    EXPECT_NE(pane->Dialog(CameraDialog::Trigger1)->findChild<QWidget*>("1129"), nullptr);
-    EXPECT_NE(pane->Dialog(CameraDialog::WBSam)->findChild<QWidget*>("1463"), nullptr);
-    EXPECT_NE(pane->Dialog(CameraDialog::NetHisWB)->findChild<QWidget*>("1463"), nullptr);
+    EXPECT_NE(pane->Dialog(CameraDialog::Exposure)->findChild<QWidget*>(QString::number(exposure_ids::kAutoBox)), nullptr);
+    EXPECT_NE(pane->Dialog(CameraDialog::Trigger1)->findChild<QWidget*>(QString::number(trigger_ids::kAutoBox)), nullptr);
+    EXPECT_NE(pane->Dialog(CameraDialog::WBSam)->findChild<QWidget*>(QString::number(balance_ids::kRoi)), nullptr);
+    EXPECT_NE(pane->Dialog(CameraDialog::NetHisWB)->findChild<QWidget*>(QString::number(balance_ids::kRoi)), nullptr);
 }
 
 TEST_F(CameraPaneFixture, AStyleChangeRecoloursTheDeviceTasks)
@@ -380,7 +385,7 @@ TEST_F(CameraPaneFixture, OnlyOpenGroupsAreBuiltUntilAGroupIsOpenedOrNeeded)
     EXPECT_EQ(pane->CollapsedState(WatchExposure), 0);
 
     // Asked for: built at once, also outside the layout.
-    EXPECT_NE(pane->Dialog(CameraDialog::WBSam)->findChild<QWidget*>("1463"), nullptr);
+    EXPECT_NE(pane->Dialog(CameraDialog::WBSam)->findChild<QWidget*>(QString::number(balance_ids::kRoi)), nullptr);
 
     // What every group hears finds every group built.
     EXPECT_FALSE(pane->IsBuilt(CameraDialog::Roi));

@@ -113,7 +113,7 @@ protected:
         group->InitCameraDialog(group->TemplateName());
     }
 
-    QComboBox* Combo() const { return group->findChild<QComboBox*>(QStringLiteral("1143")); }
+    QComboBox* Combo() const { return group->findChild<QComboBox*>(QString::number(CCameraPresetDlg::kComboId)); }
     QPushButton* Button(int id) const { return group->findChild<QPushButton*>(QString::number(id)); }
     QStringList Items() const
     {

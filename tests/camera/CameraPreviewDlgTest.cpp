@@ -3,6 +3,7 @@
 
 #include "camera/CameraPreviewDlg.h"
 #include "app/ProcessState.h"
+#include "camera/SampleFormatIds.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/camsdk/CameraModel.h"
 #include "libs/camsdk/WrenloxExports.h"
@@ -155,21 +156,21 @@ TEST_F(PreviewGroupTest, PreviewResolutionsAreListedAndAChoiceIsPosted)
 {
     Open("SCM1200C");
     const QStringList sizes{"2048 x 1536", "1024 x 768", "680 x 510"};
-    EXPECT_EQ(Items(1143), sizes);
+    EXPECT_EQ(Items(preview_ids::kPreview), sizes);
     // Without stills of its own the still list mirrors the previews, disabled.
-    EXPECT_EQ(Items(1147), sizes);
-    EXPECT_FALSE(Combo(1147)->isEnabled());
-    EXPECT_TRUE(Combo(1143)->isEnabled());
+    EXPECT_EQ(Items(preview_ids::kStill), sizes);
+    EXPECT_FALSE(Combo(preview_ids::kStill)->isEnabled());
+    EXPECT_TRUE(Combo(preview_ids::kPreview)->isEnabled());
     EXPECT_EQ(group->StillFlags(), 0);
 
-    Choose(1143, 1);
+    Choose(preview_ids::kPreview, 1);
     const auto posted = main.Take(wm::LiveResolution);
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].wParam, 1u);
     EXPECT_EQ(posted[0].lParam, 0);
-    EXPECT_EQ(Combo(1147)->currentIndex(), 1);
+    EXPECT_EQ(Combo(preview_ids::kStill)->currentIndex(), 1);
     // The camera's own resolution again posts nothing.
-    Choose(1143, 0);
+    Choose(preview_ids::kPreview, 0);
     EXPECT_TRUE(main.Take(wm::LiveResolution).empty());
 }
 
@@ -178,10 +179,10 @@ TEST_F(PreviewGroupTest, OwnStillsArePostedAndARepeatedSizeTakesTheStillPath)
     Open("SCM3000ST");
     EXPECT_EQ(group->StillFlags(), CCameraPreviewDlg::StillOwn);
     EXPECT_TRUE(group->HasRepeatedSize());
-    EXPECT_EQ(Items(1147), (QStringList{"3072 x 2048", "1536 x 1024"}));
-    EXPECT_TRUE(Combo(1147)->isEnabled());
+    EXPECT_EQ(Items(preview_ids::kStill), (QStringList{"3072 x 2048", "1536 x 1024"}));
+    EXPECT_TRUE(Combo(preview_ids::kStill)->isEnabled());
 
-    Choose(1147, 1);
+    Choose(preview_ids::kStill, 1);
     const auto posted = main.Take(wm::LiveResolution);
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].wParam, 1u);
@@ -190,10 +191,10 @@ TEST_F(PreviewGroupTest, OwnStillsArePostedAndARepeatedSizeTakesTheStillPath)
     // Equal video and still sizes: only the differing selections ask for a still.
     Picture().videoWidth = Picture().stillWidth = 1536;
     Picture().videoHeight = Picture().stillHeight = 1024;
-    Combo(1143)->setCurrentIndex(1);
-    Combo(1147)->setCurrentIndex(1);
+    Combo(preview_ids::kPreview)->setCurrentIndex(1);
+    Combo(preview_ids::kStill)->setCurrentIndex(1);
     EXPECT_FALSE(group->NeedsStillCapture());
-    Combo(1147)->setCurrentIndex(0);
+    Combo(preview_ids::kStill)->setCurrentIndex(0);
     EXPECT_TRUE(group->NeedsStillCapture());
 }
 
@@ -203,21 +204,21 @@ TEST_F(PreviewGroupTest, OneStillSizeListsThePreviewsWhenTheVideoDiffers)
     EXPECT_EQ(group->StillFlags(), CCameraPreviewDlg::StillOwn | CCameraPreviewDlg::StillPreviews);
     EXPECT_FALSE(group->HasRepeatedSize());
     // At preview 0 the video is the still size: the single still.
-    EXPECT_EQ(Items(1147), QStringList{"1600 x 1200"});
+    EXPECT_EQ(Items(preview_ids::kStill), QStringList{"1600 x 1200"});
 
     // At preview 1 the stream restarts (bit 0x2) and the previews are the choices.
     ASSERT_GE(camera->SetResolution(1), 0);
     Busy(0x2, false);
-    EXPECT_EQ(Items(1147), (QStringList{"1600 x 1200", "1280 x 960", "800 x 600", "640 x 480"}));
-    EXPECT_EQ(Combo(1147)->currentIndex(), 0);
+    EXPECT_EQ(Items(preview_ids::kStill), (QStringList{"1600 x 1200", "1280 x 960", "800 x 600", "640 x 480"}));
+    EXPECT_EQ(Combo(preview_ids::kStill)->currentIndex(), 0);
 
     // A choice other than the first is only remembered.
-    Choose(1147, 2);
+    Choose(preview_ids::kStill, 2);
     EXPECT_TRUE(main.Take(wm::LiveResolution).empty());
     EXPECT_EQ(group->StillIndex(), 2);
     EXPECT_FALSE(group->NeedsStillCapture());
     Busy(0x2, false);
-    EXPECT_EQ(Combo(1147)->currentIndex(), 2);
+    EXPECT_EQ(Combo(preview_ids::kStill)->currentIndex(), 2);
 }
 
 TEST_F(PreviewGroupTest, CaptureFormatsFollowTheRawFormat)
@@ -249,13 +250,13 @@ TEST_F(PreviewGroupTest, CaptureFormatsFollowTheRawFormat)
             camera->Release();
         camera = nullptr;
         Open(c.model, kHandle, true);
-        EXPECT_EQ(Items(1152), c.items) << c.model;
+        EXPECT_EQ(Items(preview_ids::kFormat), c.items) << c.model;
         EXPECT_EQ(group->CaptureFormat(), c.format) << c.model << " stored " << c.stored;
-        EXPECT_EQ(Combo(1152)->currentData().toInt(), c.format);
+        EXPECT_EQ(Combo(preview_ids::kFormat)->currentData().toInt(), c.format);
     }
     // The user's choice is written; the set-up itself writes nothing.
     EXPECT_EQ(AppProfile().GetInt("CameraPreview", "eCapture", -1), 1);
-    Choose(1152, 0);
+    Choose(preview_ids::kFormat, 0);
     EXPECT_EQ(group->CaptureFormat(), 0);
     EXPECT_EQ(AppProfile().GetInt("CameraPreview", "eCapture", -1), 0);
 
@@ -264,29 +265,29 @@ TEST_F(PreviewGroupTest, CaptureFormatsFollowTheRawFormat)
     camera->Release();
     camera = nullptr;
     Open("SCM1200C");
-    EXPECT_FALSE(Combo(1152)->isEnabled());
+    EXPECT_FALSE(Combo(preview_ids::kFormat)->isEnabled());
 }
 
 TEST_F(PreviewGroupTest, BusyBitsEnableTheCombosAndButtons)
 {
     Open("SCM3000ST", kHandle);
-    EXPECT_TRUE(Button(1092)->isEnabled());
-    EXPECT_TRUE(Button(1101)->isEnabled());
-    EXPECT_EQ(Button(1101)->property("images").toString(), "455/458");
-    EXPECT_EQ(Button(1092)->property("images").toString(), "457/460");
+    EXPECT_TRUE(Button(preview_ids::kSnap)->isEnabled());
+    EXPECT_TRUE(Button(preview_ids::kRecord)->isEnabled());
+    EXPECT_EQ(Button(preview_ids::kRecord)->property("images").toString(), "455/458");
+    EXPECT_EQ(Button(preview_ids::kSnap)->property("images").toString(), "457/460");
 
     // A timed capture disables all three combos and Snap.
     Busy(0x8, true);
-    for (int id : {1143, 1147, 1152})
+    for (int id : {preview_ids::kPreview, preview_ids::kStill, preview_ids::kFormat})
         EXPECT_FALSE(Combo(id)->isEnabled()) << id;
-    EXPECT_FALSE(Button(1092)->isEnabled());
+    EXPECT_FALSE(Button(preview_ids::kSnap)->isEnabled());
     Busy(0x8, false);
-    for (int id : {1143, 1147, 1152})
+    for (int id : {preview_ids::kPreview, preview_ids::kStill, preview_ids::kFormat})
         EXPECT_TRUE(Combo(id)->isEnabled()) << id;
 
     // Record is sent once until the recording state changes.
-    Button(1101)->click();
-    Button(1101)->click();
+    Button(preview_ids::kRecord)->click();
+    Button(preview_ids::kRecord)->click();
     QCoreApplication::sendPostedEvents();
     int sent = 0;
     for (const auto& m : main.messages)
@@ -298,17 +299,17 @@ TEST_F(PreviewGroupTest, BusyBitsEnableTheCombosAndButtons)
     // the still combo), Record shows its recording images.
     Busy(0x1, true);
     EXPECT_FALSE(group->RecordRequested());
-    EXPECT_FALSE(Combo(1143)->isEnabled());
-    EXPECT_TRUE(Combo(1147)->isEnabled());
-    EXPECT_TRUE(Combo(1152)->isEnabled());
-    EXPECT_EQ(Button(1101)->property("images").toString(), "456/459");
+    EXPECT_FALSE(Combo(preview_ids::kPreview)->isEnabled());
+    EXPECT_TRUE(Combo(preview_ids::kStill)->isEnabled());
+    EXPECT_TRUE(Combo(preview_ids::kFormat)->isEnabled());
+    EXPECT_EQ(Button(preview_ids::kRecord)->property("images").toString(), "456/459");
     Busy(0x1, false);
-    EXPECT_EQ(Button(1101)->property("images").toString(), "455/458");
-    EXPECT_TRUE(Combo(1143)->isEnabled());
+    EXPECT_EQ(Button(preview_ids::kRecord)->property("images").toString(), "455/458");
+    EXPECT_TRUE(Combo(preview_ids::kPreview)->isEnabled());
 
     // Snap sends the capture command.
     main.messages.clear();
-    Button(1092)->click();
+    Button(preview_ids::kSnap)->click();
     ASSERT_FALSE(main.messages.empty());
     EXPECT_EQ(main.messages.back().wParam, WPARAM(ID_CAPTURE_IMAGE));
 }
@@ -317,12 +318,12 @@ TEST_F(PreviewGroupTest, RecordingTurnsTheStillComboOffWithoutOwnStills)
 {
     Open("SCM1200C", kHandle);
     Busy(0x1, true);
-    EXPECT_FALSE(Combo(1143)->isEnabled());
-    EXPECT_FALSE(Combo(1147)->isEnabled());
+    EXPECT_FALSE(Combo(preview_ids::kPreview)->isEnabled());
+    EXPECT_FALSE(Combo(preview_ids::kStill)->isEnabled());
     // Record stays usable to stop; a pending still blocks it.
-    EXPECT_TRUE(Button(1101)->isEnabled());
+    EXPECT_TRUE(Button(preview_ids::kRecord)->isEnabled());
     Busy(0x4, true);
-    EXPECT_FALSE(Button(1101)->isEnabled());
+    EXPECT_FALSE(Button(preview_ids::kRecord)->isEnabled());
 }
 
 TEST_F(PreviewGroupTest, RecordAndSnapBySourceKind)
@@ -353,8 +354,8 @@ TEST_F(PreviewGroupTest, RecordAndSnapBySourceKind)
         kind = c.kind;
         busy = c.busy;
         group->OnCaptureStateChanged(1, 0x1);
-        EXPECT_EQ(Button(1101)->isEnabled(), c.record) << c.kind << " busy " << c.busy;
-        EXPECT_EQ(Button(1092)->isEnabled(), c.snap) << c.kind << " busy " << c.busy;
+        EXPECT_EQ(Button(preview_ids::kRecord)->isEnabled(), c.record) << c.kind << " busy " << c.busy;
+        EXPECT_EQ(Button(preview_ids::kSnap)->isEnabled(), c.snap) << c.kind << " busy " << c.busy;
     }
 }
 

@@ -3,6 +3,8 @@
 // and the camera's histogram with its level range.
 
 #include "camera/CameraDialogs.h"
+#include "camera/HistogramIds.h"
+#include "camera/SampleFormatIds.h"
 #include "capture/TriggerState.h"
 #include "imaging/PackedDib.h"
 #include "libs/camsdk/CameraDevice.h"
@@ -151,15 +153,15 @@ TEST_F(SampleFormatTest, GrayMakesEveryPixelGreyAndColorRestoresIt)
 {
     ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C"));
     auto* mode = Make<CCameraModeDlg>();
-    EXPECT_EQ(CameraSampleFormatDlgTextOf(mode, 1018), "Gray");
-    ASSERT_TRUE(CameraSampleFormatDlgEnabled(mode, 1016));
-    EXPECT_TRUE(CameraSampleFormatDlgChecked(mode, 1016));
-    Button(mode, 1018)->click();
+    EXPECT_EQ(CameraSampleFormatDlgTextOf(mode, sample_format_ids::kGrey), "Gray");
+    ASSERT_TRUE(CameraSampleFormatDlgEnabled(mode, sample_format_ids::kColour));
+    EXPECT_TRUE(CameraSampleFormatDlgChecked(mode, sample_format_ids::kColour));
+    Button(mode, sample_format_ids::kGrey)->click();
     int grey = 0;
     camera->get()->GetChrome(&grey);
     EXPECT_EQ(grey, 1);
     EXPECT_TRUE(AllGrey(Frame()));
-    Button(mode, 1016)->click();
+    Button(mode, sample_format_ids::kColour)->click();
     camera->get()->GetChrome(&grey);
     EXPECT_EQ(grey, 0);
     EXPECT_FALSE(AllGrey(Frame()));
@@ -169,30 +171,31 @@ TEST_F(SampleFormatTest, MonochromeCameraShowsGrayWithBothRadiosDisabled)
 {
     ASSERT_NO_FATAL_FAILURE(Attach("SCM1200M"));
     auto* mode = Make<CCameraModeDlg>();
-    EXPECT_FALSE(CameraSampleFormatDlgEnabled(mode, 1016));
-    EXPECT_FALSE(CameraSampleFormatDlgEnabled(mode, 1018));
-    EXPECT_TRUE(CameraSampleFormatDlgChecked(mode, 1018));
+    EXPECT_FALSE(CameraSampleFormatDlgEnabled(mode, sample_format_ids::kColour));
+    EXPECT_FALSE(CameraSampleFormatDlgEnabled(mode, sample_format_ids::kGrey));
+    EXPECT_TRUE(CameraSampleFormatDlgChecked(mode, sample_format_ids::kGrey));
 }
 
 TEST_F(SampleFormatTest, ConversionGainRadiosWriteOptionTwentyFive)
 {
     ASSERT_NO_FATAL_FAILURE(Attach("ATR3CMOS08300KPA"));
     auto* cg = Make<CCameraCGDlg>();
-    for (auto [id, value] : {std::pair{1562, 1}, {1564, 0}, {1594, 2}}) {
+    for (auto [id, value] :
+         {std::pair{sample_format_ids::kHcg, 1}, {sample_format_ids::kLcg, 0}, {sample_format_ids::kHdr, 2}}) {
         ASSERT_TRUE(CameraSampleFormatDlgEnabled(cg, id)) << id;
         Button(cg, id)->click();
         EXPECT_EQ(Option(kOptionConversionGain), value) << id;
     }
     cg->ReloadValues(0);
-    EXPECT_TRUE(CameraSampleFormatDlgChecked(cg, 1594));
+    EXPECT_TRUE(CameraSampleFormatDlgChecked(cg, sample_format_ids::kHdr));
 }
 
 TEST_F(SampleFormatTest, WithoutConversionGainHcgIsCheckedAndDisabled)
 {
     ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C"));
     auto* cg = Make<CCameraCGDlg>();
-    EXPECT_TRUE(CameraSampleFormatDlgChecked(cg, 1562));
-    for (int id : {1562, 1564, 1594})
+    EXPECT_TRUE(CameraSampleFormatDlgChecked(cg, sample_format_ids::kHcg));
+    for (int id : {sample_format_ids::kHcg, sample_format_ids::kLcg, sample_format_ids::kHdr})
         EXPECT_FALSE(CameraSampleFormatDlgEnabled(cg, id)) << id;
 }
 
@@ -203,10 +206,10 @@ TEST_F(SampleFormatTest, TwelveBitsWidensTheSamplesAndTheBlackBalance)
 {
     ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C"));
     auto* depth = Make<CCameraBitDepthDlg>();
-    EXPECT_EQ(CameraSampleFormatDlgTextOf(depth, 1442), "8 Bits");
-    EXPECT_EQ(CameraSampleFormatDlgTextOf(depth, 1443), "12 Bits");
-    EXPECT_TRUE(CameraSampleFormatDlgChecked(depth, 1442));
-    Button(depth, 1443)->click();
+    EXPECT_EQ(CameraSampleFormatDlgTextOf(depth, sample_format_ids::kDepth8), "8 Bits");
+    EXPECT_EQ(CameraSampleFormatDlgTextOf(depth, sample_format_ids::kDepthHigh), "12 Bits");
+    EXPECT_TRUE(CameraSampleFormatDlgChecked(depth, sample_format_ids::kDepth8));
+    Button(depth, sample_format_ids::kDepthHigh)->click();
     EXPECT_EQ(Option(kOptionHighBitDepth), 1);
     const PulledFrame raw = Frame(16);
     std::uint16_t top = 0;
@@ -214,7 +217,7 @@ TEST_F(SampleFormatTest, TwelveBitsWidensTheSamplesAndTheBlackBalance)
         top = std::max<std::uint16_t>(top, std::uint16_t(raw.bytes[i] | raw.bytes[i + 1] << 8));
     EXPECT_GT(top, 255);
     EXPECT_LT(top, 4096);
-    Button(depth, 1442)->click();
+    Button(depth, sample_format_ids::kDepth8)->click();
     EXPECT_EQ(Option(kOptionHighBitDepth), 0);
 }
 
@@ -222,15 +225,16 @@ TEST_F(SampleFormatTest, PixelFormatRadiosFollowTheModel)
 {
     ASSERT_NO_FATAL_FAILURE(Attach("IPX1300PF"));
     auto* format = Make<CCameraPixelFormatDlg>();
-    for (int id : {1442, 1443, 1384, 1151, 1446})
+    for (int id : {sample_format_ids::kDepth8, sample_format_ids::kDepthHigh, sample_format_ids::kYuv411,
+                   sample_format_ids::kYuv422, sample_format_ids::kRgb888})
         EXPECT_TRUE(CameraSampleFormatDlgEnabled(format, id)) << id;
-    EXPECT_EQ(CameraSampleFormatDlgTextOf(format, 1443), "RAW10");
-    Button(format, 1443)->click();
+    EXPECT_EQ(CameraSampleFormatDlgTextOf(format, sample_format_ids::kDepthHigh), "RAW10");
+    Button(format, sample_format_ids::kDepthHigh)->click();
     EXPECT_EQ(Option(kOptionPixelFormat), 1);
-    Button(format, 1151)->click();
+    Button(format, sample_format_ids::kYuv422)->click();
     EXPECT_EQ(Option(kOptionPixelFormat), 6);
     format->ReloadValues(0);
-    EXPECT_TRUE(CameraSampleFormatDlgChecked(format, 1151));
+    EXPECT_TRUE(CameraSampleFormatDlgChecked(format, sample_format_ids::kYuv422));
 }
 
 TEST_F(SampleFormatTest, WithoutASuitableCameraTheSampleGroupsAreDisabled)
@@ -238,13 +242,14 @@ TEST_F(SampleFormatTest, WithoutASuitableCameraTheSampleGroupsAreDisabled)
     auto* depth = Make<CCameraBitDepthDlg>();
     auto* format = Make<CCameraPixelFormatDlg>();
     auto* mode = Make<CCameraModeFbsDlg>();
-    for (int id : {1442, 1443})
+    for (int id : {sample_format_ids::kDepth8, sample_format_ids::kDepthHigh})
         EXPECT_FALSE(CameraSampleFormatDlgEnabled(depth, id));
-    for (int id : {1442, 1443, 1384, 1151, 1446})
+    for (int id : {sample_format_ids::kDepth8, sample_format_ids::kDepthHigh, sample_format_ids::kYuv411,
+                   sample_format_ids::kYuv422, sample_format_ids::kRgb888})
         EXPECT_FALSE(CameraSampleFormatDlgEnabled(format, id));
-    for (int id : {1016, 1018, 1023})
+    for (int id : {sample_format_ids::kColour, sample_format_ids::kGrey, sample_format_ids::kNegative})
         EXPECT_FALSE(CameraSampleFormatDlgEnabled(mode, id));
-    EXPECT_EQ(CameraSampleFormatDlgTextOf(format, 1443), "RAW16");
+    EXPECT_EQ(CameraSampleFormatDlgTextOf(format, sample_format_ids::kDepthHigh), "RAW16");
 }
 
 // ---------------------------------------------------------------------------
@@ -256,7 +261,7 @@ TEST_F(SampleFormatTest, FlipsMirrorTheFrameAndRefreshTheRectangles)
     auto* flip = Make<CCameraFlipDlg>();
     main.Take(wm::LiveFlip);
     const PulledFrame before = Frame();
-    Button(flip, 1396)->click();
+    Button(flip, sample_format_ids::kHorizontal)->click();
     int on = 0;
     camera->get()->GetHFlip(&on);
     EXPECT_EQ(on, 1);
@@ -273,7 +278,7 @@ TEST_F(SampleFormatTest, FlipsMirrorTheFrameAndRefreshTheRectangles)
             straight += std::abs(now - int(before.bytes[std::size_t(x * 3 + c)]));
         }
     EXPECT_LT(mirrored * 3, straight);
-    Button(flip, 1398)->click();
+    Button(flip, sample_format_ids::kVertical)->click();
     camera->get()->GetVFlip(&on);
     EXPECT_EQ(on, 1);
     EXPECT_EQ(main.Take(wm::LiveFlip), (std::vector<std::pair<WPARAM, LPARAM>>{{2, 0}}));
@@ -286,21 +291,22 @@ TEST_F(SampleFormatTest, RotationChoicesFollowTheCaptureState)
     ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C"));
     ASSERT_GE(camera->get()->SetOption(kOptionRotate, 90), 0);
     auto* rotate = Make<CCameraRotateDlg>();
-    EXPECT_EQ(CameraSampleFormatDlgTextOf(rotate, 1207), QString::fromUtf8("90\u00b0"));
-    EXPECT_TRUE(CameraSampleFormatDlgChecked(rotate, 1207));
+    EXPECT_EQ(CameraSampleFormatDlgTextOf(rotate, sample_format_ids::kRotations[1]), QString::fromUtf8("90\u00b0"));
+    EXPECT_TRUE(CameraSampleFormatDlgChecked(rotate, sample_format_ids::kRotations[1]));
     pane.busy = 0x1; // recording
     rotate->OnCaptureStateChanged(1, 0x1);
-    EXPECT_EQ((std::vector<bool>{CameraSampleFormatDlgEnabled(rotate, 1197), CameraSampleFormatDlgEnabled(rotate, 1207), CameraSampleFormatDlgEnabled(rotate, 1206),
-                                 CameraSampleFormatDlgEnabled(rotate, 1029)}),
-              (std::vector<bool>{false, true, false, true}));
+    std::vector<bool> enabled;
+    for (int id : sample_format_ids::kRotations)
+        enabled.push_back(CameraSampleFormatDlgEnabled(rotate, id));
+    EXPECT_EQ(enabled, (std::vector<bool>{false, true, false, true}));
     pane.busy = 0;
     TriggerRunState() = TriggerLoop;
     rotate->OnCaptureStateChanged(0, 0x80);
     TriggerRunState() = TriggerIdle;
-    for (int id : {1197, 1207, 1206, 1029})
+    for (int id : sample_format_ids::kRotations)
         EXPECT_FALSE(CameraSampleFormatDlgEnabled(rotate, id)) << id;
     rotate->OnCaptureStateChanged(0, 0x80);
-    for (int id : {1197, 1207, 1206, 1029})
+    for (int id : sample_format_ids::kRotations)
         EXPECT_TRUE(CameraSampleFormatDlgEnabled(rotate, id)) << id;
 }
 
@@ -327,7 +333,7 @@ void Type(QWidget* group, int editId, const QString& text)
 {
     auto* edit = qobject_cast<QLineEdit*>(CameraSampleFormatDlgItem(group, editId));
     edit->setText(text);
-    SendMessage(group, editId == 1039 ? wm::EditReturn : wm::EditReturnHigh);
+    SendMessage(group, editId == camera_histogram_ids::kLowEdit ? wm::EditReturn : wm::EditReturnHigh);
 }
 
 } // namespace
@@ -336,24 +342,24 @@ TEST_F(SampleFormatTest, TypedLevelsReachTheCamera)
 {
     ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C"));
     auto* histogram = Make<CCameraHistogramDlg>(kHistogramLayout);
-    QComboBox* modes = ComboOf(histogram, 1053);
+    QComboBox* modes = ComboOf(histogram, camera_histogram_ids::kModeList);
     ASSERT_EQ(modes->count(), 3);
     EXPECT_EQ(modes->itemText(2), "Once");
-    ASSERT_EQ(ComboOf(histogram, 1106)->count(), 4);
-    Choose(histogram, 1106, 1); // green
-    Type(histogram, 1041, QStringLiteral("200"));
-    Type(histogram, 1039, QStringLiteral("300"));
+    ASSERT_EQ(ComboOf(histogram, camera_histogram_ids::kChannelList)->count(), 4);
+    Choose(histogram, camera_histogram_ids::kChannelList, 1); // green
+    Type(histogram, camera_histogram_ids::kHighEdit, QStringLiteral("200"));
+    Type(histogram, camera_histogram_ids::kLowEdit, QStringLiteral("300"));
     unsigned short low[4] = {}, high[4] = {};
     ASSERT_GE(camera->get()->GetLevelRange(low, high), 0);
     EXPECT_EQ(low[1], 200);
     EXPECT_EQ(high[1], 255);
-    EXPECT_EQ(CameraSampleFormatDlgTextOf(histogram, 1039), "200");
-    Type(histogram, 1039, QStringLiteral("abc")); // ignored
+    EXPECT_EQ(CameraSampleFormatDlgTextOf(histogram, camera_histogram_ids::kLowEdit), "200");
+    Type(histogram, camera_histogram_ids::kLowEdit, QStringLiteral("abc")); // ignored
     camera->get()->GetLevelRange(low, high);
     EXPECT_EQ(low[1], 200);
 
-    Choose(histogram, 1106, 3); // all colours
-    Type(histogram, 1039, QStringLiteral("10"));
+    Choose(histogram, camera_histogram_ids::kChannelList, 3); // all colours
+    Type(histogram, camera_histogram_ids::kLowEdit, QStringLiteral("10"));
     camera->get()->GetLevelRange(low, high);
     EXPECT_EQ((std::vector<int>{low[0], low[1], low[2], high[0], high[1], high[2], low[3], high[3]}),
               (std::vector<int>{10, 10, 10, 255, 255, 255, 0, 255}));
@@ -363,27 +369,27 @@ TEST_F(SampleFormatTest, DisabledLevelsKeepTheTypedOnesForManual)
 {
     ASSERT_NO_FATAL_FAILURE(Attach("ATR3CMOS08300KPA"));
     auto* histogram = Make<CCameraHistogramDlg>(kHistogramLayout);
-    QComboBox* modes = ComboOf(histogram, 1053);
+    QComboBox* modes = ComboOf(histogram, camera_histogram_ids::kModeList);
     ASSERT_EQ(modes->count(), 4);
-    Choose(histogram, 1053, 1); // manual
-    Choose(histogram, 1106, 3);
-    Type(histogram, 1039, QStringLiteral("40"));
+    Choose(histogram, camera_histogram_ids::kModeList, 1); // manual
+    Choose(histogram, camera_histogram_ids::kChannelList, 3);
+    Type(histogram, camera_histogram_ids::kLowEdit, QStringLiteral("40"));
     unsigned short mode = 9, low[4] = {}, high[4] = {};
     CameraRect area{};
-    Choose(histogram, 1053, 0); // disabled
+    Choose(histogram, camera_histogram_ids::kModeList, 0); // disabled
     camera->get()->GetLevelRangeV2(&mode, &area, low, high);
     EXPECT_EQ(mode, 0xFFFE);
     EXPECT_EQ(low[0], 0);
-    EXPECT_EQ(CameraSampleFormatDlgTextOf(histogram, 1039), "40");
-    EXPECT_FALSE(CameraSampleFormatDlgEnabled(histogram, 1039));
-    Choose(histogram, 1053, 1); // manual again
+    EXPECT_EQ(CameraSampleFormatDlgTextOf(histogram, camera_histogram_ids::kLowEdit), "40");
+    EXPECT_FALSE(CameraSampleFormatDlgEnabled(histogram, camera_histogram_ids::kLowEdit));
+    Choose(histogram, camera_histogram_ids::kModeList, 1); // manual again
     camera->get()->GetLevelRangeV2(&mode, &area, low, high);
     EXPECT_EQ(mode, 0);
     EXPECT_EQ(low[0], 40);
-    Choose(histogram, 1053, 3); // continuous
+    Choose(histogram, camera_histogram_ids::kModeList, 3); // continuous
     camera->get()->GetLevelRangeV2(&mode, &area, low, high);
     EXPECT_EQ(mode, 2);
-    EXPECT_FALSE(CameraSampleFormatDlgEnabled(histogram, 1039));
+    EXPECT_FALSE(CameraSampleFormatDlgEnabled(histogram, camera_histogram_ids::kLowEdit));
 }
 
 TEST_F(SampleFormatTest, ExpandedGroupShowsTheCamerasHistogram)
@@ -415,16 +421,16 @@ TEST_F(SampleFormatTest, GrayChosenInTheModeGroupLeavesOnlyGrayInTheChannelList)
     ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C"));
     auto* histogram = Make<CCameraHistogramDlg>(kHistogramLayout);
     auto* mode = Make<CCameraModeDlg>();
-    Button(mode, 1018)->click();
-    QTRY_COMPARE_WITH_TIMEOUT(ComboOf(histogram, 1106)->count(), 1, 5000);
-    EXPECT_EQ(ComboOf(histogram, 1106)->itemText(0), "Gray");
+    Button(mode, sample_format_ids::kGrey)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(ComboOf(histogram, camera_histogram_ids::kChannelList)->count(), 1, 5000);
+    EXPECT_EQ(ComboOf(histogram, camera_histogram_ids::kChannelList)->itemText(0), "Gray");
 }
 
 TEST_F(SampleFormatTest, UnsupportedCameraLeavesTheHistogramEmpty)
 {
     auto* histogram = Make<CCameraHistogramDlg>(kHistogramLayout);
-    EXPECT_FALSE(CameraSampleFormatDlgEnabled(histogram, 1053));
-    EXPECT_EQ(ComboOf(histogram, 1053)->count(), 0);
+    EXPECT_FALSE(CameraSampleFormatDlgEnabled(histogram, camera_histogram_ids::kModeList));
+    EXPECT_EQ(ComboOf(histogram, camera_histogram_ids::kModeList)->count(), 0);
     EXPECT_EQ(histogram->Graph()->Editable, 0);
     EXPECT_EQ(histogram->Graph()->ShowCurves, 0);
 }
@@ -499,7 +505,7 @@ TEST_F(VideoSampleFormatTest, PlainCameraGreysAndFlipsThroughTheCaptureLibrary)
     auto* mode = Make<CCameraModeDlg>();
     auto* flip = Make<CCameraFlipDlg>();
     main.Take(wm::LiveFlip);
-    Button(mode, 1018)->click();
+    Button(mode, sample_format_ids::kGrey)->click();
     EXPECT_EQ(velcor_get_chrome(handle), 1);
     int w = 0;
     const std::vector<std::uint8_t> grey = Grab(w);
@@ -510,11 +516,11 @@ TEST_F(VideoSampleFormatTest, PlainCameraGreysAndFlipsThroughTheCaptureLibrary)
     // The stream restarts: the radios show what the library reports.
     velcor_put_chrome(handle, 0);
     mode->OnCaptureStateChanged(0, 0x2);
-    EXPECT_TRUE(CameraSampleFormatDlgChecked(mode, 1016));
+    EXPECT_TRUE(CameraSampleFormatDlgChecked(mode, sample_format_ids::kColour));
 
-    Button(flip, 1398)->click();
+    Button(flip, sample_format_ids::kVertical)->click();
     EXPECT_EQ(velcor_get_flip(handle) & 3, 2);
-    Button(flip, 1396)->click();
+    Button(flip, sample_format_ids::kHorizontal)->click();
     EXPECT_EQ(velcor_get_flip(handle) & 3, 3);
     EXPECT_TRUE(main.Take(wm::LiveFlip).empty());
 }
@@ -525,13 +531,13 @@ TEST_F(VideoSampleFormatTest, HisBridgeKeepsGreyAndFlipsInItsValues)
     auto* mode = Make<CCameraModeDlg>();
     auto* flip = Make<CCameraFlipDlg>();
     main.Take(wm::LiveFlip);
-    Button(mode, 1018)->click();
+    Button(mode, sample_format_ids::kGrey)->click();
     EXPECT_EQ(Bridge(velcor_get_his, 32), 1);
     EXPECT_EQ(velcor_get_chrome(handle), 1);
-    Button(flip, 1398)->click();
+    Button(flip, sample_format_ids::kVertical)->click();
     EXPECT_EQ(Bridge(velcor_get_his, 3), 1);
     EXPECT_EQ(main.Take(wm::LiveFlip), (std::vector<std::pair<WPARAM, LPARAM>>{{2, 0}}));
-    Button(flip, 1396)->click();
+    Button(flip, sample_format_ids::kHorizontal)->click();
     EXPECT_EQ(Bridge(velcor_get_his, 2), 1);
 }
 
@@ -540,9 +546,9 @@ TEST_F(VideoSampleFormatTest, FbsNegativeIsTheThirdColourMode)
     ASSERT_NO_FATAL_FAILURE(AttachVideo("fbs", VELCOR_BRIDGE_FBS, 0x1));
     auto* mode = Make<CCameraModeFbsDlg>();
     auto* flip = Make<CCameraFlipDlg>();
-    ASSERT_TRUE(CameraSampleFormatDlgEnabled(mode, 1023));
-    EXPECT_EQ(CameraSampleFormatDlgTextOf(mode, 1023), "Negative");
-    EXPECT_TRUE(CameraSampleFormatDlgChecked(mode, 1016));
+    ASSERT_TRUE(CameraSampleFormatDlgEnabled(mode, sample_format_ids::kNegative));
+    EXPECT_EQ(CameraSampleFormatDlgTextOf(mode, sample_format_ids::kNegative), "Negative");
+    EXPECT_TRUE(CameraSampleFormatDlgChecked(mode, sample_format_ids::kColour));
     int w = 0;
     const std::vector<std::uint8_t> before = Grab(w);
     // Two frames of one scene differ by the sensor's noise and by what automatic
@@ -553,7 +559,7 @@ TEST_F(VideoSampleFormatTest, FbsNegativeIsTheThirdColourMode)
     for (std::size_t i = 0; i < before.size(); ++i)
         drift += std::abs(int(again[i]) - int(before[i]));
     drift /= double(before.size());
-    Button(mode, 1023)->click();
+    Button(mode, sample_format_ids::kNegative)->click();
     EXPECT_EQ(Bridge(velcor_get_fbs, 1), 2);
     const std::vector<std::uint8_t> after = Grab(w);
     ASSERT_EQ(before.size(), after.size());
@@ -561,8 +567,8 @@ TEST_F(VideoSampleFormatTest, FbsNegativeIsTheThirdColourMode)
     for (std::size_t i = 0; i < before.size(); ++i)
         error += std::abs(int(after[i]) - (255 - int(before[i])));
     EXPECT_LT(error / double(before.size()), std::max(4.0, 2.0 * drift + 1.0)) << "drift " << drift;
-    Button(flip, 1396)->click();
-    Button(flip, 1398)->click();
+    Button(flip, sample_format_ids::kHorizontal)->click();
+    Button(flip, sample_format_ids::kVertical)->click();
     EXPECT_EQ(Bridge(velcor_get_fbs, 3), 1);
     EXPECT_EQ(Bridge(velcor_get_fbs, 4), 1);
 }
@@ -573,13 +579,13 @@ TEST_F(VideoSampleFormatTest, SamLevelsArePackedAndItsHistogramFillsTheGraph)
     main.show();
     auto* histogram = Make<CCameraHistogramDlg>();
     auto* flip = Make<CCameraFlipDlg>();
-    QComboBox* modes = ComboOf(histogram, 1053);
+    QComboBox* modes = ComboOf(histogram, camera_histogram_ids::kModeList);
     ASSERT_EQ(modes->count(), 3);
     EXPECT_EQ(modes->currentText(), "Manual");
-    Choose(histogram, 1106, 2); // red
-    Type(histogram, 1039, QStringLiteral("20"));
+    Choose(histogram, camera_histogram_ids::kChannelList, 2); // red
+    Type(histogram, camera_histogram_ids::kLowEdit, QStringLiteral("20"));
     EXPECT_EQ(Bridge(velcor_get_sam, 26), 20 << 16);
-    Type(histogram, 1041, QStringLiteral("230"));
+    Type(histogram, camera_histogram_ids::kHighEdit, QStringLiteral("230"));
     EXPECT_EQ(std::uint32_t(Bridge(velcor_get_sam, 27)), 0xFFE6FFFFu);
 
     histogram->show();
@@ -595,7 +601,7 @@ TEST_F(VideoSampleFormatTest, SamLevelsArePackedAndItsHistogramFillsTheGraph)
     histogram->hide();
     histogram->OnGroupVisibilityChanged();
 
-    Button(flip, 1396)->click();
+    Button(flip, sample_format_ids::kHorizontal)->click();
     EXPECT_EQ(Bridge(velcor_get_sam, 22), 1);
     EXPECT_EQ(main.Take(wm::LiveFlip), (std::vector<std::pair<WPARAM, LPARAM>>{{1, 0}}));
 }

@@ -4,7 +4,12 @@
 // main window only when its record supports them.
 
 #include "app/ProcessState.h"
+#include "camera/BridgeExposureText.h"
+#include "camera/CameraBalanceIds.h"
 #include "camera/CameraFocusDlgs.h"
+#include "camera/CameraFocusIds.h"
+#include "camera/FeatureIds.h"
+#include "camera/SampleFormatIds.h"
 #include "libs/camsdk/NetDeviceInfo.h"
 #include "tests/camera/NetCameraProgram.h"
 
@@ -107,41 +112,42 @@ TEST_F(NetPaneNoticesTest, NetworkNoticesMoveTheControlsOfTheGroupThatShowsThem)
     // The temperature text as it was before the notice.
     QString temperatureText;
     const std::vector<Row> rows = {
-        {"temperature", "QNC300U", D::WBUvc, 4, 5000, [&] { return range(D::WBUvc, 1170, 2000, 15000); },
+        {"temperature", "QNC300U", D::WBUvc, 4, 5000,
+         [&] { return range(D::WBUvc, balance_ids::kTemperatureSlider, 2000, 15000); },
          [&] {
-             EXPECT_EQ(slider(D::WBUvc, 1170), 5000);
-             EXPECT_EQ(text(D::WBUvc, 1180), "5000");
+             EXPECT_EQ(slider(D::WBUvc, balance_ids::kTemperatureSlider), 5000);
+             EXPECT_EQ(text(D::WBUvc, balance_ids::kTemperatureText), "5000");
          }},
         {"tint of a video-class camera", "QNC300U", D::WBUvc, 5, 5000, none,
-         [&] { EXPECT_EQ(slider(D::WBUvc, 1170), 6503); }},
+         [&] { EXPECT_EQ(slider(D::WBUvc, balance_ids::kTemperatureSlider), 6503); }},
         {"temperature not supported", "QNC305U", D::WBUvc, 4, 4321,
-         [&] { return range(D::WBUvc, 1170, 2000, 15000); },
+         [&] { return range(D::WBUvc, balance_ids::kTemperatureSlider, 2000, 15000); },
          [&] {
-             EXPECT_EQ(slider(D::WBUvc, 1170), 6503);
-             EXPECT_EQ(text(D::WBUvc, 1180), temperatureText);
-             EXPECT_NE(text(D::WBUvc, 1180), "4321");
+             EXPECT_EQ(slider(D::WBUvc, balance_ids::kTemperatureSlider), 6503);
+             EXPECT_EQ(text(D::WBUvc, balance_ids::kTemperatureText), temperatureText);
+             EXPECT_NE(text(D::WBUvc, balance_ids::kTemperatureText), "4321");
          }},
-        {"bin", "QNC200", D::Sample, 13, 0, none, [&] { EXPECT_TRUE(checked(D::Sample, 1394)); }},
-        {"skip", "QNC200", D::Sample, 13, 3, none, [&] { EXPECT_TRUE(checked(D::Sample, 1395)); }},
-        {"50 Hz", "QNC200", D::LsUvc, 14, 1, none, [&] { EXPECT_TRUE(checked(D::LsUvc, 1124)); }},
-        {"60 Hz", "QNC200", D::LsUvc, 14, 0, none, [&] { EXPECT_TRUE(checked(D::LsUvc, 1127)); }},
-        {"DC", "QNC200", D::LsUvc, 14, 2, none, [&] { EXPECT_TRUE(checked(D::LsUvc, 1121)); }},
-        {"grey", "QNC200", D::Mode, 38, 1, none, [&] { EXPECT_TRUE(checked(D::Mode, 1018)); }},
-        {"colour", "QNC200", D::Mode, 38, 0, none, [&] { EXPECT_TRUE(checked(D::Mode, 1016)); }},
-        {"bit rate", "QNC4K", D::Bps, 15, 1536, [&] { return range(D::Bps, 1409, 0, 10000); },
+        {"bin", "QNC200", D::Sample, 13, 0, none, [&] { EXPECT_TRUE(checked(D::Sample, stream_ids::kBin)); }},
+        {"skip", "QNC200", D::Sample, 13, 3, none, [&] { EXPECT_TRUE(checked(D::Sample, stream_ids::kSkip)); }},
+        {"50 Hz", "QNC200", D::LsUvc, 14, 1, none, [&] { EXPECT_TRUE(checked(D::LsUvc, kFlickerRadio50)); }},
+        {"60 Hz", "QNC200", D::LsUvc, 14, 0, none, [&] { EXPECT_TRUE(checked(D::LsUvc, kFlickerRadio60)); }},
+        {"DC", "QNC200", D::LsUvc, 14, 2, none, [&] { EXPECT_TRUE(checked(D::LsUvc, kFlickerRadioDc)); }},
+        {"grey", "QNC200", D::Mode, 38, 1, none, [&] { EXPECT_TRUE(checked(D::Mode, sample_format_ids::kGrey)); }},
+        {"colour", "QNC200", D::Mode, 38, 0, none, [&] { EXPECT_TRUE(checked(D::Mode, sample_format_ids::kColour)); }},
+        {"bit rate", "QNC4K", D::Bps, 15, 1536, [&] { return range(D::Bps, stream_ids::kSlider, 0, 10000); },
          [&] {
-             EXPECT_EQ(slider(D::Bps, 1409), 1536);
-             EXPECT_EQ(text(D::Bps, 1576), "1,5");
+             EXPECT_EQ(slider(D::Bps, stream_ids::kSlider), 1536);
+             EXPECT_EQ(text(D::Bps, stream_ids::kValue), "1,5");
          }},
-        {"focus", "QNC4K", D::Afdm, 25, 300, [&] { return range(D::Afdm, 1585, 0, 1000); },
+        {"focus", "QNC4K", D::Afdm, 25, 300, [&] { return range(D::Afdm, focus_ids::kSlider, 0, 1000); },
          [&] {
-             EXPECT_EQ(slider(D::Afdm, 1585), 700);
-             EXPECT_EQ(text(D::Afdm, 1141), "300");
+             EXPECT_EQ(slider(D::Afdm, focus_ids::kSlider), 700);
+             EXPECT_EQ(text(D::Afdm, focus_zoom_ids::kFocusValue), "300");
          }},
-        {"zoom", "QNC4K", D::Afdm, 41, 30, [&] { return range(D::Afdm, 1726, 0, 200); },
+        {"zoom", "QNC4K", D::Afdm, 41, 30, [&] { return range(D::Afdm, focus_zoom_ids::kZoomSlider, 0, 200); },
          [&] {
-             EXPECT_EQ(slider(D::Afdm, 1726), 80);
-             EXPECT_EQ(text(D::Afdm, 1177), "3.0X");
+             EXPECT_EQ(slider(D::Afdm, focus_zoom_ids::kZoomSlider), 80);
+             EXPECT_EQ(text(D::Afdm, focus_zoom_ids::kZoomValue), "3.0X");
          }},
     };
     const QChar separator = g_decimalSeparator;
@@ -157,10 +163,10 @@ TEST_F(NetPaneNoticesTest, NetworkNoticesMoveTheControlsOfTheGroupThatShowsThem)
         }
         ASSERT_TRUE(Pane()->Dialog(row.group));
         ASSERT_TRUE(row.before());
-        if (auto* wb = Control<QSlider>(D::WBUvc, 1170)) {
+        if (auto* wb = Control<QSlider>(D::WBUvc, balance_ids::kTemperatureSlider)) {
             wb->setValue(6503);
         }
-        temperatureText = text(D::WBUvc, 1180);
+        temperatureText = text(D::WBUvc, balance_ids::kTemperatureText);
         EXPECT_EQ(Pane()->OnCameraParamChanged(row.id, row.value), 0);
         row.check();
     }
@@ -169,8 +175,8 @@ TEST_F(NetPaneNoticesTest, NetworkNoticesMoveTheControlsOfTheGroupThatShowsThem)
 TEST_F(NetPaneNoticesTest, CombosFollowOnlyAChangedValueAndFlipsPostOnlyWhenSupported)
 {
     ASSERT_TRUE(Open<CCameraBaseDlg>("QNC4K", CameraDialog::Codec));
-    auto* codec = Control<QComboBox>(CameraDialog::Codec, 1143);
-    auto* resolution = Control<QComboBox>(CameraDialog::Preview, 1143);
+    auto* codec = Control<QComboBox>(CameraDialog::Codec, stream_ids::kCodecList);
+    auto* resolution = Control<QComboBox>(CameraDialog::Preview, preview_ids::kPreview);
     ASSERT_TRUE(codec && resolution);
     ASSERT_GE(codec->count(), 3);
     ASSERT_GE(resolution->count(), 2);
@@ -194,7 +200,7 @@ TEST_F(NetPaneNoticesTest, CombosFollowOnlyAChangedValueAndFlipsPostOnlyWhenSupp
     EXPECT_EQ(resolution->currentIndex(), other);
 
     Pane()->OnCameraParamChanged(36, 1);
-    EXPECT_TRUE(Control<QCheckBox>(CameraDialog::Flip, 1398)->isChecked());
+    EXPECT_TRUE(Control<QCheckBox>(CameraDialog::Flip, sample_format_ids::kVertical)->isChecked());
     const auto flips = posted.Take(wm::LiveFlip);
     ASSERT_EQ(flips.size(), 1u);
     EXPECT_EQ(flips[0].wParam, 2u);
@@ -209,7 +215,7 @@ TEST_F(NetPaneNoticesTest, CombosFollowOnlyAChangedValueAndFlipsPostOnlyWhenSupp
     ASSERT_TRUE(Open<CCameraBaseDlg>("QNC207", CameraDialog::Flip));
     posted.Take(wm::LiveFlip);
     Pane()->OnCameraParamChanged(37, 1);
-    EXPECT_TRUE(Control<QCheckBox>(CameraDialog::Flip, 1396)->isChecked());
+    EXPECT_TRUE(Control<QCheckBox>(CameraDialog::Flip, sample_format_ids::kHorizontal)->isChecked());
     EXPECT_TRUE(posted.Take(wm::LiveFlip).empty());
 }
 
@@ -217,14 +223,14 @@ TEST_F(NetPaneNoticesTest, TheLensResetEndsWhenTheFocusIsBackAtItsDefault)
 {
     auto* afdm = Open<CCameraAfdmDlg>("QNC4K", CameraDialog::Afdm);
     ASSERT_TRUE(afdm);
-    Control<QSlider>(CameraDialog::Afdm, 1585)->setRange(0, 1000);
+    Control<QSlider>(CameraDialog::Afdm, focus_ids::kSlider)->setRange(0, 1000);
     afdm->SetWaitingForReset(true);
     Pane()->OnCameraParamChanged(25, 200);
     EXPECT_TRUE(afdm->IsWaitingForReset());
     Pane()->OnCameraParamChanged(25, 500);
     EXPECT_FALSE(afdm->IsWaitingForReset());
-    EXPECT_TRUE(Control<QRadioButton>(CameraDialog::Afdm, 1587)->isChecked());
-    EXPECT_EQ(Control<QSlider>(CameraDialog::Afdm, 1585)->value(), 500);
+    EXPECT_TRUE(Control<QRadioButton>(CameraDialog::Afdm, focus_ids::kManual)->isChecked());
+    EXPECT_EQ(Control<QSlider>(CameraDialog::Afdm, focus_ids::kSlider)->value(), 500);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // the camera and the live picture.
 
 #include "camera/CameraSampleFormatDlgs.h"
+#include "camera/SampleFormatIds.h"
 #include "imaging/PackedDib.h"
 #include "libs/camsdk/NetDeviceInfo.h"
 #include "tests/camera/NetCameraProgram.h"
@@ -79,11 +80,11 @@ TEST_F(NetSampleFormatTest, GreyGoesThroughParameterThirtyEightOrTheDedicatedCal
         SCOPED_TRACE(model);
         auto* mode = Open<CCameraModeDlg>(model, CameraDialog::Mode);
         ASSERT_TRUE(mode);
-        ASSERT_TRUE(Enabled(mode, 1018));
-        EXPECT_TRUE(Checked(mode, 1016));
+        ASSERT_TRUE(Enabled(mode, sample_format_ids::kGrey));
+        EXPECT_TRUE(Checked(mode, sample_format_ids::kColour));
         ASSERT_TRUE(WaitUntil([&] { return MeanSpread(live->View()) > 5; }, 5000))
             << "the camera's colour picture is grey already";
-        Button(mode, 1018)->click();
+        Button(mode, sample_format_ids::kGrey)->click();
         int grey = 0, param = -1;
         ASSERT_EQ(Sdk().get_Chrome(camera, &grey), 0);
         EXPECT_EQ(grey, 1);
@@ -92,7 +93,7 @@ TEST_F(NetSampleFormatTest, GreyGoesThroughParameterThirtyEightOrTheDedicatedCal
         EXPECT_TRUE(WaitUntil([&] { return MeanSpread(live->View()) == 0; }, 5000))
             << "the live picture keeps colours: " << MeanSpread(live->View());
         mode->ReloadValues(0);
-        EXPECT_TRUE(Checked(mode, 1018));
+        EXPECT_TRUE(Checked(mode, sample_format_ids::kGrey));
     }
 }
 
@@ -105,8 +106,8 @@ TEST_F(NetSampleFormatTest, FlipsUseTheDedicatedCallsOrTheParameters)
         ASSERT_TRUE(flip);
         ProcessEvents();
         MessageSpy main(Program::MainWindow(), wm::LiveFlip);
-        Button(flip, 1396)->click();
-        Button(flip, 1398)->click();
+        Button(flip, sample_format_ids::kHorizontal)->click();
+        Button(flip, sample_format_ids::kVertical)->click();
         int h = -1, v = -1;
         if (calls) {
             Sdk().get_HFlip(camera, &h);

@@ -5,6 +5,7 @@
 // told in one box with the count and the reason, and counted in the capture pane.
 
 #include "capture/AutoSheet.h"
+#include "capture/LiveStatusPanes.h"
 #include "capture/RecordNaming.h"
 #include "capture/SaveFailures.h"
 #include "capture/SaveQueue.h"
@@ -184,7 +185,7 @@ QString CapturePane()
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (auto* main = qobject_cast<QMainWindow*>(widget))
             if (auto* bar = main->findChild<CMFCStatusBarMoreClick*>())
-                return bar->PaneTextById(140);
+                return bar->PaneTextById(kCapturePaneId);
     return {};
 }
 

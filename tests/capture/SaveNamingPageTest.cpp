@@ -100,7 +100,7 @@ TEST_F(SaveNamingPageTest, QuickSaveStoresARelativeFolderBelowTheAutoFolder)
     EXPECT_EQ(page.NameFormatBox()->count(), 7);
     EXPECT_EQ(page.NameFormatBox()->itemText(6), parlo_string(QStringLiteral("ids_nameformatnnnn")));
     EXPECT_EQ(page.SubfolderBox()->count(), 3);
-    EXPECT_FALSE(Control<QLabel>(page, 1104)->text().isEmpty());
+    EXPECT_FALSE(Control<QLabel>(page, CQuickSavePage::kHelpId)->text().isEmpty());
 
     page.FolderEdit()->setText(QStringLiteral("caps"));
     page.TitleEdit()->setText(QStringLiteral(" cell "));

@@ -4,6 +4,7 @@
 #include "compose/ImageSelector.h"
 #include "compose/focus/EdfPropertySheet.h"
 #include "compose/stitch/HdrDlg.h"
+#include "compose/stitch/StitchPages.h"
 #include "compose/stitch/StitchPropertySheet.h"
 #include "libs/parlo/parlo.h"
 #include "platform/MessageBox.h"
@@ -200,13 +201,14 @@ TEST_F(MultiImageDialogsTest, StitchOptionsAreReadClampedAndWrittenWhenAPageIsLe
         EXPECT_TRUE(sheet.button(QWizard::NextButton)->isEnabled());
 
         // Defaults on both pages.
-        Child<QPushButton>(sheet.Option1Page(), 1092)->click();
+        Child<QPushButton>(sheet.Option1Page(), CStitchOption1Page::kDefaultsId)->click();
         EXPECT_EQ(StitchOptionsOf(*sheet.Option1Page(), *sheet.Option2Page()).projection, 1);
         std::vector<int> choices;
-        for (int id : {1143, 1147, 1152, 1156, 1160})
+        for (int id : {CStitchOption1Page::kDirectionId, CStitchOption1Page::kProjectionId,
+                       CStitchOption1Page::kSeamFinderId, CStitchOption1Page::kExposureId, CStitchOption1Page::kBundleId})
             choices.push_back(Child<QComboBox>(sheet.Option1Page(), id)->currentIndex());
         EXPECT_EQ(choices, (std::vector<int>{0, 1, 2, 2, 0}));
-        Child<QPushButton>(sheet.Option2Page(), 1092)->click();
+        Child<QPushButton>(sheet.Option2Page(), CStitchOption2Page::kDefaultsId)->click();
         std::vector<int> strengths;
         for (int id : {1421, 1423, 1425, 1426})
             strengths.push_back(Child<QSlider>(sheet.Option2Page(), id)->value());
@@ -350,13 +352,13 @@ TEST_F(MultiImageDialogsTest, ThePyramidPageKeepsOneSetOfValuesPerMethod)
     sheet.MethodPage()->Combo()->setCurrentIndex(1);
     sheet.next();
     EXPECT_EQ(pyd->Values(), (std::vector<int>{200, 10, 93}));
-    Child<QPushButton>(pyd, 1092)->click();
+    Child<QPushButton>(pyd, CEdfPydPage::kDefaultsId)->click();
     EXPECT_EQ(pyd->Values(), (std::vector<int>{110, 150, 90}));
     sheet.back();
     sheet.MethodPage()->Combo()->setCurrentIndex(0);
     sheet.next();
     EXPECT_EQ(pyd->Values(), (std::vector<int>{240, 125, 60}));
-    Child<QPushButton>(pyd, 1092)->click();
+    Child<QPushButton>(pyd, CEdfPydPage::kDefaultsId)->click();
     EXPECT_EQ(pyd->Values(), (std::vector<int>{107, 125, 93}));
     sheet.next();
     EXPECT_EQ((std::vector<int>(sheet.parameters.begin(), sheet.parameters.begin() + 3)),
@@ -375,7 +377,7 @@ TEST_F(MultiImageDialogsTest, TheFocusMeasureAndPyramidStackValues)
     EXPECT_TRUE(sheet.FmPage()->OnKillActive());
     EXPECT_EQ(sheet.parameters[0], 1);
     EXPECT_EQ(Stored("Edf", "AutoRef"), 1);
-    Child<QPushButton>(sheet.PydStackPage(), 1092)->click();
+    Child<QPushButton>(sheet.PydStackPage(), CEdfSliderPage::kDefaultsId)->click();
     EXPECT_EQ(sheet.PydStackPage()->Values(), (std::vector<int>{3, 5, 250, 750, 5}));
     EXPECT_TRUE(sheet.PydStackPage()->OnKillActive());
     EXPECT_EQ(Stored("ZivEdoVuvor", "Lowpass"), 250);

@@ -682,11 +682,11 @@ TEST_P(DbBrowserOptionsTest, OptionsApplyToTheOpenWindowAndTheNextOne)
     AppProfile().WriteInt("Db", "DateFormat", 0);
     AppProfile().WriteInt("Db", "Decimal", 9);
     RunOptions([](CDbOptionDlg& d) {
-        EXPECT_EQ(d.findChild<QComboBox*>("1143")->currentText(), "6");
-        EXPECT_TRUE(d.findChild<QRadioButton*>("1197")->isChecked());
-        EXPECT_EQ(d.findChild<QLabel*>("1141")->text(), parlo_string("ids_sqllike"));
-        EXPECT_EQ(d.findChild<QComboBox*>("1147")->count(), 8);
-        d.findChild<QComboBox*>("1143")->setCurrentIndex(2);
+        EXPECT_EQ(d.findChild<QComboBox*>(QString::number(CDbOptionDlg::kDecimalsId))->currentText(), "6");
+        EXPECT_TRUE(d.findChild<QRadioButton*>(QString::number(CDbOptionDlg::kNormalModeId))->isChecked());
+        EXPECT_EQ(d.findChild<QLabel*>(QString::number(CDbOptionDlg::kSqlLikeTextId))->text(), parlo_string("ids_sqllike"));
+        EXPECT_EQ(d.findChild<QComboBox*>(QString::number(CDbOptionDlg::kFormatId))->count(), 8);
+        d.findChild<QComboBox*>(QString::number(CDbOptionDlg::kDecimalsId))->setCurrentIndex(2);
     });
 
     Row r;
@@ -702,20 +702,20 @@ TEST_P(DbBrowserOptionsTest, OptionsApplyToTheOpenWindowAndTheNextOne)
     EXPECT_EQ(Cell(0, "Weight"), "2.50");
 
     // Decimals alone reload the page.
-    RunOptions([](CDbOptionDlg& d) { d.findChild<QComboBox*>("1143")->setCurrentIndex(3); });
+    RunOptions([](CDbOptionDlg& d) { d.findChild<QComboBox*>(QString::number(CDbOptionDlg::kDecimalsId))->setCurrentIndex(3); });
     EXPECT_EQ(AppProfile().GetInt("Db", "Decimal", -1), 3);
     EXPECT_EQ(Cell(0, "Weight"), "2.500");
 
     // A new search mode runs the search again: "O%" is a pattern only in SQL mode.
     Search("Note", "O%");
     EXPECT_TRUE(Ids().empty());
-    RunOptions([](CDbOptionDlg& d) { d.findChild<QRadioButton*>("1207")->setChecked(true); });
+    RunOptions([](CDbOptionDlg& d) { d.findChild<QRadioButton*>(QString::number(CDbOptionDlg::kSqlModeId))->setChecked(true); });
     EXPECT_EQ(AppProfile().GetInt("Db", "Search", -1), 1);
     EXPECT_EQ(Ids(), (std::vector<int>{1, 2}));
 
     // A new date format reconnects and builds a new window.
     CDbFrame* const before = Frame();
-    RunOptions([](CDbOptionDlg& d) { d.findChild<QComboBox*>("1147")->setCurrentIndex(4); });
+    RunOptions([](CDbOptionDlg& d) { d.findChild<QComboBox*>(QString::number(CDbOptionDlg::kFormatId))->setCurrentIndex(4); });
     ASSERT_TRUE(Frame());
     EXPECT_NE(Frame(), before);
     EXPECT_EQ(g_dbDateFormat, 4);
@@ -729,7 +729,7 @@ TEST_P(DbBrowserOptionsTest, OptionsApplyToTheOpenWindowAndTheNextOne)
 
     // Without a window the new formats wait for the next one.
     CloseFrame();
-    RunOptions([](CDbOptionDlg& d) { d.findChild<QComboBox*>("1143")->setCurrentIndex(1); });
+    RunOptions([](CDbOptionDlg& d) { d.findChild<QComboBox*>(QString::number(CDbOptionDlg::kDecimalsId))->setCurrentIndex(1); });
     OpenFrame();
     Frame()->TimeFrom()->setDateTime(Today(0, 0));
     Frame()->TimeTo()->setDateTime(Today(23, 59, 59));

@@ -8,6 +8,7 @@
 #include "ui/MFCColorDialogEx.h"
 #include "ui/MFCColorPopupMenuEx.h"
 #include "ui/MFCCustomColorsPropertyPageEx.h"
+#include "ui/StaticTextTranslation.h"
 #include "ui/Texts.h"
 
 #include <gtest/gtest.h>
@@ -146,7 +147,7 @@ TEST_F(ColorFixture, AListenerHearsTheChoiceBeforeThePopupClosesAndAroundTheDial
 QStringList StaticTexts(QWidget* w)
 {
     QStringList texts;
-    for (QLabel* l : w->findChildren<QLabel*>("65535", Qt::FindDirectChildrenOnly))
+    for (QLabel* l : w->findChildren<QLabel*>(QString::number(kStaticControlId), Qt::FindDirectChildrenOnly))
         texts << l->text();
     return texts;
 }

@@ -7,6 +7,8 @@
 #include "ViewFixtures.h"
 
 #include "app/BrandInfo.h"
+#include "app/dialogs/DpiDlg.h"
+#include "app/dialogs/ResDlg.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/camsdk/WrenloxExports.h"
 #include "libs/velcor/velcor.h"
@@ -490,7 +492,7 @@ TEST_F(ActiveViewTest, DpiIsShownAndTakenInDotsPerInch)
 
     QString shown;
     WhenDialogShows([&shown](QDialog* dialog) {
-        shown = dialog->findChild<QLineEdit*>(QStringLiteral("1039"))->text();
+        shown = dialog->findChild<QLineEdit*>(QString::number(CDpiDlg::kValueEditId))->text();
         dialog->accept();
     });
     view->RunCommand(ID_IMAGE_DPI);
@@ -499,7 +501,7 @@ TEST_F(ActiveViewTest, DpiIsShownAndTakenInDotsPerInch)
     EXPECT_EQ(view->Document()->Image()->biXPelsPerMeter, 3780);
 
     WhenDialogShows([](QDialog* dialog) {
-        dialog->findChild<QLineEdit*>(QStringLiteral("1039"))->setText(QStringLiteral("300"));
+        dialog->findChild<QLineEdit*>(QString::number(CDpiDlg::kValueEditId))->setText(QStringLiteral("300"));
         dialog->accept();
     });
     view->RunCommand(ID_IMAGE_DPI);
@@ -523,9 +525,9 @@ TEST_F(ActiveViewTest, AResolutionOnlyChangesTheImageWhenItDiffers)
 
     // Typed in millimetres, kept in micrometres.
     WhenDialogShows([](QDialog* dialog) {
-        auto* units = dialog->findChild<QComboBox*>(QStringLiteral("1143"));
+        auto* units = dialog->findChild<QComboBox*>(QString::number(CResDlg::kUnitBoxId));
         units->setCurrentIndex(units->findText(QStringLiteral("(mm)"), Qt::MatchContains));
-        dialog->findChild<QLineEdit*>(QStringLiteral("1039"))->setText(QStringLiteral("0.002"));
+        dialog->findChild<QLineEdit*>(QString::number(CResDlg::kValueEditId))->setText(QStringLiteral("0.002"));
         dialog->accept();
     });
     view->RunCommand(ID_IMAGE_RESOLUTION);

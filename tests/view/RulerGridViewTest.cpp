@@ -348,10 +348,10 @@ TEST_F(RulerGridViewTest, PresetManager)
     };
     // Up on the first row and Down on the last: enabled, nothing changes.
     select(0);
-    EXPECT_TRUE(dialog.findChild<QPushButton*>("1346")->isEnabled());
+    EXPECT_TRUE(dialog.findChild<QPushButton*>(QString::number(CGridManDlg::kUpId))->isEnabled());
     dialog.MoveUp();
     select(2);
-    EXPECT_TRUE(dialog.findChild<QPushButton*>("1350")->isEnabled());
+    EXPECT_TRUE(dialog.findChild<QPushButton*>(QString::number(CGridManDlg::kDownId))->isEnabled());
     dialog.MoveDown();
     EXPECT_EQ(names(), (QStringList{"a", "b", "c"}));
     select(0);
@@ -391,7 +391,7 @@ TEST_F(RulerGridViewTest, PresetManager)
     select(1);
     dialog.Remove();
     EXPECT_EQ(names(), (QStringList{"a", "c"}));
-    EXPECT_FALSE(dialog.findChild<QPushButton*>("1340")->isEnabled());
+    EXPECT_FALSE(dialog.findChild<QPushButton*>(QString::number(CGridManDlg::kRenameId))->isEnabled());
 }
 
 TEST_F(RulerGridViewTest, GridPageApplyRepaintsWithTheNewPen)

@@ -55,7 +55,7 @@ TEST_F(ResDlgTest, OpensWithTheStoredUnitHeldToTheListAndOkDisabled)
     EXPECT_EQ(dialog.ValueEdit()->text(), "500.000");
     EXPECT_EQ(dialog.MagnificationBox()->count(), 3);
     EXPECT_EQ(dialog.MagnificationBox()->itemText(0), Text(u"ids_custom"));
-    EXPECT_EQ(dialog.findChild<QLabel*>("1138")->text(), Text(u"ids_px") + " /");
+    EXPECT_EQ(dialog.findChild<QLabel*>(QString::number(CResDlg::kPixelLabelId))->text(), Text(u"ids_px") + " /");
 }
 
 TEST_F(ResDlgTest, TypedValuesAreCheckedBeforeTheDialogEnds)

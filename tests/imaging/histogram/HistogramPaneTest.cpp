@@ -141,8 +141,8 @@ TEST_F(PaneFixture, OptionsDialogWritesBothValuesOnOkAndNothingOnCancel)
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             ASSERT_TRUE(dialog);
             EXPECT_EQ(dialog->windowTitle(), "Histogram Options");
-            dialog->findChild<QComboBox*>("1143")->setCurrentIndex(row.scale);
-            dialog->findChild<QCheckBox*>("1059")->setChecked(row.stats);
+            dialog->findChild<QComboBox*>(QString::number(CHistogramPane::kOptionScaleId))->setCurrentIndex(row.scale);
+            dialog->findChild<QCheckBox*>(QString::number(CHistogramPane::kOptionStatsId))->setChecked(row.stats);
             row.accept ? dialog->accept() : dialog->reject();
         });
         pane.OnCommand(ID_HISTOGRAM_OPTIONS);

@@ -1,5 +1,6 @@
 // The format options dialogs.
 
+#include "libs/tessaro/FormatOptionsDialog.h"
 #include "libs/tessaro/Tessaro.h"
 
 #include <gtest/gtest.h>
@@ -36,10 +37,10 @@ protected:
 TEST_F(OptionDialog, EditingTheDefaultsStoresThem)
 {
     WhenDialogShows([](QDialog* d) {
-        auto* check = d->findChild<QCheckBox*>(QStringLiteral("1087"));
+        auto* check = d->findChild<QCheckBox*>(QString::number(tessaro::FormatOptionsDialog::kSaveDefaultsId));
         EXPECT_TRUE(check->isChecked());
         EXPECT_FALSE(check->isEnabled());
-        d->findChild<QSpinBox*>(QStringLiteral("1036"))->setValue(75);
+        d->findChild<QSpinBox*>(QString::number(tessaro::FormatOptionsDialog::kFirstFieldId))->setValue(75);
         d->accept();
     });
     EXPECT_EQ(tesopt_Dlg(TESSARO_FMT_JPEG, nullptr, 1).option, 75);
@@ -55,16 +56,16 @@ TEST_F(OptionDialog, EditingTheDefaultsStoresThem)
 TEST_F(OptionDialog, ChoosingForOneSaveKeepsTheDefaults)
 {
     WhenDialogShows([](QDialog* d) {
-        EXPECT_FALSE(d->findChild<QCheckBox*>(QStringLiteral("1087"))->isChecked());
-        d->findChild<QComboBox*>(QStringLiteral("1036"))->setCurrentIndex(2);
+        EXPECT_FALSE(d->findChild<QCheckBox*>(QString::number(tessaro::FormatOptionsDialog::kSaveDefaultsId))->isChecked());
+        d->findChild<QComboBox*>(QString::number(tessaro::FormatOptionsDialog::kFirstFieldId))->setCurrentIndex(2);
         d->accept();
     });
     EXPECT_EQ(tesopt_Dlg(TESSARO_FMT_TIFF, nullptr, 0).option, 2);
     EXPECT_EQ(tesopt_get_default(TESSARO_FMT_TIFF).option, 0);
 
     WhenDialogShows([](QDialog* d) {
-        d->findChild<QComboBox*>(QStringLiteral("1036"))->setCurrentIndex(1);
-        d->findChild<QCheckBox*>(QStringLiteral("1087"))->setChecked(true);
+        d->findChild<QComboBox*>(QString::number(tessaro::FormatOptionsDialog::kFirstFieldId))->setCurrentIndex(1);
+        d->findChild<QCheckBox*>(QString::number(tessaro::FormatOptionsDialog::kSaveDefaultsId))->setChecked(true);
         d->accept();
     });
     EXPECT_EQ(tesopt_Dlg(TESSARO_FMT_TIFF, nullptr, 0).option, 1);
@@ -74,15 +75,15 @@ TEST_F(OptionDialog, ChoosingForOneSaveKeepsTheDefaults)
 TEST_F(OptionDialog, CancelAndDefaultsButton)
 {
     WhenDialogShows([](QDialog* d) {
-        d->findChild<QSpinBox*>(QStringLiteral("1036"))->setValue(3);
+        d->findChild<QSpinBox*>(QString::number(tessaro::FormatOptionsDialog::kFirstFieldId))->setValue(3);
         d->reject();
     });
     EXPECT_EQ(tesopt_Dlg(TESSARO_FMT_PNG, nullptr, 0).option, 6) << "cancel gives the starting options";
 
     WhenDialogShows([](QDialog* d) {
-        d->findChild<QSpinBox*>(QStringLiteral("1036"))->setValue(40);
-        d->findChild<QCheckBox*>(QStringLiteral("1046"))->setChecked(true);
-        d->findChild<QPushButton*>(QStringLiteral("1019"))->click();
+        d->findChild<QSpinBox*>(QString::number(tessaro::FormatOptionsDialog::kFirstFieldId))->setValue(40);
+        d->findChild<QCheckBox*>(QString::number(tessaro::FormatOptionsDialog::kSecondFieldId))->setChecked(true);
+        d->findChild<QPushButton*>(QString::number(tessaro::FormatOptionsDialog::kDefaultsId))->click();
         d->accept();
     });
     const TessaroOptions webp = tesopt_Dlg(TESSARO_FMT_WEBP, nullptr, 0);

@@ -49,7 +49,7 @@ void AnswerNextDialog(std::function<bool(QDialog*)> fill)
 void AnswerName(const QString& name)
 {
     AnswerNextDialog([name](QDialog* d) {
-        d->findChild<QLineEdit*>(QStringLiteral("1412"))->setText(name);
+        d->findChild<QLineEdit*>(QString::number(CLayerNameDlg::kEditId))->setText(name);
         return true;
     });
 }
@@ -353,7 +353,7 @@ TEST_F(LayerPaneTest, CurrentDeleteAndShowHideDialogs)
 
     CLayerCurrentDlg current(&m_set);
     AnswerNextDialog([](QDialog* d) {
-        auto* combo = d->findChild<QComboBox*>(QStringLiteral("1143"));
+        auto* combo = d->findChild<QComboBox*>(QString::number(CLayerChoiceDlg::kComboId));
         EXPECT_EQ(combo->itemText(0), LayerPaneText("ids_layerbackground"));
         EXPECT_EQ(combo->count(), 4);
         EXPECT_EQ(combo->currentIndex(), 2) << "the current layer";
@@ -365,7 +365,7 @@ TEST_F(LayerPaneTest, CurrentDeleteAndShowHideDialogs)
 
     CLayerDeleteDlg remove(&m_set);
     AnswerNextDialog([](QDialog* d) {
-        auto* combo = d->findChild<QComboBox*>(QStringLiteral("1143"));
+        auto* combo = d->findChild<QComboBox*>(QString::number(CLayerChoiceDlg::kComboId));
         EXPECT_EQ(combo->count(), 3);
         EXPECT_EQ(combo->itemText(0), QStringLiteral("A"));
         return true;

@@ -20,6 +20,7 @@
 #include "measure/objects/Rect.h"
 #include "measure/objects/ShapeSelection.h"
 #include "measure/objects/Text.h"
+#include "measure/panes/LayerDialogs.h"
 #include "measure/panes/PropertyGridItems.h"
 #include "measure/panes/PropertyList.h"
 #include "platform/ShellOpen.h"
@@ -240,7 +241,7 @@ TEST_F(PropertyPaneTest, PairsAndWholeTypedGroups)
     HubRecorder hub;
     QString offered;
     AnswerNextDialog([&offered](QDialog* d) {
-        auto* edit = d->findChild<QLineEdit*>(QStringLiteral("1412"));
+        auto* edit = d->findChild<QLineEdit*>(QString::number(CLayerNameDlg::kEditId));
         offered = edit->text();
         edit->setText(QStringLiteral("Nuclei"));
     });
@@ -452,7 +453,7 @@ TEST_F(PropertyPaneTest, TheNameDialogRenamesTheObject)
     QString title;
     AnswerNextDialog([&title](QDialog* d) {
         title = d->windowTitle();
-        d->findChild<QLineEdit*>(QStringLiteral("1412"))->setText(QStringLiteral("Cell A"));
+        d->findChild<QLineEdit*>(QString::number(CLayerNameDlg::kEditId))->setText(QStringLiteral("Cell A"));
     });
     CMFCPropertyGridProperty* name = Item(CPropertyList::kAppearance, PropertyPaneText("ids_name"));
     ASSERT_TRUE(List().EditItem(name));

@@ -267,7 +267,7 @@ TEST_F(ColumnPresetsTest, ManagementRenamesRemovesAndSaves)
         QTreeWidget* list = dialog.List();
         ASSERT_EQ(list->topLevelItemCount(), 2);
         EXPECT_EQ(list->topLevelItem(1)->text(0), "2");
-        auto* rename = dialog.findChild<QPushButton*>(QStringLiteral("1340"));
+        auto* rename = dialog.findChild<QPushButton*>(QString::number(CColpresetManDlg::kRenameId));
         EXPECT_FALSE(rename->isEnabled());
         list->topLevelItem(0)->setSelected(true);
         list->topLevelItem(1)->setSelected(true);

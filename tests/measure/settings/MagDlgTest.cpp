@@ -89,8 +89,8 @@ TEST_F(MagDlgTest, TheListAndTheButtonsFollowTheSelection)
     EXPECT_EQ(Rows(), (QStringList{"10X 1000.00", "40X 2000.00", "100X 3000.00"}));
     for (int id : {1101, 1093, 1097, 1111})
         EXPECT_FALSE(Button(id)->isEnabled()) << id;
-    EXPECT_TRUE(Button(1115)->isEnabled());
-    EXPECT_TRUE(Button(1092)->isEnabled());
+    EXPECT_TRUE(Button(CMagDlg::kExportId)->isEnabled());
+    EXPECT_TRUE(Button(CMagDlg::kClearAllId)->isEnabled());
 
     struct Case
     {
@@ -99,17 +99,17 @@ TEST_F(MagDlgTest, TheListAndTheButtonsFollowTheSelection)
     };
     for (const Case& c : {Case{0, false, true}, Case{1, true, true}, Case{2, true, false}}) {
         Select(c.row);
-        EXPECT_TRUE(Button(1101)->isEnabled());
-        EXPECT_TRUE(Button(1093)->isEnabled());
-        EXPECT_EQ(Button(1097)->isEnabled(), c.up) << c.row;
-        EXPECT_EQ(Button(1111)->isEnabled(), c.down) << c.row;
+        EXPECT_TRUE(Button(CMagDlg::kDeleteId)->isEnabled());
+        EXPECT_TRUE(Button(CMagDlg::kEditId)->isEnabled());
+        EXPECT_EQ(Button(CMagDlg::kUpId)->isEnabled(), c.up) << c.row;
+        EXPECT_EQ(Button(CMagDlg::kDownId)->isEnabled(), c.down) << c.row;
     }
 
     Select(2);
-    Button(1097)->click();
+    Button(CMagDlg::kUpId)->click();
     EXPECT_EQ(Rows(), (QStringList{"10X 1000.00", "100X 3000.00", "40X 2000.00"}));
     EXPECT_TRUE(m_dialog->List()->topLevelItem(1)->isSelected()) << "the moved row stays selected";
-    Button(1111)->click();
+    Button(CMagDlg::kDownId)->click();
     EXPECT_EQ(Rows(), (QStringList{"10X 1000.00", "40X 2000.00", "100X 3000.00"}));
 }
 
@@ -117,49 +117,49 @@ TEST_F(MagDlgTest, DeletingTheMiddleEntryKeepsTheOthersInOrder)
 {
     Select(1);
     m_boxes.SetAnswer(IDNO);
-    Button(1101)->click();
+    Button(CMagDlg::kDeleteId)->click();
     EXPECT_EQ(Rows().size(), 3);
     m_boxes.SetAnswer(IDYES);
-    Button(1101)->click();
+    Button(CMagDlg::kDeleteId)->click();
     ASSERT_EQ(m_boxes.Boxes().size(), 2u);
     EXPECT_EQ(m_boxes.Boxes()[1].text, Text(u"ids_deleteitem"));
     EXPECT_EQ(m_boxes.Boxes()[1].type & MB_ICONMASK, MB_ICONQUESTION);
     EXPECT_EQ(Rows(), (QStringList{"10X 1000.00", "100X 3000.00"}));
     EXPECT_EQ(UsedMagnificationCount(m_dialog->WorkingTable()), 2);
     EXPECT_EQ(UsedMagnificationCount(Magnifications()), 3) << "only OK stores";
-    EXPECT_FALSE(Button(1101)->isEnabled());
+    EXPECT_FALSE(Button(CMagDlg::kDeleteId)->isEnabled());
 }
 
 TEST_F(MagDlgTest, ExportClearAllAndImportGiveTheSameEntries)
 {
     const QString path = m_dir.filePath("list.magn");
     ChooseFile(path);
-    Button(1115)->click();
+    Button(CMagDlg::kExportId)->click();
     ASSERT_TRUE(QFile::exists(path));
     auto exported = std::make_unique<MagnificationTable>();
     int index = -1;
     ASSERT_TRUE(ReadMagnificationFile(*exported, index, path));
     EXPECT_EQ(index, 0) << "an export names no current entry";
 
-    Button(1092)->click();
+    Button(CMagDlg::kClearAllId)->click();
     EXPECT_EQ(m_boxes.Boxes().back().text, Text(u"ids_deleteallitem"));
     EXPECT_TRUE(Rows().isEmpty());
-    EXPECT_FALSE(Button(1115)->isEnabled());
-    EXPECT_FALSE(Button(1092)->isEnabled());
+    EXPECT_FALSE(Button(CMagDlg::kExportId)->isEnabled());
+    EXPECT_FALSE(Button(CMagDlg::kClearAllId)->isEnabled());
 
     // Into an empty table the import asks nothing.
     m_boxes.Clear();
-    Button(1123)->click();
+    Button(CMagDlg::kImportId)->click();
     EXPECT_TRUE(m_boxes.Boxes().empty());
     EXPECT_EQ(Rows(), (QStringList{"10X 1000.00", "40X 2000.00", "100X 3000.00"}));
-    EXPECT_TRUE(Button(1115)->isEnabled());
+    EXPECT_TRUE(Button(CMagDlg::kExportId)->isEnabled());
     EXPECT_EQ(m_asked, (QStringList{"save " + Brand().productName, "open "})) << "named after the application";
 }
 
 TEST_F(MagDlgTest, AnExportThatCannotBeWrittenSaysSo)
 {
     ChooseFile(m_dir.filePath("missing/folder/list.magn"));
-    Button(1115)->click();
+    Button(CMagDlg::kExportId)->click();
     ASSERT_EQ(m_boxes.Boxes().size(), 1u);
     EXPECT_EQ(m_boxes.Boxes()[0].text, Text(u"ids_errorfile"));
     EXPECT_EQ(m_boxes.Boxes()[0].type & MB_ICONMASK, MB_ICONSTOP);
@@ -176,9 +176,9 @@ TEST_F(MagDlgTest, ADoubleClickEditsTheRowInPlace)
             return;
         timer->stop();
         timer->deleteLater();
-        edit->findChild<QComboBox*>("1147")->setEditText("63");
-        edit->findChild<QLineEdit*>("1057")->setText("4500.5");
-        edit->findChild<QComboBox*>("1143")->setCurrentIndex(0);
+        edit->findChild<QComboBox*>(QString::number(CMagEditDlg::kNameId))->setEditText("63");
+        edit->findChild<QLineEdit*>(QString::number(CMagEditDlg::kResolutionId))->setText("4500.5");
+        edit->findChild<QComboBox*>(QString::number(CMagEditDlg::kUnitsId))->setCurrentIndex(0);
         edit->accept();
     });
     timer->start();
@@ -199,14 +199,14 @@ TEST_F(MagDlgTest, ImportingOverEntriesAsksAndADamagedFileChangesNothing)
     ChooseFile(damaged);
 
     m_boxes.SetAnswer(IDNO);
-    Button(1123)->click();
+    Button(CMagDlg::kImportId)->click();
     ASSERT_EQ(m_boxes.Boxes().size(), 1u);
     EXPECT_EQ(m_boxes.Boxes()[0].text, Text(u"ids_magimport"));
     EXPECT_TRUE(m_asked.isEmpty()) << "No: no file dialog";
 
     m_boxes.Clear();
     m_boxes.SetAnswer(IDYES);
-    Button(1123)->click();
+    Button(CMagDlg::kImportId)->click();
     ASSERT_EQ(m_boxes.Boxes().size(), 2u);
     EXPECT_EQ(m_boxes.Boxes()[1].text, Text(u"ids_errorfile"));
     EXPECT_EQ(m_boxes.Boxes()[1].type & MB_ICONMASK, MB_ICONSTOP);
@@ -223,7 +223,7 @@ TEST_F(MagDlgTest, OkStoresTheWorkingTableAndCancelDropsEveryChange)
     const QString path = m_dir.filePath("other.magn");
     ASSERT_TRUE(WriteMagnificationFile(*other, 0, path));
     ChooseFile(path);
-    Button(1123)->click();
+    Button(CMagDlg::kImportId)->click();
     EXPECT_EQ(Rows(), QStringList{"5X 42.00"});
     m_dialog->reject();
     EXPECT_EQ(m_dialog->result(), IDCANCEL);
@@ -233,7 +233,7 @@ TEST_F(MagDlgTest, OkStoresTheWorkingTableAndCancelDropsEveryChange)
     m_dialog = std::make_unique<CMagDlg>();
     m_dialog->WorkingTable() = Magnifications();
     m_dialog->show();
-    Button(1123)->click();
+    Button(CMagDlg::kImportId)->click();
     m_dialog->accept();
     EXPECT_EQ(m_dialog->result(), IDOK);
     EXPECT_EQ(UsedMagnificationCount(Magnifications()), 1);
@@ -252,10 +252,10 @@ protected:
     {
         CMagEditDlg dialog(m_dialog->WorkingTable(), index);
         dialog.show();
-        dialog.findChild<QComboBox*>("1147")->setEditText(name);
-        dialog.findChild<QLineEdit*>("1057")->setText(resolution);
+        dialog.findChild<QComboBox*>(QString::number(CMagEditDlg::kNameId))->setEditText(name);
+        dialog.findChild<QLineEdit*>(QString::number(CMagEditDlg::kResolutionId))->setText(resolution);
         if (unit)
-            unit(dialog.findChild<QComboBox*>("1143"));
+            unit(dialog.findChild<QComboBox*>(QString::number(CMagEditDlg::kUnitsId)));
         dialog.setResult(0);
         dialog.accept();
         return dialog.isVisible() ? 0 : dialog.result();
@@ -273,9 +273,9 @@ TEST_F(MagEditDlgTest, OpensWithTheEntryAndTheLastUnitOfItsSymbol)
     {
         CMagEditDlg dialog(m_dialog->WorkingTable(), 1);
         dialog.show();
-        EXPECT_EQ(dialog.findChild<QComboBox*>("1147")->currentText(), "40X");
-        EXPECT_EQ(dialog.findChild<QLineEdit*>("1057")->text(), "2000.00");
-        EXPECT_EQ(dialog.findChild<QComboBox*>("1143")->currentIndex(), user - 1);
+        EXPECT_EQ(dialog.findChild<QComboBox*>(QString::number(CMagEditDlg::kNameId))->currentText(), "40X");
+        EXPECT_EQ(dialog.findChild<QLineEdit*>(QString::number(CMagEditDlg::kResolutionId))->text(), "2000.00");
+        EXPECT_EQ(dialog.findChild<QComboBox*>(QString::number(CMagEditDlg::kUnitsId))->currentIndex(), user - 1);
     }
     // No unit of that symbol: nothing selected, and OK waits without a word.
     SetMagnificationUnit(m_dialog->WorkingTable()[1], "furlong");

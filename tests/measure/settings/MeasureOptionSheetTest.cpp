@@ -207,7 +207,7 @@ TEST_F(MeasureOptionSheetTest, GeneralPageStoresAndAnnounces)
     CGeneralPage page;
     page.show();
     page.OnSetActive();
-    auto* size = page.findChild<QLineEdit*>("1039");
+    auto* size = page.findChild<QLineEdit*>(QString::number(CGeneralPage::kFontSizeId));
     ASSERT_NE(size, nullptr);
     size->setText("3");
     EXPECT_FALSE(page.OnApply()) << "a font size below 4 is refused";
@@ -215,8 +215,8 @@ TEST_F(MeasureOptionSheetTest, GeneralPageStoresAndAnnounces)
     EXPECT_TRUE(g_codes.empty());
 
     size->setText("12");
-    page.findChild<QComboBox*>("1143")->setCurrentIndex(4);
-    page.findChild<QCheckBox*>("1067")->setChecked(true);
+    page.findChild<QComboBox*>(QString::number(CGeneralPage::kDecimalsId))->setCurrentIndex(4);
+    page.findChild<QCheckBox*>(QString::number(CGeneralPage::kHideMovingId))->setChecked(true);
     ASSERT_TRUE(page.OnApply());
     EXPECT_EQ(MeasureOptions().decimals, 4);
     EXPECT_EQ(MeasureOptions().labelFontSize, 12);
@@ -231,7 +231,7 @@ TEST_F(MeasureOptionSheetTest, AngleUnitAndItsDisplay)
     CAunitPage page;
     page.show();
     page.OnSetActive();
-    auto* box = page.findChild<QComboBox*>("1143");
+    auto* box = page.findChild<QComboBox*>(QString::number(CAunitPage::kUnitBoxId));
     EXPECT_EQ(box->itemText(0), FormatNameWithSymbol(Text(u"ids_angle0"), Text(u"ids_anglesym0")));
     EXPECT_EQ(FormatNameWithSymbol("pi", "pi"), "pi");
     EXPECT_EQ(FormatNameWithSymbol("Degrees", "°"), "Degrees (°)");
@@ -241,7 +241,7 @@ TEST_F(MeasureOptionSheetTest, AngleUnitAndItsDisplay)
     EXPECT_EQ(AngleUnit, 0);
     EXPECT_EQ(g_codes, std::vector<int>{MC_ANGLE_UNIT});
     g_codes.clear();
-    page.findChild<QCheckBox*>("1059")->setChecked(true);
+    page.findChild<QCheckBox*>(QString::number(CAunitPage::kShowAllId))->setChecked(true);
     ASSERT_TRUE(page.OnApply());
     EXPECT_EQ(g_codes, std::vector<int>{MC_ANGLE_DISPLAY});
 }
@@ -257,12 +257,12 @@ TEST_F(MeasureOptionSheetTest, LoadingOrAstronomyStoresWithoutAnnouncing)
         CAunitPage angle;
         angle.show();
         angle.OnSetActive();
-        angle.findChild<QComboBox*>("1143")->setCurrentIndex(2);
+        angle.findChild<QComboBox*>(QString::number(CAunitPage::kUnitBoxId))->setCurrentIndex(2);
         ASSERT_TRUE(angle.OnApply());
         CGeneralPage general;
         general.show();
         general.OnSetActive();
-        general.findChild<QComboBox*>("1143")->setCurrentIndex(5);
+        general.findChild<QComboBox*>(QString::number(CGeneralPage::kDecimalsId))->setCurrentIndex(5);
         ASSERT_TRUE(general.OnApply());
         EXPECT_EQ(AngleUnit, 2);
         EXPECT_EQ(MeasureOptions().decimals, 5);
@@ -305,7 +305,7 @@ TEST_F(MeasureOptionSheetTest, StatisticFlagsAreWrittenOneByOne)
     CMeasureListPage page;
     page.show();
     page.OnSetActive();
-    page.findChild<QCheckBox*>("1067")->setChecked(true); // Minimum
+    page.findChild<QCheckBox*>(QString::number(CMeasureListPage::kStatisticIds[4]))->setChecked(true); // Minimum
     ASSERT_TRUE(page.OnApply());
     EXPECT_TRUE(MeasureOptions().staMin);
     const auto min = AppUserStore().Value(MeasureSettingsKey(), QStringLiteral("StaMin"));

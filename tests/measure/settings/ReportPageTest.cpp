@@ -93,7 +93,7 @@ TEST_F(ReportPageTest, AnEmptyFolderGetsTheShippedSetAndTheSelectionFollowsTheSe
 {
     Open();
     EXPECT_EQ(Listed(), QStringList{QStringLiteral("Shipped.docx")});
-    EXPECT_EQ(m_page->findChild<QPlainTextEdit*>(QStringLiteral("1141"))->toPlainText(), ReportPageText("ids_reporttip"));
+    EXPECT_EQ(m_page->findChild<QPlainTextEdit*>(QString::number(CReportPage::kTipsId))->toPlainText(), ReportPageText("ids_reporttip"));
     EXPECT_FALSE(m_page->Button(CReportPage::kDeleteId)->isEnabled());
 
     Write(m_folder, QStringLiteral("b.xlsx"));

@@ -159,7 +159,7 @@ TEST_F(MeasureTableEditorsTest, MeasurementTypeNeedsTwoKindsAndAFreeName)
     WhenOpen<CMeatypeDlg>([this](CMeatypeDlg& types) {
         for (int run = 0; run < 2; ++run) {
             WhenOpen<CAddMeatypeDlg>([this](CAddMeatypeDlg& add) {
-                auto* name = add.findChild<QLineEdit*>(QStringLiteral("1039"));
+                auto* name = add.findChild<QLineEdit*>(QString::number(CAddMeatypeDlg::kNameId));
                 name->setText(QStringLiteral("Pair"));
                 PickKind(5);
                 add.OnAdd();
