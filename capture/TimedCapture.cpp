@@ -2,7 +2,6 @@
 
 #include "app/BrandInfo.h"
 #include "app/LiveGeometry.h"
-#include "app/ProcessState.h"
 #include "capture/AutoSheet.h"
 #include "capture/CaptureSettings.h"
 #include "capture/LiveRecording.h"
@@ -21,6 +20,7 @@
 #include "view/SaveServices.h"
 #include "view/ScopeFrame.h"
 #include "view/VideoFrame.h"
+#include "view/ViewFullScreen.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -6,7 +6,6 @@
 #include "view/LiveViewPart.h"
 
 #include "app/LiveGeometry.h"
-#include "app/ProcessState.h"
 #include "app/TextFormat.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/velcor/velcor.h"
@@ -14,6 +13,7 @@
 #include "ui/Texts.h"
 #include "view/CameraRoi.h"
 #include "view/InteractionGeometry.h"
+#include "view/LiveDragFormat.h"
 #include "view/SaveServices.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
@@ -70,21 +70,21 @@ bool LiveViewPart::HasGuidePort() const
 
 bool LiveViewPart::CanDragOut(bool still) const
 {
-    if (g_clipboardFormat.isEmpty() || !m_frame || m_frame->IsCaptureBusy())
+    if (!m_frame || m_frame->IsCaptureBusy())
         return false;
     return still ? CanGrabLiveStill(m_frame) : CanGrabLiveFrame(m_frame);
 }
 
 QMimeData* LiveViewPart::DragOutData(bool still) const
 {
-    if (g_clipboardFormat.isEmpty() || !m_frame)
+    if (!m_frame)
         return nullptr;
     // The window it is dropped on grabs the frame from this live window itself.
     QByteArray record;
     PutLe32(record, FrameDragHandle(m_frame));
     PutLe32(record, still ? 1u : 0u);
     auto* data = new QMimeData;
-    data->setData(g_clipboardFormat, record);
+    data->setData(kLiveDragFormat, record);
     return data;
 }
 

@@ -2,8 +2,8 @@
 // real main window: the sources it offers, the locks on their windows, channels
 // added with dyes, the output window, the source order, Reset, Export and closing.
 #include "app/MainFrame.h"
+#include "app/MainFramePointer.h"
 #include "compose/composite/ColorCompositeIds.h"
-#include "app/ProcessState.h"
 #include "app/ScopeApp.h"
 #include "compose/composite/ColorCompositeDlg.h"
 #include "compose/composite/CompositePresetDlg.h"

@@ -3,7 +3,7 @@
 // picker.
 
 #include "app/MainFrame.h"
-#include "app/ProcessState.h"
+#include "app/MainFramePointer.h"
 #include "app/ScopeApp.h"
 #include "compose/composite/CompositeCommands.h"
 #include "compose/composite/DyeingCommand.h"

@@ -2,7 +2,7 @@
 // the results and errors shown by the real main window.
 
 #include "app/MainFrame.h"
-#include "app/ProcessState.h"
+#include "app/MainFramePointer.h"
 #include "app/ScopeApp.h"
 #include "compose/edf/EdfApi.h"
 #include "compose/focus/EDFProgessDlg.h"

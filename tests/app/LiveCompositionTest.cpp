@@ -4,7 +4,7 @@
 #include "app/CaptureDevices.h"
 #include "app/LiveGeometry.h"
 #include "app/MainFrame.h"
-#include "app/ProcessState.h"
+#include "app/ProcessingFeeds.h"
 #include "app/ScopeApp.h"
 #include "camera/CameraPane.h"
 #include "camera/MarkerGeoPage.h"

@@ -10,7 +10,6 @@
 #include "app/LiveGeometry.h"
 #include "app/Magnifications.h"
 #include "app/MainFrame.h"
-#include "app/ProcessState.h"
 #include "app/ScopeApp.h"
 #include "app/TextFormat.h"
 #include "camera/CameraGroups.h"

@@ -3,8 +3,8 @@
 // the life of the job contexts.
 
 #include "app/MainFrame.h"
+#include "app/MainFramePointer.h"
 #include "app/OpenFiles.h"
-#include "app/ProcessState.h"
 #include "app/ScopeApp.h"
 #include "app/dialogs/ProgressDlg.h"
 #include "compose/jobs/MultiImageJobs.h"

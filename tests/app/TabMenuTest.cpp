@@ -2,8 +2,9 @@
 // offers, without tab groups.
 
 #include "app/BrandInfo.h"
+#include "app/LiveFrameSlot.h"
 #include "app/MainFrame.h"
-#include "app/ProcessState.h"
+#include "app/MainFramePointer.h"
 #include "app/ScopeApp.h"
 #include "libs/parlo/parlo.h"
 #include "libs/velcor/velcor.h"

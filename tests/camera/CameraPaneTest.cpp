@@ -1,6 +1,7 @@
 #include "app/BrandInfo.h"
 #include "app/CaptureDeviceList.h"
-#include "app/ProcessState.h"
+#include "app/StartupSettings.h"
+#include "app/StartupValues.h"
 #include "camera/CameraBaseDlg.h"
 #include "camera/CameraDialogs.h"
 #include "camera/CameraPane.h"

@@ -3,7 +3,7 @@
 // group that shows it, and the flips and resolutions the camera reports reach the
 // main window only when its record supports them.
 
-#include "app/ProcessState.h"
+#include "app/StartupValues.h"
 #include "camera/CameraFocusDlgs.h"
 #include "libs/camsdk/NetDeviceInfo.h"
 #include "tests/camera/NetCameraProgram.h"

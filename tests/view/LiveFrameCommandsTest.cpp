@@ -4,7 +4,6 @@
 
 #include "app/BrandInfo.h"
 #include "app/LiveGeometry.h"
-#include "app/ProcessState.h"
 #include "libs/velcor/velcor.h"
 #include "platform/Messages.h"
 #include "res/CommandIds.h"

@@ -6,7 +6,7 @@
 
 #include "app/BrandInfo.h"
 #include "app/LiveGeometry.h"
-#include "app/ProcessState.h"
+#include "app/StartupSettings.h"
 #include "libs/ostimar/olvo.h"
 #include "platform/Dpi.h"
 #include "platform/Messages.h"
@@ -479,7 +479,6 @@ protected:
     void TearDown() override
     {
         g_bAstronomy = false;
-        g_clipboardFormat.clear();
         ResetLiveGeometry();
     }
 

@@ -4,7 +4,8 @@
 #include "ViewFixtures.h"
 
 #include "app/LiveGeometry.h"
-#include "app/ProcessState.h"
+#include "app/StartupSettings.h"
+#include "app/StartupValues.h"
 #include "imaging/DibRender.h"
 #include "platform/Dpi.h"
 #include "view/DisplayCopy.h"
