@@ -2,8 +2,8 @@
 
 #include "app/BrandInfo.h"
 #include "app/MainFrame.h"
+#include "app/MainFramePointer.h"
 #include "ui/MdiTabGroups.h"
-#include "app/ProcessState.h"
 #include "app/SplashWnd.h"
 #include "compose/composite/ColorCompositeDlg.h"
 #include "measure/objects/MeasurementHooks.h"
@@ -17,8 +17,6 @@
 #include <QToolBar>
 
 namespace {
-
-bool g_spaceBarHeld = false;
 
 bool IsKeyboardEvent(QEvent::Type t)
 {
@@ -97,23 +95,20 @@ void CloseActiveChildOnDoubleClick(QWidget* window, const QEvent* event)
     }
 }
 
-// Follows the space bar; a release that another program took is made good by the
-// next press or release.
-void TrackSpaceBar(const QEvent* event)
+} // namespace
+
+AppMessageFilter::AppMessageFilter(SplashScreen& splash, QObject* parent) : QObject(parent), m_splash(splash)
+{
+}
+
+void AppMessageFilter::TrackSpaceBar(const QEvent* event)
 {
     const QEvent::Type t = event->type();
     if (t != QEvent::KeyPress && t != QEvent::KeyRelease)
         return;
     const auto* key = static_cast<const QKeyEvent*>(event);
     if (key->key() == Qt::Key_Space && !key->isAutoRepeat())
-        g_spaceBarHeld = t == QEvent::KeyPress;
-}
-
-} // namespace
-
-bool IsSpaceBarHeld()
-{
-    return g_spaceBarHeld;
+        m_spaceBarHeld = t == QEvent::KeyPress;
 }
 
 bool AppMessageFilter::PreTranslateMessage(QWidget* window, QEvent* event)
@@ -143,9 +138,9 @@ bool AppMessageFilter::PreTranslateMessage(QWidget* window, QEvent* event)
         }
     }
 
-    if (g_pSplash && IsKeyOrButtonDown(event)) {
-        const bool forSplash = IsSelfOrDescendant(window, g_pSplash);
-        CloseSplash(true);
+    if (CSplashWnd* splash = m_splash.Window(); splash && IsKeyOrButtonDown(event)) {
+        const bool forSplash = IsSelfOrDescendant(window, splash);
+        m_splash.Close(true);
         if (forSplash)
             return true;
     }

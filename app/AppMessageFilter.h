@@ -13,22 +13,32 @@
 
 #include <QObject>
 
-// The space bar is held down (the filter follows its presses and releases); the
-// service commands answer only then.
-bool IsSpaceBarHeld();
-
 class QEvent;
 class QWidget;
+class SplashScreen;
 
 class AppMessageFilter : public QObject
 {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    // The filter closes the splash on the first key or click.
+    explicit AppMessageFilter(SplashScreen& splash, QObject* parent = nullptr);
 
     // True when the event is used up here and must not reach its window.
-    static bool PreTranslateMessage(QWidget* window, QEvent* event);
+    bool PreTranslateMessage(QWidget* window, QEvent* event);
+
+    // The space bar is held down (the filter follows its presses and releases); the
+    // service commands answer only then.
+    bool IsSpaceBarHeld() const { return m_spaceBarHeld; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Follows the space bar; a release that another program took is made good by
+    // the next press or release.
+    void TrackSpaceBar(const QEvent* event);
+
+    SplashScreen& m_splash;
+    bool m_spaceBarHeld = false;
 };

@@ -1,8 +1,9 @@
 #include "app/CaptureContract.h"
 
 #include "app/LiveFrameAccess.h"
+#include "app/LiveFrameSlot.h"
 #include "app/MainFrame.h"
-#include "app/ProcessState.h"
+#include "app/MainFramePointer.h"
 #include "app/dialogs/WaitDlg.h"
 #include "capture/TimedCapture.h"
 #include "libs/ostimar/ostimar.h"

@@ -2,14 +2,15 @@
 
 #include "app/BrandInfo.h"
 #include "app/CommandLineFiles.h"
+#include "app/LiveFrameSlot.h"
 #include "app/OpenFiles.h"
 #include "app/OpenFilter.h"
-#include "app/ProcessState.h"
 #include "platform/FileNames.h"
 #include "platform/Messages.h"
 #include "platform/PostedMessage.h"
 #include "res/CommandIds.h"
 #include "ui/DibMimeData.h"
+#include "view/LiveDragFormat.h"
 #include "view/ScopeFrame.h"
 
 #include <QApplication>
@@ -44,7 +45,7 @@ bool IsAcceptableFile(const QString& path)
 
 bool HasLiveDragRecord(const QMimeData* data)
 {
-    return data && !g_clipboardFormat.isEmpty() && data->hasFormat(g_clipboardFormat);
+    return data && data->hasFormat(kLiveDragFormat);
 }
 
 } // namespace
@@ -104,7 +105,7 @@ bool COleDropTargetEx::OnDrop(const QMimeData* data)
     if (HasLiveDragRecord(data)) {
         // Dropping the live picture on the main window takes a capture in the live
         // window; nothing opens here.
-        const QByteArray record = data->data(g_clipboardFormat);
+        const QByteArray record = data->data(kLiveDragFormat);
         std::uint32_t handle = 0;
         if (record.size() > 7)
             std::memcpy(&handle, record.constData(), sizeof handle);

@@ -1,7 +1,6 @@
 #include "app/LiveDialogHooks.h"
 
 #include "app/MainFrame.h"
-#include "app/ProcessState.h"
 #include "camera/CameraGroups.h"
 #include "app/LiveFrameAccess.h"
 #include "camera/CameraPane.h"

@@ -1,5 +1,7 @@
 #include "app/LiveFrameSlot.h"
 
+LiveFrameSlot g_pLiveFrame;
+
 LiveFrameSlot& LiveFrameSlot::operator=(CScopeFrame* frame)
 {
     std::unique_lock lock(m_mutex);

@@ -56,3 +56,7 @@ private:
     mutable std::condition_variable m_idle;
     mutable int m_visits = 0; // under m_mutex
 };
+
+// The live frame; null while no live source is open. Threads other than the UI
+// thread reach it only through g_pLiveFrame.Visit().
+extern LiveFrameSlot g_pLiveFrame;

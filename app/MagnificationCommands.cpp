@@ -4,7 +4,7 @@
 #include "app/AppDataPath.h"
 #include "app/Magnifications.h"
 #include "app/MainFrame.h"
-#include "app/ProcessState.h"
+#include "app/MainFramePointer.h"
 #include "app/ScopeApp.h"
 #include "measure/settings/MagDlg.h"
 #include "platform/Messages.h"

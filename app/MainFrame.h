@@ -313,6 +313,9 @@ private:
     void OnTabGroupsChanged();
 
     CMdiTabGroups* m_tabGroups;
+    // The camera libraries' factory mode is off: every run starts with it off, and
+    // only the service settings dialog changes it for the rest of the run.
+    bool m_factoryModeOff = true;
     // The frame as the windows below it see it, registered while the frame lives.
     std::unique_ptr<FrameHost> m_host;
     CAutoHideBars* m_autoHideBars = nullptr;

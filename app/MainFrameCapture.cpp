@@ -10,7 +10,8 @@
 
 #include "app/BrandInfo.h"
 #include "app/ErrorBoxes.h"
-#include "app/ProcessState.h"
+#include "app/LiveFrameSlot.h"
+#include "app/MainFramePointer.h"
 #include "app/ScopeApp.h"
 #include "app/TextFormat.h"
 #include "browse/FoldersPane.h"
@@ -38,6 +39,7 @@
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
+#include "view/ViewFullScreen.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -8,14 +8,14 @@
 #include "app/MultiImageJobResults.h"
 #include "ui/MdiTabGroups.h"
 
-#include "app/AppMessageFilter.h"
 #include "app/BrandInfo.h"
 #include "app/CaptureDevices.h"
 #include "app/CameraSdks.h"
+#include "app/LiveFrameSlot.h"
+#include "app/ScopeApp.h"
 #include "app/dialogs/ServiceDlgs.h"
 #include "compose/composite/DyeListDlg.h"
 #include "app/OpenFiles.h"
-#include "app/ProcessState.h"
 #include "app/WindowsManagerDialog.h"
 #include "browse/BrowseFrame.h"
 #include "imaging/dialogs/ImageDialogs.h"
@@ -40,6 +40,7 @@
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
 #include "view/ImageDocument.h"
+#include "view/ViewFullScreen.h"
 #include "view/ViewMouseMode.h"
 #include "view/ViewTools.h"
 #include "view/VideoFrame.h"
@@ -50,6 +51,13 @@
 #include <QMenuBar>
 
 namespace {
+
+// The space bar is held down, as the application's message filter follows it.
+bool SpaceBarHeld()
+{
+    const CScopeApp* app = CScopeApp::Instance();
+    return app && app->IsSpaceBarHeld();
+}
 
 // The live window shows a camera of the camera SDK.
 bool LiveShowsCameraSdkCamera()
@@ -141,20 +149,20 @@ void CMainFrame::RegisterFrameCommands()
 
     // The service commands answer only while the space bar is held down.
     OnCommand(ID_SERVICE_SETTINGS, [this] {
-        if (!IsSpaceBarHeld())
+        if (!SpaceBarHeld())
             return;
         // True when the dialog ended with OK and changed the service switch it edits.
         const ServiceFlagCalls flags{g_wrenloxSdk.DllgetPrivateFlag, g_wrenloxSdk.DllputPrivateFlag,
                                      g_quorbelSdk.PriFlag};
-        if (RunSecretDialog(flags, this) && EnumerateCameras())
+        if (RunSecretDialog(flags, m_factoryModeOff, this) && EnumerateCameras())
             PostMessage(this, wm::RefillDeviceList, 0, 1);
     });
     OnCommand(ID_SERVICE_VENDOR_REQUEST, [this] {
-        if (IsSpaceBarHeld() && LiveShowsCameraSdkCamera())
+        if (SpaceBarHeld() && LiveShowsCameraSdkCamera())
             RunVendorRequestDialog(&LiveServiceCamera, this);
     });
     OnCommand(ID_SERVICE_AD_OFFSET, [this] {
-        if (IsSpaceBarHeld() && LiveShowsCameraSdkCamera())
+        if (SpaceBarHeld() && LiveShowsCameraSdkCamera())
             RunAdOffsetDialog(&LiveServiceCamera, this);
     });
 }

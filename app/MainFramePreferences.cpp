@@ -7,7 +7,7 @@
 #include "app/AppDataPath.h"
 #include "app/AutoSavePath.h"
 #include "app/BrandInfo.h"
-#include "app/ProcessState.h"
+#include "app/LiveFrameSlot.h"
 #include "app/RecentFileList.h"
 #include "app/ScopeApp.h"
 #include "app/StatusLayouts.h"

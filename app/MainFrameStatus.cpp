@@ -6,7 +6,6 @@
 
 #include "app/BrandInfo.h"
 #include "app/MainWindowTitle.h"
-#include "app/ProcessState.h"
 #include "app/StatusLayouts.h"
 #include "libs/parlo/parlo.h"
 #include "measure/units/UnitMenu.h"

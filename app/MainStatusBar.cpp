@@ -1,7 +1,7 @@
 #include "app/MainStatusBar.h"
 
 #include "app/BrandInfo.h"
-#include "app/ProcessState.h"
+#include "app/LiveFrameSlot.h"
 #include "app/StatusLayouts.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/camsdk/CameraModel.h"

@@ -7,9 +7,10 @@
 #include "browse/CompareView.h"
 
 #include "app/BrandInfo.h"
+#include "app/LiveFrameSlot.h"
 #include "app/Magnifications.h"
-#include "app/ProcessState.h"
 #include "app/ScopeApp.h"
+#include "app/StartupValues.h"
 #include "app/ZoomText.h"
 #include "libs/parlo/parlo.h"
 #include "measure/settings/CurrentUnit.h"

@@ -6,7 +6,6 @@
 
 #include "app/BrandInfo.h"
 #include "app/MainToolbarTooltips.h"
-#include "app/ProcessState.h"
 #include "libs/parlo/parlo.h"
 #include "platform/CommandRouter.h"
 #include "platform/MessageBox.h"

@@ -1,7 +1,9 @@
 #include "app/MeasurementChangeHook.h"
 
+#include "app/LiveFrameSlot.h"
 #include "app/MainFrame.h"
-#include "app/ProcessState.h"
+#include "app/MainFramePointer.h"
+#include "app/StartupSettings.h"
 #include "measure/objects/MeasurementHooks.h"
 #include "view/OpenViews.h"
 #include "view/ScopeFrame.h"

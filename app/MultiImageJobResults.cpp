@@ -1,8 +1,8 @@
 #include "app/MultiImageJobResults.h"
 
 #include "app/MainFrame.h"
+#include "app/MainFramePointer.h"
 #include "app/OpenFiles.h"
-#include "app/ProcessState.h"
 #include "app/ScopeApp.h"
 #include "browse/BrowseItem.h"
 #include "browse/BrowseSelection.h"

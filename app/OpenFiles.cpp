@@ -3,9 +3,9 @@
 #include "app/BrandInfo.h"
 #include "app/Magnifications.h"
 #include "app/MainFrame.h"
+#include "app/MainFramePointer.h"
 #include "ui/MdiTabGroups.h"
 #include "app/OpenFilter.h"
-#include "app/ProcessState.h"
 #include "app/RecentFileList.h"
 #include "app/ScopeApp.h"
 #include "browse/OpenDlg.h"
@@ -21,6 +21,7 @@
 #include "view/ScopeView.h"
 #include "view/ImageDocument.h"
 #include "view/SerFrame.h"
+#include "view/ViewFullScreen.h"
 #include "view/ViewLoader.h"
 
 #include <QApplication>

@@ -15,10 +15,12 @@
 #include "app/FileFormatTable.h"
 #include "app/Magnifications.h"
 #include "app/MainFrame.h"
+#include "app/MainFramePointer.h"
 #include "app/MeasurementChangeHook.h"
 #include "app/OpenFiles.h"
+#include "app/ProcessingFeeds.h"
+#include "imaging/commands/ProcessingSettings.h"
 #include "res/OtherCommandIds.h"
-#include "app/ProcessState.h"
 #include "app/ProgramTempFolder.h"
 #include "app/ProgramVersion.h"
 #include "app/RecentFileList.h"
@@ -258,8 +260,6 @@ int LiveExposureSettings(CScopeFrame* frame, std::uint32_t& time, std::uint32_t&
 
 // The program's instance key: the first copy of each user holds it.
 const QString kInstanceKey = QStringLiteral("{1330F37E-709F-44BF-850A-EF43FBFD1662}");
-// The drag record of the live view.
-const QString kLiveDragFormat = QStringLiteral("application/x-norvane;format={C78DE6ED-FB98-41ee-B8B9-6B88E12B65FD}");
 
 // Menu resources of the two editions.
 constexpr UINT kOrdinaryMenu = 128;
@@ -394,7 +394,9 @@ UrlDownload DownloadForView(const QString& url, QWidget* parent)
 } // namespace
 
 CScopeApp::CScopeApp(int& argc, char** argv)
-    : QApplication(argc, argv), m_messageFilter(std::make_unique<AppMessageFilter>())
+    : QApplication(argc, argv),
+      m_splash(std::make_unique<SplashScreen>()),
+      m_messageFilter(std::make_unique<AppMessageFilter>(*m_splash))
 {
     ClearMagnifications();
     FileFormats().Rows().clear();
@@ -552,6 +554,11 @@ bool CScopeApp::notify(QObject* receiver, QEvent* event)
     return QApplication::notify(receiver, event);
 }
 
+bool CScopeApp::IsSpaceBarHeld() const
+{
+    return m_messageFilter->IsSpaceBarHeld();
+}
+
 CScopeApp* CScopeApp::Instance()
 {
     return qobject_cast<CScopeApp*>(QCoreApplication::instance());
@@ -620,8 +627,6 @@ bool CScopeApp::InitInstance()
 
 void CScopeApp::InitRuntime()
 {
-    if (g_uiThreadId == std::thread::id())
-        g_uiThreadId = std::this_thread::get_id();
     std::setlocale(LC_ALL, "");
     std::srand(unsigned(std::time(nullptr)));
     StartStartupWarmUp();
@@ -680,10 +685,10 @@ void CScopeApp::InitLocaleAndDisplay()
 void CScopeApp::InitCaptureLibraries()
 {
     if (AppProfile().GetInt(kSettings, QStringLiteral("SplashWnd"), 1) != 0)
-        ShowSplash();
+        m_splash->Show();
     else
         (void)TakeStartupSplash(); // the picture the worker read goes unused
-    RecordStartupStep(StartupStage::Splash, g_pSplash ? QStringLiteral("splash") : QStringLiteral("no splash"));
+    RecordStartupStep(StartupStage::Splash, m_splash->Window() ? QStringLiteral("splash") : QStringLiteral("no splash"));
 
     const BrandInfo& brand = Brand();
     marker_init(kCurrentUserRoot, reinterpret_cast<const char16_t*>(brand.makerName.utf16()),
@@ -713,7 +718,6 @@ void CScopeApp::ReadSettingsAndLibraries()
     const AeDefaults ae = CameraSdkAeDefaults(g_wrenloxSdk);
     g_startupSettings = ReadStartupSettings(profile, g_bAstronomy, ae, UserNationUsesEndMarks());
     g_calibrationEndPointStyle = g_startupSettings.endPoint;
-    g_clipboardFormat = kLiveDragFormat;
     RecordStartupStep(StartupStage::Settings, QStringLiteral("settings exposure %1 gain %2")
                    .arg(g_startupSettings.aeMaxExpTime)
                    .arg(g_startupSettings.aeMaxGain));
@@ -866,7 +870,7 @@ void CScopeApp::CreateMainWindow()
     }
     RecordStartupStep(StartupStage::MainWindow, QStringLiteral("main window"));
 
-    ArmSplashTimer();
+    m_splash->Arm();
     EnumerateCameras();
     PostMessage(g_pMainFrame, wm::RefillDeviceList, 0, 1);
     if (g_startupSettings.startupCameraPane != 0)
@@ -921,7 +925,7 @@ void CScopeApp::FinishStartup()
     }
 
     kelt_init();
-    CloseSplash(false);
+    m_splash->Close(false);
     RecordStartupStep(StartupStage::CoreLibrary, QStringLiteral("core library"));
 
     for (const QString& path : CommandLineFiles(arguments())) {

@@ -34,6 +34,7 @@ class CRecentFileListEx;
 class CScopeFrame;
 class CScopeView;
 class SingleInstance;
+class SplashScreen;
 struct AutoSaveState;
 struct ImageMetadata;
 
@@ -104,6 +105,11 @@ public:
     void StoreEditedMagnifications();
 
     CRecentFileListEx* RecentFileList() const { return m_recentFiles.get(); }
+    // The splash of this run.
+    SplashScreen& Splash() const { return *m_splash; }
+    // The space bar is held down, as the application's message filter follows it;
+    // the service commands answer only then.
+    bool IsSpaceBarHeld() const;
 
     // Every open view of an image, SER file, live stitching or live focus stacking.
     std::vector<CScopeView*> OpenViewList;
@@ -166,6 +172,8 @@ private:
     // Ends the process with exit code 0; a failure is noted on standard error only.
     [[noreturn]] void EndStartup(const char* failure = nullptr);
 
+    // The splash comes first: the message filter closes it.
+    std::unique_ptr<SplashScreen> m_splash;
     std::unique_ptr<AppMessageFilter> m_messageFilter;
     std::unique_ptr<SingleInstance> m_singleInstance;
     std::unique_ptr<CMainFrame> m_mainFrame;

@@ -9,29 +9,6 @@
 #include <QScreen>
 #include <QWindow>
 
-CSplashWnd* g_pSplash = nullptr;
-
-namespace {
-
-SplashClock g_clock;
-
-qint64 SplashNow()
-{
-    if (g_clock)
-        return g_clock();
-    static QElapsedTimer sinceStart;
-    if (!sinceStart.isValid())
-        sinceStart.start();
-    return sinceStart.elapsed();
-}
-
-} // namespace
-
-void SetSplashClock(SplashClock clock)
-{
-    g_clock = std::move(clock);
-}
-
 CSplashWnd::CSplashWnd(DibHandle picture, qint64 createdAt)
     : CSplashWnd(PrepareSplash(std::move(picture)), createdAt)
 {
@@ -55,11 +32,7 @@ CSplashWnd::CSplashWnd(PreparedSplash splash, qint64 createdAt)
     connect(&m_closeTimer, &QTimer::timeout, this, &QWidget::close);
 }
 
-CSplashWnd::~CSplashWnd()
-{
-    if (g_pSplash == this)
-        g_pSplash = nullptr;
-}
+CSplashWnd::~CSplashWnd() = default;
 
 void CSplashWnd::StartCloseTimer(int milliseconds)
 {
@@ -82,54 +55,65 @@ void CSplashWnd::paintEvent(QPaintEvent*)
         m_image = QImage();
 }
 
-namespace {
-
-void ShowPreparedSplash(PreparedSplash splash)
+SplashScreen::SplashScreen()
 {
-    if (g_pSplash || !splash.picture)
+    m_sinceStart.start();
+}
+
+SplashScreen::~SplashScreen()
+{
+    delete m_window.data();
+}
+
+qint64 SplashScreen::Now() const
+{
+    return m_clock ? m_clock() : m_sinceStart.elapsed();
+}
+
+void SplashScreen::ShowPrepared(PreparedSplash splash)
+{
+    if (m_window || !splash.picture)
         return;
-    g_pSplash = new CSplashWnd(std::move(splash), SplashNow());
-    g_pSplash->show();
+    m_window = new CSplashWnd(std::move(splash), Now());
+    m_window->show();
     // Start-up keeps the UI thread busy: the picture is painted now, not when the
     // event loop first runs.
-    g_pSplash->repaint();
+    m_window->repaint();
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-} // namespace
-
-void ShowSplash()
+void SplashScreen::Show()
 {
-    if (g_pSplash)
+    if (m_window)
         return;
     std::optional<PreparedSplash> read = TakeStartupSplash();
-    ShowPreparedSplash(read ? std::move(*read) : PrepareProgramSplash());
+    ShowPrepared(read ? std::move(*read) : PrepareProgramSplash());
 }
 
-void ShowSplashPicture(DibHandle picture)
+void SplashScreen::ShowPicture(DibHandle picture)
 {
-    if (!g_pSplash)
-        ShowPreparedSplash(PrepareSplash(std::move(picture)));
+    if (!m_window)
+        ShowPrepared(PrepareSplash(std::move(picture)));
 }
 
-void ArmSplashTimer()
+void SplashScreen::Arm()
 {
-    if (!g_pSplash)
+    if (!m_window)
         return;
-    g_pSplash->StartCloseTimer(kSplashMinimumMs);
-    if (QWindow* window = g_pSplash->windowHandle())
+    m_window->StartCloseTimer(kSplashMinimumMs);
+    if (QWindow* window = m_window->windowHandle())
         window->setFlags(window->flags() | Qt::WindowStaysOnTopHint);
-    g_pSplash->raise();
+    m_window->raise();
 }
 
-void CloseSplash(bool force)
+void SplashScreen::Close(bool force)
 {
-    if (!g_pSplash)
+    if (!m_window)
         return;
-    if (!force && SplashNow() - g_pSplash->CreatedAt() < kSplashMinimumMs)
+    if (!force && Now() - m_window->CreatedAt() < kSplashMinimumMs)
         return;
-    CSplashWnd* splash = g_pSplash;
-    g_pSplash = nullptr;
+    CSplashWnd* splash = m_window;
+    m_window = nullptr;
     // The filter may close it from inside one of its own events.
     splash->hide();
     splash->deleteLater();

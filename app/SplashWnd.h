@@ -8,7 +8,9 @@
 #include "app/SplashPicture.h"
 #include "imaging/PackedDib.h"
 
+#include <QElapsedTimer>
 #include <QImage>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -39,23 +41,44 @@ private:
     QTimer m_closeTimer;
 };
 
-// The one splash window; null when there is none.
-extern CSplashWnd* g_pSplash;
-
 // How long the splash shows at least, in milliseconds.
 constexpr int kSplashMinimumMs = 2000;
-
-// Shows the splash unless one exists or there is no splash picture. The picture is
-// the one the start-up worker read, when it did.
-void ShowSplash();
-// Shows the picture as the splash unless one exists or there is no picture.
-void ShowSplashPicture(DibHandle picture);
-// Arms the splash's close timer and keeps it above the main window.
-void ArmSplashTimer();
-// Closes the splash; without force only when it has shown for kSplashMinimumMs.
-void CloseSplash(bool force);
 
 // The clock of the splash, in milliseconds (a monotonic clock unless a test sets
 // its own).
 using SplashClock = std::function<qint64()>;
-void SetSplashClock(SplashClock clock);
+
+// The splash of one run: at most one splash window at a time. The application owns
+// it; its message filter closes it on the first key or click.
+class SplashScreen
+{
+public:
+    SplashScreen();
+    ~SplashScreen();
+    SplashScreen(const SplashScreen&) = delete;
+    SplashScreen& operator=(const SplashScreen&) = delete;
+
+    // The splash window; null when there is none.
+    CSplashWnd* Window() const { return m_window; }
+
+    // Shows the splash unless one exists or there is no splash picture. The picture
+    // is the one the start-up worker read, when it did.
+    void Show();
+    // Shows the picture as the splash unless one exists or there is no picture.
+    void ShowPicture(DibHandle picture);
+    // Arms the splash's close timer and keeps it above the main window.
+    void Arm();
+    // Closes the splash; without force only when it has shown for kSplashMinimumMs.
+    void Close(bool force);
+
+    // Replaces the clock (an empty one is the monotonic clock).
+    void SetClock(SplashClock clock) { m_clock = std::move(clock); }
+
+private:
+    qint64 Now() const;
+    void ShowPrepared(PreparedSplash splash);
+
+    QPointer<CSplashWnd> m_window;
+    SplashClock m_clock;
+    QElapsedTimer m_sinceStart;
+};

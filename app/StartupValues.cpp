@@ -4,6 +4,10 @@
 
 #include <sys/sysinfo.h>
 
+QChar g_decimalSeparator = u'.';
+std::uint32_t g_displayCopyBudget = 0;
+bool g_bMultiInstance = false;
+
 std::uint64_t PhysicalMemoryMiB()
 {
     // The kernel's total of usable memory, as /proc/meminfo's MemTotal shows it.

@@ -20,3 +20,10 @@ std::uint32_t DisplayCopyBudget(std::uint64_t physicalMiB);
 // written with one decimal; when its third character is the '2', the second is the
 // separator, otherwise '.'.
 QChar DecimalSeparatorOf(const QLocale& locale);
+
+// The user's decimal separator ('.' until start-up has looked).
+extern QChar g_decimalSeparator;
+// Memory budget of the views' display copies, in bytes.
+extern std::uint32_t g_displayCopyBudget;
+// The hidden switch that lets several copies of the program run at once is on.
+extern bool g_bMultiInstance;

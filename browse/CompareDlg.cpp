@@ -1,6 +1,7 @@
 #include "browse/CompareDlg.h"
 
-#include "app/ProcessState.h"
+#include "app/LiveFrameSlot.h"
+#include "app/LiveGeometry.h"
 #include "browse/CompareFrame.h"
 #include "browse/CompareView.h"
 #include "libs/parlo/parlo.h"

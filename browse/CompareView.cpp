@@ -1,6 +1,8 @@
 #include "browse/CompareView.h"
 
-#include "app/ProcessState.h"
+#include "app/LiveGeometry.h"
+#include "app/StartupSettings.h"
+#include "app/StartupValues.h"
 #include "imaging/DibConvert.h"
 #include "libs/ostimar/ostimar.h"
 #include "libs/parlo/parlo.h"

@@ -1,7 +1,7 @@
 #include "browse/FoldersPane.h"
 
 #include "browse/BrowseFrame.h"
-#include "app/ProcessState.h"
+#include "app/BrandInfo.h"
 #include "app/ProfileSaveFolder.h"
 #include "browse/BrowseView.h"
 #include "libs/parlo/parlo.h"

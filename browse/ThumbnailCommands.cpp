@@ -1,6 +1,7 @@
 // The commands of the thumbnail strip: selection, window chores, file chores and
 // the multi-image commands on the selected thumbnails.
 
+#include "app/StartupSettings.h"
 #include "browse/BrowseFrame.h"
 #include "browse/BrowseHost.h"
 #include "browse/BrowsePropertiesBox.h"
@@ -11,7 +12,7 @@
 #include "browse/ThumbnailView.h"
 #include "browse/ViewBrowseServices.h"
 #include "app/DbImage.h"
-#include "app/ProcessState.h"
+#include "app/LiveGeometry.h"
 #include "app/TextFormat.h"
 #include "compose/composite/CompositeCommands.h"
 #include "compose/focus/EDFProgessDlg.h"

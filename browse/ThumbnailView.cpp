@@ -1,8 +1,9 @@
 #include "browse/ThumbnailView.h"
 
+#include "app/LiveFrameSlot.h"
 #include "browse/ScrollKeys.h"
 #include "app/BrandInfo.h"
-#include "app/ProcessState.h"
+#include "app/LiveGeometry.h"
 #include "imaging/DibConvert.h"
 #include "libs/ostimar/ostimar.h"
 #include "libs/parlo/parlo.h"

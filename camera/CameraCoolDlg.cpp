@@ -1,6 +1,7 @@
 #include "camera/CameraCoolDlg.h"
 
-#include "app/ProcessState.h"
+#include "app/StartupSettings.h"
+#include "app/StartupValues.h"
 #include "app/TextFormat.h"
 #include "camera/CameraCoolIds.h"
 #include "camera/CameraGroups.h"

@@ -1,7 +1,7 @@
 #include "camera/CameraDialogs.h"
 
 #include "app/LiveGeometry.h"
-#include "app/ProcessState.h"
+#include "app/StartupValues.h"
 #include "camera/CameraAnchors.h"
 #include "camera/CameraNoticeRoutes.h"
 #include "libs/parlo/parlo.h"

@@ -1,7 +1,8 @@
 #include "camera/CameraExposureDlg.h"
 
 #include "app/BrandInfo.h"
-#include "app/ProcessState.h"
+#include "app/LiveFrameSlot.h"
+#include "app/StartupValues.h"
 #include "camera/CameraPane.h"
 #include "camera/ExposureButton.h"
 #include "camera/ExposureEntryDlgs.h"

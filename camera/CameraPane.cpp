@@ -2,7 +2,7 @@
 
 #include "app/BrandInfo.h"
 #include "app/CaptureDeviceList.h"
-#include "app/ProcessState.h"
+#include "app/StartupSettings.h"
 #include "camera/CameraDialogs.h"
 #include "camera/CameraLiveStackDlg.h"
 #include "camera/CameraPaneSettings.h"

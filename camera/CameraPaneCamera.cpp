@@ -5,7 +5,7 @@
 #include "camera/CameraPane.h"
 
 #include "app/BrandInfo.h"
-#include "app/ProcessState.h"
+#include "app/LiveFrameSlot.h"
 #include "camera/CameraAttachRules.h"
 #include "camera/CameraDialogs.h"
 #include "camera/CameraNoticeRoutes.h"

@@ -1,6 +1,5 @@
 #include "camera/CameraPresetDlg.h"
 
-#include "app/ProcessState.h"
 #include "camera/CameraPane.h"
 #include "camera/PresetManDlg.h"
 #include "capture/LiveSetters.h"

@@ -1,7 +1,8 @@
 #include "camera/CameraRoiDlg.h"
 
+#include "app/LiveFrameSlot.h"
 #include "platform/OwnedMenus.h"
-#include "app/ProcessState.h"
+#include "app/LiveGeometry.h"
 #include "camera/RoiDlg.h"
 #include "camera/RoimanDlg.h"
 #include "capture/LiveSetters.h"

@@ -1,7 +1,8 @@
 #include "camera/CameraTriggerDlg.h"
 
 #include "app/BrandInfo.h"
-#include "app/ProcessState.h"
+#include "app/LiveFrameSlot.h"
+#include "app/LiveGeometry.h"
 #include "app/TextFormat.h"
 #include "camera/CameraAnchors.h"
 #include "camera/CameraPane.h"

@@ -1,6 +1,6 @@
 #include "camera/ColourMiscDlgs.h"
 
-#include "app/ProcessState.h"
+#include "app/StartupValues.h"
 #include "camera/CameraDialogs.h"
 #include "camera/ColourAdjustRules.h"
 #include "camera/ColourMiscIds.h"

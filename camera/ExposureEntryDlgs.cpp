@@ -1,6 +1,6 @@
 #include "camera/ExposureEntryDlgs.h"
 
-#include "app/ProcessState.h"
+#include "app/StartupValues.h"
 #include "app/TextFormat.h"
 #include "camera/ExposureScale.h"
 #include "libs/parlo/parlo.h"

@@ -1,6 +1,6 @@
 #include "camera/ExposureScale.h"
 
-#include "app/ProcessState.h"
+#include "app/StartupValues.h"
 #include "platform/ProfileStore.h"
 
 #include <cmath>

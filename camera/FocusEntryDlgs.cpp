@@ -1,6 +1,6 @@
 #include "camera/FocusEntryDlgs.h"
 
-#include "app/ProcessState.h"
+#include "app/StartupValues.h"
 #include "camera/FocusMapping.h"
 #include "libs/parlo/parlo.h"
 #include "platform/MessageBox.h"

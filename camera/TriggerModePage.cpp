@@ -1,6 +1,6 @@
 #include "camera/TriggerModePage.h"
 
-#include "app/ProcessState.h"
+#include "app/StartupValues.h"
 #include "app/TextFormat.h"
 #include "camera/CameraTriggerIds.h"
 #include "camera/ExposureEntryDlgs.h"

@@ -1,6 +1,6 @@
 #include "camera/VideoExposureDlgs.h"
 
-#include "app/ProcessState.h"
+#include "app/StartupValues.h"
 #include "camera/BridgeExposureText.h"
 #include "camera/CameraGroups.h"
 #include "camera/CameraPane.h"

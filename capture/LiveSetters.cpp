@@ -1,8 +1,9 @@
 #include "capture/LiveSetters.h"
 
 #include "app/BrandInfo.h"
+#include "app/LiveFrameSlot.h"
+#include "app/LiveGeometry.h"
 #include "app/Magnifications.h"
-#include "app/ProcessState.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/camsdk/CameraModel.h"
 #include "measure/objects/MeasureChange.h"

@@ -3,7 +3,7 @@
 #include "app/BrandInfo.h"
 #include "app/FileNaming.h"
 #include "app/ImageFormatRules.h"
-#include "app/ProcessState.h"
+#include "app/StartupSettings.h"
 #include "capture/CaptureSettings.h"
 #include "capture/NamingBlock.h"
 #include "capture/OutputFolders.h"

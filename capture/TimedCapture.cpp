@@ -1,7 +1,7 @@
 #include "capture/TimedCapture.h"
 
 #include "app/BrandInfo.h"
-#include "app/ProcessState.h"
+#include "app/LiveGeometry.h"
 #include "capture/AutoSheet.h"
 #include "capture/CaptureSettings.h"
 #include "capture/LiveRecording.h"
@@ -21,6 +21,7 @@
 #include "view/SaveServices.h"
 #include "view/ScopeFrame.h"
 #include "view/VideoFrame.h"
+#include "view/ViewFullScreen.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -1,6 +1,6 @@
 #include "database/DbQuery.h"
 
-#include "app/ProcessState.h"
+#include "app/StartupValues.h"
 #include "database/DbSettings.h"
 #include "database/odbc/OdbcRecordset.h"
 #include "libs/parlo/parlo.h"

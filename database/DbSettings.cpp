@@ -1,11 +1,11 @@
 #include "database/DbSettings.h"
 
-#include "app/ProcessState.h"
 #include "platform/ProfileStore.h"
 
 #include <algorithm>
 
 int g_dbDateFormat = 0;
+QString g_dbNumberFormat = QStringLiteral("%.2f");
 
 void LoadDbDateFormat()
 {

@@ -7,6 +7,8 @@
 
 // Index of the database's date format, 0-8.
 extern int g_dbDateFormat;
+// The printf format of floating-point cells ("%.2f" by default).
+extern QString g_dbNumberFormat;
 
 // Reads ("Db", "DateFormat") into g_dbDateFormat, clamped to 0-8.
 void LoadDbDateFormat();

@@ -1,13 +1,14 @@
 #include "imagefiles/MetadataDefs.h"
 
 #include "app/BrandInfo.h"
-#include "app/ProcessState.h"
 #include "platform/ProfileStore.h"
 
 #include <QByteArray>
 #include <QStringList>
 
 #include <iterator>
+
+MetadataDefs* g_metadataDefs = nullptr;
 
 namespace {
 

@@ -142,3 +142,6 @@ long long LeadingInteger(const QString& text);
 // integer.
 bool ReadsWholeAsDouble(const QString& text, double& value);
 bool ReadsWholeAsInteger(const QString& text, long long& value);
+
+// The metadata definitions (made at start-up, kept for the whole run).
+extern MetadataDefs* g_metadataDefs;

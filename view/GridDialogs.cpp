@@ -1,7 +1,7 @@
 #include "view/GridDialogs.h"
 
 #include "app/BrandInfo.h"
-#include "app/ProcessState.h"
+#include "app/StartupValues.h"
 #include "libs/parlo/parlo.h"
 #include "measure/units/LengthUnitTable.h"
 #include "platform/MessageBox.h"

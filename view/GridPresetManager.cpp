@@ -1,7 +1,6 @@
 #include "view/GridPresetManager.h"
 
 #include "app/BrandInfo.h"
-#include "app/ProcessState.h"
 #include "app/StartupSettings.h"
 #include "libs/parlo/parlo.h"
 #include "platform/MessageBox.h"

@@ -6,7 +6,6 @@
 #include "view/LiveViewPart.h"
 
 #include "app/LiveGeometry.h"
-#include "app/ProcessState.h"
 #include "app/TextFormat.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/velcor/velcor.h"
@@ -15,6 +14,7 @@
 #include "view/CameraRoi.h"
 #include "view/InteractionGeometry.h"
 #include "view/OpenImageRef.h"
+#include "view/LiveDragFormat.h"
 #include "view/SaveServices.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
@@ -86,7 +86,7 @@ bool LiveViewPart::HasGuidePort() const
 
 bool LiveViewPart::CanDragOut(bool still) const
 {
-    if (g_clipboardFormat.isEmpty() || !m_frame || m_frame->IsCaptureBusy())
+    if (!m_frame || m_frame->IsCaptureBusy())
         return false;
     return still ? CanGrabLiveStill(m_frame) : CanGrabLiveFrame(m_frame);
 }
@@ -99,14 +99,14 @@ bool LiveViewPart::CanDragOut(Qt::KeyboardModifiers modifiers, bool& still) cons
 
 QMimeData* LiveViewPart::DragOutData(bool still) const
 {
-    if (g_clipboardFormat.isEmpty() || !m_frame)
+    if (!m_frame)
         return nullptr;
     // The window it is dropped on grabs the frame from this live window itself.
     QByteArray record;
     PutLe32(record, FrameDragHandle(m_frame));
     PutLe32(record, still ? 1u : 0u);
     auto* data = new QMimeData;
-    data->setData(g_clipboardFormat, record);
+    data->setData(kLiveDragFormat, record);
     return data;
 }
 

@@ -7,7 +7,6 @@
 #include "app/BrandInfo.h"
 #include "app/LiveGeometry.h"
 #include "app/Magnifications.h"
-#include "app/ProcessState.h"
 #include "app/StartupSettings.h"
 #include "app/dialogs/SaveAsDialog.h"
 #include "app/dialogs/SaveDlg.h"

@@ -2,7 +2,7 @@
 
 #include "app/BrandInfo.h"
 #include "app/LiveGeometry.h"
-#include "app/ProcessState.h"
+#include "app/StartupValues.h"
 #include "libs/parlo/parlo.h"
 #include "measure/units/LengthUnitTable.h"
 #include "measure/units/UnitMenu.h"

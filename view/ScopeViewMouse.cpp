@@ -6,7 +6,6 @@
 
 #include "app/BrandInfo.h"
 #include "app/LiveGeometry.h"
-#include "app/ProcessState.h"
 #include "app/TextFormat.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "platform/CommandRouter.h"

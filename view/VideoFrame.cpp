@@ -2,10 +2,12 @@
 
 #include "app/BrandInfo.h"
 #include "app/ErrorBoxes.h"
+#include "app/LiveFrameSlot.h"
 #include "app/LiveGeometry.h"
 #include "app/Magnifications.h"
-#include "app/ProcessState.h"
 #include "app/SharedHelpers.h"
+#include "app/StartupSettings.h"
+#include "app/StartupValues.h"
 #include "app/TextFormat.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/camsdk/CameraModel.h"

@@ -4,7 +4,7 @@
 
 #include "app/BrandInfo.h"
 #include "app/LiveGeometry.h"
-#include "app/ProcessState.h"
+#include "app/StartupSettings.h"
 #include "platform/CommandRouter.h"
 #include "platform/Dpi.h"
 #include "platform/ProfileStore.h"

@@ -5,9 +5,9 @@
 
 #include "view/ViewCounting.h"
 
-#include "app/ProcessState.h"
 #include "app/StartupSettings.h"
 #include "counting/view/CountResultList.h"
+#include "libs/ostimar/olvo.h"
 #include "measure/objects/MeasureText.h"
 #include "measure/units/LengthUnitTable.h"
 #include "res/CommandIds.h"

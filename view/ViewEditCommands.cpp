@@ -6,7 +6,6 @@
 
 #include "app/BrandInfo.h"
 #include "app/Magnifications.h"
-#include "app/ProcessState.h"
 #include "app/dialogs/DpiDlg.h"
 #include "app/dialogs/ResDlg.h"
 #include "imagefiles/SerFile.h"

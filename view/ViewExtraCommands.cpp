@@ -4,7 +4,6 @@
 
 #include "view/ViewExtraCommands.h"
 
-#include "app/ProcessState.h"
 #include "app/StartupSettings.h"
 #include "libs/parlo/parlo.h"
 #include "res/CommandIds.h"

@@ -3,7 +3,6 @@
 
 #include "view/ViewFullScreen.h"
 
-#include "app/ProcessState.h"
 #include "res/CommandIds.h"
 #include "view/IViewScrolling.h"
 #include "view/ViewPicture.h"
@@ -17,6 +16,8 @@
 #include <QGuiApplication>
 #include <QResizeEvent>
 #include <QScreen>
+
+bool g_bFullScreen = false;
 
 namespace {
 

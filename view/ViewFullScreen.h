@@ -27,3 +27,6 @@ private:
     int m_zoomDen = 1;
     QPoint m_scroll;
 };
+
+// A live view shows full screen (set by the view's full-screen toggle).
+extern bool g_bFullScreen;

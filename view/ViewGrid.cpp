@@ -5,7 +5,6 @@
 
 #include "app/BrandInfo.h"
 #include "app/LiveGeometry.h"
-#include "app/ProcessState.h"
 #include "app/StartupSettings.h"
 #include "measure/units/LengthUnitTable.h"
 #include "platform/Dpi.h"

@@ -5,7 +5,6 @@
 #include "view/ViewMeasureCommands.h"
 
 #include "app/BrandInfo.h"
-#include "app/ProcessState.h"
 #include "measure/objects/LayerSet.h"
 #include "res/CommandIds.h"
 #include "view/MouseMode.h"

@@ -3,8 +3,9 @@
 
 #include "view/ViewPanes.h"
 
+#include "app/LiveFrameSlot.h"
 #include "app/Magnifications.h"
-#include "app/ProcessState.h"
+#include "app/StartupValues.h"
 #include "imaging/DibHistogram.h"
 #include "imaging/histogram/HistogramPane.h"
 #include "measure/objects/MeasureText.h"

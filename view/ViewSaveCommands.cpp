@@ -12,7 +12,6 @@
 #include "app/Magnifications.h"
 #include "measure/objects/LayerSet.h"
 #include "measure/objects/LayerSetRender.h"
-#include "app/ProcessState.h"
 #include "app/SaveFolders.h"
 #include "app/StartupSettings.h"
 #include "app/TextFormat.h"

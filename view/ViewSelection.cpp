@@ -4,7 +4,6 @@
 #include "view/ViewSelection.h"
 
 #include "app/BrandInfo.h"
-#include "app/ProcessState.h"
 #include "measure/objects/LayerSet.h"
 #include "platform/CommandRouter.h"
 #include "platform/WinTypes.h"

@@ -1,7 +1,6 @@
 #include "app/dialogs/ServiceDlgs.h"
 
 #include "app/ErrorBoxes.h"
-#include "app/ProcessState.h"
 #include "app/ServiceInput.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/parlo/parlo.h"
@@ -63,7 +62,8 @@ const QString kAdOffset = QStringLiteral("AdOffset");
 
 // --- Factory settings ---
 
-CSecretDlg::CSecretDlg(const ServiceFlagCalls& calls, QWidget* parent) : CDialog(parent), m_calls(calls)
+CSecretDlg::CSecretDlg(const ServiceFlagCalls& calls, bool factoryModeOff, QWidget* parent)
+    : CDialog(parent), m_calls(calls), m_factoryModeOff(factoryModeOff)
 {
     setWindowTitle(QStringLiteral("Secret"));
     auto* factory = new QGroupBox(QStringLiteral("Factory Mode"), this);
@@ -100,7 +100,7 @@ CSecretDlg::CSecretDlg(const ServiceFlagCalls& calls, QWidget* parent) : CDialog
 
 void CSecretDlg::OnInitDialog()
 {
-    (g_bFactoryModeOff ? m_disable : m_enable)->setChecked(true);
+    (m_factoryModeOff ? m_disable : m_enable)->setChecked(true);
     m_frameRate->setMaxLength(5);
     m_frameRate->setText(QString::number(velcor_get_framerate()));
     m_spin->SetRange32(1, 10000);
@@ -111,12 +111,12 @@ void CSecretDlg::OnInitDialog()
 
 void CSecretDlg::OnOK()
 {
-    const bool before = g_bFactoryModeOff;
-    g_bFactoryModeOff = m_disable->isChecked();
-    m_flagChanged = g_bFactoryModeOff != before;
-    velcor_factorymode(g_bFactoryModeOff ? 0 : 1);
+    const bool before = m_factoryModeOff;
+    m_factoryModeOff = m_disable->isChecked();
+    m_flagChanged = m_factoryModeOff != before;
+    velcor_factorymode(m_factoryModeOff ? 0 : 1);
     if (m_calls.networkPriFlag)
-        m_calls.networkPriFlag(g_bFactoryModeOff ? 0 : kNetworkFactoryFlag, kNetworkFactoryFlag);
+        m_calls.networkPriFlag(m_factoryModeOff ? 0 : kNetworkFactoryFlag, kNetworkFactoryFlag);
     if (m_calls.putPrivateFlag) {
         m_calls.putPrivateFlag(m_ipp->isChecked() ? kIppFlag : 0, kIppFlag);
         m_calls.putPrivateFlag(m_simd->isChecked() ? kSimdFlag : 0, kSimdFlag);
@@ -295,10 +295,13 @@ void CAdOffsetDlg::OnOK()
 
 // --- Runs ---
 
-bool RunSecretDialog(const ServiceFlagCalls& calls, QWidget* parent)
+bool RunSecretDialog(const ServiceFlagCalls& calls, bool& factoryModeOff, QWidget* parent)
 {
-    CSecretDlg dialog(calls, parent);
-    return dialog.DoModal() == IDOK && dialog.FlagChanged();
+    CSecretDlg dialog(calls, factoryModeOff, parent);
+    if (dialog.DoModal() != IDOK)
+        return false;
+    factoryModeOff = dialog.FactoryModeOff();
+    return dialog.FlagChanged();
 }
 
 void RunVendorRequestDialog(ServiceCameraFn camera, QWidget* parent)

@@ -44,10 +44,14 @@ public:
     static constexpr int kIppId = 1059;
     static constexpr int kSimdId = 1066;
 
-    explicit CSecretDlg(const ServiceFlagCalls& calls, QWidget* parent = nullptr);
+    // `factoryModeOff` is the switch as the run has it now: every run starts with
+    // factory mode off, and only this dialog changes it.
+    CSecretDlg(const ServiceFlagCalls& calls, bool factoryModeOff, QWidget* parent = nullptr);
 
     // After OK: the factory-mode-off flag differs from its value before the dialog.
     bool FlagChanged() const { return m_flagChanged; }
+    // The factory-mode-off switch as the dialog leaves it (unchanged unless OK).
+    bool FactoryModeOff() const { return m_factoryModeOff; }
 
 protected:
     void OnInitDialog() override;
@@ -55,6 +59,7 @@ protected:
 
 private:
     ServiceFlagCalls m_calls;
+    bool m_factoryModeOff;
     bool m_flagChanged = false;
     QRadioButton* m_disable;
     QRadioButton* m_enable;
@@ -126,7 +131,8 @@ private:
     CSpinButtonCtrl* m_spin;
 };
 
-// Modal runs, as the main frame's service commands call them.
-bool RunSecretDialog(const ServiceFlagCalls& calls, QWidget* parent);
+// Modal runs, as the main frame's service commands call them. RunSecretDialog
+// updates `factoryModeOff` after OK and is true when OK changed it.
+bool RunSecretDialog(const ServiceFlagCalls& calls, bool& factoryModeOff, QWidget* parent);
 void RunVendorRequestDialog(ServiceCameraFn camera, QWidget* parent);
 void RunAdOffsetDialog(ServiceCameraFn camera, QWidget* parent);

@@ -28,14 +28,15 @@
 // nothing (as when its processing module is missing), when the two sides count
 // different numbers of objects, or when a pair differs beyond kTolerance.
 
+#include "app/MainFramePointer.h"
 #include "bench/BenchFigures.h"
 #include "app/MainFrame.h"
-#include "app/ProcessState.h"
 #include "app/ScopeApp.h"
 #include "app/StartupSettings.h"
 #include "counting/auto/CountAutoDlg.h"
 #include "counting/view/CountResultList.h"
 #include "imaging/FilterSupport.h"
+#include "libs/ostimar/olvo.h"
 #include "libs/parlo/parlo.h"
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"

@@ -1,8 +1,8 @@
 #include "browse/prefs/MiscPage.h"
 
 #include "app/BrandInfo.h"
-#include "app/ProcessState.h"
 #include "app/SideFile.h"
+#include "app/StartupSettings.h"
 #include "app/TextFormat.h"
 #include "browse/prefs/PreferencesServices.h"
 #include "libs/camsdk/CameraDevice.h"

@@ -2,9 +2,11 @@
 
 #include "app/BrandInfo.h"
 #include "app/ErrorBoxes.h"
+#include "app/LiveFrameSlot.h"
 #include "app/LiveGeometry.h"
 #include "app/Magnifications.h"
-#include "app/ProcessState.h"
+#include "app/MainFramePointer.h"
+#include "app/ProcessingFeeds.h"
 #include "libs/ostimar/olvo.h"
 #include "measure/objects/MeasureChange.h"
 #include "platform/MessageBox.h"

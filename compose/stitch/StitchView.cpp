@@ -1,8 +1,10 @@
 #include "compose/stitch/StitchView.h"
 
+#include "app/LiveFrameSlot.h"
 #include "app/LiveGeometry.h"
 #include "app/Magnifications.h"
-#include "app/ProcessState.h"
+#include "app/MainFramePointer.h"
+#include "app/ProcessingFeeds.h"
 #include "libs/camsdk/CameraModel.h"
 #include "libs/ostimar/olvo.h"
 #include "libs/parlo/parlo.h"

@@ -3,8 +3,8 @@
 #include "counting/auto/CountDialogIds.h"
 #include "counting/presets/PresetMenus.h"
 
-#include "app/ProcessState.h"
 #include "app/StartupSettings.h"
+#include "app/StartupValues.h"
 #include "libs/parlo/parlo.h"
 #include "measure/units/LengthUnitTable.h"
 #include "platform/MessageBox.h"

@@ -1,6 +1,5 @@
 #include "counting/results/CountResultPane.h"
 
-#include "app/ProcessState.h"
 #include "app/StartupSettings.h"
 #include "counting/auto/CountOptionDlg.h"
 #include "counting/results/MFCListCtrlCountResult.h"

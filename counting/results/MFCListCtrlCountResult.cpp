@@ -1,8 +1,8 @@
 #include "counting/results/MFCListCtrlCountResult.h"
 
-#include "app/ProcessState.h"
 #include "counting/results/CountExports.h"
 #include "app/StartupSettings.h"
+#include "libs/ostimar/olvo.h"
 #include "measure/units/LengthUnitTable.h"
 #include "platform/Dpi.h"
 #include "platform/ProfileStore.h"

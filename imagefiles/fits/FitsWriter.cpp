@@ -1,7 +1,6 @@
 #include "imagefiles/fits/FitsWriter.h"
 
 #include "app/BrandInfo.h"
-#include "app/ProcessState.h"
 #include "app/ProgramVersion.h"
 #include "imagefiles/MetadataDefs.h"
 #include "platform/PositionalIo.h"

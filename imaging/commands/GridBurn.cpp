@@ -2,7 +2,6 @@
 
 #include "app/BrandInfo.h"
 #include "app/Magnifications.h"
-#include "app/ProcessState.h"
 #include "app/StartupSettings.h"
 #include "libs/parlo/parlo.h"
 #include "measure/units/LengthUnitTable.h"

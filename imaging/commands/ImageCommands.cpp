@@ -4,8 +4,8 @@
 #include "imaging/commands/LineProfile.h"
 
 #include "app/ErrorBoxes.h"
-#include "app/ProcessState.h"
 #include "app/BrandInfo.h"
+#include "app/StartupValues.h"
 #include "imaging/DibGeometry.h"
 #include "imaging/DibPalette.h"
 #include "imaging/DibTone.h"

@@ -1,9 +1,10 @@
 #include "imaging/commands/ProcessingSettings.h"
 
-#include "app/ProcessState.h"
 #include "platform/ProfileStore.h"
 
 #include <algorithm>
+
+UserStoreKey g_zentilKey;
 
 DWORD ReadProcessingDword(const QString& subkey, const QString& name, DWORD defaultValue)
 {

@@ -7,6 +7,16 @@
 
 #include <QString>
 
+// The image-processing library's key below the user store of the maker and product:
+// HKEY_CURRENT_USER\SOFTWARE\<maker>\<product>\zentil. Open once start-up has made
+// it.
+struct UserStoreKey
+{
+    QString path; // below the user store; empty while not open
+    bool IsOpen() const { return !path.isEmpty(); }
+};
+extern UserStoreKey g_zentilKey;
+
 // The DWORD `name` of the subkey, or the default.
 DWORD ReadProcessingDword(const QString& subkey, const QString& name, DWORD defaultValue);
 // Stores the DWORD, making the subkey when needed; false while the key is not open

@@ -1,6 +1,5 @@
 #include "imaging/dialogs/FilterSheet.h"
 
-#include "app/ProcessState.h"
 #include "imaging/DibConvert.h"
 #include "imaging/DibGeometry.h"
 #include "imaging/DibTone.h"

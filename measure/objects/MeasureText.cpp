@@ -1,6 +1,6 @@
 #include "measure/objects/MeasureText.h"
 
-#include "app/ProcessState.h"
+#include "app/StartupValues.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/MeasureSettings.h"
 #include "measure/objects/ShapeDetails.h"

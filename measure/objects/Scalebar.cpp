@@ -1,6 +1,6 @@
 #include "measure/objects/Scalebar.h"
 
-#include "app/ProcessState.h"
+#include "app/StartupValues.h"
 #include "measure/objects/Layer.h"
 #include "measure/objects/LayerSet.h"
 #include "measure/objects/MeasureChange.h"

@@ -2,7 +2,7 @@
 
 #include "app/AppDataPath.h"
 #include "app/Magnifications.h"
-#include "app/ProcessState.h"
+#include "app/StartupValues.h"
 #include "libs/parlo/parlo.h"
 #include "measure/settings/CalibrateIds.h"
 #include "measure/settings/CalibrationText.h"

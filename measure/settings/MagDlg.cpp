@@ -1,7 +1,7 @@
 #include "measure/settings/MagDlg.h"
 
 #include "app/BrandInfo.h"
-#include "app/ProcessState.h"
+#include "app/StartupValues.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/MeasureSettings.h"
 #include "measure/settings/CalibrationText.h"

@@ -1,6 +1,6 @@
 #include "measure/settings/MagEditDlg.h"
 
-#include "app/ProcessState.h"
+#include "app/StartupValues.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/MeasureSettings.h"
 #include "measure/settings/CalibrateDlg.h"

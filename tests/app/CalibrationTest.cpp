@@ -5,7 +5,6 @@
 #include "app/AppDataPath.h"
 #include "app/MainFrame.h"
 #include "app/Magnifications.h"
-#include "app/ProcessState.h"
 #include "measure/settings/CalibrateDlg.h"
 #include "measure/settings/CalibrateIds.h"
 #include "measure/units/LengthUnitTable.h"

@@ -6,7 +6,6 @@
 
 #include "app/CaptureDevices.h"
 #include "app/MainFrame.h"
-#include "app/ProcessState.h"
 #include "app/ScopeApp.h"
 #include "camera/CameraDialogs.h"
 #include "camera/CameraPane.h"

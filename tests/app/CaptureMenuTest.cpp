@@ -4,9 +4,10 @@
 // broadcasting with its busy bit, and the folder commands.
 
 #include "app/CaptureDevices.h"
+#include "app/LiveFrameSlot.h"
+#include "app/LiveGeometry.h"
 #include "app/MainFrame.h"
 #include "app/MainFrameCapture.h"
-#include "app/ProcessState.h"
 #include "app/ScopeApp.h"
 #include "browse/FoldersPane.h"
 #include "imagefiles/MetadataDefs.h"

@@ -1,8 +1,8 @@
 // Child frames are made by the main frame, which tells its status bar the layout of
 // the new frame's kind.
 
+#include "app/LiveFrameSlot.h"
 #include "app/MainFrame.h"
-#include "app/ProcessState.h"
 #include "app/ScopeApp.h"
 #include "compose/jobs/MultiImageCommands.h"
 #include "platform/Messages.h"

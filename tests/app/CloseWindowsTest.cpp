@@ -3,7 +3,6 @@
 
 #include "app/CloseAndSave.h"
 #include "app/MainFrame.h"
-#include "app/ProcessState.h"
 #include "app/ScopeApp.h"
 #include "app/dialogs/PromptSaveDlg.h"
 #include "capture/BatchSaveDlg.h"

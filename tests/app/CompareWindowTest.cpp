@@ -2,8 +2,8 @@
 // in the real main window of a CScopeApp with images made in memory.
 
 #include "app/MainFrame.h"
-#include "app/ProcessState.h"
 #include "app/ScopeApp.h"
+#include "app/StartupSettings.h"
 #include "browse/CompareDlg.h"
 #include "browse/CompareFrame.h"
 #include "browse/CompareView.h"

@@ -60,7 +60,6 @@ TEST(CoreLibrary, ReactorRunsPostedTasksInOrder)
     ASSERT_EQ(log.size(), 100u);
     for (int i = 0; i < 100; ++i)
         EXPECT_EQ(log[size_t(i)], i);
-    EXPECT_EQ(g_kelt_reactor, nullptr);
 }
 
 TEST(CoreLibrary, LogWritesOnlyWithASink)

@@ -4,7 +4,6 @@
 // dark discs goes the whole way, from the main menu to the result pane.
 
 #include "app/MainFrame.h"
-#include "app/ProcessState.h"
 #include "counting/auto/CountAutoDlg.h"
 #include "counting/auto/CountColorCubeDlg.h"
 #include "counting/manual/CountManualDlg.h"

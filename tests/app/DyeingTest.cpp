@@ -2,6 +2,8 @@
 // palette and deep images, the undo entry and the stored choice; the colour comes
 // from an injected picker in place of the modal colour dialog.
 
+#include "app/MainFrame.h"
+#include "app/MainFramePointer.h"
 #include "app/ScopeApp.h"
 #include "compose/composite/DyeingCommand.h"
 #include "platform/ProfileStore.h"

@@ -3,7 +3,6 @@
 
 #include "app/ErrorBoxes.h"
 #include "app/MainFrame.h"
-#include "app/ProcessState.h"
 #include "app/StartupRecorder.h"
 #include "libs/parlo/parlo.h"
 #include "platform/Messages.h"

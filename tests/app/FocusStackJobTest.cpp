@@ -3,6 +3,7 @@
 // assembles it (which also starts the engine).
 
 #include "app/MainFrame.h"
+#include "app/MainFramePointer.h"
 #include "app/ScopeApp.h"
 #include "compose/focus/EDFProgessDlg.h"
 #include "libs/parlo/parlo.h"

@@ -2,11 +2,13 @@
 // toolbar's boxes and drop-down buttons, and the frame's own commands and messages.
 
 #include "app/BrandInfo.h"
+#include "app/LiveFrameSlot.h"
 #include "app/Magnifications.h"
 #include "app/MainFrame.h"
-#include "app/ProcessState.h"
+#include "app/MainFramePointer.h"
 #include "app/ScopeApp.h"
 #include "app/StatusLayouts.h"
+#include "app/StartupValues.h"
 #include "app/WindowsManagerDialog.h"
 #include "imaging/PackedDib.h"
 #include "libs/parlo/parlo.h"

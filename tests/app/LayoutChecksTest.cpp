@@ -7,7 +7,6 @@
 
 #include "app/CaptureDevices.h"
 #include "app/MainFrame.h"
-#include "app/ProcessState.h"
 #include "app/ScopeApp.h"
 #include "camera/CameraPane.h"
 #include "camera/CameraRoiDlg.h"

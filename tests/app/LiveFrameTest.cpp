@@ -10,7 +10,7 @@
 #include "app/BrandInfo.h"
 #include "app/CaptureContract.h"
 #include "app/LiveFrameAccess.h"
-#include "app/ProcessState.h"
+#include "app/LiveFrameSlot.h"
 #include "imaging/PackedDib.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/velcor/velcor.h"

@@ -9,7 +9,6 @@
 #include "app/CaptureDevices.h"
 #include "app/Magnifications.h"
 #include "app/MainFrame.h"
-#include "app/ProcessState.h"
 #include "app/ScopeApp.h"
 #include "app/TextFormat.h"
 #include "camera/CameraGroups.h"

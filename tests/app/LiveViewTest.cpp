@@ -3,9 +3,10 @@
 // main frame's overlay and flip notices.
 
 #include "app/CaptureDevices.h"
+#include "app/LiveFrameSlot.h"
+#include "app/LiveGeometry.h"
 #include "app/Magnifications.h"
 #include "app/MainFrame.h"
-#include "app/ProcessState.h"
 #include "camera/CameraBaseDlg.h"
 #include "camera/CameraFocusIds.h"
 #include "camera/CameraGroups.h"

@@ -5,12 +5,14 @@
 // A source that does not start closes its window and says why.
 
 #include "app/CaptureDevices.h"
+#include "app/LiveFrameSlot.h"
+#include "app/LiveGeometry.h"
 #include "app/MainFrame.h"
-#include "app/ProcessState.h"
 #include "app/OpenFiles.h"
 #include "app/ScopeApp.h"
 #include "app/SequenceList.h"
 #include "app/dialogs/OpenurlDlg.h"
+#include "app/StartupValues.h"
 #include "camera/CameraPane.h"
 #include "libs/parlo/parlo.h"
 #include "libs/velcor/velcor.h"

@@ -3,8 +3,9 @@
 
 #include "app/BrandInfo.h"
 #include "app/CaptureDeviceList.h"
+#include "app/LiveFrameSlot.h"
 #include "app/MainFrame.h"
-#include "app/ProcessState.h"
+#include "app/MainFramePointer.h"
 #include "app/ScopeApp.h"
 #include "app/StatusLayouts.h"
 #include "browse/BrowseHost.h"
@@ -35,6 +36,7 @@
 #include "ui/VisualManager.h"
 #include "view/ImageFrame.h"
 #include "view/VideoFrame.h"
+#include "view/ViewFullScreen.h"
 
 #include <gtest/gtest.h>
 

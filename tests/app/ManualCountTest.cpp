@@ -4,7 +4,6 @@
 
 #include "app/MainFrame.h"
 #include "app/OpenFiles.h"
-#include "app/ProcessState.h"
 #include "app/ScopeApp.h"
 #include "counting/auto/CountAutoDlg.h"
 #include "counting/auto/CountAutoRules.h"
@@ -13,6 +12,7 @@
 #include "counting/results/CountExports.h"
 #include "counting/results/CountResultPane.h"
 #include "counting/results/MFCListCtrlCountResult.h"
+#include "libs/ostimar/olvo.h"
 #include "measure/units/LengthUnitTable.h"
 #include "platform/ProfileStore.h"
 #include "platform/ShellOpen.h"

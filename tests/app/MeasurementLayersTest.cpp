@@ -5,7 +5,6 @@
 
 #include "app/BrandInfo.h"
 #include "app/MainFrame.h"
-#include "app/ProcessState.h"
 #include "app/ScopeApp.h"
 #include "imaging/DibGeometry.h"
 #include "libs/parlo/parlo.h"

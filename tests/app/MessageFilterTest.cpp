@@ -2,7 +2,7 @@
 
 #include "app/BrandInfo.h"
 #include "app/MainFrame.h"
-#include "app/ProcessState.h"
+#include "app/MainFramePointer.h"
 #include "measure/objects/MeasurementHooks.h"
 #include "res/CommandIds.h"
 

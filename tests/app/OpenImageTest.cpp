@@ -3,8 +3,8 @@
 
 #include "app/BrandInfo.h"
 #include "app/MainFrame.h"
+#include "app/MainFramePointer.h"
 #include "app/OpenFiles.h"
-#include "app/ProcessState.h"
 #include "app/RecentFileList.h"
 #include "app/RecentFilesMenu.h"
 #include "app/ScopeApp.h"
@@ -40,6 +40,7 @@
 #include "view/UndoHistory.h"
 #include "view/UndoListCtrl.h"
 #include "view/ViewDragOut.h"
+#include "view/ViewFullScreen.h"
 #include "view/ViewSelection.h"
 #include "view/ViewUndo.h"
 #include "view/UrImplPane.h"

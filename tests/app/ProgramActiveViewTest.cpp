@@ -7,7 +7,7 @@
 // frame; an SER frame is deleted from the file or, unreadable, leaves the image.
 
 #include "app/MainFrame.h"
-#include "app/ProcessState.h"
+#include "app/StartupValues.h"
 #include "app/ZoomText.h"
 #include "imaging/dialogs/Graph.h"
 #include "imaging/profile/ProfileDlg.h"

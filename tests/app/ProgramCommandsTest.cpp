@@ -5,7 +5,6 @@
 // window of the camera SDK; the hot keys capture from the live window and bring it
 // up; closing the program while the live window runs a time-lapse asks first.
 
-#include "app/AppMessageFilter.h"
 #include "app/MainFrame.h"
 #include "app/dialogs/ServiceDlgs.h"
 #include "libs/parlo/parlo.h"
@@ -27,8 +26,10 @@
 #include <QMdiArea>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QRadioButton>
 #include <QTimer>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -106,10 +107,12 @@ bool OpensModal(UINT command)
 class ServiceCommandsTest : public OrdinaryProgramTest
 {
 protected:
+    // The key reaches the main window through the application, whose message filter
+    // follows the space bar.
     void SpaceBar(QEvent::Type type)
     {
         QKeyEvent key(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-        AppMessageFilter::PreTranslateMessage(&Program::MainFrame(), &key);
+        QApplication::sendEvent(&Program::MainFrame(), &key);
     }
     void TearDown() override
     {
@@ -125,6 +128,52 @@ TEST_F(ServiceCommandsTest, TheServiceSettingsNeedTheSpaceBar)
     EXPECT_TRUE(OpensModal<CSecretDlg>(ID_SERVICE_SETTINGS));
     SpaceBar(QEvent::KeyRelease);
     EXPECT_FALSE(OpensModal<CSecretDlg>(ID_SERVICE_SETTINGS)) << "the accelerator alone opens nothing";
+}
+
+// The factory switch a user sets stays for the rest of the run: the dialog opened
+// again shows it, and setting it back tells the camera libraries again.
+TEST_F(ServiceCommandsTest, TheFactorySwitchStaysForTheRun)
+{
+    // Runs the service settings with the space bar held; `act` acts on the open
+    // dialog, which is then cancelled unless `act` ended it.
+    const auto runSettings = [this](const std::function<void(CSecretDlg&)>& act) {
+        bool opened = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (auto* dialog = dynamic_cast<CSecretDlg*>(QApplication::activeModalWidget())) {
+                opened = true;
+                act(*dialog);
+                if (dialog->isVisible())
+                    dialog->reject();
+            }
+        });
+        poll.start();
+        SpaceBar(QEvent::KeyPress);
+        Program::RunCommand(ID_SERVICE_SETTINGS);
+        SpaceBar(QEvent::KeyRelease);
+        poll.stop();
+        return opened;
+    };
+    const auto choose = [](int id) {
+        return [id](CSecretDlg& dialog) {
+            dialog.findChild<QRadioButton*>(CDialog::ControlName(id))->setChecked(true);
+            dialog.accept();
+        };
+    };
+    bool disableChecked = false;
+    const auto look = [&disableChecked](CSecretDlg& dialog) {
+        disableChecked = dialog.findChild<QRadioButton*>(CDialog::ControlName(CSecretDlg::kDisableId))->isChecked();
+    };
+
+    ASSERT_TRUE(runSettings(look));
+    EXPECT_TRUE(disableChecked) << "every run starts with factory mode off";
+    ASSERT_TRUE(runSettings(choose(CSecretDlg::kEnableId)));
+    ASSERT_TRUE(runSettings(look));
+    EXPECT_FALSE(disableChecked) << "the dialog forgot the factory mode it switched on";
+    ASSERT_TRUE(runSettings(choose(CSecretDlg::kDisableId)));
+    ASSERT_TRUE(runSettings(look));
+    EXPECT_TRUE(disableChecked);
 }
 
 TEST_F(ServiceCommandsTest, TheCameraServiceCommandsNeedTheSpaceBarAndACameraSdkLiveWindow)

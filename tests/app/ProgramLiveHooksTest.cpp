@@ -9,7 +9,6 @@
 // fitted afresh.
 
 #include "app/MainFrame.h"
-#include "app/ProcessState.h"
 #include "camera/CameraGroups.h"
 #include "camera/CameraPane.h"
 #include "camera/CameraPreviewDlg.h"
@@ -29,6 +28,7 @@
 #include "res/OtherCommandIds.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/TestEnvironment.h"
+#include "view/LiveDragFormat.h"
 #include "view/LiveViewPart.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
@@ -103,7 +103,7 @@ TEST_F(LiveStillDragTest, AShiftDragOutOfTheLivePictureCarriesTheCamerasStillUnl
     std::unique_ptr<QMimeData> data(view->DragOut().BuildData());
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, point);
     ASSERT_TRUE(data);
-    const QByteArray record = data->data(g_clipboardFormat);
+    const QByteArray record = data->data(kLiveDragFormat);
     ASSERT_EQ(record.size(), 8);
     std::uint32_t handle = 0, still = 0;
     std::memcpy(&handle, record.constData(), 4);

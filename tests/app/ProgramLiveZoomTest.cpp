@@ -6,7 +6,7 @@
 
 #include "app/MainFrame.h"
 #include "app/MainToolbarBoxes.h"
-#include "app/ProcessState.h"
+#include "app/StartupValues.h"
 #include "libs/velcor/velcor.h"
 #include "platform/WinTypes.h"
 #include "res/CommandIds.h"

@@ -6,7 +6,6 @@
 
 #include "app/FileNaming.h"
 #include "app/MainFrame.h"
-#include "app/ProcessState.h"
 #include "app/RecentFileList.h"
 #include "app/ScopeApp.h"
 #include "app/StartupSettings.h"

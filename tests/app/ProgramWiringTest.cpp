@@ -10,7 +10,7 @@
 #include "app/CameraSdks.h"
 #include "app/ExitSignals.h"
 #include "app/MainFrame.h"
-#include "app/ProcessState.h"
+#include "app/ProcessingFeeds.h"
 #include "browse/BrowseHost.h"
 #include "browse/FoldersPane.h"
 #include "browse/MosaicTarget.h"

@@ -1,5 +1,6 @@
 // The splash picture file and the splash window.
 
+#include "app/ScopeApp.h"
 #include "app/SplashPicture.h"
 #include "app/SplashWnd.h"
 #include "tests/app/BrandFixtures.h"
@@ -29,19 +30,21 @@ DibHandle SplashPicture(int width, int height, int bits)
     return picture;
 }
 
+// The application's splash, which its message filter closes.
 class SplashWindowTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        SetSplashClock([this] { return m_now; });
+        splash.SetClock([this] { return m_now; });
     }
     void TearDown() override
     {
-        CloseSplash(true);
+        splash.Close(true);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        SetSplashClock({});
+        splash.SetClock({});
     }
+    SplashScreen& splash = theApp.Splash();
     qint64 m_now = 1000;
 };
 
@@ -109,15 +112,15 @@ TEST(SplashPictureTest, DamagedFilesGiveNoPicture)
 
 TEST_F(SplashWindowTest, NoPictureNoSplash)
 {
-    ShowSplash();
-    EXPECT_EQ(g_pSplash, nullptr) << "no splash file beside the program";
+    splash.Show();
+    EXPECT_EQ(splash.Window(), nullptr) << "no splash file beside the program";
     QTemporaryDir dir;
     EXPECT_FALSE(ReadSplashFile(dir.filePath("none.dis")));
     ASSERT_TRUE(WriteFileBytes(dir.filePath("short.dis"), MakeSplashPicture(SplashPicture(4, 4, 24).get()).left(27)));
     DibHandle picture = ReadSplashFile(dir.filePath("short.dis"));
     EXPECT_FALSE(picture) << "a file shorter than the header";
-    ShowSplashPicture(std::move(picture));
-    EXPECT_EQ(g_pSplash, nullptr);
+    splash.ShowPicture(std::move(picture));
+    EXPECT_EQ(splash.Window(), nullptr);
     EXPECT_FALSE(PrepareSplashFile(dir.filePath("short.dis")).picture);
     EXPECT_TRUE(PrepareSplashFile(dir.filePath("short.dis")).stored.isEmpty());
     ASSERT_TRUE(WriteFileBytes(dir.filePath("good.dis"), MakeSplashPicture(SplashPicture(4, 4, 24).get())));
@@ -126,21 +129,21 @@ TEST_F(SplashWindowTest, NoPictureNoSplash)
 
 TEST_F(SplashWindowTest, ShowsItsPictureAndClosesWhenItHasShownLongEnough)
 {
-    ShowSplashPicture(SplashPicture(120, 80, 24));
-    ASSERT_NE(g_pSplash, nullptr);
-    CSplashWnd* first = g_pSplash;
+    splash.ShowPicture(SplashPicture(120, 80, 24));
+    ASSERT_NE(splash.Window(), nullptr);
+    CSplashWnd* first = splash.Window();
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(first->size(), QSize(120, 80));
-    ShowSplashPicture(SplashPicture(120, 80, 24));
-    EXPECT_EQ(g_pSplash, first) << "never two splash windows";
+    splash.ShowPicture(SplashPicture(120, 80, 24));
+    EXPECT_EQ(splash.Window(), first) << "never two splash windows";
 
     m_now += 1999;
-    CloseSplash(false);
-    EXPECT_EQ(g_pSplash, first) << "kept before 2000 ms";
+    splash.Close(false);
+    EXPECT_EQ(splash.Window(), first) << "kept before 2000 ms";
     m_now += 1;
     QPointer<CSplashWnd> closing(first);
-    CloseSplash(false);
-    EXPECT_EQ(g_pSplash, nullptr);
+    splash.Close(false);
+    EXPECT_EQ(splash.Window(), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(closing.isNull());
 }
@@ -153,9 +156,9 @@ TEST_F(SplashWindowTest, DrawsThePictureTopRowFirstInItsColours)
         DibHandle picture = SplashPicture(7, 5, bits);
         const DibHandle copy(DibCreate(7, 5, bits));
         std::memcpy(DibBits(copy.get()), DibBits(picture.get()), DibStride(picture.get()) * 5);
-        ShowSplashPicture(std::move(picture));
-        ASSERT_NE(g_pSplash, nullptr);
-        const QImage shown = g_pSplash->grab().toImage();
+        splash.ShowPicture(std::move(picture));
+        ASSERT_NE(splash.Window(), nullptr);
+        const QImage shown = splash.Window()->grab().toImage();
         ASSERT_EQ(shown.size(), QSize(7, 5));
         for (int y = 0; y < 5; ++y)
             for (int x = 0; x < 7; ++x) {
@@ -163,7 +166,7 @@ TEST_F(SplashWindowTest, DrawsThePictureTopRowFirstInItsColours)
                 const std::uint8_t* pixel = DibRow(copy.get(), y) + x * (bits / 8);
                 EXPECT_EQ(shown.pixel(x, y), qRgb(pixel[2], pixel[1], pixel[0])) << x << "," << y;
             }
-        CloseSplash(true);
+        splash.Close(true);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
@@ -195,33 +198,33 @@ TEST_F(SplashWindowTest, DrawsItsFileAgainAtEveryPaint)
 
 TEST_F(SplashWindowTest, ArmedTimerClosesIt)
 {
-    ShowSplashPicture(SplashPicture(10, 10, 32));
-    ASSERT_NE(g_pSplash, nullptr);
-    ArmSplashTimer();
-    EXPECT_TRUE(g_pSplash->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
-    QPointer<CSplashWnd> splash(g_pSplash);
-    g_pSplash->StartCloseTimer(1); // the same timer, without waiting its 2000 ms
-    EXPECT_TRUE(QTest::qWaitFor([&] { return splash.isNull(); }, 5000));
-    EXPECT_EQ(g_pSplash, nullptr);
+    splash.ShowPicture(SplashPicture(10, 10, 32));
+    ASSERT_NE(splash.Window(), nullptr);
+    splash.Arm();
+    EXPECT_TRUE(splash.Window()->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+    QPointer<CSplashWnd> window(splash.Window());
+    splash.Window()->StartCloseTimer(1); // the same timer, without waiting its 2000 ms
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 5000));
+    EXPECT_EQ(splash.Window(), nullptr);
 }
 
 // The application's filter closes the splash on a key, and the key still reaches the
 // window it was meant for.
 TEST_F(SplashWindowTest, KeyClosesTheSplashAndStillReachesItsWindow)
 {
-    ShowSplashPicture(SplashPicture(10, 10, 24));
-    ASSERT_NE(g_pSplash, nullptr);
+    splash.ShowPicture(SplashPicture(10, 10, 24));
+    ASSERT_NE(splash.Window(), nullptr);
     QLineEdit edit;
     edit.show();
     QTest::keyClick(&edit, Qt::Key_A);
-    EXPECT_EQ(g_pSplash, nullptr);
+    EXPECT_EQ(splash.Window(), nullptr);
     EXPECT_EQ(edit.text(), "a");
 
     // A click on the splash itself closes it and goes no further.
-    ShowSplashPicture(SplashPicture(10, 10, 24));
-    ASSERT_NE(g_pSplash, nullptr) << "shown again only because the test asks";
-    QTest::mouseClick(g_pSplash, Qt::LeftButton);
-    EXPECT_EQ(g_pSplash, nullptr);
+    splash.ShowPicture(SplashPicture(10, 10, 24));
+    ASSERT_NE(splash.Window(), nullptr) << "shown again only because the test asks";
+    QTest::mouseClick(splash.Window(), Qt::LeftButton);
+    EXPECT_EQ(splash.Window(), nullptr);
 }
 
 } // namespace

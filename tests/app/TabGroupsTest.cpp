@@ -4,7 +4,7 @@
 
 #include "app/BrandInfo.h"
 #include "app/MainFrame.h"
-#include "app/ProcessState.h"
+#include "app/MainFramePointer.h"
 #include "app/ScopeApp.h"
 #include "app/WindowsManagerDialog.h"
 #include "imaging/PackedDib.h"

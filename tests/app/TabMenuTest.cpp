@@ -2,6 +2,9 @@
 // which items each kind of child window offers, without tab groups.
 
 #include "app/MainFrame.h"
+#include "app/BrandInfo.h"
+#include "app/LiveFrameSlot.h"
+#include "app/MainFramePointer.h"
 #include "app/ScopeApp.h"
 #include "platform/CommandRouter.h"
 #include "platform/ProfileStore.h"

@@ -4,8 +4,8 @@
 
 #include "app/BrandInfo.h"
 #include "app/MainFrame.h"
-#include "app/ProcessState.h"
 #include "app/ScopeApp.h"
+#include "app/StartupSettings.h"
 #include "browse/BrowseHost.h"
 #include "browse/CompareFrame.h"
 #include "compose/composite/ColorCompositeDlg.h"
@@ -14,6 +14,7 @@
 #include "compose/focus/EdfPropertySheet.h"
 #include "browse/ThumbnailFrame.h"
 #include "browse/ThumbnailView.h"
+#include "libs/ostimar/olvo.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/MeasureRows.h"
 #include "measure/settings/ReportTemplates.h"

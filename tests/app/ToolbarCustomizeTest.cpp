@@ -3,7 +3,7 @@
 
 #include "app/BrandInfo.h"
 #include "app/MainFrame.h"
-#include "app/ProcessState.h"
+#include "app/MainFramePointer.h"
 #include "app/ScopeApp.h"
 #include "libs/parlo/parlo.h"
 #include "libs/velcor/velcor.h"

@@ -2,7 +2,6 @@
 // files astropy reads back and fitsverify checks.
 
 #include "app/BrandInfo.h"
-#include "app/ProcessState.h"
 #include "imagefiles/fits/FitsWriter.h"
 #include "imagefiles/MetadataDefs.h"
 #include "imagefiles/fits/FitsLibrary.h"

@@ -4,8 +4,8 @@
 
 #include "app/BrandInfo.h"
 #include "app/FileFormatTable.h"
-#include "app/ProcessState.h"
 #include "app/SideFile.h"
+#include "app/StartupSettings.h"
 #include "browse/BrowseList.h"
 #include "browse/prefs/BatchRecordDlg.h"
 #include "browse/prefs/FilefmtPage.h"

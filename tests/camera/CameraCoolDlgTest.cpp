@@ -1,6 +1,7 @@
 // The cooling and heater groups on simulated cooled cameras.
 
-#include "app/ProcessState.h"
+#include "app/StartupSettings.h"
+#include "app/StartupValues.h"
 #include "tests/support/EventLoop.h"
 #include "camera/CameraCoolDlg.h"
 #include "camera/CameraCoolIds.h"

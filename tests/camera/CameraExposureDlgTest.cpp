@@ -1,7 +1,6 @@
 // The exposure and gain group on a simulated camera of the camera SDK.
 
 #include "app/BrandInfo.h"
-#include "app/ProcessState.h"
 #include "camera/CameraExposureDlg.h"
 #include "camera/ExposureButton.h"
 #include "camera/ExposureEntryDlgs.h"

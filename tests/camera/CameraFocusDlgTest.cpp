@@ -1,6 +1,6 @@
 // The lens groups on simulated focus-motor cameras, and the repeat button.
 
-#include "app/ProcessState.h"
+#include "app/StartupValues.h"
 #include "tests/support/EventLoop.h"
 #include "camera/AfButton.h"
 #include "camera/CameraFocusDlgs.h"

@@ -5,7 +5,7 @@
 
 #include "app/BrandInfo.h"
 #include "app/CaptureDeviceList.h"
-#include "app/ProcessState.h"
+#include "app/StartupSettings.h"
 #include "camera/CameraDialogs.h"
 #include "camera/CameraPane.h"
 #include "camera/CameraPreviewDlg.h"

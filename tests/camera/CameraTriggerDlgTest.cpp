@@ -6,7 +6,7 @@
 #include "app/BrandInfo.h"
 #include "app/LiveFrameSlot.h"
 #include "app/LiveGeometry.h"
-#include "app/ProcessState.h"
+#include "app/StartupValues.h"
 #include "camera/CameraTriggerDlg.h"
 #include "camera/CameraTriggerIds.h"
 #include "camera/IoAdvancedPage.h"

@@ -1,6 +1,6 @@
 // The exposure time and gain entry dialogs, driven through their controls.
 
-#include "app/ProcessState.h"
+#include "app/StartupValues.h"
 #include "app/TextFormat.h"
 #include "camera/ExposureEntryDlgs.h"
 #include "camera/ExposureScale.h"

@@ -3,9 +3,9 @@
 // group that shows it, and the flips and resolutions the camera reports reach the
 // main window only when its record supports them.
 
-#include "app/ProcessState.h"
 #include "camera/BridgeExposureText.h"
 #include "camera/CameraBalanceIds.h"
+#include "app/StartupValues.h"
 #include "camera/CameraFocusDlgs.h"
 #include "camera/CameraFocusIds.h"
 #include "camera/FeatureIds.h"

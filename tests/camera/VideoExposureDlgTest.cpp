@@ -1,7 +1,7 @@
 // The exposure and anti-flicker groups of video-class and network cameras on the
 // simulated cameras, and the texts these groups show.
 
-#include "app/ProcessState.h"
+#include "app/StartupValues.h"
 #include "tests/support/EventLoop.h"
 #include "camera/AntiFlickerDlgs.h"
 #include "camera/BridgeExposureText.h"

@@ -2,7 +2,6 @@
 // which fields block it, and the sample name each shows.
 
 #include "app/BrandInfo.h"
-#include "app/ProcessState.h"
 #include "app/StartupSettings.h"
 #include "capture/CaptureSettings.h"
 #include "capture/OutputFolders.h"

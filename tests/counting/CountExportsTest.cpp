@@ -5,7 +5,7 @@
 #include "counting/results/CountExports.h"
 #include "counting/results/CountResultModel.h"
 
-#include "app/ProcessState.h"
+#include "app/StartupValues.h"
 #include "imaging/PackedDib.h"
 #include "platform/ProfileStore.h"
 #include "platform/ooxml/OoxmlPackage.h"

@@ -3,7 +3,7 @@
 
 #include "counting/results/CountResultModel.h"
 
-#include "app/ProcessState.h"
+#include "app/StartupValues.h"
 #include "ui/Texts.h"
 
 #include <gtest/gtest.h>

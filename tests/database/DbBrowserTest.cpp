@@ -2,6 +2,7 @@
 // PostgreSQL server the test starts: pages, go-to, search with its history, the
 // time filter, sorting by a header, the cells' texts and the status panes.
 
+#include "app/StartupValues.h"
 #include "database/Db.h"
 #include "database/DbCreate.h"
 #include "database/DbFrame.h"
@@ -9,7 +10,6 @@
 #include "database/DbSearch.h"
 #include "database/DbSettings.h"
 #include "libs/parlo/parlo.h"
-#include "app/ProcessState.h"
 #include "platform/CommandRouter.h"
 #include "platform/Dpi.h"
 #include "platform/Messages.h"

@@ -4,7 +4,7 @@
 #include "app/CaptureDeviceList.h"
 #include "app/LiveFrameSlot.h"
 #include "app/MainFrame.h"
-#include "app/ProcessState.h"
+#include "app/MainFramePointer.h"
 #include "app/ScopeApp.h"
 #include "app/SideFile.h"
 #include "libs/velcor/velcor.h"

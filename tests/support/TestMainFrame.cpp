@@ -1,7 +1,7 @@
 #include "tests/support/TestMainFrame.h"
 
 #include "app/MainFrame.h"
-#include "app/ProcessState.h"
+#include "app/MainFramePointer.h"
 #include "app/ScopeApp.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "ViewFixtures.h"
 
 #include "app/BrandInfo.h"
-#include "app/ProcessState.h"
+#include "app/LiveGeometry.h"
 #include "libs/velcor/velcor.h"
 #include "platform/Messages.h"
 #include "res/CommandIds.h"

@@ -5,7 +5,8 @@
 #include "ViewFixtures.h"
 
 #include "app/BrandInfo.h"
-#include "app/ProcessState.h"
+#include "app/LiveGeometry.h"
+#include "app/StartupSettings.h"
 #include "libs/ostimar/olvo.h"
 #include "platform/Dpi.h"
 #include "platform/Messages.h"
@@ -479,7 +480,6 @@ protected:
     void TearDown() override
     {
         g_bAstronomy = false;
-        g_clipboardFormat.clear();
     }
 
     TestMainWindow main;

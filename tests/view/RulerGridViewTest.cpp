@@ -3,7 +3,8 @@
 
 #include "ViewFixtures.h"
 
-#include "app/ProcessState.h"
+#include "app/LiveGeometry.h"
+#include "app/StartupSettings.h"
 #include "libs/parlo/parlo.h"
 #include "platform/Dpi.h"
 #include "platform/MessageBox.h"

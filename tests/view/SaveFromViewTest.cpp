@@ -8,7 +8,6 @@
 
 #include "app/BrandInfo.h"
 #include "app/DbImage.h"
-#include "app/ProcessState.h"
 #include "app/StartupSettings.h"
 #include "app/dialogs/PromptSaveDlg.h"
 #include "app/dialogs/SaveDlg.h"

@@ -2,7 +2,7 @@
 
 #include "ViewFixtures.h"
 
-#include "app/ProcessState.h"
+#include "app/StartupSettings.h"
 #include "platform/Dpi.h"
 #include "platform/Messages.h"
 #include "view/ImageFrame.h"

@@ -4,8 +4,9 @@
 #include "ViewFixtures.h"
 
 #include "app/BrandInfo.h"
+#include "app/StartupSettings.h"
 #include "libs/camsdk/WrenloxExports.h"
-#include "app/ProcessState.h"
+#include "app/LiveGeometry.h"
 #include "libs/parlo/parlo.h"
 #include "platform/Dpi.h"
 #include "platform/MessageBox.h"

@@ -3,7 +3,9 @@
 
 #include "ViewFixtures.h"
 
-#include "app/ProcessState.h"
+#include "app/LiveGeometry.h"
+#include "app/StartupSettings.h"
+#include "app/StartupValues.h"
 #include "imaging/DibRender.h"
 #include "platform/Dpi.h"
 #include "view/DisplayCopy.h"

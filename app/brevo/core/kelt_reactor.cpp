@@ -5,8 +5,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-kelt_reactor* g_kelt_reactor = nullptr;
-
 kelt_reactor::kelt_reactor() = default;
 
 kelt_reactor::~kelt_reactor()

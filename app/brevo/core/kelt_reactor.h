@@ -51,6 +51,3 @@ public:
 private:
     kelt_reactor* m_reactor;
 };
-
-// The process-wide reactor; this program never creates one, so it stays null.
-extern kelt_reactor* g_kelt_reactor;

@@ -1,7 +1,6 @@
 // The service dialogs: factory settings, vendor requests and the A/D offset, the
 // last two on a simulated camera-SDK camera.
 
-#include "app/ProcessState.h"
 #include "app/dialogs/ServiceDlgs.h"
 #include "libs/parlo/parlo.h"
 #include "libs/velcor/velcor.h"
@@ -61,10 +60,10 @@ struct ServiceDlgsTest : testing::Test
 TEST_F(ServiceDlgsTest, FactorySettingsApplyInOrderAndReportAChangedFlag)
 {
     const std::uint32_t rate = velcor_get_framerate();
-    ASSERT_TRUE(g_bFactoryModeOff) << "every run starts with factory mode off";
+    bool factoryModeOff = true; // every run starts with factory mode off
     g_privateFlags = 0x4000;
     {
-        CSecretDlg dialog(RecordingCalls());
+        CSecretDlg dialog(RecordingCalls(), factoryModeOff);
         dialog.open();
         EXPECT_TRUE(Control<QRadioButton>(dialog, CSecretDlg::kDisableId)->isChecked());
         EXPECT_EQ(Control<QLineEdit>(dialog, CSecretDlg::kFrameRateEditId)->text(), QString::number(rate));
@@ -80,35 +79,37 @@ TEST_F(ServiceDlgsTest, FactorySettingsApplyInOrderAndReportAChangedFlag)
         dialog.accept();
         EXPECT_EQ(dialog.result(), IDOK);
         EXPECT_TRUE(dialog.FlagChanged());
-        EXPECT_FALSE(g_bFactoryModeOff);
+        EXPECT_FALSE(dialog.FactoryModeOff());
+        factoryModeOff = dialog.FactoryModeOff();
         EXPECT_EQ(g_networkCalls, (std::vector<FlagCall>{{0x20, 0x20}}));
         EXPECT_EQ(g_putCalls, (std::vector<FlagCall>{{0x2000, 0x2000}, {0, 0x4000}}));
         EXPECT_EQ(velcor_get_framerate(), 250u);
     }
     {
         // OK without a change reports none; the flag shows as it is now.
-        CSecretDlg dialog(RecordingCalls());
+        CSecretDlg dialog(RecordingCalls(), factoryModeOff);
         dialog.open();
         EXPECT_TRUE(Control<QRadioButton>(dialog, CSecretDlg::kEnableId)->isChecked());
         dialog.accept();
         EXPECT_FALSE(dialog.FlagChanged());
     }
     {
-        CSecretDlg dialog(RecordingCalls());
+        CSecretDlg dialog(RecordingCalls(), factoryModeOff);
         dialog.open();
         Control<QRadioButton>(dialog, CSecretDlg::kDisableId)->setChecked(true);
         dialog.accept();
         EXPECT_TRUE(dialog.FlagChanged());
-        EXPECT_TRUE(g_bFactoryModeOff);
+        EXPECT_TRUE(dialog.FactoryModeOff());
+        factoryModeOff = dialog.FactoryModeOff();
         EXPECT_EQ(g_networkCalls, (std::vector<FlagCall>{{0, 0x20}}));
     }
     {
         // Cancel changes nothing.
-        CSecretDlg dialog(RecordingCalls());
+        CSecretDlg dialog(RecordingCalls(), factoryModeOff);
         dialog.open();
         Control<QRadioButton>(dialog, CSecretDlg::kEnableId)->setChecked(true);
         dialog.reject();
-        EXPECT_TRUE(g_bFactoryModeOff);
+        EXPECT_TRUE(dialog.FactoryModeOff());
         EXPECT_TRUE(g_putCalls.empty());
     }
     velcor_set_framerate(rate);

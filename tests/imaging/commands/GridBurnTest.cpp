@@ -3,7 +3,7 @@
 
 #include "tests/view/ViewFixtures.h"
 
-#include "app/ProcessState.h"
+#include "app/StartupSettings.h"
 #include "imaging/commands/GridBurn.h"
 #include "imaging/commands/ImageCommands.h"
 #include "libs/parlo/parlo.h"

@@ -5,11 +5,11 @@
 #include "tests/view/ViewFixtures.h"
 
 #include "app/BrandInfo.h"
-#include "app/ProcessState.h"
 #include "imaging/DibGeometry.h"
 #include "imaging/DibTone.h"
 #include "imaging/commands/ImageCommandDialogs.h"
 #include "imaging/commands/ImageCommands.h"
+#include "imaging/commands/ProcessingSettings.h"
 #include "libs/ostimar/olvo.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/LayerSet.h"

@@ -1,7 +1,6 @@
 // Which images the Image and Process commands accept and when their items are
 // enabled; the processing key's values.
 
-#include "app/ProcessState.h"
 #include "imaging/commands/ImageFormats.h"
 #include "imaging/commands/ProcessingSettings.h"
 #include "platform/ProfileStore.h"

@@ -4,6 +4,7 @@
 
 #include "tests/view/ViewFixtures.h"
 
+#include "app/StartupValues.h"
 #include "imaging/DibGeometry.h"
 #include "imaging/DibLevels.h"
 #include "imaging/commands/ImageCommandDialogs.h"
@@ -22,7 +23,6 @@
 #include "imaging/commands/ProcessingSettings.h"
 #include "imaging/DibGeometry.h"
 #include "imaging/dialogs/ThresholdDlg.h"
-#include "app/ProcessState.h"
 #include "libs/parlo/parlo.h"
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"

@@ -2,9 +2,9 @@
 // window's own undo history, the checks of the fields, the depth conversion, the
 // preview, the kernel page and its editor.
 
-#include "app/ProcessState.h"
 #include "imaging/DibEnhance.h"
 #include "imaging/DibGeometry.h"
+#include "imaging/commands/ProcessingSettings.h"
 #include "imaging/dialogs/ChoiceDialogs.h"
 #include "imaging/dialogs/FilterSheet.h"
 #include "imaging/commands/ImageCommandDialogs.h"

@@ -4,10 +4,10 @@
 
 #include "tests/view/ViewFixtures.h"
 
-#include "app/ProcessState.h"
 #include "imaging/DibConvert.h"
 #include "imaging/commands/ImageCommandDialogs.h"
 #include "imaging/commands/ImageCommands.h"
+#include "imaging/commands/ProcessingSettings.h"
 #include "imaging/dialogs/AdjustDialogs.h"
 #include "imaging/dialogs/AutoClippingDlg.h"
 #include "imaging/dialogs/ChoiceDialogs.h"

@@ -1,6 +1,6 @@
 // The kernel lists, their files and the values of the filter sheet's pages.
 
-#include "app/ProcessState.h"
+#include "imaging/commands/ProcessingSettings.h"
 #include "imaging/dialogs/FilterSheetValues.h"
 #include "imaging/dialogs/KernelFiles.h"
 #include "platform/ProfileStore.h"

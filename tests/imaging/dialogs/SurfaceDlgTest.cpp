@@ -6,7 +6,6 @@
 #include "imaging/dialogs/3DDlg.h"
 #include "tests/support/SkipOrFail.h"
 
-#include "app/ProcessState.h"
 #include "imaging/commands/ProcessingSettings.h"
 #include "imaging/dialogs/ImageDialogs.h"
 #include "imaging/dialogs/LightingDlg.h"

@@ -3,7 +3,6 @@
 
 #include "tests/view/ViewFixtures.h"
 
-#include "app/ProcessState.h"
 #include "imaging/DibGeometry.h"
 #include "imaging/commands/ImageCommands.h"
 #include "imaging/commands/ProcessingSettings.h"

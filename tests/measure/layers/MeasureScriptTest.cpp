@@ -6,7 +6,7 @@
 #include "measure/objects/MeasureScript.h"
 
 #include "app/BrandInfo.h"
-#include "app/ProcessState.h"
+#include "app/StartupValues.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/Layer.h"
 #include "measure/objects/LayerSet.h"

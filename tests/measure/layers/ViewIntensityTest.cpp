@@ -9,7 +9,7 @@
 #include "measure/panes/PropertyPane.h"
 
 #include "app/BrandInfo.h"
-#include "app/ProcessState.h"
+#include "app/StartupValues.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/IntensityStats.h"
 #include "measure/objects/LayerSet.h"

@@ -6,7 +6,7 @@
 #include "measure/objects/Scalebar.h"
 #include "measure/objects/Text.h"
 
-#include "app/ProcessState.h"
+#include "app/StartupValues.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/LayerSet.h"
 #include "measure/objects/MeasureSettings.h"

@@ -7,7 +7,7 @@
 #include "measure/objects/Circle.h"
 #include "measure/objects/HitGeometry.h"
 
-#include "app/ProcessState.h"
+#include "app/StartupValues.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/LayerSet.h"
 #include "measure/objects/MeasureSettings.h"

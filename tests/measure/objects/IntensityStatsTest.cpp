@@ -4,7 +4,7 @@
 
 #include "measure/objects/IntensityStats.h"
 
-#include "app/ProcessState.h"
+#include "app/StartupValues.h"
 #include "imaging/PackedDib.h"
 #include "measure/objects/Circle.h"
 #include "measure/objects/LayerSet.h"

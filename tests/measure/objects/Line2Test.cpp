@@ -5,7 +5,7 @@
 
 #include "measure/objects/Line2.h"
 
-#include "app/ProcessState.h"
+#include "app/StartupValues.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/LayerSet.h"
 #include "measure/objects/MeasureSettings.h"

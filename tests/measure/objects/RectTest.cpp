@@ -4,7 +4,7 @@
 #include "measure/objects/Rect.h"
 
 #include "app/BrandInfo.h"
-#include "app/ProcessState.h"
+#include "app/StartupValues.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/HitGeometry.h"
 #include "measure/objects/LayerSet.h"

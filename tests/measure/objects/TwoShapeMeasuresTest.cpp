@@ -4,7 +4,7 @@
 
 #include "measure/objects/TwoShapeMeasures.h"
 
-#include "app/ProcessState.h"
+#include "app/StartupValues.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/Circle.h"
 #include "measure/objects/LayerSet.h"

@@ -7,7 +7,7 @@
 #include "measure/objects/Shape.h"
 
 #include "app/BrandInfo.h"
-#include "app/ProcessState.h"
+#include "app/StartupValues.h"
 #include "imaging/PackedDib.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/LayerSet.h"

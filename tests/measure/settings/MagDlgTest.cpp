@@ -6,7 +6,6 @@
 
 #include "app/BrandInfo.h"
 #include "app/Magnifications.h"
-#include "app/ProcessState.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/MeasureSettings.h"
 #include "measure/settings/MagnificationList.h"

@@ -5,7 +5,6 @@
 #include "measure/tools/DrawingTools.h"
 
 #include "app/BrandInfo.h"
-#include "app/ProcessState.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/Angle.h"
 #include "measure/objects/Circle.h"

@@ -3,7 +3,7 @@
 // helpers that draw on the view's viewport in image coordinates.
 #pragma once
 
-#include "app/ProcessState.h"
+#include "app/StartupValues.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/HitGeometry.h"
 #include "measure/objects/LabelFonts.h"

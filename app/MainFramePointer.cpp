@@ -1,0 +1,3 @@
+#include "app/MainFramePointer.h"
+
+CMainFrame* g_pMainFrame = nullptr;

@@ -1,0 +1,3 @@
+#include "app/ProcessingFeeds.h"
+
+OlvoFeedTable g_processingHooks;
