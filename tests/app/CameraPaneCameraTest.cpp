@@ -76,11 +76,6 @@
 #include <QDir>
 
 namespace {
-// The picture of the live window the program has open.
-const LiveGeometry& LivePicture() { return GeometryOf(Program::LiveWindow()); }
-} // namespace
-
-namespace {
 
 // Records the overlay notices the pane posts to the main window.
 class OverlayRecorder : public QObject

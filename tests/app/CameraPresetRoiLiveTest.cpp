@@ -36,11 +36,6 @@
 #include <QTimer>
 
 namespace {
-// The picture of the live window the program has open.
-const LiveGeometry& LivePicture() { return GeometryOf(Program::LiveWindow()); }
-} // namespace
-
-namespace {
 
 template <class T>
 void AnswerDialog(std::function<void(T&)> act)

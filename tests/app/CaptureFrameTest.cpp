@@ -71,11 +71,6 @@
 #include <xcb/xtest.h>
 
 namespace {
-// The picture of the live window the program has open.
-const LiveGeometry& LivePicture() { return GeometryOf(Program::LiveWindow()); }
-} // namespace
-
-namespace {
 
 // The program with cameras of each kind: three of the camera SDK, two network
 // cameras and three video-class devices.

@@ -70,11 +70,6 @@
 #include <optional>
 
 namespace {
-// The picture of the live window the program has open.
-const LiveGeometry& LivePicture() { return GeometryOf(Program::LiveWindow()); }
-} // namespace
-
-namespace {
 
 struct ItemState
 {

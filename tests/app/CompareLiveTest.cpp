@@ -17,11 +17,6 @@
 #include <QMdiSubWindow>
 
 namespace {
-// The picture of the live window the program has open.
-const LiveGeometry& LivePicture() { return GeometryOf(Program::LiveWindow()); }
-} // namespace
-
-namespace {
 
 // The program with its one simulated camera of the camera SDK (the fixture's).
 class CompareLiveTest : public OrdinaryProgramTest

@@ -53,11 +53,6 @@
 #include <optional>
 
 namespace {
-// The picture of the live window the program has open.
-const LiveGeometry& LivePicture() { return GeometryOf(Program::LiveWindow()); }
-} // namespace
-
-namespace {
 
 // Variance of the Laplacian of the grey levels: larger for a sharper picture.
 double LaplacianVariance(const PackedDib* image)

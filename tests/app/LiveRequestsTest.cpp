@@ -54,11 +54,6 @@
 #include <memory>
 
 namespace {
-// The picture of the live window the program has open.
-const LiveGeometry& LivePicture() { return GeometryOf(Program::LiveWindow()); }
-} // namespace
-
-namespace {
 
 // Answers the next modal dialog of type T (polled, as a user would find it).
 template <class T>

@@ -56,11 +56,6 @@
 #include <cmath>
 
 namespace {
-// The picture of the live window the program has open.
-const LiveGeometry& LivePicture() { return GeometryOf(Program::LiveWindow()); }
-} // namespace
-
-namespace {
 
 // The program with cameras of each kind: three of the camera SDK, three video-class
 // devices with their bridges and a network camera.

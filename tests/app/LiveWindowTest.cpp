@@ -60,11 +60,6 @@
 #include <QToolButton>
 
 namespace {
-// The picture of the live window the program has open.
-const LiveGeometry& LivePicture() { return GeometryOf(Program::LiveWindow()); }
-} // namespace
-
-namespace {
 
 // The program with a camera of the camera SDK and four video-class devices.
 class LiveWindowTest : public OrdinaryProgramTest

@@ -21,11 +21,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-// The picture of the live window the program has open.
-const LiveGeometry& LivePicture() { return GeometryOf(Program::LiveWindow()); }
-} // namespace
-
-namespace {
 
 // The camera pane's focus group.
 constexpr int kFocusGroupId = 27;

@@ -28,11 +28,6 @@
 #include <QTest>
 
 namespace {
-// The picture of the live window the program has open.
-const LiveGeometry& LivePicture() { return GeometryOf(Program::LiveWindow()); }
-} // namespace
-
-namespace {
 
 class NetworkCodecTest : public OrdinaryProgramTest
 {

@@ -55,11 +55,6 @@
 #include <utility>
 
 namespace {
-// The picture of the live window the program has open.
-const LiveGeometry& LivePicture() { return GeometryOf(Program::LiveWindow()); }
-} // namespace
-
-namespace {
 
 constexpr UINT kHistogramPaneId = 505;
 

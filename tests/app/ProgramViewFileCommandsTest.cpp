@@ -40,11 +40,6 @@
 #include <cmath>
 
 namespace {
-// The picture of the live window the program has open.
-const LiveGeometry& LivePicture() { return GeometryOf(Program::LiveWindow()); }
-} // namespace
-
-namespace {
 
 class ViewFileCommandsProgramTest : public OrdinaryProgramTest
 {

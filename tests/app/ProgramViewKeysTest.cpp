@@ -38,11 +38,6 @@
 #include <cstring>
 #include <vector>
 
-namespace {
-// The picture of the live window the program has open.
-const LiveGeometry& LivePicture() { return GeometryOf(Program::LiveWindow()); }
-} // namespace
-
 namespace view_keys_test {
 
 // The key symbols of the modifier keys, as X11 and Wayland report them.

@@ -13,6 +13,7 @@
 #include "platform/ProfileStore.h"
 #include "res/OtherCommandIds.h"
 #include "tests/support/TestEnvironment.h"
+#include "view/LiveViewPart.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
@@ -251,6 +252,11 @@ CVideoFrame* Program::OpenCamera(int kind, const QString& key)
 CVideoFrame* Program::LiveWindow()
 {
     return qobject_cast<CVideoFrame*>(g_pLiveFrame.Get());
+}
+
+const LiveGeometry& LivePicture()
+{
+    return GeometryOf(Program::LiveWindow());
 }
 
 bool Program::WaitForLiveVideo(int milliseconds)

@@ -51,6 +51,7 @@ class CMainFrame;
 class CScopeApp;
 class CScopeFrame;
 class CVideoFrame;
+struct LiveGeometry;
 class ProfileStore;
 class QAction;
 class QWidget;
@@ -132,6 +133,9 @@ public:
     // as start-up made it.
     static void CloseAllWindows();
 };
+
+// The geometry of the program's live window; the empty geometry while none is open.
+const LiveGeometry& LivePicture();
 
 namespace program_test_detail {
 // Starts the edition here, or reruns the current test in a fresh process when the
