@@ -154,7 +154,7 @@ void CScopeApp::OnFileOpen()
 {
     if (g_bFullScreen)
         return;
-    const OpenFilter filter = BuildOpenFilter(g_bAstronomy, parlo_string(QStringLiteral("ids_allsupported")),
+    const OpenFilter filter = BuildOpenFilter(UsesTelescopeFiles(m_edition), parlo_string(QStringLiteral("ids_allsupported")),
                                               parlo_string(QStringLiteral("ids_allfiles")) + QStringLiteral(" (*.*)"));
     const QStringList names = DialogNameFilters(filter);
     // The program's own dialog, so that every edition shows the same filters, with

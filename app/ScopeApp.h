@@ -8,6 +8,7 @@
 // The one instance is reached as `theApp` (like qApp).
 
 #include "app/BrandLists.h"
+#include "app/Edition.h"
 #include "capture/SaveQueue.h"
 #include "imaging/PackedDib.h"
 #include "platform/CommandRouter.h"
@@ -104,6 +105,8 @@ public:
     void StoreEditedMagnifications();
 
     CRecentFileListEx* RecentFileList() const { return m_recentFiles.get(); }
+    // The edition the brand file named, fixed once start-up has read it.
+    Edition ProgramEdition() const { return m_edition; }
 
     // Every open view of an image, SER file, live stitching or live focus stacking.
     std::vector<CScopeView*> OpenViewList;
@@ -135,8 +138,8 @@ public:
     // The automatic-capture naming that the capture pages read and set.
     void InstallAutoCaptureNaming();
 protected:
-    // Makes the main frame object (null when it cannot be made).
-    virtual CMainFrame* CreateMainFrame();
+    // Makes the main frame object for the edition (null when it cannot be made).
+    virtual CMainFrame* CreateMainFrame(Edition edition);
     // Every event, before the application's event filters see it: a message posted
     // from another thread is taken over here (platform/ThreadHandOff.h).
     bool notify(QObject* receiver, QEvent* event) override;
@@ -166,6 +169,9 @@ private:
     // Ends the process with exit code 0; a failure is noted on standard error only.
     [[noreturn]] void EndStartup(const char* failure = nullptr);
 
+    bool IsAstronomy() const { return m_edition == Edition::Astronomy; }
+
+    Edition m_edition = Edition::Ordinary;
     std::unique_ptr<AppMessageFilter> m_messageFilter;
     std::unique_ptr<SingleInstance> m_singleInstance;
     std::unique_ptr<CMainFrame> m_mainFrame;

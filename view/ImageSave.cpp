@@ -135,7 +135,7 @@ int SaveImageFile(QString& path, PackedDib* image, ImageFileInfo* info, bool cap
     }
 
     if (quiet && !keepName && FileExtension(path).isEmpty())
-        path += SaveExtensionForMeasurements(AutoSaveExtension(), info->ExtraSize);
+        path += SaveExtensionForMeasurements((g_bAstronomy ? Edition::Astronomy : Edition::Ordinary), AutoSaveExtension(), info->ExtraSize);
 
     if (info->ExtraSize != 0) {
         if (FormatCanEmbedMeasurements(path, info->ExtraSize)) {

@@ -499,7 +499,7 @@ void CScopeFrame::SnapLiveFrame(bool still)
             ClearImageFileInfo(record);
             MetadataToFileInfoWithFits(&record, &meta);
             QString path;
-            if (!RunSaveAsDialog(image.get(), path, record, this))
+            if (!RunSaveAsDialog((g_bAstronomy ? Edition::Astronomy : Edition::Ordinary), image.get(), path, record, this))
                 return;
             saved = SaveWithImageFileLibrary(path, image.get(), &record, true) != 0;
         }
@@ -795,7 +795,7 @@ bool SaveFitsWithDialog(const PackedDib* image, const ImageMetadata* meta, bool 
     int stretch = std::clamp(AppProfile().GetInt(kScopeFrameCaptureSettings, QStringLiteral("FitsStretch"), 1), 0, 1);
     if (dialog) {
         const int depth = image->biCompression == BI_RGB && image->biBitCount > 32 ? image->biBitCount / 3 : 8;
-        CSaveDlg saveDialog(depth, path, parent);
+        CSaveDlg saveDialog(g_bAstronomy, depth, path, parent);
         saveDialog.SetFilterList({{QStringLiteral("FITS (*.fit;*.fits)"), QStringLiteral("*.fit;*.fits")},
                                   {parlo_string(QStringLiteral("ids_allfiles")) + QStringLiteral(" (*.*)"), QStringLiteral("*.*")}});
         saveDialog.SelectInitialFilter(QStringLiteral("fit"));

@@ -191,7 +191,7 @@ bool ViewSaveCommands::SaveAs()
         QString path = Document().Path();
         if (record.format == TESSARO_FMT_CAMERA_RAW || (g_bAstronomy && IsFitsName(path)))
             path.clear();
-        if (!RunSaveAsDialog(m_view.Document()->Image(), path, record, &m_view))
+        if (!RunSaveAsDialog((g_bAstronomy ? Edition::Astronomy : Edition::Ordinary), m_view.Document()->Image(), path, record, &m_view))
             return false;
         const int result = SaveImageFile(path, m_view.Document()->Image(), &record, Document().IsCaptured(), Document().HasFileExtension(), false, false);
         if (result == save_result::Stopped)
@@ -229,7 +229,7 @@ bool ViewSaveCommands::SaveAsInteractive(PackedDib* image, bool fitsOnePlane, bo
                 AttachCalibrationBlock(record, resolution);
         }
         QString path;
-        if (!RunSaveAsDialog(image, path, record, &m_view))
+        if (!RunSaveAsDialog((g_bAstronomy ? Edition::Astronomy : Edition::Ordinary), image, path, record, &m_view))
             return false;
         const int result = SaveImageFile(path, image, &record, true, false, fitsOnePlane, still);
         if (result == save_result::Stopped)

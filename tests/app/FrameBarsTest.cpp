@@ -62,6 +62,7 @@ namespace {
 class RecordingFrame : public CMainFrame
 {
 public:
+    using CMainFrame::CMainFrame;
     LRESULT OnMessage(Message& m) override
     {
         if (m.id == WM_COMMAND)
@@ -135,6 +136,7 @@ protected:
         const BrandOutcome brand = ReadBrandXml(xml.readAll());
         Brand() = brand.info;
         g_bAstronomy = brand.astronomy;
+        s_edition = brand.astronomy ? Edition::Astronomy : Edition::Ordinary;
         static_cast<BrandLists&>(theApp) = brand.lists;
     }
 
@@ -142,9 +144,9 @@ protected:
     // maximised width of 1920 pixels and a fixed font; popups are noted, not shown.
     void Load()
     {
-        frame.reset(new RecordingFrame);
+        frame.reset(new RecordingFrame(s_edition));
         g_pMainFrame = frame.get();
-        ASSERT_TRUE(frame->LoadFrame(g_bAstronomy ? 129 : 128));
+        ASSERT_TRUE(frame->LoadFrame(s_edition == Edition::Astronomy ? 129 : 128));
         frame->SetStatusMeasures(1920, FixedFont());
         frame->SetPopupShower([this](QMenu& menu, const QPoint&) {
             popups << menu.objectName();
@@ -184,6 +186,8 @@ protected:
     QStringList popups;
     QStringList lastPopup;
     int firstSubmenuItems = -1;
+
+    static inline Edition s_edition = Edition::Ordinary;
 };
 
 // ---------------------------------------------------------------------------
