@@ -20,6 +20,9 @@ constexpr bool ShowsTelescopeMenus(Edition edition) { return edition == Edition:
 // measurement panes, the drawing tools, the calibrated grids and rulers).
 constexpr bool Measures(Edition edition) { return edition == Edition::Ordinary; }
 
+// The centre marker of the live picture, which keeps a star in the middle.
+constexpr bool MarksTheCentre(Edition edition) { return edition == Edition::Astronomy; }
+
 // Whether FITS images and SER movies are the program's own files (opened, saved,
 // previewed and described in their own words).
 constexpr bool UsesTelescopeFiles(Edition edition) { return edition == Edition::Astronomy; }

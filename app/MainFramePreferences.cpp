@@ -82,6 +82,7 @@ void CMainFrame::RegisterPreferences()
 PreferencesServices CMainFrame::PreferenceSheetServices()
 {
     PreferencesServices hooks;
+    hooks.edition = m_edition;
     AddLiveCameraServices(hooks);
     hooks.mainFrame = [this]() -> QWidget* { return this; };
     hooks.makeReportPage = []() -> CMFCPropertyPage* { return new CReportPage; };

@@ -77,8 +77,9 @@ CScopeView* CreateImageWindow(bool layout)
 {
     if (!g_pMainFrame)
         return nullptr;
-    auto* frame = static_cast<CScopeFrame*>(
-        g_pMainFrame->CreateChildFrame(&CImageFrame::CreateObject, kImageFrameIcon, layout));
+    const Edition edition = g_pMainFrame->GetEdition();
+    auto* frame = static_cast<CScopeFrame*>(g_pMainFrame->CreateChildFrame(
+        [edition] { return CImageFrame::CreateObject(edition); }, kImageFrameIcon, layout));
     return frame ? frame->View() : nullptr;
 }
 
@@ -134,8 +135,9 @@ CScopeFrame* CScopeApp::OpenImageFile(const QString& requested)
     if (!g_pMainFrame)
         return nullptr;
     const bool ser = !url && PathMatchSpecNoCase(path, QStringLiteral("*.ser"));
+    const auto create = ser ? &CSerFrame::CreateObject : &CImageFrame::CreateObject;
     auto* frame = static_cast<CScopeFrame*>(g_pMainFrame->CreateChildFrame(
-        ser ? &CSerFrame::CreateObject : &CImageFrame::CreateObject, kImageFrameIcon, true));
+        [create, edition = g_pMainFrame->GetEdition()] { return create(edition); }, kImageFrameIcon, true));
     if (!frame)
         return nullptr;
     // Sent, not posted: the load has ended when this returns. A load that failed

@@ -787,7 +787,7 @@ void CScopeApp::InitSharedStores()
     }
     RecordStartupStep(StartupStage::RecordingAndDatabase, QStringLiteral("recording and database"));
 
-    g_metadataDefs = new MetadataDefs;
+    g_metadataDefs = new MetadataDefs(m_edition);
     g_gridPresets = new std::vector<GridPreset>;
     LoadGridPresets(*g_gridPresets);
     // The views' cursors are drawn from their pictures when a view first asks.

@@ -170,10 +170,10 @@ LiveScale ComputeLiveScaleBar(const LiveGeometry& g, const LiveScaleInput& input
     return scale;
 }
 
-LiveScale ComputeLiveScale()
+LiveScale ComputeLiveScale(bool measures)
 {
     LiveScaleInput input;
-    input.astronomy = g_bAstronomy;
+    input.astronomy = !measures;
     input.unitFactor = CurrentUnitFactor();
     if (CurrentLengthUnit > 0 && CurrentLengthUnit < kLengthUnitSlots)
         input.abbreviation = LengthUnitTable[std::size_t(CurrentLengthUnit)].abbreviation;

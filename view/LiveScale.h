@@ -46,5 +46,6 @@ struct LiveScale
 
 // The two scale bars and the ruler tick of the geometry.
 LiveScale ComputeLiveScaleBar(const LiveGeometry& g, const LiveScaleInput& input);
-// The same over the process-wide geometry, the edition and the current unit.
-LiveScale ComputeLiveScale();
+// The same over the process-wide geometry and the current unit; `measures`: the
+// edition calibrates its pictures.
+LiveScale ComputeLiveScale(bool measures);

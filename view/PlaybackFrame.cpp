@@ -22,7 +22,7 @@ void PutSpeed(HVELCOR handle, int speed)
 }
 } // namespace
 
-CPlaybackFrame::CPlaybackFrame() : CVideoFrame(ViewKindPlayback)
+CPlaybackFrame::CPlaybackFrame(Edition edition) : CVideoFrame(ViewKindPlayback, edition)
 {
     // The playback toolbar: a speed step down or up, normal speed, one frame on.
     OnCommand(ID_PLAYBACK_SLOWER, [this] { PutSpeed(CaptureHandle(), Speed(CaptureHandle()) - 1); });
@@ -49,4 +49,4 @@ CPlaybackFrame::CPlaybackFrame() : CVideoFrame(ViewKindPlayback)
 // apart under a callback that is still using it.
 CPlaybackFrame::~CPlaybackFrame() { EndLiveSource(); }
 
-CScopeFrame* CPlaybackFrame::CreateObject() { return new CPlaybackFrame; }
+CScopeFrame* CPlaybackFrame::CreateObject(Edition edition) { return new CPlaybackFrame(edition); }

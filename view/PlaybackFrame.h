@@ -8,7 +8,7 @@ class CPlaybackFrame : public CVideoFrame
 {
     Q_OBJECT
 public:
-    CPlaybackFrame();
+    explicit CPlaybackFrame(Edition edition = Edition::Ordinary);
     ~CPlaybackFrame() override;
-    static CScopeFrame* CreateObject();
+    static CScopeFrame* CreateObject(Edition edition);
 };

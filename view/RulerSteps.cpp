@@ -78,9 +78,9 @@ bool IsLiveUncalibrated(const LiveGeometry& g, double unitFactor, bool astronomy
            g.sensorHeight == 0 || g.videoWidth == 0 || g.videoHeight == 0;
 }
 
-bool IsLiveUncalibrated()
+bool IsLiveUncalibrated(bool measures)
 {
-    return IsLiveUncalibrated(g_liveGeometry, CurrentFactor(), g_bAstronomy);
+    return IsLiveUncalibrated(g_liveGeometry, CurrentFactor(), !measures);
 }
 
 QString RulerLabelText(int value, int exponent, QChar decimalSeparator)

@@ -23,7 +23,9 @@ int ComputeVideoRulerStepY(int& exponent);
 // The live picture shows pixels: the astronomy edition, the pixel unit, no
 // calibration or no known size.
 bool IsLiveUncalibrated(const LiveGeometry& g, double unitFactor, bool astronomy);
-bool IsLiveUncalibrated();
+// The same over the process-wide geometry and the current unit; `measures`: the
+// edition calibrates its pictures.
+bool IsLiveUncalibrated(bool measures);
 
 // The label of a tick value with its decade: full values for decades 1 to 3,
 // decimals for -1 to -3 (with the user's decimal separator), the bare value

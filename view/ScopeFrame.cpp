@@ -93,8 +93,9 @@ std::uint32_t FrameDragHandle(const CScopeFrame* frame)
 int CScopeFrame::RulerThickness() { return CurrentViewMetrics().rulerSize; }
 int CScopeFrame::SliderHeight() { return CurrentViewMetrics().frameLayout; }
 
-CScopeFrame::CScopeFrame(ViewKind kind, ViewFactory makeView)
+CScopeFrame::CScopeFrame(ViewKind kind, Edition edition, ViewFactory makeView)
     : m_kind(kind)
+    , m_edition(edition)
     , m_cameraLink(std::make_unique<LiveCameraLink>())
 {
     CreateParts(makeView ? makeView : &MakeScopeView);
@@ -123,7 +124,7 @@ QString CScopeFrame::UnitCaption() const
     const double factor = chosen ? LengthUnitTable[std::size_t(unit)].factor : 0.0;
     const int dpi = ScreenDpiY() > 0 ? ScreenDpiY() : 96;
     if (IsVideoViewKind(m_kind))
-        return VideoUnitCaption(name, pixel, g_liveGeometry, factor, IsLiveUncalibrated(), dpi);
+        return VideoUnitCaption(name, pixel, g_liveGeometry, factor, IsLiveUncalibrated(::Measures(m_edition)), dpi);
     return ImageUnitCaption(name, pixel, m_horizontalRuler->ZoomNumerator(), m_horizontalRuler->ZoomDenominator(),
                             m_horizontalRuler->Resolution(), factor, chosen, dpi);
 }

@@ -201,7 +201,7 @@ void CScopeRuler::DrawTicks(QPainter& painter, const QRect& clip)
         if (LiveImageWidth() <= 0 || LiveImageHeight() <= 0 || g_liveGeometry.videoWidth <= 0)
             return;
         const double factor = ScopeRulerCurrentUnitFactor();
-        plan = LiveRulerPlan(g_liveGeometry, factor, IsLiveUncalibrated(g_liveGeometry, factor, g_bAstronomy),
+        plan = LiveRulerPlan(g_liveGeometry, factor, IsLiveUncalibrated(g_liveGeometry, factor, !::Measures(m_frame->GetEdition())),
                              horizontal, dpi);
     } else {
         // The pixel unit shows image pixels even on a calibrated image.
@@ -416,10 +416,10 @@ void CScopeRuler::EndDrag(bool)
 
 void CScopeRuler::ShowRulerMenu(const QPoint& screen)
 {
-    std::unique_ptr<QMenu> menu = BuildPopupMenu(g_bAstronomy ? 461 : 221, this);
+    std::unique_ptr<QMenu> menu = BuildPopupMenu(ShowsTelescopeMenus(m_frame->GetEdition()) ? 461 : 221, this);
     if (!menu)
         return;
-    if (!g_bAstronomy) {
+    if (::Measures(m_frame->GetEdition())) {
         // The first submenu lists the length units.
         for (QAction* action : menu->actions()) {
             if (QMenu* units = action->menu()) {

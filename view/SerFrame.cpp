@@ -1,5 +1,5 @@
 #include "view/SerFrame.h"
 
-CSerFrame::CSerFrame() : CScopeFrame(ViewKindSer) {}
+CSerFrame::CSerFrame(Edition edition) : CScopeFrame(ViewKindSer, edition) {}
 
-CScopeFrame* CSerFrame::CreateObject() { return new CSerFrame; }
+CScopeFrame* CSerFrame::CreateObject(Edition edition) { return new CSerFrame(edition); }

@@ -10,7 +10,7 @@ ILiveCompositionView* LiveModeOf(CScopeView* view) { return dynamic_cast<ILiveCo
 
 } // namespace
 
-CStitchFrame::CStitchFrame(ViewFactory makeView) : CScopeFrame(ViewKindLiveStitch, makeView)
+CStitchFrame::CStitchFrame(Edition edition, ViewFactory makeView) : CScopeFrame(ViewKindLiveStitch, edition, makeView)
 {
     LiveCompositions().stitchFrame = this;
 }
@@ -23,7 +23,7 @@ CStitchFrame::~CStitchFrame()
         LiveCompositions().stitchFrame = nullptr;
 }
 
-CScopeFrame* CStitchFrame::CreateObject() { return new CStitchFrame; }
+CScopeFrame* CStitchFrame::CreateObject(Edition edition) { return new CStitchFrame(edition); }
 
 UINT CStitchFrame::StatusLayoutMessage() const
 {

@@ -173,10 +173,10 @@ bool CanGrabLiveStill(const CScopeFrame* frame)
     return handle && velcor_can_grab_still(handle) != 0;
 }
 
-CVideoFrame::CVideoFrame() : CVideoFrame(ViewKindLive) {}
+CVideoFrame::CVideoFrame(Edition edition) : CVideoFrame(ViewKindLive, edition) {}
 
-CVideoFrame::CVideoFrame(ViewKind kind)
-    : CScopeFrame(kind)
+CVideoFrame::CVideoFrame(ViewKind kind, Edition edition)
+    : CScopeFrame(kind, edition)
     , m_livePart(std::make_unique<LiveViewPart>(*View(), View()->Zooming()))
 {
     // The view draws the camera's picture and rectangles through the live part.
@@ -221,7 +221,7 @@ CVideoFrame::~CVideoFrame()
     DeleteView();
 }
 
-CScopeFrame* CVideoFrame::CreateObject() { return new CVideoFrame; }
+CScopeFrame* CVideoFrame::CreateObject(Edition edition) { return new CVideoFrame(edition); }
 
 void CVideoFrame::SetCaptureHandle(HVELCOR handle)
 {
@@ -459,7 +459,7 @@ void CVideoFrame::SetUpCameraSdkCamera()
                   camera->GetTemperature(&temperature) == 0))
         m_timer65.start();
 
-    if (g_bAstronomy)
+    if (GetEdition() == Edition::Astronomy)
         camera->SetAntiFlicker(2);
 
     if (model && (SecondFlagWord(model) & kAutofocusZonesFlag2) && (FirstFlagWord(model) & kAutofocusFlag)) {
@@ -781,7 +781,7 @@ void CVideoFrame::RefreshLiveCalibration()
     HorizontalRuler()->update();
     VerticalRuler()->update();
     ApplyCalibrationScale();
-    if (!g_bAstronomy && IsVideoViewKind(Kind())) {
+    if (::Measures(GetEdition()) && IsVideoViewKind(Kind())) {
         const LiveFrameRatio ratio = GetLiveFrameSize();
         LayerSetSetResolution(&View()->Document()->Layers(), CurrentMagnificationResolution(ratio.first, ratio.second));
         View()->viewport()->update();
@@ -798,7 +798,7 @@ void CVideoFrame::OnRedrawRulers()
 
 void CVideoFrame::ApplyCalibrationScale()
 {
-    const LiveScale scale = ComputeLiveScale();
+    const LiveScale scale = ComputeLiveScale(View()->Measures());
     HVELCOR handle = CaptureHandle();
     if (!handle)
         return;
@@ -902,7 +902,7 @@ bool CVideoFrame::CanFreeze() const
     HVELCOR handle = CaptureHandle();
     if (!handle)
         return false;
-    return FreezeEnabled(Kind() == ViewKindPlayback, g_bAstronomy, velcor_fpreviewing(handle) != 0,
+    return FreezeEnabled(Kind() == ViewKindPlayback, GetEdition() == Edition::Astronomy, velcor_fpreviewing(handle) != 0,
                          velcor_fcapturing(handle) != 0);
 }
 

@@ -173,7 +173,7 @@ bool ViewEditCommands::CanCopy() const
 {
     if (const LiveViewPart* live = m_view.Live())
         return live->HasCaptureHandle() && !m_view.Frame()->IsCaptureBusy() && live->CanGrabFrame();
-    if (g_bAstronomy || !m_view.HasActiveLayer())
+    if (!m_view.Measures() || !m_view.HasActiveLayer())
         return m_view.Document()->Image() != nullptr;
     const int current = LayerSetCurrentLayer(&m_view.Document()->Layers());
     return !LayerSetGetLayer(&m_view.Document()->Layers(), current) || !LayerSetSelectionEmpty(&m_view.Document()->Layers());
@@ -181,8 +181,8 @@ bool ViewEditCommands::CanCopy() const
 
 bool ViewEditCommands::CanPaste() const
 {
-    const bool available = !g_bAstronomy && ClipboardHasObjects();
-    if (g_bAstronomy || !m_view.HasActiveLayer())
+    const bool available = m_view.Measures() && ClipboardHasObjects();
+    if (!m_view.Measures() || !m_view.HasActiveLayer())
         return LayerSetLayerTotal(&m_view.Document()->Layers()) == 0 && available;
     return LayerSetGetLayer(&m_view.Document()->Layers(), LayerSetCurrentLayer(&m_view.Document()->Layers())) && available;
 }
@@ -193,7 +193,7 @@ void ViewEditCommands::DeleteSelectedObjects(bool cut)
 {
     if (!m_view.HasActiveLayer())
         return;
-    if (!g_bAstronomy)
+    if (m_view.Measures())
         LayerSetDeleteSelection(&m_view.Document()->Layers(), cut);
     m_view.Panes().RefreshLineProfile();
 }
@@ -217,7 +217,7 @@ void ViewEditCommands::OnEditDelete()
 void ViewEditCommands::OnEditCopy()
 {
     if (m_view.HasActiveLayer()) {
-        if (!g_bAstronomy)
+        if (m_view.Measures())
             LayerSetCopySelection(&m_view.Document()->Layers());
         return;
     }
@@ -249,7 +249,7 @@ void ViewEditCommands::CopyImageToClipboard()
 
 void ViewEditCommands::OnEditPaste()
 {
-    if (!g_bAstronomy && m_view.HasActiveLayer()) {
+    if (m_view.Measures() && m_view.HasActiveLayer()) {
         LayerSetPaste(&m_view.Document()->Layers());
         m_view.Panes().RefreshLineProfile();
         return;
@@ -257,7 +257,7 @@ void ViewEditCommands::OnEditPaste()
     if (LayerSetLayerTotal(&m_view.Document()->Layers()) > 0)
         return;
     LayerSetAddDefaultLayer(&m_view.Document()->Layers());
-    if (LayerSetCurrentLayer(&m_view.Document()->Layers()) != -1 && !g_bAstronomy)
+    if (LayerSetCurrentLayer(&m_view.Document()->Layers()) != -1 && m_view.Measures())
         LayerSetPaste(&m_view.Document()->Layers());
     m_view.Panes().RefreshLineProfile();
     if (m_view.HasContent() && LayerSetLayerTotal(&m_view.Document()->Layers()) > 0) {

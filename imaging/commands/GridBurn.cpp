@@ -200,14 +200,14 @@ void BurnUserGridLines(PackedDib* image, const std::vector<GridLine>& lines, dou
     }
 }
 
-void BurnFixedGrid(PackedDib* image, COLORREF color)
+void BurnFixedGrid(PackedDib* image, bool measures, COLORREF color)
 {
     if (!image || LiveImageWidth() < 1 || LiveImageHeight() < 1)
         return;
     const LiveGeometry& g = g_liveGeometry;
     const double factor = CurrentUnitFactor();
-    BurnLiveAxis(image, true, !IsLiveUncalibrated(), color);
-    const bool calibratedY = !g_bAstronomy && factor > 0.0 && g.sensorWidth != 0 && g.sensorHeight != 0 &&
+    BurnLiveAxis(image, true, !IsLiveUncalibrated(measures), color);
+    const bool calibratedY = measures && factor > 0.0 && g.sensorWidth != 0 && g.sensorHeight != 0 &&
                              g.videoWidth != 0 && g.videoHeight != 0 && g.calibration > 0.0;
     BurnLiveAxis(image, false, calibratedY, color);
 }
@@ -219,9 +219,9 @@ void BurnGridLines(CScopeView* view, PackedDib* image, int a, int b)
     const COLORREF color = g_viewSettings.gridColor;
     const int style = view->Grid().GridStyle();
     if (style == 1)
-        BurnFixedGrid(image, color);
+        BurnFixedGrid(image, view->Measures(), color);
     else if (style == 2 || style == 3)
-        BurnUserGridLines(image, view->Grid().GridLines(), CurrentMagnificationResolution(a, b), g_bAstronomy, color);
+        BurnUserGridLines(image, view->Grid().GridLines(), CurrentMagnificationResolution(a, b), !view->Measures(), color);
 }
 
 std::vector<int> ImageFixedGridPositions(int extent, int zoomNum, int zoomDen, double resolution, double unitFactor,
@@ -272,7 +272,7 @@ bool MergeGridToImage(CScopeView* view)
                 BurnGridLine(image, p, vertical, color);
         }
     } else {
-        BurnUserGridLines(image, view->Grid().GridLines(), view->Document()->Resolution(), g_bAstronomy, color);
+        BurnUserGridLines(image, view->Grid().GridLines(), view->Document()->Resolution(), !view->Measures(), color);
     }
     view->Document()->Undo().Push(MergeLabel(), image, 0, 0);
     view->Document()->NotifyPixelsChanged();

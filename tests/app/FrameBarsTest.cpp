@@ -289,7 +289,7 @@ TEST_F(FrameBarsTest, TheLayoutFollowsTheWindowsThatAreMadeActivatedAndClosed)
     frame->CreateChildFrame(
         [this] {
             Layout(wm::StatusLayoutBrowse);
-            return CVideoFrame::CreateObject();
+            return CVideoFrame::CreateObject(s_edition);
         },
         130, true);
     ProcessEvents();

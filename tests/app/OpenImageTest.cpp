@@ -117,10 +117,10 @@ void WhenModal(std::function<void(QWidget*)> action)
 class OpenImageTest : public testing::Test
 {
 protected:
+    explicit OpenImageTest(Edition edition = Edition::Ordinary) : m_main(edition) {}
     void SetUp() override
     {
         parlo_init(BinDir() + "/../parlo", "en");
-        g_bAstronomy = false;
         g_pMainFrame = &m_main;
         m_main.resize(1200, 900);
         m_main.show();
@@ -429,12 +429,16 @@ TEST_F(OpenImageTest, ABadFileFromASecondStartIsReportedAndTheOtherWindowsLive)
         {"program file", WriteBytes("bad.tft", tft), false},
         {"URL", server.Url("bad.png"), false},
     };
+    // The telescope program takes its files in a main window of its own.
+    CMainFrame telescope(Edition::Astronomy);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reader);
-        g_bAstronomy = c.astronomy;
+        CMainFrame& receiver = c.astronomy ? telescope : m_main;
+        g_pMainFrame = &receiver;
         ModalBoxes boxes;
-        EXPECT_EQ(HandOverFromSecondStart(&m_main, c.path), 1);
+        EXPECT_EQ(HandOverFromSecondStart(&receiver, c.path), 1);
         ProcessEvents();
+        g_pMainFrame = &m_main;
         ASSERT_EQ(boxes.Texts().size(), 1) << boxes.Texts().join('\n').toStdString();
         EXPECT_TRUE(boxes.Texts()[0].endsWith(u'\n' + c.path)) << "the box names the file";
         ASSERT_EQ(Windows().size(), 1);
@@ -442,7 +446,6 @@ TEST_F(OpenImageTest, ABadFileFromASecondStartIsReportedAndTheOtherWindowsLive)
         EXPECT_EQ(goodFrame->View()->Document()->Image(), goodImage);
         EXPECT_EQ(OpenPaths(), QStringList{good});
     }
-    g_bAstronomy = false;
 }
 
 // The File menu's entry items follow the list each time the menu opens: the
@@ -898,9 +901,14 @@ QByteArray SerMovie(int colourId, int statedFrames, int heldFrames)
 // application installed: a ".fits" file the FITS reader refuses still goes to the
 // library, and a SER movie its reader refuses closes its window like any failed
 // load, saying why.
-TEST_F(OpenImageTest, AstronomyEditionReadsSerAndFitsFilesFirst)
+class AstronomyOpenImageTest : public OpenImageTest
 {
-    g_bAstronomy = true;
+protected:
+    AstronomyOpenImageTest() : OpenImageTest(Edition::Astronomy) {}
+};
+
+TEST_F(AstronomyOpenImageTest, ReadsSerAndFitsFilesFirst)
+{
     DibHandle image = Picture(16, 12);
     const QString fits = m_dir.filePath("library.fits");
     QFile::copy(Write("library.png", image.get()), fits);
@@ -931,14 +939,12 @@ TEST_F(OpenImageTest, AstronomyEditionReadsSerAndFitsFilesFirst)
     ASSERT_TRUE(frame && frame->View()->Document()->Image());
     EXPECT_TRUE(frame->SeekSlider()->isVisibleTo(frame));
     EXPECT_EQ(frame->SeekSlider()->maximum(), 5);
-    g_bAstronomy = false;
 }
 
 // File > Open in the astronomy edition reads a three-plane FITS file through the
 // FITS reader the application installed.
-TEST_F(OpenImageTest, AstronomyEditionOpensAThreePlaneFitsFile)
+TEST_F(AstronomyOpenImageTest, OpensAThreePlaneFitsFile)
 {
-    g_bAstronomy = true;
     DibHandle image = Picture(16, 12);
     const QString fits = m_dir.filePath("m42 [colour].fits");
     ASSERT_EQ(WriteFitsImage(fits, image.get(), FitsWriteOptions()), 0);
@@ -948,14 +954,12 @@ TEST_F(OpenImageTest, AstronomyEditionOpensAThreePlaneFitsFile)
     ASSERT_EQ(shown->biBitCount, 24);
     for (int y = 0; y < 12; ++y)
         ASSERT_EQ(std::memcmp(DibRow(shown, y), DibRow(image.get(), y), 16 * 3), 0) << y;
-    g_bAstronomy = false;
 }
 
 // A SER movie opened in the astronomy edition steps through its frames by the View
 // menu's items and by its slider; the status pane says which frame shows.
-TEST_F(OpenImageTest, ASerMovieStepsThroughItsFramesAndShowsWhereItStands)
+TEST_F(AstronomyOpenImageTest, ASerMovieStepsThroughItsFramesAndShowsWhereItStands)
 {
-    g_bAstronomy = true;
     CScopeFrame* frame = theApp.OpenImageFile(WriteBytes("m42.ser", SerMovie(0, 10, 10)));
     ASSERT_TRUE(frame && frame->View()->Document()->Image());
     CScopeView* view = frame->View();
@@ -994,7 +998,6 @@ TEST_F(OpenImageTest, ASerMovieStepsThroughItsFramesAndShowsWhereItStands)
     EXPECT_EQ(shown(), 95);
     EXPECT_FALSE(enabled(ID_PLAYBACK_NEXT_FRAME)) << "the last frame";
     EXPECT_TRUE(enabled(ID_PLAYBACK_PREVIOUS_FRAME));
-    g_bAstronomy = false;
 }
 
 // --- The undo pane -----------------------------------------------------------

@@ -466,7 +466,7 @@ protected:
     void SetUp() override
     {
         SetScreenDpi(96, 96);
-        live = new CVideoFrame;
+        live = new CVideoFrame(edition);
         main.Add(live, QSize(720, 560));
         view = live->View();
         // The live window resets the geometry when it is made.
@@ -478,7 +478,6 @@ protected:
     }
     void TearDown() override
     {
-        g_bAstronomy = false;
         g_clipboardFormat.clear();
         ResetLiveGeometry();
     }
@@ -486,11 +485,17 @@ protected:
     TestMainWindow main;
     CVideoFrame* live = nullptr;
     CScopeView* view = nullptr;
+    Edition edition = Edition::Ordinary;
 };
 
-TEST_F(LiveViewTest, AstronomyMarkerModesPlaceAndDragTheCentreMarker)
+class AstronomyLiveViewTest : public LiveViewTest
 {
-    g_bAstronomy = true;
+protected:
+    AstronomyLiveViewTest() { edition = Edition::Astronomy; }
+};
+
+TEST_F(AstronomyLiveViewTest, MarkerModesPlaceAndDragTheCentreMarker)
+{
     view->MouseMode().Set(MouseModeCrossMarker);
     const QPoint origin = view->GetImageDisplayRect().topLeft() - view->ScrollPosition();
     QTest::mousePress(view->viewport(), Qt::LeftButton, {}, origin + QPoint(100, 50));

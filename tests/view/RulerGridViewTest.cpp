@@ -217,7 +217,7 @@ TEST_F(RulerGridViewTest, AtHalfSizeADropSixtyPixelsInIsImagePixel120)
 TEST_F(RulerGridViewTest, DivideDialogAndDividedGrid)
 {
     CScopeView* view = NewView(300, 200);
-    CDivideDlg dialog(true, view);
+    CDivideDlg dialog(true, false, view);
     dialog.show();
     ProcessEvents();
     EXPECT_FALSE(dialog.OkButton()->isEnabled());

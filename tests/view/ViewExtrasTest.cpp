@@ -82,8 +82,7 @@ protected:
     void SetUp() override
     {
         SetScreenDpi(96, 96);
-        g_bAstronomy = true;
-        live = new CVideoFrame;
+        live = new CVideoFrame(Edition::Astronomy);
         main.Add(live, QSize(720, 560));
         view = live->View();
         g_liveGeometry.videoWidth = 640;
@@ -94,7 +93,6 @@ protected:
     }
     void TearDown() override
     {
-        g_bAstronomy = false;
         ResetLiveGeometry();
     }
     bool Checked(UINT id)
