@@ -172,7 +172,7 @@ protected:
 
 TEST_F(MainFrameTest, EachEditionHasItsMenusBarsAndPanes)
 {
-    struct Edition
+    struct EditionCase
     {
         bool astronomy;
         QString title;
@@ -188,7 +188,7 @@ TEST_F(MainFrameTest, EachEditionHasItsMenusBarsAndPanes)
           "menu_options", "menu_browse", "menu_window", "menu_help"},
          {407, 420, 421, 505}},
     };
-    for (const Edition& e : editions) {
+    for (const EditionCase& e : editions) {
         SCOPED_TRACE(e.title.toStdString());
         UseEdition(e.astronomy);
         const auto frame = Load();
