@@ -403,7 +403,7 @@ TEST_F(RulerGridViewTest, GridPageApplyRepaintsWithTheNewPen)
     const QRect d = view->GetImageDisplayRect();
     EXPECT_TRUE(IsRed(Grab(view->viewport()).pixel(d.left() + 50, d.top() + 10)));
 
-    CGridPage page;
+    CGridPage page(false);
     page.StyleBox()->setCurrentIndex(0);
     page.WidthBox()->setCurrentIndex(2); // width 3
     page.GridColor()->SetColor(RGB(0, 0, 255));
