@@ -7,6 +7,7 @@
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QRunnable>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -103,6 +104,23 @@ private:
     int m_done = 0;
 };
 
+// One of the pool's threads working down a band queue (deleted by the pool).
+class BandHelper final : public QRunnable
+{
+public:
+    explicit BandHelper(std::shared_ptr<BandQueue> queue) : m_queue(std::move(queue)) {}
+
+    void run() override
+    {
+        MarkTakenOver(this);
+        MarkTakenOver(m_queue.get());
+        m_queue->Work();
+    }
+
+private:
+    std::shared_ptr<BandQueue> m_queue;
+};
+
 bool RenderInBands(const PackedDib* dib, const RenderStretch& stretch, const QRect& part, std::uint32_t* pixels,
                    std::size_t stride)
 {
@@ -127,14 +145,16 @@ bool RenderInBands(const PackedDib* dib, const RenderStretch& stretch, const QRe
         return DibRenderRgb32(dib, stretch, part.x(), part.y() + b.top, part.width(), b.rows, out, stride);
     });
     // The pool orders each helper after this point (its locks are Qt's own, which
-    // the thread sanitizer does not see); the queue's lock orders the rest.
+    // the thread sanitizer does not see); the queue's lock orders the rest. A
+    // runnable of our own is marked as a whole, so what it holds is read only
+    // after it is taken over (a lambda's copy, made inside the pool's start, would
+    // be read before).
     MarkHandedOff(queue.get());
     const int helpers = std::min(threads, bands) - 1; // the painting thread is one
     for (int i = 0; i < helpers; ++i) {
-        pool->start([queue] {
-            MarkTakenOver(queue.get());
-            queue->Work();
-        });
+        auto* helper = new BandHelper(queue);
+        MarkHandedOff(helper);
+        pool->start(helper);
     }
     queue->Work();
     return queue->WaitForAll();

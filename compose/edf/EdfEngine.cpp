@@ -152,6 +152,7 @@ void EdfEngine::Setup(bool method3, std::atomic<int>* runFlag, EdfCallback callb
     m_bytesHeld = 0;
     m_peakBytes = 0;
     m_narrow = false;
+    m_firstFillsBest = false;
     m_count = 0;
     m_border = 0;
     m_levels = {};

@@ -68,6 +68,7 @@ struct EdfTaskArgs
     int gain1 = 0;
     int gain2 = 0;
     bool lastChannel = false;  // the maximum rule: this channel's step stores the new best energy
+    bool takeAll = false;      // the maximum rule: this image's details are taken everywhere
     EdfSamples samples = EdfSamples::Int32;   // of in[0] and out[0] (the selection: of the details)
     const void* in[4] = {};
     void* out[4] = {};
@@ -277,7 +278,7 @@ private:
     template <typename Detail, typename Energy>
     void AddImage(int i, const MaximumPlanes& ids);
     void CollapseStep(int a, std::int32_t* coarse, std::int32_t*& up);
-    void WritePixels(std::int32_t* const levelZero[3], int brightness, int scale);
+    void WritePixels(std::int32_t* const levelZero[3], int brightness);
 
     bool m_method3 = false;
     fftwf_plan_s* m_forwardPlan = nullptr;
@@ -294,6 +295,7 @@ private:
     std::size_t m_bytesHeld = 0;
     std::size_t m_peakBytes = 0;
     bool m_narrow = false;           // method 0's 16-bit planes and packed images
+    bool m_firstFillsBest = false;   // method 0: the first image's details are held everywhere
     std::vector<int> m_mirrorRow;    // packed images: per plane row, the image row it shows
     std::vector<int> m_mirrorByte;   // per plane column, the first byte of the pixel it shows
 

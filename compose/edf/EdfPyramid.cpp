@@ -38,7 +38,8 @@ constexpr int kEnergyPyramid = 536;   // best energy levels (region 1)
 // Weighted rule, per channel, two planes each (64-bit values):
 constexpr int kSumBase = 546;         // level-0 weighted sums
 constexpr int kWeightBase = 552;      // level-0 weight sums
-constexpr int kSumPyramid = 558;      // sums, Gaussian / 16 (32-bit), weight sums
+constexpr int kSumPyramid = 558;      // sums, Gaussian (32-bit), plain sums (32-bit), weight sums
+constexpr int kPlainBase = 564;       // level-0 plain sums of the details, 564 to 566
 // Method 0's 16-bit planes, in the roles of the 32-bit ones above. Of the Gaussian
 // copies (region 2) it keeps only the top detail level's, the one its collapse reads,
 // and it keeps no index records.
@@ -337,8 +338,11 @@ void Smooth(const EdfTaskArgs& a)
 }
 
 // Maximum rule: the detail of the image with the larger contrast energy (ties keep the
-// earlier one). The index record names the last image whose detail exceeded, in
-// magnitude, the best detail held before it.
+// earlier one). Method 0 takes the first image's details everywhere (takeAll), so
+// that a place where no image has any contrast keeps a detail of the stack rather
+// than none: a stack of one picture then comes back as that picture. The index
+// record names the last image whose detail exceeded, in magnitude, the best detail
+// held before it.
 template <typename D, typename E>
 void Select(const EdfTaskArgs& a)
 {
@@ -354,7 +358,7 @@ void Select(const EdfTaskArgs& a)
         for (int x = 0; x < w; ++x) {
             if (index && std::abs(detail[x]) > std::abs(best[x]))
                 index[x] = record;
-            if (std::abs(bestEnergy[x]) < std::abs(energy[x])) {
+            if (a.takeAll || std::abs(bestEnergy[x]) < std::abs(energy[x])) {
                 best[x] = detail[x];
                 if (a.lastChannel)
                     bestEnergy[x] = energy[x];
@@ -365,8 +369,10 @@ void Select(const EdfTaskArgs& a)
     }
 }
 
-// Weighted rule: sums of energy x detail / 16 and of energies, halved together once a
-// sum reaches 2^32.
+// Weighted rule: sums of energy x detail and of energies, and the plain sum of the
+// details for places where no image has any contrast. The details keep their 4
+// fractional bits: 64-bit sums hold a stack of 512 images at the largest energies
+// and details without halving, so the weighted mean of equal details is that detail.
 void Weigh(const EdfTaskArgs& a)
 {
     const int w = a.width;
@@ -376,23 +382,14 @@ void Weigh(const EdfTaskArgs& a)
         const std::int32_t* energy = In<std::int32_t>(a, 2) + o;
         std::int64_t* sums = a.wide[0] + o;
         std::int64_t* weights = a.wide[1] + o;
+        std::int32_t* plain = Out<std::int32_t>(a, 2) + o;
         for (int x = 0; x < w; ++x) {
-            std::int64_t weight = energy[x];
-            std::int64_t sum = sums[x] + weight * (detail[x] >> 4);
-            if (sum >= (std::int64_t(1) << 32)) {
-                sum /= 2;
-                weights[x] /= 2;
-                weight /= 2;
-            }
-            sums[x] = sum;
-            weights[x] += weight;
+            sums[x] += std::int64_t(energy[x]) * detail[x];
+            weights[x] += energy[x];
+            plain[x] += detail[x];
         }
-        if (a.in[1]) {
-            const std::int32_t* gauss = In<std::int32_t>(a, 1) + o;
-            std::int32_t* kept = Out<std::int32_t>(a, 1) + o;
-            for (int x = 0; x < w; ++x)
-                kept[x] = gauss[x] >> 4;
-        }
+        if (a.in[1])
+            std::memcpy(Out<std::int32_t>(a, 1) + o, In<std::int32_t>(a, 1) + o, std::size_t(w) * sizeof(std::int32_t));
     }
 }
 
@@ -413,22 +410,24 @@ void CollapseMaximumLevel(const EdfTaskArgs& a)
     }
 }
 
-// One level of the weighted rule's collapse: gain1 is h (detail gain), gain2 f.
+// One level of the weighted rule's collapse: gain1 is h (detail gain), gain2 f, image
+// the number of images. Where no image had any contrast (no weight), the details
+// count alike: their plain mean.
 void CollapseWeightedLevel(const EdfTaskArgs& a)
 {
     const int w = a.width;
     for (int r = a.k; r < a.rows; r += a.n) {
         const std::size_t o = std::size_t(r) * w;
         const std::int32_t* up = In<std::int32_t>(a, 0) + o;
+        const std::int32_t* plain = In<std::int32_t>(a, 1) + o;
         const std::int64_t* sums = a.wide[0] + o;
         const std::int64_t* weights = a.wide[1] + o;
         std::int32_t* v = Out<std::int32_t>(a, 0) + o;
         for (int x = 0; x < w; ++x) {
             const std::int64_t d = weights[x] * 100 / a.gain1;
-            if (a.level == 1)
-                v[x] = d != 0 ? std::int32_t(sums[x] / d + up[x]) : up[x];
-            else
-                v[x] = d != 0 ? std::int32_t(sums[x] / d + a.gain2 * up[x] / 100) : a.gain2 * up[x] / 100;
+            const std::int32_t detail = d != 0 ? std::int32_t(sums[x] / d)
+                                               : std::int32_t(std::int64_t(plain[x]) * a.gain1 / (100 * a.image));
+            v[x] = detail + (a.level == 1 ? up[x] : a.gain2 * up[x] / 100);
         }
     }
 }
@@ -437,7 +436,7 @@ void ToPixels(const EdfTaskArgs& a)
 {
     const int W = a.width;
     auto pixel = [&](std::int32_t v) -> std::uint32_t {
-        const std::int64_t p = std::int64_t(v) * a.gain2 * a.gain1 / 1600;
+        const std::int64_t p = std::int64_t(v) * a.gain1 / 1600;
         return p < 0 ? 0u : p > 255 ? 255u : std::uint32_t(p);
     };
     for (int y = a.k; y < a.rows; y += a.n) {
@@ -543,6 +542,7 @@ bool EdfEngine::PrepareLevels(int method)
         return false;
     const std::size_t T = m_levels.total;
     m_narrow = method == 0 && !g_forcedWide;
+    m_firstFillsBest = method == 0;
     if (m_narrow) {
         if (!PackImages())
             return false;
@@ -584,7 +584,7 @@ bool EdfEngine::PrepareLevels(int method)
     for (int c = 0; c < 3; ++c) {
         const bool ok = method == 1
             ? cleared(kSumBase + 2 * c, 2) && cleared(kWeightBase + 2 * c, 2)
-                  && cleared(kSumPyramid + 2 * c, widePyramidSpan)
+                  && cleared(kSumPyramid + 2 * c, widePyramidSpan) && cleared(kPlainBase + c, 1)
             // Only the depth-map method reads the level-0 index records: method 0
             // goes without their three planes.
             : cleared(kBestBase + c, 1) && cleared(kBestPyramid + c, pyramidSpan)
@@ -684,6 +684,7 @@ void EdfEngine::AddImage(int i, const MaximumPlanes& ids)
             a.width = l.width;
             a.image = i;
             a.lastChannel = c == 2;
+            a.takeAll = m_firstFillsBest && i == 0;
             a.samples = SamplesOf<Detail>();
             if (k > 0) {
                 a.in[0] = channelPyramid + o;
@@ -770,10 +771,12 @@ void EdfEngine::AddImageWeighted(int i)
                 a.in[2] = m_planes[kContrastPyramid] + o;
                 a.wide[0] = Wide(acc) + o;
                 a.out[1] = acc + 2 * T + o;
+                a.out[2] = acc + 3 * T + o;
                 a.wide[1] = Wide(acc + 4 * T) + o;
             } else {
                 a.in[0] = m_planes[kChannelBase];
                 a.in[2] = m_planes[kGreyBase];
+                a.out[2] = m_planes[kPlainBase + c];
                 a.wide[0] = Wide(m_planes[kSumBase + 2 * c]);
                 a.wide[1] = Wide(m_planes[kWeightBase + 2 * c]);
             }
@@ -809,7 +812,7 @@ void EdfEngine::CollapseStep(int a, std::int32_t* coarse, std::int32_t*& up)
     FillFrame1(up, fine);
 }
 
-void EdfEngine::WritePixels(std::int32_t* const levelZero[3], int brightness, int scale)
+void EdfEngine::WritePixels(std::int32_t* const levelZero[3], int brightness)
 {
     std::int32_t* result = m_planes[kResultPlane];
     EdfTaskArgs a;
@@ -820,7 +823,6 @@ void EdfEngine::WritePixels(std::int32_t* const levelZero[3], int brightness, in
     a.rows = m_paddedHeight;
     a.width = m_paddedWidth;
     a.gain1 = brightness;
-    a.gain2 = scale;
     Dispatch(TaskToPixels, a);
 }
 
@@ -840,11 +842,14 @@ bool EdfEngine::FinishMaximum(int brightness, int foreground, int background)
     for (int c = 0; c < 3; ++c) {
         std::int32_t* base = m_planes[kBestBase + c];
         std::int32_t* pyramid = m_planes[kBestPyramid + c];
+        // The collapse starts from the top level's Gaussian, which holds that level's
+        // detail already: adding the selected detail to it as well would count the
+        // coarsest shading twice and tilt the brightness along every gradient.
         const EdfLevel& top = m_levels.level[L];
         std::int32_t* v = pyramid + top.offset;
         const std::int32_t* gauss = v + T;
         for (std::size_t x = 0; x < std::size_t(top.width) * top.height; ++x)
-            v[x] += gauss[x] * background / 100;
+            v[x] = gauss[x] * background / 100;
         for (int a = L; a >= 1; --a) {
             std::int32_t* up = nullptr;
             CollapseStep(a, pyramid + m_levels.level[a].offset, up);
@@ -861,7 +866,7 @@ bool EdfEngine::FinishMaximum(int brightness, int foreground, int background)
         }
         results[c] = base;
     }
-    WritePixels(results, brightness, 1);
+    WritePixels(results, brightness);
     return true;
 }
 
@@ -881,15 +886,12 @@ void EdfEngine::FinishWeighted(int brightness, int foreground, int background)
     for (int c = 0; c < 3; ++c) {
         std::int32_t* acc = m_planes[kSumPyramid + 2 * c];
         std::int32_t* collapsed = acc + 2 * T;
-        const std::int64_t* sums = Wide(acc);
-        const std::int64_t* weights = Wide(acc + 4 * T);
         const EdfLevel& top = m_levels.level[L];
+        // As in the maximum rule, the top level's Gaussian alone: it holds the
+        // level's detail already.
         for (std::size_t x = 0; x < std::size_t(top.width) * top.height; ++x) {
             const std::size_t o = top.offset + x;
-            std::int32_t v = collapsed[o] * background / 100;
-            if (weights[o] != 0)
-                v += std::int32_t(sums[o] / weights[o]);
-            collapsed[o] = v;
+            collapsed[o] = collapsed[o] * background / 100;
         }
         for (int a = L; a >= 1; --a) {
             std::int32_t* up = nullptr;
@@ -899,20 +901,23 @@ void EdfEngine::FinishWeighted(int brightness, int foreground, int background)
             m.in[0] = up;
             if (a == 1) {
                 m.out[0] = results[c];
+                m.in[1] = m_planes[kPlainBase + c];
                 m.wide[0] = Wide(m_planes[kSumBase + 2 * c]);
                 m.wide[1] = Wide(m_planes[kWeightBase + 2 * c]);
             } else {
                 m.out[0] = collapsed + fine.offset;
+                m.in[1] = acc + 3 * T + fine.offset;
                 m.wide[0] = Wide(acc) + fine.offset;
                 m.wide[1] = Wide(acc + 4 * T) + fine.offset;
             }
             m.rows = fine.height;
             m.width = fine.width;
             m.level = a;
+            m.image = std::max(m_count, 1);
             m.gain1 = a < 4 ? 100 + (foreground - 100) * (12 - a) / 12 : 100;
             m.gain2 = std::abs(a - L) < 2 ? 100 : 100 + a * (background - 100) / (L * 8);
             Dispatch(TaskCollapseWeighted, m);
         }
     }
-    WritePixels(results, brightness, 16);
+    WritePixels(results, brightness);
 }

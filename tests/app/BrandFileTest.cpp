@@ -5,6 +5,7 @@
 #include "app/SideFile.h"
 #include "tests/app/BrandFixtures.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/EventLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ QString RunTool(const QStringList& arguments)
 {
     QProcess tool;
     tool.start(BinDir() + "/brandfile", arguments);
-    if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit)
+    if (!tool.waitForFinished(60000 * kSlowBuildFactor) || tool.exitStatus() != QProcess::NormalExit)
         return QStringLiteral("brandfile did not finish");
     return tool.exitCode() == 0 ? QString() : QString::fromUtf8(tool.readAllStandardError());
 }
@@ -122,7 +123,7 @@ TEST(BrandFileTest, OpensBlocksMadeByOpenSsl)
         QProcess process;
         process.setWorkingDirectory(dir.path());
         process.start("openssl", arguments);
-        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit
+        if (!process.waitForFinished(60000 * kSlowBuildFactor) || process.exitStatus() != QProcess::NormalExit
             || process.exitCode() != 0)
             return std::nullopt;
         return process.readAllStandardOutput();

@@ -6,6 +6,7 @@
 #include "platform/ProfileStore.h"
 #include "tests/app/BrandFixtures.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/EventLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,7 @@ TEST(BrandStartupTest, StartEndsWithBoxStandardErrorAndExitZeroOrGoesOn)
 
         QProcess probe;
         probe.start(program, {});
-        ASSERT_TRUE(probe.waitForFinished(30000));
+        ASSERT_TRUE(probe.waitForFinished(30000 * kSlowBuildFactor));
         ASSERT_EQ(probe.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(probe.exitCode(), row.exitCode);
         const QString out = QString::fromUtf8(probe.readAllStandardOutput());

@@ -48,6 +48,7 @@
 #include "view/GridLine.h"
 #include "tests/support/SkipOrFail.h"
 #include "view/ViewSelection.h"
+#include "tests/support/EventLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -221,7 +222,7 @@ TEST_F(CaptureFrameRawTest, ARawCaptureIsSavedAsADngOfTheSensorsPattern)
     ASSERT_TRUE(QFileInfo::exists(path));
     QProcess identify;
     identify.start(QStringLiteral("raw-identify"), {QStringLiteral("-v"), path});
-    ASSERT_TRUE(identify.waitForFinished(30000));
+    ASSERT_TRUE(identify.waitForFinished(30000 * kSlowBuildFactor));
     const QString report = QString::fromLocal8Bit(identify.readAllStandardOutput());
     EXPECT_TRUE(report.contains(QStringLiteral("SCM1200C"))) << qPrintable(report);
     EXPECT_TRUE(report.contains(QStringLiteral("RGGB"))) << qPrintable(report);

@@ -27,6 +27,7 @@
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
 #include "view/ImageDocument.h"
+#include "tests/support/EventLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -234,7 +235,7 @@ TEST_F(DbProgramTest, OnAFreshProfileARecordStoredIsFoundAgainAfterARestart)
     second.setProcessEnvironment(environment);
     second.start(QCoreApplication::applicationFilePath(),
                  {QStringLiteral("--gtest_filter=DbProgramTest.TheSecondStartFindsTheRecord")});
-    ASSERT_TRUE(second.waitForFinished(120000));
+    ASSERT_TRUE(second.waitForFinished(120000 * kSlowBuildFactor));
     const QByteArray said = second.readAll();
     EXPECT_EQ(second.exitCode(), 0) << said.constData();
     EXPECT_TRUE(said.contains("[       OK ] DbProgramTest.TheSecondStartFindsTheRecord")) << said.constData();
@@ -274,7 +275,7 @@ TEST_F(DbProgramTest, ABusyDatabaseIsToldOnceAndTheInsertWorksAfterwards)
     ASSERT_TRUE(other.waitForStarted()) << "sqlite3 is not installed";
     other.write("BEGIN EXCLUSIVE;\nSELECT 'held';\n");
     QByteArray said;
-    while (!said.contains("held") && other.waitForReadyRead(10000))
+    while (!said.contains("held") && other.waitForReadyRead(10000 * kSlowBuildFactor))
         said += other.readAll();
     ASSERT_TRUE(said.contains("held")) << said.constData();
 
@@ -284,7 +285,7 @@ TEST_F(DbProgramTest, ABusyDatabaseIsToldOnceAndTheInsertWorksAfterwards)
 
     other.write("COMMIT;\n.quit\n");
     other.closeWriteChannel();
-    ASSERT_TRUE(other.waitForFinished(10000));
+    ASSERT_TRUE(other.waitForFinished(10000 * kSlowBuildFactor));
     EXPECT_EQ(RunSqlite3(file, "SELECT COUNT(*) FROM TBMAINZY"), "0");
     EXPECT_EQ(RunSqlite3(file, "SELECT COUNT(*) FROM TBIMGTX"), "0") << "nothing half-stored";
 

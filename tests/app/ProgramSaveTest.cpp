@@ -25,6 +25,7 @@
 #include "view/ImageDocument.h"
 #include "view/ViewCommandSet.h"
 #include "view/ViewSaveCommands.h"
+#include "tests/support/EventLoop.h"
 
 #include <QApplication>
 #include <QDir>
@@ -174,7 +175,7 @@ TEST_F(SaveProgramTest, QuickSaveWritesAnUntitledImageUnderItsTimeStampAndTakesT
         SkipOrFailWithoutTool("ImageMagick's identify is not installed");
     QProcess identify;
     identify.start("identify", {"-format", "%w %h %z %[channels]", view->Document()->Path()});
-    ASSERT_TRUE(identify.waitForFinished(20000));
+    ASSERT_TRUE(identify.waitForFinished(20000 * kSlowBuildFactor));
     const QString answer = QString::fromUtf8(identify.readAllStandardOutput());
     EXPECT_TRUE(answer.startsWith("48 30 8")) << answer.toStdString();
 }

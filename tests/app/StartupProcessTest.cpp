@@ -137,7 +137,7 @@ public:
         QProcess process;
         Start(process, arguments, env.isEmpty() ? Environment() : env);
         ProbeOutput result;
-        if (!process.waitForFinished(60000)) {
+        if (!process.waitForFinished(60000 * kSlowBuildFactor)) {
             process.kill();
             process.waitForFinished();
         }
@@ -367,7 +367,7 @@ TEST(StartupProcessTest, ExitKeepsTheUnitsAndMagnificationsForTheNextStart)
     QProcess python;
     python.start(QFileInfo::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3",
                  {"-c", kUnitFileCheck, unitFile});
-    ASSERT_TRUE(python.waitForFinished(30000));
+    ASSERT_TRUE(python.waitForFinished(30000 * kSlowBuildFactor));
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().constData();
     EXPECT_EQ(python.readAllStandardOutput().trimmed(),
               "angle 0 current 11 users Furlong/fur/0.00497097,Light year/ly/1.057e-16");
@@ -599,7 +599,7 @@ TEST(StartupProcessTest, ABurstOfProfileWritesIsAFewFileWritesAndKeptAtExit)
 bool WaitForLine(QProcess& process, QString& seen, const QString& line)
 {
     while (!seen.split(u'\n').contains(line)) {
-        if (!process.waitForReadyRead(30000))
+        if (!process.waitForReadyRead(30000 * kSlowBuildFactor))
             return false;
         seen += QString::fromUtf8(process.readAllStandardOutput());
     }
@@ -625,14 +625,14 @@ TEST(StartupProcessTest, SecondInstanceForwardsItsFilesToTheFirst)
     second.setProcessEnvironment(probe.Environment());
     second.setWorkingDirectory(elsewhere.path());
     second.start(BinDir() + "/norvane", {"one.png", "two.tft", "three.ser", "four.xyz", "five.jpg"});
-    ASSERT_TRUE(second.waitForFinished(30000));
+    ASSERT_TRUE(second.waitForFinished(30000 * kSlowBuildFactor));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(second.readAllStandardOutput(), QByteArray());
 
     // Each forwarded path was handled before the second start ended. The first
     // instance (ordinary edition) leaves the SER file to the astronomy edition.
-    first.waitForReadyRead(1000);
+    first.waitForReadyRead(1000 * kSlowBuildFactor);
     firstOut += QString::fromUtf8(first.readAllStandardOutput());
     const QString notFound = "The file was not found:\n" + QDir(elsewhere.path()).absolutePath() + u'/';
     const QStringList boxes = ProbeOutput{0, firstOut, {}}.Boxes();
@@ -653,7 +653,7 @@ TEST(StartupProcessTest, SecondInstanceForwardsItsFilesToTheFirst)
 
     // The first instance crashes, leaving its lock and socket behind.
     ::kill(pid_t(first.processId()), SIGKILL);
-    ASSERT_TRUE(first.waitForFinished(10000));
+    ASSERT_TRUE(first.waitForFinished(10000 * kSlowBuildFactor));
     const ProbeOutput next = probe.Run();
     EXPECT_EQ(next.exitCode, 3) << qPrintable(next.out + next.err);
     EXPECT_TRUE(next.Has("step Instance: first instance")) << qPrintable(next.out);
@@ -682,11 +682,11 @@ TEST(StartupProcessTest, AddressesFromASecondStartAreTriedAndAFailureSaysWhy)
     QProcess second;
     second.setProcessEnvironment(probe.Environment());
     second.start(BinDir() + "/norvane", {page, moved});
-    ASSERT_TRUE(second.waitForFinished(30000));
+    ASSERT_TRUE(second.waitForFinished(30000 * kSlowBuildFactor));
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(server.Requests(), 2) << "each address is fetched once";
 
-    first.waitForReadyRead(1000);
+    first.waitForReadyRead(1000 * kSlowBuildFactor);
     firstOut += QString::fromUtf8(first.readAllStandardOutput());
     const QStringList boxes = ProbeOutput{0, firstOut, {}}.Boxes();
     ASSERT_EQ(boxes.size(), 2) << qPrintable(firstOut);
@@ -699,7 +699,7 @@ TEST(StartupProcessTest, AddressesFromASecondStartAreTriedAndAFailureSaysWhy)
                         "not followed:\nfile:///etc/passwd\n" + moved);
 
     first.kill();
-    first.waitForFinished(10000);
+    first.waitForFinished(10000 * kSlowBuildFactor);
 }
 
 // The program's start-up trace: nothing of it is written before the main window
@@ -737,7 +737,7 @@ TEST(StartupProcessTest, TheStartupTraceIsWrittenWhenTheMainWindowShowsAndAtExit
     EXPECT_LT(stages.indexOf(QStringLiteral("Runtime")), stages.indexOf(QStringLiteral("MainWindow")));
 
     program.terminate();
-    ASSERT_TRUE(program.waitForFinished(30000));
+    ASSERT_TRUE(program.waitForFinished(30000 * kSlowBuildFactor));
     text = read();
     EXPECT_TRUE(text.contains(QStringLiteral(" Mapped main window"))) << qPrintable(text);
     EXPECT_TRUE(text.trimmed().endsWith(QStringLiteral("ExitProfile profile"))) << qPrintable(text);
@@ -774,7 +774,7 @@ TEST(StartupProcessTest, WithoutASessionBusTheInstalledAutolaunchHelperIsRun)
         program.waitForFinished(50);
     const bool ran = QFileInfo::exists(mark);
     program.terminate();
-    if (!program.waitForFinished(30000))
+    if (!program.waitForFinished(30000 * kSlowBuildFactor))
         program.kill();
     program.waitForFinished();
     EXPECT_TRUE(ran) << qPrintable(QString::fromUtf8(program.readAllStandardError()));
@@ -813,12 +813,12 @@ TEST(StartupProcessTest, AKilledProgramLeavesTheRecentFileList)
         QProcess program;
         probe.Start(program, {}, env);
         QString seen;
-        while (!seen.contains(moment) && program.waitForReadyRead(30000))
+        while (!seen.contains(moment) && program.waitForReadyRead(30000 * kSlowBuildFactor))
             seen += QString::fromUtf8(program.readAllStandardOutput());
         ASSERT_TRUE(seen.contains(moment)) << qPrintable(seen);
         std::this_thread::sleep_for(extra);
         ::kill(pid_t(program.processId()), SIGKILL);
-        ASSERT_TRUE(program.waitForFinished(10000));
+        ASSERT_TRUE(program.waitForFinished(10000 * kSlowBuildFactor));
         EXPECT_EQ(listOnDisk(), expected);
     }
 
@@ -827,7 +827,7 @@ TEST(StartupProcessTest, AKilledProgramLeavesTheRecentFileList)
     QString seen;
     ASSERT_TRUE(WaitForLine(program, seen, "started")) << qPrintable(seen);
     program.closeWriteChannel();
-    ASSERT_TRUE(program.waitForFinished(30000));
+    ASSERT_TRUE(program.waitForFinished(30000 * kSlowBuildFactor));
     EXPECT_EQ(program.exitCode(), 3);
     EXPECT_EQ(listOnDisk(), expected);
 }
@@ -860,7 +860,7 @@ struct RecordingRun
                 last = it.next().captured(1).toInt();
             if (last >= frames)
                 return true;
-            if (!program.waitForReadyRead(30000))
+            if (!program.waitForReadyRead(30000 * kSlowBuildFactor))
                 return false;
             seen += QString::fromUtf8(program.readAllStandardOutput());
         }
@@ -886,7 +886,7 @@ struct RecordingRun
     }
     void Finish()
     {
-        program.waitForFinished(60000);
+        program.waitForFinished(60000 * kSlowBuildFactor);
         seen += QString::fromUtf8(program.readAllStandardOutput());
     }
 
@@ -911,14 +911,14 @@ FfmpegResult DecodeAndCount(const QString& path)
     // The file's own time stamps (each frame's capture time) go through as they are.
     ffmpeg.start("ffmpeg", {"-v", "error", "-nostdin", "-i", path, "-fps_mode", "passthrough", "-enc_time_base",
                             "-1", "-f", "null", "-"});
-    if (!ffmpeg.waitForFinished(120000))
+    if (!ffmpeg.waitForFinished(120000 * kSlowBuildFactor))
         return result;
     result.exitCode = ffmpeg.exitStatus() == QProcess::NormalExit ? ffmpeg.exitCode() : -1;
     result.errors = QString::fromUtf8(ffmpeg.readAllStandardError()).trimmed();
     QProcess probe;
     probe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
                             "stream=nb_read_frames:format=duration", "-of", "default=noprint_wrappers=1", path});
-    probe.waitForFinished(120000);
+    probe.waitForFinished(120000 * kSlowBuildFactor);
     for (const QString& line : QString::fromUtf8(probe.readAllStandardOutput()).split(u'\n')) {
         if (line.startsWith("nb_read_frames="))
             result.frames = line.mid(15).toInt();
@@ -986,7 +986,7 @@ TEST(StartupProcessTest, TheSplashReaderLeavesTheMainThreadToTheApplication)
 {
     QProcess process;
     process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/main_thread_probe"), QStringList());
-    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_TRUE(process.waitForFinished(60000 * kSlowBuildFactor));
     const QString out = QString::fromUtf8(process.readAllStandardOutput());
     const QString err = QString::fromUtf8(process.readAllStandardError());
     EXPECT_EQ(out.trimmed(), QStringLiteral("main thread: application")) << qPrintable(err);

@@ -34,6 +34,7 @@
 #include "view/ImageDocument.h"
 #include "view/UndoHistory.h"
 #include "view/ViewSelection.h"
+#include "tests/support/EventLoop.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -256,7 +257,7 @@ for name, data, depth in [('grey12.fits', grey, 12), ('grey16.fits', grey, None)
 )PY";
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), m_dir.path()});
-    if (!python.waitForFinished(60000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0)
+    if (!python.waitForFinished(60000 * kSlowBuildFactor) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0)
         SkipOrFailWithoutTool("astropy could not write the files: " << python.readAllStandardError().toStdString());
 
     const struct

@@ -13,6 +13,7 @@
 #include "tests/support/SkipOrFail.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WorkBudget.h"
+#include "tests/support/EventLoop.h"
 
 #include <fitsio.h>
 #include <zlib.h>
@@ -59,7 +60,7 @@ ProgramRun RunProgram(const QString& program, const QStringList& args)
     QProcess p;
     p.start(program, args);
     ProgramRun r;
-    if (!p.waitForFinished(120000))
+    if (!p.waitForFinished(120000 * kSlowBuildFactor))
         return r;
     r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.out = p.readAllStandardOutput();

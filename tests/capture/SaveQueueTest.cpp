@@ -380,7 +380,7 @@ QString Probe(const QString& path, const QString& field)
     QProcess probe;
     probe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
                             "stream=" + field, "-of", "default=noprint_wrappers=1:nokey=1", path});
-    if (!probe.waitForFinished(60000))
+    if (!probe.waitForFinished(60000 * kSlowBuildFactor))
         return {};
     return QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
 }

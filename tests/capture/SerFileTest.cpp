@@ -5,6 +5,7 @@
 
 #include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/EventLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -355,7 +356,7 @@ TEST_F(SerFileTest, MonochromeFramesMatchFfmpegsReading)
     const QString raw = m_dir.filePath(QStringLiteral("mono.raw"));
     QProcess process;
     process.start(ffmpeg, {"-v", "error", "-y", "-i", path, "-f", "rawvideo", "-pix_fmt", "gray", raw});
-    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_TRUE(process.waitForFinished(60000 * kSlowBuildFactor));
     ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     const QByteArray expected = Contents(raw);
     ASSERT_EQ(expected.size(), movie.count * movie.FrameBytes());

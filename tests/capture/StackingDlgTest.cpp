@@ -7,6 +7,7 @@
 #include "libs/parlo/parlo.h"
 #include "tests/libs/SdkLibrary.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/EventLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +87,7 @@ protected:
         ffmpeg.start(m_ffmpeg, QStringList{"-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "bgr24", "-s",
                                            QStringLiteral("%1x%2").arg(kWidth).arg(kHeight), "-r", "10", "-i", raw}
                                    + codec + QStringList{out});
-        EXPECT_TRUE(ffmpeg.waitForFinished(120000));
+        EXPECT_TRUE(ffmpeg.waitForFinished(120000 * kSlowBuildFactor));
         EXPECT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
         return out;
     }

@@ -122,6 +122,36 @@ TEST(EdfFusion, EqualConstantImagesGiveTheConstant)
             }
 }
 
+TEST(EdfFusion, IdenticalFramesComeBackUnchanged)
+{
+    // A stack of one frame taken again and again holds nothing to choose between: with
+    // the gains at 100 both rules must give the frame back, its coarse shading (a
+    // gradient across the picture) as well as its fine detail and its noise.
+    auto scene = [](int width, int height, int noise) {
+        return [=](int x, int y) {
+            const int disc = ((x - width / 3) * (x - width / 3) + (y - height / 2) * (y - height / 2)) < width * width / 36;
+            const int grain = noise ? Texture(x, y) % (2 * noise + 1) - noise : 0;
+            auto level = [&](int v) { return std::clamp(v + grain, 0, 255); };
+            return Rgb{level(30 + 190 * x / width), level(200 - 150 * y / height - 60 * disc),
+                       level(60 + 100 * (x + y) / (width + height) + 90 * disc)};
+        };
+    };
+    struct Case
+    {
+        int width, height, count, noise;
+    } cases[] = {
+        {200, 150, 3, 0}, {200, 150, 3, 12}, {97, 61, 10, 0}, {97, 61, 10, 12}, {640, 48, 2, 6}, {300, 260, 4, 12},
+    };
+    for (const Case& c : cases) {
+        const Rows frame = MakeRows(c.width, c.height, scene(c.width, c.height, c.noise));
+        const std::vector<Rows> stack(std::size_t(c.count), frame);
+        for (int method : {0, 1})
+            EXPECT_LE(MaxAbsDifference(Fuse(stack, c.width, c.height, method), frame), 1)
+                << "method " << method << ", " << c.count << " frames of " << c.width << "x" << c.height
+                << ", noise " << c.noise;
+    }
+}
+
 TEST(EdfFusion, EachHalfTakesTheSharperImage)
 {
     const int w = 192, h = 128;
@@ -165,10 +195,8 @@ TEST(EdfFusion, SingleImageComesBackThroughTheFinish)
     const Rows image = MakeRows(w, h, [](int x, int y) { return Rgb{Texture(x, y), Texture(x + 5, y), Texture(x, y + 3)}; });
     for (int method : {0, 1}) {
         const Rows fused = Fuse({image}, w, h, method);
-        // Method 1 loses a little at every level (details / 16, truncated).
         for (int c = 0; c < 3; ++c)
-            EXPECT_LT(MeanAbsDifference(fused, image, w, h, c), method == 0 ? 4.0 : 7.0)
-                << "method " << method << " channel " << c;
+            EXPECT_LT(MeanAbsDifference(fused, image, w, h, c), 0.5) << "method " << method << " channel " << c;
         // The gains act: a brightness of 50 halves the result.
         const Rows dim = Fuse({image}, w, h, method, {50, 100, 100});
         EXPECT_LT(MeanAbsDifference(dim, fused, w, h, 0), 0.55 * MeanAbsDifference(fused, Rows(fused.size(), 0), w, h, 0));

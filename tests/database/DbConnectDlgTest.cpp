@@ -11,6 +11,7 @@
 #include "tests/support/OdbcTestSetup.h"
 #include "tests/support/SkipOrFail.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/EventLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -185,9 +186,9 @@ TEST_F(DbConnectDlgTest, ABusWithoutASecretServiceKeepsThePasswordInThePrivateFi
     // A session bus of our own on which nobody owns the secret store's name.
     QProcess daemon;
     daemon.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
-    if (!daemon.waitForStarted(5000))
+    if (!daemon.waitForStarted(5000 * kSlowBuildFactor))
         SkipOrFailWithoutTool("dbus-daemon is not installed");
-    ASSERT_TRUE(daemon.waitForReadyRead(5000));
+    ASSERT_TRUE(daemon.waitForReadyRead(5000 * kSlowBuildFactor));
     qputenv("DBUS_SESSION_BUS_ADDRESS", daemon.readLine().trimmed());
 
     MessageBoxRecorder boxes;

@@ -273,7 +273,7 @@ TEST_F(EmbeddedDbTest, AnotherProgramHoldingTheFileMakesAWriteWaitThenSaySoWitho
     other.write("BEGIN EXCLUSIVE;\nINSERT INTO TBCFGPZ (CID, CNAME, CTYPE, CORD) VALUES ('@X', 'x', 0, 99);\n"
                 "SELECT 'held';\n");
     QByteArray said;
-    while (!said.contains("held") && other.waitForReadyRead(10000))
+    while (!said.contains("held") && other.waitForReadyRead(10000 * kSlowBuildFactor))
         said += other.readAll();
     ASSERT_TRUE(said.contains("held")) << said.constData();
 
@@ -297,7 +297,7 @@ TEST_F(EmbeddedDbTest, AnotherProgramHoldingTheFileMakesAWriteWaitThenSaySoWitho
 
     other.write("COMMIT;\n.quit\n");
     other.closeWriteChannel();
-    ASSERT_TRUE(other.waitForFinished(10000));
+    ASSERT_TRUE(other.waitForFinished(10000 * kSlowBuildFactor));
     boxes.Clear();
     ASSERT_TRUE(insert()) << boxes.Texts().join('\n').toStdString();
     ProcessEvents();

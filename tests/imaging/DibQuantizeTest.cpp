@@ -1,6 +1,7 @@
 #include "imaging/DibQuantize.h"
 
 #include "imaging/DibGeometry.h"
+#include "tests/support/EventLoop.h"
 
 #include <QDir>
 #include <QFile>
@@ -65,7 +66,7 @@ DibHandle Convert(const QTemporaryDir& dir, const QStringList& options, const QS
     const QString path = dir.filePath(name);
     QProcess process;
     process.start(QStringLiteral("convert"), QStringList{QStringLiteral("rose:")} + options + QStringList{path});
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+    if (!process.waitForFinished(30000 * kSlowBuildFactor) || process.exitCode() != 0)
         return nullptr;
     return ReadPpm(path);
 }

@@ -3,6 +3,7 @@
 #include "platform/Messages.h"
 #include "platform/PostedMessage.h"
 #include "platform/SingleInstance.h"
+#include "tests/support/EventLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -124,14 +125,14 @@ TEST(SingleInstanceTest, AnOversizedRequestEndsItsConnection)
     std::thread later([&] {
         QLocalSocket socket;
         socket.connectToServer(first.Name());
-        if (!socket.waitForConnected(5000))
+        if (!socket.waitForConnected(5000 * kSlowBuildFactor))
             return;
         QByteArray header(8, '\0');
         qToLittleEndian<quint32>(1, header.data());
         qToLittleEndian<quint32>(64u << 20, header.data() + 4);
         socket.write(header);
-        socket.waitForBytesWritten(5000);
-        dropped = !socket.waitForReadyRead(5000) && socket.state() != QLocalSocket::ConnectedState;
+        socket.waitForBytesWritten(5000 * kSlowBuildFactor);
+        dropped = !socket.waitForReadyRead(5000 * kSlowBuildFactor) && socket.state() != QLocalSocket::ConnectedState;
     });
     EXPECT_TRUE(QTest::qWaitFor([&] { return dropped.load(); }, 10000));
     later.join();
@@ -162,9 +163,9 @@ TEST(SingleInstanceTest, ASocketLeftBehindIsReplacedAndOpenToThisUserOnly)
         {
             QLocalSocket gone;
             gone.connectToServer(first.Name());
-            if (gone.waitForConnected(5000)) {
+            if (gone.waitForConnected(5000 * kSlowBuildFactor)) {
                 gone.write(QByteArray(6, '\1'));
-                gone.waitForBytesWritten(5000);
+                gone.waitForBytesWritten(5000 * kSlowBuildFactor);
             }
         }
         SingleInstance copy(key);

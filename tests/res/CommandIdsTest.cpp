@@ -4,6 +4,7 @@
 // code names each command by its constant, never by its number.
 
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/EventLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,7 @@ protected:
         cmake.start(QStringLiteral(NORVANE_CMAKE_COMMAND),
                     {"-DOUTPUT=" + Path("CommandIds.h"), "-DOTHER_IDS=" + Path("OtherIds.h"), "-P",
                      SourceDir() + "/cmake/GenerateCommandIds.cmake", Path("menu.txt"), Path("toolbar.txt")});
-        if (!cmake.waitForFinished(60000))
+        if (!cmake.waitForFinished(60000 * kSlowBuildFactor))
             return -1;
         *output = QString::fromUtf8(cmake.readAll());
         return cmake.exitStatus() == QProcess::NormalExit ? cmake.exitCode() : -1;

@@ -1,4 +1,5 @@
 #include "tests/support/MariaDbServer.h"
+#include "tests/support/EventLoop.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -85,7 +86,7 @@ void MariaDbServer::Start()
                                      QStringLiteral("--auth-root-authentication-method=normal"),
                                      QStringLiteral("--skip-test-db")}
                              + user);
-    if (!setup.waitForFinished(120000) || setup.exitStatus() != QProcess::NormalExit || setup.exitCode() != 0) {
+    if (!setup.waitForFinished(120000 * kSlowBuildFactor) || setup.exitStatus() != QProcess::NormalExit || setup.exitCode() != 0) {
         m_error = QStringLiteral("mariadb-install-db failed: ") + QString::fromLocal8Bit(setup.readAll().right(600));
         return;
     }
@@ -135,9 +136,9 @@ void MariaDbServer::Stop()
 {
     if (m_server && m_server->state() != QProcess::NotRunning) {
         m_server->terminate();
-        if (!m_server->waitForFinished(30000))
+        if (!m_server->waitForFinished(30000 * kSlowBuildFactor))
             m_server->kill();
-        m_server->waitForFinished(5000);
+        m_server->waitForFinished(5000 * kSlowBuildFactor);
     }
     m_server.reset();
     m_running = false;
@@ -151,7 +152,7 @@ QString MariaDbServer::Client(const QStringList& arguments, bool* ok) const
                                                   QStringLiteral("--skip-column-names"),
                                                   QStringLiteral("--connect-timeout=5")}
                                           + arguments);
-    const bool finished = process.waitForFinished(30000);
+    const bool finished = process.waitForFinished(30000 * kSlowBuildFactor);
     if (ok)
         *ok = finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();

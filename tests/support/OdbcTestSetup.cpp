@@ -1,4 +1,5 @@
 #include "tests/support/OdbcTestSetup.h"
+#include "tests/support/EventLoop.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,7 +81,7 @@ QString RunSqlite3(const QString& file, const QString& sql, bool* ok)
 {
     QProcess process;
     process.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), file, sql});
-    const bool finished = process.waitForFinished(30000);
+    const bool finished = process.waitForFinished(30000 * kSlowBuildFactor);
     if (ok)
         *ok = finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();

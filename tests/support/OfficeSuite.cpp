@@ -1,4 +1,5 @@
 #include "tests/support/OfficeSuite.h"
+#include "tests/support/EventLoop.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -28,7 +29,7 @@ bool ConvertWithOffice(const QStringList& files, const QString& filter, const QS
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(office, arguments);
-    return process.waitForFinished(180000) && process.exitStatus() == QProcess::NormalExit;
+    return process.waitForFinished(180000 * kSlowBuildFactor) && process.exitStatus() == QProcess::NormalExit;
 }
 
 namespace {

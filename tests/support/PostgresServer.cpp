@@ -1,4 +1,5 @@
 #include "tests/support/PostgresServer.h"
+#include "tests/support/EventLoop.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -186,7 +187,7 @@ QString PostgresServer::Psql(const QString& database, const QString& sql, bool* 
                    QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"),
                    QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(m_port), QStringLiteral("-U"),
                    User(), QStringLiteral("-d"), database, QStringLiteral("-c"), sql});
-    const bool finished = process.waitForFinished(30000);
+    const bool finished = process.waitForFinished(30000 * kSlowBuildFactor);
     if (ok)
         *ok = finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();

@@ -5,6 +5,7 @@
 #include "view/GridPresets.h"
 #include "view/LiveScale.h"
 #include "view/RulerSteps.h"
+#include "tests/support/EventLoop.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -181,7 +182,7 @@ TEST_F(GridFileTest, EmptyFileAndRoundTripAgreeWithPython)
                  {"-c", "import hashlib,sys; d=open(sys.argv[1],'rb').read(); "
                         "print(hashlib.md5(d[16:-16]).hexdigest() == d[-16:].hex())",
                   Path("p.grid")});
-    ASSERT_TRUE(python.waitForFinished(20000));
+    ASSERT_TRUE(python.waitForFinished(20000 * kSlowBuildFactor));
     EXPECT_EQ(python.readAllStandardOutput().trimmed(), "True");
 }
 

@@ -8,6 +8,7 @@
 #include "libs/ostimar/Preload.h"
 #include "libs/ostimar/olvo.h"
 #include "libs/ostimar/ostimar.h"
+#include "tests/support/EventLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,7 @@ ChildRun RunChild(const char* test, const QString& binDir = {})
     QProcess child;
     child.setProcessEnvironment(environment);
     child.start(QString::fromLocal8Bit(self), {QStringLiteral("--gtest_filter=") + QLatin1String(test)});
-    if (!child.waitForFinished(60000))
+    if (!child.waitForFinished(60000 * kSlowBuildFactor))
         return run;
     run.exitCode = child.exitCode();
     run.out = child.readAllStandardOutput();

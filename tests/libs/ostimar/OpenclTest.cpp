@@ -4,6 +4,7 @@
 #include "FilterImages.h"
 #include "libs/ostimar/olvo.h"
 #include "tests/support/SkipOrFail.h"
+#include "tests/support/EventLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ TEST(OstimarOpencl, SwitchStaysOffWithoutADevice)
     environment.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
     child.setProcessEnvironment(environment);
     child.start(QString::fromLocal8Bit(self), {QStringLiteral("--gtest_filter=OstimarOpencl.NoDeviceChild")});
-    ASSERT_TRUE(child.waitForFinished(60000));
+    ASSERT_TRUE(child.waitForFinished(60000 * kSlowBuildFactor));
     const QByteArray output = child.readAllStandardOutput();
     EXPECT_EQ(child.exitCode(), 0) << output.constData();
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();

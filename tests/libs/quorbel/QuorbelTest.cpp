@@ -394,7 +394,7 @@ TEST(Quorbel, PlayerStepsThroughAVideoFile)
     QProcess ffmpeg;
     ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10", "-t", "1",
                             "-c:v", "mpeg4", "-pix_fmt", "yuv420p", file});
-    ASSERT_TRUE(ffmpeg.waitForFinished(30000));
+    ASSERT_TRUE(ffmpeg.waitForFinished(30000 * kSlowBuildFactor));
     ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
 
     EXPECT_EQ(Q(Open, Open)("/no/such/clip.avi"), nullptr);

@@ -7,6 +7,7 @@
 
 #include "libs/tessaro/RowBands.h"
 #include "libs/tessaro/Tessaro.h"
+#include "tests/support/EventLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,7 @@ TEST(OpenPeak, APictureAndABandNotTwoPictures)
 
         QProcess process;
         process.start(probe, {path});
-        ASSERT_TRUE(process.waitForFinished(30000)) << road.name;
+        ASSERT_TRUE(process.waitForFinished(30000 * kSlowBuildFactor)) << road.name;
         ASSERT_EQ(process.exitCode(), 0) << road.name;
         const QList<QByteArray> figures = process.readAllStandardOutput().simplified().split(' ');
         ASSERT_EQ(figures.size(), 2) << road.name;

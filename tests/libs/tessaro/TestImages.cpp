@@ -1,4 +1,5 @@
 #include "TestImages.h"
+#include "tests/support/EventLoop.h"
 
 #include <QFile>
 #include <QProcess>
@@ -175,7 +176,7 @@ bool RunTool(const QString& program, const QStringList& arguments, QByteArray* o
         return false;
     QProcess process;
     process.start(program, arguments);
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    if (!process.waitForFinished(120000 * kSlowBuildFactor) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return false;
     if (output)
         *output = process.readAllStandardOutput();

@@ -12,6 +12,7 @@
 #include "libs/velcor/sources/TestPattern.h"
 #include "platform/Messages.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/EventLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,7 @@ double FormatDuration(const QString& path)
     QProcess probe;
     probe.start(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "format=duration", "-of",
                                             "default=noprint_wrappers=1:nokey=1", path});
-    if (!probe.waitForFinished(60000))
+    if (!probe.waitForFinished(60000 * kSlowBuildFactor))
         return 0;
     return QString::fromUtf8(probe.readAllStandardOutput()).trimmed().toDouble();
 }
@@ -301,7 +302,7 @@ TEST(Recording, TheVideoWriterWritesWhatFfprobeReads)
     QProcess ffmpeg;
     ffmpeg.start("ffmpeg", {"-v", "error", "-i", dir.filePath("raw.avi"), "-frames:v", "1", "-f", "rawvideo",
                             "-pix_fmt", "bgr24", "-"});
-    ASSERT_TRUE(ffmpeg.waitForFinished(30000));
+    ASSERT_TRUE(ffmpeg.waitForFinished(30000 * kSlowBuildFactor));
     const QByteArray decoded = ffmpeg.readAllStandardOutput();
     ASSERT_EQ(decoded.size(), 64 * 48 * 3);
     pattern.Render(picture, 0);

@@ -3,6 +3,7 @@
 #include "libs/velcor/core/Picture.h"
 #include "libs/velcor/sources/TestPattern.h"
 #include "platform/ThreadHandOff.h"
+#include "tests/support/EventLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -119,7 +120,7 @@ bool MakePatternVideo(const QString& path, int width, int height, int frames, in
         ffmpeg.waitForBytesWritten(-1);
     }
     ffmpeg.closeWriteChannel();
-    return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
+    return ffmpeg.waitForFinished(60000 * kSlowBuildFactor) && ffmpeg.exitCode() == 0;
 }
 
 QString Probe(const QString& path, const QString& field)
@@ -127,7 +128,7 @@ QString Probe(const QString& path, const QString& field)
     QProcess probe;
     probe.start(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
                                             "stream=" + field, "-of", "default=noprint_wrappers=1:nokey=1", path});
-    if (!probe.waitForFinished(60000))
+    if (!probe.waitForFinished(60000 * kSlowBuildFactor))
         return {};
     return QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
 }
@@ -141,7 +142,7 @@ Decoded DecodeWithFfmpeg(const QString& path)
     ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-nostdin", "-i", path, "-fps_mode", "passthrough",
                                             "-enc_time_base", "-1", "-f", "null", "-"});
     Decoded result;
-    if (!ffmpeg.waitForFinished(120000))
+    if (!ffmpeg.waitForFinished(120000 * kSlowBuildFactor))
         return result;
     result.exitCode = ffmpeg.exitStatus() == QProcess::NormalExit ? ffmpeg.exitCode() : -1;
     result.errors = QString::fromUtf8(ffmpeg.readAllStandardError()).trimmed();
