@@ -121,7 +121,9 @@ bool AppMessageFilter::PreTranslateMessage(QWidget* window, QEvent* event)
     if (!keyboard && !IsMouseEvent(type) && !IsNonClientMouseEvent(type))
         return false;
 
-    if (!g_bAstronomy && DrawingWindow) {
+    // Only the measurement tools set a drawing window, and only the edition that
+    // measures has them.
+    if (DrawingWindow) {
         if (window == DrawingWindow) {
             // Keys reach the drawing window, but no shortcut acts on them.
             if (type == QEvent::ShortcutOverride) {

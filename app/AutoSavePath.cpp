@@ -1,6 +1,5 @@
 #include "app/AutoSavePath.h"
 
-#include "app/BrandInfo.h"
 #include "app/FileNaming.h"
 #include "app/ImageFormatRules.h"
 #include "libs/tessaro/ImageFileInfo.h"
@@ -25,12 +24,11 @@ bool Exists(const QString& path)
     return QFileInfo::exists(path);
 }
 
-QString BaseFolder(const AutoSaveRequest& request)
+QString BaseFolder(Edition edition, const AutoSaveRequest& request)
 {
     QString folder = request.folder;
     if (folder.isEmpty() && g_folderRules.profileSaveFolder)
-        g_folderRules.profileSaveFolder(folder, g_bAstronomy ? QStringLiteral("Autoastro") : QStringLiteral("Auto"),
-                                        true);
+        g_folderRules.profileSaveFolder(folder, AutoSaveSection(edition), true);
     while (folder.size() > 1 && folder.endsWith('/'))
         folder.chop(1);
     return folder;
@@ -38,9 +36,10 @@ QString BaseFolder(const AutoSaveRequest& request)
 
 QString WithSubfolder(const AutoSaveState& state, const QString& folder)
 {
-    if (g_bAstronomy && g_folderRules.appendSaveSubfolder)
+    const bool astronomy = state.edition == Edition::Astronomy;
+    if (astronomy && g_folderRules.appendSaveSubfolder)
         return g_folderRules.appendSaveSubfolder(folder, state.astroSubfolder, state.target);
-    if (!g_bAstronomy && g_folderRules.appendDateSubfolder)
+    if (!astronomy && g_folderRules.appendDateSubfolder)
         return g_folderRules.appendDateSubfolder(folder, state.subfolder);
     return folder;
 }
@@ -60,12 +59,14 @@ QString NameOf(AutoSaveState& state, const AutoSaveRequest& request)
     return QStringLiteral("%1").arg(unsigned(number), 4, 10, QLatin1Char('0'));
 }
 
-QString NameWithExtension(const QString& name, const QString& extension, const AutoSaveRequest& request)
+QString NameWithExtension(Edition edition, const QString& name, const QString& extension,
+                          const AutoSaveRequest& request)
 {
+    const bool fits = UsesTelescopeFiles(edition);
     if (request.raw)
-        return name + (g_bAstronomy ? QStringLiteral(".fit") : QStringLiteral(".dng"));
+        return name + (fits ? QStringLiteral(".fit") : QStringLiteral(".dng"));
     if (request.deep) {
-        const bool keeps = g_bAstronomy ? (extension == QLatin1String(".fit") || extension == QLatin1String(".fits")
+        const bool keeps = fits ? (extension == QLatin1String(".fit") || extension == QLatin1String(".fits")
                                            || extension == QLatin1String(".png"))
                                         : extension == QLatin1String(".png");
         return name + (keeps ? extension : QStringLiteral(".tif"));
@@ -109,13 +110,13 @@ const SaveFolderRules& CurrentSaveFolderRules()
 
 QString BuildAutoSavePath(AutoSaveState& state, const AutoSaveRequest& request, ImageFileInfo* options)
 {
-    const QString folder = WithSubfolder(state, BaseFolder(request));
+    const QString folder = WithSubfolder(state, BaseFolder(state.edition, request));
     if (!folder.isEmpty() && !QFileInfo(folder).isDir())
         QDir().mkpath(folder);
 
-    const QString extension = SaveExtensionForMeasurements(state.extension, request.blockSize);
+    const QString extension = SaveExtensionForMeasurements(state.edition, state.extension, request.blockSize);
     const QString base =
-        folder + QLatin1Char('/') + state.title + NameWithExtension(NameOf(state, request), extension, request);
+        folder + QLatin1Char('/') + state.title + NameWithExtension(state.edition, NameOf(state, request), extension, request);
     if (options)
         FillOptions(base, *options);
 
@@ -136,14 +137,14 @@ QString BuildAutoSavePath(AutoSaveState& state, const AutoSaveRequest& request, 
     return NumberedWhileExists(base, path, state.nextNumber);
 }
 
-QString SaveExtensionForMeasurements(const QString& autoSaveExtension, std::uint32_t blockSize)
+QString SaveExtensionForMeasurements(Edition edition, const QString& autoSaveExtension, std::uint32_t blockSize)
 {
     const QString extension = QLatin1Char('.') + autoSaveExtension;
     if (blockSize == 0)
         return extension;
     if ((autoSaveExtension == QLatin1String("bmp") && BmpAllowed()) || CanEmbedMeasurements(extension, blockSize))
         return extension;
-    return GetDefaultSaveExtension(blockSize, false, autoSaveExtension);
+    return GetDefaultSaveExtension(edition, blockSize, false, autoSaveExtension);
 }
 
 void FixAutoSaveFormat(QString& autoSaveExtension)
@@ -152,14 +153,14 @@ void FixAutoSaveFormat(QString& autoSaveExtension)
         autoSaveExtension = QStringLiteral("tif");
 }
 
-QString GetDefaultSaveExtension(std::uint32_t blockSize, bool forSaving, const QString& autoSaveExtension)
+QString GetDefaultSaveExtension(Edition edition, std::uint32_t blockSize, bool forSaving, const QString& autoSaveExtension)
 {
     const QString stored = AppProfile().GetString(QStringLiteral("titleext"),
                                                   forSaving ? QStringLiteral("save") : QStringLiteral("ext"));
     const QString application = !autoSaveExtension.isNull()
         ? autoSaveExtension
         : AppProfile().GetString(QStringLiteral("titleext"), QStringLiteral("ext"),
-                                 g_bAstronomy ? QStringLiteral("png") : QStringLiteral("tif"));
+                                 DefaultAutoSaveType(edition));
     for (const QString& candidate : {stored, application}) {
         if (candidate.isEmpty())
             continue;
@@ -167,5 +168,5 @@ QString GetDefaultSaveExtension(std::uint32_t blockSize, bool forSaving, const Q
         if (CanEmbedMeasurements(extension, blockSize))
             return extension;
     }
-    return g_bAstronomy ? QStringLiteral(".png") : QStringLiteral(".jpg");
+    return edition == Edition::Astronomy ? QStringLiteral(".png") : QStringLiteral(".jpg");
 }

@@ -3,6 +3,8 @@
 // name: quick saves, automatic and timed captures, the batch save of untitled
 // images. Also the default extension of a save that carries measurements.
 
+#include "app/Edition.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -25,6 +27,7 @@ struct AutoSaveState
     int& counter;               // the last running number given
     QString& lastPath;          // the last base path of a unique name
     int& nextNumber;            // the next number for it
+    Edition edition;            // its folder section, sub-folders and raw file type
 };
 
 // The capture part's folder rules, which automatic names use. The application
@@ -60,7 +63,7 @@ QString BuildAutoSavePath(AutoSaveState& state, const AutoSaveRequest& request, 
 // The automatic extension with its dot for a measurement block of that size: the
 // automatic extension when it can carry the block (or is "bmp" and ("Auto", "BMP")
 // allows it), else the default save extension. A size of 0 keeps it.
-QString SaveExtensionForMeasurements(const QString& autoSaveExtension, std::uint32_t blockSize);
+QString SaveExtensionForMeasurements(Edition edition, const QString& autoSaveExtension, std::uint32_t blockSize);
 
 // Turns the automatic extension "bmp" into "tif" unless ("Auto", "BMP") allows BMP.
 void FixAutoSaveFormat(QString& autoSaveExtension);
@@ -70,5 +73,5 @@ void FixAutoSaveFormat(QString& autoSaveExtension);
 // then the application's automatic extension, when it can carry the block; else
 // ".png" (astronomy edition) or ".jpg". A null automatic extension is the stored
 // one ("titleext", "ext"), which the application reads at start and keeps.
-QString GetDefaultSaveExtension(std::uint32_t blockSize, bool forSaving,
+QString GetDefaultSaveExtension(Edition edition, std::uint32_t blockSize, bool forSaving,
                                 const QString& autoSaveExtension = QString());

@@ -20,7 +20,7 @@ void SetIfNull(QString& value, const char* builtIn)
 
 } // namespace
 
-void LoadBrandFile(BrandLists& lists)
+Edition LoadBrandFile(BrandLists& lists)
 {
     QString path;
     if (!FindSideFile(path, QStringLiteral(".exml")))
@@ -32,12 +32,12 @@ void LoadBrandFile(BrandLists& lists)
     if (!failure.isEmpty())
         FatalStartupError(failure);
     Brand() = info;
-    g_bAstronomy = astronomy;
+    return astronomy ? Edition::Astronomy : Edition::Ordinary;
 }
 
-void InitNamesAndLanguage(BrandInfo& info, bool astronomy, const QString& translationFolder)
+void InitNamesAndLanguage(BrandInfo& info, Edition edition, const QString& translationFolder)
 {
-    SetIfNull(info.productName, astronomy ? BuiltInNames::kAstronomyProduct : BuiltInNames::kProduct);
+    SetIfNull(info.productName, edition == Edition::Astronomy ? BuiltInNames::kAstronomyProduct : BuiltInNames::kProduct);
     info.versionLine = info.versionPrefix.isNull()
                            ? ProgramVersionText()
                            : info.versionPrefix + u'.' + ProgramBuildPart();
@@ -59,9 +59,9 @@ void InitNamesAndLanguage(BrandInfo& info, bool astronomy, const QString& transl
                language);
 }
 
-void ApplyEditionDefaults(BrandInfo& info, bool astronomy)
+void ApplyEditionDefaults(BrandInfo& info, Edition edition)
 {
-    if (!astronomy)
+    if (edition != Edition::Astronomy)
         return;
     info.uiStyle = 4;
     info.rtpOverRtsp = false;

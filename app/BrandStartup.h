@@ -2,12 +2,13 @@
 // The start-up steps that decide who the program is. The application object
 // calls them in this order, before any window or translated text exists:
 //
-//   LoadBrandFile(lists);                           // edition, names, lists
-//   InitNamesAndLanguage(Brand(), g_bAstronomy);    // defaults, profile, texts
-//   ApplyEditionDefaults(Brand(), g_bAstronomy);
+//   const Edition edition = LoadBrandFile(lists);   // edition, names, lists
+//   InitNamesAndLanguage(Brand(), edition);          // defaults, profile, texts
+//   ApplyEditionDefaults(Brand(), edition);
 
 #include "app/BrandInfo.h"
 #include "app/BrandLists.h"
+#include "app/Edition.h"
 
 #include <QString>
 
@@ -26,9 +27,9 @@ inline constexpr char kQuorbelSdk[] = "libquorbel.so";
 // The public key record of the brand files this program opens (260 bytes).
 const std::uint8_t* ProgramBrandKey();
 
-// Reads the program's brand file into Brand(), g_bAstronomy and `lists`. A file
-// that is missing or refused ends the process with its message.
-void LoadBrandFile(BrandLists& lists);
+// Reads the program's brand file into Brand() and `lists` and returns the edition
+// it names. A file that is missing or refused ends the process with its message.
+Edition LoadBrandFile(BrandLists& lists);
 
 // The names step: gives the names the brand file left out their built-in values,
 // makes the version line, names the application after the product, opens the
@@ -36,8 +37,8 @@ void LoadBrandFile(BrandLists& lists);
 // language of ("Settings", "LanguageName") with the text folder (relative to the
 // program's folder; by default the program's own folder "parlo", beside its folder
 // in a build, in its data folder once installed).
-void InitNamesAndLanguage(BrandInfo& info, bool astronomy, const QString& translationFolder = QString());
+void InitNamesAndLanguage(BrandInfo& info, Edition edition, const QString& translationFolder = QString());
 
 // The astronomy edition always starts in style 4 and without network, RTSP and
 // video-class cameras, whatever its brand file says.
-void ApplyEditionDefaults(BrandInfo& info, bool astronomy);
+void ApplyEditionDefaults(BrandInfo& info, Edition edition);

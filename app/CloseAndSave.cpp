@@ -48,7 +48,8 @@ bool SaveUntitled(CScopeView* view, int number)
     // A view the user named keeps that name as the title of its automatic name.
     const QString title = view->Document()->IsNamedByUser() ? view->Document()->Title() : base.title;
     AutoSaveState state{base.extension, title,         base.nameStyle,      base.subfolder, base.astroSubfolder,
-                        base.target,    base.mutex,    base.counter,        base.lastPath,  base.nextNumber};
+                        base.target,    base.mutex,    base.counter,        base.lastPath,  base.nextNumber,
+                        base.edition};
     AutoSaveRequest request;
     const QDateTime created = view->Document()->CreatedAt();
     request.time = created.isValid() ? &created : nullptr;

@@ -25,22 +25,9 @@ const QString kVideoFilePatterns =
 
 namespace {
 
-QString EditionPatterns()
-{
-    return EditionFilePatterns(g_bAstronomy);
-}
-
 bool IsVideoFile(const QString& path)
 {
     return PathMatchSpecNoCase(path, kVideoFilePatterns);
-}
-
-bool IsAcceptableFile(const QString& path)
-{
-    if (PathMatchSpecNoCase(path, EditionPatterns()) || IsEditionLibraryFile(path, g_bAstronomy))
-        return true;
-    // Only one live window may exist, and a video file would open a second.
-    return IsVideoFile(path) && !g_pLiveFrame;
 }
 
 bool HasLiveDragRecord(const QMimeData* data)
@@ -59,6 +46,14 @@ QList<QString> DroppedFiles(const QMimeData* data)
         if (url.isLocalFile())
             files << url.toLocalFile();
     return files;
+}
+
+bool COleDropTargetEx::IsAcceptableFile(const QString& path) const
+{
+    if (PathMatchSpecNoCase(path, EditionFilePatterns(m_telescopeFiles)) || IsEditionLibraryFile(path, m_telescopeFiles))
+        return true;
+    // Only one live window may exist, and a video file would open a second.
+    return IsVideoFile(path) && !g_pLiveFrame;
 }
 
 int COleDropTargetEx::OnDragOver(const QMimeData* data) const
@@ -85,9 +80,9 @@ bool COleDropTargetEx::OnDrop(const QMimeData* data)
     if (!files.isEmpty()) {
         bool posted = false;
         for (const QString& file : files) {
-            if (PathMatchSpecNoCase(file, EditionPatterns()))
+            if (PathMatchSpecNoCase(file, EditionFilePatterns(m_telescopeFiles)))
                 posted |= PostMessage(m_receiver, wm::OpenPath, 0, 0, MakeBlock(file));
-            if (IsEditionLibraryFile(file, g_bAstronomy))
+            if (IsEditionLibraryFile(file, m_telescopeFiles))
                 posted |= PostMessage(m_receiver, wm::OpenPath, 0, 0, MakeBlock(file));
             else if (IsVideoFile(file))
                 posted |= PostMessage(m_receiver, wm::CreatePlaybackFrame, 0, 0, MakeBlock(file));

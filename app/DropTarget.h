@@ -17,8 +17,10 @@ constexpr int DROPEFFECT_MOVE = 2;
 class COleDropTargetEx
 {
 public:
-    // `receiver` is the main window, which opens the posted files.
-    explicit COleDropTargetEx(QObject* receiver) : m_receiver(receiver) {}
+    // `receiver` is the main window, which opens the posted files; with
+    // `telescopeFiles` the files of the telescope program are opened instead of the
+    // microscopy program's.
+    COleDropTargetEx(QObject* receiver, bool telescopeFiles) : m_receiver(receiver), m_telescopeFiles(telescopeFiles) {}
 
     int OnDragEnter(const QMimeData* data) const { return OnDragOver(data); }
     // MOVE for a list of files of which one at least can be opened, COPY for a
@@ -32,7 +34,10 @@ public:
     int OnDragScroll() const { return DROPEFFECT_NONE; }
 
 private:
+    bool IsAcceptableFile(const QString& path) const;
+
     QObject* m_receiver;
+    bool m_telescopeFiles;
 };
 
 // The local files of a drop, in the drop's order.

@@ -186,9 +186,11 @@ constexpr UINT kCapturePaneCommand = 140;
 
 } // namespace
 
-CMainFrame::CMainFrame()
+CMainFrame::CMainFrame(Edition edition)
     : m_tabGroups(new CMdiTabGroups(this)),
-      m_status(std::make_unique<MainStatusBar>(*this, [this](CommandUi& ui) { RunUpdate(ui); })),
+      m_edition(edition),
+      m_status(std::make_unique<MainStatusBar>(*this, ShowsTelescopeMenus(edition),
+                                               [this](CommandUi& ui) { RunUpdate(ui); })),
       m_atomCaptureHotKey(kCaptureHotKeyId),
       m_atomActivateHotKey(kActivateHotKeyId)
 {
@@ -360,7 +362,7 @@ bool CMainFrame::CreateMenus(UINT resourceId)
             connect(submenu, &QMenu::aboutToShow, this, [this, submenu] { FillGridPresetMenu(submenu); });
     if (!FindHelpFile(false))
         RemoveHelpContents();
-    if (!g_bAstronomy)
+    if (!ShowsTelescopeMenus(m_edition))
         AddExtraPrograms();
     return true;
 }
@@ -413,7 +415,7 @@ bool CMainFrame::CreateToolBar(UINT resourceId)
         return false;
     m_wndToolBar = new CMFCToolBarNoClose(this);
     m_wndToolBar->setObjectName(kToolBarName);
-    if (!m_wndToolBar->LoadWithTooltips(resourceId, false, MainToolbarTooltips(g_bAstronomy)))
+    if (!m_wndToolBar->LoadWithTooltips(resourceId, false, MainToolbarTooltips(ShowsTelescopeMenus(m_edition))))
         return false;
     m_wndToolBar->setWindowTitle(Text(u"ids_toolbar"));
     m_wndToolBar->setAllowedAreas(Qt::TopToolBarArea);
@@ -513,7 +515,7 @@ void CMainFrame::CreatePanes()
     }
     m_wndUndoPane = AddPane(kUndoPaneId, QStringLiteral("ids_undoredo"), width, Qt::LeftDockWidgetArea,
                             {m_wndFoldersPane, m_wndCameraPane});
-    if (!g_bAstronomy) {
+    if (Measures(m_edition)) {
         m_wndMeasurementPane = CreateMeasurementPanes(this, m_wndUndoPane, width, firstRun);
         ApplyMeasurementPaneColors();
         m_measureColorsListener = AddStyleChangeListener([] { ApplyMeasurementPaneColors(); });
@@ -609,7 +611,7 @@ void CMainFrame::InitCaptureLibrary()
 {
     const BrandInfo& brand = Brand();
     const VelcorInitRecord record =
-        MakeCaptureContractRecord(brand, g_bAstronomy, g_startupSettings.rgbGain, this, DemosaicSwitchOn());
+        MakeCaptureContractRecord(brand, m_edition == Edition::Astronomy, g_startupSettings.rgbGain, this, DemosaicSwitchOn());
     // The library keeps what it needs; its answer changes nothing here.
     velcor_init(&record);
     if (g_quorbelSdk.PriFlag)
@@ -926,7 +928,7 @@ CScopeFrame* CMainFrame::ActiveScopeFrame() const
 QWidget* CMainFrame::CreateChildFrame(const ChildFrameFactory& create, UINT iconId, bool layout)
 {
     // A new window ends what the drawing tools are doing in the others.
-    if (!g_bAstronomy)
+    if (Measures(m_edition))
         EndAllToolInteractions();
     m_creatingChild = true;
     QWidget* frame = create ? create() : nullptr;
@@ -961,7 +963,7 @@ LRESULT CMainFrame::OnCopyData(const Message& m)
         return 0;
     const QString path = PathOf(record->data);
     // The second copy could not know its edition when it chose what to hand over.
-    if (IsOpenableFromCommandLine(path, g_bAstronomy))
+    if (IsOpenableFromCommandLine(path, UsesTelescopeFiles(m_edition)))
         theApp.OpenImageFile(path);
     return 1;
 }

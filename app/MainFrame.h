@@ -10,6 +10,7 @@
 // (MainLiveSources) and the multi-image jobs' results (MultiImageJobResults).
 
 #include "app/DropTarget.h"
+#include "app/Edition.h"
 #include "app/MainLiveSources.h"
 #include "app/MainStatusBar.h"
 #include "app/MainToolbarBoxes.h"
@@ -67,8 +68,11 @@ class CMainFrame : public MessageReceiver<QMainWindow>, public CommandTarget
 {
     Q_OBJECT
 public:
-    CMainFrame();
+    explicit CMainFrame(Edition edition = Edition::Ordinary);
     ~CMainFrame() override;
+
+    // The edition whose menus, panes and files the window offers.
+    Edition GetEdition() const { return m_edition; }
 
     // Makes the window's bars and panes from menu resource 128 (ordinary edition)
     // or 129 (astronomy edition) and the toolbar resource of the same number; false
@@ -323,7 +327,8 @@ private:
     // windows went.
     QByteArray m_closingTabGroups;
     bool m_creatingChild = false;
-    COleDropTargetEx m_dropTarget{this};
+    const Edition m_edition;
+    COleDropTargetEx m_dropTarget{this, UsesTelescopeFiles(m_edition)};
     QMenuBar* m_wndMenuBar = nullptr;
     // The status bar with its layouts and the texts windows hand in.
     std::unique_ptr<MainStatusBar> m_status;

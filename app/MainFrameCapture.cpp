@@ -91,17 +91,17 @@ void UpdateBatchRecordCommand(CommandUi& ui)
                                    !velcor_fcapturing(handle) && live->SourceKind() == VELCOR_KIND_CAMERA_SDK)));
 }
 
-void UpdateTimeLapseCommand(CommandUi& ui, bool fullScreen)
+void UpdateTimeLapseCommand(CommandUi& ui, bool fullScreen, Edition edition)
 {
     const CScopeFrame* live = g_pLiveFrame;
     const bool running = live && live->IsTimedCaptureRunning();
     ui.SetCheck(running ? 1 : 0);
     if (running) {
-        ui.SetText(MainFrameCaptureTr(g_bAstronomy ? "ids_stopacapture" : "ids_videostoptimelapse"));
+        ui.SetText(MainFrameCaptureTr(ShowsTelescopeMenus(edition) ? "ids_stopacapture" : "ids_videostoptimelapse"));
         ui.Enable(true);
         return;
     }
-    ui.SetText(MainFrameCaptureTr(g_bAstronomy ? "ids_startacapture" : "ids_videostarttimelapse"));
+    ui.SetText(MainFrameCaptureTr(ShowsTelescopeMenus(edition) ? "ids_startacapture" : "ids_videostarttimelapse"));
     if (!live || IsBatchRecording(live) || live->IsStillPending() || fullScreen) {
         ui.Enable(false);
         return;
@@ -158,7 +158,7 @@ void CMainFrame::RegisterLiveCommands()
     OnUpdateCommandRange(ID_DEVICE_FIRST, ID_DEVICE_LAST, always);
     OnCommand(ID_FILE_OPEN_VIDEO, [&live] { live.OpenVideo(); });
     OnUpdateCommand(ID_FILE_OPEN_VIDEO, withoutLive);
-    if (!g_bAstronomy) {
+    if (!ShowsTelescopeMenus(m_edition)) {
         OnCommand(ID_FILE_OPEN_BROADCAST, [&live] { live.OpenBroadcast(); });
         OnUpdateCommand(ID_FILE_OPEN_BROADCAST, withoutLive);
         OnCommand(ID_FILE_OPEN_URL, [&live] { live.OpenUrl(); });
@@ -186,7 +186,7 @@ void CMainFrame::RegisterCaptureCommands()
             ToggleLiveRecording(live, false);
     });
     OnUpdateCommand(ID_CAPTURE_RECORD, &UpdateRecordCommand);
-    if (g_bAstronomy) {
+    if (ShowsTelescopeMenus(m_edition)) {
         OnCommand(ID_CAPTURE_BATCH_RECORD, [] {
             if (CScopeFrame* live = g_pLiveFrame)
                 ToggleBatchRecording(live);
@@ -203,7 +203,7 @@ void CMainFrame::RegisterCaptureCommands()
         if (CScopeFrame* live = g_pLiveFrame)
             ToggleAutoCapture(live);
     });
-    OnUpdateCommand(ID_CAPTURE_TIMELAPSE, [](CommandUi& ui) { UpdateTimeLapseCommand(ui, g_bFullScreen); });
+    OnUpdateCommand(ID_CAPTURE_TIMELAPSE, [this](CommandUi& ui) { UpdateTimeLapseCommand(ui, g_bFullScreen, m_edition); });
 
     OnCommand(ID_BROWSE_RECORD_FOLDER, [] { OpenRecordFolder(); });
     OnCommand(ID_BROWSE_IMAGE_FOLDER, [] { OpenAstronomyImageFolder(); });
@@ -216,7 +216,7 @@ void OpenRecordFolder()
     ShellOpen(GetRecordFolder());
 }
 
-QString CaptureFolderOf(const CScopeFrame* live)
+QString CaptureFolderOf(const CScopeFrame* live, Edition edition)
 {
     if (!live)
         return QString();
@@ -224,12 +224,12 @@ QString CaptureFolderOf(const CScopeFrame* live)
         return file.isEmpty() ? QString() : QFileInfo(file).absolutePath();
     };
     if (live->IsTimedCaptureRunning()) {
-        if (g_bAstronomy)
+        if (edition == Edition::Astronomy)
             return AstronomyImageFolder();
         const QString& path = LiveAutoCaptureSettings().path;
         return LiveTimedCapture().videoFile ? folderOf(path) : path;
     }
-    if (g_bAstronomy && IsBatchRecording(live))
+    if (edition == Edition::Astronomy && IsBatchRecording(live))
         return GetRecordFolder();
     if (const HVELCOR handle = LiveHandle(live); handle && velcor_fcapturing(handle)) {
         char16_t path[261] = {};
@@ -238,11 +238,11 @@ QString CaptureFolderOf(const CScopeFrame* live)
     return live->SourceKind() == VELCOR_KIND_FILE ? folderOf(live->SourcePath()) : QString();
 }
 
-void OpenCaptureFolder(CScopeFrame* live)
+void OpenCaptureFolder(CScopeFrame* live, Edition edition)
 {
     if (!live)
         return;
-    const QString folder = CaptureFolderOf(live);
+    const QString folder = CaptureFolderOf(live, edition);
     if (!folder.isEmpty()) {
         ShellOpen(folder);
         return;

@@ -2,6 +2,8 @@
 // The states of the Capture menu's items and the folders its commands open, apart
 // from the frame so that each rule can be asked on its own.
 
+#include "app/Edition.h"
+
 #include <QString>
 
 class CommandUi;
@@ -15,7 +17,8 @@ void UpdateBatchRecordCommand(CommandUi& ui);
 // Time lapse: pressed and "Stop" while a timed capture runs; else enabled
 // unless a batch runs, a still is pending, a view is full screen or the last
 // time lapse's video file is still open, and then when a frame can be grabbed.
-void UpdateTimeLapseCommand(CommandUi& ui, bool fullScreen);
+// The telescope program calls it a capture.
+void UpdateTimeLapseCommand(CommandUi& ui, bool fullScreen, Edition edition);
 // Broadcast: "Stop" while broadcasting, else "Start".
 void UpdateBroadcastCommand(CommandUi& ui);
 
@@ -32,9 +35,9 @@ class CScopeFrame;
 // running time lapse, batch or recording writes to, opened in the desktop's file
 // manager; with none running, a camera's diagnosis, a video-class device's first
 // driver dialog or the folder of a video file.
-void OpenCaptureFolder(CScopeFrame* live);
+void OpenCaptureFolder(CScopeFrame* live, Edition edition);
 // The folder that opens, or empty when the double click runs a command instead.
-QString CaptureFolderOf(const CScopeFrame* live);
+QString CaptureFolderOf(const CScopeFrame* live, Edition edition);
 
 // The video watermark's transparency of a stored value: its low byte, at most 99.
 int WatermarkTransparency(int stored);

@@ -71,10 +71,10 @@ void CMainFrame::OpenPreferences(int startPage)
 void CMainFrame::RegisterPreferences()
 {
     OnCommand(ID_OPTIONS_PREFERENCES, [this] { OpenPreferences(0); });
-    OnCommand(ID_GRID_SETTINGS, [this] { OpenPreferences(CPreferencesSheet::GridsPageIndex(g_bAstronomy)); });
+    OnCommand(ID_GRID_SETTINGS, [this] { OpenPreferences(CPreferencesSheet::GridsPageIndex(m_edition == Edition::Astronomy)); });
     // The overlay sheet's result needs nothing: its pages hand their records over on Apply.
     OnCommand(ID_SETUP_VIDEO_OVERLAY, [this] {
-        CVideoOverlaySheet sheet(g_bAstronomy, [this] { return this; }, this);
+        CVideoOverlaySheet sheet(m_edition == Edition::Astronomy, [this] { return this; }, this);
         sheet.DoModal();
     });
 }
@@ -82,6 +82,7 @@ void CMainFrame::RegisterPreferences()
 PreferencesServices CMainFrame::PreferenceSheetServices()
 {
     PreferencesServices hooks;
+    hooks.edition = m_edition;
     AddLiveCameraServices(hooks);
     hooks.mainFrame = [this]() -> QWidget* { return this; };
     hooks.makeReportPage = []() -> CMFCPropertyPage* { return new CReportPage; };

@@ -198,7 +198,7 @@ void MainLiveSources::ConnectLiveWindow(CVideoFrame* frame)
     });
     connect(frame, &CVideoFrame::temperatureDue, frame, [frame] { UpdateTemperatureStatus(frame); });
     // A double click on the capture pane opens the folder the capture writes to.
-    connect(frame, &CVideoFrame::captureFolderRequested, frame, [frame] { OpenCaptureFolder(frame); });
+    connect(frame, &CVideoFrame::captureFolderRequested, frame, [this, frame] { OpenCaptureFolder(frame, m_frame.GetEdition()); });
 
     connect(frame, &CVideoFrame::triggerFrame, frame, &CCameraPane::OnLiveFrame);
     connect(frame, &CVideoFrame::sdkFrameArrived, frame, [](CScopeView* view) { OnSdkFrameArrived(view); });
@@ -381,7 +381,7 @@ void MainLiveSources::CreateLiveFrame(LiveSourceDesc* desc)
 {
     if (!desc || desc->path.isEmpty() || desc->name.isEmpty())
         return;
-    if (QWidget* frame = m_frame.CreateChildFrame([] { return CVideoFrame::CreateObject(); }, kLiveFrameIcon, true))
+    if (QWidget* frame = m_frame.CreateChildFrame([this] { return CVideoFrame::CreateObject(m_frame.GetEdition()); }, kLiveFrameIcon, true))
         PostMessage(frame, wm::OpenCaptureDevice, 0, 0, MakeBlock(std::move(*desc)));
 }
 
@@ -390,7 +390,7 @@ void MainLiveSources::CreatePlaybackFrame(const QString& path, bool stream)
     if (g_pLiveFrame || path.isEmpty())
         return;
     const auto create = stream ? &CVideoFrame::CreateObject : &CPlaybackFrame::CreateObject;
-    if (QWidget* frame = m_frame.CreateChildFrame([create] { return create(); },
+    if (QWidget* frame = m_frame.CreateChildFrame([this, create] { return create(m_frame.GetEdition()); },
                                           stream ? kLiveFrameIcon : kPlaybackFrameIcon, true))
         PostMessage(frame, wm::OpenVideoFile, 0, stream ? 1 : 0, MakeBlock(path));
 }
@@ -401,14 +401,14 @@ void MainLiveSources::OpenVideo()
     dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ReadOnly);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setNameFilter(VideoFilter(g_bAstronomy));
+    dialog.setNameFilter(VideoFilter(UsesTelescopeFiles(m_frame.GetEdition())));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString path = dialog.selectedFiles().constFirst();
     if (path.isEmpty())
         return;
     // The astronomy edition opens SER recordings as images.
-    if (g_bAstronomy && path.endsWith(QStringLiteral(".ser"), Qt::CaseInsensitive)) {
+    if (UsesTelescopeFiles(m_frame.GetEdition()) && path.endsWith(QStringLiteral(".ser"), Qt::CaseInsensitive)) {
         theApp.OpenImageFile(path);
         return;
     }
@@ -446,7 +446,7 @@ void MainLiveSources::OpenBroadcast()
         return;
     const QString address = QString::fromUtf16(url.c_str());
     if (QWidget* frame =
-            m_frame.CreateChildFrame([] { return CVideoFrame::CreateObject(); }, kBroadcastFrameIcon, true))
+            m_frame.CreateChildFrame([this] { return CVideoFrame::CreateObject(m_frame.GetEdition()); }, kBroadcastFrameIcon, true))
         PostMessage(frame, wm::OpenStream, 0, 0, MakeBlock(address));
 }
 
@@ -484,7 +484,7 @@ void MainLiveSources::SetCameraOfPanes(HVELCOR handle, void* camera, int kind, s
     const bool detach = handle == nullptr;
     CDockablePaneEx* histogramPane = m_frame.HistogramPane();
     // A pane not made yet holds no camera.
-    if (!histogramPane || (detach ? histogramPane->IsContentPending() : !g_bAstronomy))
+    if (!histogramPane || (detach ? histogramPane->IsContentPending() : m_frame.GetEdition() != Edition::Astronomy))
         return;
     if (auto* histogram = dynamic_cast<CHistogramPane*>(histogramPane->Content()))
         histogram->SetSource(kind == 1 ? static_cast<camsdk::ICameraDevice*>(camera) : nullptr, kind);

@@ -52,8 +52,8 @@ bool LiveCameraReportsTemperature()
 
 } // namespace
 
-MainStatusBar::MainStatusBar(QMainWindow& frame, FrameUpdate frameUpdate)
-    : m_frame(frame), m_frameUpdate(std::move(frameUpdate))
+MainStatusBar::MainStatusBar(QMainWindow& frame, bool telescopeLayouts, FrameUpdate frameUpdate)
+    : m_frame(frame), m_telescopeLayouts(telescopeLayouts), m_frameUpdate(std::move(frameUpdate))
 {
 }
 
@@ -144,7 +144,7 @@ void MainStatusBar::ApplyLayout(int layout)
     }
 
     StatusLayoutMeasures measures;
-    measures.astronomy = g_bAstronomy;
+    measures.astronomy = m_telescopeLayouts;
     measures.maximizedWidth = m_maximizedWidth;
     if (measures.maximizedWidth <= 0) {
         const QScreen* screen = m_frame.screen() ? m_frame.screen() : QGuiApplication::primaryScreen();

@@ -28,7 +28,8 @@ public:
     // default pane's text): the frame's own handlers.
     using FrameUpdate = std::function<void(CommandUi& ui)>;
 
-    MainStatusBar(QMainWindow& frame, FrameUpdate frameUpdate);
+    // `telescopeLayouts`: the panes of the telescope program's layouts.
+    MainStatusBar(QMainWindow& frame, bool telescopeLayouts, FrameUpdate frameUpdate);
     ~MainStatusBar() override;
 
     // Makes the bar in the frame with the default layout and starts the idle
@@ -71,6 +72,7 @@ public:
 
 private:
     QMainWindow& m_frame;
+    const bool m_telescopeLayouts;
     FrameUpdate m_frameUpdate;
     CMFCStatusBarMoreClick* m_bar = nullptr;
     int m_layout = 0;

@@ -84,11 +84,12 @@ MultiImageJobResults::MultiImageJobResults(CMainFrame& frame) : m_frame(frame)
 {
     // What the live focus stacking and live stitching windows ask of the main frame.
     LiveCompositionServices& live = LiveCompositions();
-    live.createChildFrame = [](CScopeFrame* (*create)(), unsigned iconId) -> CScopeFrame* {
+    live.createChildFrame = [](CScopeFrame* (*create)(Edition edition), unsigned iconId) -> CScopeFrame* {
         if (!g_pMainFrame)
             return nullptr;
-        return qobject_cast<CScopeFrame*>(
-            g_pMainFrame->CreateChildFrame([create] { return static_cast<QWidget*>(create()); }, iconId, true));
+        const Edition edition = g_pMainFrame->GetEdition();
+        return qobject_cast<CScopeFrame*>(g_pMainFrame->CreateChildFrame(
+            [create, edition] { return static_cast<QWidget*>(create(edition)); }, iconId, true));
     };
     live.activeFrame = []() -> CScopeFrame* { return g_pMainFrame ? g_pMainFrame->ActiveScopeFrame() : nullptr; };
 }

@@ -78,8 +78,9 @@ CScopeView* CreateImageWindow(bool layout)
 {
     if (!g_pMainFrame)
         return nullptr;
-    auto* frame = static_cast<CScopeFrame*>(
-        g_pMainFrame->CreateChildFrame(&CImageFrame::CreateObject, kImageFrameIcon, layout));
+    const Edition edition = g_pMainFrame->GetEdition();
+    auto* frame = static_cast<CScopeFrame*>(g_pMainFrame->CreateChildFrame(
+        [edition] { return CImageFrame::CreateObject(edition); }, kImageFrameIcon, layout));
     return frame ? frame->View() : nullptr;
 }
 
@@ -135,8 +136,9 @@ CScopeFrame* CScopeApp::OpenImageFile(const QString& requested)
     if (!g_pMainFrame)
         return nullptr;
     const bool ser = !url && PathMatchSpecNoCase(path, QStringLiteral("*.ser"));
+    const auto create = ser ? &CSerFrame::CreateObject : &CImageFrame::CreateObject;
     auto* frame = static_cast<CScopeFrame*>(g_pMainFrame->CreateChildFrame(
-        ser ? &CSerFrame::CreateObject : &CImageFrame::CreateObject, kImageFrameIcon, true));
+        [create, edition = g_pMainFrame->GetEdition()] { return create(edition); }, kImageFrameIcon, true));
     if (!frame)
         return nullptr;
     // Sent, not posted: the load has ended when this returns. A load that failed
@@ -155,7 +157,7 @@ void CScopeApp::OnFileOpen()
 {
     if (g_bFullScreen)
         return;
-    const OpenFilter filter = BuildOpenFilter(g_bAstronomy, parlo_string(QStringLiteral("ids_allsupported")),
+    const OpenFilter filter = BuildOpenFilter(UsesTelescopeFiles(m_edition), parlo_string(QStringLiteral("ids_allsupported")),
                                               parlo_string(QStringLiteral("ids_allfiles")) + QStringLiteral(" (*.*)"));
     const QStringList names = DialogNameFilters(filter);
     // The program's own dialog, so that every edition shows the same filters, with

@@ -41,7 +41,7 @@ int SaveBitsPerChannel(const BITMAPINFOHEADER& header)
     return header.biBitCount <= 32 ? 8 : header.biBitCount / 3;
 }
 
-ProposedSaveName ProposeSaveName(const QString& path, std::uint32_t blockSize)
+ProposedSaveName ProposeSaveName(Edition edition, const QString& path, std::uint32_t blockSize)
 {
     ProposedSaveName proposed;
     proposed.name = path.mid(path.lastIndexOf('/') + 1);
@@ -49,7 +49,7 @@ ProposedSaveName ProposeSaveName(const QString& path, std::uint32_t blockSize)
     const QString stem = dot < 0 ? proposed.name : proposed.name.left(dot);
     if (blockSize != 0) {
         if (!CanEmbedMeasurements(proposed.name, blockSize)) {
-            const QString extension = GetDefaultSaveExtension(blockSize, true);
+            const QString extension = GetDefaultSaveExtension(edition, blockSize, true);
             proposed.name = stem + extension;
             proposed.initialExtension = extension.mid(1);
         }

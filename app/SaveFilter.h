@@ -2,6 +2,7 @@
 // The filter list of the save dialog: the formats the image-file library can write
 // the image in, FITS in the astronomy edition, every supported file, all files.
 
+#include "app/Edition.h"
 #include "app/OpenFilter.h"
 
 #include <QList>
@@ -32,4 +33,4 @@ struct ProposedSaveName
     QString name;
     QString initialExtension;
 };
-ProposedSaveName ProposeSaveName(const QString& path, std::uint32_t blockSize);
+ProposedSaveName ProposeSaveName(Edition edition, const QString& path, std::uint32_t blockSize);

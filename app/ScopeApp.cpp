@@ -589,9 +589,9 @@ void CScopeApp::EndStartup(const char* failure)
     std::exit(0);
 }
 
-CMainFrame* CScopeApp::CreateMainFrame()
+CMainFrame* CScopeApp::CreateMainFrame(Edition edition)
 {
-    return new CMainFrame;
+    return new CMainFrame(edition);
 }
 
 // ---------------------------------------------------------------------------
@@ -662,12 +662,13 @@ void CScopeApp::CheckSingleInstance()
 
 void CScopeApp::LoadBrandAndNames()
 {
-    LoadBrandFile(*this);
-    const QString edition = g_bAstronomy ? QStringLiteral(" astronomy") : QStringLiteral(" ordinary");
+    m_edition = LoadBrandFile(*this);
+    g_bAstronomy = IsAstronomy();
+    const QString edition = IsAstronomy() ? QStringLiteral(" astronomy") : QStringLiteral(" ordinary");
     RecordStartupStep(StartupStage::Brand, Brand().productName + edition);
-    InitNamesAndLanguage(Brand(), g_bAstronomy);
+    InitNamesAndLanguage(Brand(), m_edition);
     RecordStartupStep(StartupStage::Language, QStringLiteral("language ") + parlo_current()->code);
-    ApplyEditionDefaults(Brand(), g_bAstronomy);
+    ApplyEditionDefaults(Brand(), m_edition);
     RecordStartupStep(StartupStage::EditionDefaults, QStringLiteral("edition defaults"));
 }
 
@@ -716,7 +717,7 @@ void CScopeApp::ReadSettingsAndLibraries()
 {
     ProfileStore& profile = AppProfile();
     const AeDefaults ae = CameraSdkAeDefaults(g_wrenloxSdk);
-    g_startupSettings = ReadStartupSettings(profile, g_bAstronomy, ae, UserNationUsesEndMarks());
+    g_startupSettings = ReadStartupSettings(profile, IsAstronomy(), ae, UserNationUsesEndMarks());
     g_calibrationEndPointStyle = g_startupSettings.endPoint;
     RecordStartupStep(StartupStage::Settings, QStringLiteral("settings exposure %1 gain %2")
                    .arg(g_startupSettings.aeMaxExpTime)
@@ -760,11 +761,11 @@ void CScopeApp::InitSharedStores()
     g_sequenceSettings = ReadSequenceSettings(profile);
     RecordStartupStep(StartupStage::Sequence, QStringLiteral("sequence"));
 
-    FileFormats().Build(profile, g_bAstronomy);
+    FileFormats().Build(profile, IsAstronomy());
     RecordStartupStep(StartupStage::FileFormats, QStringLiteral("file formats %1").arg(FileFormats().Rows().size()));
 
     g_recordShowRenameDlg = profile.GetInt(QStringLiteral("Record"), QStringLiteral("ShowRenameDlg"), 0) != 0;
-    if (g_bAstronomy) {
+    if (IsAstronomy()) {
         const AstroRecordSettings r = ReadAstroRecordSettings(profile);
         RecordSettings& record = AppRecordSettings();
         record.nameFormat = r.format;
@@ -789,7 +790,7 @@ void CScopeApp::InitSharedStores()
     }
     RecordStartupStep(StartupStage::RecordingAndDatabase, QStringLiteral("recording and database"));
 
-    g_metadataDefs = new MetadataDefs;
+    g_metadataDefs = new MetadataDefs(m_edition);
     g_gridPresets = new std::vector<GridPreset>;
     LoadGridPresets(*g_gridPresets);
     // The views' cursors are drawn from their pictures when a view first asks.
@@ -797,7 +798,7 @@ void CScopeApp::InitSharedStores()
     BrowseInit();
     RecordStartupStep(StartupStage::SharedStores, QStringLiteral("shared stores"));
 
-    if (!g_bAstronomy) {
+    if (Measures(m_edition)) {
         InitMeasurementModule();
         InstallMeasurementTools();
         InstallViewReportRunner();
@@ -818,7 +819,7 @@ void CScopeApp::InitSharedStores()
     RecordStartupStep(StartupStage::RecentFiles,
                       QStringLiteral("recent files %1").arg(m_recentFiles->GetVisibleCount()));
 
-    if (g_bAstronomy) {
+    if (IsAstronomy()) {
         TargetName = profile.GetString(kSettings, QStringLiteral("Target"), QStringLiteral("NA"));
         if (TargetName.isEmpty())
             TargetName = QStringLiteral("NA");
@@ -831,7 +832,7 @@ void CScopeApp::InitSharedStores()
         RecordStartupStep(StartupStage::TargetsOrMagnifications, QStringLiteral("magnifications"));
     }
 
-    g_viewSettings = ReadViewSettings(profile, g_bAstronomy);
+    g_viewSettings = ReadViewSettings(profile, IsAstronomy());
     RecordStartupStep(StartupStage::ViewSettings, QStringLiteral("view settings"));
     // There is no OLE here whose calls could be kept waiting.
     RecordStartupStep(StartupStage::MessageFilter, QStringLiteral("message filter"));
@@ -839,11 +840,11 @@ void CScopeApp::InitSharedStores()
 
 void CScopeApp::CreateMainWindow()
 {
-    m_mainFrame.reset(CreateMainFrame());
+    m_mainFrame.reset(CreateMainFrame(m_edition));
     if (!m_mainFrame)
         EndStartup(kNoMainWindow);
     g_pMainFrame = m_mainFrame.get();
-    if (!m_mainFrame->LoadFrame(g_bAstronomy ? kAstronomyMenu : kOrdinaryMenu))
+    if (!m_mainFrame->LoadFrame(ShowsTelescopeMenus(m_edition) ? kAstronomyMenu : kOrdinaryMenu))
         EndStartup(kNoMainWindow);
     if (m_singleInstance)
         m_singleInstance->SetReceiver(m_mainFrame.get());
@@ -892,7 +893,7 @@ void CScopeApp::InstallAutoCaptureNaming()
     AutoCaptureNaming().set = [this](const AutoCaptureNamingValues& n, int formatId) {
         std::lock_guard lock(AutoSaveMutex);
         AutoSaveNaming naming{AutoSaveTitle, AutoSaveExtension, AutoSaveNameStyle, AutoSaveSubfolder};
-        SetAutoSaveNaming(naming, formatId, n.nameStyle, &n.extension, &n.title, g_bAstronomy);
+        SetAutoSaveNaming(naming, formatId, n.nameStyle, &n.extension, &n.title, IsAstronomy());
         AutoSaveTitle = naming.title;
         AutoSaveExtension = naming.extension;
         AutoSaveNameStyle = naming.nameStyle;
@@ -903,7 +904,7 @@ void CScopeApp::InstallAutoCaptureNaming()
 void CScopeApp::FinishStartup()
 {
     ProfileStore& profile = AppProfile();
-    const AutoSaveNaming naming = ReadAutoSaveNaming(profile, g_bAstronomy);
+    const AutoSaveNaming naming = ReadAutoSaveNaming(profile, IsAstronomy());
     AutoSaveTitle = naming.title;
     AutoSaveExtension = naming.extension;
     AutoSaveNameStyle = naming.nameStyle;
@@ -915,7 +916,7 @@ void CScopeApp::FinishStartup()
                    .arg(AutoSaveNameStyle)
                    .arg(AutoSaveSubfolder));
 
-    if (!g_bAstronomy) {
+    if (!IsAstronomy()) {
         SetMosaicTarget(g_pMainFrame, wm::OpenDibInNewWindow);
         QStringList templates;
         ListReportTemplates(templates);
@@ -929,13 +930,13 @@ void CScopeApp::FinishStartup()
     RecordStartupStep(StartupStage::CoreLibrary, QStringLiteral("core library"));
 
     for (const QString& path : CommandLineFiles(arguments())) {
-        if (!IsOpenableFromCommandLine(path, g_bAstronomy))
+        if (!IsOpenableFromCommandLine(path, IsAstronomy()))
             continue;
         RecordStartupStep(StartupStage::OpenFile, QStringLiteral("open ") + path);
         OpenImageFile(path);
     }
 
-    if (!g_bAstronomy && profile.GetInt(QStringLiteral("Db"), QStringLiteral("AutoConnect"), 0) != 0) {
+    if (!IsAstronomy() && profile.GetInt(QStringLiteral("Db"), QStringLiteral("AutoConnect"), 0) != 0) {
         PostMessage(g_pMainFrame, wm::DbConnect);
         RecordStartupStep(StartupStage::DatabaseConnection, QStringLiteral("database connection"));
     }
@@ -1008,7 +1009,7 @@ int CScopeApp::ExitInstance()
     JoinOpenclProbe();
     RecordStartupStep(StartupStage::ExitWorkers, QStringLiteral("workers stopped"));
 
-    if (!g_bAstronomy) {
+    if (!IsAstronomy()) {
         WriteUnitFile();
         SaveMeasurementSettings();
         RecordStartupStep(StartupStage::ExitMeasurementSettings, QStringLiteral("units and measurement defaults"));
@@ -1026,7 +1027,7 @@ int CScopeApp::ExitInstance()
     velcor_fini();
     marker_fini();
     RecordStartupStep(StartupStage::ExitCaptureLibrary, QStringLiteral("capture library"));
-    if (!g_bAstronomy) {
+    if (!IsAstronomy()) {
         QString path;
         if (GetAppDataFilePath(path, QStringLiteral(".magn")))
             WriteMagnificationFile(Magnifications(), CurrentMagIndex, path);
@@ -1079,7 +1080,7 @@ void InstallSaveServices()
 AutoSaveState CScopeApp::AutoSaveNamingState()
 {
     return {AutoSaveExtension, AutoSaveTitle,  AutoSaveNameStyle, AutoSaveSubfolder,  AppAutoastroSettings().subfolderMode,
-            TargetName,        AutoSaveMutex, AutoSaveCounter,   LastAutoSavePath,   NextAutoSaveNumber};
+            TargetName,        AutoSaveMutex, AutoSaveCounter,   LastAutoSavePath,   NextAutoSaveNumber, m_edition};
 }
 
 QString CScopeApp::AppendSaveSubfolder(const QString& folder, int mode) const

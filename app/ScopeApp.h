@@ -8,6 +8,7 @@
 // The one instance is reached as `theApp` (like qApp).
 
 #include "app/BrandLists.h"
+#include "app/Edition.h"
 #include "capture/SaveQueue.h"
 #include "imaging/PackedDib.h"
 #include "platform/CommandRouter.h"
@@ -110,6 +111,8 @@ public:
     // The space bar is held down, as the application's message filter follows it;
     // the service commands answer only then.
     bool IsSpaceBarHeld() const;
+    // The edition the brand file named, fixed once start-up has read it.
+    Edition ProgramEdition() const { return m_edition; }
 
     // Every open view of an image, SER file, live stitching or live focus stacking.
     std::vector<CScopeView*> OpenViewList;
@@ -141,8 +144,8 @@ public:
     // The automatic-capture naming that the capture pages read and set.
     void InstallAutoCaptureNaming();
 protected:
-    // Makes the main frame object (null when it cannot be made).
-    virtual CMainFrame* CreateMainFrame();
+    // Makes the main frame object for the edition (null when it cannot be made).
+    virtual CMainFrame* CreateMainFrame(Edition edition);
     // Every event, before the application's event filters see it: a message posted
     // from another thread is taken over here (platform/ThreadHandOff.h).
     bool notify(QObject* receiver, QEvent* event) override;
@@ -172,6 +175,9 @@ private:
     // Ends the process with exit code 0; a failure is noted on standard error only.
     [[noreturn]] void EndStartup(const char* failure = nullptr);
 
+    bool IsAstronomy() const { return m_edition == Edition::Astronomy; }
+
+    Edition m_edition = Edition::Ordinary;
     // The splash comes first: the message filter closes it.
     std::unique_ptr<SplashScreen> m_splash;
     std::unique_ptr<AppMessageFilter> m_messageFilter;

@@ -8,6 +8,8 @@
 // every change takes the store's lock, and a worker copies the store under that
 // lock (SnapshotForSave) instead of reading it field by field.
 
+#include "app/Edition.h"
+
 #include <QString>
 
 #include <mutex>
@@ -63,7 +65,11 @@ class MetadataDefs
 public:
     // Builds the 61 built-in fields with the edition's switches, then loads the
     // values and the user fields stored in the profile section "Metadata".
-    MetadataDefs();
+    explicit MetadataDefs(Edition edition);
+
+    // The edition whose fields these are: the astronomy edition keeps every field,
+    // the ordinary one only those of the image's Exif record.
+    Edition GetEdition() const { return m_edition; }
 
     // UI-thread reads (only the UI thread changes the store).
     const std::vector<MetadataField>& Fields() const { return m_fields; }
@@ -106,6 +112,7 @@ public:
     QString UserFieldsText() const;
 
 private:
+    const Edition m_edition;
     std::vector<MetadataField> m_fields;
     std::vector<UserFitsField> m_userFields;
     MetadataField m_none;

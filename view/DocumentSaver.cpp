@@ -78,7 +78,7 @@ DocumentSaver::Outcome DocumentSaver::Save()
     if (path.isEmpty() || !document.HasFileExtension())
         return Outcome::NeedsSaveAs;
     LayerSet& layers = document.Layers();
-    if (!g_bAstronomy && LayerSetHasContent(&layers)) {
+    if (document.CarriesMeasurements() && LayerSetHasContent(&layers)) {
         const std::uint32_t size = LayerSetGetMsmSize(&layers);
         if (size != 0 && !CanEmbedMeasurements(path, size))
             return Outcome::NeedsSaveAs;
@@ -89,7 +89,7 @@ DocumentSaver::Outcome DocumentSaver::Save()
     record.TftCompress = document.TftVariant();
     record.TftCompressRatio = 100;
     record.saveFlag = 1;
-    if (!g_bAstronomy) {
+    if (document.CarriesMeasurements()) {
         AttachMeasurementBlock(record, layers);
         if (record.ExtraSize == 0 && document.IsCaptured() && record.resolution > 0)
             AttachCalibrationBlock(record, record.resolution);
@@ -105,7 +105,7 @@ DocumentSaver::Outcome DocumentSaver::Save()
     }
     QString written = path;
     const int result =
-        SaveImageFile(written, document.Image(), &record, document.IsCaptured(), document.HasFileExtension(), false, false);
+        SaveImageFile(document.GetEdition(), written, document.Image(), &record, document.IsCaptured(), document.HasFileExtension(), false, false);
     if (!Stored(result))
         return Outcome::Failed;
     document.TakeSaveResult(result, true);
@@ -133,7 +133,7 @@ DocumentSaver::Outcome DocumentSaver::SaveTo(const QString& givenPath, const Ima
     record.TftCompress = document.TftVariant();
     record.fitsCompression = 0;
     record.fitsStretch = AppProfile().GetInt(QStringLiteral("Settings"), QStringLiteral("FitsStretch"), 1);
-    if (!g_bAstronomy) {
+    if (document.CarriesMeasurements()) {
         if (LayerSetHasContent(&document.Layers()))
             AttachMeasurementBlock(record, document.Layers());
         else if (record.resolution > 0)
@@ -145,7 +145,7 @@ DocumentSaver::Outcome DocumentSaver::SaveTo(const QString& givenPath, const Ima
         path = document.Path();
         if (record.ExtraSize != 0) {
             if (!CanEmbedMeasurements(path, record.ExtraSize))
-                path = ReplaceExtension(path, GetDefaultSaveExtension(record.ExtraSize, false));
+                path = ReplaceExtension(path, GetDefaultSaveExtension(document.GetEdition(), record.ExtraSize, false));
             if (QFileInfo::exists(path) &&
                 AfxMessageBox(FillTextFields(Text(u"ids_savedlgreplace"), {path}), MB_YESNO | MB_ICONEXCLAMATION) !=
                     IDYES)
@@ -153,7 +153,7 @@ DocumentSaver::Outcome DocumentSaver::SaveTo(const QString& givenPath, const Ima
         }
     }
     const int result =
-        SaveImageFile(path, document.Image(), &record, document.IsCaptured(), document.HasFileExtension(), false, false);
+        SaveImageFile(document.GetEdition(), path, document.Image(), &record, document.IsCaptured(), document.HasFileExtension(), false, false);
     document.TakeSaveResult(result, document.MarksImageChanges());
     const bool saved = Stored(result);
     if (!givenPath.isEmpty() && saved)
@@ -184,8 +184,9 @@ DocumentSaver::Outcome DocumentSaver::SaveToBytes(DbImage& record)
         if (!extension.isEmpty())
             path += u'.' + extension;
     }
-    AttachMeasurementBlock(info, document.Layers());
-    const int result = SaveImageFile(path, document.Image(), &info, document.IsCaptured(), false, false, true);
+    if (document.CarriesMeasurements())
+        AttachMeasurementBlock(info, document.Layers());
+    const int result = SaveImageFile(document.GetEdition(), path, document.Image(), &info, document.IsCaptured(), false, false, true);
     if (!Stored(result))
         return Outcome::NotStored;
     const bool loaded = LoadFileBytes(record, path);

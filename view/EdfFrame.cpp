@@ -10,7 +10,7 @@ ILiveCompositionView* EdfFrameLiveModeOf(CScopeView* view) { return dynamic_cast
 
 } // namespace
 
-CEdfFrame::CEdfFrame(ViewFactory makeView) : CScopeFrame(ViewKindLiveEdf, makeView)
+CEdfFrame::CEdfFrame(Edition edition, ViewFactory makeView) : CScopeFrame(ViewKindLiveEdf, edition, makeView)
 {
     LiveCompositions().edfFrame = this;
 }
@@ -23,7 +23,7 @@ CEdfFrame::~CEdfFrame()
         LiveCompositions().edfFrame = nullptr;
 }
 
-CScopeFrame* CEdfFrame::CreateObject() { return new CEdfFrame; }
+CScopeFrame* CEdfFrame::CreateObject(Edition edition) { return new CEdfFrame(edition); }
 
 UINT CEdfFrame::StatusLayoutMessage() const
 {

@@ -29,8 +29,8 @@ bool NameTaken(const std::vector<GridPreset>& presets, const QString& name, int 
 
 } // namespace
 
-CDivideDlg::CDivideDlg(bool uncalibrated, QWidget* parent)
-    : CDialog(parent), m_uncalibrated(uncalibrated)
+CDivideDlg::CDivideDlg(bool uncalibrated, bool countsOnly, QWidget* parent)
+    : CDialog(parent), m_uncalibrated(uncalibrated), m_countsOnly(countsOnly)
 {
     setWindowTitle(QStringLiteral("Divide"));
     m_edit = new QLineEdit(this);
@@ -54,7 +54,7 @@ CDivideDlg::CDivideDlg(bool uncalibrated, QWidget* parent)
 void CDivideDlg::OnInitDialog()
 {
     parlo_dialog(this, QStringLiteral("IDD_DIVIDE"));
-    if (g_bAstronomy) {
+    if (m_countsOnly) {
         m_units->hide();
         m_edit->setValidator(new QIntValidator(0, INT_MAX, m_edit));
         m_edit->setAlignment(Qt::AlignHCenter);
@@ -80,7 +80,7 @@ void CDivideDlg::OnValueChanged()
 void CDivideDlg::OnOK()
 {
     double factor = 0.0;
-    if (!m_uncalibrated && !g_bAstronomy) {
+    if (!m_uncalibrated && !m_countsOnly) {
         const int selection = m_units->currentIndex();
         if (selection < 0) {
             m_ok->setEnabled(false);

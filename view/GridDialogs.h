@@ -20,7 +20,8 @@ public:
     static constexpr int kUnitBoxId = 1143;
 
     // `uncalibrated`: only pixels can be chosen.
-    explicit CDivideDlg(bool uncalibrated, QWidget* parent = nullptr);
+    // `countsOnly`: the lines are given by their number alone, never by a length.
+    CDivideDlg(bool uncalibrated, bool countsOnly, QWidget* parent = nullptr);
 
     bool PixelMode() const { return m_pixelMode; }
     int PixelSpacing() const { return m_pixelSpacing; }
@@ -39,6 +40,7 @@ private:
     void OnValueChanged();
 
     bool m_uncalibrated;
+    bool m_countsOnly;
     bool m_pixelMode = true;
     int m_pixelSpacing = 0;
     double m_lengthSpacing = 0.0;

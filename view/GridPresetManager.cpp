@@ -155,7 +155,7 @@ void RunGridPresetManager(QWidget* parent)
 
 // --- The grid page ---------------------------------------------------------------
 
-CGridPage::CGridPage(QWidget* parent) : QWidget(parent)
+CGridPage::CGridPage(bool reticule, QWidget* parent) : QWidget(parent), m_reticule(reticule)
 {
     auto* gridGroup = new QGroupBox(QStringLiteral("Grid"), this);
     gridGroup->setObjectName(QStringLiteral("1141"));
@@ -201,7 +201,7 @@ CGridPage::CGridPage(QWidget* parent) : QWidget(parent)
     layout->addStretch();
     parlo_dialog(this, QStringLiteral("IDD_GRID"));
     // The group boxes and the reticule belong to the astronomy edition.
-    if (!g_bAstronomy) {
+    if (!m_reticule) {
         gridGroup->setFlat(true);
         gridGroup->setTitle(QString());
         reticuleGroup->hide();
@@ -230,7 +230,7 @@ void CGridPage::OnApply(QWidget* mainWindow)
     profile.WriteInt(kRuler, QStringLiteral("clrGrid"), int(s.gridColor));
     profile.WriteInt(kRuler, QStringLiteral("GridStyle"), s.gridStyle);
     profile.WriteInt(kRuler, QStringLiteral("GridPixel"), s.gridPixel);
-    if (g_bAstronomy) {
+    if (m_reticule) {
         s.reticuleColor = m_reticuleColor->EffectiveColor();
         profile.WriteInt(kRuler, QStringLiteral("clrReticule"), int(s.reticuleColor));
     }

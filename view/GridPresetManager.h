@@ -75,7 +75,8 @@ public:
     static constexpr int kReticuleColorId = 1101;
     static constexpr int kManagerButtonId = 1131;
 
-    explicit CGridPage(QWidget* parent = nullptr);
+    // `reticule`: the page of the astronomy edition, with its reticule colour.
+    explicit CGridPage(bool reticule, QWidget* parent = nullptr);
 
     bool IsModified() const { return m_modified; }
     QComboBox* StyleBox() const { return m_style; }
@@ -88,6 +89,7 @@ public:
 private:
     void SetModified() { m_modified = true; }
 
+    const bool m_reticule;
     QComboBox* m_style;
     QComboBox* m_width;
     CColorButton* m_gridColor;

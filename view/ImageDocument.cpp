@@ -16,11 +16,11 @@
 unsigned UntitledCounter = 0;
 
 std::shared_ptr<ImageDocument> ImageDocument::Create(bool marksImageChanges, QWidget* layerOwner,
-                                                     LayerSetChangeCallback layerChanged)
+                                                     LayerSetChangeCallback layerChanged, Edition edition)
 {
     // A worker may hold the last reference; the document, a QObject, then goes on
     // its own thread's event loop instead of under that thread's feet.
-    return std::shared_ptr<ImageDocument>(new ImageDocument(marksImageChanges, layerOwner, layerChanged),
+    return std::shared_ptr<ImageDocument>(new ImageDocument(marksImageChanges, layerOwner, layerChanged, edition),
                                           [](ImageDocument* document) {
                                               if (QThread::currentThread() == document->thread())
                                                   delete document;
@@ -29,8 +29,9 @@ std::shared_ptr<ImageDocument> ImageDocument::Create(bool marksImageChanges, QWi
                                           });
 }
 
-ImageDocument::ImageDocument(bool marksImageChanges, QWidget* layerOwner, LayerSetChangeCallback layerChanged)
-    : m_marksImageChanges(marksImageChanges), m_undo(std::make_unique<UndoHistory>())
+ImageDocument::ImageDocument(bool marksImageChanges, QWidget* layerOwner, LayerSetChangeCallback layerChanged,
+                             Edition edition)
+    : m_marksImageChanges(marksImageChanges), m_edition(edition), m_undo(std::make_unique<UndoHistory>())
 {
     ClearImageFileInfo(m_fileInfo);
     LayerSetInit(&m_layerSet, layerOwner, layerChanged);
@@ -70,7 +71,7 @@ void ImageDocument::NotifyPixelsChanged()
 {
     MarkImageChanged();
     // The objects' pixel statistics were taken from the old pixels.
-    if (!g_bAstronomy)
+    if (CarriesMeasurements())
         LayerSetSetImage(&m_layerSet, m_image.get());
     emit pixelsChanged();
 }
@@ -210,7 +211,7 @@ bool ImageDocument::TakeLoadedContent(LoadedImage& loaded)
 
 bool ImageDocument::HasUnsavedLayers() const
 {
-    return !g_bAstronomy && (m_flags & FlagLayersModified) &&
+    return CarriesMeasurements() && (m_flags & FlagLayersModified) &&
            (!(m_flags & FlagLoadedFromFile) || LayerSetLayerCount(&m_layerSet) > 0);
 }
 

@@ -7,6 +7,7 @@
 // shared reference, so a window that closes meanwhile frees nothing under it.
 // No widget here: the document is read, changed and saved without a display.
 
+#include "app/Edition.h"
 #include "imaging/PackedDib.h"
 #include "libs/tessaro/ImageFileInfo.h"
 #include "measure/objects/LayerSet.h"
@@ -47,9 +48,11 @@ public:
     // `marksImageChanges`: changes of the image count as unsaved (a still image or
     // a composed one; a SER movie's frames and live pictures never do). The layer
     // set reports its changes to `layerOwner` (may be null) through `layerChanged`.
-    // The last reference lets the document go on the thread it was made on.
+    // The last reference lets the document go on the thread it was made on. The
+    // edition decides whether its layers hold measurements.
     static std::shared_ptr<ImageDocument> Create(bool marksImageChanges, QWidget* layerOwner = nullptr,
-                                                 LayerSetChangeCallback layerChanged = nullptr);
+                                                 LayerSetChangeCallback layerChanged = nullptr,
+                                                 Edition edition = Edition::Ordinary);
     ~ImageDocument() override;
 
     // --- The image ---------------------------------------------------------------
@@ -152,6 +155,10 @@ public:
     bool HasUnsavedLayers() const;
     bool IsModified() const { return IsImageModified() || HasUnsavedLayers(); }
     bool MarksImageChanges() const { return m_marksImageChanges; }
+    // The edition of the window it was made for; whether its layers hold
+    // measurements (the edition that measures).
+    Edition GetEdition() const { return m_edition; }
+    bool CarriesMeasurements() const { return Measures(m_edition); }
     void SetImageModifiedFlag(bool modified);
     void SetLayersModifiedFlag(bool modified);
     // A change of the image: marked when this document counts image changes.
@@ -182,10 +189,11 @@ signals:
     void closing();
 
 private:
-    ImageDocument(bool marksImageChanges, QWidget* layerOwner, LayerSetChangeCallback layerChanged);
+    ImageDocument(bool marksImageChanges, QWidget* layerOwner, LayerSetChangeCallback layerChanged, Edition edition);
     void SetFlags(std::uint32_t flags);
 
     bool m_marksImageChanges;
+    const Edition m_edition;
     bool m_closed = false;
     ViewImage m_image;
     ImageFileInfo m_fileInfo{};

@@ -1,5 +1,5 @@
 #include "view/ImageFrame.h"
 
-CImageFrame::CImageFrame() : CScopeFrame(ViewKindImage) {}
+CImageFrame::CImageFrame(Edition edition) : CScopeFrame(ViewKindImage, edition) {}
 
-CScopeFrame* CImageFrame::CreateObject() { return new CImageFrame; }
+CScopeFrame* CImageFrame::CreateObject(Edition edition) { return new CImageFrame(edition); }

@@ -7,7 +7,7 @@ class CImageFrame : public CScopeFrame
 {
     Q_OBJECT
 public:
-    CImageFrame();
+    explicit CImageFrame(Edition edition = Edition::Ordinary);
     // Makes a new frame with its view (the runtime-class creation of frames).
-    static CScopeFrame* CreateObject();
+    static CScopeFrame* CreateObject(Edition edition);
 };

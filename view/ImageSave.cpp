@@ -59,13 +59,13 @@ void ShowSaveFailure(const QString& path, bool quiet, const QString& libraryText
 }
 
 // The automatic extension without its dot: the application's, else the stored one.
-QString AutoSaveExtension()
+QString AutoSaveExtension(Edition edition)
 {
     const SaveServices& services = SaveServicesTable();
     if (services.autoSaveState)
         return services.autoSaveState().extension;
     return AppProfile().GetString(QStringLiteral("titleext"), QStringLiteral("ext"),
-                                  g_bAstronomy ? QStringLiteral("png") : QStringLiteral("tif"));
+                                  DefaultAutoSaveType(edition));
 }
 
 int SaveFits(const QString& path, const PackedDib* image, const ImageFileInfo& info, bool captured, bool onePlane)
@@ -116,18 +116,18 @@ void FillPaletteColourCount(PackedDib* image)
     }
 }
 
-bool IsFitsSaveName(const QString& path)
+bool IsFitsSaveName(const QString& path, bool telescopeFiles)
 {
-    return PathMatchSpecNoCase(path, g_bAstronomy ? QStringLiteral("*.fit;*.fits") : QStringLiteral("*.fits"));
+    return PathMatchSpecNoCase(path, telescopeFiles ? QStringLiteral("*.fit;*.fits") : QStringLiteral("*.fits"));
 }
 
-int SaveImageFile(QString& path, PackedDib* image, ImageFileInfo* info, bool captured, bool keepName,
-                  bool fitsOnePlane, bool quiet)
+int SaveImageFile(Edition edition, QString& path, PackedDib* image, ImageFileInfo* info, bool captured,
+                  bool keepName, bool fitsOnePlane, bool quiet)
 {
     using namespace save_result;
     FillPaletteColourCount(image);
 
-    if (IsFitsSaveName(path)) {
+    if (IsFitsSaveName(path, UsesTelescopeFiles(edition))) {
         if (SaveFits(path, image, *info, captured, fitsOnePlane) == 0)
             return ImageOnly;
         ShowSaveFailure(path, quiet);
@@ -135,7 +135,7 @@ int SaveImageFile(QString& path, PackedDib* image, ImageFileInfo* info, bool cap
     }
 
     if (quiet && !keepName && FileExtension(path).isEmpty())
-        path += SaveExtensionForMeasurements(AutoSaveExtension(), info->ExtraSize);
+        path += SaveExtensionForMeasurements(edition, AutoSaveExtension(edition), info->ExtraSize);
 
     if (info->ExtraSize != 0) {
         if (FormatCanEmbedMeasurements(path, info->ExtraSize)) {
@@ -189,8 +189,6 @@ HeapBlock BuildLayerBlob(double resolution)
 
 void AttachMeasurementBlock(ImageFileInfo& info, const LayerSet& set)
 {
-    if (g_bAstronomy)
-        return;
     info.ExtraData = nullptr;
     info.ExtraSize = 0;
     if (!LayerSetHasContent(&set))

@@ -4,6 +4,7 @@
 // format can carry it, and a result that tells what was stored. Also the blocks
 // that saves attach to a file record, and their release.
 
+#include "app/Edition.h"
 #include "imaging/PackedDib.h"
 
 #include <QString>
@@ -41,19 +42,20 @@ bool SaveShowsWaitCursor(int width, int height);
 // for 1, 4 or 8 bits.
 void FillPaletteColourCount(PackedDib* image);
 
-// Whether a name goes to the FITS writer: "*.fits" always, "*.fit" in the
-// astronomy edition.
-bool IsFitsSaveName(const QString& path);
+// Whether a name goes to the FITS writer: "*.fits" always, "*.fit" too where FITS
+// is one of the program's own files.
+bool IsFitsSaveName(const QString& path, bool telescopeFiles);
 
 // Saves an image under `path` (which may get an extension) with its record. The
 // record's block (ExtraData, ExtraSize) is stored when the format can carry it;
 // otherwise the user is warned unless ("Settings", "RemindSaveNotSft") is 0.
 // `captured` hands the capture origin to the FITS writer, `keepName` forbids an
 // added extension, `fitsOnePlane` asks the FITS writer for one plane and `quiet`
-// chooses the short failure message. Returns a save_result value. The caller keeps
-// the record and its block.
-int SaveImageFile(QString& path, PackedDib* image, ImageFileInfo* info, bool captured, bool keepName,
-                  bool fitsOnePlane, bool quiet);
+// chooses the short failure message; the edition decides the FITS names and the
+// added extension. Returns a save_result value. The caller keeps the record and its
+// block.
+int SaveImageFile(Edition edition, QString& path, PackedDib* image, ImageFileInfo* info, bool captured,
+                  bool keepName, bool fitsOnePlane, bool quiet);
 
 // The measurement block of a set that has no layers, only the resolution, in a
 // block of the program's heap (std::malloc; the record frees it with FreeExtra).
@@ -69,8 +71,8 @@ HeapBlock BuildLayerBlob(double resolution);
 bool LayerSetHasContent(const LayerSet* set);
 
 // The set's measurement block into the record (ExtraData and ExtraSize) when the
-// set has a layer or a calibration; ExtraSize 0 otherwise. Nothing in the
-// astronomy edition.
+// set has a layer or a calibration; ExtraSize 0 otherwise. For the images of the
+// edition that measures.
 void AttachMeasurementBlock(ImageFileInfo& info, const LayerSet& set);
 // The same; for a capture only while ("Settings", "CaptureWithMeasurement") is 1.
 void AttachCaptureMeasurementBlock(ImageFileInfo& info, const LayerSet& set, bool forCapture);

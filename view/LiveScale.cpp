@@ -169,10 +169,10 @@ LiveScale ComputeLiveScaleBar(const LiveGeometry& g, const LiveScaleInput& input
     return scale;
 }
 
-LiveScale ComputeLiveScale(const LiveGeometry& g)
+LiveScale ComputeLiveScale(const LiveGeometry& g, bool measures)
 {
     LiveScaleInput input;
-    input.astronomy = g_bAstronomy;
+    input.astronomy = !measures;
     input.unitFactor = CurrentUnitFactor();
     if (CurrentLengthUnit > 0 && CurrentLengthUnit < kLengthUnitSlots)
         input.abbreviation = LengthUnitTable[std::size_t(CurrentLengthUnit)].abbreviation;

@@ -46,5 +46,5 @@ struct LiveScale
 
 // The two scale bars and the ruler tick of the geometry.
 LiveScale ComputeLiveScaleBar(const LiveGeometry& g, const LiveScaleInput& input);
-// The same in the edition and the current unit.
-LiveScale ComputeLiveScale(const LiveGeometry& g);
+// The same in the current unit; `measures`: the edition calibrates its pictures.
+LiveScale ComputeLiveScale(const LiveGeometry& g, bool measures);

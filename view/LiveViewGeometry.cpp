@@ -62,7 +62,7 @@ void LiveViewPart::UpdateLiveScroll()
     const QRect display = m_view.GetImageDisplayRect();
     const QPoint scroll = m_view.ScrollPosition();
     const QPoint offset(display.left() - scroll.x(), display.top() - scroll.y());
-    if (!g_bAstronomy) {
+    if (m_view.Measures()) {
         LayerSet* set = &m_view.Document()->Layers();
         if (w > 0 && h > 0) {
             LayerSetSetImageRect(set, {0, 0, w, h});

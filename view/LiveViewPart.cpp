@@ -345,7 +345,7 @@ void LiveViewPart::OnStreamStarted(WPARAM wParam, LPARAM lParam)
     if (IAutoCountDialog* count = std::exchange(m_view.Dialogs().autoCount, nullptr))
         count->Close();
 
-    if (g_bAstronomy && ShowsCamera()) {
+    if (m_view.MarksCentre() && ShowsCamera()) {
         const QPoint c = m_view.CentreMarker().Point();
         if (c.x() < 0 || c.y() < 0 || c.x() > m_geometry.ImageWidth() || c.y() > m_geometry.ImageHeight()) {
             const ProfileStore& profile = AppProfile();
@@ -368,7 +368,7 @@ void LiveViewPart::OnStreamStarted(WPARAM wParam, LPARAM lParam)
         NotifyBusy(velcor_fbroadcasting(handle), kBusyBroadcasting);
     }
 
-    if (!g_bAstronomy) {
+    if (m_view.Measures()) {
         LayerSet* set = &m_view.Document()->Layers();
         LayerSetClear(set);
         LayerSetClearSelection(set);
@@ -898,7 +898,7 @@ void LiveViewPart::SetZoom(int denominator, int numerator, bool keepScroll)
     const QRect display = m_view.GetImageDisplayRect();
     const QPoint scroll = m_view.ScrollPosition();
     m_view.UpdateRulerOrigin(display.left() - scroll.x(), display.top() - scroll.y());
-    if (!g_bAstronomy) {
+    if (m_view.Measures()) {
         LayerSetSetOrigin(&m_view.Document()->Layers(), display.left() - scroll.x(), display.top() - scroll.y());
         LayerSetSetZoom(&m_view.Document()->Layers(), zoom.num, zoom.den);
         m_view.Document()->Layers().redraw = true;

@@ -28,7 +28,7 @@ void PutSpeed(HVELCOR handle, int speed)
 }
 } // namespace
 
-CPlaybackFrame::CPlaybackFrame() : CVideoFrame(ViewKindPlayback, FrameFeatures{.seekSlider = true, .playbackToolBar = true})
+CPlaybackFrame::CPlaybackFrame(Edition edition) : CVideoFrame(ViewKindPlayback, edition, FrameFeatures{.seekSlider = true, .playbackToolBar = true})
 {
     // The playback toolbar's pause button freezes the video.
     OnCommand(ID_VIDEO_PAUSE, [this] { OnFreeze(); });
@@ -58,7 +58,7 @@ CPlaybackFrame::CPlaybackFrame() : CVideoFrame(ViewKindPlayback, FrameFeatures{.
 // apart under a callback that is still using it.
 CPlaybackFrame::~CPlaybackFrame() { EndLiveSource(); }
 
-CScopeFrame* CPlaybackFrame::CreateObject() { return new CPlaybackFrame; }
+CScopeFrame* CPlaybackFrame::CreateObject(Edition edition) { return new CPlaybackFrame(edition); }
 
 void CPlaybackFrame::FollowSeekSlider(QSlider& slider)
 {

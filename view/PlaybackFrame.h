@@ -8,9 +8,9 @@ class CPlaybackFrame : public CVideoFrame
 {
     Q_OBJECT
 public:
-    CPlaybackFrame();
+    explicit CPlaybackFrame(Edition edition = Edition::Ordinary);
     ~CPlaybackFrame() override;
-    static CScopeFrame* CreateObject();
+    static CScopeFrame* CreateObject(Edition edition);
 
 protected:
     void FollowSeekSlider(QSlider& slider) override;

@@ -78,9 +78,9 @@ bool IsLiveUncalibrated(const LiveGeometry& g, double unitFactor, bool astronomy
            g.sensorHeight == 0 || g.videoWidth == 0 || g.videoHeight == 0;
 }
 
-bool IsLiveUncalibrated(const LiveGeometry& g)
+bool IsLiveUncalibrated(const LiveGeometry& g, bool measures)
 {
-    return IsLiveUncalibrated(g, CurrentFactor(), g_bAstronomy);
+    return IsLiveUncalibrated(g, CurrentFactor(), !measures);
 }
 
 QString RulerLabelText(int value, int exponent, QChar decimalSeparator)

@@ -23,8 +23,8 @@ int ComputeVideoRulerStepY(const LiveGeometry& g, int& exponent);
 // The live picture shows pixels: the astronomy edition, the pixel unit, no
 // calibration or no known size.
 bool IsLiveUncalibrated(const LiveGeometry& g, double unitFactor, bool astronomy);
-// The same in the current unit and edition.
-bool IsLiveUncalibrated(const LiveGeometry& g);
+// The same in the current unit; `measures`: the edition calibrates its pictures.
+bool IsLiveUncalibrated(const LiveGeometry& g, bool measures);
 
 // The label of a tick value with its decade: full values for decades 1 to 3,
 // decimals for -1 to -3 (with the user's decimal separator), the bare value

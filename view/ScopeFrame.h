@@ -4,6 +4,7 @@
 // windows, the seek row along the bottom. Frame and view live and die together;
 // commands reach the view first.
 
+#include "app/Edition.h"
 #include "imaging/PackedDib.h"
 #include "platform/CommandRouter.h"
 #include "platform/PostedMessage.h"
@@ -87,6 +88,8 @@ public:
     ~CScopeFrame() override;
 
     ViewKind Kind() const { return m_kind; }
+    // The edition of the program the window belongs to.
+    Edition GetEdition() const { return m_edition; }
     CScopeView* View() const { return m_view; }
     CScopeRuler* HorizontalRuler() const { return m_horizontalRuler; }
     CScopeRuler* VerticalRuler() const { return m_verticalRuler; }
@@ -206,7 +209,7 @@ public:
 protected:
     using ViewFactory = CScopeView* (*)(CScopeFrame* frame, ViewKind kind, QWidget* parent);
     // `makeView` makes the view of kinds with a view class of their own.
-    explicit CScopeFrame(ViewKind kind, ViewFactory makeView = nullptr, FrameFeatures parts = {});
+    CScopeFrame(ViewKind kind, Edition edition, ViewFactory makeView = nullptr, FrameFeatures parts = {});
 
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -236,6 +239,7 @@ private:
     QWidget* MainWindow();
 
     ViewKind m_kind;
+    const Edition m_edition;
     CScopeView* m_view = nullptr;
     bool m_created = false;
     CScopeRuler* m_horizontalRuler = nullptr;

@@ -291,7 +291,7 @@ void FillCaptureMetadata(CScopeFrame* frame, ImageMetadata* meta, const VelcorFr
     if (!meta || !video)
         return;
     const FrameInfoValues values = ReadFrameInfo(info);
-    if (!g_bAstronomy)
+    if (frame->GetEdition() != Edition::Astronomy)
         meta->imageIdSwitch = FieldEnabled("imageid") ? 1 : 0;
     if (values.hasTime) {
         meta->timeStampLow = std::uint32_t(values.timestamp & 0xFFFFFFFFu);
@@ -325,7 +325,7 @@ void FillCaptureMetadata(CScopeFrame* frame, ImageMetadata* meta, const VelcorFr
     }
 
     const int kind = frame->SourceKind();
-    if (g_bAstronomy) {
+    if (frame->GetEdition() == Edition::Astronomy) {
         if (FieldEnabled("object") && services.captureObjectName) {
             const QString object = services.captureObjectName();
             if (!object.isEmpty())
@@ -456,7 +456,7 @@ void CScopeFrame::ApplyCaptureOverlays(PackedDib** dib, QByteArray* msm, bool st
     const LiveGeometry& geometry = GeometryOf(this);
     if (!dib || !*dib || !m_view)
         return;
-    if (!still && !g_bAstronomy) {
+    if (!still && ::Measures(m_edition)) {
         const LayerSet& layers = m_view->Document()->Layers();
         const int mode = AppProfile().GetInt(kScopeFrameCaptureSettings, QStringLiteral("CaptureWithMeasurement"), 1);
         const bool objects = LayerSetCountShapes(&layers) > 0;
@@ -495,7 +495,7 @@ void CScopeFrame::SnapLiveFrame(bool still)
         return;
     if (format == VELCOR_FORMAT_RAW) {
         bool saved = false;
-        if (g_bAstronomy) {
+        if (UsesTelescopeFiles(m_edition)) {
             SaveFitsWithDialog(image.get(), &meta, true, QString(), this);
             return; // it reports its own failures
         } else {
@@ -503,7 +503,7 @@ void CScopeFrame::SnapLiveFrame(bool still)
             ClearImageFileInfo(record);
             MetadataToFileInfoWithFits(&record, &meta);
             QString path;
-            if (!RunSaveAsDialog(image.get(), path, record, this))
+            if (!RunSaveAsDialog(m_edition, image.get(), path, record, this))
                 return;
             saved = SaveWithImageFileLibrary(path, image.get(), &record, true) != 0;
         }
@@ -801,7 +801,8 @@ bool SaveFitsWithDialog(const PackedDib* image, const ImageMetadata* meta, bool 
     int stretch = std::clamp(AppProfile().GetInt(kScopeFrameCaptureSettings, QStringLiteral("FitsStretch"), 1), 0, 1);
     if (dialog) {
         const int depth = image->biCompression == BI_RGB && image->biBitCount > 32 ? image->biBitCount / 3 : 8;
-        CSaveDlg saveDialog(depth, path, parent);
+        // FITS is a telescope file: the program's own writer saves it.
+        CSaveDlg saveDialog(true, depth, path, parent);
         saveDialog.SetFilterList({{QStringLiteral("FITS (*.fit;*.fits)"), QStringLiteral("*.fit;*.fits")},
                                   {parlo_string(QStringLiteral("ids_allfiles")) + QStringLiteral(" (*.*)"), QStringLiteral("*.*")}});
         saveDialog.SelectInitialFilter(QStringLiteral("fit"));

@@ -203,7 +203,7 @@ void CScopeRuler::DrawTicks(QPainter& painter, const QRect& clip)
         if (geometry.ImageWidth() <= 0 || geometry.ImageHeight() <= 0 || geometry.videoWidth <= 0)
             return;
         const double factor = ScopeRulerCurrentUnitFactor();
-        plan = LiveRulerPlan(geometry, factor, IsLiveUncalibrated(geometry, factor, g_bAstronomy), horizontal, dpi);
+        plan = LiveRulerPlan(geometry, factor, IsLiveUncalibrated(geometry, factor, !m_view->Measures()), horizontal, dpi);
     } else {
         // The pixel unit shows image pixels even on a calibrated image.
         plan = ImageRulerPlan(m_zoomNum, m_zoomDen, m_resolution, ScopeRulerCurrentUnitFactor(), dpi);
@@ -417,10 +417,10 @@ void CScopeRuler::EndDrag(bool)
 
 void CScopeRuler::ShowRulerMenu(const QPoint& screen)
 {
-    std::unique_ptr<QMenu> menu = BuildPopupMenu(g_bAstronomy ? 461 : 221, this);
+    std::unique_ptr<QMenu> menu = BuildPopupMenu(ShowsTelescopeMenus(m_frame->GetEdition()) ? 461 : 221, this);
     if (!menu)
         return;
-    if (!g_bAstronomy) {
+    if (::Measures(m_frame->GetEdition())) {
         // The first submenu lists the length units.
         for (QAction* action : menu->actions()) {
             if (QMenu* units = action->menu()) {

@@ -118,11 +118,12 @@ QColor GetWorkspaceColor(const QWidget* widget)
 CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
     : MessageReceiver<QAbstractScrollArea>(parent)
     , m_kind(kind)
+    , m_edition(frame->GetEdition())
     , m_showsOwnImage(IsImageViewKind(kind))
     , m_frame(frame)
     // Still images and composed ones count changes of their pixels as unsaved.
     , m_document(ImageDocument::Create(kind == ViewKindImage || kind == ViewKindLiveStitch || kind == ViewKindLiveEdf,
-                                       this, &OnLayerSetChanged))
+                                       this, &OnLayerSetChanged, m_edition))
     , m_zoom(std::make_unique<ViewZoom>(*this, static_cast<IViewScrolling&>(*this)))
     , m_mouseMode(std::make_unique<ViewMouseMode>(*this, g_mouseMode))
     , m_grid(std::make_unique<ViewGrid>(*this, *m_zoom))
@@ -146,7 +147,7 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
     , m_picture(m_still.get())
     , m_scrollTracker(this)
 {
-    if (g_bAstronomy)
+    if (UsesTelescopeFiles(m_edition))
         m_document->SetTftVariant(std::clamp(AppProfile().GetInt(QStringLiteral("Settings"), QStringLiteral("TftCompress"), 1), 0, 2));
     if (m_showsOwnImage)
         RegisterOpenView(this);
@@ -320,7 +321,7 @@ void CScopeView::UpdateAfterImageChange(unsigned flags)
     LayerSetSetImage(&m_document->Layers(), HasImage() ? m_document->Image() : nullptr);
     if ((flags & UpdateGeometry) && m_document->Image())
         LayerSetSetImageRect(&m_document->Layers(), {0, 0, m_document->Image()->biWidth, std::abs(m_document->Image()->biHeight)});
-    if ((flags & UpdateCalibration) && !g_bAstronomy)
+    if ((flags & UpdateCalibration) && Measures())
         LayerSetSetResolution(&m_document->Layers(), m_document->FileInfo().resolution);
     if (flags & UpdateGeometry) {
         SetScrollSizes(ZoomedSize()); // 0 x 0 without content
@@ -395,7 +396,7 @@ void CScopeView::SetCalibration(double resolution)
     if (!m_document->Image() || std::fabs(resolution - m_document->FileInfo().resolution) < DBL_EPSILON)
         return;
     m_document->FileInfo().resolution = resolution;
-    if (!g_bAstronomy)
+    if (Measures())
         LayerSetSetResolution(&m_document->Layers(), resolution);
     m_frame->SetRulerResolution(resolution);
     m_document->SetImageModifiedFlag(true);
@@ -581,7 +582,7 @@ bool CScopeView::OnKeyDown(int key, Qt::KeyboardModifiers modifiers)
 
 bool CScopeView::OnToolKey(QKeyEvent* event, bool pressed)
 {
-    if (g_bAstronomy || m_mouseMode->Current() != MouseModeTool || !HasActiveLayer())
+    if (!Measures() || m_mouseMode->Current() != MouseModeTool || !HasActiveLayer())
         return false;
     const int key = event->key();
     if (key == Qt::Key_Control || key == Qt::Key_Shift) {

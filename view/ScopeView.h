@@ -4,6 +4,7 @@
 // scrolled, keeps the selection and the view state that the other parts of the
 // program read, and tells its frame and rulers about every zoom and scroll change.
 
+#include "app/Edition.h"
 #include "imaging/PackedDib.h"
 #include "platform/CommandRouter.h"
 #include "platform/PostedMessage.h"
@@ -87,6 +88,11 @@ public:
     ~CScopeView() override;
 
     ViewKind Kind() const { return m_kind; }
+    // The edition of the window; whether the view's layers hold measurements and its
+    // image a length calibration.
+    Edition GetEdition() const { return m_edition; }
+    bool Measures() const { return ::Measures(m_edition); }
+    bool MarksCentre() const { return MarksTheCentre(m_edition); }
     CScopeFrame* Frame() const { return m_frame; }
     // Whether the view shows an image of its own (a still image, a SER movie's
     // frame, a composition), fixed when it is made; a live or playback view shows
@@ -336,6 +342,7 @@ private:
     void SendRulerCursor(const QPoint& point);
 
     ViewKind m_kind;
+    const Edition m_edition;
     const bool m_showsOwnImage;
     CScopeFrame* m_frame;
     // The live window's part, which the live window owns; null in other views.

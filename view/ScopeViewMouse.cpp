@@ -136,7 +136,7 @@ bool CScopeView::HasImageOrSource() const
 
 bool CScopeView::HasActiveLayer() const
 {
-    return !g_bAstronomy && LayerSetCurrentLayer(&m_document->Layers()) != -1;
+    return Measures() && LayerSetCurrentLayer(&m_document->Layers()) != -1;
 }
 
 // --- Geometry ----------------------------------------------------------------------
@@ -197,7 +197,7 @@ void CScopeView::OnLButtonDown(Qt::KeyboardModifiers flags, const QPoint& point)
             return;
     }
 
-    if (g_bAstronomy && ViewCentreMarker::IsMarkerMode(m_mouseMode->Current())) {
+    if (MarksCentre() && ViewCentreMarker::IsMarkerMode(m_mouseMode->Current())) {
         m_centreMarker->Press(point);
         return;
     }
@@ -216,7 +216,7 @@ void CScopeView::OnLButtonDown(Qt::KeyboardModifiers flags, const QPoint& point)
     }
 
     if (m_mouseMode->Current() == MouseModeTool) {
-        if (g_currentShapeKind == kShapeKindSelect && !g_bAstronomy)
+        if (g_currentShapeKind == kShapeKindSelect && Measures())
             LayerSetFlushRedraw(&m_document->Layers());
         if (LayerSetCurrentLayer(&m_document->Layers()) == -1 && g_currentShapeKind >= kFirstDrawingKind
             && g_currentShapeKind <= kLastShapeKind) {
@@ -289,7 +289,7 @@ void CScopeView::OnMouseMove(Qt::KeyboardModifiers flags, const QPoint& point)
         m_dialogs.autoCount->ShowPixelColor(PixelColor());
     }
 
-    if (g_bAstronomy && ViewCentreMarker::IsMarkerMode(m_mouseMode->Current()) && onImage) {
+    if (MarksCentre() && ViewCentreMarker::IsMarkerMode(m_mouseMode->Current()) && onImage) {
         m_centreMarker->Move(point);
         return;
     }
@@ -334,7 +334,7 @@ void CScopeView::OnMouseMove(Qt::KeyboardModifiers flags, const QPoint& point)
             m_selection->Move(point);
         break;
     case MouseModeTool:
-        if (g_currentShapeKind == kShapeKindSelect && !g_bAstronomy)
+        if (g_currentShapeKind == kShapeKindSelect && Measures())
             LayerSetFlushRedraw(&m_document->Layers());
         ToolForKind(g_currentShapeKind)->OnMouseMove(&m_document->Layers(), this, flags, point);
         m_crossHair->MoveTo(point);
@@ -368,7 +368,7 @@ void CScopeView::HandleLButtonUp(Qt::KeyboardModifiers flags, bool released, con
         m_counting->EndSplitStroke(released);
         return;
     }
-    if (g_bAstronomy && ViewCentreMarker::IsMarkerMode(m_mouseMode->Current()))
+    if (MarksCentre() && ViewCentreMarker::IsMarkerMode(m_mouseMode->Current()))
         ReleaseMouseCapture();
 
     if ((m_showsOwnImage && !m_document->Image()) || m_dragOut->IsPending()) {
@@ -392,7 +392,7 @@ void CScopeView::HandleLButtonUp(Qt::KeyboardModifiers flags, bool released, con
     }
 
     if (m_mouseMode->Current() == MouseModeTool && HasActiveLayer()) {
-        if (g_currentShapeKind == kShapeKindSelect && !g_bAstronomy)
+        if (g_currentShapeKind == kShapeKindSelect && Measures())
             LayerSetFlushRedraw(&m_document->Layers());
         if (released && HasActiveLayer())
             ToolForKind(g_currentShapeKind)->OnLButtonUp(&m_document->Layers(), this, flags, point);
@@ -423,7 +423,7 @@ void CScopeView::OnRButtonDown(Qt::KeyboardModifiers flags, const QPoint& point)
 
 void CScopeView::OnRButtonUp(Qt::KeyboardModifiers flags, const QPoint& point)
 {
-    if (m_mouseMode->Current() == MouseModeTool && !g_bAstronomy && HasActiveLayer()) {
+    if (m_mouseMode->Current() == MouseModeTool && Measures() && HasActiveLayer()) {
         ToolForKind(g_currentShapeKind)->OnRButtonUp(&m_document->Layers(), this, flags, point);
         RefreshProfileIfShown(this);
     }

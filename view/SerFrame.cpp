@@ -6,7 +6,7 @@
 
 #include <QSlider>
 
-CSerFrame::CSerFrame() : CScopeFrame(ViewKindSer, nullptr, FrameFeatures{.seekSlider = true})
+CSerFrame::CSerFrame(Edition edition) : CScopeFrame(ViewKindSer, edition, nullptr, FrameFeatures{.seekSlider = true})
 {
     // The user's moves only: the view sets the position itself as it steps.
     QSlider* slider = SeekSlider();
@@ -14,4 +14,4 @@ CSerFrame::CSerFrame() : CScopeFrame(ViewKindSer, nullptr, FrameFeatures{.seekSl
             [this, slider] { View()->Commands().Ser().OnSerSeek(slider->sliderPosition()); });
 }
 
-CScopeFrame* CSerFrame::CreateObject() { return new CSerFrame; }
+CScopeFrame* CSerFrame::CreateObject(Edition edition) { return new CSerFrame(edition); }

@@ -7,7 +7,7 @@ class CSerFrame : public CScopeFrame
 {
     Q_OBJECT
 public:
-    CSerFrame();
+    explicit CSerFrame(Edition edition = Edition::Ordinary);
     // Makes a new frame with its view (the runtime-class creation of frames).
-    static CScopeFrame* CreateObject();
+    static CScopeFrame* CreateObject(Edition edition);
 };

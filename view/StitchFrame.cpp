@@ -10,8 +10,8 @@ ILiveCompositionView* LiveModeOf(CScopeView* view) { return dynamic_cast<ILiveCo
 
 } // namespace
 
-CStitchFrame::CStitchFrame(ViewFactory makeView)
-    : CScopeFrame(ViewKindLiveStitch, makeView, FrameFeatures{.edfCommand = false})
+CStitchFrame::CStitchFrame(Edition edition, ViewFactory makeView)
+    : CScopeFrame(ViewKindLiveStitch, edition, makeView, FrameFeatures{.edfCommand = false})
 {
     LiveCompositions().stitchFrame = this;
 }
@@ -24,7 +24,7 @@ CStitchFrame::~CStitchFrame()
         LiveCompositions().stitchFrame = nullptr;
 }
 
-CScopeFrame* CStitchFrame::CreateObject() { return new CStitchFrame; }
+CScopeFrame* CStitchFrame::CreateObject(Edition edition) { return new CStitchFrame(edition); }
 
 UINT CStitchFrame::StatusLayoutMessage() const
 {

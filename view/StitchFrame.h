@@ -9,10 +9,10 @@ class CStitchFrame : public CScopeFrame
     Q_OBJECT
 public:
     // `makeView` makes the stitching view; null: a plain image view.
-    explicit CStitchFrame(ViewFactory makeView = nullptr);
+    explicit CStitchFrame(Edition edition = Edition::Ordinary, ViewFactory makeView = nullptr);
     ~CStitchFrame() override;
     // Makes a new frame with a plain image view (the runtime-class creation of frames).
-    static CScopeFrame* CreateObject();
+    static CScopeFrame* CreateObject(Edition edition);
 
 protected:
     UINT StatusLayoutMessage() const override;

@@ -176,10 +176,10 @@ bool CanGrabLiveStill(const CScopeFrame* frame)
     return handle && velcor_can_grab_still(handle) != 0;
 }
 
-CVideoFrame::CVideoFrame() : CVideoFrame(ViewKindLive, {}) {}
+CVideoFrame::CVideoFrame(Edition edition) : CVideoFrame(ViewKindLive, edition, {}) {}
 
-CVideoFrame::CVideoFrame(ViewKind kind, FrameFeatures parts)
-    : CScopeFrame(kind, nullptr, parts)
+CVideoFrame::CVideoFrame(ViewKind kind, Edition edition, FrameFeatures parts)
+    : CScopeFrame(kind, edition, nullptr, parts)
     , m_livePart(std::make_unique<LiveViewPart>(*View(), View()->Zooming()))
 {
     // The view draws the camera's picture and rectangles through the live part.
@@ -218,7 +218,7 @@ CVideoFrame::~CVideoFrame()
     DeleteView();
 }
 
-CScopeFrame* CVideoFrame::CreateObject() { return new CVideoFrame; }
+CScopeFrame* CVideoFrame::CreateObject(Edition edition) { return new CVideoFrame(edition); }
 
 void CVideoFrame::SetCaptureHandle(HVELCOR handle)
 {
@@ -451,7 +451,7 @@ void CVideoFrame::SetUpCameraSdkCamera()
                   camera->GetTemperature(&temperature) == 0))
         m_timer65.start();
 
-    if (g_bAstronomy)
+    if (GetEdition() == Edition::Astronomy)
         camera->SetAntiFlicker(2);
 
     if (model && (SecondFlagWord(model) & kAutofocusZonesFlag2) && (FirstFlagWord(model) & kAutofocusFlag)) {
@@ -774,7 +774,7 @@ void CVideoFrame::RefreshLiveCalibration()
     HorizontalRuler()->update();
     VerticalRuler()->update();
     ApplyCalibrationScale();
-    if (!g_bAstronomy) {
+    if (View()->Measures()) {
         const LiveFrameRatio ratio = g.FrameRatio();
         LayerSetSetResolution(&View()->Document()->Layers(), CurrentMagnificationResolution(ratio.first, ratio.second));
         View()->viewport()->update();
@@ -791,7 +791,7 @@ void CVideoFrame::OnRedrawRulers()
 
 void CVideoFrame::ApplyCalibrationScale()
 {
-    const LiveScale scale = ComputeLiveScale(m_livePart->Geometry());
+    const LiveScale scale = ComputeLiveScale(m_livePart->Geometry(), View()->Measures());
     HVELCOR handle = CaptureHandle();
     if (!handle)
         return;
@@ -895,7 +895,7 @@ bool CVideoFrame::CanFreeze() const
     HVELCOR handle = CaptureHandle();
     if (!handle)
         return false;
-    return FreezeAllowed(g_bAstronomy, velcor_fpreviewing(handle) != 0, velcor_fcapturing(handle) != 0);
+    return FreezeAllowed(GetEdition() == Edition::Astronomy, velcor_fpreviewing(handle) != 0, velcor_fcapturing(handle) != 0);
 }
 
 void CVideoFrame::UpdatePauseButton()
@@ -915,7 +915,7 @@ UINT CVideoFrame::StatusLayoutMessage() const { return wm::StatusLayoutLive; }
 QString CVideoFrame::UnitCaptionOf(const QString& unit, const QString& pixel, double factor, bool, int dpi) const
 {
     const LiveGeometry& geometry = GeometryOf(this);
-    return VideoUnitCaption(unit, pixel, geometry, factor, IsLiveUncalibrated(geometry), dpi);
+    return VideoUnitCaption(unit, pixel, geometry, factor, IsLiveUncalibrated(geometry, View()->Measures()), dpi);
 }
 
 bool CVideoFrame::FreezeAllowed(bool astronomy, bool previewing, bool recording) const

@@ -66,9 +66,9 @@ class CVideoFrame : public CScopeFrame
 {
     Q_OBJECT
 public:
-    CVideoFrame();
+    explicit CVideoFrame(Edition edition = Edition::Ordinary);
     ~CVideoFrame() override;
-    static CScopeFrame* CreateObject();
+    static CScopeFrame* CreateObject(Edition edition);
 
     // The capture library's handle of the window's source; null while none is open.
     // The library's callbacks read it on their threads while they visit the window.
@@ -201,7 +201,7 @@ signals:
 
 protected:
     // Playback windows are video windows of their own kind.
-    CVideoFrame(ViewKind kind, FrameFeatures parts);
+    CVideoFrame(ViewKind kind, Edition edition, FrameFeatures parts);
     // The first step of the window's destruction, taken by the most derived
     // destructor while the whole window still exists: the capture library's
     // callbacks stop reaching the window, then the panes let the source go and the

@@ -105,7 +105,7 @@ void ViewCentreMarker::MoveToWindowCentre()
 
 void ViewCentreMarker::StorePoint() const
 {
-    if (!g_bAstronomy || !OnCameraPicture(m_view) || m_point.x() < 0 || m_point.y() < 0)
+    if (!m_view.MarksCentre() || !OnCameraPicture(m_view) || m_point.x() < 0 || m_point.y() < 0)
         return;
     AppProfile().WriteInt(QStringLiteral("Settings"), QStringLiteral("ptxDrawCrossCircle"), m_point.x());
     AppProfile().WriteInt(QStringLiteral("Settings"), QStringLiteral("ptyDrawCrossCircle"), m_point.y());

@@ -172,7 +172,7 @@ bool ViewEditCommands::CanCopy() const
 
 bool ViewEditCommands::CanCopyFromDocument() const
 {
-    if (g_bAstronomy || !m_view.HasActiveLayer())
+    if (!m_view.Measures() || !m_view.HasActiveLayer())
         return m_view.Document()->Image() != nullptr;
     const int current = LayerSetCurrentLayer(&m_view.Document()->Layers());
     return !LayerSetGetLayer(&m_view.Document()->Layers(), current) || !LayerSetSelectionEmpty(&m_view.Document()->Layers());
@@ -180,8 +180,8 @@ bool ViewEditCommands::CanCopyFromDocument() const
 
 bool ViewEditCommands::CanPaste() const
 {
-    const bool available = !g_bAstronomy && ClipboardHasObjects();
-    if (g_bAstronomy || !m_view.HasActiveLayer())
+    const bool available = m_view.Measures() && ClipboardHasObjects();
+    if (!m_view.Measures() || !m_view.HasActiveLayer())
         return LayerSetLayerTotal(&m_view.Document()->Layers()) == 0 && available;
     return LayerSetGetLayer(&m_view.Document()->Layers(), LayerSetCurrentLayer(&m_view.Document()->Layers())) && available;
 }
@@ -192,7 +192,7 @@ void ViewEditCommands::DeleteSelectedObjects(bool cut)
 {
     if (!m_view.HasActiveLayer())
         return;
-    if (!g_bAstronomy)
+    if (m_view.Measures())
         LayerSetDeleteSelection(&m_view.Document()->Layers(), cut);
     m_view.Panes().RefreshLineProfile();
 }
@@ -218,7 +218,7 @@ void ViewEditCommands::DeleteMovieFrame()
 void ViewEditCommands::OnEditCopy()
 {
     if (m_view.HasActiveLayer()) {
-        if (!g_bAstronomy)
+        if (m_view.Measures())
             LayerSetCopySelection(&m_view.Document()->Layers());
         return;
     }
@@ -243,7 +243,7 @@ void ViewEditCommands::CopyImageToClipboard()
 
 void ViewEditCommands::OnEditPaste()
 {
-    if (!g_bAstronomy && m_view.HasActiveLayer()) {
+    if (m_view.Measures() && m_view.HasActiveLayer()) {
         LayerSetPaste(&m_view.Document()->Layers());
         m_view.Panes().RefreshLineProfile();
         return;
@@ -251,7 +251,7 @@ void ViewEditCommands::OnEditPaste()
     if (LayerSetLayerTotal(&m_view.Document()->Layers()) > 0)
         return;
     LayerSetAddDefaultLayer(&m_view.Document()->Layers());
-    if (LayerSetCurrentLayer(&m_view.Document()->Layers()) != -1 && !g_bAstronomy)
+    if (LayerSetCurrentLayer(&m_view.Document()->Layers()) != -1 && m_view.Measures())
         LayerSetPaste(&m_view.Document()->Layers());
     m_view.Panes().RefreshLineProfile();
     if (m_view.HasContent() && LayerSetLayerTotal(&m_view.Document()->Layers()) > 0) {

@@ -102,9 +102,9 @@ void ViewGrid::RegisterCommands()
         ui.Enable(m_view.ShowsOwnImage() && m_view.CanEditImage() && rgb && grid);
     });
     view.OnCommand(ViewCommandContext::View, ID_GRID_DIVIDE, [this] {
-        const bool uncalibrated = g_bAstronomy || !(m_view.Document()->Resolution() > DBL_EPSILON) ||
+        const bool uncalibrated = !m_view.Measures() || !(m_view.Document()->Resolution() > DBL_EPSILON) ||
                                   !m_view.Picture().CalibratedByDocument();
-        CDivideDlg dialog(uncalibrated, &m_view);
+        CDivideDlg dialog(uncalibrated, !m_view.Measures(), &m_view);
         if (dialog.DoModal() == IDOK)
             DivideGrid(dialog.PixelMode() ? dialog.PixelSpacing() : 0, dialog.LengthSpacing());
     });
@@ -343,7 +343,7 @@ void ViewGrid::Draw(QPainter& painter, const QRect& rect) const
                 continue;
             }
             double spacing = line.position;
-            if ((line.flags & GridLine::Calibrated) && !g_bAstronomy) {
+            if ((line.flags & GridLine::Calibrated) && m_view.Measures()) {
                 const double resolution = m_view.Document()->Resolution();
                 if (!(resolution > DBL_EPSILON))
                     continue;
@@ -427,7 +427,7 @@ void ViewGrid::DrawLiveGridLines(QPainter& painter, const QRect& rect) const
     if (g.videoWidth <= 0 || g.videoHeight <= 0)
         return;
     const double factor = ScopeViewGridCurrentUnitFactor();
-    const bool uncalibrated = IsLiveUncalibrated(g, factor, g_bAstronomy);
+    const bool uncalibrated = IsLiveUncalibrated(g, factor, !m_view.Measures());
     const int right = rect.left() + rect.width();
     const int bottom = rect.top() + rect.height();
     for (const bool vertical : {true, false}) {

@@ -49,7 +49,7 @@ bool ViewLoader::LoadFile(const QString& path)
 
     const ViewServices& services = ViewServicesTable();
     // A download shows its progress over this view.
-    const ImageLoader loader(g_bAstronomy ? ImageLoader::Edition::Astronomy : ImageLoader::Edition::Ordinary,
+    const ImageLoader loader(UsesTelescopeFiles(view->GetEdition()) ? ImageLoader::Edition::Astronomy : ImageLoader::Edition::Ordinary,
                              ImageFileReaders::Files(), [view, &services](const QString& url) {
                                  return services.downloadUrl ? services.downloadUrl(url, view) : UrlDownload();
                              });
@@ -127,7 +127,7 @@ PackedDib* ViewLoader::InitImage(DibHandle image, const QByteArray& measurements
     m_view.UpdateAfterImageChange(kFullUpdate);
     document.MarkImageChanged();
 
-    if (!g_bAstronomy && !measurements.isEmpty())
+    if (document.CarriesMeasurements() && !measurements.isEmpty())
         LayerSetParseMsm(&document.Layers(), measurements.constData(), std::size_t(measurements.size()));
     return document.Image();
 }

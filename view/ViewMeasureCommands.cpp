@@ -133,7 +133,7 @@ void ViewMeasureCommands::Register()
     });
 
     m_view.OnCommand(ViewCommandContext::View, ID_MEASURE_SCALE_BAR, [this] { OnScaleBar(); });
-    m_view.OnUpdateCommand(ViewCommandContext::View, ID_MEASURE_SCALE_BAR, [this](CommandUi& ui) { ui.Enable(!g_bAstronomy && m_view.HasImageOrSource()); });
+    m_view.OnUpdateCommand(ViewCommandContext::View, ID_MEASURE_SCALE_BAR, [this](CommandUi& ui) { ui.Enable(m_view.Measures() && m_view.HasImageOrSource()); });
 
     const std::pair<UINT, int> zOrder[] = {{ID_LAYER_ORDER_TOP, ZOrderTop},
                                            {ID_LAYER_ORDER_BOTTOM, ZOrderBottom},
@@ -141,11 +141,11 @@ void ViewMeasureCommands::Register()
                                            {ID_LAYER_ORDER_DOWN, ZOrderDown}};
     for (const auto& [id, step] : zOrder) {
         m_view.OnCommand(ViewCommandContext::View, id, [this, step = step] {
-            if (!g_bAstronomy && m_view.HasActiveLayer())
+            if (m_view.Measures() && m_view.HasActiveLayer())
                 LayerSetZOrder(&m_view.Document()->Layers(), step);
         });
         m_view.OnUpdateCommand(ViewCommandContext::View, id, [this](CommandUi& ui) {
-            ui.Enable(!g_bAstronomy && m_view.HasActiveLayer() && LayerSetGetSelectedObject(&m_view.Document()->Layers()));
+            ui.Enable(m_view.Measures() && m_view.HasActiveLayer() && LayerSetGetSelectedObject(&m_view.Document()->Layers()));
         });
     }
 
@@ -154,12 +154,12 @@ void ViewMeasureCommands::Register()
     for (const auto& [id, combine] : grouping) {
         m_view.OnCommand(ViewCommandContext::View, id, [this, combine = combine] {
             LayerSet& layers = m_view.Document()->Layers();
-            if (!g_bAstronomy && layers.currentLayer && layers.selection && layers.selection->selected.size() > 1)
+            if (m_view.Measures() && layers.currentLayer && layers.selection && layers.selection->selected.size() > 1)
                 layers.currentLayer->GroupSelection(combine);
             m_view.viewport()->update();
         });
         m_view.OnUpdateCommand(ViewCommandContext::View, id, [this, combine = combine](CommandUi& ui) {
-            ui.Enable(!g_bAstronomy
+            ui.Enable(m_view.Measures()
                       && (combine ? LayerSetCanCombine(&m_view.Document()->Layers()) : LayerSetCanUncombine(&m_view.Document()->Layers())));
         });
     }
@@ -168,7 +168,7 @@ void ViewMeasureCommands::Register()
     for (UINT id : {UINT(ID_LAYER_NEW), UINT(ID_LAYER_RENAME), UINT(ID_LAYER_REMOVE), UINT(ID_LAYER_SHOW_HIDE),
                     UINT(ID_LAYER_CURRENT), UINT(ID_LAYER_IMPORT), UINT(ID_LAYER_EXPORT)}) {
         m_view.OnCommand(ViewCommandContext::View, id, [this, id] {
-            if (IMeasurementTools* tools = MeasurementTools(); tools && !g_bAstronomy)
+            if (IMeasurementTools* tools = MeasurementTools(); tools && m_view.Measures())
                 tools->LayerMenuCommand(&m_view.Document()->Layers(), m_view.window(), id);
         });
         m_view.OnUpdateCommand(ViewCommandContext::View, id, [this, id](CommandUi& ui) {
@@ -216,7 +216,7 @@ void ViewMeasureCommands::ChooseMeasurementKind(int kind)
 
 void ViewMeasureCommands::OnScaleBar()
 {
-    if (g_bAstronomy || !m_view.HasImageOrSource())
+    if (!m_view.Measures() || !m_view.HasImageOrSource())
         return;
     // The image pixel under the centre of the window.
     const QSize client = m_view.ClientSize();

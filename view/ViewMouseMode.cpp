@@ -72,7 +72,7 @@ void ViewMouseMode::OnSelectCommand()
         return;
     if (m_mode != MouseModeSelect) {
         g_mouseMode = m_mode = MouseModeSelect;
-        if (!g_bAstronomy)
+        if (m_view.Measures())
             LayerSetMakeLayerCurrent(&m_view.Document()->Layers(), -1);
         ClearState();
     }

@@ -183,18 +183,18 @@ bool ViewSaveCommands::SaveAs()
     for (;;) {
         ImageFileInfo record = Document().SaveRecord();
         const AttachedBlockGuard guard(record);
-        if (!g_bAstronomy) {
+        if (m_view.Measures()) {
             if (LayerSetHasContent(&m_view.Document()->Layers()))
                 AttachMeasurementBlock(record, Document().Layers());
             else if (m_view.Document()->Resolution() > 0)
                 AttachCalibrationBlock(record, m_view.Document()->Resolution());
         }
         QString path = Document().Path();
-        if (record.format == TESSARO_FMT_CAMERA_RAW || (g_bAstronomy && IsFitsName(path)))
+        if (record.format == TESSARO_FMT_CAMERA_RAW || (UsesTelescopeFiles(m_view.GetEdition()) && IsFitsName(path)))
             path.clear();
-        if (!RunSaveAsDialog(m_view.Document()->Image(), path, record, &m_view))
+        if (!RunSaveAsDialog(m_view.GetEdition(), m_view.Document()->Image(), path, record, &m_view))
             return false;
-        const int result = SaveImageFile(path, m_view.Document()->Image(), &record, Document().IsCaptured(), Document().HasFileExtension(), false, false);
+        const int result = SaveImageFile(m_view.GetEdition(), path, m_view.Document()->Image(), &record, Document().IsCaptured(), Document().HasFileExtension(), false, false);
         if (result == save_result::Stopped)
             return false;
         if (result == save_result::Reselect)
@@ -223,16 +223,16 @@ bool ViewSaveCommands::SaveAsInteractive(PackedDib* image, bool fitsOnePlane, bo
         const AttachedBlockGuard guard(record);
         MetadataToFileInfoWithFits(&record, metadata);
         record.resolution = resolution;
-        if (!g_bAstronomy) {
+        if (m_view.Measures()) {
             if (!still && CaptureWithMeasurement())
                 AttachMeasurementBlock(record, Document().Layers());
             else if (resolution > 0)
                 AttachCalibrationBlock(record, resolution);
         }
         QString path;
-        if (!RunSaveAsDialog(image, path, record, &m_view))
+        if (!RunSaveAsDialog(m_view.GetEdition(), image, path, record, &m_view))
             return false;
-        const int result = SaveImageFile(path, image, &record, true, false, fitsOnePlane, still);
+        const int result = SaveImageFile(m_view.GetEdition(), path, image, &record, true, false, fitsOnePlane, still);
         if (result == save_result::Stopped)
             return false;
         if (result == save_result::Reselect)
@@ -276,7 +276,7 @@ void ViewSaveCommands::QuickSave()
 void ViewSaveCommands::QuickSaveDocument()
 {
     if (Document().HasFileExtension()) {
-        if (!g_bAstronomy) {
+        if (m_view.Measures()) {
             const std::uint32_t size = LayerSetHasContent(&m_view.Document()->Layers()) ? LayerSetGetMsmSize(&m_view.Document()->Layers()) : 0;
             if (size == 0 || CanEmbedMeasurements(Document().Path(), size)) {
                 Save();
@@ -302,7 +302,7 @@ bool ViewSaveCommands::CanQuickSaveDocument() const
     if (Document().HasFileExtension()) {
         if (Document().FileInfo().format == TESSARO_FMT_CAMERA_RAW)
             return false;
-        if (g_bAstronomy)
+        if (UsesTelescopeFiles(m_view.GetEdition()))
             return m_view.Document()->Image() && Document().IsImageModified();
         if (LayerSetCountShapes(&m_view.Document()->Layers()) > 0 && !CanEmbedMeasurements(Document().Path(), LayerSetGetMsmSize(&m_view.Document()->Layers())))
             return false;
@@ -325,7 +325,7 @@ bool ViewSaveCommands::QuickSaveImage(PackedDib* image, const ImageMetadata* met
         record = Document().SaveRecord();
     }
     const AttachedBlockGuard guard(record);
-    if (!g_bAstronomy) {
+    if (m_view.Measures()) {
         if (!still && LayerSetHasContent(&m_view.Document()->Layers()))
             AttachCaptureMeasurementBlock(record, Document().Layers(), captured);
         if (record.ExtraSize == 0 && record.resolution > 0)
@@ -360,7 +360,7 @@ bool ViewSaveCommands::QuickSaveImage(PackedDib* image, const ImageMetadata* met
         EnsureExtension(path, extension);
     }
 
-    const int result = SaveImageFile(path, image, &record, captured, true, false, still);
+    const int result = SaveImageFile(m_view.GetEdition(), path, image, &record, captured, true, false, still);
     if (!(result & (save_result::ImageBit | save_result::LayersBit)))
         return false;
     if (ownImage && Document().MarksImageChanges()) {
@@ -392,7 +392,7 @@ bool ViewSaveCommands::QuickSaveLiveFrame(QString* outPath, bool still)
         ImageFileInfo record;
         ClearImageFileInfo(record);
         const AttachedBlockGuard guard(record);
-        if (!g_bAstronomy && resolution > 0)
+        if (m_view.Measures() && resolution > 0)
             AttachCalibrationBlock(record, resolution);
         AutoSaveRequest request;
         request.folder = folder;
@@ -401,7 +401,7 @@ bool ViewSaveCommands::QuickSaveLiveFrame(QString* outPath, bool still)
         AutoSaveState state = services.autoSaveState();
         const QString path = BuildAutoSavePath(state, request, nullptr);
         bool saved = false;
-        if (g_bAstronomy) {
+        if (UsesTelescopeFiles(m_view.GetEdition())) {
             saved = SaveFitsWithDialog(frame.get(), &metadata, true, path, m_view.Frame());
         } else {
             MetadataToFileInfo(&record, &metadata);
@@ -420,7 +420,7 @@ bool ViewSaveCommands::QuickSaveLiveFrame(QString* outPath, bool still)
             if (DibHandle burnt = RenderForExport(frame.get(), *options))
                 frame = std::move(burnt);
     }
-    return QuickSaveImage(frame.get(), &metadata, true, outPath, still, nullptr, g_bAstronomy ? 0.0 : resolution);
+    return QuickSaveImage(frame.get(), &metadata, true, outPath, still, nullptr, m_view.Measures() ? resolution : 0.0);
 }
 
 // --- Closing -------------------------------------------------------------------
@@ -540,7 +540,7 @@ bool ViewSaveCommands::CanSaveDocument() const
     if (Document().FileInfo().format == TESSARO_FMT_CAMERA_RAW || !m_view.Document()->Image())
         return false;
     const bool modified = Document().IsImageModified();
-    if (g_bAstronomy)
+    if (UsesTelescopeFiles(m_view.GetEdition()))
         return modified && !IsFitsName(Document().Path());
     if (Document().Title().isEmpty())
         return modified || (Document().HasUnsavedLayers() &&

@@ -46,13 +46,13 @@ void ViewSelection::RegisterCommands()
     view.OnCommand(ViewCommandContext::View, ID_EDIT_SELECT_NONE, [this] { SelectNone(); });
     // With a current layer the selection commands act on its objects.
     view.OnUpdateCommand(ViewCommandContext::View, ID_EDIT_SELECT_ALL, [this](CommandUi& ui) {
-        if (g_bAstronomy || !m_view.HasActiveLayer())
+        if (!m_view.Measures() || !m_view.HasActiveLayer())
             ui.Enable(m_view.HasImageOrSource());
         else
             ui.Enable(LayerSetCurrentLayerHasObjects(&m_view.Document()->Layers()));
     });
     view.OnUpdateCommand(ViewCommandContext::View, ID_EDIT_SELECT_NONE, [this](CommandUi& ui) {
-        if (g_bAstronomy || !m_view.HasActiveLayer())
+        if (!m_view.Measures() || !m_view.HasActiveLayer())
             ui.Enable(m_active);
         else
             ui.Enable(LayerSetCurrentLayerHasObjects(&m_view.Document()->Layers()));
@@ -61,7 +61,7 @@ void ViewSelection::RegisterCommands()
 
 void ViewSelection::SelectAll()
 {
-    if (!g_bAstronomy && m_view.HasActiveLayer()) {
+    if (m_view.Measures() && m_view.HasActiveLayer()) {
         LayerSetSelectAll(&m_view.Document()->Layers());
         return;
     }
@@ -77,7 +77,7 @@ void ViewSelection::SelectAll()
 
 void ViewSelection::SelectNone()
 {
-    if (!g_bAstronomy && m_view.HasActiveLayer())
+    if (m_view.Measures() && m_view.HasActiveLayer())
         LayerSetClearSelection(&m_view.Document()->Layers());
     Dismiss();
 }

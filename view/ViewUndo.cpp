@@ -71,7 +71,7 @@ int ApplyViewUndoEntry(CScopeView* view, const UndoEntry& entry)
     view->InvalidateImageCaches();
 
     const QPoint origin(entry.originX, entry.originY);
-    if (origin != document.ImageOrigin() && !g_bAstronomy) {
+    if (origin != document.ImageOrigin() && document.CarriesMeasurements()) {
         // The measurement objects keep their place on the picture when a state of
         // another crop comes back; the astronomy edition has none.
         LayerSetOffsetShapes(&document.Layers(), origin.x() - document.ImageOrigin().x(),

@@ -53,17 +53,17 @@ QString ChosenExtension(const QString& path)
 
 } // namespace
 
-bool RunSaveAsDialog(const PackedDib* image, QString& path, ImageFileInfo& record, QWidget* parent)
+bool RunSaveAsDialog(Edition edition, const PackedDib* image, QString& path, ImageFileInfo& record, QWidget* parent)
 {
     if (!image)
         return false;
-    const ProposedSaveName proposed = ProposeSaveName(path, record.ExtraSize);
-    CSaveDlg dialog(SaveBitsPerChannel(*image), proposed.name, parent);
+    const ProposedSaveName proposed = ProposeSaveName(edition, path, record.ExtraSize);
+    CSaveDlg dialog(UsesTelescopeFiles(edition), SaveBitsPerChannel(*image), proposed.name, parent);
     const qsizetype slash = path.lastIndexOf('/');
     if (slash >= 0)
         dialog.setDirectory(path.left(slash + 1));
     dialog.SetFilterList(BuildSaveFilter(
-        g_bAstronomy, image->biCompression == 0,
+        UsesTelescopeFiles(edition), image->biCompression == 0,
         [&](int format) { return CanSaveIn(image, format, record.ExtraSize); },
         parlo_string(QStringLiteral("ids_allsupported")), parlo_string(QStringLiteral("ids_allfiles")) + QStringLiteral(" (*.*)")));
     dialog.SelectInitialFilter(proposed.initialExtension);

@@ -43,8 +43,8 @@ QString NameExtension(const QString& name)
 
 } // namespace
 
-CSaveDlg::CSaveDlg(int bitsPerChannel, const QString& initialName, QWidget* parent)
-    : QFileDialog(parent), m_bitsPerChannel(bitsPerChannel), m_initialName(initialName)
+CSaveDlg::CSaveDlg(bool telescopeFiles, int bitsPerChannel, const QString& initialName, QWidget* parent)
+    : QFileDialog(parent), m_telescopeFiles(telescopeFiles), m_bitsPerChannel(bitsPerChannel), m_initialName(initialName)
 {
     setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails |
                QFileDialog::DontConfirmOverwrite);
@@ -56,7 +56,7 @@ CSaveDlg::CSaveDlg(int bitsPerChannel, const QString& initialName, QWidget* pare
     m_optionButton->setObjectName(QString::number(kOptionButtonId));
     connect(m_optionButton, &QPushButton::clicked, this, &CSaveDlg::OnOption);
 
-    if (g_bAstronomy) {
+    if (m_telescopeFiles) {
         m_trailing.fitsStretch = std::clamp(AppProfile().GetInt(kSettings, QStringLiteral("FitsStretch"), 1), 0, 1);
     } else {
         m_trailing.tftCompress = std::clamp(AppProfile().GetInt(kSettings, QStringLiteral("TftCompress"), 1), 0, 2);
@@ -151,7 +151,7 @@ int CSaveDlg::GetSelectedFormat() const
     if (index < 0 || index >= m_patterns.size())
         return 0;
     const QString extension = FirstExtension(m_patterns.at(index));
-    if (g_bAstronomy && (extension.compare(QLatin1String("fit"), Qt::CaseInsensitive) == 0 ||
+    if (m_telescopeFiles && (extension.compare(QLatin1String("fit"), Qt::CaseInsensitive) == 0 ||
                          extension.compare(QLatin1String("fits"), Qt::CaseInsensitive) == 0))
         return kFitsFormat;
     return ImageFormatFromExtension(extension);

@@ -36,7 +36,9 @@ public:
     static constexpr int kFitsFormat = 65;
     static constexpr int kOptionFormat = 64;
 
-    CSaveDlg(int bitsPerChannel, const QString& initialName, QWidget* parent = nullptr);
+    // `telescopeFiles`: FITS is saved by the program's own writer, with its
+    // stretch option, in place of the TFT options.
+    CSaveDlg(bool telescopeFiles, int bitsPerChannel, const QString& initialName, QWidget* parent = nullptr);
 
     // The file types, in order; each entry's patterns decide its extensions.
     void SetFilterList(const QList<FileFilterEntry>& entries);
@@ -84,6 +86,7 @@ private:
     void PlaceOptionButton();
     QString SelectedPatterns() const;
 
+    bool m_telescopeFiles;
     int m_bitsPerChannel;
     QString m_initialName;
     QStringList m_patterns; // one per type, upper-cased

@@ -51,7 +51,7 @@ AutoSaveState NamingState()
 {
     Naming& n = g_naming;
     return {n.extension, n.title, n.nameStyle, n.subfolder, n.astroSubfolder, n.target, n.mutex, n.counter,
-            n.lastPath, n.nextNumber};
+            n.lastPath, n.nextNumber, Edition::Ordinary};
 }
 
 // A camera-like frame: smooth gradients with a little texture.

@@ -50,7 +50,7 @@ bool IsFitsExtension(const QString& extension)
 
 } // namespace
 
-CFilefmtPage::CFilefmtPage(QWidget* parent) : CMFCPropertyPage(parent)
+CFilefmtPage::CFilefmtPage(bool telescopeFiles, QWidget* parent) : CMFCPropertyPage(parent), m_telescopeFiles(telescopeFiles)
 {
     setObjectName(QStringLiteral("IDD_FILEFMT"));
     SetCaption(Text(u"ids_file"));
@@ -139,7 +139,7 @@ bool CFilefmtPage::HasOptionsDialog(int row) const
     const FileFormatEntry* entry = Entry(row);
     if (!entry)
         return false;
-    if (g_bAstronomy && (entry->extension == u"ser" || IsFitsExtension(entry->extension)))
+    if (m_telescopeFiles && (entry->extension == u"ser" || IsFitsExtension(entry->extension)))
         return true;
     return tesopt_bDlg(ImageFormatFromExtension(entry->extension)) != 0;
 }
@@ -155,9 +155,9 @@ void CFilefmtPage::OpenOptions(int row)
     const FileFormatEntry* entry = Entry(row);
     if (!entry)
         return;
-    if (g_bAstronomy && entry->extension == u"ser")
+    if (m_telescopeFiles && entry->extension == u"ser")
         RunOptions(QStringLiteral("ser"), 0);
-    else if (g_bAstronomy && IsFitsExtension(entry->extension))
+    else if (m_telescopeFiles && IsFitsExtension(entry->extension))
         RunOptions(QStringLiteral("fits"), 0);
     else
         RunOptions(QStringLiteral("tesopt"), ImageFormatFromExtension(entry->extension));

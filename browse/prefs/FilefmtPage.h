@@ -25,7 +25,9 @@ public:
     static constexpr int kOptionsId = 1087;
     static constexpr int kCheckColumn = 3;
 
-    explicit CFilefmtPage(QWidget* parent = nullptr);
+    // `telescopeFiles`: SER and FITS are the program's own files, whose options it
+    // sets itself.
+    explicit CFilefmtPage(bool telescopeFiles, QWidget* parent = nullptr);
 
     // Takes the enabled flags of the table.
     void CopyFlags(const FileFormatTable& table);
@@ -62,6 +64,7 @@ private:
     bool HasOptionsDialog(int row) const;
     void RunOptions(const QString& kind, int format);
 
+    const bool m_telescopeFiles;
     QTableWidget* m_list;
     QPushButton* m_options;
     std::array<int, kFileFormatRows> m_enabledCopy{};

@@ -56,7 +56,7 @@ QString Shown(const QString& value)
 
 } // namespace
 
-CMetadataPage::CMetadataPage(MetadataDefs& defs, QWidget* parent) : QWidget(parent), m_defs(defs)
+CMetadataPage::CMetadataPage(MetadataDefs& defs, QWidget* parent) : QWidget(parent), m_defs(defs), m_astronomy(defs.GetEdition() == Edition::Astronomy)
 {
     setObjectName(QStringLiteral("IDD_METADATA"));
     setWindowTitle(QStringLiteral("Metadata"));
@@ -89,10 +89,10 @@ void CMetadataPage::OnInitDialog()
         return;
     m_initialised = true;
     parlo_dialog(this, QStringLiteral("IDD_METADATA"));
-    m_description->setText(Text(g_bAstronomy ? u"ids_metadescascom" : u"ids_metadescmicro"));
+    m_description->setText(Text(m_astronomy ? u"ids_metadescascom" : u"ids_metadescmicro"));
     QStringList headers;
-    const Column* columns = g_bAstronomy ? kAstronomyColumns : kOrdinaryColumns;
-    const int count = g_bAstronomy ? int(std::size(kAstronomyColumns)) : int(std::size(kOrdinaryColumns));
+    const Column* columns = m_astronomy ? kAstronomyColumns : kOrdinaryColumns;
+    const int count = m_astronomy ? int(std::size(kAstronomyColumns)) : int(std::size(kOrdinaryColumns));
     for (int i = 0; i < count; ++i)
         headers << Text(columns[i].header);
     m_list->setColumnCount(count);
@@ -104,7 +104,7 @@ void CMetadataPage::OnInitDialog()
 
 void CMetadataPage::SetColumnWidths()
 {
-    const Column* columns = g_bAstronomy ? kAstronomyColumns : kOrdinaryColumns;
+    const Column* columns = m_astronomy ? kAstronomyColumns : kOrdinaryColumns;
     const int usable = std::max(1, m_list->viewport()->width() - 2 * DpiScaleX(3));
     for (int i = 0; i < m_list->columnCount(); ++i)
         m_list->setColumnWidth(i, usable * columns[i].percent / 100);
@@ -125,7 +125,7 @@ void CMetadataPage::SetModified(bool modified)
     emit modifiedChanged(modified);
 }
 
-int CMetadataPage::EnabledColumn() const { return g_bAstronomy ? 2 : 1; }
+int CMetadataPage::EnabledColumn() const { return m_astronomy ? 2 : 1; }
 
 int CMetadataPage::RowId(int row) const
 {
@@ -140,9 +140,9 @@ void CMetadataPage::RefillList()
     std::vector<int> ids;
     const auto& fields = m_defs.Fields();
     for (std::size_t i = 0; i < fields.size(); ++i)
-        if (g_bAstronomy || fields[i].exif)
+        if (m_astronomy || fields[i].exif)
             ids.push_back(MetadataDefs::BuiltInId(int(i)));
-    if (g_bAstronomy) {
+    if (m_astronomy) {
         const int users = std::min<int>(int(m_defs.UserFields().size()), kMaxUserFitsFields);
         for (int i = 1; i <= users; ++i)
             ids.push_back(i);
@@ -188,8 +188,8 @@ void CMetadataPage::DrawListItem(QPainter* painter, const QStyleOptionViewItem& 
     };
 
     if (const MetadataField* field = m_defs.BuiltInById(id)) {
-        const int first = g_bAstronomy ? 1 : 0;
-        if (g_bAstronomy && column == 0)
+        const int first = m_astronomy ? 1 : 0;
+        if (m_astronomy && column == 0)
             DrawText(painter, option.rect, field->fitsKeyword.trimmed(), textColor);
         else if (column == first)
             DrawText(painter, option.rect, field->exifName, textColor);
@@ -232,7 +232,7 @@ void CMetadataPage::OnListDblClk(int row, int column)
     const int id = RowId(row);
     if (id < 0)
         return;
-    if (g_bAstronomy && row == m_list->rowCount() - 1) {
+    if (m_astronomy && row == m_list->rowCount() - 1) {
         CFitsAddDlg dlg(m_defs.UserFields(), this);
         if (dlg.DoModal() != IDOK)
             return;
@@ -270,7 +270,7 @@ void CMetadataPage::OnListDblClk(int row, int column)
 
 void CMetadataPage::OnListKeyDown(int key)
 {
-    if (!g_bAstronomy || key != Qt::Key_Delete)
+    if (!m_astronomy || key != Qt::Key_Delete)
         return;
     const QModelIndexList rows = m_list->selectionModel()->selectedRows();
     if (rows.size() != 1)

@@ -64,6 +64,8 @@ private:
     void DrawText(QPainter* painter, const QRect& cell, const QString& text, const QColor& color);
 
     MetadataDefs& m_defs;
+    // The astronomy edition's page: FITS keywords and the user's own fields.
+    const bool m_astronomy;
     QTableWidget* m_list;
     QLabel* m_description;
     QSize m_glyph; // measured on the first drawn row

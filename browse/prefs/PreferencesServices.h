@@ -6,6 +6,8 @@
 // recorders); an empty entry does nothing (or answers as if the part were absent),
 // so the page also runs alone.
 
+#include "app/Edition.h"
+
 #include <QStringList>
 
 #include <functional>
@@ -15,6 +17,8 @@ class QWidget;
 
 struct PreferencesServices
 {
+    // The edition whose pages the sheet offers.
+    Edition edition = Edition::Ordinary;
     // The main frame (parent of the messages the page sends); null when absent.
     std::function<QWidget*()> mainFrame;
     // The camera pane: whether a group is shown, rebuilding after a change of the

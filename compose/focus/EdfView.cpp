@@ -352,7 +352,7 @@ void CEdfView::StopEdf(bool refreshThumbnail)
         CancelDrag();
 
     const PackedDib* image = Document()->Image();
-    if (!g_bAstronomy && image) {
+    if (Measures() && image) {
         LayerSet& layers = Document()->Layers();
         LayerSetSetImage(&layers, image);
         LayerSetSetImageRect(&layers, {0, 0, image->biWidth, std::abs(image->biHeight)});

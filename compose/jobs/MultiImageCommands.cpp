@@ -138,9 +138,9 @@ void InstallLiveCompositions()
     DeclareCommandHandlers(ID_PROCESS_EDF, ID_PROCESS_EDF);
 }
 
-CScopeFrame* CreateLiveEdfFrame() { return new CEdfFrame(&CEdfView::Create); }
+CScopeFrame* CreateLiveEdfFrame(Edition edition) { return new CEdfFrame(edition, &CEdfView::Create); }
 
-CScopeFrame* CreateLiveStitchFrame() { return new CStitchFrame(&CStitchView::Create); }
+CScopeFrame* CreateLiveStitchFrame(Edition edition) { return new CStitchFrame(edition, &CStitchView::Create); }
 
 bool LiveEdfRunning()
 {

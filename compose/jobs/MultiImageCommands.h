@@ -5,6 +5,7 @@
 // folder browser (files). The live modes run in their own windows (CEdfView,
 // CStitchView); the rest goes to the wizards and jobs of this module.
 
+#include "app/Edition.h"
 #include "imaging/PackedDib.h"
 #include "view/OpenImageRef.h"
 
@@ -34,8 +35,8 @@ double CommonResolution(const OpenImageRefs& refs);
 void InstallLiveCompositions();
 
 // The windows of the live modes, made with their views.
-CScopeFrame* CreateLiveEdfFrame();
-CScopeFrame* CreateLiveStitchFrame();
+CScopeFrame* CreateLiveEdfFrame(Edition edition);
+CScopeFrame* CreateLiveStitchFrame(Edition edition);
 
 // The live modes run (their window exists and is still live).
 bool LiveEdfRunning();

@@ -199,13 +199,13 @@ void BurnUserGridLines(PackedDib* image, const std::vector<GridLine>& lines, dou
     }
 }
 
-void BurnFixedGrid(const LiveGeometry& g, PackedDib* image, COLORREF color)
+void BurnFixedGrid(const LiveGeometry& g, PackedDib* image, bool measures, COLORREF color)
 {
     if (!image || g.ImageWidth() < 1 || g.ImageHeight() < 1)
         return;
     const double factor = CurrentUnitFactor();
-    BurnLiveAxis(g, image, true, !IsLiveUncalibrated(g), color);
-    const bool calibratedY = !g_bAstronomy && factor > 0.0 && g.sensorWidth != 0 && g.sensorHeight != 0 &&
+    BurnLiveAxis(g, image, true, !IsLiveUncalibrated(g, measures), color);
+    const bool calibratedY = measures && factor > 0.0 && g.sensorWidth != 0 && g.sensorHeight != 0 &&
                              g.videoWidth != 0 && g.videoHeight != 0 && g.calibration > 0.0;
     BurnLiveAxis(g, image, false, calibratedY, color);
 }
@@ -217,9 +217,9 @@ void BurnGridLines(CScopeView* view, PackedDib* image, int a, int b)
     const COLORREF color = g_viewSettings.gridColor;
     const int style = view->Grid().GridStyle();
     if (style == 1)
-        BurnFixedGrid(GeometryOf(view), image, color);
+        BurnFixedGrid(GeometryOf(view), image, view->Measures(), color);
     else if (style == 2 || style == 3)
-        BurnUserGridLines(image, view->Grid().GridLines(), CurrentMagnificationResolution(a, b), g_bAstronomy, color);
+        BurnUserGridLines(image, view->Grid().GridLines(), CurrentMagnificationResolution(a, b), !view->Measures(), color);
 }
 
 std::vector<int> ImageFixedGridPositions(int extent, int zoomNum, int zoomDen, double resolution, double unitFactor,
@@ -270,7 +270,7 @@ bool MergeGridToImage(CScopeView* view)
                 BurnGridLine(image, p, vertical, color);
         }
     } else {
-        BurnUserGridLines(image, view->Grid().GridLines(), view->Document()->Resolution(), g_bAstronomy, color);
+        BurnUserGridLines(image, view->Grid().GridLines(), view->Document()->Resolution(), !view->Measures(), color);
     }
     view->Document()->Undo().Push(MergeLabel(), image, 0, 0);
     view->Document()->NotifyPixelsChanged();

@@ -34,8 +34,9 @@ void BurnUserGridLines(PackedDib* image, const std::vector<GridLine>& lines, dou
 // resolution for the capture's ratio pair (a, b).
 void BurnGridLines(CScopeView* view, PackedDib* image, int a, int b);
 // The fixed grid of a live picture: lines at the ruler's major steps in live
-// pixels (every 100 pixels while uncalibrated).
-void BurnFixedGrid(const LiveGeometry& geometry, PackedDib* image, COLORREF color);
+// pixels (every 100 pixels while uncalibrated); `measures`: the edition
+// calibrates its pictures.
+void BurnFixedGrid(const LiveGeometry& geometry, PackedDib* image, bool measures, COLORREF color);
 
 // The positions of the fixed grid of an image view in image pixels, as the view
 // draws it at its zoom: every tenth ruler step.

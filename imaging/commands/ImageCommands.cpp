@@ -199,7 +199,7 @@ void OnCrop(CScopeView* view)
     view->Document()->SetImageOrigin(view->Document()->ImageOrigin() + QPoint(left, top));
     Push(view, Text(u"ids_pdcrop"));
     Relayout(view);
-    if (!g_bAstronomy)
+    if (view->Measures())
         LayerSetOffsetShapes(&view->Document()->Layers(), left, top);
     Mark(view);
 }

@@ -43,10 +43,12 @@ struct NamingMembers
     int counter = 0;
     QString lastPath;
     int nextNumber = 1;
+    Edition edition = Edition::Ordinary;
 
     AutoSaveState State()
     {
-        return {extension, title, nameStyle, subfolder, astroSubfolder, target, mutex, counter, lastPath, nextNumber};
+        return {extension, title,   nameStyle, subfolder,  astroSubfolder,
+                target,    mutex,   counter,   lastPath,   nextNumber,     edition};
     }
 };
 
@@ -62,7 +64,6 @@ struct AutoSavePathTest : testing::Test
     ~AutoSavePathTest() override
     {
         SetLocalClock(nullptr);
-        g_bAstronomy = false;
     }
 
     QString Build(const AutoSaveRequest& request, ImageFileInfo* options = nullptr)
@@ -129,7 +130,7 @@ TEST_F(AutoSavePathTest, ProfileFolderWithDateSubfolders)
 
 TEST_F(AutoSavePathTest, AstronomyTargetSubfolders)
 {
-    g_bAstronomy = true;
+    naming.edition = Edition::Astronomy;
     naming.extension = "png";
     AppProfile().WriteString("Autoastro", "Path", dir.path());
     naming.astroSubfolder = 5;
@@ -159,7 +160,7 @@ TEST_F(AutoSavePathTest, TitleAndExtensionRules)
         {false, "jpg", true, false, ".dng"}, {true, "png", true, true, ".fit"},  {false, "jpg", false, false, ".jpg"},
     };
     for (const Row& r : rows) {
-        g_bAstronomy = r.astronomy;
+        naming.edition = (r.astronomy ? Edition::Astronomy : Edition::Ordinary);
         naming.extension = r.extension;
         AutoSaveRequest request = InFolder();
         request.raw = r.raw;
@@ -184,7 +185,7 @@ TEST_F(AutoSavePathTest, MeasurementBlockChoosesAnExtensionThatCarriesIt)
         AutoSaveRequest request = InFolder();
         request.blockSize = r.size;
         EXPECT_EQ(QFileInfo(Build(request)).fileName(), QString("240102030405") + r.result) << r.extension << r.size;
-        EXPECT_EQ(SaveExtensionForMeasurements(r.extension, r.size), r.result);
+        EXPECT_EQ(SaveExtensionForMeasurements(Edition::Ordinary, r.extension, r.size), r.result);
     }
 }
 
@@ -197,10 +198,9 @@ TEST_F(AutoSavePathTest, DefaultSaveExtension)
         {true, "", "", "bmp", true, ".png"},        {false, "jpg", "jpg", "jpg", true, ".jpg"},
     };
     for (const Row& r : rows) {
-        g_bAstronomy = r.astronomy;
         AppProfile().WriteString("titleext", "save", r.save);
         AppProfile().WriteString("titleext", "ext", r.ext);
-        EXPECT_EQ(GetDefaultSaveExtension(70000, r.forSaving, r.app), r.result) << r.save << " " << r.app;
+        EXPECT_EQ(GetDefaultSaveExtension((r.astronomy ? Edition::Astronomy : Edition::Ordinary), 70000, r.forSaving, r.app), r.result) << r.save << " " << r.app;
     }
 }
 

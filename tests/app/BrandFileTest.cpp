@@ -233,7 +233,7 @@ TEST(BrandFileTest, FullBrandFileFillsEveryFieldAndList)
               QString());
     BrandOutcome read = ReadBrandPath(dir.filePath("full.exml"));
     ASSERT_EQ(read.message, QString());
-    InitNamesAndLanguage(read.info, read.astronomy);
+    InitNamesAndLanguage(read.info, read.astronomy ? Edition::Astronomy : Edition::Ordinary);
     const BrandInfo& b = read.info;
 
     EXPECT_FALSE(read.astronomy);
@@ -325,8 +325,8 @@ TEST(BrandFileTest, AstronomyEditionIgnoresVideoClassCamerasAndStyle)
     ASSERT_TRUE(read.astronomy);
     EXPECT_TRUE(read.lists.UvcCameras.empty());
 
-    InitNamesAndLanguage(read.info, read.astronomy);
-    ApplyEditionDefaults(read.info, read.astronomy);
+    InitNamesAndLanguage(read.info, read.astronomy ? Edition::Astronomy : Edition::Ordinary);
+    ApplyEditionDefaults(read.info, Edition::Astronomy);
     EXPECT_EQ(read.info.productName, "Calpenor");
     EXPECT_EQ(read.info.uiStyle, 4);
     EXPECT_FALSE(read.info.networkCameras);

@@ -22,12 +22,12 @@ int main(int argc, char* argv[])
     });
 
     BrandLists lists;
-    LoadBrandFile(lists);
-    InitNamesAndLanguage(Brand(), g_bAstronomy);
-    ApplyEditionDefaults(Brand(), g_bAstronomy);
+    const Edition edition = LoadBrandFile(lists);
+    InitNamesAndLanguage(Brand(), edition);
+    ApplyEditionDefaults(Brand(), edition);
 
     std::printf("product: %s\nastronomy: %d\nlanguage: %s\n", qUtf8Printable(Brand().productName),
-                int(g_bAstronomy), qUtf8Printable(parlo_current()->code));
+                int(edition == Edition::Astronomy), qUtf8Printable(parlo_current()->code));
     // Distinct from the 0 of a failed start.
     return 3;
 }

@@ -82,7 +82,7 @@ TEST(BrandStartupTest, NamesStepGivesBuiltInNamesToWhatTheBrandLeftOut)
 {
     BrandOutcome ordinary = ReadBrandXml("<norvane version=\"2\"/>");
     ASSERT_EQ(ordinary.message, QString());
-    InitNamesAndLanguage(ordinary.info, false);
+    InitNamesAndLanguage(ordinary.info, Edition::Ordinary);
     EXPECT_EQ(ordinary.info.productName, "Norvane");
     EXPECT_EQ(ordinary.info.makerName, "Drovetta");
     EXPECT_EQ(ordinary.info.webAddress, "https://www.norvane.org");
@@ -97,7 +97,7 @@ TEST(BrandStartupTest, NamesStepGivesBuiltInNamesToWhatTheBrandLeftOut)
     EXPECT_TRUE(ProgramVersionText().endsWith('.' + ProgramBuildPart()));
 
     BrandOutcome astronomy = ReadBrandXml(R"(<norvane version="2" ascom="1"><oem url="https://x.example"/></norvane>)");
-    InitNamesAndLanguage(astronomy.info, astronomy.astronomy);
+    InitNamesAndLanguage(astronomy.info, astronomy.astronomy ? Edition::Astronomy : Edition::Ordinary);
     EXPECT_EQ(astronomy.info.productName, "Calpenor");
     EXPECT_EQ(astronomy.info.webDisplayText, "https://x.example") << "the link text defaults to the address";
 }
@@ -107,7 +107,7 @@ TEST(BrandStartupTest, ProfileLiesUnderMakerProductProductSection)
     BrandInfo info;
     info.makerName = "Optika Labs";
     info.productName = "Lumen";
-    InitNamesAndLanguage(info, false);
+    InitNamesAndLanguage(info, Edition::Ordinary);
     EXPECT_EQ(QCoreApplication::applicationName(), "Lumen");
 
     ASSERT_TRUE(AppProfile().WriteInt("Settings", "UIStyle", 3));
@@ -126,17 +126,17 @@ TEST(BrandStartupTest, LanguageComesFromTheProfile)
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     BrandInfo info;
 
-    InitNamesAndLanguage(info, false, texts.path());
+    InitNamesAndLanguage(info, Edition::Ordinary, texts.path());
     EXPECT_EQ(parlo_current()->code, "en") << "\"auto\" under an English locale";
 
     AppProfile().WriteString("Settings", "LanguageName", "de");
-    InitNamesAndLanguage(info, false, texts.path());
+    InitNamesAndLanguage(info, Edition::Ordinary, texts.path());
     EXPECT_EQ(parlo_current()->code, "de");
     EXPECT_EQ(parlo_string("ids_errgeneric"), "Ein Fehler ist aufgetreten");
 
     // The program's own folder of texts, "../parlo" from the programs.
     AppProfile().DeleteEntry("Settings", "LanguageName");
-    InitNamesAndLanguage(info, false);
+    InitNamesAndLanguage(info, Edition::Ordinary);
     EXPECT_EQ(parlo_current()->code, "en");
     EXPECT_FALSE(parlo_string("ids_errgeneric").isEmpty());
 }

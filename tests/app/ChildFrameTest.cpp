@@ -41,7 +41,7 @@ TEST(ChildFrameTest, EachFrameClassIsMadeActiveWithItsStatusLayout)
 {
     struct Row
     {
-        CScopeFrame* (*create)();
+        CScopeFrame* (*create)(Edition edition);
         UINT layout;
     };
     const Row rows[] = {
@@ -59,7 +59,7 @@ TEST(ChildFrameTest, EachFrameClassIsMadeActiveWithItsStatusLayout)
         QWidget* frame = main.CreateChildFrame(
             [&] {
                 creating = main.IsCreatingChild();
-                return r.create();
+                return r.create(Edition::Ordinary);
             },
             130, true);
         ASSERT_TRUE(frame);
@@ -82,7 +82,7 @@ TEST(ChildFrameTest, EachFrameClassIsMadeActiveWithItsStatusLayout)
 TEST(ChildFrameTest, WithoutTheLayoutFlagTheStatusBarIsNotTold)
 {
     RecordingFrame main;
-    QWidget* frame = main.CreateChildFrame(&CImageFrame::CreateObject, 130, false);
+    QWidget* frame = main.CreateChildFrame([] { return CImageFrame::CreateObject(Edition::Ordinary); }, 130, false);
     ASSERT_TRUE(frame);
     // The frame's activation has told the main frame at once; nothing more follows.
     main.received.clear();
@@ -94,7 +94,7 @@ TEST(ChildFrameTest, WithoutTheLayoutFlagTheStatusBarIsNotTold)
 TEST(ChildFrameTest, ImageViewsAreInTheApplicationsOpenViewList)
 {
     RecordingFrame main;
-    auto* image = static_cast<CScopeFrame*>(main.CreateChildFrame(&CImageFrame::CreateObject, 130, false));
+    auto* image = static_cast<CScopeFrame*>(main.CreateChildFrame([] { return CImageFrame::CreateObject(Edition::Ordinary); }, 130, false));
     auto* live = static_cast<CScopeFrame*>(main.CreateChildFrame(&CVideoFrame::CreateObject, 407, false));
     EXPECT_EQ(theApp.OpenViewList, (std::vector<CScopeView*>{image->View()}));
     EXPECT_EQ(g_pLiveFrame, live);

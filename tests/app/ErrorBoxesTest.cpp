@@ -112,22 +112,22 @@ TEST_F(ErrorBoxesTest, WorkerErrorsEndInTheirBoxes)
 // this copy's edition decides whether the path opens.
 TEST_F(ErrorBoxesTest, OpenRecordsOfASecondInstance)
 {
-    CMainFrame frame;
-    auto send = [&](std::uintptr_t kind, const QString& path) {
+    CMainFrame frame(Edition::Ordinary);
+    CMainFrame telescope(Edition::Astronomy);
+    auto sendTo = [&](CMainFrame& to, std::uintptr_t kind, const QString& path) {
         QByteArray data(reinterpret_cast<const char*>(path.utf16()), path.size() * 2);
         if (!path.isEmpty())
             data.append(2, '\0');
-        return SendMessage(&frame, WM_COPYDATA, 0, 0, MakeBlock(CopyData{kind, data}));
+        return SendMessage(&to, WM_COPYDATA, 0, 0, MakeBlock(CopyData{kind, data}));
     };
+    auto send = [&](std::uintptr_t kind, const QString& path) { return sendTo(frame, kind, path); };
     EXPECT_EQ(send(0x12345678, "/none/a.png"), 0);
     EXPECT_EQ(send(COPYDATA_OPEN, ""), 0);
     EXPECT_TRUE(m_boxes.Boxes().empty()) << "nothing opened";
 
     EXPECT_EQ(send(COPYDATA_OPEN, "/none/a.png"), 1);
     EXPECT_EQ(send(COPYDATA_OPEN, "/none/b.ser"), 1) << "taken, but the ordinary edition does not open it";
-    g_bAstronomy = true;
-    EXPECT_EQ(send(COPYDATA_OPEN, "/none/c.ser"), 1);
-    g_bAstronomy = false;
+    EXPECT_EQ(sendTo(telescope, COPYDATA_OPEN, "/none/c.ser"), 1);
     EXPECT_EQ(m_boxes.Texts(),
               QStringList({"The file was not found:\n/none/a.png", "The file was not found:\n/none/c.ser"}));
 }

@@ -65,6 +65,7 @@ namespace {
 class RecordingFrame : public CMainFrame
 {
 public:
+    using CMainFrame::CMainFrame;
     LRESULT OnMessage(Message& m) override
     {
         if (m.id == WM_COMMAND)
@@ -138,6 +139,7 @@ protected:
         const BrandOutcome brand = ReadBrandXml(xml.readAll());
         Brand() = brand.info;
         g_bAstronomy = brand.astronomy;
+        s_edition = brand.astronomy ? Edition::Astronomy : Edition::Ordinary;
         static_cast<BrandLists&>(theApp) = brand.lists;
     }
 
@@ -145,9 +147,9 @@ protected:
     // maximised width of 1920 pixels and a fixed font; popups are noted, not shown.
     void Load()
     {
-        frame.reset(new RecordingFrame);
+        frame.reset(new RecordingFrame(s_edition));
         g_pMainFrame = frame.get();
-        ASSERT_TRUE(frame->LoadFrame(g_bAstronomy ? 129 : 128));
+        ASSERT_TRUE(frame->LoadFrame(s_edition == Edition::Astronomy ? 129 : 128));
         frame->SetStatusMeasures(1920, FixedFont());
         frame->SetPopupShower([this](QMenu& menu, const QPoint&) {
             popups << menu.objectName();
@@ -187,6 +189,8 @@ protected:
     QStringList popups;
     QStringList lastPopup;
     int firstSubmenuItems = -1;
+
+    static inline Edition s_edition = Edition::Ordinary;
 };
 
 // ---------------------------------------------------------------------------
@@ -288,7 +292,7 @@ TEST_F(FrameBarsTest, TheLayoutFollowsTheWindowsThatAreMadeActivatedAndClosed)
     frame->CreateChildFrame(
         [this] {
             Layout(wm::StatusLayoutBrowse);
-            return CVideoFrame::CreateObject();
+            return CVideoFrame::CreateObject(s_edition);
         },
         130, true);
     ProcessEvents();

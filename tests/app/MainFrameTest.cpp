@@ -151,24 +151,31 @@ protected:
         const BrandOutcome brand = ReadBrandXml(xml.readAll());
         ASSERT_TRUE(brand.message.isEmpty()) << qPrintable(brand.message);
         Brand() = brand.info;
-        g_bAstronomy = brand.astronomy;
+        SetEdition(brand.astronomy ? Edition::Astronomy : Edition::Ordinary);
         static_cast<BrandLists&>(theApp) = brand.lists;
+    }
+    static void SetEdition(Edition edition)
+    {
+        s_edition = edition;
+        g_bAstronomy = edition == Edition::Astronomy;
     }
 
     // A frame of the current edition, made as start-up makes it.
     static FramePtr Load(CMainFrame* made = nullptr)
     {
-        FramePtr frame(made ? made : new CMainFrame);
+        FramePtr frame(made ? made : new CMainFrame(s_edition));
         g_pMainFrame = frame.get();
-        EXPECT_TRUE(frame->LoadFrame(g_bAstronomy ? 129 : 128));
+        EXPECT_TRUE(frame->LoadFrame(s_edition == Edition::Astronomy ? 129 : 128));
         frame->RestoreDockingLayout();
         return frame;
     }
+
+    static inline Edition s_edition = Edition::Ordinary;
 };
 
 TEST_F(MainFrameTest, EachEditionHasItsMenusBarsAndPanes)
 {
-    struct Edition
+    struct EditionCase
     {
         bool astronomy;
         QString title;
@@ -184,7 +191,7 @@ TEST_F(MainFrameTest, EachEditionHasItsMenusBarsAndPanes)
           "menu_options", "menu_browse", "menu_window", "menu_help"},
          {407, 420, 421, 505}},
     };
-    for (const Edition& e : editions) {
+    for (const EditionCase& e : editions) {
         SCOPED_TRACE(e.title.toStdString());
         UseEdition(e.astronomy);
         const auto frame = Load();
@@ -397,7 +404,7 @@ TEST_F(MainFrameTest, TitleAndExtraProgramsComeFromTheBrandFile)
         EXPECT_EQ(AppCommands().Action(ID_EXTRA_PROGRAM_FIRST + 1)->text(), "Tool B");
     }
     // The astronomy edition offers no extra programs.
-    g_bAstronomy = true;
+    SetEdition(Edition::Astronomy);
     const auto frame = Load();
     QMenu* setup = frame->menuBar()->findChild<QMenu*>("menu_setup");
     ASSERT_NE(setup, nullptr);

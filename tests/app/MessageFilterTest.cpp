@@ -55,7 +55,6 @@ protected:
     void TearDown() override
     {
         DrawingWindow = nullptr;
-        g_bAstronomy = false;
         g_pMainFrame = nullptr;
     }
     QWidget* Editor(int i) const { return m_children.at(i)->widget(); }
@@ -116,15 +115,10 @@ TEST_F(MessageFilterTest, WhileDrawingOnlyTheDrawingWindowAndTheZoomBoxGetInput)
     QTest::mouseClick(other, Qt::LeftButton);
     EXPECT_EQ(presses, 0) << "a click on another window does nothing";
 
-    g_bAstronomy = true;
-    QTest::mouseClick(other, Qt::LeftButton);
-    QTest::keyClicks(other, "z");
-    EXPECT_EQ(presses, 1) << "the astronomy edition shuts nothing out";
-    EXPECT_EQ(other->text(), "z");
-
-    g_bAstronomy = false;
     DrawingWindow = nullptr;
-    QTest::keyClicks(other, "w");
+    QTest::mouseClick(other, Qt::LeftButton);
+    QTest::keyClicks(other, "zw");
+    EXPECT_EQ(presses, 1);
     EXPECT_EQ(other->text(), "zw") << "nothing is shut out once the drawing ends";
 }
 

@@ -24,7 +24,8 @@ class ProgramStartTest : public ProgramTest
 
 TEST_P(ProgramStartTest, ComesUpAsTheEditionOfItsBrandFileWithTheSimulatedCameras)
 {
-    EXPECT_EQ(g_bAstronomy, GetParam() == Edition::Astronomy);
+    EXPECT_EQ(Program::App().ProgramEdition(), GetParam());
+    EXPECT_EQ(Program::MainFrame().GetEdition(), GetParam());
     EXPECT_TRUE(Program::MainFrame().isVisible());
     ASSERT_TRUE(EnumeratedCaptureDevices().has_value());
     EXPECT_NE(Program::DeviceCommand(VELCOR_KIND_CAMERA_SDK), 0u);

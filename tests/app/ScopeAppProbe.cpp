@@ -203,9 +203,9 @@ public:
     using CScopeApp::CScopeApp;
 
 protected:
-    CMainFrame* CreateMainFrame() override
+    CMainFrame* CreateMainFrame(Edition edition) override
     {
-        return Env("NORVANE_PROBE_FAIL_FRAME") ? new FrameThatCannotLoad : CScopeApp::CreateMainFrame();
+        return Env("NORVANE_PROBE_FAIL_FRAME") ? new FrameThatCannotLoad : CScopeApp::CreateMainFrame(edition);
     }
 };
 

@@ -451,14 +451,12 @@ protected:
     void SetUp() override
     {
         AppProfile().DeleteSection("Metadata");
-        g_bAstronomy = true;
-        m_defs = std::make_unique<MetadataDefs>();
+        m_defs = std::make_unique<MetadataDefs>(Edition::Astronomy);
         g_metadataDefs = m_defs.get();
     }
     void TearDown() override
     {
         g_metadataDefs = nullptr;
-        g_bAstronomy = false;
         AppProfile().DeleteSection("Metadata");
     }
 

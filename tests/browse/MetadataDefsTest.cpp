@@ -39,11 +39,7 @@ class MetadataStore : public testing::Test
 {
 protected:
     void SetUp() override { AppProfile().DeleteSection(kSection); }
-    void TearDown() override
-    {
-        AppProfile().DeleteSection(kSection);
-        g_bAstronomy = false;
-    }
+    void TearDown() override { AppProfile().DeleteSection(kSection); }
 };
 
 struct StoreCase
@@ -115,13 +111,12 @@ TEST_F(MetadataStore, LoadsTheProfileValues)
     };
     for (const StoreCase& c : cases) {
         SCOPED_TRACE(c.name);
-        g_bAstronomy = c.astronomy;
         AppProfile().DeleteSection(kSection);
         if (c.save)
             AppProfile().WriteBinary(kSection, "save", *c.save);
         if (c.save2)
             AppProfile().WriteBinary(kSection, "save2", *c.save2);
-        MetadataDefs defs;
+        MetadataDefs defs(c.astronomy ? Edition::Astronomy : Edition::Ordinary);
         c.check(defs);
     }
 }
@@ -130,9 +125,8 @@ TEST_F(MetadataStore, SavesWhatTheEditionShowsAndReadsItBack)
 {
     for (const bool astronomy : {false, true}) {
         SCOPED_TRACE(astronomy ? "astronomy" : "ordinary");
-        g_bAstronomy = astronomy;
         AppProfile().DeleteSection(kSection);
-        MetadataDefs defs;
+        MetadataDefs defs(astronomy ? Edition::Astronomy : Edition::Ordinary);
         defs.SaveValues();
         defs.SaveUserFields();
         const QString save = FromUtf16(*AppProfile().GetBinary(kSection, "save"));
@@ -161,8 +155,7 @@ TEST_F(MetadataStore, SavesWhatTheEditionShowsAndReadsItBack)
 
 TEST_F(MetadataStore, ChangesByIdAndUserFieldRules)
 {
-    g_bAstronomy = true;
-    MetadataDefs defs;
+    MetadataDefs defs(Edition::Astronomy);
     const int observer = MetadataDefs::BuiltInId(7);
     EXPECT_GT(observer, 254);
     EXPECT_EQ(defs.BuiltInById(observer)->key, "observer");

@@ -37,8 +37,7 @@ class MetadataPageTest : public testing::Test
 protected:
     void Open(bool astronomy)
     {
-        g_bAstronomy = astronomy;
-        m_defs = std::make_unique<MetadataDefs>();
+        m_defs = std::make_unique<MetadataDefs>(astronomy ? Edition::Astronomy : Edition::Ordinary);
         m_page = std::make_unique<CMetadataPage>(*m_defs);
         m_page->OnInitDialog();
         m_page->show();
@@ -51,7 +50,6 @@ protected:
     void TearDown() override
     {
         m_page.reset();
-        g_bAstronomy = false;
         AppProfile().DeleteSection("Metadata");
     }
 

@@ -33,6 +33,7 @@
 // A fixture sets `cameras` (and `profileBeforeStart` for what start-up reads from
 // the profile) in its constructor, before SetUp starts the program.
 
+#include "app/Edition.h"
 #include "platform/WinTypes.h"
 #include "tests/support/EventLoop.h"
 
@@ -55,12 +56,6 @@ struct LiveGeometry;
 class ProfileStore;
 class QAction;
 class QWidget;
-
-enum class Edition
-{
-    Ordinary,  // "norvane"
-    Astronomy, // "calpenor"
-};
 
 // The program's file name of the edition.
 QString EditionProgramName(Edition edition);

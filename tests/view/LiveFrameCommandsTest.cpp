@@ -29,7 +29,7 @@ class LiveFrameCommandsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        live = new CVideoFrame;
+        live = new CVideoFrame(edition);
         main.Add(live, QSize(640, 480));
         view = live->View();
 
@@ -49,7 +49,6 @@ protected:
     }
     void TearDown() override
     {
-        g_bAstronomy = false;
         if (view && view->FullScreen().IsOn())
             view->FullScreen().Toggle();
     }
@@ -65,6 +64,7 @@ protected:
     QObject sink;
     CVideoFrame* live = nullptr;
     CScopeView* view = nullptr;
+    Edition edition = Edition::Ordinary;
 };
 
 TEST_F(LiveFrameCommandsTest, FreezePausesWithACommandStateNoticeAndResumes)
@@ -85,12 +85,20 @@ TEST_F(LiveFrameCommandsTest, FreezePausesWithACommandStateNoticeAndResumes)
     EXPECT_FALSE(live->HandlesCommand(ID_VIDEO_PAUSE));
 }
 
-TEST_F(LiveFrameCommandsTest, AstronomyFreezeWaitsForARecording)
+class AstronomyLiveFrameCommandsTest : public LiveFrameCommandsTest
 {
-    g_bAstronomy = true;
-    EXPECT_FALSE(Enabled(ID_SETUP_FREEZE));
-    g_bAstronomy = false;
+protected:
+    AstronomyLiveFrameCommandsTest() { edition = Edition::Astronomy; }
+};
+
+TEST_F(LiveFrameCommandsTest, FreezeIsOfferedWhileTheVideoRuns)
+{
     EXPECT_TRUE(Enabled(ID_SETUP_FREEZE));
+}
+
+TEST_F(AstronomyLiveFrameCommandsTest, FreezeWaitsForARecording)
+{
+    EXPECT_FALSE(Enabled(ID_SETUP_FREEZE));
 }
 
 TEST_F(LiveFrameCommandsTest, APinchOnTheLivePictureStepsFromTheLiveZoom)

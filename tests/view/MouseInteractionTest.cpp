@@ -467,7 +467,7 @@ protected:
     void SetUp() override
     {
         SetScreenDpi(96, 96);
-        live = new CVideoFrame;
+        live = new CVideoFrame(edition);
         main.Add(live, QSize(720, 560));
         view = live->View();
         // A new live window knows no picture: the test gives it one.
@@ -485,11 +485,17 @@ protected:
     TestMainWindow main;
     CVideoFrame* live = nullptr;
     CScopeView* view = nullptr;
+    Edition edition = Edition::Ordinary;
 };
 
-TEST_F(LiveViewTest, AstronomyMarkerModesPlaceAndDragTheCentreMarker)
+class AstronomyLiveViewTest : public LiveViewTest
 {
-    g_bAstronomy = true;
+protected:
+    AstronomyLiveViewTest() { edition = Edition::Astronomy; }
+};
+
+TEST_F(AstronomyLiveViewTest, MarkerModesPlaceAndDragTheCentreMarker)
+{
     view->MouseMode().Set(MouseModeCrossMarker);
     const QPoint origin = view->GetImageDisplayRect().topLeft() - view->ScrollPosition();
     QTest::mousePress(view->viewport(), Qt::LeftButton, {}, origin + QPoint(100, 50));

@@ -217,7 +217,7 @@ TEST_F(RulerGridViewTest, AtHalfSizeADropSixtyPixelsInIsImagePixel120)
 TEST_F(RulerGridViewTest, DivideDialogAndDividedGrid)
 {
     CScopeView* view = NewView(300, 200);
-    CDivideDlg dialog(true, view);
+    CDivideDlg dialog(true, false, view);
     dialog.show();
     ProcessEvents();
     EXPECT_FALSE(dialog.OkButton()->isEnabled());
@@ -403,7 +403,7 @@ TEST_F(RulerGridViewTest, GridPageApplyRepaintsWithTheNewPen)
     const QRect d = view->GetImageDisplayRect();
     EXPECT_TRUE(IsRed(Grab(view->viewport()).pixel(d.left() + 50, d.top() + 10)));
 
-    CGridPage page;
+    CGridPage page(false);
     page.StyleBox()->setCurrentIndex(0);
     page.WidthBox()->setCurrentIndex(2); // width 3
     page.GridColor()->SetColor(RGB(0, 0, 255));

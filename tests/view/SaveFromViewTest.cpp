@@ -172,10 +172,10 @@ protected:
         return path;
     }
     // A file opened into a new window through the view's own open road.
-    CScopeView* Open(const QString& name, int width = 16, int height = 12)
+    CScopeView* Open(const QString& name, int width = 16, int height = 12, Edition edition = Edition::Ordinary)
     {
         const QString path = Write(name, Picture(width, height).get());
-        auto* frame = new CImageFrame;
+        auto* frame = new CImageFrame(edition);
         m_main.Add(frame);
         return frame->View()->Loader().LoadFile(path) ? frame->View() : nullptr;
     }
@@ -208,7 +208,7 @@ TEST_F(SaveImageTest, ABlockIsStoredWhereTheFormatCarriesItAndAWarningOffersTheW
     {
         BlockRecord record(block);
         QString path = m_dir.filePath("with.tif");
-        EXPECT_EQ(SaveImageFile(path, image.get(), &record.info, false, true, false, false), 3);
+        EXPECT_EQ(SaveImageFile(Edition::Ordinary, path, image.get(), &record.info, false, true, false, false), 3);
         EXPECT_EQ(EmbeddedBlock(path), block);
     }
 
@@ -223,7 +223,7 @@ TEST_F(SaveImageTest, ABlockIsStoredWhereTheFormatCarriesItAndAWarningOffersTheW
             warned = true;
             dialog->done(r.answer);
         });
-        EXPECT_EQ(SaveImageFile(path, image.get(), &record.info, false, true, false, false), r.result) << r.answer;
+        EXPECT_EQ(SaveImageFile(Edition::Ordinary, path, image.get(), &record.info, false, true, false, false), r.result) << r.answer;
         EXPECT_TRUE(warned);
         EXPECT_EQ(QFileInfo::exists(path), r.written) << r.answer;
     }
@@ -233,7 +233,7 @@ TEST_F(SaveImageTest, ABlockIsStoredWhereTheFormatCarriesItAndAWarningOffersTheW
     AppProfile().WriteInt("Settings", "RemindSaveNotSft", 0);
     BlockRecord record(block);
     QString path = m_dir.filePath("quiet.bmp");
-    EXPECT_EQ(SaveImageFile(path, image.get(), &record.info, false, true, false, false), 2);
+    EXPECT_EQ(SaveImageFile(Edition::Ordinary, path, image.get(), &record.info, false, true, false, false), 2);
     EXPECT_TRUE(QFileInfo::exists(path));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
@@ -251,7 +251,7 @@ TEST_F(SaveImageTest, AFailedWriteNamesThePathOrSaysItShortlyWithTheLibrarysReas
         ImageFileInfo info;
         ClearImageFileInfo(info);
         QString path = folder + "/x.png";
-        EXPECT_EQ(SaveImageFile(path, image.get(), &info, false, true, false, quiet), 0);
+        EXPECT_EQ(SaveImageFile(Edition::Ordinary, path, image.get(), &info, false, true, false, quiet), 0);
         ASSERT_EQ(m_boxes.Boxes().size(), 1u);
         const MessageBoxRequest& box = m_boxes.Boxes().front();
         const QString head = quiet ? Text(u"ids_savefilefail3") : Text(u"ids_savefilefail2").replace("%s", path);
@@ -297,7 +297,7 @@ TEST_F(SaveImageTest, AFitsFileTheWriterCannotWriteFailsWithTheMessage)
     ImageFileInfo info;
     ClearImageFileInfo(info);
     QString path = m_dir.filePath("missing folder/none.fits");
-    EXPECT_EQ(SaveImageFile(path, image.get(), &info, false, true, false, true), 0);
+    EXPECT_EQ(SaveImageFile(Edition::Ordinary, path, image.get(), &info, false, true, false, true), 0);
     EXPECT_EQ(m_boxes.Texts(), QStringList{Text(u"ids_savefilefail3")});
 }
 
@@ -499,12 +499,14 @@ TEST_F(SaveImageTest, QuickSaveIsPossibleByKindFormatAndEdition)
     EXPECT_FALSE(clean->Commands().Save().CanQuickSave());
     clean->Document()->NotifyPixelsChanged();
     EXPECT_TRUE(clean->Commands().Save().CanQuickSave());
-    g_bAstronomy = true;
-    EXPECT_TRUE(clean->Commands().Save().CanQuickSave());
-    clean->Document()->SetImageModifiedFlag(false);
-    clean->Document()->SetLayersModifiedFlag(true);
-    EXPECT_FALSE(clean->Commands().Save().CanQuickSave());
-    g_bAstronomy = false;
+    // The astronomy edition has no measurements to save.
+    CScopeView* telescope = Open("telescope.png", 16, 12, Edition::Astronomy);
+    ASSERT_TRUE(telescope);
+    telescope->Document()->NotifyPixelsChanged();
+    EXPECT_TRUE(telescope->Commands().Save().CanQuickSave());
+    telescope->Document()->SetImageModifiedFlag(false);
+    telescope->Document()->SetLayersModifiedFlag(true);
+    EXPECT_FALSE(telescope->Commands().Save().CanQuickSave());
     CScopeView* untitled = OpenUntitled(Picture(4, 4));
     untitled->Document()->SetImageModifiedFlag(false);
     EXPECT_FALSE(untitled->Commands().Save().CanQuickSave());

@@ -56,7 +56,7 @@ TEST_F(ScopeFrameTest, EachKindMakesItsFrameWithItsParts)
 {
     struct Row
     {
-        CScopeFrame* (*create)();
+        CScopeFrame* (*create)(Edition edition);
         ViewKind kind;
         bool slider, backdrop, toolBar, live, listed;
     };
@@ -69,7 +69,7 @@ TEST_F(ScopeFrameTest, EachKindMakesItsFrameWithItsParts)
         {&CEdfFrame::CreateObject, ViewKindLiveEdf, false, false, false, false, true},
     };
     for (const Row& r : rows) {
-        CScopeFrame* frame = r.create();
+        CScopeFrame* frame = r.create(Edition::Ordinary);
         CScopeView* view = frame->View();
         ASSERT_TRUE(view);
         EXPECT_TRUE(frame->IsCreated());

@@ -82,8 +82,7 @@ protected:
     void SetUp() override
     {
         SetScreenDpi(96, 96);
-        g_bAstronomy = true;
-        live = new CVideoFrame;
+        live = new CVideoFrame(Edition::Astronomy);
         main.Add(live, QSize(720, 560));
         view = live->View();
         live->View()->Live()->Geometry().videoWidth = 640;

@@ -46,12 +46,11 @@ struct SaveDlgTest : testing::Test
         AppProfile().DeleteSection(kTitleExt);
         AppProfile().DeleteSection("Settings");
     }
-    ~SaveDlgTest() override { g_bAstronomy = false; }
 
     // The dialog open on the folder with the given name and filters.
     std::unique_ptr<CSaveDlg> Open(const QString& name, const QString& extension = QString(), int bits = 8)
     {
-        auto dialog = std::make_unique<CSaveDlg>(bits, name);
+        auto dialog = std::make_unique<CSaveDlg>(false, bits, name);
         dialog->setDirectory(dir.path());
         dialog->SetFilterList(OrdinaryFilters());
         dialog->SelectInitialFilter(extension);
@@ -137,8 +136,7 @@ TEST_F(SaveDlgTest, FormatOptionsAndTheOptionButton)
 TEST_F(SaveDlgTest, FitsIsTheProgramsOwnFormatInTheAstronomyEdition)
 {
     for (const bool astronomy : {false, true}) {
-        g_bAstronomy = astronomy;
-        CSaveDlg dialog(16, "m42.fits");
+        CSaveDlg dialog(astronomy, 16, "m42.fits");
         dialog.SetFilterList({{"PNG (*.png)", "*.png"}, {"FITS (*.fit;*.fits)", "*.fit;*.fits"}});
         dialog.SelectInitialFilter();
         EXPECT_EQ(dialog.TypeBox()->currentIndex(), 1);
@@ -157,11 +155,10 @@ TEST_F(SaveDlgTest, TrailingOptionsStartAndAreReadWithTheirLimits)
         {true, 0, 0, -2, {1, 100, 1, 0, 0}},
     };
     for (const Row& r : rows) {
-        g_bAstronomy = r.astronomy;
         AppProfile().WriteInt("Settings", "TftCompress", r.compress);
         AppProfile().WriteInt("Settings", "TftCompressRatio", r.ratio);
         AppProfile().WriteInt("Settings", "FitsStretch", r.stretch);
-        CSaveDlg dialog(8, "a.png");
+        CSaveDlg dialog(r.astronomy, 8, "a.png");
         const SaveTrailingOptions& t = dialog.TrailingOptions();
         EXPECT_EQ(t.tftCompress, r.expected.tftCompress);
         EXPECT_EQ(t.tftCompressRatio, r.expected.tftCompressRatio);
@@ -249,7 +246,7 @@ TEST_F(SaveDlgTest, ProposedNamesAndBitsPerChannel)
     };
     for (const Row& r : rows) {
         AppProfile().WriteString(kTitleExt, "save", r.remembered);
-        const ProposedSaveName proposed = ProposeSaveName(r.path, r.block);
+        const ProposedSaveName proposed = ProposeSaveName(Edition::Ordinary, r.path, r.block);
         EXPECT_EQ(proposed.name, r.name) << r.path;
         EXPECT_EQ(proposed.initialExtension, r.type) << r.path;
     }
@@ -294,7 +291,7 @@ TEST_F(SaveDlgTest, SaveAsRemembersTheChosenType)
             dialog.NameBox()->setText(r.typed);
             dialog.accept();
         });
-        ASSERT_TRUE(RunSaveAsDialog(image.get(), path, record));
+        ASSERT_TRUE(RunSaveAsDialog(Edition::Ordinary, image.get(), path, record));
         EXPECT_EQ(path, dir.filePath(r.typed));
         EXPECT_EQ(AppProfile().GetString(kTitleExt, "save"), r.remembered) << r.typed;
         EXPECT_EQ(record.saveFlag, 1);
@@ -309,13 +306,13 @@ TEST_F(SaveDlgTest, SaveAsRemembersTheChosenType)
         EXPECT_EQ(dialog.NameBox()->text(), "in.jpg");
         dialog.accept();
     });
-    ASSERT_TRUE(RunSaveAsDialog(image.get(), path, record));
+    ASSERT_TRUE(RunSaveAsDialog(Edition::Ordinary, image.get(), path, record));
     EXPECT_EQ(record.format, TESSARO_FMT_JPEG);
     EXPECT_EQ(record.options.option, tesopt_get_default(TESSARO_FMT_JPEG).option);
 
     WhenTheDialogIsUp([](CSaveDlg& dialog) { dialog.reject(); });
     QString kept = "/d/kept.png";
-    EXPECT_FALSE(RunSaveAsDialog(image.get(), kept, record));
+    EXPECT_FALSE(RunSaveAsDialog(Edition::Ordinary, image.get(), kept, record));
     EXPECT_EQ(kept, "/d/kept.png");
 }
 

@@ -1,0 +1,40 @@
+#pragma once
+// Which program this is: the microscopy program ("norvane") or its astronomy copy
+// ("calpenor"). The brand file decides it once as the program starts (the "ascom"
+// switch); the application object keeps the value and hands it to the main window
+// and to the parts it builds, which ask the questions below rather than which
+// edition runs. A part that needs only one answer is handed that answer.
+
+#include <QString>
+
+enum class Edition
+{
+    Ordinary,  // microscopy: measurements, calibration, magnifications
+    Astronomy, // telescopes: targets, FITS and SER files, no measurements
+};
+
+// The menus, toolbar and popup menus of the telescope program.
+constexpr bool ShowsTelescopeMenus(Edition edition) { return edition == Edition::Astronomy; }
+
+// Whether images carry measurement layers and a length calibration (the
+// measurement panes, the drawing tools, the calibrated grids and rulers).
+constexpr bool Measures(Edition edition) { return edition == Edition::Ordinary; }
+
+// The centre marker of the live picture, which keeps a star in the middle.
+constexpr bool MarksTheCentre(Edition edition) { return edition == Edition::Astronomy; }
+
+// Whether FITS images and SER movies are the program's own files (opened, saved,
+// previewed and described in their own words).
+constexpr bool UsesTelescopeFiles(Edition edition) { return edition == Edition::Astronomy; }
+
+// The profile section of the automatic captures' settings ("Path", naming).
+inline QString AutoSaveSection(Edition edition)
+{
+    return edition == Edition::Astronomy ? QStringLiteral("Autoastro") : QStringLiteral("Auto");
+}
+
+// The file type of automatic captures until the user picks one, without its dot.
+inline QString DefaultAutoSaveType(Edition edition)
+{
+    return edition == Edition::Astronomy ? QStringLiteral("png") : QStringLiteral("tif");
+}
