@@ -20,6 +20,11 @@ constexpr bool ShowsTelescopeMenus(Edition edition) { return edition == Edition:
 // measurement panes, the drawing tools, the calibrated grids and rulers).
 constexpr bool Measures(Edition edition) { return edition == Edition::Ordinary; }
 
+// The camera pane's telescope groups (live stacking, the telescope options, white
+// balance by gains) in place of the microscope ones, gains shown as factors and
+// recordings named by the record settings.
+constexpr bool DrivesTelescopeCameras(Edition edition) { return edition == Edition::Astronomy; }
+
 // The centre marker of the live picture, which keeps a star in the middle.
 constexpr bool MarksTheCentre(Edition edition) { return edition == Edition::Astronomy; }
 

@@ -567,7 +567,7 @@ void CMainFrame::CreateCameraPane()
     if (!m_wndCameraPane)
         return;
     SetCameraGroupsHiddenByBrand(theApp.CameraPaneGroups);
-    m_cameraPane = new CCameraPane(m_wndCameraPane);
+    m_cameraPane = new CCameraPane(m_edition, m_wndCameraPane);
     connect(m_cameraPane, &CCameraPane::preferencesRequested, this, &CMainFrame::OpenPreferences);
     delete m_wndCameraPane->widget();
     m_wndCameraPane->setWidget(m_cameraPane);

@@ -1,6 +1,5 @@
 #include "camera/CameraExposureDlg.h"
 
-#include "app/BrandInfo.h"
 #include "app/LiveFrameSlot.h"
 #include "app/StartupValues.h"
 #include "camera/CameraPane.h"
@@ -452,7 +451,7 @@ void CCameraExposureDlg::RefreshTimeButton()
 void CCameraExposureDlg::ShowGain(std::uint16_t gain)
 {
     QString text;
-    if (g_bAstronomy) {
+    if (DrivesTelescopeCameras(State().edition)) {
         text = m_gainMin == 0 ? QString::number(gain) : QString::number(double(gain) / m_gainMin, 'f', 2);
         if (g_decimalSeparator != QLatin1Char('.'))
             text.replace(QLatin1Char('.'), g_decimalSeparator);

@@ -251,11 +251,11 @@ bool IsCameraGroupShown(int id)
     return AppProfile().GetInt(kSidebarSection, QString::number(unsigned(id)), hiddenByDefault ? 0 : 1) != 0;
 }
 
-CCameraPane::CCameraPane(QWidget* parent) : CMFCTasksPaneEx(parent)
+CCameraPane::CCameraPane(Edition edition, QWidget* parent) : CMFCTasksPaneEx(parent)
 {
     setObjectName(QStringLiteral("cameraPane"));
     m_state = {&m_kind,      &m_captureHandle, &m_camera,      &m_busyBits,  &m_colour,
-               &m_netDevice, &m_model,      &m_bridgeFlags, m_formatType};
+               &m_netDevice, &m_model,      &m_bridgeFlags, m_formatType, edition};
     for (int i = 0; i < kCameraDialogCount; ++i) {
         m_dialogs[size_t(i)] = MakeDialog(CameraDialog(i), m_state);
         m_dialogs[size_t(i)]->SetPane(this);
@@ -266,7 +266,7 @@ CCameraPane::CCameraPane(QWidget* parent) : CMFCTasksPaneEx(parent)
     m_collapsed.fill(1);
     g_cameraPane = this;
 
-    const CameraPaneSettings settings = ReadCameraPaneSettings(AppProfile(), Brand().cameraSideBar, g_bAstronomy);
+    const CameraPaneSettings settings = ReadCameraPaneSettings(AppProfile(), Brand().cameraSideBar, Telescope());
     m_deviceType = m_previousDeviceType = settings.deviceType;
     m_formatType[0] = m_formatType[1] = settings.formatType;
     m_flags = m_previousFlags = settings.flags;
@@ -306,17 +306,17 @@ bool CCameraPane::ShouldCreate(CameraDialog which) const
     using D = CameraDialog;
     switch (which) {
     case D::WBRgbgain:
-        return g_bAstronomy || g_startupSettings.rgbGain;
+        return Telescope() || g_startupSettings.rgbGain;
     case D::WBTemptint:
-        return !(g_bAstronomy || g_startupSettings.rgbGain);
+        return !(Telescope() || g_startupSettings.rgbGain);
     case D::MiscAstro:
     case D::LiveStack:
-        return g_bAstronomy;
+        return Telescope();
     case D::MiscMicro: case D::ExposureUvc: case D::ExposureFbsHisSam: case D::WBUvc: case D::WBFbsNxp:
     case D::WBHis: case D::WBSam: case D::NetOnceWB: case D::LsUvc: case D::Ls: case D::MiscFbs:
     case D::MiscUvcNet: case D::NetCheckWB: case D::NetOnceGainWB: case D::NetHisWB: case D::NetCheckGainWB:
     case D::HSBUvc: case D::HSBFbs: case D::ModeFbs: case D::Format: case D::AbbRgb: case D::AbbMono:
-        return !g_bAstronomy;
+        return !Telescope();
     default:
         return true;
     }
@@ -559,7 +559,7 @@ void CCameraPane::AddLayout()
     input.deviceType = m_deviceType;
     input.formatType = m_formatType[0];
     input.flags = m_flags;
-    input.astronomy = g_bAstronomy;
+    input.astronomy = Telescope();
     input.exists = [this](CameraDialog d) { return d != CameraDialog::None && m_created[size_t(d)]; };
     input.shown = IsCameraGroupShown;
     m_layout = LayOutCameraGroups(input);
@@ -760,7 +760,7 @@ bool CCameraPane::OnPaneMenuCommand(UINT commandId)
         break;
     case ID_CAMERA_SETTINGS:
         // The preferences open at their options page.
-        emit preferencesRequested(g_bAstronomy ? 8 : 7);
+        emit preferencesRequested(Telescope() ? 8 : 7);
         break;
     default:
         break;

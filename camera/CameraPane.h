@@ -36,7 +36,7 @@ class CCameraPane : public CMFCTasksPaneEx, public CPaneMenuHook
 {
     Q_OBJECT
 public:
-    explicit CCameraPane(QWidget* parent = nullptr);
+    explicit CCameraPane(Edition edition, QWidget* parent = nullptr);
     ~CCameraPane() override;
 
     // The one pane of the run, or null.
@@ -146,6 +146,8 @@ protected:
 private:
     void CreateGroupWindows();
     bool ShouldCreate(CameraDialog which) const;
+    // The pane of the telescope program, with its own groups.
+    bool Telescope() const { return DrivesTelescopeCameras(m_state.edition); }
     void SetUpAtCreation(CameraDialog which, CCameraBaseDlg* dialog);
     // Makes the group's controls and sets it up, as every group was at creation.
     void BuildGroup(CameraDialog which);

@@ -4,7 +4,6 @@
 
 #include "camera/CameraPane.h"
 
-#include "app/BrandInfo.h"
 #include "app/LiveFrameSlot.h"
 #include "camera/CameraAttachRules.h"
 #include "camera/CameraDialogs.h"
@@ -526,7 +525,7 @@ void CCameraPane::OnLiveFrame(bool frameArrived)
 
 int CCameraPane::OnCameraParamChanged(int id, int value)
 {
-    const NoticeRoute route = RouteCameraNotice(m_kind, NetInfo(m_netDevice), id, g_bAstronomy);
+    const NoticeRoute route = RouteCameraNotice(m_kind, NetInfo(m_netDevice), id, Telescope());
     if (route.action != NoticeAction::Ignore)
         CarryOutNotice(route.dialog, int(route.action), id, value);
     return 0;

@@ -1,6 +1,9 @@
 #pragma once
 // The camera pane's state as every camera group sees it: nine pointers into the
-// pane, read-only for the groups, written only by the pane.
+// pane, read-only for the groups, written only by the pane, and the edition the
+// pane was made for.
+
+#include "app/Edition.h"
 
 #include <array>
 #include <cstdint>
@@ -32,4 +35,5 @@ struct CameraState
     const CameraModelRecord* model = nullptr;
     const std::uint32_t* bridgeFlags = nullptr;
     const std::uint8_t* formatType = nullptr;      // current value, then the previous one
+    Edition edition = Edition::Ordinary;
 };

@@ -1,6 +1,5 @@
 #include "camera/CameraTriggerDlg.h"
 
-#include "app/BrandInfo.h"
 #include "app/LiveFrameSlot.h"
 #include "app/LiveGeometry.h"
 #include "app/TextFormat.h"
@@ -667,7 +666,7 @@ void CCameraTriggerDlg::OnRecord()
         return;
     if (CVideoFrame* frame = m_camera.LiveFrame())
         frame->SetBurst(0, 0);
-    if (g_bAstronomy) {
+    if (DrivesTelescopeCameras(State().edition)) {
         // Named and limited by the record settings, as the record command does.
         QString path;
         int timeLimit = 0, frameLimit = 0;
@@ -748,6 +747,7 @@ void CCameraTriggerDlg::OnOptions()
     context.activeSequence = &frame->TriggerSequenceRef();
     context.uart = &frame->UartSettingsRef();
     context.mainWindow = MainWindow();
+    context.edition = State().edition;
     context.sequenceApplied = [this](unsigned steps) { m_trigger.SetBurstCountFromSequence(steps); };
     context.triggerMixChanged = [this] { m_trigger.OnTriggerMixChanged(); };
     CTriggerSheet sheet(frame, context);

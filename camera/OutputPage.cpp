@@ -1,6 +1,5 @@
 #include "camera/OutputPage.h"
 
-#include "app/BrandInfo.h"
 #include "app/ImageFormatRules.h"
 #include "capture/CaptureSettings.h"
 #include "capture/NamingBlock.h"
@@ -31,8 +30,6 @@ namespace {
 
 QString OutputPageStr(const char* key) { return parlo_string(QString::fromLatin1(key)); }
 
-QString AutoSection() { return g_bAstronomy ? QStringLiteral("Autoastro") : QStringLiteral("Auto"); }
-
 constexpr int kNumberedFormat = kNumberedNameFormat;
 
 } // namespace
@@ -41,12 +38,12 @@ COutputPage::COutputPage(const TriggerSheetContext& context, QWidget* parent)
     : CMFCPropertyPage(parent), m_context(context)
 {
     SetCaption(OutputPageStr("ids_ioctrlop"));
-    m_fileTypes = TriggerOutputFileTypes(IsRaw(), g_bAstronomy);
+    m_fileTypes = TriggerOutputFileTypes(IsRaw(), Telescope());
     const AutoCaptureNamingValues naming = CurrentAutoSaveNaming();
     m_prefix = naming.title;
     m_fileType = naming.extension;
     m_nameFormat = naming.nameStyle;
-    if (g_bAstronomy) {
+    if (Telescope()) {
         m_folder = AppProfile().GetString(QStringLiteral("Autoastro"), QStringLiteral("Path")).trimmed();
         m_subfolder = AppProfile().GetInt(QStringLiteral("Autoastro"), QStringLiteral("Subdir"), 6);
     } else {
@@ -146,7 +143,7 @@ void COutputPage::OnInitDialog()
     types->addItems(m_fileTypes);
     types->setCurrentIndex(FindStoredFileType(m_fileTypes, m_fileType));
     m_fileType = types->currentText();
-    FillSubfolderCombo(findChild<QComboBox*>(QString::number(kSubfolder)), g_bAstronomy, m_subfolder);
+    FillSubfolderCombo(findChild<QComboBox*>(QString::number(kSubfolder)), Telescope(), m_subfolder);
     m_formatId = ImageFormatFromExtension(m_fileType.section(u' ', 0, 0));
     m_initialised = true;
     UpdateEnabling();
@@ -207,10 +204,10 @@ void COutputPage::UpdateSample()
         return;
     QString extension;
     if (IsRaw())
-        extension = g_bAstronomy ? QStringLiteral("fit") : QStringLiteral("dng");
+        extension = Telescope() ? QStringLiteral("fit") : QStringLiteral("dng");
     else
         extension = ExtensionOfFormat(m_formatId);
-    if (extension.isEmpty() && g_bAstronomy)
+    if (extension.isEmpty() && Telescope())
         extension = QStringLiteral("fit");
     if (extension.isEmpty())
         return;
@@ -223,7 +220,7 @@ void COutputPage::UpdateSample()
     sample.nameFormat = findChild<QComboBox*>(QString::number(kNameFormat))->currentIndex();
     if (findChild<QCheckBox*>(QString::number(kNumberBox))->isChecked())
         sample.number = findChild<QLineEdit*>(QString::number(kNumber))->text().trimmed().toUInt();
-    findChild<QLabel*>(QString::number(kSample))->setText(QDir::toNativeSeparators(BuildOutputSamplePath(sample, g_bAstronomy)));
+    findChild<QLabel*>(QString::number(kSample))->setText(QDir::toNativeSeparators(BuildOutputSamplePath(sample, Telescope())));
 }
 
 bool COutputPage::OnApply()
@@ -252,17 +249,17 @@ bool COutputPage::OnApply()
     g_sequenceSettings.seqMode = std::uint8_t(m_mode);
     profile.WriteInt(QStringLiteral("Auto"), QStringLiteral("seqmode"), m_mode);
     if (IsRaw() || m_mode == 2) {
-        profile.WriteInt(AutoSection(), QStringLiteral("Subdir"), m_subfolder);
+        profile.WriteInt(AutoSaveSection(m_context.edition), QStringLiteral("Subdir"), m_subfolder);
         if (!m_folder.isEmpty())
-            profile.WriteString(AutoSection(), QStringLiteral("Path"), m_folder);
+            profile.WriteString(AutoSaveSection(m_context.edition), QStringLiteral("Path"), m_folder);
         AutoCaptureNamingValues naming = CurrentAutoSaveNaming();
         naming.title = m_prefix;
         naming.extension = m_fileType;
         naming.nameStyle = m_nameFormat;
-        if (!g_bAstronomy)
+        if (!Telescope())
             naming.subfolder = m_subfolder;
         SetAutoSaveNaming(naming, m_formatId);
-        if (g_bAstronomy)
+        if (Telescope())
             SetAutoastroFolder(m_folder, m_subfolder);
     }
     if (m_context.sheet)

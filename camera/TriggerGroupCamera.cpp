@@ -10,6 +10,8 @@
 
 #include <cstring>
 
+bool TriggerGroupCamera::Telescope() const { return DrivesTelescopeCameras(m_state.edition); }
+
 TriggerGroupCamera::~TriggerGroupCamera()
 {
     if (m_ex)

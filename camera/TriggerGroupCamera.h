@@ -29,6 +29,8 @@ public:
     TriggerGroupCamera(const TriggerGroupCamera&) = delete;
     TriggerGroupCamera& operator=(const TriggerGroupCamera&) = delete;
 
+    // The pane drives telescope cameras: gains show as factors.
+    bool Telescope() const;
     // The device object of a camera driven through the SDK, else null.
     camsdk::ICameraDevice* Device() const;
     // Null until TakeExtended found it on the device.

@@ -1,6 +1,5 @@
 #include "camera/TriggerVideoPage.h"
 
-#include "app/BrandInfo.h"
 #include "camera/CameraTriggerIds.h"
 #include "camera/ExposureButton.h"
 #include "camera/ExposureEntryDlgs.h"
@@ -175,7 +174,7 @@ void TriggerVideoPage::ShowGainText(std::uint16_t gain)
 {
     const std::uint16_t gainMin = m_camera.Ranges().gainMin;
     QString text;
-    if (g_bAstronomy)
+    if (m_camera.Telescope())
         text = gainMin == 0 ? QString::number(gain) : QString::asprintf("%.2f", double(gain) / gainMin);
     else
         text = gainMin == 0 ? QString::number(gain) + QLatin1Char('%')

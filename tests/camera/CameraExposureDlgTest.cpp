@@ -49,11 +49,10 @@ protected:
         group.reset();
         if (camera)
             camera->Release();
-        g_bAstronomy = false;
     }
 
-    // Opens the model and makes the group for it, as the pane does.
-    void Open(const char* model)
+    // Opens the model and makes the group for it, as the pane of `edition` does.
+    void Open(const char* model, Edition edition = Edition::Ordinary)
     {
         auto open = CameraExposureDlgWrenlox().entry<WrenloxOpenFn>("Wrenlox_Open");
         ASSERT_TRUE(open) << CameraExposureDlgWrenlox().error();
@@ -67,6 +66,7 @@ protected:
         state.camera = &handle;
         state.busyBits = &busy;
         state.netDevice = &record;
+        state.edition = edition;
         group = std::make_unique<CCameraExposureDlg>(state);
         group->AddLayoutItems({{exposure_ids::kAutoBox, 0}, {exposure_ids::kTargetLabel, 0},
                                {exposure_ids::kTargetSlider, 1}, {exposure_ids::kTargetText, 2},
@@ -153,7 +153,11 @@ TEST_F(ExposureGroupTest, TheTimeTrackbarSetsTheCameraAndTheButtonShowsIt)
     camera->GetGain(&gain);
     EXPECT_EQ(gain, 250);
     EXPECT_EQ(Item<QPushButton>(exposure_ids::kGainValue)->text(), "250%");
-    g_bAstronomy = true;
+}
+
+TEST_F(ExposureGroupTest, TheTelescopeProgramShowsTheGainAsAFactorOfTheMinimum)
+{
+    ASSERT_NO_FATAL_FAILURE(Open("SCM1200C", Edition::Astronomy));
     group->ShowGain(250);
     EXPECT_EQ(Item<QPushButton>(exposure_ids::kGainValue)->text(), "2.50");
 }

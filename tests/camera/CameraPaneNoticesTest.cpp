@@ -66,7 +66,6 @@ struct PaneNotices : testing::Test
         for (const char* section : {"CameraPane", "CameraSidebar", "CameraHistogram"})
             AppProfile().DeleteSection(section);
         Brand().cameraSideBar.clear();
-        g_bAstronomy = false;
         g_startupSettings.rgbGain = false;
         SetCameraGroupsHiddenByBrand({});
         SetEnumeratedCaptureDevices(std::nullopt);
@@ -77,7 +76,7 @@ struct PaneNotices : testing::Test
         AppProfile().WriteInt("CameraPane", "DeviceType", deviceType);
         window = std::make_unique<CameraPaneNoticesMainWindow>();
         window->resize(260, 700);
-        auto* pane = new CCameraPane(window.get());
+        auto* pane = new CCameraPane(Edition::Ordinary, window.get());
         pane->resize(260, 700);
         pane->OnCreate();
         window->show();

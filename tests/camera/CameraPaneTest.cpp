@@ -56,24 +56,22 @@ struct CameraPaneFixture : testing::Test
         for (const char* section : {"CameraPane", "CameraSidebar", "CameraHistogram"})
             AppProfile().DeleteSection(section);
         Brand().cameraSideBar.clear();
-        g_bAstronomy = false;
         g_startupSettings.rgbGain = false;
         SetCameraGroupsHiddenByBrand({});
         SetEnumeratedCaptureDevices(std::nullopt);
     }
     ~CameraPaneFixture() override
     {
-        g_bAstronomy = false;
         SetCameraGroupsHiddenByBrand({});
         SetEnumeratedCaptureDevices(std::nullopt);
     }
 
     // A pane made as the main frame makes it, inside a main window.
-    CCameraPane* MakePane()
+    CCameraPane* MakePane(Edition edition = Edition::Ordinary)
     {
         window = std::make_unique<CameraPaneMainWindow>();
         window->resize(260, 700);
-        auto* pane = new CCameraPane(window.get());
+        auto* pane = new CCameraPane(edition, window.get());
         pane->resize(260, 700);
         pane->OnCreate();
         window->show();
@@ -232,7 +230,7 @@ TEST_F(CameraPaneFixture, OnlyThirtyDevicesGetATaskForOnlyThirtyCommandsExist)
 TEST_F(CameraPaneFixture, ThePaneMenuCollapsesAndExpandsEveryGroup)
 {
     CDockablePaneEx dock("Camera");
-    auto* pane = new CCameraPane;
+    auto* pane = new CCameraPane(Edition::Ordinary);
     dock.setWidget(pane);
     pane->OnCreate();
     dock.show();
@@ -262,8 +260,7 @@ TEST_F(CameraPaneFixture, TheBrandsKeywordAndTheEditionChooseTheLayout)
 
     // The astronomy edition makes no window of the ordinary edition's groups.
     Brand().cameraSideBar.clear();
-    g_bAstronomy = true;
-    pane = MakePane();
+    pane = MakePane(Edition::Astronomy);
     EXPECT_EQ(pane->Dialog(CameraDialog::Ls), nullptr);
     EXPECT_EQ(pane->Dialog(CameraDialog::WBTemptint), nullptr);
     EXPECT_NE(pane->Dialog(CameraDialog::WBRgbgain), nullptr);
@@ -401,11 +398,10 @@ TEST_F(CameraPaneFixture, AGroupBuiltWhenFirstOpenedMatchesOneBuiltAtStart)
     AppProfile().WriteInt("CameraHistogram", "Type", 1);
     for (auto [astronomy, dark] : {std::pair{false, false}, {false, true}, {true, false}}) {
         SCOPED_TRACE(astronomy ? "astronomy" : dark ? "dark style" : "first style");
-        g_bAstronomy = astronomy;
-        auto makePane = [](QWidget& window) {
+        auto makePane = [edition = astronomy ? Edition::Astronomy : Edition::Ordinary](QWidget& window) {
             // Tall enough to hold every group open.
             window.resize(260, 2600);
-            auto* pane = new CCameraPane(&window);
+            auto* pane = new CCameraPane(edition, &window);
             pane->resize(260, 2600);
             pane->OnCreate();
             return pane;

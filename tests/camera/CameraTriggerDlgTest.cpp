@@ -116,7 +116,6 @@ protected:
             return boxAnswer;
         });
         LiveStatus() = LiveStatusState();
-        g_bAstronomy = false;
         g_bMultiInstance = false;
     }
     ~TriggerGroupTest() override
@@ -137,7 +136,6 @@ protected:
         g_liveSourceValues = LiveSourceValues();
         TriggerMix() = 0;
         g_bMultiInstance = false;
-        g_bAstronomy = false;
     }
 
     // `type8`: the group of device type 8, else the type-13 one with still combo.
@@ -162,6 +160,7 @@ protected:
         state.captureHandle = &handle;
         state.busyBits = &busy;
         state.model = &model;
+        state.edition = edition;
         group = std::make_unique<CCameraTriggerDlg>(state, type8 ? 1 : 0);
         group->setParent(&main, Qt::Dialog);
         group->CreateControls();
@@ -248,6 +247,7 @@ protected:
     void* object = nullptr;
     void* handle = nullptr;
     std::int32_t kind = CameraKindNone;
+    Edition edition = Edition::Ordinary; // of the pane the group is in
     std::uint32_t busy = 0;
     CameraModelRecord model{};
     std::unique_ptr<CCameraTriggerDlg> group;
@@ -797,9 +797,6 @@ TEST_F(TriggerGroupTest, VideoModeExposureAndGainReachTheCamera)
     EXPECT_EQ(time, 40000u);
     EXPECT_EQ(gain, 250);
     EXPECT_EQ(C<QPushButton>(trigger_ids::kGainButton)->text(), "250%");
-    g_bAstronomy = true;
-    group->Video().ShowGainText(250);
-    EXPECT_EQ(C<QPushButton>(trigger_ids::kGainButton)->text(), "2.50");
 
     // Stitching that blocks automatic exposure switches it off, then on again.
     box->setChecked(true);
@@ -815,6 +812,15 @@ TEST_F(TriggerGroupTest, VideoModeExposureAndGainReachTheCamera)
     EXPECT_TRUE(box->isChecked());
     camera->GetAutoExposure(&automatic);
     EXPECT_EQ(automatic, 1);
+}
+
+// The telescope program shows the gain as a factor of the minimum.
+TEST_F(TriggerGroupTest, TheTelescopeProgramShowsTheVideoGainAsAFactor)
+{
+    edition = Edition::Astronomy;
+    Open("SCM2000T"); // gain minimum 100
+    group->Video().ShowGainText(250);
+    EXPECT_EQ(C<QPushButton>(trigger_ids::kGainButton)->text(), "2.50");
 }
 
 TEST_F(TriggerGroupTest, StreamRestartsLiveFrameClosingAndFactoryReload)

@@ -109,7 +109,6 @@ protected:
             AppProfile().DeleteSection(section);
         g_liveSourceValues = LiveSourceValues();
         TriggerMix() = 0;
-        g_bAstronomy = false;
         g_sequenceSettings = SequenceSettings();
         // Below the program, which fills these at start-up: the simulated SDK's own entries.
         CameraUart().write = TriggerSheetWrenlox().entry<WrenloxWriteUartFn>("Wrenlox_write_UART");
