@@ -79,9 +79,9 @@ bool IsTemporaryView(const CScopeView* view)
     return view && view->Document()->IsCaptured() && !view->Document()->HasFileExtension() && !view->Document()->IsNamedByUser();
 }
 
-bool RunBatchSaveDialog(BatchSaveChoice& choice, QWidget* parent)
+bool RunBatchSaveDialog(BatchSaveChoice& choice, Edition edition, QWidget* parent)
 {
-    CBatchSaveDlg dialog(parent);
+    CBatchSaveDlg dialog(edition, parent);
     if (dialog.DoModal() != IDOK)
         return false;
     choice.numbering = dialog.SequenceEnabled();
@@ -115,13 +115,15 @@ bool SaveModifiedImages(const std::vector<CScopeView*>& views, QWidget* parent)
     if (views.empty())
         return true;
     const auto toSave = [](const CScopeView* view) { return view && view->HasImage() && ViewNeedsSaving(view); };
-    bool untitled = false;
+    // The names follow the rules of the windows' edition.
+    const CScopeView* untitled = nullptr;
     for (const CScopeView* view : views)
-        untitled = untitled || (toSave(view) && !view->Document()->HasFileExtension());
+        if (!untitled && toSave(view) && !view->Document()->HasFileExtension())
+            untitled = view;
 
     if (untitled) {
         BatchSaveChoice choice;
-        if (RunBatchSaveDialog(choice, parent)) {
+        if (RunBatchSaveDialog(choice, untitled->GetEdition(), parent)) {
             int number = choice.startNumber;
             for (CScopeView* view : views) {
                 if (!toSave(view))

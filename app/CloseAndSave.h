@@ -4,6 +4,8 @@
 // SavePromptAnswer for the windows' own close checks), and Batch Save, which saves
 // every unsaved image in one go and names the untitled ones automatically.
 
+#include "app/Edition.h"
+
 #include <QString>
 
 #include <functional>
@@ -35,4 +37,4 @@ struct BatchSaveChoice
 };
 // The batch-save dialog, which also stores the naming the untitled images get;
 // false when cancelled.
-bool RunBatchSaveDialog(BatchSaveChoice& choice, QWidget* parent);
+bool RunBatchSaveDialog(BatchSaveChoice& choice, Edition edition, QWidget* parent);

@@ -44,3 +44,8 @@ bool FrameHost::CompositionEnabled(unsigned commandId)
 {
     return MultiImageJobResults::BrowserCompositionEnabled(commandId);
 }
+
+bool FrameHost::OffersTelescopeMenus() const
+{
+    return ShowsTelescopeMenus(m_frame.GetEdition());
+}

@@ -25,6 +25,7 @@ public:
     CScopeView* OpenImage(DibHandle& image, const QByteArray& measurements, const ImageMetadata* metadata,
                           const QString& title) override;
     bool CompositionEnabled(unsigned commandId) override;
+    bool OffersTelescopeMenus() const override;
 
 private:
     CMainFrame& m_frame;

@@ -506,6 +506,7 @@ void CMainFrame::CreatePanes()
         // The settings and the remembered folder are taken now, as start-up always
         // took them; the tree waits until the pane is first shown or asked for.
         auto start = std::make_shared<FoldersPaneStart>(StartFoldersPane());
+        start->captureSection = AutoSaveSection(m_edition);
         m_wndFoldersPane->SetContentOnDemand(
             [start](CDockablePaneEx* pane) -> QWidget* { return new CFoldersPane(*start, pane); });
         SetFoldersPaneMaker([pane = QPointer(m_wndFoldersPane)] {

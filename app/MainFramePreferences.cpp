@@ -42,18 +42,18 @@ void* CameraPaneCamera()
 
 // The capture pages that say where files go. RAW captures of the astronomy
 // edition are kept as FITS files, so the automatic-capture page offers only that.
-CMFCPropertyPage* MakeSavePreferencePage(int pageId, void* /*camera*/)
+CMFCPropertyPage* MakeSavePreferencePage(int pageId, Edition edition)
 {
     switch (pageId) {
     case CPreferencesSheet::kQuickSave:
-        return new CQuickSavePage;
+        return new CQuickSavePage(edition);
     case CPreferencesSheet::kQuickRecord:
         return new CQuickRecordPage;
     case CPreferencesSheet::kRecord:
-        return new CRecordPage;
+        return new CRecordPage(edition);
     case CPreferencesSheet::kAutoCapture: {
         const CCameraPane* pane = CCameraPane::Instance();
-        return new CAutoastroPage(pane && pane->Camera() && pane->GetCaptureFormat() == 1);
+        return new CAutoastroPage(pane && pane->Camera() && pane->GetCaptureFormat() == 1, edition);
     }
     default:
         return nullptr;
@@ -87,7 +87,7 @@ PreferencesServices CMainFrame::PreferenceSheetServices()
     hooks.mainFrame = [this]() -> QWidget* { return this; };
     hooks.makeReportPage = []() -> CMFCPropertyPage* { return new CReportPage; };
     hooks.makeCapturePage = [this]() -> CMFCPropertyPage* { return new CCapturePage([this] { return this; }); };
-    hooks.makeSavePage = &MakeSavePreferencePage;
+    hooks.makeSavePage = [edition = m_edition](int pageId, void*) { return MakeSavePreferencePage(pageId, edition); };
     hooks.makeMarkerTextPage = [this]() -> CMFCPropertyPage* {
         return new CMarkerTxtPage(true, [this] { return this; });
     };

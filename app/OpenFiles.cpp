@@ -162,7 +162,7 @@ void CScopeApp::OnFileOpen()
     const QStringList names = DialogNameFilters(filter);
     // The program's own dialog, so that every edition shows the same filters, with
     // the preview of the file under the cursor.
-    COpenDlg dialog(g_pMainFrame);
+    COpenDlg dialog(UsesTelescopeFiles(m_edition), g_pMainFrame);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setNameFilters(names);
     dialog.selectNameFilter(names.at(filter.initialIndex));

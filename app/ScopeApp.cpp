@@ -795,7 +795,7 @@ void CScopeApp::InitSharedStores()
     LoadGridPresets(*g_gridPresets);
     // The views' cursors are drawn from their pictures when a view first asks.
     tesopt_init(Brand().makerName, Brand().productName);
-    BrowseInit();
+    BrowseInit(UsesTelescopeFiles(m_edition));
     RecordStartupStep(StartupStage::SharedStores, QStringLiteral("shared stores"));
 
     if (Measures(m_edition)) {

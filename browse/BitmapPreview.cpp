@@ -1,6 +1,5 @@
 #include "browse/BitmapPreview.h"
 
-#include "app/BrandInfo.h"
 #include "browse/ThumbnailWorker.h"
 #include "imagefiles/SerFile.h"
 #include "imagefiles/fits/FitsReader.h"
@@ -21,7 +20,7 @@ bool Matches(const QString& path, const char* suffix)
 
 } // namespace
 
-CBitmapPreview::CBitmapPreview(QWidget* parent) : QWidget(parent) {}
+CBitmapPreview::CBitmapPreview(bool telescopeFiles, QWidget* parent) : QWidget(parent), m_telescopeFiles(telescopeFiles) {}
 
 CBitmapPreview::~CBitmapPreview()
 {
@@ -44,11 +43,11 @@ bool CBitmapPreview::LoadPreview(const QString& path)
     FreeImage();
     PackedDib* image = nullptr;
     bool own = true;
-    if (g_bAstronomy && Matches(path, ".ser")) {
+    if (m_telescopeFiles && Matches(path, ".ser")) {
         image = LoadSerFirstFrame(path);
-    } else if (g_bAstronomy && (Matches(path, ".fits") || Matches(path, ".fit"))) {
+    } else if (m_telescopeFiles && (Matches(path, ".fits") || Matches(path, ".fit"))) {
         image = ReadFitsImage(path);
-    } else if (!g_bAstronomy && Matches(path, ".tft")) {
+    } else if (!m_telescopeFiles && Matches(path, ".tft")) {
         image = LoadBmpOrEmbeddedImage(path);
     } else {
         ImageFileInfo info;

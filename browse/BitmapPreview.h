@@ -11,7 +11,9 @@ class CBitmapPreview : public QWidget
 {
     Q_OBJECT
 public:
-    explicit CBitmapPreview(QWidget* parent = nullptr);
+    // `telescopeFiles`: SER movies and FITS images are read by the program's own
+    // readers (the telescope program), else its own ".tft" files are.
+    explicit CBitmapPreview(bool telescopeFiles, QWidget* parent = nullptr);
     ~CBitmapPreview() override;
 
     // True when an image of non-zero size was loaded.
@@ -31,6 +33,7 @@ protected:
 private:
     void FreeImage();
 
+    const bool m_telescopeFiles;
     PackedDib* m_image = nullptr;
     bool m_ownImage = false;   // from our own readers (DibFree), else the library's (Tessaro_Free)
     int m_imageWidth = 0;

@@ -27,7 +27,16 @@ public:
     // Whether the composition command `commandId` (focus stacking or the colour
     // composite) can run over the browse list.
     virtual bool CompositionEnabled(unsigned commandId) = 0;
+    // The browse windows' popup menus are the telescope program's.
+    virtual bool OffersTelescopeMenus() const = 0;
 };
+
+// The host's answer; the microscopy program's menus without a host.
+inline bool BrowseMenusAreTelescopes()
+{
+    const BrowseHost* host = Registered<BrowseHost>::Get();
+    return host && host->OffersTelescopeMenus();
+}
 
 // The registered host; null before the main frame is made and after it goes, when
 // the two commands are disabled.

@@ -45,7 +45,7 @@ void ScaleBrowseMetrics(int (*scale)(int))
     DeriveCellSizes(m);
 }
 
-bool BrowseInit()
+bool BrowseInit(bool telescopeFiles)
 {
     const ProfileStore& profile = AppProfile();
     g_settings.SortBy = profile.GetInt(kSection, QStringLiteral("sortby"), 0);
@@ -57,7 +57,7 @@ bool BrowseInit()
     // shows no thumbnails.
     if (!MakeCacheRoot())
         return false;
-    return StartThumbnailWorker();
+    return StartThumbnailWorker(telescopeFiles);
 }
 
 void StopThumbnailWorkerAtExit()

@@ -32,9 +32,9 @@ const BrowseMetrics& CurrentBrowseMetrics();
 void ScaleBrowseMetrics(int (*scale)(int));
 
 // Start of the browser's state: the settings, the thumbnail cache folder and the
-// thumbnail worker (idle until resumed). True when all is up; start-up ignores the
-// result.
-bool BrowseInit();
+// thumbnail worker (idle until resumed), which reads the telescope program's files
+// with `telescopeFiles`. True when all is up; start-up ignores the result.
+bool BrowseInit(bool telescopeFiles);
 // The browser's part of exit: stops the thumbnail worker, waiting for the file it
 // is decoding, and frees the list.
 void StopThumbnailWorkerAtExit();

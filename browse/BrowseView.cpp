@@ -1,7 +1,6 @@
 #include "browse/BrowseView.h"
 
 #include "browse/ScrollKeys.h"
-#include "app/BrandInfo.h"
 #include "browse/BrowseFileOps.h"
 #include "browse/BrowseFrame.h"
 #include "browse/BrowseHost.h"
@@ -693,7 +692,7 @@ void CBrowseView::OnRightButtonUp(const QPoint& clientPoint, bool ctrl)
             SelectBrowseItem(list[std::size_t(index)]);
         viewport()->update();
     }
-    std::unique_ptr<QMenu> menu = BuildPopupMenu(g_bAstronomy ? kAstronomyMenu : kOrdinaryMenu,
+    std::unique_ptr<QMenu> menu = BuildPopupMenu(BrowseMenusAreTelescopes() ? kAstronomyMenu : kOrdinaryMenu,
                                                  HostMainWindow());
     if (!menu)
         return;

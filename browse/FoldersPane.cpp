@@ -1,7 +1,6 @@
 #include "browse/FoldersPane.h"
 
 #include "browse/BrowseFrame.h"
-#include "app/BrandInfo.h"
 #include "app/ProfileSaveFolder.h"
 #include "browse/BrowseView.h"
 #include "libs/parlo/parlo.h"
@@ -61,11 +60,11 @@ QString DecodeFolder(const QByteArray& bytes)
     return path;
 }
 
-// The capture save folder of the edition's section, made when `create`; false
-// when there is none.
-bool CaptureFolder(QString& folder, bool create)
+// The capture save folder of the profile section `section`, made when `create`;
+// false when there is none.
+bool CaptureFolder(QString& folder, const QString& section, bool create)
 {
-    return GetProfileSaveFolder(folder, g_bAstronomy ? QStringLiteral("Autoastro") : QStringLiteral("Auto"), create);
+    return GetProfileSaveFolder(folder, section, create);
 }
 
 } // namespace
@@ -164,7 +163,7 @@ CFoldersPane::CFoldersPane(QWidget* parent)
 
 CFoldersPane::CFoldersPane(const FoldersPaneStart& start, QWidget* parent)
     : QWidget(parent), m_model(new QFileSystemModel(this)), m_tree(new QTreeView(this)),
-      m_toolBar(new CMFCToolBarEx(this))
+      m_toolBar(new CMFCToolBarEx(this)), m_captureSection(start.captureSection)
 {
     g_pane = this;
     SetUpModel(m_model);
@@ -255,7 +254,7 @@ void CFoldersPane::UpdateToolBar()
 {
     QString capture;
     // The folder is not made for a tooltip.
-    const bool haveCapture = CaptureFolder(capture, false);
+    const bool haveCapture = CaptureFolder(capture, m_captureSection, false);
     const QString record = RecordFolder();
     auto set = [this](UINT id, bool enabled, const QString& tip) {
         if (QAction* action = Action(id)) {
@@ -357,14 +356,14 @@ void CFoldersPane::OnDoubleClick()
 void CFoldersPane::OnCaptureFolder()
 {
     QString folder;
-    if (CaptureFolder(folder, true))
+    if (CaptureFolder(folder, m_captureSection, true))
         SelectFolder(folder);
 }
 
 void CFoldersPane::OnExploreCaptureFolder()
 {
     QString folder;
-    if (CaptureFolder(folder, true))
+    if (CaptureFolder(folder, m_captureSection, true))
         ShellOpen(folder);
 }
 

@@ -26,6 +26,8 @@ struct FoldersPaneStart
 {
     bool openOnDoubleClick = true;
     QString folder; // whole and clean; empty: none is selected
+    // The profile section of the program's capture folder ("Auto", "Autoastro").
+    QString captureSection = QStringLiteral("Auto");
 };
 
 // Reads the pane's settings and the remembered folder as making the pane does, and
@@ -80,6 +82,7 @@ private:
     std::deque<QString> m_forwardHistory;
     int m_styleListener = -1;
     bool m_quietSelection = false;
+    QString m_captureSection = QStringLiteral("Auto");
 };
 
 // The folders pane; null when there is none. A pane still waiting to be first shown

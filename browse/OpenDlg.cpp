@@ -25,7 +25,7 @@ QString Id(int id)
 
 } // namespace
 
-COpenDlg::COpenDlg(QWidget* parent) : QFileDialog(parent)
+COpenDlg::COpenDlg(bool telescopeFiles, QWidget* parent) : QFileDialog(parent)
 {
     setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ReadOnly);
     setAcceptMode(QFileDialog::AcceptOpen);
@@ -44,7 +44,7 @@ COpenDlg::COpenDlg(QWidget* parent) : QFileDialog(parent)
     auto* group = new QGroupBox(QStringLiteral("Image Information/Preview"), panel);
     group->setObjectName(QStringLiteral("group"));
     auto* groupLayout = new QVBoxLayout(group);
-    m_preview = new CBitmapPreview(group);
+    m_preview = new CBitmapPreview(telescopeFiles, group);
     m_preview->setObjectName(Id(kPreviewId));
     // 76 x 80 dialog units.
     m_preview->setFixedSize(DpiScaleX(114), DpiScaleY(130));

@@ -20,7 +20,9 @@ public:
     static constexpr int kWidthId = 1004;
     static constexpr int kHeightId = 1007;
 
-    explicit COpenDlg(QWidget* parent = nullptr);
+    // `telescopeFiles`: the preview reads SER movies and FITS images (the telescope
+    // program).
+    explicit COpenDlg(bool telescopeFiles, QWidget* parent = nullptr);
 
     // The file dialog's notifications.
     void OnFileNameChange(const QString& path);

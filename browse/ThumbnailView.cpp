@@ -1,8 +1,8 @@
 #include "browse/ThumbnailView.h"
 
 #include "app/LiveFrameSlot.h"
+#include "browse/BrowseHost.h"
 #include "browse/ScrollKeys.h"
-#include "app/BrandInfo.h"
 #include "app/LiveGeometry.h"
 #include "imaging/DibConvert.h"
 #include "libs/ostimar/ostimar.h"
@@ -439,7 +439,7 @@ void CThumbnailView::OnRightButtonUp(const QPoint& clientPoint)
 {
     RepaintViewRect(m_strip.RightClickSelect(ViewPoint(clientPoint), viewport()->width()));
     std::unique_ptr<QMenu> menu =
-        BuildPopupMenu(g_bAstronomy ? kAstronomyMenu : kOrdinaryMenu, HostMainWindow());
+        BuildPopupMenu(BrowseMenusAreTelescopes() ? kAstronomyMenu : kOrdinaryMenu, HostMainWindow());
     if (!menu)
         return;
     parlo_menu(menu.get());

@@ -1,6 +1,5 @@
 #include "browse/ThumbnailWorker.h"
 
-#include "app/BrandInfo.h"
 #include "browse/BrowseStore.h"
 #include "browse/BrowseViewLink.h"
 #include "browse/ThumbnailCache.h"
@@ -76,16 +75,16 @@ struct WorkerThreadHolder
 WorkerThreadHolder g_holder;
 std::thread& g_worker = g_holder.thread;
 
-void ServeItem(BrowseItem& item)
+void ServeItem(BrowseItem& item, bool telescopeFiles)
 {
     if (item.Loaded.load() || LoadThumbnailCache(item))
         return;
-    const ThumbnailSourceResult r = LoadThumbnailSource(item.SourcePath(), item);
+    const ThumbnailSourceResult r = LoadThumbnailSource(item.SourcePath(), item, telescopeFiles);
     WriteThumbnailCache(item, r.large, r.largeWidth, r.largeHeight, r.small, r.smallWidth, r.smallHeight, r.flags);
 }
 
 // One pass over the list, visible items first. False when asked to stop.
-bool RunPass()
+bool RunPass(bool telescopeFiles)
 {
     const int count = int(g_list.size());
     for (;;) {
@@ -93,7 +92,7 @@ bool RunPass()
         const int first = g_startIndex.load();
         for (int loop = 0; loop < 2 && !restart; ++loop) {
             for (int i = loop == 0 ? std::max(first, 0) : 0; i < count; ++i) {
-                ServeItem(*g_list[std::size_t(i)]);
+                ServeItem(*g_list[std::size_t(i)], telescopeFiles);
                 if (g_state.load() == kWorkerStop)
                     return false;
                 int expected = kWorkerRestart;
@@ -110,7 +109,7 @@ bool RunPass()
 
 std::atomic<bool> g_idlePriority{true};
 
-void WorkerThread()
+void WorkerThread(bool telescopeFiles)
 {
     // Thumbnails are background work: the scheduler gives this thread only time
     // that nothing else wants.
@@ -125,7 +124,7 @@ void WorkerThread()
         std::lock_guard lock(g_lock);
         // A pass over an empty list finishes even after a stop; only a pass that
         // was not stopped counts as done.
-        if (RunPass() && g_state.load() != kWorkerStop) {
+        if (RunPass(telescopeFiles) && g_state.load() != kWorkerStop) {
             g_passDone.exchange(1);
             PostThumbnailPassDone();
         }
@@ -208,14 +207,14 @@ void SetThumbnailWorkerIdlePriority(bool idle)
     g_idlePriority = idle;
 }
 
-bool StartThumbnailWorker()
+bool StartThumbnailWorker(bool telescopeFiles)
 {
     if (g_worker.joinable())
         return true;
     g_running = 1;
     g_event.Reset();
     try {
-        g_worker = std::thread(WorkerThread);
+        g_worker = std::thread(WorkerThread, telescopeFiles);
     } catch (const std::system_error&) {
         return false;
     }
@@ -265,7 +264,7 @@ void SetThumbnailDecodeHook(ThumbnailDecodeHook hook)
     g_decodeHook = hook;
 }
 
-ThumbnailSourceResult LoadThumbnailSource(const QString& path, BrowseItem& item)
+ThumbnailSourceResult LoadThumbnailSource(const QString& path, BrowseItem& item, bool telescopeFiles)
 {
     ThumbnailSourceResult result;
     if (path.isEmpty())
@@ -277,7 +276,7 @@ ThumbnailSourceResult LoadThumbnailSource(const QString& path, BrowseItem& item)
     bool fromLibrary = false;
     int fullWidth = 0;
     int fullHeight = 0;
-    if (g_bAstronomy) {
+    if (telescopeFiles) {
         if (Matches(path, ".ser")) {
             image = LoadSerFirstFrame(path);
         } else if (Matches(path, ".fit") || Matches(path, ".fits")) {

@@ -34,7 +34,9 @@ std::atomic<int>& StartIndex();
 QString& CurrentFolder();
 
 // Starts the worker (idle priority); false when it cannot be started.
-bool StartThumbnailWorker();
+// `telescopeFiles`: it reads SER movies and FITS images with the program's own
+// readers (the telescope program), else the program's ".tft" files.
+bool StartThumbnailWorker(bool telescopeFiles);
 // Idle priority (the default) gives the worker only time that nothing else wants.
 // Tests that share a machine kept busy by other tests run it at normal priority,
 // so that its passes end within their waits. Takes effect when the worker starts.
@@ -65,9 +67,10 @@ struct ThumbnailSourceResult
     std::uint16_t flags = 0;
 };
 
-// Decodes the file with the reader its name and the edition choose and builds both
-// thumbnails; sets the item's SourceWidth/Height/Bits when an image was read.
-ThumbnailSourceResult LoadThumbnailSource(const QString& path, BrowseItem& item);
+// Decodes the file with the reader its name and `telescopeFiles` (as the worker
+// takes it) choose and builds both thumbnails; sets the item's
+// SourceWidth/Height/Bits when an image was read.
+ThumbnailSourceResult LoadThumbnailSource(const QString& path, BrowseItem& item, bool telescopeFiles);
 
 // The size an image w x h takes in a box of `box` pixels.
 void ThumbnailSize(int width, int height, int box, int& outWidth, int& outHeight);

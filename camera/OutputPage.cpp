@@ -39,7 +39,7 @@ COutputPage::COutputPage(const TriggerSheetContext& context, QWidget* parent)
 {
     SetCaption(OutputPageStr("ids_ioctrlop"));
     m_fileTypes = TriggerOutputFileTypes(IsRaw(), Telescope());
-    const AutoCaptureNamingValues naming = CurrentAutoSaveNaming();
+    const AutoCaptureNamingValues naming = CurrentAutoSaveNaming(m_context.edition);
     m_prefix = naming.title;
     m_fileType = naming.extension;
     m_nameFormat = naming.nameStyle;
@@ -227,7 +227,7 @@ bool COutputPage::OnApply()
 {
     ProfileStore& profile = AppProfile();
     QString folder;
-    if (!ValidateOutputFolder(findChild<QLineEdit*>(QString::number(kFolder)), folder, this))
+    if (!ValidateOutputFolder(findChild<QLineEdit*>(QString::number(kFolder)), folder, this, AutoSaveSection(m_context.edition)))
         return false;
     m_folder = folder;
     m_subfolder = findChild<QComboBox*>(QString::number(kSubfolder))->currentIndex();
@@ -252,7 +252,7 @@ bool COutputPage::OnApply()
         profile.WriteInt(AutoSaveSection(m_context.edition), QStringLiteral("Subdir"), m_subfolder);
         if (!m_folder.isEmpty())
             profile.WriteString(AutoSaveSection(m_context.edition), QStringLiteral("Path"), m_folder);
-        AutoCaptureNamingValues naming = CurrentAutoSaveNaming();
+        AutoCaptureNamingValues naming = CurrentAutoSaveNaming(m_context.edition);
         naming.title = m_prefix;
         naming.extension = m_fileType;
         naming.nameStyle = m_nameFormat;

@@ -1,6 +1,5 @@
 #include "capture/AutoSheet.h"
 
-#include "app/BrandInfo.h"
 #include "app/FileNaming.h"
 #include "app/ImageFormatRules.h"
 #include "app/TextFormat.h"
@@ -254,7 +253,7 @@ CAutoStep2Page::CAutoStep2Page(bool raw, AutoCaptureSettings& settings, QWidget*
 void CAutoStep2Page::Load()
 {
     const ProfileStore& profile = AppProfile();
-    const AutoCaptureNamingValues naming = CurrentAutoSaveNaming();
+    const AutoCaptureNamingValues naming = CurrentAutoSaveNaming(Edition::Ordinary);
     QString folder;
     GetProfileSaveFolder(folder, kAuto, true);
     Child<QLineEdit>(this, kFirstNumber)
@@ -264,7 +263,7 @@ void CAutoStep2Page::Load()
     Child<QLineEdit>(this, kTitle)->setText(naming.title);
     FillNameFormatCombo(Child<QComboBox>(this, kNameFormat), naming.nameStyle);
     FillSubfolderCombo(Child<QComboBox>(this, kSubfolder), false, naming.subfolder);
-    const QStringList formats = m_raw ? QStringList{QStringLiteral("dng (DNG)")} : BuildSaveFormatList();
+    const QStringList formats = m_raw ? QStringList{QStringLiteral("dng (DNG)")} : BuildSaveFormatList(false);
     auto* combo = Child<QComboBox>(this, kFormat);
     combo->addItems(formats);
     combo->setCurrentIndex(FindStoredFileType(formats, naming.extension));
@@ -298,8 +297,6 @@ void CAutoStep2Page::UpdateSample()
     }
     QString extension = Child<QComboBox>(this, kFormat)->currentText();
     TruncateAtFirstBlank(extension);
-    if (g_bAstronomy && (m_raw || ExtensionOfFormat(ImageFormatFromExtension(extension)).isEmpty()))
-        extension = QStringLiteral("fit");
     OutputSample sample;
     sample.folder = Child<QLineEdit>(this, kFolder)->text();
     sample.subfolderMode = Child<QComboBox>(this, kSubfolder)->currentIndex();
@@ -317,7 +314,7 @@ bool CAutoStep2Page::OnKillActive()
     // Only Finish leaves this page forwards.
     auto* folderEdit = Child<QLineEdit>(this, kFolder);
     QString folder;
-    if (!ValidateOutputFolder(folderEdit, folder, this))
+    if (!ValidateOutputFolder(folderEdit, folder, this, kAuto))
         return false;
     auto* titleEdit = Child<QLineEdit>(this, kTitle);
     const QString title = titleEdit->text().trimmed();
@@ -344,7 +341,7 @@ bool CAutoStep2Page::OnKillActive()
     profile.WriteInt(kAuto, QStringLiteral("Subdir"), subfolder);
     if (!m_settings.path.isEmpty())
         profile.WriteString(kAuto, QStringLiteral("Path"), m_settings.path);
-    AutoCaptureNamingValues naming = CurrentAutoSaveNaming();
+    AutoCaptureNamingValues naming = CurrentAutoSaveNaming(Edition::Ordinary);
     naming.title = title;
     naming.extension = extension;
     naming.nameStyle = nameFormat;
@@ -422,7 +419,7 @@ bool CAutoStep3Page::OnKillActive()
 {
     auto* fileEdit = Child<QLineEdit>(this, kFile);
     QString path;
-    if (!CheckOutputFolder(fileEdit, path, this, QStringLiteral("ids_stepdir")))
+    if (!CheckOutputFolder(fileEdit, path, this, QStringLiteral("ids_stepdir"), kAuto))
         return false;
     if (!path.endsWith(QStringLiteral(".avi"), Qt::CaseInsensitive))
         EnsureExtension(path, QStringLiteral(".avi"));

@@ -1,6 +1,5 @@
 #include "capture/BatchSaveDlg.h"
 
-#include "app/BrandInfo.h"
 #include "app/ImageFormatRules.h"
 #include "capture/CaptureSettings.h"
 #include "capture/NamingBlock.h"
@@ -39,10 +38,14 @@ QString BatchSaveDlgStr(const char* key) { return parlo_string(QString::fromLati
 
 } // namespace
 
-CBatchSaveDlg::CBatchSaveDlg(QWidget* parent) : CDialog(parent), m_fileTypes(BuildSaveFormatList())
+CBatchSaveDlg::CBatchSaveDlg(Edition edition, QWidget* parent)
+    : CDialog(parent)
+    , m_edition(edition)
+    , m_telescope(UsesTelescopeFiles(edition))
+    , m_fileTypes(BuildSaveFormatList(m_telescope))
 {
     setWindowTitle(QStringLiteral("Batch Save"));
-    if (g_bAstronomy) {
+    if (m_telescope) {
         const AutoastroCapture settings = GetAutoastroSettings();
         m_folder = settings.folder;
         m_title = settings.title;
@@ -50,7 +53,7 @@ CBatchSaveDlg::CBatchSaveDlg(QWidget* parent) : CDialog(parent), m_fileTypes(Bui
         m_fileType = settings.extension;
         m_subfolderMode = settings.subfolderMode;
     } else {
-        const AutoCaptureNamingValues naming = CurrentAutoSaveNaming();
+        const AutoCaptureNamingValues naming = CurrentAutoSaveNaming(m_edition);
         m_title = naming.title;
         m_fileType = naming.extension;
         m_nameFormat = naming.nameStyle;
@@ -117,7 +120,7 @@ void CBatchSaveDlg::OnInitDialog()
     types->addItems(m_fileTypes);
     types->setCurrentIndex(FindStoredFileType(m_fileTypes, m_fileType));
     m_fileType = types->currentText();
-    FillSubfolderCombo(Item<QComboBox>(kSubfolder), g_bAstronomy, m_subfolderMode);
+    FillSubfolderCombo(Item<QComboBox>(kSubfolder), m_telescope, m_subfolderMode);
 
     for (int id : {kFolder, kTitle, kFirstNumber})
         connect(Item<QLineEdit>(id), &QLineEdit::textChanged, this, [this] { UpdateSample(); });
@@ -158,8 +161,8 @@ void CBatchSaveDlg::UpdateSample()
     sample.number = Item<QCheckBox>(kSequence)->isChecked() ? Item<QLineEdit>(kFirstNumber)->text().trimmed().toUInt()
                                                             : 1u;
     sample.extension = known.isEmpty() ? extension : known;
-    const QString target = g_bAstronomy ? CurrentSaveTarget() : QString();
-    Item<QLineEdit>(kSample)->setText(QDir::toNativeSeparators(BuildOutputSamplePath(sample, g_bAstronomy, target)));
+    const QString target = m_telescope ? CurrentSaveTarget() : QString();
+    Item<QLineEdit>(kSample)->setText(QDir::toNativeSeparators(BuildOutputSamplePath(sample, m_telescope, target)));
 }
 
 bool CBatchSaveDlg::ReadTitle(QString& title)
@@ -177,7 +180,7 @@ void CBatchSaveDlg::OnOK()
 {
     auto* folderEdit = Item<QLineEdit>(kFolder);
     QString folder;
-    if (!CheckOutputFolder(folderEdit, folder, this, QStringLiteral("ids_invaliddir"))
+    if (!CheckOutputFolder(folderEdit, folder, this, QStringLiteral("ids_invaliddir"), AutoSaveSection(m_edition))
         || !EnsureWritableFolder(folder, this, folderEdit))
         return;
     const int subfolderMode = Item<QComboBox>(kSubfolder)->currentIndex();
@@ -223,13 +226,13 @@ void CBatchSaveDlg::OnOK()
 
     profile.WriteInt(kBatchSaveDlgAuto, QStringLiteral("Subdir"), subfolderMode);
     profile.WriteString(kBatchSaveDlgAuto, QStringLiteral("Path"), folder);
-    AutoCaptureNamingValues naming = CurrentAutoSaveNaming();
+    AutoCaptureNamingValues naming = CurrentAutoSaveNaming(m_edition);
     naming.title = title;
     naming.extension = m_fileType;
     naming.nameStyle = nameFormat;
-    if (!g_bAstronomy)
+    if (!m_telescope)
         naming.subfolder = subfolderMode;
     SetAutoSaveNaming(naming, ImageFormatFromExtension(m_fileType));
-    if (g_bAstronomy)
+    if (m_telescope)
         SetAutoastroFolder(folder, subfolderMode);
 }

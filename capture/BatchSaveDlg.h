@@ -5,6 +5,7 @@
 // the profile and in the application's automatic-capture naming; the dialog
 // itself saves no image.
 
+#include "app/Edition.h"
 #include "ui/Dialog.h"
 
 #include <QStringList>
@@ -24,7 +25,7 @@ public:
 
     // Takes the current naming: the application's automatic-capture naming and the
     // "Auto" folder, or the astronomy automatic-capture settings.
-    explicit CBatchSaveDlg(QWidget* parent = nullptr);
+    explicit CBatchSaveDlg(Edition edition, QWidget* parent = nullptr);
 
     // After OK: whether the untitled images are numbered from SequenceStart.
     bool SequenceEnabled() const { return m_sequenceEnabled; }
@@ -43,6 +44,8 @@ private:
     // box, the field focused.
     bool ReadTitle(QString& title);
 
+    const Edition m_edition;
+    const bool m_telescope; // telescope captures: FITS, the target and its folder
     QStringList m_fileTypes;
     QString m_folder;
     QString m_title;

@@ -1,6 +1,5 @@
 #include "capture/LiveRecording.h"
 
-#include "app/BrandInfo.h"
 #include "app/ErrorBoxes.h"
 #include "libs/velcor/CaptureErrors.h"
 #include "capture/CaptureSettings.h"
@@ -239,7 +238,7 @@ void ToggleLiveRecording(CScopeFrame* frame, bool quick)
     if (velcor_fcapturing(handle)) {
         velcor_stop_capture(handle);
     } else if (RecordingMayStart(frame)) {
-        if (g_bAstronomy) {
+        if (DrivesTelescopeCameras(frame->GetEdition())) {
             StartNamedRecording(handle, true, frame);
         } else {
             ProfileStore& profile = AppProfile();

@@ -1,6 +1,5 @@
 #include "capture/LiveSetters.h"
 
-#include "app/BrandInfo.h"
 #include "app/LiveFrameSlot.h"
 #include "app/LiveGeometry.h"
 #include "app/Magnifications.h"
@@ -207,7 +206,7 @@ void SetLiveBinning(int value, bool force)
     LiveGeometry& g = view->Live()->Geometry();
     view->Live()->RelayoutLive([&g, value] { g.binning = value & 0xf; },
                                [camera, value] { camera->SetOption(kOptionBinning, value); });
-    if (!g_bAstronomy) {
+    if (view->Measures()) {
         LayerSet* set = &view->Document()->Layers();
         const LiveFrameRatio ratio = g.FrameRatio();
         LayerSetSetResolution(set, CurrentMagnificationResolution(ratio.first, ratio.second));

@@ -1,6 +1,5 @@
 #include "capture/OutputFolders.h"
 
-#include "app/BrandInfo.h"
 #include "app/ErrorBoxes.h"
 #include "app/SaveFolders.h"
 #include "libs/parlo/parlo.h"
@@ -81,14 +80,15 @@ int CreateFolderTree(const QString& path)
     return QFileInfo(clean).isDir() ? 0 : 183;
 }
 
-bool CheckOutputFolder(QLineEdit* edit, QString& path, QWidget* page, const QString& messageKey)
+bool CheckOutputFolder(QLineEdit* edit, QString& path, QWidget* page, const QString& messageKey,
+                       const QString& baseSection)
 {
     QString text = edit ? edit->text().trimmed() : QString();
     if (!text.isEmpty()) {
         text = QDir::cleanPath(text);
         if (QDir::isRelativePath(text)) {
             QString base;
-            GetProfileSaveFolder(base, g_bAstronomy ? QStringLiteral("Autoastro") : QStringLiteral("Auto"), true);
+            GetProfileSaveFolder(base, baseSection, true);
             text = base.isEmpty() ? QString() : QDir::cleanPath(base + QLatin1Char('/') + text);
         }
         if (!text.isEmpty() && QDir::isAbsolutePath(text)) {
@@ -120,7 +120,8 @@ bool EnsureWritableFolder(const QString& path, QWidget* page, QLineEdit* edit)
     return true;
 }
 
-bool ValidateOutputFolder(QLineEdit* edit, QString& path, QWidget* page)
+bool ValidateOutputFolder(QLineEdit* edit, QString& path, QWidget* page, const QString& baseSection)
 {
-    return CheckOutputFolder(edit, path, page, QStringLiteral("ids_invaliddir")) && EnsureWritableFolder(path, page, edit);
+    return CheckOutputFolder(edit, path, page, QStringLiteral("ids_invaliddir"), baseSection) &&
+           EnsureWritableFolder(path, page, edit);
 }

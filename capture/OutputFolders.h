@@ -11,10 +11,12 @@ class QLineEdit;
 class QWidget;
 
 // The edit's text, trimmed and made canonical; a relative folder is taken below the
-// automatic-capture folder ("Autoastro" in the astronomy edition, else "Auto").
+// folder of the profile section `baseSection` (the edition's automatic-capture
+// section, "Autoastro" or "Auto").
 // False, with the message of `messageKey` and the focus on the edit, for an empty
 // text or one that names no absolute folder.
-bool CheckOutputFolder(QLineEdit* edit, QString& path, QWidget* page, const QString& messageKey);
+bool CheckOutputFolder(QLineEdit* edit, QString& path, QWidget* page, const QString& messageKey,
+                       const QString& baseSection);
 
 // Makes the folder when it is missing, then asks that it may be written to. A
 // folder that may not be made or written says "ids_writabledir"; any other failure
@@ -22,7 +24,7 @@ bool CheckOutputFolder(QLineEdit* edit, QString& path, QWidget* page, const QStr
 bool EnsureWritableFolder(const QString& path, QWidget* page, QLineEdit* edit);
 
 // Both checks, with "ids_invaliddir" for a text that names no folder.
-bool ValidateOutputFolder(QLineEdit* edit, QString& path, QWidget* page);
+bool ValidateOutputFolder(QLineEdit* edit, QString& path, QWidget* page, const QString& baseSection);
 
 // Makes a folder with its parents: 0 when made, 183 when it was there already, 5 when
 // access was refused (also a read-only file system), else the errno value.

@@ -149,7 +149,7 @@ AutoastroCapture GetAutoastroSettings()
     AutoastroSettings& settings = AppAutoastroSettings();
     if (settings.folder.isEmpty())
         GetProfileSaveFolder(settings.folder, QStringLiteral("Autoastro"), true);
-    const AutoCaptureNamingValues naming = CurrentAutoSaveNaming();
+    const AutoCaptureNamingValues naming = CurrentAutoSaveNaming(Edition::Astronomy);
     AutoastroCapture out;
     out.folder = settings.folder;
     out.title = naming.title;

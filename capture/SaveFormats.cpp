@@ -1,6 +1,5 @@
 #include "capture/SaveFormats.h"
 
-#include "app/BrandInfo.h"
 #include "app/ImageFormatRules.h"
 #include "capture/CaptureSettings.h"
 #include "libs/tessaro/FormatRecords.h"
@@ -15,17 +14,17 @@ constexpr int kFormatBoxId = 1015;
 
 } // namespace
 
-QStringList BuildSaveFormatList()
+QStringList BuildSaveFormatList(bool telescopeFiles)
 {
     QStringList list;
     for (const TessaroFmtRecord* r = Tessaro_FmtInfo(); r && r->format != 0; ++r) {
         if (r->capability < 0x80 || !(r->flags & TESSARO_FMT_AUTOCAPTURE))
             continue;
-        if (!g_bAstronomy && !Tessaro_SupportExif(r->format))
+        if (!telescopeFiles && !Tessaro_SupportExif(r->format))
             continue;
         list << QStringLiteral("%1 (%2)").arg(QString::fromLatin1(r->ext), QString::fromLatin1(r->name));
     }
-    if (g_bAstronomy)
+    if (telescopeFiles)
         list << QStringLiteral("fit (FITS)");
     else if (AppProfile().GetInt(QStringLiteral("Auto"), QStringLiteral("BMP"), 0) != 0)
         list << QStringLiteral("bmp (BMP)");

@@ -7,10 +7,10 @@
 class QWidget;
 
 // Every writable format of the image-file library that suits automatic capture
-// (and, in the ordinary edition, carries EXIF), in the library's order; then
-// "fit (FITS)" in the astronomy edition, or "bmp (BMP)" in the ordinary edition
-// when ("Auto", "BMP") is set.
-QStringList BuildSaveFormatList();
+// (and, for the microscopy program, carries EXIF), in the library's order; then
+// "fit (FITS)" for the telescope program (`telescopeFiles`), or "bmp (BMP)" for
+// the microscopy program when ("Auto", "BMP") is set.
+QStringList BuildSaveFormatList(bool telescopeFiles);
 
 // The image-file library's format id of the entry chosen in the page's format box
 // (control 1015): its text up to the first blank. 0 for an extension the library

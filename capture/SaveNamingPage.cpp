@@ -117,8 +117,8 @@ bool ReadBoundedField(QLineEdit* edit, int low, int high, int& value)
 
 // --- the naming block ---------------------------------------------------------------
 
-CSaveNamingPage::CSaveNamingPage(const char* titleKey, bool eightSubfolders, QWidget* parent)
-    : CMFCPropertyPage(parent), m_eightSubfolders(eightSubfolders)
+CSaveNamingPage::CSaveNamingPage(const char* titleKey, bool eightSubfolders, Edition edition, QWidget* parent)
+    : CMFCPropertyPage(parent), m_edition(edition), m_eightSubfolders(eightSubfolders)
 {
     SetCaption(SaveNamingPageStr(titleKey));
     m_grid = new QGridLayout(this);
@@ -190,7 +190,7 @@ void CSaveNamingPage::UpdateSample()
 
 bool CSaveNamingPage::ReadFolder(QString& folder)
 {
-    return ValidateOutputFolder(m_folder->Edit(), folder, this);
+    return ValidateOutputFolder(m_folder->Edit(), folder, this, AutoSaveSection(m_edition));
 }
 
 bool CSaveNamingPage::ReadTitle(QString& title)
@@ -205,7 +205,8 @@ bool CSaveNamingPage::ReadTitle(QString& title)
 
 // --- quick save -------------------------------------------------------------------------
 
-CQuickSavePage::CQuickSavePage(QWidget* parent) : CSaveNamingPage("ids_quicksave", false, parent)
+CQuickSavePage::CQuickSavePage(Edition edition, QWidget* parent)
+    : CSaveNamingPage("ids_quicksave", false, edition, parent)
 {
     m_rename = AddCheck(Grid(), NextRow(), kRename, QStringLiteral("Ask for a file name when saving"), this);
     auto* help = Named(new QLabel(this), kHelpId);
@@ -218,8 +219,8 @@ CQuickSavePage::CQuickSavePage(QWidget* parent) : CSaveNamingPage("ids_quicksave
 void CQuickSavePage::OnInitDialog()
 {
     parlo_dialog(this, QStringLiteral("IDD_BATCHSAVE"));
-    const AutoCaptureNamingValues naming = CurrentAutoSaveNaming();
-    const QStringList types = BuildSaveFormatList();
+    const AutoCaptureNamingValues naming = CurrentAutoSaveNaming(m_edition);
+    const QStringList types = BuildSaveFormatList(UsesTelescopeFiles(m_edition));
     InitNaming(QStringLiteral("QuickSave"), naming.nameStyle, naming.title, types,
                FindStoredFileType(types, naming.extension), naming.subfolder);
     m_rename->setChecked(g_startupSettings.quickSaveShowRenameDlg);
@@ -245,7 +246,7 @@ bool CQuickSavePage::OnApply()
     if (!ReadFolder(folder) || !ReadTitle(title))
         return false;
     ProfileStore& profile = AppProfile();
-    AutoCaptureNamingValues naming = CurrentAutoSaveNaming();
+    AutoCaptureNamingValues naming = CurrentAutoSaveNaming(m_edition);
     naming.subfolder = SubfolderBox()->currentIndex();
     naming.title = title;
     naming.nameStyle = NameFormatBox()->currentIndex();
@@ -261,8 +262,8 @@ bool CQuickSavePage::OnApply()
 
 // --- astronomy automatic capture --------------------------------------------------------
 
-CAutoastroPage::CAutoastroPage(bool fitsOnly, QWidget* parent)
-    : CSaveNamingPage("ids_autocapture", true, parent), m_fitsOnly(fitsOnly)
+CAutoastroPage::CAutoastroPage(bool fitsOnly, Edition edition, QWidget* parent)
+    : CSaveNamingPage("ids_autocapture", true, edition, parent), m_fitsOnly(fitsOnly)
 {
     QGridLayout* grid = Grid();
     m_everyFrame = Named(new QRadioButton(QStringLiteral("Every frame"), this), kEveryFrame);
@@ -287,9 +288,9 @@ CAutoastroPage::CAutoastroPage(bool fitsOnly, QWidget* parent)
 void CAutoastroPage::OnInitDialog()
 {
     parlo_dialog(this, QStringLiteral("IDD_AUTO"));
-    const AutoCaptureNamingValues naming = CurrentAutoSaveNaming();
+    const AutoCaptureNamingValues naming = CurrentAutoSaveNaming(m_edition);
     const AutoastroSettings& settings = AppAutoastroSettings();
-    const QStringList types = m_fitsOnly ? QStringList{QStringLiteral("fit (FITS)")} : BuildSaveFormatList();
+    const QStringList types = m_fitsOnly ? QStringList{QStringLiteral("fit (FITS)")} : BuildSaveFormatList(UsesTelescopeFiles(m_edition));
     InitNaming(kAutoastroSection, naming.nameStyle, naming.title, types, FindStoredFileType(types, naming.extension),
                settings.subfolderMode);
     (settings.allFrames ? m_everyFrame : m_atInterval)->setChecked(true);
@@ -336,7 +337,7 @@ bool CAutoastroPage::OnApply()
     if (!folder.isEmpty())
         profile.WriteString(kAutoastroSection, QStringLiteral("Path"), folder);
     profile.WriteInt(kAutoastroSection, QStringLiteral("Subdir"), subfolder);
-    AutoCaptureNamingValues naming = CurrentAutoSaveNaming();
+    AutoCaptureNamingValues naming = CurrentAutoSaveNaming(m_edition);
     naming.title = title;
     naming.nameStyle = NameFormatBox()->currentIndex();
     naming.extension = TypeExtension(FileTypeBox());
@@ -355,7 +356,7 @@ bool CAutoastroPage::OnApply()
 
 // --- recording ---------------------------------------------------------------------------
 
-CRecordPage::CRecordPage(QWidget* parent) : CSaveNamingPage("ids_record", true, parent)
+CRecordPage::CRecordPage(Edition edition, QWidget* parent) : CSaveNamingPage("ids_record", true, edition, parent)
 {
     QGridLayout* grid = Grid();
     m_rename = AddCheck(grid, NextRow(), kRename, QStringLiteral("Ask for a file name after recording"), this);

@@ -1,7 +1,6 @@
 #include "capture/SaveQueue.h"
 
 #include "app/AutoSavePath.h"
-#include "app/BrandInfo.h"
 #include "libs/velcor/CaptureErrors.h"
 #include "app/Magnifications.h"
 #include "capture/SaveFailures.h"
@@ -137,7 +136,12 @@ void CaptureQueues::QueueSaveJob(PackedDib* image, const ImageMetadata* meta, in
     job->ratioB = ratioB;
     ClearImageFileInfo(job->options);
 
-    if (!g_bAstronomy) {
+    // The naming state says the edition the captures are named for; without it
+    // (no application) the microscopy program's rules apply.
+    const auto stateOf = Probes.namingState ? Probes.namingState : SaveServicesTable().autoSaveState;
+    const Edition edition = stateOf ? stateOf().edition : Edition::Ordinary;
+    job->telescopeFiles = UsesTelescopeFiles(edition);
+    if (Measures(edition)) {
         job->pixelSize = CurrentMagnificationResolution(ratioA, ratioB);
         // The calibration travels as the measurement block of a set without layers.
         const HeapBlock block = BuildLayerBlob(job->pixelSize);
@@ -153,7 +157,7 @@ void CaptureQueues::QueueSaveJob(PackedDib* image, const ImageMetadata* meta, in
     request.deep = format == 2;
     request.runningNumber = counter;
     request.unique = true;
-    if (const auto stateOf = Probes.namingState ? Probes.namingState : SaveServicesTable().autoSaveState) {
+    if (stateOf) {
         AutoSaveState state = stateOf();
         job->path = BuildAutoSavePath(state, request, &job->options);
     }
@@ -253,7 +257,7 @@ void CaptureQueues::SaveOneJob(SaveJob& job)
     errno = 0;
     const int stretch = std::clamp(AppProfile().GetInt(QStringLiteral("Settings"), QStringLiteral("FitsStretch"), 1), 0, 1);
     if (!job.path.isEmpty() && job.image) {
-        if (g_bAstronomy && (job.format == 1 || IsFitsPath(job.path))) {
+        if (job.telescopeFiles && (job.format == 1 || IsFitsPath(job.path))) {
             saved = WriteCaptureFits(job.image.get(), &job.metadata, 0, stretch, job.path);
         } else {
             MetadataToFileInfo(&job.options, &job.metadata);

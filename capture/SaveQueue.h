@@ -38,6 +38,7 @@ struct SaveJob
     QString path;
     QByteArray measurements;        // a measurement block for the calibration, or empty
     ImageFileInfo options{};        // format options of the path's format
+    bool telescopeFiles = false;    // raw frames and FITS paths are written as FITS
 };
 
 // One entry of the video queue; a null image closes the video file.

@@ -1,6 +1,5 @@
 #include "capture/TimedCapture.h"
 
-#include "app/BrandInfo.h"
 #include "app/LiveGeometry.h"
 #include "capture/AutoSheet.h"
 #include "capture/CaptureSettings.h"
@@ -192,7 +191,7 @@ void ToggleAutoCapture(CScopeFrame* frame)
         return;
 
     TimedCaptureState& s = LiveTimedCapture();
-    if (g_bAstronomy) {
+    if (DrivesTelescopeCameras(frame->GetEdition())) {
         const AutoastroCapture astro = GetAutoastroSettings();
         s.videoFile = false;
         s.numbering = false;

@@ -1,6 +1,5 @@
 #include "capture/TriggerOutput.h"
 
-#include "app/BrandInfo.h"
 #include "app/FileNaming.h"
 #include "app/SaveFolders.h"
 #include "libs/tessaro/Tessaro.h"
@@ -61,7 +60,7 @@ AutoCaptureNamingHooks& AutoCaptureNaming()
     return hooks;
 }
 
-AutoCaptureNamingValues CurrentAutoSaveNaming()
+AutoCaptureNamingValues CurrentAutoSaveNaming(Edition edition)
 {
     if (AutoCaptureNaming().get)
         return AutoCaptureNaming().get();
@@ -70,8 +69,9 @@ AutoCaptureNamingValues CurrentAutoSaveNaming()
     AutoCaptureNamingValues naming;
     naming.title = profile.GetString(QStringLiteral("titleext"), QStringLiteral("title"));
     naming.extension = profile.GetString(QStringLiteral("titleext"), QStringLiteral("ext"),
-                                         g_bAstronomy ? QStringLiteral("png") : QStringLiteral("tif"));
-    naming.nameStyle = profile.GetInt(QStringLiteral("Auto"), QStringLiteral("filenameFormat"), g_bAstronomy ? 0 : 4);
+                                         DefaultAutoSaveType(edition));
+    naming.nameStyle = profile.GetInt(QStringLiteral("Auto"), QStringLiteral("filenameFormat"),
+                                      edition == Edition::Astronomy ? 0 : 4);
     naming.subfolder = profile.GetInt(QStringLiteral("Auto"), QStringLiteral("Subdir"), 0);
     return naming;
 }

@@ -3,6 +3,8 @@
 // page shows, and the way its naming reaches the application's automatic-capture
 // values (which live above this layer and are written back at exit).
 
+#include "app/Edition.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -50,7 +52,9 @@ struct AutoCaptureNamingHooks
     std::function<void(const AutoCaptureNamingValues&, int formatId)> set;
 };
 AutoCaptureNamingHooks& AutoCaptureNaming();
-AutoCaptureNamingValues CurrentAutoSaveNaming();
+// The application's naming values; without the application, the stored ones with
+// the defaults of `edition`.
+AutoCaptureNamingValues CurrentAutoSaveNaming(Edition edition);
 // Sets the application's naming values (prefix, extension, name style, subfolder)
 // and the format id of its extension.
 void SetAutoSaveNaming(const AutoCaptureNamingValues& naming, int formatId);

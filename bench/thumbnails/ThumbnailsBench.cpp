@@ -95,7 +95,7 @@ int main(int argc, char** argv)
         utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0);
     }
 
-    if (!BrowseInit()) {
+    if (!BrowseInit(false)) {
         std::fprintf(stderr, "the thumbnail worker did not start\n");
         return 1;
     }

@@ -471,8 +471,9 @@ std::vector<TableWalk> WalkTables()
         // children are made, and image windows, which only the application makes.
         {"WindowHost", EntriesOf(MainWindowHost(), 3), {"MainWindow", "CreateChildFrame", "OpenImage"}},
         // The rules of focus stacking and the colour composite over the browse
-        // list, which the composition jobs above the browse window answer.
-        {"BrowseHost", EntriesOf(RegisteredBrowseHost(), 1), {"CompositionEnabled"}},
+        // list, which the composition jobs above the browse window answer, and the
+        // edition's popup menus of the browse windows.
+        {"BrowseHost", EntriesOf(RegisteredBrowseHost(), 2), {"CompositionEnabled", "OffersTelescopeMenus"}},
         // The mosaic sheet sends its pages to the main window.
         {"MosaicTarget", EntriesOf(MosaicTargetWindow(), 1), {"window"}},
         // The docking panes are made when first shown; whoever asks for one first makes it

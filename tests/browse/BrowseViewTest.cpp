@@ -86,7 +86,7 @@ protected:
         FileFormats().Build(AppProfile(), false);
         SetThumbnailWorkerIdlePriority(false);
         if (!ThumbnailWorkerStarted()) {
-            ASSERT_TRUE(StartThumbnailWorker());
+            ASSERT_TRUE(StartThumbnailWorker(false));
         }
         CurrentBrowseSettings() = BrowseSettings();
         for (const char* name : {"A", "B", "C"})

@@ -62,7 +62,6 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("no picture");
     }
-    void TearDown() override { g_bAstronomy = false; }
 
     QTemporaryDir dir;
     QString jpeg;
@@ -71,7 +70,7 @@ protected:
 
 TEST_F(OpenDlgTest, ShowsTheFileUnderTheCursorOrTheCross)
 {
-    COpenDlg dlg;
+    COpenDlg dlg(false);
     dlg.setDirectory(dir.path());
     dlg.show();
     EXPECT_TRUE(dlg.PreviewEnabled());
@@ -115,7 +114,7 @@ TEST_F(OpenDlgTest, ShowsTheFileUnderTheCursorOrTheCross)
 TEST_F(OpenDlgTest, TheSwitchClearsAtOnceAndIsRemembered)
 {
     {
-        COpenDlg dlg;
+        COpenDlg dlg(false);
         dlg.show();
         dlg.OnFileNameChange(jpeg);
         ASSERT_EQ(dlg.WidthText(), "1024");
@@ -126,7 +125,7 @@ TEST_F(OpenDlgTest, TheSwitchClearsAtOnceAndIsRemembered)
         EXPECT_EQ(dlg.WidthText(), "");
         EXPECT_EQ(AppProfile().GetInt("Settings", "Preview", 1), 0);
     }
-    COpenDlg dlg;
+    COpenDlg dlg(false);
     dlg.show();
     EXPECT_FALSE(dlg.PreviewEnabled());
     EXPECT_FALSE(dlg.findChild<QCheckBox*>(QString::number(COpenDlg::kPreviewCheckId))->isChecked());
@@ -163,14 +162,12 @@ TEST_F(OpenDlgTest, EachEditionPicksItsReader)
         {true, fits, "300"},
     };
     for (const Case& c : cases) {
-        g_bAstronomy = c.astronomy;
-        COpenDlg dlg;
+        COpenDlg dlg(c.astronomy);
         dlg.show();
         dlg.OnFileNameChange(c.path);
         EXPECT_EQ(dlg.WidthText(), c.width) << c.astronomy << " " << c.path.toStdString();
     }
-    g_bAstronomy = true;
-    COpenDlg dlg;
+    COpenDlg dlg(true);
     dlg.show();
     dlg.OnFileNameChange(fits);
     EXPECT_EQ(dlg.HeightText(), "200");

@@ -128,7 +128,7 @@ TEST(ThumbnailBuildTest, SourcesOfOtherDepthsAndUnreadableFiles)
     }
     SaveImage(dir.filePath("deep.png"), deep.get());
     BrowseItem item(dir.filePath("deep.png"));
-    ThumbnailSourceResult r = LoadThumbnailSource(item.FilePath, item);
+    ThumbnailSourceResult r = LoadThumbnailSource(item.FilePath, item, false);
     EXPECT_EQ(item.SourceWidth, 200);
     EXPECT_EQ(item.SourceHeight, 100);
     EXPECT_EQ(item.SourceBits, 48);
@@ -149,7 +149,7 @@ TEST(ThumbnailBuildTest, SourcesOfOtherDepthsAndUnreadableFiles)
             DibRow(grey.get(), y)[x] = std::uint8_t(x * 5);
     SaveImage(dir.filePath("grey.bmp"), grey.get());
     BrowseItem greyItem(dir.filePath("grey.bmp"));
-    r = LoadThumbnailSource(greyItem.FilePath, greyItem);
+    r = LoadThumbnailSource(greyItem.FilePath, greyItem, false);
     EXPECT_EQ(greyItem.SourceBits, 8);
     EXPECT_EQ(r.flags, 2);
     ASSERT_TRUE(r.large && r.small);
@@ -165,11 +165,11 @@ TEST(ThumbnailBuildTest, SourcesOfOtherDepthsAndUnreadableFiles)
     text.write("no picture");
     text.close();
     BrowseItem bad(text.fileName());
-    r = LoadThumbnailSource(bad.FilePath, bad);
+    r = LoadThumbnailSource(bad.FilePath, bad, false);
     EXPECT_EQ(r.large, nullptr);
     EXPECT_EQ(r.small, nullptr);
     EXPECT_EQ(bad.SourceBits, 0);
-    EXPECT_EQ(LoadThumbnailSource(QString(), bad).large, nullptr);
+    EXPECT_EQ(LoadThumbnailSource(QString(), bad, false).large, nullptr);
 }
 
 TEST(ThumbnailBuildTest, JpegsAreDecodedReducedButKeepTheirFullSize)
@@ -206,7 +206,7 @@ TEST(ThumbnailBuildTest, JpegsAreDecodedReducedButKeepTheirFullSize)
     }
 
     BrowseItem item(path);
-    ThumbnailSourceResult r = LoadThumbnailSource(path, item);
+    ThumbnailSourceResult r = LoadThumbnailSource(path, item, false);
     EXPECT_EQ(item.SourceWidth, 1024);
     EXPECT_EQ(item.SourceHeight, 768);
     EXPECT_EQ(item.SourceBits, 24);
@@ -287,7 +287,7 @@ protected:
     void SetUp() override
     {
         SetThumbnailWorkerIdlePriority(false);
-        ASSERT_TRUE(BrowseInit());
+        ASSERT_TRUE(BrowseInit(false));
         ClearThumbnailCache();
         SetBrowseViewReceiver(&counter);
         SetThumbnailDecodeHook(RecordDecode);
@@ -398,7 +398,7 @@ TEST_F(ThumbnailWorkerTest, SuspendAnswersWithinOneItemAndExitWaitsForTheFileAtH
     EXPECT_FALSE(g_decoding.load());
     EXPECT_FALSE(ThumbnailWorkerStarted());
     EXPECT_TRUE(BrowseList().empty());
-    ASSERT_TRUE(BrowseInit());
+    ASSERT_TRUE(BrowseInit(false));
 }
 
 TEST_F(ThumbnailWorkerTest, AFileNoReaderOpensIsTriedOnce)
@@ -432,7 +432,7 @@ TEST_F(ThumbnailWorkerTest, WithoutACacheFolderTheListStillWorks)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     qputenv("XDG_CACHE_HOME", QFile::encodeName(blocker.fileName() + "/cache"));
-    EXPECT_FALSE(BrowseInit());
+    EXPECT_FALSE(BrowseInit(false));
     EXPECT_FALSE(ThumbnailWorkerStarted());
     EXPECT_TRUE(CacheRoot().isEmpty());
 
@@ -447,7 +447,7 @@ TEST_F(ThumbnailWorkerTest, WithoutACacheFolderTheListStillWorks)
 
     qputenv("XDG_CACHE_HOME", saved);
     QFile::remove(blocker.fileName());
-    ASSERT_TRUE(BrowseInit());
+    ASSERT_TRUE(BrowseInit(false));
 }
 
 } // namespace

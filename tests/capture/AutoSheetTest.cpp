@@ -39,7 +39,6 @@ protected:
         for (const char* section : {"Auto", "titleext"})
             AppProfile().DeleteSection(QString::fromLatin1(section));
         AppProfile().WriteString("Auto", "Path", dir.filePath("auto"));
-        g_bAstronomy = false;
         SetWritableFolderProbe([](const QString&) { return true; });
         old = SetMessageBoxHandler([this](const MessageBoxRequest& r) {
             boxes << r.text;

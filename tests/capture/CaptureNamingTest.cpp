@@ -60,7 +60,6 @@ protected:
         SetLocalClock(nullptr);
         SetRecordNamePrompt(nullptr);
         g_recordShowRenameDlg = false;
-        g_bAstronomy = false;
     }
 
     QString Next(bool ask = false)
@@ -207,14 +206,12 @@ TEST_F(CaptureNamingTest, SaveFormatListFollowsEditionAndBmpSwitch)
     EXPECT_FALSE(automatic.contains("bmp (BMP)"));
     EXPECT_FALSE(exif.contains("jp2 (JPEG 2000)"));
 
-    g_bAstronomy = false;
-    EXPECT_EQ(BuildSaveFormatList(), exif);
+    EXPECT_EQ(BuildSaveFormatList(false), exif);
     AppProfile().WriteInt("Auto", "BMP", 1);
-    EXPECT_EQ(BuildSaveFormatList(), exif + QStringList("bmp (BMP)"));
-    g_bAstronomy = true;
-    EXPECT_EQ(BuildSaveFormatList(), automatic + QStringList("fit (FITS)"));
+    EXPECT_EQ(BuildSaveFormatList(false), exif + QStringList("bmp (BMP)"));
+    EXPECT_EQ(BuildSaveFormatList(true), automatic + QStringList("fit (FITS)"));
     AppProfile().WriteInt("Auto", "BMP", 0);
-    EXPECT_EQ(BuildSaveFormatList(), automatic + QStringList("fit (FITS)"));
+    EXPECT_EQ(BuildSaveFormatList(true), automatic + QStringList("fit (FITS)"));
 }
 
 TEST_F(CaptureNamingTest, SelectedSaveFormatIsTheLibrarysIdOrZero)
@@ -270,18 +267,17 @@ protected:
     MessageBoxRecorder boxes;
 };
 
-TEST_F(OutputFolderTest, RelativeFolderLiesBelowTheEditionsAutoFolder)
+TEST_F(OutputFolderTest, RelativeFolderLiesBelowTheGivenSectionsFolder)
 {
     AppProfile().WriteString("Auto", "Path", dir.filePath("auto"));
     AppProfile().WriteString("Autoastro", "Path", dir.filePath("astro"));
     edit->setText("  night/../frames  ");
     QString path;
-    ASSERT_TRUE(ValidateOutputFolder(edit, path, &page));
+    ASSERT_TRUE(ValidateOutputFolder(edit, path, &page, "Auto"));
     EXPECT_EQ(path, dir.filePath("auto/frames"));
     EXPECT_TRUE(QFileInfo(path).isDir());
 
-    g_bAstronomy = true;
-    ASSERT_TRUE(CheckOutputFolder(edit, path, &page, "ids_invaliddir"));
+    ASSERT_TRUE(CheckOutputFolder(edit, path, &page, "ids_invaliddir", "Autoastro"));
     EXPECT_EQ(path, dir.filePath("astro/frames"));
     EXPECT_TRUE(boxes.Texts().isEmpty());
 }
@@ -292,7 +288,7 @@ TEST_F(OutputFolderTest, EmptyFolderIsInvalidWithTheFocusOnTheEdit)
         boxes.Clear();
         edit->setText(QString::fromLatin1(text));
         QString path = "kept";
-        EXPECT_FALSE(ValidateOutputFolder(edit, path, &page));
+        EXPECT_FALSE(ValidateOutputFolder(edit, path, &page, "Auto"));
         EXPECT_EQ(path, "kept");
         EXPECT_EQ(boxes.Texts(), QStringList(parlo_string("ids_invaliddir")));
         EXPECT_TRUE(boxes.Boxes()[0].type & MB_ICONEXCLAMATION);
@@ -310,7 +306,7 @@ TEST_F(OutputFolderTest, UnwritableFolderSaysSo)
         ReadOnlyFolder readOnly(locked);
         edit->setText(locked + "/inner");
         QString path;
-        EXPECT_FALSE(ValidateOutputFolder(edit, path, &page));
+        EXPECT_FALSE(ValidateOutputFolder(edit, path, &page, "Auto"));
         EXPECT_EQ(boxes.Texts(), QStringList(parlo_string("ids_writabledir")));
         EXPECT_EQ(page.focusWidget(), edit);
     }
@@ -319,7 +315,7 @@ TEST_F(OutputFolderTest, UnwritableFolderSaysSo)
     SetWritableFolderProbe([](const QString&) { return false; });
     edit->setText(locked);
     QString path;
-    EXPECT_FALSE(ValidateOutputFolder(edit, path, &page));
+    EXPECT_FALSE(ValidateOutputFolder(edit, path, &page, "Auto"));
     EXPECT_EQ(boxes.Texts(), QStringList(parlo_string("ids_writabledir")));
     // A file in the folder's place is no folder to write to.
     boxes.Clear();

@@ -52,7 +52,6 @@ protected:
         SetWritableFolderProbe(m_probe);
         AppRecordSettings() = m_record;
         AppAutoastroSettings() = m_autoastro;
-        g_bAstronomy = false;
         ClearSections();
     }
     static void ClearSections()
@@ -94,7 +93,7 @@ protected:
 
 TEST_F(SaveNamingPageTest, QuickSaveStoresARelativeFolderBelowTheAutoFolder)
 {
-    CQuickSavePage page;
+    CQuickSavePage page(Edition::Ordinary);
     Open(page);
     EXPECT_EQ(page.NameFormatBox()->count(), 7);
     EXPECT_EQ(page.NameFormatBox()->itemText(6), parlo_string(QStringLiteral("ids_nameformatnnnn")));
@@ -137,7 +136,7 @@ TEST_F(SaveNamingPageTest, QuickSaveRefusesABadTitleOrAFolderItMayNotWrite)
                           Case{"read-only folder", "ok", false, "ids_writabledir"}}) {
         SCOPED_TRACE(c.name);
         ClearSections();
-        CQuickSavePage page;
+        CQuickSavePage page(Edition::Ordinary);
         Open(page);
         page.FolderEdit()->setText(m_base.path() + QStringLiteral("/out"));
         page.TitleEdit()->setText(QString::fromLatin1(c.title));
@@ -150,7 +149,7 @@ TEST_F(SaveNamingPageTest, QuickSaveRefusesABadTitleOrAFolderItMayNotWrite)
             EXPECT_FALSE(HasSection(section)) << section;
     }
     // Typing the bad title stops the sample with the same message.
-    CQuickSavePage page;
+    CQuickSavePage page(Edition::Ordinary);
     Open(page);
     m_boxes.Clear();
     page.TitleEdit()->setText(QStringLiteral("a:b"));
@@ -160,7 +159,6 @@ TEST_F(SaveNamingPageTest, QuickSaveRefusesABadTitleOrAFolderItMayNotWrite)
 
 TEST_F(SaveNamingPageTest, AutomaticCaptureChecksOnlyTheFieldsInUse)
 {
-    g_bAstronomy = true;
     struct Case
     {
         const char* name;
@@ -182,7 +180,7 @@ TEST_F(SaveNamingPageTest, AutomaticCaptureChecksOnlyTheFieldsInUse)
         SCOPED_TRACE(c.name);
         AppAutoastroSettings() = AutoastroSettings{};
         AppProfile().DeleteSection(QStringLiteral("Autoastro"));
-        CAutoastroPage page(false);
+        CAutoastroPage page(false, Edition::Astronomy);
         Open(page);
         EXPECT_EQ(page.SubfolderBox()->count(), 8);
         page.FolderEdit()->setText(m_base.path());
@@ -217,8 +215,7 @@ TEST_F(SaveNamingPageTest, AutomaticCaptureChecksOnlyTheFieldsInUse)
 
 TEST_F(SaveNamingPageTest, AutomaticCaptureOfRawFramesOffersOnlyFits)
 {
-    g_bAstronomy = true;
-    CAutoastroPage page(true);
+    CAutoastroPage page(true, Edition::Astronomy);
     Open(page);
     ASSERT_EQ(page.FileTypeBox()->count(), 1);
     EXPECT_EQ(page.FileTypeBox()->itemText(0), QStringLiteral("fit (FITS)"));
@@ -227,12 +224,11 @@ TEST_F(SaveNamingPageTest, AutomaticCaptureOfRawFramesOffersOnlyFits)
 
 TEST_F(SaveNamingPageTest, RecordSampleShowsTheNameTheNextRecordingGets)
 {
-    g_bAstronomy = true;
     QFile taken(m_base.path() + QStringLiteral("/M42-0001.avi"));
     ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
     taken.close();
 
-    CRecordPage page;
+    CRecordPage page(Edition::Astronomy);
     Open(page);
     auto* options = Control<QPushButton>(page, CRecordPage::kOptions);
     page.FolderEdit()->setText(m_base.path());
@@ -263,7 +259,6 @@ TEST_F(SaveNamingPageTest, RecordSampleShowsTheNameTheNextRecordingGets)
 
 TEST_F(SaveNamingPageTest, RecordLimitsAreCheckedAndStoredOnlyWhileOn)
 {
-    g_bAstronomy = true;
     struct Case
     {
         const char* frames;
@@ -274,7 +269,7 @@ TEST_F(SaveNamingPageTest, RecordLimitsAreCheckedAndStoredOnlyWhileOn)
         SCOPED_TRACE(c.frames);
         AppProfile().DeleteSection(QStringLiteral("Record"));
         AppProfile().WriteString(QStringLiteral("Record"), QStringLiteral("Path"), m_base.path());
-        CRecordPage page;
+        CRecordPage page(Edition::Astronomy);
         Open(page);
         auto* frameCheck = Control<QCheckBox>(page, CRecordPage::kFrameCheck);
         auto* frames = Control<QLineEdit>(page, CRecordPage::kFrames);

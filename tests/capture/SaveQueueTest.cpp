@@ -107,7 +107,6 @@ protected:
     void SetUp() override
     {
         g_naming = &naming;
-        g_bAstronomy = false;
         SetLocalClock(FixedClock);
         InstallSaveFolderRules();
         for (const char* section : {"Auto", "Timestamp", "titleext"})
