@@ -13,6 +13,7 @@
 #include "ui/UiStyle.h"
 #include "ui/VisualManager.h"
 #include "view/LiveScale.h"
+#include "view/LiveViewPart.h"
 #include "view/RulerSteps.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"

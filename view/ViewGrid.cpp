@@ -16,6 +16,7 @@
 #include "view/GridPresets.h"
 #include "view/ViewPicture.h"
 #include "view/LiveScale.h"
+#include "view/LiveViewPart.h"
 #include "view/RulerSteps.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeRuler.h"
