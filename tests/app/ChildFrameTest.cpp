@@ -95,7 +95,7 @@ TEST(ChildFrameTest, ImageViewsAreInTheApplicationsOpenViewList)
 {
     RecordingFrame main;
     auto* image = static_cast<CScopeFrame*>(main.CreateChildFrame([] { return CImageFrame::CreateObject(Edition::Ordinary); }, 130, false));
-    auto* live = static_cast<CScopeFrame*>(main.CreateChildFrame(&CVideoFrame::CreateObject, 407, false));
+    auto* live = static_cast<CScopeFrame*>(main.CreateChildFrame([&] { return CVideoFrame::CreateObject(main.GetEdition()); }, 407, false));
     EXPECT_EQ(theApp.OpenViewList, (std::vector<CScopeView*>{image->View()}));
     EXPECT_EQ(g_pLiveFrame, live);
     delete image->parentWidget();
