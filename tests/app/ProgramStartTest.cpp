@@ -5,6 +5,7 @@
 #include "app/BrandInfo.h"
 #include "app/CaptureDeviceList.h"
 #include "app/MainFrame.h"
+#include "app/ScopeApp.h"
 #include "libs/velcor/velcor.h"
 #include "res/CommandIds.h"
 #include "tests/support/ProgramFixture.h"

@@ -138,7 +138,7 @@ public:
     CountingFrame* m_image = nullptr;
     Calls m_calls;
     PreferencesServices m_services;
-    const PreferencesServices m_sheetServices;
+    PreferencesServices m_sheetServices;
     OpenClSource m_opencl;
     std::unique_ptr<CPreferencesSheet> m_sheet;
     std::unique_ptr<CMiscPage> m_page;
