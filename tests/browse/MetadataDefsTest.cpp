@@ -143,7 +143,7 @@ TEST_F(MetadataStore, SavesWhatTheEditionShowsAndReadsItBack)
         ASSERT_TRUE(defs.AddUserFitsField("FOCUS1", "12", "int", true));
         defs.SaveValues();
         defs.SaveUserFields();
-        MetadataDefs reread;
+        MetadataDefs reread(astronomy ? Edition::Astronomy : Edition::Ordinary);
         EXPECT_EQ(reread.IsEnabled("timestamp"), !astronomy);
         EXPECT_EQ(reread.FindMetadataDef("observer").value, "Jane; Doe = $");
         EXPECT_TRUE(reread.FindMetadataDef("model").IsAuto());

@@ -297,7 +297,7 @@ TEST_F(MetadataPageTest, ApplyStoresAndCancelKeepsTheMemory)
     m_page->OnApply();
     EXPECT_FALSE(m_page->IsModified());
     {
-        MetadataDefs stored;
+        MetadataDefs stored(m_defs->GetEdition());
         EXPECT_EQ(stored.ValuesText(), m_defs->ValuesText());
         EXPECT_EQ(stored.UserFieldsText(), m_defs->UserFieldsText());
         EXPECT_FALSE(stored.IsEnabled("title"));
@@ -306,7 +306,7 @@ TEST_F(MetadataPageTest, ApplyStoresAndCancelKeepsTheMemory)
     m_page->OnListClick(RowOf("title"), m_page->EnabledColumn());
     m_page.reset();
     EXPECT_TRUE(m_defs->IsEnabled("title"));
-    MetadataDefs next;
+    MetadataDefs next(m_defs->GetEdition());
     EXPECT_FALSE(next.IsEnabled("title"));
 }
 
