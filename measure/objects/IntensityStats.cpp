@@ -12,6 +12,8 @@ namespace {
 
 // --- Luminance tables --------------------------------------------------------------------
 
+int g_tableBuilds = 0;
+
 // The three weight tables (65536 entries each: trunc(i x 0.299), trunc(i x 0.587)
 // and trunc(i x 0.114)), built by the first scan and only read after.
 struct LuminanceTables
@@ -22,6 +24,7 @@ struct LuminanceTables
 
     LuminanceTables()
     {
+        ++g_tableBuilds;
         for (int i = 0; i < 65536; ++i) {
             red[i] = std::uint16_t(double(i) * 0.299);
             green[i] = std::uint16_t(double(i) * 0.587);
@@ -384,6 +387,8 @@ void PolygonSpans(const std::vector<ScanVertex>& v, const ScanBox& box, std::vec
 }
 
 } // namespace
+
+int LuminanceTableBuilds() { return g_tableBuilds; }
 
 int IntensityScanCount() { return g_scans; }
 

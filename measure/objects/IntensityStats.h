@@ -47,6 +47,9 @@ struct ScanVertex
     int y = 0;
 };
 
+// How often the luminance weight tables were built in this process (at most
+// once, by the first scan).
+int LuminanceTableBuilds();
 // How many scans ran in this process: lets callers show that cached statistics
 // are not measured again.
 int IntensityScanCount();
