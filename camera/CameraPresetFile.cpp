@@ -222,7 +222,7 @@ int ReadCameraPresets(QByteArrayView data, const CameraModelNameBuffer& cameraMo
     if (CameraPresetFileReadU32(data.data() + covered) != Crc32(data.data(), covered))
         return kPresetBadFormat;
     // Widened in place: a preset is large, and a file holds thousands.
-    CameraPresetList read(std::size_t(count));
+    CameraPresetList read(static_cast<std::size_t>(count));
     for (qsizetype i = 0; i < count; ++i)
         Widen(*layout, data.data() + header + i * layout->recordLength, read[std::size_t(i)]);
     presets = std::move(read);
