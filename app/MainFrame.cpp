@@ -289,7 +289,6 @@ CMainFrame::~CMainFrame()
         RemoveStyleChangeListener(m_measureColorsListener);
     if (m_recolorListener >= 0)
         RemoveStyleChangeListener(m_recolorListener);
-    SetHistogramPaneShownHook({});
     SetHistogramPaneMaker({});
     SetCountResultListMaker({});
     SetFoldersPaneMaker({});
@@ -535,17 +534,17 @@ void CMainFrame::CreatePanes()
     }
     m_wndHistogramPane = AddPane(kHistogramPaneId, QStringLiteral("ids_histogram"), width, Qt::BottomDockWidgetArea);
     if (m_wndHistogramPane) {
-        m_wndHistogramPane->SetContentOnDemand(
-            [](CDockablePaneEx* pane) -> QWidget* { return new CHistogramPane(pane); });
+        // Shown without a camera, the pane asks the active image window for its counts.
+        m_wndHistogramPane->SetContentOnDemand([this](CDockablePaneEx* pane) -> QWidget* {
+            return new CHistogramPane(pane, [this] {
+                if (CScopeFrame* frame = ActiveScopeFrame())
+                    if (frame->View())
+                        frame->View()->Panes().UpdateHistogramPane(true);
+            });
+        });
         SetHistogramPaneMaker([pane = QPointer(m_wndHistogramPane)] {
             if (pane)
                 pane->Content();
-        });
-        // Shown without a camera, the pane asks the active image window for its counts.
-        SetHistogramPaneShownHook([this] {
-            if (CScopeFrame* frame = ActiveScopeFrame())
-                if (frame->View())
-                    frame->View()->Panes().UpdateHistogramPane(true);
         });
     }
 

@@ -270,6 +270,30 @@ TEST_F(NewCameraTest, FillsTheHistogramPaneTheUserPinned)
     EXPECT_EQ(HistogramPane()->SourceKind(), VELCOR_KIND_CAMERA_SDK);
 }
 
+class HistogramPaneProgramTest : public OrdinaryProgramTest
+{
+};
+
+TEST_F(HistogramPaneProgramTest, PinnedWithoutACameraItCountsTheActiveImage)
+{
+    const QString path = TestHome() + "/grey.png";
+    QImage image(80, 60, QImage::Format_RGB32);
+    image.fill(qRgb(100, 100, 100));
+    ASSERT_TRUE(image.save(path));
+    ASSERT_TRUE(Program::OpenImage(path));
+    ProcessEvents();
+    ASSERT_TRUE(HistogramPane());
+    const auto counted = [] {
+        std::uint64_t total = 0;
+        for (const std::uint32_t bin : HistogramPane()->Bins())
+            total += bin;
+        return total;
+    };
+    EXPECT_EQ(counted(), 0u) << "the pane out of sight counts nothing";
+    ASSERT_TRUE(PinHistogramPane()) << "the histogram pane cannot be pinned from its edge tab";
+    EXPECT_TRUE(WaitUntil([&] { return counted() > 0; }, 5000)) << "the shown pane stays empty over the image";
+}
+
 // The live window closed as the user closes its tab.
 bool CloseLiveWindow(CVideoFrame* live)
 {

@@ -478,7 +478,6 @@ std::vector<TableWalk> WalkTables()
         // The docking panes are made when first shown; whoever asks for one first makes it
         // through the maker the main frame installs.
         {"HistogramPaneMaker", HookOf(HistogramPaneMaker()), {"HistogramPaneMaker"}},
-        {"HistogramPaneShownHook", HookOf(HistogramPaneShownHook()), {"HistogramPaneShownHook"}},
         {"FoldersPaneMaker", HookOf(FoldersPaneMaker()), {"FoldersPaneMaker"}},
         {"UndoPaneListMaker", UndoPaneListMade(), {"UndoPaneListMaker"}},
         {"CountResultListMaker", HookOf(CountResultListMaker()), {"CountResultListMaker"}},
