@@ -281,9 +281,9 @@ struct Record
     std::uint32_t time = 0;
 };
 
-bool ReadString(const RegistryFile& store, const QString& name, qsizetype capacity, QString& out)
+bool ReadString(const RegistryFile& store, const QString& key, const QString& name, qsizetype capacity, QString& out)
 {
-    const std::optional<RegValue> value = store.Value(RegistryKeyOf(s.product), name);
+    const std::optional<RegValue> value = store.Value(key, name);
     if (!value || value->type != RegValue::Type::String || value->string.size() >= capacity)
         return false;
     out = value->string;
@@ -296,9 +296,10 @@ int check_exist(UpdaterState& s, QString& version, QString& path)
     const bool opened = store.KeyExists(RegistryKeyOf(s.product));
     Record rec;
     bool candidate = false;
-    if (opened && ReadString(store, QStringLiteral("version"), 260, rec.version) &&
-        ReadString(store, QStringLiteral("md5"), 63, rec.md5) && rec.md5.size() == 32 &&
-        ReadString(store, QStringLiteral("setup"), 260, rec.setup) && IsPlainFileName(rec.setup)) {
+    const QString key = RegistryKeyOf(s.product);
+    if (opened && ReadString(store, key, QStringLiteral("version"), 260, rec.version) &&
+        ReadString(store, key, QStringLiteral("md5"), 63, rec.md5) && rec.md5.size() == 32 &&
+        ReadString(store, key, QStringLiteral("setup"), 260, rec.setup) && IsPlainFileName(rec.setup)) {
         const std::optional<RegValue> time = store.Value(RegistryKeyOf(s.product), QStringLiteral("time"));
         if (time && time->type == RegValue::Type::Dword) {
             rec.time = time->dword;
