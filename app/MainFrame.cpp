@@ -27,6 +27,7 @@
 #include "app/SaveFolders.h"
 #include "app/dialogs/PromptSaveDlg.h"
 #include "compose/composite/ColorCompositeDlg.h"
+#include "compose/focus/FocusStacker.h"
 #include "counting/results/CountResultPane.h"
 #include "counting/view/CountResultList.h"
 #include "database/Db.h"
@@ -49,6 +50,7 @@
 #include "ui/AutoHideBars.h"
 #include "ui/DockablePaneEx.h"
 #include "ui/DockingPane.h"
+#include "ui/KeyboardShortcuts.h"
 #include "ui/MdiTabGroups.h"
 #include "imaging/histogram/HistogramPane.h"
 #include "ui/MenuBarNoState.h"
@@ -211,6 +213,10 @@ CMainFrame::CMainFrame()
     m_host = std::make_unique<FrameHost>(*this);
     InstallBrowseHost();
     m_jobResults = std::make_unique<MultiImageJobResults>(*this);
+    m_shortcuts = std::make_unique<KeyboardShortcuts>(AppCommands());
+    // Focus stacking runs on the window's own engine, which the stacking commands
+    // find through the window they are handed.
+    new FocusStacker(this);
 
     OnCommand(ID_HELP_CONTENTS, [] { FindHelpFile(true); });
     OnCommand(ID_WINDOW_CLOSE_ALL, [this] { CloseChildWindows(nullptr); });
@@ -239,7 +245,7 @@ void CMainFrame::InstallBrowseHost()
 {
     // The browser's composition commands and the strip's save run here; a frame
     // that is no longer the registered host leaves them to the one that is.
-    BrowseEvents& events = TheBrowseEvents();
+    BrowseEvents& events = m_host->Events();
     connect(&events, &BrowseEvents::compositionRequested, this, [this](unsigned id) {
         if (m_host && m_host->IsRegistered())
             m_jobResults->RunBrowserComposition(id);
@@ -283,7 +289,6 @@ CMainFrame::~CMainFrame()
         RemoveStyleChangeListener(m_measureColorsListener);
     if (m_recolorListener >= 0)
         RemoveStyleChangeListener(m_recolorListener);
-    SetHistogramPaneShownHook({});
     SetHistogramPaneMaker({});
     SetCountResultListMaker({});
     SetFoldersPaneMaker({});
@@ -529,17 +534,17 @@ void CMainFrame::CreatePanes()
     }
     m_wndHistogramPane = AddPane(kHistogramPaneId, QStringLiteral("ids_histogram"), width, Qt::BottomDockWidgetArea);
     if (m_wndHistogramPane) {
-        m_wndHistogramPane->SetContentOnDemand(
-            [](CDockablePaneEx* pane) -> QWidget* { return new CHistogramPane(pane); });
+        // Shown without a camera, the pane asks the active image window for its counts.
+        m_wndHistogramPane->SetContentOnDemand([this](CDockablePaneEx* pane) -> QWidget* {
+            return new CHistogramPane(pane, [this] {
+                if (CScopeFrame* frame = ActiveScopeFrame())
+                    if (frame->View())
+                        frame->View()->Panes().UpdateHistogramPane(true);
+            });
+        });
         SetHistogramPaneMaker([pane = QPointer(m_wndHistogramPane)] {
             if (pane)
                 pane->Content();
-        });
-        // Shown without a camera, the pane asks the active image window for its counts.
-        SetHistogramPaneShownHook([this] {
-            if (CScopeFrame* frame = ActiveScopeFrame())
-                if (frame->View())
-                    frame->View()->Panes().UpdateHistogramPane(true);
         });
     }
 
@@ -901,7 +906,8 @@ LRESULT CMainFrame::OnMessage(Message& m)
         return 0;
     case wm::RunUpdate:
         // Starts a confirmed installer, as the about box's button does.
-        dvupdate_execute();
+        if (CScopeApp* app = CScopeApp::Instance(); app && app->Updates())
+            app->Updates()->Execute();
         return 0;
     case wm::SerFramePosition:
         OnSerFramePosition(int(m.wParam), int(m.lParam));

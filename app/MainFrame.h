@@ -46,6 +46,7 @@ class CMFCToolBarNoClose;
 class CScopeFrame;
 class CUrImplPane;
 class GlobalHotKeys;
+class KeyboardShortcuts;
 class QCloseEvent;
 class QContextMenuEvent;
 class QDragEnterEvent;
@@ -159,6 +160,8 @@ public:
     // The customise dialog, one at a time; again brings it to the front.
     void ShowCustomizeDialog();
     CMFCToolBarsCustomizeDialogEx* CustomizeDialog() const { return m_customizeDialog; }
+    // The commands' shortcuts as the user changed them.
+    KeyboardShortcuts& Shortcuts() { return *m_shortcuts; }
     // The customise button's menu: Add or Remove Buttons and Customize....
     void FillCustomizeMenu(QMenu& menu);
     static QString AddOrRemoveButtonsText();
@@ -331,6 +334,7 @@ private:
     CMFCToolBarEx* m_wndToolBar = nullptr;
     std::unique_ptr<MainToolbarBoxes> m_toolbarBoxes;
     QPointer<CMFCToolBarsCustomizeDialogEx> m_customizeDialog;
+    std::unique_ptr<KeyboardShortcuts> m_shortcuts;
     void RegisterToolbarCustomizeCommands();
     void FinishMainToolBar();
     void LoadKeyboardState();

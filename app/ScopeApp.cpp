@@ -46,7 +46,6 @@
 #include "browse/ThumbnailFrame.h"
 #include "browse/ThumbnailView.h"
 #include "browse/MosaicSheet.h"
-#include "browse/MosaicTarget.h"
 #include "capture/CameraUart.h"
 #include "capture/CaptureSettings.h"
 #include "capture/RecordNaming.h"
@@ -57,7 +56,7 @@
 #include "compose/jobs/MultiImageCommands.h"
 #include "camera/CameraPane.h"
 #include "camera/ExposureScale.h"
-#include "compose/edf/EdfApi.h"
+#include "compose/focus/FocusStacker.h"
 #include "database/Db.h"
 #include "database/DbCreate.h"
 #include "database/DbFrame.h"
@@ -474,9 +473,9 @@ CScopeApp::CScopeApp(int& argc, char** argv)
             chain.insert(chain.begin(), browse->View());
         // The thumbnail strip, while its window is active, answers the commands on
         // its selection (its context menu's and the main menu's), then its window.
-        if (g_pThumbnailFrame && g_pThumbnailFrame->IsActiveFrame() && g_pThumbnailFrame->View()) {
-            chain.insert(chain.begin(), g_pThumbnailFrame);
-            chain.insert(chain.begin(), g_pThumbnailFrame->View());
+        if (CThumbnailFrame* strip = OpenThumbnailFrame(); strip && strip->IsActiveFrame() && strip->View()) {
+            chain.insert(chain.begin(), strip);
+            chain.insert(chain.begin(), strip->View());
         }
         // The active compare window: its view first, then the frame.
         if (CCompareFrame* compare = ActiveCompareFrame()) {
@@ -509,12 +508,12 @@ void CScopeApp::RegisterMosaicCommand()
                 records.push_back({view->Document()->Path().isEmpty() ? view->Document()->Title() : view->Document()->Path(), view->Document()->ImageSlot()});
         return records;
     };
-    OnCommand(ID_IMAGE_MOSAIC, [mosaicImages] {
+    OnCommand(ID_IMAGE_MOSAIC, [this, mosaicImages] {
         std::vector<MosaicImageEntry> records = mosaicImages();
         if (records.empty())
             return;
         records.push_back({});
-        ShowMosaicSheet(records, g_pMainFrame);
+        ShowMosaicSheet(records, m_mosaicSettings, MosaicPageHandOver(), g_pMainFrame);
     });
     OnUpdateCommand(ID_IMAGE_MOSAIC, [mosaicImages](CommandUi& ui) { ui.Enable(!mosaicImages().empty()); });
 }
@@ -722,10 +721,9 @@ void CScopeApp::ReadSettingsAndLibraries()
                    .arg(g_startupSettings.aeMaxExpTime)
                    .arg(g_startupSettings.aeMaxGain));
     // The updater has always been told the ordinary product's name.
-    dvupdate_init(QStringLiteral("Norvane"), ProgramVersionText());
+    m_updater = std::make_unique<Updater>(QStringLiteral("Norvane"), ProgramVersionText());
     if (!Brand().updateAddress.isNull())
-        dvupdate_update(Brand().updateAddress);
-    EdfInit();
+        m_updater->Update(Brand().updateAddress);
     // Images the processing library returns end in a DibHandle and are freed with
     // DibFree: they must be the program's own blocks.
     g_processingHooks = olvo_init([](std::size_t bytes) -> void* { return DibAllocate(bytes); });
@@ -916,7 +914,7 @@ void CScopeApp::FinishStartup()
                    .arg(AutoSaveSubfolder));
 
     if (!g_bAstronomy) {
-        SetMosaicTarget(g_pMainFrame, wm::OpenDibInNewWindow);
+        m_mosaicPageWindow = g_pMainFrame;
         QStringList templates;
         ListReportTemplates(templates);
         if (templates.isEmpty())
@@ -986,9 +984,18 @@ void CScopeApp::OnBatchSave()
     SaveModifiedImages(OpenViewList, activeWindow());
 }
 
+std::function<void(DibHandle)> CScopeApp::MosaicPageHandOver() const
+{
+    // Each page opens in a new image window, which takes it over.
+    return [window = m_mosaicPageWindow](DibHandle page) {
+        if (window)
+            SendMessage(window, wm::OpenDibInNewWindow, 0, 0, MakeBlock(std::move(page)));
+    };
+}
+
 void CScopeApp::OnAppAbout()
 {
-    CAboutDlg dialog(activeWindow());
+    CAboutDlg dialog(activeWindow(), nullptr, m_updater.get());
     dialog.DoModal();
 }
 
@@ -1036,8 +1043,8 @@ int CScopeApp::ExitInstance()
         m_recentFiles->SetVisibleCount(0);
         RecordStartupStep(StartupStage::ExitRecentFilesCleared, QStringLiteral("recent files cleared"));
     }
-    EdfShutdown();
-    dvupdate_fini();
+    if (EdfJobRunner* focusStacking = FocusStacker::Of(m_mainFrame.get()))
+        focusStacking->Shutdown();
     StopDownloadManager();
     RecordStartupStep(StartupStage::ExitUpdaterAndFocusStacking, QStringLiteral("focus stacking and updater"));
 

@@ -8,6 +8,7 @@
 // The one instance is reached as `theApp` (like qApp).
 
 #include "app/BrandLists.h"
+#include "browse/MosaicLayout.h"
 #include "capture/SaveQueue.h"
 #include "imaging/PackedDib.h"
 #include "platform/CommandRouter.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +25,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -35,6 +38,7 @@ class CScopeFrame;
 class CScopeView;
 class SingleInstance;
 class SplashScreen;
+class Updater;
 struct AutoSaveState;
 struct ImageMetadata;
 
@@ -140,6 +144,14 @@ public:
 
     // The automatic-capture naming that the capture pages read and set.
     void InstallAutoCaptureNaming();
+
+    // The mosaic sheet's page values, kept for the run; the window its pages open
+    // in (null in the edition without mosaics) and the hand-over that sends them there.
+    MosaicPageSettings& MosaicSettings() { return m_mosaicSettings; }
+    QObject* MosaicPageWindow() const { return m_mosaicPageWindow; }
+    std::function<void(DibHandle)> MosaicPageHandOver() const;
+    // The run's updater; null before start-up has made it.
+    Updater* Updates() const { return m_updater.get(); }
 protected:
     // Makes the main frame object (null when it cannot be made).
     virtual CMainFrame* CreateMainFrame();
@@ -178,6 +190,9 @@ private:
     std::unique_ptr<SingleInstance> m_singleInstance;
     std::unique_ptr<CMainFrame> m_mainFrame;
     std::unique_ptr<CRecentFileListEx> m_recentFiles;
+    std::unique_ptr<Updater> m_updater;
+    MosaicPageSettings m_mosaicSettings;
+    QPointer<QObject> m_mosaicPageWindow;
     int m_exitCode = 0;
 };
 

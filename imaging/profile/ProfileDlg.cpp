@@ -125,16 +125,18 @@ QWidget* MainWindow()
     return nullptr;
 }
 
-CProfileDlg* g_profileDialog = nullptr;
-
-bool ProfileDialogVisible() { return g_profileDialog && g_profileDialog->isVisible(); }
+bool ProfileDialogVisible()
+{
+    const CProfileDlg* dialog = ProfileDialog();
+    return dialog && dialog->isVisible();
+}
 
 void BindProfileDialog(CScopeView* view)
 {
     if (!ProfileDialogVisible())
         return;
-    g_profileDialog->SetView(view);
-    g_profileDialog->UpdateProfile();
+    ProfileDialog()->SetView(view);
+    ProfileDialog()->UpdateProfile();
 }
 
 } // namespace
@@ -214,10 +216,8 @@ CProfileDlg::CProfileDlg(QWidget* parent) : MessageReceiver<CResizableDialog>(pa
 
 CProfileDlg::~CProfileDlg()
 {
-    if (g_profileDialog == this) {
-        g_profileDialog = nullptr;
+    if (UndoCallbacks().ProfileDialog == this)
         UndoCallbacks().ProfileDialog = nullptr;
-    }
 }
 
 void CProfileDlg::SetView(CScopeView* view)
@@ -476,29 +476,38 @@ void CProfileDlg::ToggleStatistics()
 
 // --- The program's one dialog -----------------------------------------------------------
 
-CProfileDlg* ProfileDialog() { return g_profileDialog; }
+// The main window owns the dialog: it is made as its child and goes with it.
+CProfileDlg* ProfileDialog()
+{
+    const QWidget* main = MainWindow();
+    return main ? main->findChild<CProfileDlg*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
 
 void ShowProfileDialog()
 {
-    if (!g_profileDialog) {
-        g_profileDialog = new CProfileDlg(MainWindow());
-        g_profileDialog->setAttribute(Qt::WA_DeleteOnClose, false);
-        UndoCallbacks().ProfileDialog = g_profileDialog;
-        g_profileDialog->hide();
+    CProfileDlg* dialog = ProfileDialog();
+    if (!dialog) {
+        QWidget* main = MainWindow();
+        if (!main)
+            return;
+        dialog = new CProfileDlg(main);
+        dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+        UndoCallbacks().ProfileDialog = dialog;
+        dialog->hide();
     }
-    g_profileDialog->show();
+    dialog->show();
 }
 
 void RefreshProfileDialog(CScopeView* view)
 {
-    if (ProfileDialogVisible() && view && g_profileDialog->View() == view)
-        g_profileDialog->UpdateProfile();
+    if (ProfileDialogVisible() && view && ProfileDialog()->View() == view)
+        ProfileDialog()->UpdateProfile();
 }
 
 void RefreshProfileIfShown(CScopeView* view)
 {
-    if (ProfileDialogVisible() && view && g_profileDialog->View() == view && HasProfileLine(view))
-        g_profileDialog->UpdateProfile();
+    if (ProfileDialogVisible() && view && ProfileDialog()->View() == view && HasProfileLine(view))
+        ProfileDialog()->UpdateProfile();
 }
 
 void InstallProfileDialog()

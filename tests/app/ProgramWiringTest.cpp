@@ -11,9 +11,9 @@
 #include "app/ExitSignals.h"
 #include "app/MainFrame.h"
 #include "app/ProcessingFeeds.h"
+#include "app/ScopeApp.h"
 #include "browse/BrowseHost.h"
 #include "browse/FoldersPane.h"
-#include "browse/MosaicTarget.h"
 #include "browse/prefs/PreferencesServices.h"
 #include "capture/CameraUart.h"
 #include "capture/RecordNaming.h"
@@ -472,13 +472,12 @@ std::vector<TableWalk> WalkTables()
         {"WindowHost", EntriesOf(MainWindowHost(), 3), {"MainWindow", "CreateChildFrame", "OpenImage"}},
         // The rules of focus stacking and the colour composite over the browse
         // list, which the composition jobs above the browse window answer.
-        {"BrowseHost", EntriesOf(RegisteredBrowseHost(), 1), {"CompositionEnabled"}},
+        {"BrowseHost", EntriesOf(RegisteredBrowseHost(), 3), {"CompositionEnabled", "Events", "Windows"}},
         // The mosaic sheet sends its pages to the main window.
-        {"MosaicTarget", EntriesOf(MosaicTargetWindow(), 1), {"window"}},
+        {"MosaicTarget", EntriesOf(theApp.MosaicPageWindow(), 1), {"window"}},
         // The docking panes are made when first shown; whoever asks for one first makes it
         // through the maker the main frame installs.
         {"HistogramPaneMaker", HookOf(HistogramPaneMaker()), {"HistogramPaneMaker"}},
-        {"HistogramPaneShownHook", HookOf(HistogramPaneShownHook()), {"HistogramPaneShownHook"}},
         {"FoldersPaneMaker", HookOf(FoldersPaneMaker()), {"FoldersPaneMaker"}},
         {"UndoPaneListMaker", UndoPaneListMade(), {"UndoPaneListMaker"}},
         {"CountResultListMaker", HookOf(CountResultListMaker()), {"CountResultListMaker"}},
