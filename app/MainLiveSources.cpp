@@ -115,7 +115,8 @@ void InstallCaptureHooks()
     };
     live.usesStillRoad = [](const CScopeFrame* frame) {
         const auto* video = qobject_cast<const CVideoFrame*>(frame);
-        return (video && video->NetworkStill()) || UsesStillCapture();
+        const CCameraPane* pane = g_registered ? g_registered->CameraPane() : nullptr;
+        return (video && video->NetworkStill()) || (pane && pane->UsesStillCapture());
     };
 }
 
@@ -186,7 +187,10 @@ void MainLiveSources::ConnectLiveWindow(CVideoFrame* frame)
             pane->SetCameraObject(camera);
     });
     connect(frame, &CVideoFrame::cameraEvent, this, &MainLiveSources::ForwardCameraEvent);
-    connect(frame, &CVideoFrame::bridgeNotified, frame, &CCameraPane::OnBridgeNotify);
+    connect(frame, &CVideoFrame::bridgeNotified, frame, [this](std::uint32_t bits) {
+        if (CCameraPane* pane = CameraPane())
+            pane->OnBridgeNotify(bits);
+    });
     connect(frame, &CVideoFrame::pauseChanged, frame, [](bool paused) {
         if (g_pMainFrame)
             g_pMainFrame->ToolbarBoxes().UpdatePauseImage(paused);
