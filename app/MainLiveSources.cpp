@@ -204,7 +204,10 @@ void MainLiveSources::ConnectLiveWindow(CVideoFrame* frame)
     // A double click on the capture pane opens the folder the capture writes to.
     connect(frame, &CVideoFrame::captureFolderRequested, frame, [frame] { OpenCaptureFolder(frame); });
 
-    connect(frame, &CVideoFrame::triggerFrame, frame, &CCameraPane::OnLiveFrame);
+    connect(frame, &CVideoFrame::triggerFrame, frame, [this](bool frameArrived) {
+        if (CCameraPane* pane = CameraPane())
+            pane->OnLiveFrame(frameArrived);
+    });
     connect(frame, &CVideoFrame::sdkFrameArrived, frame, [](CScopeView* view) { OnSdkFrameArrived(view); });
     connect(frame, &CVideoFrame::flatFieldChanged, this, [this] {
         if (CCameraPane* pane = CameraPane())
@@ -228,13 +231,19 @@ void MainLiveSources::ConnectLiveWindow(CVideoFrame* frame)
             if (CCameraBaseDlg* group = pane->Dialog(CameraDialog::Precise))
                 group->ReloadValues(0);
     });
-    connect(frame, &CVideoFrame::levelRangeChanged, frame, &CCameraPane::ShowCameraLevels);
+    connect(frame, &CVideoFrame::levelRangeChanged, frame, [this] {
+        if (CCameraPane* pane = CameraPane())
+            pane->ShowCameraLevels();
+    });
     connect(frame, &CVideoFrame::roiSizeChanged, this, [this] {
         if (CCameraPane* pane = CameraPane())
             if (auto* group = static_cast<CCameraRoiDlg*>(pane->Dialog(CameraDialog::Roi)))
                 group->UpdateRoiSizeText();
     });
-    connect(frame, &CVideoFrame::whiteBalanceSent, frame, &CCameraPane::RefreshBridgeGains);
+    connect(frame, &CVideoFrame::whiteBalanceSent, frame, [this] {
+        if (CCameraPane* pane = CameraPane())
+            pane->RefreshBridgeGains();
+    });
 
     connect(frame, &CVideoFrame::exposureProgressStarted, frame, [frame](int tenths, int mode) {
         StartExposureProgress(frame, unsigned(std::max(0, tenths)), mode);

@@ -40,7 +40,6 @@ constexpr int kIconSize = 16;
 // Only so many device commands exist.
 constexpr int kMaxDeviceTasks = int(ID_DEVICE_LAST - ID_DEVICE_FIRST + 1);
 
-
 QIcon GroupIcon(unsigned id)
 {
     const QImage image = LoadSvgResourceBitmap(id, kIconSize, kIconSize);
@@ -505,20 +504,18 @@ void CCameraPane::OnGroupExpanding(int group)
 
 void CCameraPane::RefreshBridgeGains()
 {
-    if (CCameraPane* pane = Instance())
-        for (CameraDialog which : {CameraDialog::WBHis, CameraDialog::WBFbsNxp})
-            if (auto* group = static_cast<CCameraWBFbsHisBaseDlg*>(pane->Dialog(which)); group)
-                group->RefreshGains();
+    for (CameraDialog which : {CameraDialog::WBHis, CameraDialog::WBFbsNxp})
+        if (auto* group = static_cast<CCameraWBFbsHisBaseDlg*>(Dialog(which)); group)
+            group->RefreshGains();
 }
 
 void CCameraPane::ShowCameraLevels()
 {
-    if (CCameraPane* pane = Instance())
-        if (auto* histogram = static_cast<CCameraHistogramDlg*>(pane->Dialog(CameraDialog::Histogram))) {
-            sf::Levels levels = histogram->Levels();
-            if (histogram->GetCameraLevels(levels))
-                histogram->ShowLevels(levels);
-        }
+    if (auto* histogram = static_cast<CCameraHistogramDlg*>(Dialog(CameraDialog::Histogram))) {
+        sf::Levels levels = histogram->Levels();
+        if (histogram->GetCameraLevels(levels))
+            histogram->ShowLevels(levels);
+    }
 }
 
 int CCameraPane::OnCreate()

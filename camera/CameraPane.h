@@ -93,7 +93,7 @@ public:
     // Every shown group re-reads its values (non-zero: after the factory settings).
     void ReloadGroupValues(int resetMode);
     // A live frame arrived (true), or the capture library's event 7 (false).
-    static void OnLiveFrame(bool frameArrived);
+    void OnLiveFrame(bool frameArrived);
 
     // A camera's parameter notice, to the group that shows the value.
     int OnCameraParamChanged(int id, int value);
@@ -101,9 +101,9 @@ public:
     void OnBridgeNotify(std::uint32_t bits);
     // The live view sent a white-balance rectangle: the bridge group shows the
     // gains the chip found there.
-    static void RefreshBridgeGains();
+    void RefreshBridgeGains();
     // The camera reports new levels (its event 12): the histogram group shows them.
-    static void ShowCameraLevels();
+    void ShowCameraLevels();
 
     bool OnBeforeShowPaneMenu(QMenu* menu) override;
     bool OnPaneMenuCommand(UINT commandId) override;

@@ -493,9 +493,7 @@ void CCameraPane::RefreshRoiSize()
 
 void CCameraPane::OnLiveFrame(bool frameArrived)
 {
-    CCameraPane* pane = Instance();
-    if (!pane)
-        return;
+    CCameraPane* pane = this;
     if (pane->m_deviceType == 8 || pane->m_deviceType == 13)
         if (auto* trigger =
                 static_cast<CCameraTriggerDlg*>(pane->Dialog(pane->m_deviceType == 8 ? D::Trigger1 : D::Trigger2)))
