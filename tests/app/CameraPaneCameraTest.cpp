@@ -421,6 +421,7 @@ TEST_F(CameraPaneCameraTest, TheTriggerGroupRunsOnTheLiveCamera)
     // so the watchdog does not), and the frame comes.
     ASSERT_TRUE(WaitUntil([] { return TriggerRunState() == 0; }, 15000));
     trigger->RunController().SetClock({});
+    other->RunController().SetClock({});
 
     trigger->findChild<QRadioButton*>(QString::number(trigger_ids::kVideoRadio))->click();
     EXPECT_EQ(TriggerMode(), 0);
