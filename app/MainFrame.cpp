@@ -569,8 +569,7 @@ void CMainFrame::CreateCameraPane()
 {
     if (!m_wndCameraPane)
         return;
-    SetCameraGroupsHiddenByBrand(theApp.CameraPaneGroups);
-    m_cameraPane = new CCameraPane(m_wndCameraPane);
+    m_cameraPane = new CCameraPane(m_wndCameraPane, theApp.CameraPaneGroups);
     connect(m_cameraPane, &CCameraPane::preferencesRequested, this, &CMainFrame::OpenPreferences);
     delete m_wndCameraPane->widget();
     m_wndCameraPane->setWidget(m_cameraPane);
@@ -811,7 +810,7 @@ bool IsDriverDialogCommand(UINT id)
 
 bool CMainFrame::PreTranslateMessage(QEvent* event)
 {
-    if (static_cast<const QKeyEvent*>(event)->key() != Qt::Key_Escape || !g_bFullScreen)
+    if (static_cast<const QKeyEvent*>(event)->key() != Qt::Key_Escape || !IsAnyViewFullScreen())
         return false;
     if (!g_pLiveFrame)
         return false;

@@ -125,7 +125,7 @@ void CMainFrame::RegisterFrameCommands()
     OnUpdateCommand(ID_PROCESS_HDR, &MultiImageJobResults::UpdateHdrCommand);
 
     OnCommand(ID_VIEW_BROWSE, [this] {
-        if (g_bFullScreen)
+        if (IsAnyViewFullScreen())
             return;
         ShowBrowseFrame();
         const bool autoFolders =

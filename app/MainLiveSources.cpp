@@ -115,7 +115,8 @@ void InstallCaptureHooks()
     };
     live.usesStillRoad = [](const CScopeFrame* frame) {
         const auto* video = qobject_cast<const CVideoFrame*>(frame);
-        return (video && video->NetworkStill()) || UsesStillCapture();
+        const CCameraPane* pane = g_registered ? g_registered->CameraPane() : nullptr;
+        return (video && video->NetworkStill()) || (pane && pane->UsesStillCapture());
     };
 }
 
@@ -186,7 +187,10 @@ void MainLiveSources::ConnectLiveWindow(CVideoFrame* frame)
             pane->SetCameraObject(camera);
     });
     connect(frame, &CVideoFrame::cameraEvent, this, &MainLiveSources::ForwardCameraEvent);
-    connect(frame, &CVideoFrame::bridgeNotified, frame, &CCameraPane::OnBridgeNotify);
+    connect(frame, &CVideoFrame::bridgeNotified, frame, [this](std::uint32_t bits) {
+        if (CCameraPane* pane = CameraPane())
+            pane->OnBridgeNotify(bits);
+    });
     connect(frame, &CVideoFrame::pauseChanged, frame, [](bool paused) {
         if (g_pMainFrame)
             g_pMainFrame->ToolbarBoxes().UpdatePauseImage(paused);
@@ -200,7 +204,10 @@ void MainLiveSources::ConnectLiveWindow(CVideoFrame* frame)
     // A double click on the capture pane opens the folder the capture writes to.
     connect(frame, &CVideoFrame::captureFolderRequested, frame, [frame] { OpenCaptureFolder(frame); });
 
-    connect(frame, &CVideoFrame::triggerFrame, frame, &CCameraPane::OnLiveFrame);
+    connect(frame, &CVideoFrame::triggerFrame, frame, [this](bool frameArrived) {
+        if (CCameraPane* pane = CameraPane())
+            pane->OnLiveFrame(frameArrived);
+    });
     connect(frame, &CVideoFrame::sdkFrameArrived, frame, [](CScopeView* view) { OnSdkFrameArrived(view); });
     connect(frame, &CVideoFrame::flatFieldChanged, this, [this] {
         if (CCameraPane* pane = CameraPane())
@@ -224,13 +231,19 @@ void MainLiveSources::ConnectLiveWindow(CVideoFrame* frame)
             if (CCameraBaseDlg* group = pane->Dialog(CameraDialog::Precise))
                 group->ReloadValues(0);
     });
-    connect(frame, &CVideoFrame::levelRangeChanged, frame, &CCameraPane::ShowCameraLevels);
+    connect(frame, &CVideoFrame::levelRangeChanged, frame, [this] {
+        if (CCameraPane* pane = CameraPane())
+            pane->ShowCameraLevels();
+    });
     connect(frame, &CVideoFrame::roiSizeChanged, this, [this] {
         if (CCameraPane* pane = CameraPane())
             if (auto* group = static_cast<CCameraRoiDlg*>(pane->Dialog(CameraDialog::Roi)))
                 group->UpdateRoiSizeText();
     });
-    connect(frame, &CVideoFrame::whiteBalanceSent, frame, &CCameraPane::RefreshBridgeGains);
+    connect(frame, &CVideoFrame::whiteBalanceSent, frame, [this] {
+        if (CCameraPane* pane = CameraPane())
+            pane->RefreshBridgeGains();
+    });
 
     connect(frame, &CVideoFrame::exposureProgressStarted, frame, [frame](int tenths, int mode) {
         StartExposureProgress(frame, unsigned(std::max(0, tenths)), mode);

@@ -109,7 +109,7 @@ std::vector<int> ExpectedGroupIds(const CCameraPane& pane)
     input.formatType = pane.FormatType();
     input.flags = pane.Capabilities();
     input.exists = [&pane](CameraDialog d) { return pane.Dialog(d) != nullptr; };
-    input.shown = IsCameraGroupShown;
+    input.shown = [&pane](int id) { return pane.IsGroupShown(id); };
     std::vector<int> ids;
     for (const CameraLayoutGroup& group : LayOutCameraGroups(input).groups)
         ids.push_back(group.id);
@@ -408,18 +408,20 @@ TEST_F(CameraPaneCameraTest, TheTriggerGroupRunsOnTheLiveCamera)
     auto* other = static_cast<CCameraTriggerDlg*>(Pane().Dialog(CameraDialog::Trigger2));
     ASSERT_TRUE(other);
     const std::uint64_t later = std::uint64_t(1) << 40;
-    const TriggerClockFn clock = SetTriggerClock([later] { return later; });
-    TriggerStartTick() = 0;
+    other->RunController().SetClock([later] { return later; });
+    trigger->RunController().SetClock([later] { return later; });
+    const std::uint64_t otherStart = other->RunController().StartTick();
     TriggerRunState() = 4; // a burst whose frame is missing
     other->OnWatchdog();
-    EXPECT_EQ(TriggerStartTick(), 0u);
+    EXPECT_EQ(other->RunController().StartTick(), otherStart);
     trigger->OnWatchdog();
-    EXPECT_EQ(TriggerStartTick(), later);
+    EXPECT_EQ(trigger->RunController().StartTick(), later);
     // That trigger was the camera's second and is lost; its event 7 reaches the
     // group through the live view, which triggers again (the clock stands still,
     // so the watchdog does not), and the frame comes.
     ASSERT_TRUE(WaitUntil([] { return TriggerRunState() == 0; }, 15000));
-    SetTriggerClock(clock);
+    trigger->RunController().SetClock({});
+    other->RunController().SetClock({});
 
     trigger->findChild<QRadioButton*>(QString::number(trigger_ids::kVideoRadio))->click();
     EXPECT_EQ(TriggerMode(), 0);
@@ -615,12 +617,12 @@ TEST_F(CameraPaneCameraTest, TheAutofocusStateIsTheCamerasWhileItsGroupIsOpen)
     EXPECT_TRUE(Pane().Capabilities()[CapSupportAF]);
     const int group = GroupOf(Pane(), 27);
     ASSERT_GT(group, 1);
-    EXPECT_EQ(GetAutoFocusState(), 0u);
+    EXPECT_EQ(Pane().GetAutoFocusState(), 0u);
     SetExpanded(group, true);
     auto* camera = static_cast<camsdk::ICameraDevice*>(Pane().Camera());
     int expected = -1;
     ASSERT_GE(camera->GetOption(camsdk::kOptionAutoFocusState, &expected), 0);
-    EXPECT_EQ(GetAutoFocusState(), std::uint32_t(expected));
+    EXPECT_EQ(Pane().GetAutoFocusState(), std::uint32_t(expected));
     Close();
 
     // A focus motor instead of autofocus, and a layout without a focus group.
@@ -630,7 +632,7 @@ TEST_F(CameraPaneCameraTest, TheAutofocusStateIsTheCamerasWhileItsGroupIsOpen)
     Close();
     ASSERT_TRUE(Open(1, "SCM1200C"));
     Pane().CollapseAllGroups(false);
-    EXPECT_EQ(GetAutoFocusState(), 0u);
+    EXPECT_EQ(Pane().GetAutoFocusState(), 0u);
 }
 
 TEST_F(CameraPaneCameraTest, ABridgesAutofocusStateIsReadOnceAndThenEverySecond)
@@ -649,16 +651,16 @@ TEST_F(CameraPaneCameraTest, ABridgesAutofocusStateIsReadOnceAndThenEverySecond)
         ASSERT_GE(velcor_get_his(handle, 36, &state), 0);
         const int group = GroupOf(Pane(), 27);
         ASSERT_GT(group, 1);
-        EXPECT_EQ(GetAutoFocusState(), 0u) << "collapsed";
+        EXPECT_EQ(Pane().GetAutoFocusState(), 0u) << "collapsed";
         SetExpanded(group, true);
-        EXPECT_EQ(GetAutoFocusState(), std::uint32_t(state));
+        EXPECT_EQ(Pane().GetAutoFocusState(), std::uint32_t(state));
         // Manual focus makes the bridge report "defocused"; the pane's timer
         // catches up within a second.
         ASSERT_GE(velcor_put_his(handle, 34, 0), 0);
         std::int32_t changed = 0;
         ASSERT_GE(velcor_get_his(handle, 36, &changed), 0);
         ASSERT_NE(changed, state);
-        EXPECT_TRUE(WaitUntil([&] { return GetAutoFocusState() == std::uint32_t(changed); }, 3000));
+        EXPECT_TRUE(WaitUntil([&] { return Pane().GetAutoFocusState() == std::uint32_t(changed); }, 3000));
         Close();
     }
 }
@@ -691,7 +693,7 @@ TEST_F(CameraPaneCameraTest, BridgeAndCameraNoticesReachTheirGroups)
     ASSERT_GE(velcor_put_sam(handle, 21, 0), 0);
     CCameraBaseDlg* flip = Pane().Dialog(CameraDialog::Flip);
     flip->findChild<QCheckBox*>(QString::number(sample_format_ids::kVertical))->setChecked(true);
-    CCameraPane::OnBridgeNotify(0x20);
+    Pane().OnBridgeNotify(0x20);
     EXPECT_TRUE(flip->findChild<QCheckBox*>(QString::number(sample_format_ids::kHorizontal))->isChecked());
     EXPECT_FALSE(flip->findChild<QCheckBox*>(QString::number(sample_format_ids::kVertical))->isChecked());
     Close();

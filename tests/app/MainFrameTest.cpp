@@ -35,6 +35,7 @@
 #include "ui/UiStyle.h"
 #include "ui/VisualManager.h"
 #include "view/ImageFrame.h"
+#include "view/ScopeView.h"
 #include "view/VideoFrame.h"
 #include "view/ViewFullScreen.h"
 
@@ -135,7 +136,6 @@ protected:
     {
         g_pMainFrame = nullptr;
         g_pLiveFrame = nullptr;
-        g_bFullScreen = false;
         theApp.OpenViewList.clear();
         theApp.SaveQueue.clear();
         theApp.VideoQueue.clear();
@@ -613,9 +613,13 @@ TEST_F(MainFrameTest, EscapeEndsTheLiveWindowsFullScreen)
     };
     pressEscape();
     EXPECT_TRUE(recorder.commands.empty()) << "not in full screen";
-    g_bFullScreen = true;
+    CScopeView* view = static_cast<CScopeFrame*>(live)->View();
+    view->FullScreen().Toggle();
+    ASSERT_TRUE(IsAnyViewFullScreen());
     pressEscape();
     EXPECT_EQ(recorder.commands, std::vector<UINT>{ID_VIEW_FULLSCREEN});
+    if (view->FullScreen().IsOn())
+        view->FullScreen().Toggle();
 }
 
 TEST_F(MainFrameTest, TheMeasurementSheetHoldsTheListAndItsToolbarInTheOrdinaryEditionOnly)
