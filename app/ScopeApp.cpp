@@ -706,7 +706,8 @@ CScopeApp::SoleInstance CScopeApp::CheckSingleInstance(const StartedRuntime&)
 const BrandInfo& CScopeApp::LoadBrandAndNames(const SoleInstance&)
 {
     LoadBrandFile(*this);
-    const BrandInfo& brand = Brand();
+    // The names and the edition's defaults complete the brand as it was read.
+    BrandInfo& brand = Brand();
     const QString edition = g_bAstronomy ? QStringLiteral(" astronomy") : QStringLiteral(" ordinary");
     RecordStartupStep(StartupStage::Brand, brand.productName + edition);
     InitNamesAndLanguage(brand, g_bAstronomy);
