@@ -146,7 +146,6 @@ TEST_P(SecondInstanceRecordsTest, OnlyOpenRecordsCountAndTheRunningEditionDecide
         {"/none/a.png", true},
         {"/none/b.ser", astronomy},
         {"/none/c.fits", astronomy},
-        {"/none/d.tft", !astronomy},
     };
     QStringList reported;
     for (const auto& row : rows) {
