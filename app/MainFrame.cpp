@@ -188,8 +188,9 @@ constexpr UINT kCapturePaneCommand = 140;
 
 } // namespace
 
-CMainFrame::CMainFrame()
-    : m_tabGroups(new CMdiTabGroups(this)),
+CMainFrame::CMainFrame(const CameraSdks& sdks)
+    : m_sdks(sdks),
+      m_tabGroups(new CMdiTabGroups(this)),
       m_status(std::make_unique<MainStatusBar>(*this, [this](CommandUi& ui) { RunUpdate(ui); })),
       m_atomCaptureHotKey(kCaptureHotKeyId),
       m_atomActivateHotKey(kActivateHotKeyId)
@@ -616,8 +617,8 @@ void CMainFrame::InitCaptureLibrary()
         MakeCaptureContractRecord(brand, g_bAstronomy, g_startupSettings.rgbGain, this, DemosaicSwitchOn());
     // The library keeps what it needs; its answer changes nothing here.
     velcor_init(&record);
-    if (g_quorbelSdk.PriFlag)
-        g_quorbelSdk.PriFlag(brand.rtpOverRtsp ? 1 : 0, 1);
+    if (m_sdks.quorbel.PriFlag)
+        m_sdks.quorbel.PriFlag(brand.rtpOverRtsp ? 1 : 0, 1);
 }
 
 void CMainFrame::RegisterHotKeys()

@@ -120,10 +120,10 @@ void InstallCaptureHooks()
     };
 }
 
-void InstallLiveWindowServices()
+void InstallLiveWindowServices(const QuorbelSdk& networkSdk)
 {
     LiveWindowServices& services = LiveWindowHooks();
-    services.networkSdk = &g_quorbelSdk;
+    services.networkSdk = &networkSdk;
     // The list lives until the next call: the library reads it within its call.
     services.defaultRois = [](const void* model) -> const VelcorRect* {
         static std::vector<VelcorRect> rois;
@@ -140,7 +140,7 @@ MainLiveSources::MainLiveSources(CMainFrame& frame) : m_frame(frame)
 {
     g_registered = this;
     ConnectLiveNotices();
-    InstallLiveWindowServices();
+    InstallLiveWindowServices(frame.Sdks().quorbel);
 
     m_deviceTimerHost = std::make_unique<QtTimerHost>(this, [this](int id) { m_deviceChanges->OnTimer(id); });
     m_deviceChanges = std::make_unique<DeviceChangeTimers>(
@@ -154,6 +154,10 @@ MainLiveSources::~MainLiveSources()
     // Live windows closed while the frame goes find no frame to tell.
     if (g_registered == this)
         g_registered = nullptr;
+    // The SDKs may go with the frame's owner: no live window reaches them through
+    // this frame's services any more.
+    if (LiveWindowHooks().networkSdk == &m_frame.Sdks().quorbel)
+        LiveWindowHooks().networkSdk = nullptr;
 }
 
 bool MainLiveSources::IsRegistered() const
@@ -444,7 +448,7 @@ void MainLiveSources::StackVideoFile(const QString& path)
 {
     if (path.isEmpty())
         return;
-    CStackingDlg stacking(g_quorbelSdk, path, &m_frame);
+    CStackingDlg stacking(m_frame.Sdks().quorbel, path, &m_frame);
     if (stacking.DoModal() != IDOK)
         return;
     DibHandle image = stacking.Stack().Average();

@@ -267,7 +267,8 @@ int main(int argc, char** argv)
     // counting dialog on its view with one RGB category.
     g_countGlobals = new CountGlobals();
     InstallUndoCallbacks();
-    auto mainFrame = std::make_unique<CMainFrame>();
+    const CameraSdks noSdks; // the counting needs no camera
+    auto mainFrame = std::make_unique<CMainFrame>(noSdks);
     g_pMainFrame = mainFrame.get();
     if (!mainFrame->LoadFrame(128))
         BenchFail("the main window did not load");

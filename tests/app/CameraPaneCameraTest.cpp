@@ -777,14 +777,14 @@ TEST_F(CameraPaneCameraTest, ANetworkCamerasAutomaticExposureReachesItsGroupThro
     auto* button = group->findChild<QPushButton*>(QString::number(exposure_ids::kTimeValue));
     ASSERT_TRUE(time && button);
     auto* camera = static_cast<QuorbelCamera*>(Live()->GetCaptureInterface());
-    ASSERT_GE(g_quorbelSdk.put_Para(camera, camsdk::kNetAutoExposure, 1), 0);
+    ASSERT_GE(Program::App().Sdks().quorbel.put_Para(camera, camsdk::kNetAutoExposure, 1), 0);
     int start = 0;
-    ASSERT_GE(g_quorbelSdk.get_Para(camera, camsdk::kNetExposureTime, &start), 0);
+    ASSERT_GE(Program::App().Sdks().quorbel.get_Para(camera, camsdk::kNetExposureTime, &start), 0);
     // A far brighter target makes the camera lengthen its time, frame by frame.
-    ASSERT_GE(g_quorbelSdk.put_Para(camera, camsdk::kNetAeTarget, 220), 0);
+    ASSERT_GE(Program::App().Sdks().quorbel.put_Para(camera, camsdk::kNetAeTarget, 220), 0);
     const auto cameraTime = [&] {
         int value = 0;
-        g_quorbelSdk.get_Para(camera, camsdk::kNetExposureTime, &value);
+        Program::App().Sdks().quorbel.get_Para(camera, camsdk::kNetExposureTime, &value);
         return value;
     };
     EXPECT_TRUE(WaitUntil([&] { return cameraTime() != start; }, 10000));
@@ -1021,7 +1021,7 @@ TEST_F(CameraPaneCameraTest, AntiFlickerChoicesReachTheCameraAndTheExposureGroup
     auto* net = static_cast<QuorbelCamera*>(Live()->GetCaptureInterface());
     lsUvc->findChild<QRadioButton*>(QString::number(kFlickerRadio50))->click();
     int value = -1;
-    g_quorbelSdk.get_Para(net, camsdk::kNetAntiFlicker, &value);
+    Program::App().Sdks().quorbel.get_Para(net, camsdk::kNetAntiFlicker, &value);
     EXPECT_EQ(value, 1);
     EXPECT_TRUE(WaitUntil([&] { return automatic->isChecked(); }, 5000));
     // The camera's notice of 14 checks the radio.
@@ -1206,13 +1206,13 @@ TEST_F(CameraPaneCameraTest, ANetworkCameraBalancesTheRectangleTheLiveViewSends)
     view->Live()->ApplyWhiteBalanceRoi(true);
     auto* camera = static_cast<QuorbelCamera*>(Pane().Camera());
     int x = -1, width = -1;
-    g_quorbelSdk.get_Para(camera, camsdk::kNetWbRoiX, &x);
-    g_quorbelSdk.get_Para(camera, camsdk::kNetWbRoiWidth, &width);
+    Program::App().Sdks().quorbel.get_Para(camera, camsdk::kNetWbRoiX, &x);
+    Program::App().Sdks().quorbel.get_Para(camera, camsdk::kNetWbRoiWidth, &width);
     EXPECT_GT(width, 0);
     EXPECT_LT(x, 200) << "the camera's rectangle is the corner";
     int y = -1, height = -1;
-    g_quorbelSdk.get_Para(camera, camsdk::kNetWbRoiY, &y);
-    g_quorbelSdk.get_Para(camera, camsdk::kNetWbRoiHeight, &height);
+    Program::App().Sdks().quorbel.get_Para(camera, camsdk::kNetWbRoiY, &y);
+    Program::App().Sdks().quorbel.get_Para(camera, camsdk::kNetWbRoiHeight, &height);
     // The picture inside the camera's rectangle turns neutral.
     const QRect sensor(x, y, width, height);
     auto spread = [&] {

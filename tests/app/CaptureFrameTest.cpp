@@ -463,7 +463,7 @@ TEST_F(CaptureFrameTest, TheNetworkCameraTakesModelAndSerialFromItsDeviceRecord)
     EXPECT_STREQ(meta.serialNumber, QByteArray(device.serial, qstrnlen(device.serial, 128)).left(31).constData());
     EXPECT_EQ(meta.exposureDenominator, 1000000);
     int exposure = 0;
-    ASSERT_GE(g_quorbelSdk.get_Para(static_cast<QuorbelCamera*>(Live()->GetCaptureInterface()), 1, &exposure), 0);
+    ASSERT_GE(Program::App().Sdks().quorbel.get_Para(static_cast<QuorbelCamera*>(Live()->GetCaptureInterface()), 1, &exposure), 0);
     EXPECT_EQ(meta.exposureNumerator, exposure);
 }
 
@@ -719,13 +719,13 @@ TEST_F(CaptureStillTest, TheNetworkCameraCapturesItsStillAndItArrivesMirroredWit
     EXPECT_EQ(plain->Document()->Image()->biWidth, width);
 
     auto* camera = static_cast<QuorbelCamera*>(Live()->GetCaptureInterface());
-    ASSERT_GE(g_quorbelSdk.put_Para(camera, camsdk::kNetHFlip, 1), 0);
+    ASSERT_GE(Program::App().Sdks().quorbel.put_Para(camera, camsdk::kNetHFlip, 1), 0);
     CScopeView* flipped = CaptureStill();
     ASSERT_TRUE(flipped);
     ASSERT_EQ(flipped->Document()->Image()->biWidth, plain->Document()->Image()->biWidth);
     EXPECT_LT(MeanDifference(plain->Document()->Image(), flipped->Document()->Image(), true),
               MeanDifference(plain->Document()->Image(), flipped->Document()->Image(), false) / 2);
-    g_quorbelSdk.put_Para(camera, camsdk::kNetHFlip, 0);
+    Program::App().Sdks().quorbel.put_Para(camera, camsdk::kNetHFlip, 0);
 }
 
 TEST_F(CaptureStillTest, TheFourKCamerasJpegStillIsDecodedAtItsStillSize)

@@ -87,7 +87,7 @@ protected:
     }
     void Open()
     {
-        frame = std::make_unique<CMainFrame>();
+        frame = std::make_unique<CMainFrame>(theApp.Sdks());
         g_pMainFrame = frame.get();
         ASSERT_TRUE(frame->LoadFrame(128));
         frame->resize(1400, 800);
