@@ -476,21 +476,21 @@ void CProfileDlg::ToggleStatistics()
 
 // --- The program's one dialog -----------------------------------------------------------
 
-// The main window owns the dialog: it is made as its child and goes with it.
+// The main window owns the dialog: it is made as its child and goes with it. It is
+// a window of its own, found among the windows (alone where no main window is).
 CProfileDlg* ProfileDialog()
 {
-    const QWidget* main = MainWindow();
-    return main ? main->findChild<CProfileDlg*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* dialog = dynamic_cast<CProfileDlg*>(window))
+            return dialog;
+    return nullptr;
 }
 
 void ShowProfileDialog()
 {
     CProfileDlg* dialog = ProfileDialog();
     if (!dialog) {
-        QWidget* main = MainWindow();
-        if (!main)
-            return;
-        dialog = new CProfileDlg(main);
+        dialog = new CProfileDlg(MainWindow());
         dialog->setAttribute(Qt::WA_DeleteOnClose, false);
         UndoCallbacks().ProfileDialog = dialog;
         dialog->hide();
