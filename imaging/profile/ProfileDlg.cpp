@@ -125,18 +125,22 @@ QWidget* MainWindow()
     return nullptr;
 }
 
-bool ProfileDialogVisible()
+// The dialog while it is shown, else null; looked up once per use.
+CProfileDlg* VisibleProfileDialog()
 {
-    const CProfileDlg* dialog = ProfileDialog();
-    return dialog && dialog->isVisible();
+    CProfileDlg* dialog = ProfileDialog();
+    return dialog && dialog->isVisible() ? dialog : nullptr;
 }
+
+bool ProfileDialogVisible() { return VisibleProfileDialog() != nullptr; }
 
 void BindProfileDialog(CScopeView* view)
 {
-    if (!ProfileDialogVisible())
+    CProfileDlg* dialog = VisibleProfileDialog();
+    if (!dialog)
         return;
-    ProfileDialog()->SetView(view);
-    ProfileDialog()->UpdateProfile();
+    dialog->SetView(view);
+    dialog->UpdateProfile();
 }
 
 } // namespace
@@ -500,14 +504,16 @@ void ShowProfileDialog()
 
 void RefreshProfileDialog(CScopeView* view)
 {
-    if (ProfileDialogVisible() && view && ProfileDialog()->View() == view)
-        ProfileDialog()->UpdateProfile();
+    CProfileDlg* dialog = view ? VisibleProfileDialog() : nullptr;
+    if (dialog && dialog->View() == view)
+        dialog->UpdateProfile();
 }
 
 void RefreshProfileIfShown(CScopeView* view)
 {
-    if (ProfileDialogVisible() && view && ProfileDialog()->View() == view && HasProfileLine(view))
-        ProfileDialog()->UpdateProfile();
+    CProfileDlg* dialog = view ? VisibleProfileDialog() : nullptr;
+    if (dialog && dialog->View() == view && HasProfileLine(view))
+        dialog->UpdateProfile();
 }
 
 void InstallProfileDialog()
