@@ -203,7 +203,7 @@ void CMainFrame::RegisterCaptureCommands()
         if (CScopeFrame* live = g_pLiveFrame)
             ToggleAutoCapture(live);
     });
-    OnUpdateCommand(ID_CAPTURE_TIMELAPSE, [this](CommandUi& ui) { UpdateTimeLapseCommand(ui, g_bFullScreen, m_edition); });
+    OnUpdateCommand(ID_CAPTURE_TIMELAPSE, [this](CommandUi& ui) { UpdateTimeLapseCommand(ui, IsAnyViewFullScreen(), m_edition); });
 
     OnCommand(ID_BROWSE_RECORD_FOLDER, [] { OpenRecordFolder(); });
     OnCommand(ID_BROWSE_IMAGE_FOLDER, [] { OpenAstronomyImageFolder(); });
@@ -343,7 +343,7 @@ bool CMainFrame::OnCaptureMessage(Message& m)
         if (CScopeFrame* live = g_pLiveFrame)
             OnTimedCaptureVideoClosed(live);
         else
-            NotifyCaptureState(false, kBusyTimedCapture);
+            NotifyCaptureState(CameraPane(), false, kBusyTimedCapture);
         if (m.wParam != 0)
             ShowMessageBox(this,
                            MainFrameCaptureTr("ids_timelapsevideofail")

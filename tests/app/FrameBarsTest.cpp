@@ -65,7 +65,7 @@ namespace {
 class RecordingFrame : public CMainFrame
 {
 public:
-    using CMainFrame::CMainFrame;
+    explicit RecordingFrame(Edition edition) : CMainFrame(theApp.Sdks(), edition) {}
     LRESULT OnMessage(Message& m) override
     {
         if (m.id == WM_COMMAND)

@@ -57,21 +57,20 @@ struct CameraPaneFixture : testing::Test
             AppProfile().DeleteSection(section);
         Brand().cameraSideBar.clear();
         g_startupSettings.rgbGain = false;
-        SetCameraGroupsHiddenByBrand({});
         SetEnumeratedCaptureDevices(std::nullopt);
     }
     ~CameraPaneFixture() override
     {
-        SetCameraGroupsHiddenByBrand({});
         SetEnumeratedCaptureDevices(std::nullopt);
     }
 
-    // A pane made as the main frame makes it, inside a main window.
-    CCameraPane* MakePane(Edition edition = Edition::Ordinary)
+    // A pane made as the main frame makes it, inside a main window, for an edition
+    // with the groups the brand hides.
+    CCameraPane* MakePane(Edition edition = Edition::Ordinary, std::vector<std::int32_t> hiddenByBrand = {})
     {
         window = std::make_unique<CameraPaneMainWindow>();
         window->resize(260, 700);
-        auto* pane = new CCameraPane(edition, window.get());
+        auto* pane = new CCameraPane(edition, window.get(), std::move(hiddenByBrand));
         pane->resize(260, 700);
         pane->OnCreate();
         window->show();
@@ -148,8 +147,7 @@ TEST_F(CameraPaneFixture, CollapsedStatesComeBackAtTheNextStartButNotAfterARebui
 
 TEST_F(CameraPaneFixture, ShownGroupsFollowTheProfileAndTheBrandsHiddenList)
 {
-    SetCameraGroupsHiddenByBrand({11});
-    CCameraPane* pane = MakePane();
+    CCameraPane* pane = MakePane(Edition::Ordinary, {11});
     EXPECT_EQ(GroupOf(*pane, 11), -1);
     ASSERT_NE(GroupOf(*pane, 13), -1);
     QPointer<CCameraBaseDlg> histogram = pane->Dialog(CameraDialog::Histogram);
