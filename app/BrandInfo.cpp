@@ -1,7 +1,5 @@
 #include "app/BrandInfo.h"
 
-bool g_bAstronomy = false;
-
 BrandInfo& Brand()
 {
     static BrandInfo info;

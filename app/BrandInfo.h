@@ -42,7 +42,3 @@ struct BrandInfo
 
 // The process-wide brand values (written only during start-up).
 BrandInfo& Brand();
-
-// The astronomy edition ("ascom" of the brand file). Set once during start-up,
-// before anything reads it.
-extern bool g_bAstronomy;

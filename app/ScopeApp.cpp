@@ -705,7 +705,6 @@ CScopeApp::SoleInstance CScopeApp::CheckSingleInstance(const StartedRuntime&)
 const BrandInfo& CScopeApp::LoadBrandAndNames(const SoleInstance&)
 {
     m_edition = LoadBrandFile(*this);
-    g_bAstronomy = IsAstronomy();
     // The names and the edition's defaults complete the brand as it was read.
     BrandInfo& brand = Brand();
     const QString edition = IsAstronomy() ? QStringLiteral(" astronomy") : QStringLiteral(" ordinary");

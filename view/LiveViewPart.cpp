@@ -404,7 +404,9 @@ void LiveViewPart::OnCaptureStatus(int state)
 
 void LiveViewPart::OnSourceOpened()
 {
-    SetActiveLayerSet(&m_view);
+    // The measurement panes follow the view whose layers hold measurements.
+    if (m_view.Measures())
+        SetActiveLayerSet(&m_view);
     // The count list lets go of the view it showed, and the histogram pane takes
     // the new source when it is shown.
     if (ICountResultList* list = CountResultList())

@@ -91,7 +91,8 @@ void ViewLoader::FinishLoad(const QString& path)
     emit ViewEvents::Instance().fileUsed(path);
     UndoHistory& history = view->Document()->Undo();
     history.Start(path, ViewUndoCallbacks(view));
-    SetActiveLayerSet(view);
+    if (view->Measures())
+        SetActiveLayerSet(view);
     history.Push(Text(u"ids_open"), image, UndoImageState, 0);
     ShowUndoHistoryInPane(&history);
     view->GuideRect().ResetToThirds(QSize(image->biWidth, image->biHeight));

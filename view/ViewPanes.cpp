@@ -135,7 +135,8 @@ void ViewPanes::OnActivateView(bool activate, CScopeView* activated, CScopeView*
         emit events.otherViewsRefresh(self);
         // The undo pane shows this view's history.
         ShowUndoHistoryInPane(&m_view.Document()->Undo());
-        SetActiveLayerSet(self);
+        if (m_view.Measures())
+            SetActiveLayerSet(self);
         emit events.countResultsFollow(self, m_view.ShowsOwnImage());
         if (g_toolsLiveView != kToolsLiveViewLocked)
             g_toolsLiveView = m_view.ShowsOwnImage() ? 0 : 1;

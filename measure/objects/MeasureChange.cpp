@@ -1,6 +1,5 @@
 #include "measure/objects/MeasureChange.h"
 
-#include "app/BrandInfo.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/LayerSet.h"
 #include "measure/objects/MeasurementHooks.h"
@@ -151,7 +150,7 @@ void MakeLayerSetActive(LayerSet* set) { g_activeSet = set; }
 void NotifyMeasurementChange(LayerSet* set, int code, const void* detail)
 {
     // A set built only to be written has no window and nothing to show.
-    if (LoadingMsm || g_bAstronomy || (set && (!set->selection || !set->selection->view)))
+    if (LoadingMsm || (set && (!set->selection || !set->selection->view)))
         return;
     if (code == MC_LOADED)
         g_activeSet = set;
@@ -166,8 +165,6 @@ void NotifyMeasurementChange(LayerSet* set, int code, const void* detail)
 
 void SetActiveLayerSet(QWidget* window)
 {
-    if (g_bAstronomy)
-        return;
     LayerSet* set = FindLayerSet(window);
     if (set)
         LayerSetShowSelection(set);

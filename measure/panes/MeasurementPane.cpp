@@ -1,6 +1,5 @@
 #include "measure/panes/MeasurementPane.h"
 
-#include "app/BrandInfo.h"
 #include "libs/parlo/parlo.h"
 #include "measure/exports/MeasureExports.h"
 #include "measure/objects/LayerSet.h"
@@ -183,7 +182,7 @@ void CMeasurementPane::OnShowSubobj()
     options.showSubobj = !options.showSubobj;
     AppUserStore().SetValue(MeasureSettingsKey(), QStringLiteral("ShowSubobj"),
                             RegValue::FromDword(options.showSubobj ? 1 : 0));
-    if (LoadingMsm || g_bAstronomy)
+    if (LoadingMsm)
         return;
     List()->RebuildRows();
     RefreshPropertyPane(28);

@@ -1,6 +1,5 @@
 #include "measure/panes/MeasurementPanes.h"
 
-#include "app/BrandInfo.h"
 #include "measure/panes/LayerList.h"
 #include "measure/panes/LayerPane.h"
 #include "measure/panes/MeasureList.h"
@@ -125,8 +124,6 @@ void RedrawMeasurementList()
 
 void SetMeasurementPaneColors(COLORREF text, COLORREF background, COLORREF line)
 {
-    if (g_bAstronomy)
-        return;
     g_colors = {true, text, background, line};
     // Panes that have not made their content yet take the colours when they do.
     if (CMeasurementPane* pane = CMeasurementPane::Instance(); pane && !pane->IsContentPending())

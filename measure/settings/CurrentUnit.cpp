@@ -1,6 +1,5 @@
 #include "measure/settings/CurrentUnit.h"
 
-#include "app/BrandInfo.h"
 #include "measure/objects/MeasurementHooks.h"
 #include "measure/objects/MeasureChange.h"
 #include "measure/panes/MeasurementPanes.h"
@@ -11,9 +10,8 @@ void SetCurrentUnit(int n)
     if (n < 0 || n >= DefinedUnitCount() || n == CurrentLengthUnit)
         return;
     CurrentLengthUnit = n;
-    // A measurement file being read raises its own change once it is in; the
-    // astronomy edition shows no measured values.
-    if (LoadingMsm || g_bAstronomy)
+    // A measurement file being read raises its own change once it is in.
+    if (LoadingMsm)
         return;
     RedrawMeasurementList();
     RefreshPropertyPane(kCurrentUnitChanged);

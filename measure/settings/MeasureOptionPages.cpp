@@ -1,6 +1,5 @@
 #include "measure/settings/MeasureOptionPages.h"
 
-#include "app/BrandInfo.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/LabelFonts.h"
 #include "measure/objects/MeasureChange.h"
@@ -48,9 +47,8 @@ void WriteFlag(const char* name, bool value)
 
 void AnnounceMeasureOptionChange(int code, bool redrawList)
 {
-    // A measurement file being read raises its own change once it is in; the
-    // astronomy edition shows no measured values.
-    if (LoadingMsm || g_bAstronomy)
+    // A measurement file being read raises its own change once it is in.
+    if (LoadingMsm)
         return;
     if (redrawList)
         RedrawMeasurementList();

@@ -138,7 +138,6 @@ protected:
         ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
         const BrandOutcome brand = ReadBrandXml(xml.readAll());
         Brand() = brand.info;
-        g_bAstronomy = brand.astronomy;
         s_edition = brand.astronomy ? Edition::Astronomy : Edition::Ordinary;
         static_cast<BrandLists&>(theApp) = brand.lists;
     }

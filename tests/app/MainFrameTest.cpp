@@ -157,7 +157,6 @@ protected:
     static void SetEdition(Edition edition)
     {
         s_edition = edition;
-        g_bAstronomy = edition == Edition::Astronomy;
     }
 
     // A frame of the current edition, made as start-up makes it.

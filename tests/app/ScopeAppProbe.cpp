@@ -344,7 +344,7 @@ int main(int argc, char* argv[])
     });
     app.InitInstance();
     PrintSdkEntries();
-    if (!g_bAstronomy) {
+    if (Measures(app.ProgramEdition())) {
         PrintUnitsAndMagnifications();
         ObjectDefaultsRecord changed;
         ChangeEveryRecord(changed);

@@ -52,7 +52,6 @@ protected:
     void SetUp() override
     {
         parlo_init(SourceDir() + "/res/parlo", "en");
-        g_bAstronomy = false;
         AppProfile().DeleteSection("Workspace");
         StartFrame();
     }

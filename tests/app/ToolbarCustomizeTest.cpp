@@ -65,7 +65,6 @@ protected:
     void SetUp() override
     {
         parlo_init(SourceDir() + "/res/parlo", "en");
-        g_bAstronomy = false;
         AppProfile().DeleteSection(kStateSection);
         AppProfile().DeleteSection(KeyboardShortcuts::Section());
         previous = SetMessageBoxHandler([this](const MessageBoxRequest& request) {

@@ -116,7 +116,6 @@ protected:
         SetUndoPaneList(nullptr);
         g_mouseMode = MouseModeTrack;
         g_currentShapeKind = 0;
-        g_bAstronomy = false;
     }
     // An image window showing the image at the zoom.
     QMdiSubWindow* AddImage(DibHandle image, ZoomRatio zoom, CScopeView** view)

@@ -57,7 +57,6 @@ protected:
     {
         g_mouseMode = MouseModeTrack;
         g_viewSettings.crossHair = -1;
-        g_bAstronomy = false;
     }
     // At 100 % an image larger than the view starts at the client's origin.
     void Show(int width = 1000, int height = 800)
@@ -479,7 +478,6 @@ protected:
     }
     void TearDown() override
     {
-        g_bAstronomy = false;
     }
 
     TestMainWindow main;

@@ -146,7 +146,6 @@ protected:
     void SetUp() override
     {
         parlo_init(SourceDir() + "/res/parlo", "en");
-        g_bAstronomy = false;
         g_main = &m_main;
         AppProfile().WriteInt("Settings", "RemindSaveNotSft", 1);
         AppProfile().WriteInt("Settings", "CaptureWithMeasurement", 1);
@@ -160,7 +159,6 @@ protected:
             delete child;
         ProcessEvents();
         g_main = nullptr;
-        g_bAstronomy = false;
     }
 
     QString Write(const QString& name, const PackedDib* image)

@@ -93,7 +93,6 @@ protected:
     }
     void TearDown() override
     {
-        g_bAstronomy = false;
     }
     bool Checked(UINT id)
     {

@@ -76,7 +76,6 @@ protected:
     void SetUp() override
     {
         parlo_init(SourceDir() + "/res/parlo", "en");
-        g_bAstronomy = false;
         olvo_init([](std::size_t bytes) -> void* { return DibAllocate(bytes); });
         boxes.clear();
         previous = SetMessageBoxHandler([this](const MessageBoxRequest& r) {

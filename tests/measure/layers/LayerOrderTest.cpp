@@ -39,7 +39,6 @@ protected:
     void SetUp() override
     {
         parlo_init(BinDir() + "/../parlo", "en");
-        g_bAstronomy = false;
         LayerSetInit(&m_set, &m_window, nullptr);
         m_layer = LayerSetAddLayer(&m_set);
         LayerSetAddLayer(&m_set);

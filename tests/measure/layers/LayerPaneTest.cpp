@@ -65,7 +65,6 @@ protected:
     void SetUp() override
     {
         parlo_init(BinDir() + "/../parlo", "en");
-        g_bAstronomy = false;
         m_pane = std::make_unique<CLayerPane>();
         m_pane->resize(300, 300);
         m_pane->show();

@@ -34,13 +34,11 @@ protected:
     void SetUp() override
     {
         parlo_init(BinDir() + "/../parlo", "en");
-        g_bAstronomy = false;
         g_changes = 0;
         g_changed = nullptr;
     }
     void TearDown() override
     {
-        g_bAstronomy = false;
         MakeLayerSetActive(nullptr);
     }
 
@@ -82,18 +80,9 @@ TEST_F(LayerSetTest, ANewSetJoinsTheListAndAnnouncesItsChanges)
     EXPECT_EQ(std::find(list.begin(), list.end(), set.get()), list.end());
 }
 
-TEST_F(LayerSetTest, TheAstronomyEditionAndWindowlessSetsAreSilent)
+TEST_F(LayerSetTest, WindowlessSetsAreSilent)
 {
-    g_bAstronomy = true;
     HubRecorder hub;
-    auto set = MakeSet(1);
-    LayerSetAddShape(set.get(), new TestShape);
-    SetActiveLayerSet(&m_window);
-    EXPECT_TRUE(hub.Codes().empty());
-    EXPECT_EQ(ActiveLayerSet(), nullptr);
-    EXPECT_EQ(set->selection->enabled, 0);
-
-    g_bAstronomy = false;
     LayerSet hidden;
     LayerSetInit(&hidden, nullptr, nullptr);
     LayerSetAddLayer(&hidden);

@@ -37,7 +37,6 @@ protected:
     void SetUp() override
     {
         parlo_init(BinDir() + "/../parlo", "en");
-        g_bAstronomy = false;
         m_options = MeasureOptions();
         m_angleUnit = AngleUnit;
         SetFactoryColumnLayout(MeasureColumns());

@@ -51,7 +51,6 @@ protected:
     void SetUp() override
     {
         parlo_init(BinDir() + "/../parlo", "en");
-        g_bAstronomy = false;
         g_decimalSeparator = u'.';
         m_options = MeasureOptions();
         MeasureOptions() = MeasureSettings();

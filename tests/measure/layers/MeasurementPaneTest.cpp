@@ -42,7 +42,6 @@ protected:
     void SetUp() override
     {
         parlo_init(BinDir() + "/../parlo", "en");
-        g_bAstronomy = false;
         m_options = MeasureOptions();
         SetFactoryColumnLayout(MeasureColumns());
         MeasureSettings& s = MeasureOptions();

@@ -36,7 +36,6 @@ protected:
     void SetUp() override
     {
         parlo_init(BinDir() + "/../parlo", "en");
-        g_bAstronomy = false;
         QGuiApplication::clipboard()->clear();
         LayerSetInit(&m_source, &m_sourceWindow, nullptr);
         LayerSetInit(&m_target, &m_targetWindow, nullptr);

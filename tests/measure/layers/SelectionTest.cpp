@@ -22,7 +22,6 @@ protected:
     void SetUp() override
     {
         parlo_init(BinDir() + "/../parlo", "en");
-        g_bAstronomy = false;
         LayerSetInit(&m_set, &m_window, nullptr);
         m_layer = LayerSetAddLayer(&m_set);
         // Four overlapping 10 x 10 squares, each 5 pixels right of the one before.

@@ -51,7 +51,6 @@ protected:
     {
         parlo_init(BinDir() + "/../parlo", "en");
         SetScreenDpi(96, 96);
-        g_bAstronomy = false;
         g_decimalSeparator = u'.';
         m_options = MeasureOptions();
         MeasureOptions() = MeasureSettings();

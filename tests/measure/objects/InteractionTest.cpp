@@ -172,7 +172,6 @@ protected:
     void SetUp() override
     {
         parlo_init(BinDir() + "/../parlo", "en");
-        g_bAstronomy = false;
         MeasureOptions() = MeasureSettings();
         ResetObjectNamePrefixes();
         LoadLengthUnits(QStringLiteral("/nonexistent/norvane.unit"));

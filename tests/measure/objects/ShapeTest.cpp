@@ -138,7 +138,6 @@ protected:
     void SetUp() override
     {
         parlo_init(BinDir() + "/../parlo", "en");
-        g_bAstronomy = false;
         AppUserStore().DeleteKey(MeasureSettingsKey());
         ResetObjectNamePrefixes();
         MeasureOptions() = MeasureSettings();

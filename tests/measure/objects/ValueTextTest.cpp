@@ -86,7 +86,6 @@ protected:
     void SetUp() override
     {
         parlo_init(BinDir() + "/../parlo", "en");
-        g_bAstronomy = false;
         g_decimalSeparator = u'.';
         MeasureOptions() = MeasureSettings();
         m_units = LengthUnitTable;

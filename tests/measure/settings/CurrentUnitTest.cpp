@@ -32,7 +32,6 @@ protected:
     ~CurrentUnitTest() override
     {
         LoadingMsm = false;
-        g_bAstronomy = false;
     }
     // What the hub announces.
     MeasurementChangeListener listener{[](int code, QWidget*, const void*) { g_heard.push_back(code); }};
@@ -57,15 +56,11 @@ TEST_F(CurrentUnitTest, AFreeSlotOrTheCurrentUnitChangesNothing)
     EXPECT_TRUE(g_heard.empty());
 }
 
-TEST_F(CurrentUnitTest, WhileAFileLoadsOrInTheAstronomyEditionOnlyTheIndexChanges)
+TEST_F(CurrentUnitTest, WhileAFileLoadsOnlyTheIndexChanges)
 {
     LoadingMsm = true;
     SetCurrentUnit(4);
     EXPECT_EQ(CurrentLengthUnit, 4);
-    LoadingMsm = false;
-    g_bAstronomy = true;
-    SetCurrentUnit(5);
-    EXPECT_EQ(CurrentLengthUnit, 5);
     EXPECT_TRUE(g_heard.empty());
 }
 

@@ -71,7 +71,6 @@ protected:
     {
         SetMessageBoxHandler(m_oldBoxes);
         LoadingMsm = false;
-        g_bAstronomy = false;
         AppUserStore().DeleteKey(MeasureSettingsKey());
     }
 
@@ -246,11 +245,10 @@ TEST_F(MeasureOptionSheetTest, AngleUnitAndItsDisplay)
     EXPECT_EQ(g_codes, std::vector<int>{MC_ANGLE_DISPLAY});
 }
 
-TEST_F(MeasureOptionSheetTest, LoadingOrAstronomyStoresWithoutAnnouncing)
+TEST_F(MeasureOptionSheetTest, LoadingStoresWithoutAnnouncing)
 {
-    for (int mode = 0; mode < 2; ++mode) {
-        LoadingMsm = mode == 0;
-        g_bAstronomy = mode == 1;
+    {
+        LoadingMsm = true;
         AngleUnit = 1;
         MeasureOptions().decimals = 2;
         g_codes.clear();
@@ -266,7 +264,7 @@ TEST_F(MeasureOptionSheetTest, LoadingOrAstronomyStoresWithoutAnnouncing)
         ASSERT_TRUE(general.OnApply());
         EXPECT_EQ(AngleUnit, 2);
         EXPECT_EQ(MeasureOptions().decimals, 5);
-        EXPECT_TRUE(g_codes.empty()) << "mode " << mode;
+        EXPECT_TRUE(g_codes.empty());
     }
 }
 

@@ -50,7 +50,6 @@ protected:
     void SetUp() override
     {
         parlo_init(BinDir() + "/../parlo", "en");
-        g_bAstronomy = false;
         LoadingMsm = false;
         AppUserStore().DeleteKey(MeasureSettingsKey());
         ResetObjectNamePrefixes();

@@ -54,7 +54,6 @@ protected:
     void PrepareTools()
     {
         parlo_init(BinDir() + "/../parlo", "en");
-        g_bAstronomy = false;
         g_decimalSeparator = u'.';
         SetScreenDpi(96, 96);
         MeasureOptions() = MeasureSettings();
