@@ -47,5 +47,5 @@ bool FrameHost::CompositionEnabled(unsigned commandId)
 
 bool FrameHost::OffersTelescopeMenus() const
 {
-    return ShowsTelescopeMenus(m_frame.GetEdition());
+    return m_frame.HasTelescopeMenus();
 }

@@ -79,6 +79,9 @@ public:
     const CameraSdks& Sdks() const { return m_sdks; }
     // The edition whose menus, panes and files the window offers.
     Edition GetEdition() const { return m_edition; }
+    // The telescope program's menus, toolbar and popup menus, which the window's
+    // own parts (toolbar boxes, capture commands, browse host) follow.
+    bool HasTelescopeMenus() const { return ShowsTelescopeMenus(m_edition); }
 
     // Makes the window's bars and panes from menu resource 128 (ordinary edition)
     // or 129 (astronomy edition) and the toolbar resource of the same number; false

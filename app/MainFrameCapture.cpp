@@ -91,17 +91,17 @@ void UpdateBatchRecordCommand(CommandUi& ui)
                                    !velcor_fcapturing(handle) && live->SourceKind() == VELCOR_KIND_CAMERA_SDK)));
 }
 
-void UpdateTimeLapseCommand(CommandUi& ui, bool fullScreen, Edition edition)
+void UpdateTimeLapseCommand(CommandUi& ui, bool fullScreen, bool telescopeMenus)
 {
     const CScopeFrame* live = g_pLiveFrame;
     const bool running = live && live->IsTimedCaptureRunning();
     ui.SetCheck(running ? 1 : 0);
     if (running) {
-        ui.SetText(MainFrameCaptureTr(ShowsTelescopeMenus(edition) ? "ids_stopacapture" : "ids_videostoptimelapse"));
+        ui.SetText(MainFrameCaptureTr(telescopeMenus ? "ids_stopacapture" : "ids_videostoptimelapse"));
         ui.Enable(true);
         return;
     }
-    ui.SetText(MainFrameCaptureTr(ShowsTelescopeMenus(edition) ? "ids_startacapture" : "ids_videostarttimelapse"));
+    ui.SetText(MainFrameCaptureTr(telescopeMenus ? "ids_startacapture" : "ids_videostarttimelapse"));
     if (!live || IsBatchRecording(live) || live->IsStillPending() || fullScreen) {
         ui.Enable(false);
         return;
@@ -158,7 +158,7 @@ void CMainFrame::RegisterLiveCommands()
     OnUpdateCommandRange(ID_DEVICE_FIRST, ID_DEVICE_LAST, always);
     OnCommand(ID_FILE_OPEN_VIDEO, [&live] { live.OpenVideo(); });
     OnUpdateCommand(ID_FILE_OPEN_VIDEO, withoutLive);
-    if (!ShowsTelescopeMenus(m_edition)) {
+    if (!HasTelescopeMenus()) {
         OnCommand(ID_FILE_OPEN_BROADCAST, [&live] { live.OpenBroadcast(); });
         OnUpdateCommand(ID_FILE_OPEN_BROADCAST, withoutLive);
         OnCommand(ID_FILE_OPEN_URL, [&live] { live.OpenUrl(); });
@@ -186,7 +186,7 @@ void CMainFrame::RegisterCaptureCommands()
             ToggleLiveRecording(live, false);
     });
     OnUpdateCommand(ID_CAPTURE_RECORD, &UpdateRecordCommand);
-    if (ShowsTelescopeMenus(m_edition)) {
+    if (HasTelescopeMenus()) {
         OnCommand(ID_CAPTURE_BATCH_RECORD, [] {
             if (CScopeFrame* live = g_pLiveFrame)
                 ToggleBatchRecording(live);
@@ -203,7 +203,7 @@ void CMainFrame::RegisterCaptureCommands()
         if (CScopeFrame* live = g_pLiveFrame)
             ToggleAutoCapture(live);
     });
-    OnUpdateCommand(ID_CAPTURE_TIMELAPSE, [this](CommandUi& ui) { UpdateTimeLapseCommand(ui, IsAnyViewFullScreen(), m_edition); });
+    OnUpdateCommand(ID_CAPTURE_TIMELAPSE, [this](CommandUi& ui) { UpdateTimeLapseCommand(ui, IsAnyViewFullScreen(), HasTelescopeMenus()); });
 
     OnCommand(ID_BROWSE_RECORD_FOLDER, [] { OpenRecordFolder(); });
     OnCommand(ID_BROWSE_IMAGE_FOLDER, [] { OpenAstronomyImageFolder(); });

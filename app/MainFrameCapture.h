@@ -18,7 +18,7 @@ void UpdateBatchRecordCommand(CommandUi& ui);
 // unless a batch runs, a still is pending, a view is full screen or the last
 // time lapse's video file is still open, and then when a frame can be grabbed.
 // The telescope program calls it a capture.
-void UpdateTimeLapseCommand(CommandUi& ui, bool fullScreen, Edition edition);
+void UpdateTimeLapseCommand(CommandUi& ui, bool fullScreen, bool telescopeMenus);
 // Broadcast: "Stop" while broadcasting, else "Start".
 void UpdateBroadcastCommand(CommandUi& ui);
 

@@ -175,7 +175,7 @@ void CMainFrame::ShowWindowsDialog()
 
 void CMainFrame::OnToolbarContextMenu(QWidget* clicked, const QPoint& screenPoint)
 {
-    std::unique_ptr<QMenu> menu = BuildPopupMenu(ShowsTelescopeMenus(m_edition) ? 370 : 416, this);
+    std::unique_ptr<QMenu> menu = BuildPopupMenu(HasTelescopeMenus() ? 370 : 416, this);
     if (!menu)
         return;
     const bool onMainToolBar = clicked && m_wndToolBar &&

@@ -190,7 +190,7 @@ void MainToolbarBoxes::FocusActiveChild() const
 
 void MainToolbarBoxes::Reset(UINT toolbarId)
 {
-    if (!m_bar || toolbarId != (ShowsTelescopeMenus(m_frame.GetEdition()) ? 129u : 128u))
+    if (!m_bar || toolbarId != (m_frame.HasTelescopeMenus() ? 129u : 128u))
         return;
     const QFontMetrics metrics(QApplication::font());
     const auto width = [&metrics](const QString& text) { return metrics.horizontalAdvance(text); };
@@ -222,7 +222,7 @@ void MainToolbarBoxes::Reset(UINT toolbarId)
     else
         m_zoomBox = nullptr;
 
-    if (ShowsTelescopeMenus(m_frame.GetEdition())) {
+    if (m_frame.HasTelescopeMenus()) {
         // The target box.
         auto* target = new CMFCToolBarComboBoxButtonTooltip(ID_TOOLBAR_TARGET);
         target->setObjectName(QString::number(ID_TOOLBAR_TARGET));
@@ -302,7 +302,7 @@ void MainToolbarBoxes::Reset(UINT toolbarId)
 
     // The drop-down buttons, in table order.
     std::vector<DropDown> dropDowns;
-    if (ShowsTelescopeMenus(m_frame.GetEdition()))
+    if (m_frame.HasTelescopeMenus())
         dropDowns.push_back(kAstronomyDropDown);
     else
         dropDowns.assign(std::begin(kOrdinaryDropDowns), std::end(kOrdinaryDropDowns));

@@ -159,7 +159,7 @@ QString UnescapeMetadataValue(const QString& value)
     return text;
 }
 
-MetadataDefs::MetadataDefs(Edition edition) : m_edition(edition)
+MetadataDefs::MetadataDefs(MetadataFieldSet fieldSet) : m_fieldSet(fieldSet)
 {
     m_fields.reserve(std::size(kBuiltInFields));
     for (const BuiltInField& row : kBuiltInFields) {
@@ -171,7 +171,7 @@ MetadataDefs::MetadataDefs(Edition edition) : m_edition(edition)
         field.exifName = Latin(row.exifName);
         field.fitsKeyword = Latin(row.fitsKeyword);
         field.labelKey = Latin(row.labelKey);
-        field.enabled = m_edition == Edition::Astronomy || row.onInOrdinary;
+        field.enabled = m_fieldSet == MetadataFieldSet::All || row.onInOrdinary;
         field.exif = row.exif;
         field.value = row.autoValue ? kMetadataAutoMarker : QString();
         m_fields.push_back(std::move(field));
@@ -273,7 +273,7 @@ QString MetadataDefs::ValuesText() const
 {
     QString text;
     for (const MetadataField& field : m_fields) {
-        if (m_edition != Edition::Astronomy && !field.exif)
+        if (m_fieldSet != MetadataFieldSet::All && !field.exif)
             continue;
         text += field.key + QStringLiteral("=en=") + (field.enabled ? u'1' : u'0') + u';';
         if (!field.IsAuto())

@@ -8,8 +8,6 @@
 // every change takes the store's lock, and a worker copies the store under that
 // lock (SnapshotForSave) instead of reading it field by field.
 
-#include "app/Edition.h"
-
 #include <QString>
 
 #include <mutex>
@@ -60,16 +58,24 @@ inline constexpr int kMetadataAddRowId = 0;
 inline constexpr int kMaxUserFitsFields = 254;
 inline constexpr int kFirstBuiltInMetadataId = 0x100;
 
+// The fields an image's metadata keeps: those of its Exif record only, or every
+// field, with FITS keywords of the user's own (the telescope program's files).
+enum class MetadataFieldSet
+{
+    Exif,
+    All,
+};
+
 class MetadataDefs
 {
 public:
-    // Builds the 61 built-in fields with the edition's switches, then loads the
-    // values and the user fields stored in the profile section "Metadata".
-    explicit MetadataDefs(Edition edition);
+    // Builds the 61 built-in fields, switched on as the set starts them (every field
+    // of the whole set, the usual ones of the Exif set), then loads the values and
+    // the user fields stored in the profile section "Metadata".
+    explicit MetadataDefs(MetadataFieldSet fieldSet);
 
-    // The edition whose fields these are: the astronomy edition keeps every field,
-    // the ordinary one only those of the image's Exif record.
-    Edition GetEdition() const { return m_edition; }
+    // The fields kept: every field, or only those of the image's Exif record.
+    MetadataFieldSet FieldSet() const { return m_fieldSet; }
 
     // UI-thread reads (only the UI thread changes the store).
     const std::vector<MetadataField>& Fields() const { return m_fields; }
@@ -112,7 +118,7 @@ public:
     QString UserFieldsText() const;
 
 private:
-    const Edition m_edition;
+    const MetadataFieldSet m_fieldSet;
     std::vector<MetadataField> m_fields;
     std::vector<UserFitsField> m_userFields;
     MetadataField m_none;

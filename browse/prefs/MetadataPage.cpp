@@ -56,7 +56,7 @@ QString Shown(const QString& value)
 
 } // namespace
 
-CMetadataPage::CMetadataPage(MetadataDefs& defs, QWidget* parent) : QWidget(parent), m_defs(defs), m_astronomy(defs.GetEdition() == Edition::Astronomy)
+CMetadataPage::CMetadataPage(MetadataDefs& defs, QWidget* parent) : QWidget(parent), m_defs(defs), m_astronomy(defs.FieldSet() == MetadataFieldSet::All)
 {
     setObjectName(QStringLiteral("IDD_METADATA"));
     setWindowTitle(QStringLiteral("Metadata"));

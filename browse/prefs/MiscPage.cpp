@@ -699,7 +699,7 @@ bool CMiscPage::OnApply()
     const StartupSettings& app = g_startupSettings;
     const PreferencesServices& hooks = m_services;
     profile.WriteInt(kSettings, QStringLiteral("DblclickFolders"), app.dblclickFolders);
-    if (!m_services.edition == Edition::Astronomy)
+    if (m_services.edition != Edition::Astronomy)
         profile.WriteInt(kSettings, QStringLiteral("AutoMeasurePane"), app.autoMeasurePane);
     profile.WriteInt(kSettings, QStringLiteral("AutoFoldersPane"), app.autoFoldersPane);
     profile.WriteInt(kSettings, QStringLiteral("StartupCameraPane"), app.startupCameraPane);

@@ -957,6 +957,21 @@ TEST_F(AstronomyOpenImageTest, AstronomyEditionOpensAThreePlaneFitsFile)
         ASSERT_EQ(std::memcmp(DibRow(shown, y), DibRow(image.get(), y), 16 * 3), 0) << y;
 }
 
+// The telescope program shows no measurements: opening images and changing between
+// their windows leaves the measurement parts without an active layer set.
+TEST_F(AstronomyOpenImageTest, ImageWindowsMakeNoLayerSetActive)
+{
+    DibHandle image = Picture(16, 12);
+    CScopeFrame* first = Program::App().OpenImageFile(Write("first.png", image.get()));
+    CScopeFrame* second = Program::App().OpenImageFile(Write("second.png", image.get()));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(ActiveLayerSet(), nullptr);
+    Main().MdiClient()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(first->parentWidget()));
+    ProcessEvents();
+    EXPECT_EQ(ActiveView(), first->View());
+    EXPECT_EQ(ActiveLayerSet(), nullptr);
+}
+
 // A SER movie opened in the astronomy edition steps through its frames by the View
 // menu's items and by its slider; the status pane says which frame shows.
 TEST_F(AstronomyOpenImageTest, ASerMovieStepsThroughItsFramesAndShowsWhereItStands)

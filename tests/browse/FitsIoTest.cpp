@@ -451,7 +451,7 @@ protected:
     void SetUp() override
     {
         AppProfile().DeleteSection("Metadata");
-        m_defs = std::make_unique<MetadataDefs>(Edition::Astronomy);
+        m_defs = std::make_unique<MetadataDefs>(MetadataFieldSet::All);
         g_metadataDefs = m_defs.get();
     }
     void TearDown() override

@@ -116,7 +116,7 @@ TEST_F(MetadataStore, LoadsTheProfileValues)
             AppProfile().WriteBinary(kSection, "save", *c.save);
         if (c.save2)
             AppProfile().WriteBinary(kSection, "save2", *c.save2);
-        MetadataDefs defs(c.astronomy ? Edition::Astronomy : Edition::Ordinary);
+        MetadataDefs defs(c.astronomy ? MetadataFieldSet::All : MetadataFieldSet::Exif);
         c.check(defs);
     }
 }
@@ -126,7 +126,7 @@ TEST_F(MetadataStore, SavesWhatTheEditionShowsAndReadsItBack)
     for (const bool astronomy : {false, true}) {
         SCOPED_TRACE(astronomy ? "astronomy" : "ordinary");
         AppProfile().DeleteSection(kSection);
-        MetadataDefs defs(astronomy ? Edition::Astronomy : Edition::Ordinary);
+        MetadataDefs defs(astronomy ? MetadataFieldSet::All : MetadataFieldSet::Exif);
         defs.SaveValues();
         defs.SaveUserFields();
         const QString save = FromUtf16(*AppProfile().GetBinary(kSection, "save"));
@@ -143,7 +143,7 @@ TEST_F(MetadataStore, SavesWhatTheEditionShowsAndReadsItBack)
         ASSERT_TRUE(defs.AddUserFitsField("FOCUS1", "12", "int", true));
         defs.SaveValues();
         defs.SaveUserFields();
-        MetadataDefs reread(astronomy ? Edition::Astronomy : Edition::Ordinary);
+        MetadataDefs reread(astronomy ? MetadataFieldSet::All : MetadataFieldSet::Exif);
         EXPECT_EQ(reread.IsEnabled("timestamp"), !astronomy);
         EXPECT_EQ(reread.FindMetadataDef("observer").value, "Jane; Doe = $");
         EXPECT_TRUE(reread.FindMetadataDef("model").IsAuto());
@@ -155,7 +155,7 @@ TEST_F(MetadataStore, SavesWhatTheEditionShowsAndReadsItBack)
 
 TEST_F(MetadataStore, ChangesByIdAndUserFieldRules)
 {
-    MetadataDefs defs(Edition::Astronomy);
+    MetadataDefs defs(MetadataFieldSet::All);
     const int observer = MetadataDefs::BuiltInId(7);
     EXPECT_GT(observer, 254);
     EXPECT_EQ(defs.BuiltInById(observer)->key, "observer");

@@ -37,7 +37,7 @@ class MetadataPageTest : public testing::Test
 protected:
     void Open(bool astronomy)
     {
-        m_defs = std::make_unique<MetadataDefs>(astronomy ? Edition::Astronomy : Edition::Ordinary);
+        m_defs = std::make_unique<MetadataDefs>(astronomy ? MetadataFieldSet::All : MetadataFieldSet::Exif);
         m_page = std::make_unique<CMetadataPage>(*m_defs);
         m_page->OnInitDialog();
         m_page->show();
@@ -297,7 +297,7 @@ TEST_F(MetadataPageTest, ApplyStoresAndCancelKeepsTheMemory)
     m_page->OnApply();
     EXPECT_FALSE(m_page->IsModified());
     {
-        MetadataDefs stored(m_defs->GetEdition());
+        MetadataDefs stored(m_defs->FieldSet());
         EXPECT_EQ(stored.ValuesText(), m_defs->ValuesText());
         EXPECT_EQ(stored.UserFieldsText(), m_defs->UserFieldsText());
         EXPECT_FALSE(stored.IsEnabled("title"));
@@ -306,7 +306,7 @@ TEST_F(MetadataPageTest, ApplyStoresAndCancelKeepsTheMemory)
     m_page->OnListClick(RowOf("title"), m_page->EnabledColumn());
     m_page.reset();
     EXPECT_TRUE(m_defs->IsEnabled("title"));
-    MetadataDefs next(m_defs->GetEdition());
+    MetadataDefs next(m_defs->FieldSet());
     EXPECT_FALSE(next.IsEnabled("title"));
 }
 
