@@ -268,7 +268,7 @@ int main(int argc, char** argv)
     g_countGlobals = new CountGlobals();
     InstallUndoCallbacks();
     const CameraSdks noSdks; // the counting needs no camera
-    auto mainFrame = std::make_unique<CMainFrame>(noSdks);
+    auto mainFrame = std::make_unique<CMainFrame>(noSdks, Edition::Ordinary);
     g_pMainFrame = mainFrame.get();
     if (!mainFrame->LoadFrame(128))
         BenchFail("the main window did not load");

@@ -77,7 +77,7 @@ public:
 class ApplicationCommandsRecordingFrame : public CMainFrame
 {
 public:
-    ApplicationCommandsRecordingFrame() : CMainFrame(theApp.Sdks()) {}
+    ApplicationCommandsRecordingFrame() : CMainFrame(theApp.Sdks(), theApp.ProgramEdition()) {}
     LRESULT OnMessage(Message& m) override
     {
         received.push_back({m.id, m.wParam});

@@ -86,7 +86,7 @@ TEST(CaptureContractTest, MakingTheMainFrameInitialisesTheLibrary)
     SetSystemStorePath(store);
     Brand() = SampleBrand();
     {
-        CMainFrame frame(theApp.Sdks());
+        CMainFrame frame(theApp.Sdks(), theApp.ProgramEdition());
         g_pMainFrame = &frame;
         ASSERT_TRUE(frame.LoadFrame(128));
         const velcor::LibraryConfig config = velcor::Library::Instance().Config();

@@ -29,7 +29,7 @@ namespace {
 class RecordingFrame : public CMainFrame
 {
 public:
-    RecordingFrame() : CMainFrame(theApp.Sdks()) {}
+    RecordingFrame() : CMainFrame(theApp.Sdks(), theApp.ProgramEdition()) {}
     LRESULT OnMessage(Message& m) override
     {
         received.push_back({m.id, m.wParam});

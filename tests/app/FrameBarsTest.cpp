@@ -117,7 +117,7 @@ protected:
         AppProfile().DeleteSection("Settings");
         LoadLengthUnits(QDir::temp().filePath("no-such-unit-file.unit"));
         ClearMagnifications();
-        UseEdition(false);
+        UseBrand(false);
     }
 
     void TearDown() override
@@ -129,26 +129,27 @@ protected:
         theApp.OpenViewList.clear();
         ClearMagnifications();
         AppProfile().DeleteSection("Settings");
-        UseEdition(false);
+        UseBrand(false);
     }
 
-    static void UseEdition(bool astronomy)
+    // The names of a development brand file; the edition it names.
+    static Edition UseBrand(bool astronomy)
     {
         QFile xml(SourceDir() + (astronomy ? "/tools/brandfile/dev/calpenor.xml" : "/tools/brandfile/dev/norvane.xml"));
-        ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(xml.open(QIODevice::ReadOnly));
         const BrandOutcome brand = ReadBrandXml(xml.readAll());
         Brand() = brand.info;
-        s_edition = brand.astronomy ? Edition::Astronomy : Edition::Ordinary;
         static_cast<BrandLists&>(theApp) = brand.lists;
+        return brand.astronomy ? Edition::Astronomy : Edition::Ordinary;
     }
 
-    // A frame of the current edition whose pane widths are measured against a
-    // maximised width of 1920 pixels and a fixed font; popups are noted, not shown.
-    void Load()
+    // A frame of the edition whose pane widths are measured against a maximised
+    // width of 1920 pixels and a fixed font; popups are noted, not shown.
+    void Load(Edition edition = Edition::Ordinary)
     {
-        frame.reset(new RecordingFrame(s_edition));
+        frame.reset(new RecordingFrame(edition));
         g_pMainFrame = frame.get();
-        ASSERT_TRUE(frame->LoadFrame(s_edition == Edition::Astronomy ? 129 : 128));
+        ASSERT_TRUE(frame->LoadFrame(edition == Edition::Astronomy ? 129 : 128));
         frame->SetStatusMeasures(1920, FixedFont());
         frame->SetPopupShower([this](QMenu& menu, const QPoint&) {
             popups << menu.objectName();
@@ -188,8 +189,6 @@ protected:
     QStringList popups;
     QStringList lastPopup;
     int firstSubmenuItems = -1;
-
-    static inline Edition s_edition = Edition::Ordinary;
 };
 
 // ---------------------------------------------------------------------------
@@ -217,8 +216,7 @@ TEST_F(FrameBarsTest, EachLayoutHasItsPanesAndWidths)
     const QFontMetrics metrics(FixedFont());
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << (r.astronomy ? "astronomy " : "ordinary ") << r.message - WM_USER);
-        UseEdition(r.astronomy);
-        Load();
+        Load(UseBrand(r.astronomy));
         Layout(r.message);
         EXPECT_EQ(PaneIdsOf(*frame), r.panes);
         for (const auto& [pane, width] : r.widths)
@@ -291,7 +289,7 @@ TEST_F(FrameBarsTest, TheLayoutFollowsTheWindowsThatAreMadeActivatedAndClosed)
     frame->CreateChildFrame(
         [this] {
             Layout(wm::StatusLayoutBrowse);
-            return CVideoFrame::CreateObject(s_edition);
+            return CVideoFrame::CreateObject(frame->GetEdition());
         },
         130, true);
     ProcessEvents();
@@ -448,8 +446,7 @@ TEST_F(FrameBarsTest, EachEditionHasItsBoxesAndDropDowns)
     EXPECT_EQ(circle->actions().size(), 3);
     EXPECT_EQ(frame->ToolbarBoxes().DropDownButton(ID_MEASURE_CIRCLE_MENU)->text(), Text(u"ids_circle"));
 
-    UseEdition(true);
-    Load();
+    Load(UseBrand(true));
     EXPECT_EQ(DropDownsOf(*frame), std::vector<UINT>{ID_TOOLBAR_GOTO});
     for (UINT id : {ID_TOOLBAR_ZOOM, ID_TOOLBAR_TARGET, ID_TOOLBAR_IMAGE_TYPE})
         EXPECT_NE(frame->ToolbarBoxes().Box(id), nullptr) << id;
@@ -624,14 +621,14 @@ TEST_F(FrameBarsTest, TheMagnificationBoxChoosesTheMagnificationAndItsUnit)
 
 TEST_F(FrameBarsTest, TheTargetAndImageTypeBoxes)
 {
-    UseEdition(true);
+    const Edition astronomy = UseBrand(true);
     theApp.Targets = {"Moon", "Mars"};
     struct Row
     {
         QString target;
         int selected;
     } rows[] = {{"NA", 2}, {"Mars", 1}, {"Pluto", 2}, {"Moon", 0}};
-    Load();
+    Load(astronomy);
     QComboBox* target = frame->ToolbarBoxes().Box(ID_TOOLBAR_TARGET);
     for (const Row& r : rows) {
         theApp.TargetName = r.target;
@@ -652,7 +649,7 @@ TEST_F(FrameBarsTest, TheTargetAndImageTypeBoxes)
     type->setCurrentIndex(2);
     emit type->activated(2);
     EXPECT_EQ(AppProfile().GetString("Settings", "ImageType", ""), Text(u"ids_darkf"));
-    Load();
+    Load(astronomy);
     EXPECT_EQ(frame->ToolbarBoxes().Box(ID_TOOLBAR_IMAGE_TYPE)->currentIndex(), 2) << "the saved choice";
 }
 

@@ -129,7 +129,7 @@ protected:
     {
         parlo_init(SourceDir() + "/res/parlo", "en");
         AppProfile().DeleteSection("Workspace");
-        UseEdition(false);
+        UseBrand(false);
     }
 
     void TearDown() override
@@ -139,37 +139,31 @@ protected:
         theApp.OpenViewList.clear();
         theApp.SaveQueue.clear();
         theApp.VideoQueue.clear();
-        UseEdition(false);
+        UseBrand(false);
         parlo_init(SourceDir() + "/res/parlo", "en");
     }
 
-    // The edition and names of a development brand file.
-    static void UseEdition(bool astronomy)
+    // The names of a development brand file; the edition it names.
+    static Edition UseBrand(bool astronomy)
     {
         QFile xml(SourceDir() + (astronomy ? "/tools/brandfile/dev/calpenor.xml" : "/tools/brandfile/dev/norvane.xml"));
-        ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(xml.open(QIODevice::ReadOnly));
         const BrandOutcome brand = ReadBrandXml(xml.readAll());
-        ASSERT_TRUE(brand.message.isEmpty()) << qPrintable(brand.message);
+        EXPECT_TRUE(brand.message.isEmpty()) << qPrintable(brand.message);
         Brand() = brand.info;
-        SetEdition(brand.astronomy ? Edition::Astronomy : Edition::Ordinary);
         static_cast<BrandLists&>(theApp) = brand.lists;
-    }
-    static void SetEdition(Edition edition)
-    {
-        s_edition = edition;
+        return brand.astronomy ? Edition::Astronomy : Edition::Ordinary;
     }
 
-    // A frame of the current edition, made as start-up makes it.
-    static FramePtr Load(CMainFrame* made = nullptr)
+    // A frame of the edition, made as start-up makes it.
+    static FramePtr Load(Edition edition = Edition::Ordinary, CMainFrame* made = nullptr)
     {
-        FramePtr frame(made ? made : new CMainFrame(theApp.Sdks(), s_edition));
+        FramePtr frame(made ? made : new CMainFrame(theApp.Sdks(), edition));
         g_pMainFrame = frame.get();
-        EXPECT_TRUE(frame->LoadFrame(s_edition == Edition::Astronomy ? 129 : 128));
+        EXPECT_TRUE(frame->LoadFrame(edition == Edition::Astronomy ? 129 : 128));
         frame->RestoreDockingLayout();
         return frame;
     }
-
-    static inline Edition s_edition = Edition::Ordinary;
 };
 
 TEST_F(MainFrameTest, EachEditionHasItsMenusBarsAndPanes)
@@ -192,8 +186,7 @@ TEST_F(MainFrameTest, EachEditionHasItsMenusBarsAndPanes)
     };
     for (const EditionCase& e : editions) {
         SCOPED_TRACE(e.title.toStdString());
-        UseEdition(e.astronomy);
-        const auto frame = Load();
+        const auto frame = Load(UseBrand(e.astronomy));
         EXPECT_EQ(frame->windowTitle(), e.title);
 
         QMenuBar* bar = frame->menuBar();
@@ -251,8 +244,7 @@ TEST_F(MainFrameTest, OnlyTheAstronomyToolbarKeepsThePauseImages)
         EXPECT_EQ(frame->MainToolBar()->actions().size(),
                   qsizetype(FindToolbarResource(128)->commands.size()) + 1);
     }
-    UseEdition(true);
-    const auto frame = Load();
+    const auto frame = Load(UseBrand(true));
     const QList<QAction*> buttons = frame->MainToolBar()->actions();
     // Without the resume button, with the customise button.
     EXPECT_EQ(buttons.size(), qsizetype(FindToolbarResource(129)->commands.size()) - 1 + 1);
@@ -371,7 +363,7 @@ TEST_F(MainFrameTest, TheCameraPaneKeepsItsGroupsFromOneRunToTheNext)
 class FrameWithoutCameraPane : public CMainFrame
 {
 public:
-    FrameWithoutCameraPane() : CMainFrame(theApp.Sdks()) {}
+    FrameWithoutCameraPane() : CMainFrame(theApp.Sdks(), theApp.ProgramEdition()) {}
 
 protected:
     CDockablePaneEx* CreatePane(UINT paneId, const QString& captionKey, int width) override
@@ -382,7 +374,7 @@ protected:
 
 TEST_F(MainFrameTest, APaneThatCannotBeMadeIsLeftOut)
 {
-    const FramePtr frame = Load(new FrameWithoutCameraPane);
+    const FramePtr frame = Load(Edition::Ordinary, new FrameWithoutCameraPane);
     EXPECT_EQ(PaneIds(*frame), (std::set<UINT>{420, 421, 489, 505, 520, 535, 541}));
     EXPECT_EQ(frame->dockWidgetArea(frame->Pane(421)), Qt::LeftDockWidgetArea) << "the folders pane takes its place";
     EXPECT_TRUE(frame->tabifiedDockWidgets(frame->Pane(421)).contains(frame->Pane(420)));
@@ -406,8 +398,7 @@ TEST_F(MainFrameTest, TitleAndExtraProgramsComeFromTheBrandFile)
         EXPECT_EQ(AppCommands().Action(ID_EXTRA_PROGRAM_FIRST + 1)->text(), "Tool B");
     }
     // The astronomy edition offers no extra programs.
-    SetEdition(Edition::Astronomy);
-    const auto frame = Load();
+    const auto frame = Load(Edition::Astronomy);
     QMenu* setup = frame->menuBar()->findChild<QMenu*>("menu_setup");
     ASSERT_NE(setup, nullptr);
     EXPECT_EQ(ShownCommands(setup), (std::vector<UINT>{ID_SETUP_VIDEO_OVERLAY}));
@@ -519,7 +510,7 @@ TEST_F(MainFrameTest, ClosingAsksAboutCapturesAndQueuedJobs)
             theApp.SaveQueue.push_back(nullptr);
         if (c.videoJob)
             theApp.VideoQueue.push_back(nullptr); // closes the video file: still a job
-        CMainFrame frame(theApp.Sdks());
+        CMainFrame frame(theApp.Sdks(), theApp.ProgramEdition());
         g_pMainFrame = &frame;
         auto* child = frame.MdiClient()->addSubWindow(new QWidget);
         child->setAttribute(Qt::WA_DeleteOnClose);
@@ -549,7 +540,7 @@ protected:
 
 TEST_F(MainFrameTest, AWindowThatStaysOpenKeepsTheProgramRunning)
 {
-    CMainFrame frame(theApp.Sdks());
+    CMainFrame frame(theApp.Sdks(), theApp.ProgramEdition());
     QMdiSubWindow* closes = frame.MdiClient()->addSubWindow(new QWidget);
     QMdiSubWindow* kept = frame.MdiClient()->addSubWindow(new KeptWindow);
     closes->show();
@@ -662,8 +653,7 @@ TEST_F(MainFrameTest, TheMeasurementSheetHoldsTheListAndItsToolbarInTheOrdinaryE
         EXPECT_EQ(layers->List()->palette().color(QPalette::Base), ToQColor(GetThemeBackColor()));
         ApplyUiStyle(0, AppProfile(), frame.get());
     }
-    UseEdition(true);
-    const auto frame = Load();
+    const auto frame = Load(UseBrand(true));
     EXPECT_EQ(CLayerPane::Instance(), nullptr);
     EXPECT_EQ(CMeasurementPane::Instance(), nullptr);
     EXPECT_EQ(RegisteredMeasureList(), nullptr);

@@ -24,7 +24,7 @@ namespace {
 class FrameWithZoomBox : public CMainFrame
 {
 public:
-    FrameWithZoomBox() : CMainFrame(theApp.Sdks())
+    FrameWithZoomBox() : CMainFrame(theApp.Sdks(), theApp.ProgramEdition())
     {
         m_toolBar = addToolBar("main");
         auto* combo = new QComboBox;

@@ -62,7 +62,7 @@ protected:
     }
     void StartFrame()
     {
-        frame = std::make_unique<CMainFrame>(theApp.Sdks());
+        frame = std::make_unique<CMainFrame>(theApp.Sdks(), theApp.ProgramEdition());
         g_pMainFrame = frame.get();
         ASSERT_TRUE(frame->LoadFrame(128));
         // The tab menu as it would pop up: its items, and the one the user picks.

@@ -86,7 +86,7 @@ protected:
     }
     void Open()
     {
-        frame = std::make_unique<CMainFrame>(theApp.Sdks());
+        frame = std::make_unique<CMainFrame>(theApp.Sdks(), theApp.ProgramEdition());
         g_pMainFrame = frame.get();
         ASSERT_TRUE(frame->LoadFrame(128));
         frame->resize(1400, 800);

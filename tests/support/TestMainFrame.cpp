@@ -20,7 +20,7 @@ public:
 };
 
 TestMainFrame::TestMainFrame()
-    : m_sdks(std::make_unique<const CameraSdks>()), m_frame(std::make_unique<Frame>(*m_sdks))
+    : m_sdks(std::make_unique<const CameraSdks>()), m_frame(std::make_unique<Frame>(*m_sdks, Edition::Ordinary))
 {
     m_frame->show();
 }
