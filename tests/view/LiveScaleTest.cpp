@@ -86,9 +86,9 @@ TEST(LiveScaleTest, TheLiveBarsFollowTheMeasurementsUnitSpacing)
     const MeasureSettings options = MeasureOptions();
     CurrentLengthUnit = 4; // micrometres
     MeasureOptions().unitSpace = false;
-    const QString plain = ComputeLiveScale(Camera()).videoText;
+    const QString plain = ComputeLiveScale(Camera(), true).videoText;
     MeasureOptions().unitSpace = true;
-    const QString spaced = ComputeLiveScale(Camera()).videoText;
+    const QString spaced = ComputeLiveScale(Camera(), true).videoText;
     MeasureOptions() = options;
     CurrentLengthUnit = unit;
     const QString symbol = LengthUnitTable[4].abbreviation;
