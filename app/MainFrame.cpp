@@ -38,7 +38,6 @@
 #include "measure/settings/CurrentUnit.h"
 #include "measure/settings/MeasurementOptions.h"
 #include "measure/units/UnitMenu.h"
-#include "measure/tools/DrawingTools.h"
 #include "platform/CommandRouter.h"
 #include "platform/Dpi.h"
 #include "platform/GlobalHotKeys.h"
@@ -932,8 +931,7 @@ CScopeFrame* CMainFrame::ActiveScopeFrame() const
 QWidget* CMainFrame::CreateChildFrame(const ChildFrameFactory& create, UINT iconId, bool layout)
 {
     // A new window ends what the drawing tools are doing in the others.
-    if (!g_bAstronomy)
-        EndAllToolInteractions();
+    emit DrawingModeNotifier::Instance().actionCancelled();
     m_creatingChild = true;
     QWidget* frame = create ? create() : nullptr;
     if (frame) {

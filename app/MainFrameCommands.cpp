@@ -25,7 +25,6 @@
 #include "libs/velcor/velcor.h"
 #include "measure/panes/MeasurementPanes.h"
 #include "measure/settings/MeasurementOptions.h"
-#include "measure/tools/MeaobjTool.h"
 #include "platform/CommandRouter.h"
 #include "platform/Messages.h"
 #include "platform/PostedMessage.h"
@@ -266,11 +265,13 @@ void CMainFrame::WatchCustomMenu(QMenu* menu)
     menu->setProperty(kWatched, true);
     connect(menu, &QMenu::aboutToShow, menu, [this, menu] {
         // Only an edition with the measurement tools lists their objects.
-        if (!MeasurementTools())
+        IMeasurementTools* tools = MeasurementTools();
+        if (!tools)
             return;
         const CScopeFrame* frame = ActiveScopeFrame();
         CScopeView* view = frame ? frame->View() : nullptr;
-        BuildMeaobjMenu(menu, view ? &view->Document()->Layers() : nullptr, view && view->MouseMode().Current() == MouseModeTool);
+        tools->BuildMeaobjMenu(menu, view ? &view->Document()->Layers() : nullptr,
+                               view && view->MouseMode().Current() == MouseModeTool);
     });
 }
 
