@@ -485,7 +485,8 @@ CDockablePaneEx* CMainFrame::AddPane(UINT paneId, const QString& captionKey, int
 // style, their own elsewhere.
 void CMainFrame::ApplyMeasurementPaneColors()
 {
-    SetMeasurementPaneColors(GetThemeTextColor(), GetThemeBackColor(), IsDarkStyleActive() ? 0 : COLORREF(-1));
+    if (m_measurementPanes)
+        m_measurementPanes->SetColors(GetThemeTextColor(), GetThemeBackColor(), IsDarkStyleActive() ? 0 : COLORREF(-1));
 }
 
 void CMainFrame::CreatePanes()
@@ -519,9 +520,9 @@ void CMainFrame::CreatePanes()
     m_wndUndoPane = AddPane(kUndoPaneId, QStringLiteral("ids_undoredo"), width, Qt::LeftDockWidgetArea,
                             {m_wndFoldersPane, m_wndCameraPane});
     if (!g_bAstronomy) {
-        m_wndMeasurementPane = CreateMeasurementPanes(this, m_wndUndoPane, width, firstRun);
+        m_measurementPanes = std::make_unique<MeasurementPanes>(this, m_wndUndoPane, width, firstRun);
         ApplyMeasurementPaneColors();
-        m_measureColorsListener = AddStyleChangeListener([] { ApplyMeasurementPaneColors(); });
+        m_measureColorsListener = AddStyleChangeListener([this] { ApplyMeasurementPaneColors(); });
         m_wndCountPane = AddPane(kCountPaneId, QStringLiteral("ids_objcount"), width, Qt::BottomDockWidgetArea);
         if (m_wndCountPane) {
             m_wndCountPane->SetContentOnDemand(
