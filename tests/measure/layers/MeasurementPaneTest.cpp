@@ -65,7 +65,6 @@ protected:
         m_pane.reset();
         MeasureOptions() = m_options;
         RebuildStatisticRows();
-        CMeasurementPane::SetCsvLogChooser({});
         CsvLogOn = false;
         CsvLogPath().clear();
         SetScreenDpi(96, 96);
@@ -324,7 +323,7 @@ TEST_F(MeasurementPaneTest, TheCsvLogAsksForItsFileEachTimeItIsSwitchedOn)
     QTemporaryDir dir;
     int asked = 0;
     QString answer;
-    CMeasurementPane::SetCsvLogChooser([&] {
+    m_pane->SetCsvLogChooser([&] {
         ++asked;
         return answer;
     });

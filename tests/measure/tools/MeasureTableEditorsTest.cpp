@@ -502,7 +502,7 @@ TEST_F(LuaDlgTest, FileAndDuplicateChecks)
 TEST_F(MeasureTableEditorsTest, BundleCarriesThePagesLayout)
 {
     const QString path = m_dir.filePath(QStringLiteral("setup.jmt"));
-    const auto old = CMeasureListPage::SetFileDialog([path](bool) { return path; });
+    m_page.SetFileDialog([path](bool) { return path; });
     m_page.List()->item(2)->setCheckState(Qt::Unchecked);
     m_page.OnExportTables();
     ASSERT_TRUE(QFile::exists(path));
@@ -513,7 +513,6 @@ TEST_F(MeasureTableEditorsTest, BundleCarriesThePagesLayout)
     m_page.OnImportTables();
     EXPECT_EQ(MeasureColumns().visible[2], 0);
     EXPECT_EQ(m_page.List()->item(2)->checkState(), Qt::Unchecked);
-    CMeasureListPage::SetFileDialog(old);
 }
 
 } // namespace
