@@ -38,7 +38,6 @@
 #include "measure/settings/CurrentUnit.h"
 #include "measure/settings/MeasurementOptions.h"
 #include "measure/units/UnitMenu.h"
-#include "measure/tools/DrawingTools.h"
 #include "platform/CommandRouter.h"
 #include "platform/Dpi.h"
 #include "platform/GlobalHotKeys.h"
@@ -488,7 +487,8 @@ CDockablePaneEx* CMainFrame::AddPane(UINT paneId, const QString& captionKey, int
 // style, their own elsewhere.
 void CMainFrame::ApplyMeasurementPaneColors()
 {
-    SetMeasurementPaneColors(GetThemeTextColor(), GetThemeBackColor(), IsDarkStyleActive() ? 0 : COLORREF(-1));
+    if (m_measurementPanes)
+        m_measurementPanes->SetColors(GetThemeTextColor(), GetThemeBackColor(), IsDarkStyleActive() ? 0 : COLORREF(-1));
 }
 
 void CMainFrame::CreatePanes()
@@ -523,9 +523,9 @@ void CMainFrame::CreatePanes()
     m_wndUndoPane = AddPane(kUndoPaneId, QStringLiteral("ids_undoredo"), width, Qt::LeftDockWidgetArea,
                             {m_wndFoldersPane, m_wndCameraPane});
     if (Measures(m_edition)) {
-        m_wndMeasurementPane = CreateMeasurementPanes(this, m_wndUndoPane, width, firstRun);
+        m_measurementPanes = std::make_unique<MeasurementPanes>(this, m_wndUndoPane, width, firstRun);
         ApplyMeasurementPaneColors();
-        m_measureColorsListener = AddStyleChangeListener([] { ApplyMeasurementPaneColors(); });
+        m_measureColorsListener = AddStyleChangeListener([this] { ApplyMeasurementPaneColors(); });
         m_wndCountPane = AddPane(kCountPaneId, QStringLiteral("ids_objcount"), width, Qt::BottomDockWidgetArea);
         if (m_wndCountPane) {
             m_wndCountPane->SetContentOnDemand(
@@ -935,8 +935,7 @@ CScopeFrame* CMainFrame::ActiveScopeFrame() const
 QWidget* CMainFrame::CreateChildFrame(const ChildFrameFactory& create, UINT iconId, bool layout)
 {
     // A new window ends what the drawing tools are doing in the others.
-    if (Measures(m_edition))
-        EndAllToolInteractions();
+    emit DrawingModeNotifier::Instance().actionCancelled();
     m_creatingChild = true;
     QWidget* frame = create ? create() : nullptr;
     if (frame) {

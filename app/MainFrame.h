@@ -33,6 +33,7 @@
 #include <optional>
 #include <vector>
 
+class MeasurementPanes;
 class CCameraPane;
 class CAutoHideBars;
 class CMFCStatusBarMoreClick;
@@ -298,7 +299,7 @@ private:
     void CreateStatusBar();
     bool CreateToolBar(UINT resourceId);
     void CreatePanes();
-    static void ApplyMeasurementPaneColors();
+    void ApplyMeasurementPaneColors();
     // Puts the camera pane into its docking pane and makes its groups.
     void CreateCameraPane();
     void InitCaptureLibrary();
@@ -358,7 +359,8 @@ private:
     CDockablePaneEx* m_wndFoldersPane = nullptr;
     CDockablePaneEx* m_wndHistogramPane = nullptr;
     CDockablePaneEx* m_wndCountPane = nullptr;
-    CDockablePaneEx* m_wndMeasurementPane = nullptr;
+    // The measurement layers' panes; none in the astronomy edition.
+    std::unique_ptr<MeasurementPanes> m_measurementPanes;
     std::unique_ptr<GlobalHotKeys> m_hotKeys;
     int m_atomCaptureHotKey;
     int m_atomActivateHotKey;

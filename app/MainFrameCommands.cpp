@@ -25,7 +25,6 @@
 #include "libs/velcor/velcor.h"
 #include "measure/panes/MeasurementPanes.h"
 #include "measure/settings/MeasurementOptions.h"
-#include "measure/tools/MeaobjTool.h"
 #include "platform/CommandRouter.h"
 #include "platform/Messages.h"
 #include "platform/PostedMessage.h"
@@ -88,9 +87,9 @@ void CMainFrame::RegisterPaneCommands()
         {ID_VIEW_CAMERA_PANE, [this] { return m_wndCameraPane; }},
         {ID_VIEW_FOLDERS_PANE, [this] { return m_wndFoldersPane; }},
         {ID_VIEW_UNDO_PANE, [this] { return m_wndUndoPane; }},
-        {ID_VIEW_LAYER_PANE, [] { return g_pLayerPane; }},
-        {ID_VIEW_MEASUREMENT_PANE, [] { return g_pPropertyPane; }},
-        {ID_VIEW_MEASUREMENT_SHEET, [] { return g_pMeasurementPane; }},
+        {ID_VIEW_LAYER_PANE, [this] { return m_measurementPanes ? m_measurementPanes->Layers() : nullptr; }},
+        {ID_VIEW_MEASUREMENT_PANE, [this] { return m_measurementPanes ? m_measurementPanes->Properties() : nullptr; }},
+        {ID_VIEW_MEASUREMENT_SHEET, [this] { return m_measurementPanes ? m_measurementPanes->Sheet() : nullptr; }},
         {ID_VIEW_HISTOGRAM, [this] { return m_wndHistogramPane; }},
         {ID_VIEW_HISTOGRAM_PANE, [this] { return m_wndHistogramPane; }},
         {ID_VIEW_COUNT, [this] { return m_wndCountPane; }},
@@ -266,11 +265,13 @@ void CMainFrame::WatchCustomMenu(QMenu* menu)
     menu->setProperty(kWatched, true);
     connect(menu, &QMenu::aboutToShow, menu, [this, menu] {
         // Only an edition with the measurement tools lists their objects.
-        if (!MeasurementTools())
+        IMeasurementTools* tools = MeasurementTools();
+        if (!tools)
             return;
         const CScopeFrame* frame = ActiveScopeFrame();
         CScopeView* view = frame ? frame->View() : nullptr;
-        BuildMeaobjMenu(menu, view ? &view->Document()->Layers() : nullptr, view && view->MouseMode().Current() == MouseModeTool);
+        tools->BuildMeaobjMenu(menu, view ? &view->Document()->Layers() : nullptr,
+                               view && view->MouseMode().Current() == MouseModeTool);
     });
 }
 

@@ -82,7 +82,7 @@
 #include "measure/panes/MeasurementPane.h"
 #include "measure/settings/CalibrateDlg.h"
 #include "measure/settings/MeasurementModule.h"
-#include "measure/tools/DrawingTools.h"
+#include "measure/tools/MeasureToolSet.h"
 #include "measure/settings/ReportTemplates.h"
 #include "platform/Dpi.h"
 #include "platform/KnownFolders.h"
@@ -852,8 +852,8 @@ CScopeApp::SharedStores CScopeApp::InitSharedStores(const BrandInfo& brand, cons
     RecordStartupStep(StartupStage::SharedStores, QStringLiteral("shared stores"));
 
     if (Measures(m_edition)) {
-        InitMeasurementModule();
-        InstallMeasurementTools();
+        m_measurementModule = std::make_unique<MeasurementModule>();
+        m_measureTools = std::make_unique<MeasureToolSet>();
         InstallViewReportRunner();
         ConnectMeasurementChangeHook();
         RecordStartupStep(StartupStage::MeasurementModule, QStringLiteral("measurement module"));
@@ -1080,7 +1080,8 @@ int CScopeApp::ExitInstance()
 
     if (!IsAstronomy()) {
         WriteUnitFile();
-        SaveMeasurementSettings();
+        if (m_measurementModule)
+            m_measurementModule->SaveSettings();
         RecordStartupStep(StartupStage::ExitMeasurementSettings, QStringLiteral("units and measurement defaults"));
     }
     StopThumbnailWorkerAtExit();

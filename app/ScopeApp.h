@@ -37,6 +37,8 @@
 class AppMessageFilter;
 class CMainFrame;
 class CRecentFileListEx;
+class MeasureToolSet;
+class MeasurementModule;
 class CScopeFrame;
 class CScopeView;
 class SingleInstance;
@@ -114,6 +116,8 @@ public:
     void StoreEditedMagnifications();
 
     CRecentFileListEx* RecentFileList() const { return m_recentFiles.get(); }
+    // The measurement tools of the views; null in the astronomy edition.
+    MeasureToolSet* MeasurementToolSet() const { return m_measureTools.get(); }
     // The camera SDKs start-up loaded (empty before).
     const CameraSdks& Sdks() const { return m_cameraSdks; }
     // The splash of this run.
@@ -234,6 +238,10 @@ private:
     // application goes.
     CameraSdks m_cameraSdks;
     std::unique_ptr<SingleInstance> m_singleInstance;
+    // The measurement module (ordinary edition), saved at exit.
+    std::unique_ptr<MeasurementModule> m_measurementModule;
+    // Outlives the main window, whose views hand the tools their mouse and keys.
+    std::unique_ptr<MeasureToolSet> m_measureTools;
     std::unique_ptr<CMainFrame> m_mainFrame;
     std::unique_ptr<CRecentFileListEx> m_recentFiles;
     std::unique_ptr<Updater> m_updater;

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 class CommandUi;
+class QMenu;
 class QPainter;
 class QWidget;
 struct LayerSet;
@@ -86,6 +87,8 @@ public:
     virtual bool ChooseMeaobj(int index) = 0;
     // The state of a Custom command for a view's set.
     virtual void UpdateMeaobjCommand(LayerSet* set, CommandUi& ui, bool markActive) = 0;
+    // A Custom menu listing the definitions by the same rules.
+    virtual void BuildMeaobjMenu(QMenu* menu, LayerSet* set, bool markActive) = 0;
     // The Layer menu's dialogs (New, Rename, Remove, Show/Hide, Current, Import,
     // Export) on a view's set, over the given frame.
     virtual void LayerMenuCommand(LayerSet* set, QWidget* frame, unsigned id) = 0;

@@ -24,21 +24,6 @@ int Round(double v)
     return int(std::trunc(v + 0.5));
 }
 
-// The drag anchor: the points of the object being dragged, taken when its drag
-// begins. It answers only to that object, so a Ctrl pressed in the middle of a
-// drag never brings back points of an earlier drag or of another object.
-struct DragAnchor
-{
-    const Line2* owner = nullptr;
-    QPoint points[8];
-};
-
-DragAnchor& Anchor()
-{
-    static DragAnchor anchor;
-    return anchor;
-}
-
 // The record whose auxiliary pen a sub-kind takes (PARALLEL's for the two line
 // comparisons); PARALLEL3 has none.
 const Line2Defaults* AuxDefaultsFor(int subKind)
@@ -187,8 +172,6 @@ Line2::Line2(int subKind_, const ShapeRect& r) : Shape(ShapeTypeId::Parallel, r)
 Line2::~Line2()
 {
     ForgetToolShape(this);
-    if (Anchor().owner == this)
-        Anchor().owner = nullptr;
 }
 
 int Line2::GetTypeId() const
@@ -443,10 +426,9 @@ QCursor Line2::GetHandleCursor(int) const
 void Line2::BeginHandleDrag(int, unsigned)
 {
     // Taken at every drag, Ctrl or not: Ctrl may be pressed later in the drag.
-    DragAnchor& anchor = Anchor();
-    anchor.owner = this;
+    m_dragAnchor.taken = true;
     for (int i = 0; i < 8; ++i)
-        anchor.points[i] = P(i);
+        m_dragAnchor.points[i] = P(i);
 }
 
 void Line2::DragHandle(int handle, int x, int y, unsigned flags)
@@ -460,8 +442,8 @@ void Line2::DragHandle(int handle, int x, int y, unsigned flags)
     }
     const QPoint target(x, y);
     const bool ctrl = (flags & kControl) != 0;
-    const DragAnchor& anchor = Anchor();
-    const bool anchored = anchor.owner == this;
+    const DragAnchor& anchor = m_dragAnchor;
+    const bool anchored = anchor.taken;
 
     if (IsListKind()) {
         if (handle > int(pointList.size()))

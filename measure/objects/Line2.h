@@ -158,4 +158,14 @@ private:
     bool PlacedInImage() const;
     void DrawLines(QPainter* dc);
     void DrawAuxiliary(QPainter* dc);
+
+    // The points as the drag in progress found them, taken when it began. A Ctrl
+    // pressed in the middle of a drag brings them back, never those of an earlier
+    // drag (each drag takes them again) or of another object.
+    struct DragAnchor
+    {
+        bool taken = false;
+        QPoint points[8];
+    };
+    DragAnchor m_dragAnchor;
 };

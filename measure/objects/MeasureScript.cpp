@@ -17,25 +17,46 @@ namespace {
 
 int g_runCount = 0;
 
-// The watch over the run in progress: scripts run one at a time on the UI thread.
+// The watch over the run in progress of a state; the state's registry holds it
+// under the address of kWatchKey.
 struct RunWatch
 {
     std::chrono::steady_clock::time_point deadline;
     bool stopped = false;
 };
-RunWatch* g_watch = nullptr;
+const char kWatchKey = 0;
+
+RunWatch* WatchOf(lua_State* L)
+{
+    lua_pushlightuserdata(L, const_cast<char*>(&kWatchKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    auto* watch = static_cast<RunWatch*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    return watch;
+}
+
+void SetWatchOf(lua_State* L, RunWatch* watch)
+{
+    lua_pushlightuserdata(L, const_cast<char*>(&kWatchKey));
+    if (watch)
+        lua_pushlightuserdata(L, watch);
+    else
+        lua_pushnil(L);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
 
 // Instructions between two looks at the clock.
 constexpr int kHookInterval = 10000;
 
 void CountHook(lua_State* L, lua_Debug*)
 {
-    if (!g_watch || std::chrono::steady_clock::now() < g_watch->deadline)
+    RunWatch* watch = WatchOf(L);
+    if (!watch || std::chrono::steady_clock::now() < watch->deadline)
         return;
-    g_watch->stopped = true;
+    watch->stopped = true;
     // Once stopped, stay stopped: a script that catches the error with pcall meets
     // it again at its very next instruction.
-    g_watch->deadline = std::chrono::steady_clock::time_point::min();
+    watch->deadline = std::chrono::steady_clock::time_point::min();
     lua_sethook(L, CountHook, LUA_MASKCOUNT, 1);
     luaL_error(L, "%s", kScriptStoppedText);
 }
@@ -45,12 +66,13 @@ void CountHook(lua_State* L, lua_Debug*)
 class TimedRun
 {
 public:
-    explicit TimedRun(lua_State* L) : m_outer(std::exchange(g_watch, &m_watch))
+    explicit TimedRun(lua_State* L) : m_state(L), m_outer(WatchOf(L))
     {
+        SetWatchOf(L, &m_watch);
         m_watch.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMeasureScriptTimeLimitMs);
         lua_sethook(L, CountHook, LUA_MASKCOUNT, kHookInterval);
     }
-    ~TimedRun() { g_watch = m_outer; }
+    ~TimedRun() { SetWatchOf(m_state, m_outer); }
     TimedRun(const TimedRun&) = delete;
     TimedRun& operator=(const TimedRun&) = delete;
 
@@ -58,6 +80,7 @@ public:
 
 private:
     RunWatch m_watch;
+    lua_State* m_state;
     RunWatch* m_outer;
 };
 

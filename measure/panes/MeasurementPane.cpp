@@ -38,7 +38,6 @@ const ToolTipEntry kToolTips[] = {
 };
 
 CMeasurementPane* g_measurementPaneInstance = nullptr;
-CMeasurementPane::CsvLogChooser g_measurementPaneChooser;
 
 } // namespace
 
@@ -146,15 +145,10 @@ bool CMeasurementPane::eventFilter(QObject* watched, QEvent* event)
     return CDockablePaneEx::eventFilter(watched, event);
 }
 
-void CMeasurementPane::SetCsvLogChooser(CsvLogChooser chooser)
-{
-    g_measurementPaneChooser = std::move(chooser);
-}
-
 QString CMeasurementPane::ChooseCsvLogFile()
 {
-    if (g_measurementPaneChooser)
-        return g_measurementPaneChooser();
+    if (m_csvLogChooser)
+        return m_csvLogChooser();
     const QStringList filters = QtNameFilters(MakeFileFilter(QStringLiteral("CSV Files|*.csv")));
     QString path = QFileDialog::getSaveFileName(this, QString(), QString(), filters.join(QStringLiteral(";;")),
                                                 nullptr, QFileDialog::DontConfirmOverwrite);

@@ -44,10 +44,10 @@ public:
     // false when the current layer holds no object.
     static bool BuildExcelTable(MeasureRowTable& table);
 
-    // How the log file is chosen: returns the path, empty for Cancel. Tests answer
-    // without a dialog; an empty chooser restores the dialog.
+    // How this pane's log file is chosen: returns the path, empty for Cancel. Tests
+    // answer without a dialog; an empty chooser restores the dialog.
     using CsvLogChooser = std::function<QString()>;
-    static void SetCsvLogChooser(CsvLogChooser chooser);
+    void SetCsvLogChooser(CsvLogChooser chooser) { m_csvLogChooser = std::move(chooser); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -59,4 +59,5 @@ private:
     QWidget* m_body = nullptr;
     CMFCToolBarEx* m_toolBar = nullptr;
     CMeasureList* m_list = nullptr;
+    CsvLogChooser m_csvLogChooser;
 };

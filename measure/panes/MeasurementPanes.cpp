@@ -13,64 +13,49 @@
 
 #include <QMainWindow>
 
-CDockablePaneEx* g_pMeasurementPane = nullptr;
-CDockablePaneEx* g_pLayerPane = nullptr;
-CDockablePaneEx* g_pPropertyPane = nullptr;
-
 namespace {
 
-// Forgets a pane's pointer when the pane goes.
-void Track(CDockablePaneEx*& global, CDockablePaneEx* pane)
-{
-    global = pane;
-    QObject::connect(pane, &QObject::destroyed, [&global, pane] {
-        if (global == pane)
-            global = nullptr;
-    });
-}
+using Colors = MeasurementPanes::Colors;
 
-// The colours last given to the panes; a pane that makes its content later takes
-// them then.
-struct PaneColors
+void ApplyColors(CMeasurementPane* pane, const Colors& colors)
 {
-    bool set = false;
-    COLORREF text = 0;
-    COLORREF background = 0;
-    COLORREF line = 0;
-};
-PaneColors g_colors;
-
-void ApplyColors(CMeasurementPane* pane)
-{
-    pane->List()->SetColors(ToQColor(g_colors.text), ToQColor(g_colors.background));
+    pane->List()->SetColors(ToQColor(colors.text), ToQColor(colors.background));
     pane->List()->ApplyHeaderStyle();
 }
 
-void ApplyColors(CLayerPane* pane)
+void ApplyColors(CLayerPane* pane, const Colors& colors)
 {
-    pane->List()->SetColors(ToQColor(g_colors.text), ToQColor(g_colors.background));
+    pane->List()->SetColors(ToQColor(colors.text), ToQColor(colors.background));
     pane->List()->ApplyHeaderStyle();
 }
 
-void ApplyColors(CPropertyPane* pane)
+void ApplyColors(CPropertyPane* pane, const Colors& given)
 {
     PropertyGridColors colors;
-    colors.background = colors.descriptionBackground = ToQColor(g_colors.background);
-    colors.text = colors.groupText = colors.descriptionText = ToQColor(g_colors.text);
+    colors.background = colors.descriptionBackground = ToQColor(given.background);
+    colors.text = colors.groupText = colors.descriptionText = ToQColor(given.text);
     // No line colour (light styles): the grid keeps its palette's.
-    if (g_colors.line != COLORREF(-1))
-        colors.groupBackground = colors.line = ToQColor(g_colors.line);
+    if (given.line != COLORREF(-1))
+        colors.groupBackground = colors.line = ToQColor(given.line);
     pane->List()->SetCustomColors(colors);
 }
 
 // Once the pane's content is made, it takes the colours given so far.
 template <typename Pane>
-void ColorWhenMade(Pane* pane)
+void ColorWhenMade(Pane* pane, const std::shared_ptr<const Colors>& colors)
 {
-    QObject::connect(pane, &CDockablePaneEx::contentMade, pane, [pane] {
-        if (g_colors.set)
-            ApplyColors(pane);
+    QObject::connect(pane, &CDockablePaneEx::contentMade, pane, [pane, colors] {
+        if (colors->set)
+            ApplyColors(pane, *colors);
     });
+}
+
+// Colours a pane that exists and has made its content.
+template <typename Pane>
+void ColorIfMade(Pane* pane, const Colors& colors)
+{
+    if (pane && !pane->IsContentPending())
+        ApplyColors(pane, colors);
 }
 
 void AttachOrDock(QMainWindow* frame, CDockablePaneEx* to, CDockablePaneEx* pane)
@@ -83,17 +68,18 @@ void AttachOrDock(QMainWindow* frame, CDockablePaneEx* to, CDockablePaneEx* pane
 
 } // namespace
 
-CDockablePaneEx* CreateMeasurementPanes(QMainWindow* frame, CDockablePaneEx* undoPane, int width, bool firstRun)
+MeasurementPanes::MeasurementPanes(QMainWindow* frame, CDockablePaneEx* undoPane, int width, bool firstRun)
+    : m_colors(std::make_shared<Colors>())
 {
     auto* sheet = new CMeasurementPane(frame);
     SetUpDockingPane(sheet, kMeasurementSheetPaneId, width);
     frame->addDockWidget(Qt::BottomDockWidgetArea, sheet);
-    Track(g_pMeasurementPane, sheet);
+    m_sheet = sheet;
 
     auto* layers = new CLayerPane(frame);
     SetUpDockingPane(layers, kLayerPaneId, width);
     AttachOrDock(frame, undoPane, layers);
-    Track(g_pLayerPane, layers);
+    m_layers = layers;
 
     auto* properties = new CPropertyPane(frame);
     SetUpDockingPane(properties, kPropertyPaneId, width);
@@ -104,32 +90,45 @@ CDockablePaneEx* CreateMeasurementPanes(QMainWindow* frame, CDockablePaneEx* und
                                           parlo_string(QStringLiteral("ids_false")));
     });
     AttachOrDock(frame, layers, properties);
-    Track(g_pPropertyPane, properties);
+    m_properties = properties;
     properties->show();
     properties->raise();
 
     if (firstRun)
         sheet->SetAutoHide(true);
-    ColorWhenMade(sheet);
-    ColorWhenMade(layers);
-    ColorWhenMade(properties);
-    return sheet;
+    ColorWhenMade(sheet, std::shared_ptr<const Colors>(m_colors));
+    ColorWhenMade(layers, std::shared_ptr<const Colors>(m_colors));
+    ColorWhenMade(properties, std::shared_ptr<const Colors>(m_colors));
+}
+
+MeasurementPanes::~MeasurementPanes() = default;
+
+CDockablePaneEx* MeasurementPanes::Sheet() const
+{
+    return m_sheet;
+}
+
+CDockablePaneEx* MeasurementPanes::Layers() const
+{
+    return m_layers;
+}
+
+CDockablePaneEx* MeasurementPanes::Properties() const
+{
+    return m_properties;
+}
+
+void MeasurementPanes::SetColors(COLORREF text, COLORREF background, COLORREF line)
+{
+    *m_colors = {true, text, background, line};
+    // Panes that have not made their content yet take the colours when they do.
+    ColorIfMade(m_sheet.data(), *m_colors);
+    ColorIfMade(m_layers.data(), *m_colors);
+    ColorIfMade(m_properties.data(), *m_colors);
 }
 
 void RedrawMeasurementList()
 {
     if (CMeasurementPane* pane = CMeasurementPane::Instance())
         pane->List()->RedrawAllRows();
-}
-
-void SetMeasurementPaneColors(COLORREF text, COLORREF background, COLORREF line)
-{
-    g_colors = {true, text, background, line};
-    // Panes that have not made their content yet take the colours when they do.
-    if (CMeasurementPane* pane = CMeasurementPane::Instance(); pane && !pane->IsContentPending())
-        ApplyColors(pane);
-    if (CLayerPane* pane = CLayerPane::Instance(); pane && !pane->IsContentPending())
-        ApplyColors(pane);
-    if (CPropertyPane* pane = CPropertyPane::Instance(); pane && !pane->IsContentPending())
-        ApplyColors(pane);
 }

@@ -49,6 +49,7 @@ QString RunFileDialog(QWidget* parent, bool save, const QString& defaultName)
 CMagDlg::CMagDlg(QWidget* parent)
     : CResizableDialog(parent),
       m_table(std::make_unique<MagnificationTable>()),
+      m_chooseFile(RunFileDialog),
       m_list(Named(new QTreeWidget(this), kListId)),
       m_down(Named(new QPushButton(this), kDownId)),
       m_up(Named(new QPushButton(this), kUpId)),
@@ -103,12 +104,6 @@ CMagDlg::CMagDlg(QWidget* parent)
 }
 
 CMagDlg::~CMagDlg() = default;
-
-CMagDlg::FileChooser& CMagDlg::ChooseFile()
-{
-    static FileChooser chooser = RunFileDialog;
-    return chooser;
-}
 
 void CMagDlg::OnInitDialog()
 {

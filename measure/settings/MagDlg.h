@@ -38,10 +38,10 @@ public:
     // Export... and Clear All follow whether the working table has entries.
     void UpdateButtons();
 
-    // Asks for the file to export to (`save`) or to import; an empty path when the
-    // user cancels. Tests replace it.
+    // Asks this dialog's file to export to (`save`) or to import; an empty path
+    // when the user cancels. Tests replace it.
     using FileChooser = std::function<QString(QWidget* parent, bool save, const QString& defaultName)>;
-    static FileChooser& ChooseFile();
+    FileChooser& ChooseFile() { return m_chooseFile; }
 
 protected:
     void OnInitDialog() override;
@@ -55,6 +55,7 @@ private:
     void MoveSelected(int step);
 
     std::unique_ptr<MagnificationTable> m_table;
+    FileChooser m_chooseFile;
     QTreeWidget* m_list;
     QPushButton* m_down;
     QPushButton* m_up;

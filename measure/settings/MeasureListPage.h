@@ -50,10 +50,10 @@ public:
     void OnExportTables();
     void OnImportTables();
 
-    // Stands in for the save (true) and open dialogs of the bundle (tests): the
-    // chosen path, or empty. Returns the one it replaces.
+    // Stands in for this page's save (true) and open dialogs of the bundle (tests):
+    // the chosen path, or empty. Returns the one it replaces.
     using FileDialog = std::function<QString(bool save)>;
-    static FileDialog SetFileDialog(FileDialog dialog);
+    FileDialog SetFileDialog(FileDialog dialog);
 
 protected:
     void OnInitDialog() override;
@@ -68,7 +68,11 @@ private:
     // The page's layout as the measurement list's, the list rebuilt with it.
     void RefillFromLiveColumns();
 
+    // Asks for the bundle's path; the file dialogs without one.
+    QString AskBundlePath(bool save);
+
     MeasureColumnTable m_table;
+    FileDialog m_fileDialog;
     QListWidget* m_list;
     std::array<QCheckBox*, 6> m_statistics{};
 };

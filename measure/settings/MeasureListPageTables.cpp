@@ -21,16 +21,8 @@
 
 namespace {
 
-CMeasureListPage::FileDialog& BundleFileDialog()
+QString AskBundlePathOfUser(QWidget* parent, bool save)
 {
-    static CMeasureListPage::FileDialog dialog;
-    return dialog;
-}
-
-QString AskBundlePath(QWidget* parent, bool save)
-{
-    if (BundleFileDialog())
-        return BundleFileDialog()(save);
     const QString filter = QtNameFilters(MakeFileFilter(save ? QStringLiteral("Measure Table File|*.jmt")
                                                              : QStringLiteral("Measure Table Files|*.jmt")))
                                .join(QStringLiteral(";;"));
@@ -66,7 +58,12 @@ void RebuildMeasureColumns()
 
 CMeasureListPage::FileDialog CMeasureListPage::SetFileDialog(FileDialog dialog)
 {
-    return std::exchange(BundleFileDialog(), std::move(dialog));
+    return std::exchange(m_fileDialog, std::move(dialog));
+}
+
+QString CMeasureListPage::AskBundlePath(bool save)
+{
+    return m_fileDialog ? m_fileDialog(save) : AskBundlePathOfUser(this, save);
 }
 
 void CMeasureListPage::OnCustomObject()
@@ -122,7 +119,7 @@ void CMeasureListPage::OnCustomCalculation()
 
 void CMeasureListPage::OnExportTables()
 {
-    const QString path = AskBundlePath(this, true);
+    const QString path = AskBundlePath(true);
     if (path.isEmpty())
         return;
     ReadChecks();
@@ -131,7 +128,7 @@ void CMeasureListPage::OnExportTables()
 
 void CMeasureListPage::OnImportTables()
 {
-    const QString path = AskBundlePath(this, false);
+    const QString path = AskBundlePath(false);
     if (path.isEmpty())
         return;
     if (CMeasureList* list = PaneList())

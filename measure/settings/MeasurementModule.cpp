@@ -32,11 +32,7 @@ constexpr double kPickTolerance96 = 3.2;
 constexpr int kAngleMarkerRadius96 = 13;
 } // namespace
 
-namespace {
-bool g_keyOpen = false;
-} // namespace
-
-void InitMeasurementModule()
+MeasurementModule::MeasurementModule()
 {
     EnsureScreenDpi();
     PickTolerance = kPickTolerance96 * ScreenDpiX() / 96.0;
@@ -49,17 +45,12 @@ void InitMeasurementModule()
     // missing key reads as empty, which leaves every default. A store that cannot
     // be written (read-only) leaves the module without settings, tables and tool
     // cursors, and the saver without a key.
-    g_keyOpen = !AppUserStore().IsReadOnly();
-    if (!g_keyOpen)
+    m_keyOpen = !AppUserStore().IsReadOnly();
+    if (!m_keyOpen)
         return;
     LoadMeasurementSettings();
     LoadMeasurementTables();
     LoadMeasurementCursors();
-}
-
-bool MeasureSettingsKeyOpen()
-{
-    return g_keyOpen;
 }
 
 void LoadMeasurementSettings()
@@ -90,9 +81,9 @@ void LoadMeasurementTables()
     RefreshColumnTitles(columns);
 }
 
-void SaveMeasurementSettings()
+void MeasurementModule::SaveSettings() const
 {
-    if (!g_keyOpen)
+    if (!m_keyOpen)
         return;
     RegistryFile& store = AppUserStore();
     const QString key = MeasureSettingsKey();

@@ -7,21 +7,32 @@
 
 #include <cstdint>
 
-// Start-up of the module: drawing constants, label titles, the factory defaults,
-// then (with the settings key open) the stored settings, the tables and the
-// cursors.
-void InitMeasurementModule();
+// The module as start-up brings it up and exit saves it. The application keeps
+// the one it made until exit; a test makes its own.
+class MeasurementModule
+{
+public:
+    // Start-up of the module: drawing constants, label titles, the factory
+    // defaults, then (with the settings key open) the stored settings, the tables
+    // and the cursors.
+    MeasurementModule();
+    // Whether start-up opened the settings key: a store that cannot be written
+    // leaves it closed.
+    bool KeyOpen() const { return m_keyOpen; }
+    // Writes every object default, general option and the column layout back
+    // (exit, ordinary edition), in one write of the store. Nothing while the key
+    // is not open.
+    void SaveSettings() const;
+
+private:
+    bool m_keyOpen = false;
+};
 // The stored settings over the factory values: general options, then every object
 // type's record.
 void LoadMeasurementSettings();
 // Units, the five tables, the visible user columns appended to the factory layout,
 // then the stored layout over a copy when it is valid, and the titles.
 void LoadMeasurementTables();
-// Writes every object default, general option and the column layout back (exit,
-// ordinary edition), in one write of the store. Nothing while the key is not open.
-void SaveMeasurementSettings();
-// Whether start-up opened the settings key.
-bool MeasureSettingsKeyOpen();
 
 // The measuring cursor style (0 cross, 1 crosshair, 2 point, 3 none): returns the
 // current one and, given a new one, keeps that.

@@ -1,7 +1,7 @@
 #include "measure/tools/DrawingTools.h"
 
 #include "measure/objects/MeasureChange.h"
-#include "measure/tools/MeaobjTool.h"
+#include "measure/tools/MeasureToolSet.h"
 
 #include "measure/objects/Angle.h"
 #include "measure/objects/AnnotationDialogs.h"
@@ -25,12 +25,6 @@
 #include <algorithm>
 
 namespace {
-
-std::vector<CMeasureTool*>& Tools()
-{
-    static std::vector<CMeasureTool*> tools;
-    return tools;
-}
 
 // The cursor and the client rectangle are the viewport's in a scroll area.
 QWidget* Surface(QWidget* view)
@@ -86,7 +80,6 @@ unsigned KeyFlags(Qt::KeyboardModifiers modifiers)
 
 CMeasureTool::CMeasureTool()
 {
-    Tools().push_back(this);
     ToolEdits().pendingSlots.push_back(&pending);
 }
 
@@ -94,7 +87,6 @@ CMeasureTool::~CMeasureTool()
 {
     auto& registered = ToolEdits().pendingSlots;
     registered.erase(std::remove(registered.begin(), registered.end(), &pending), registered.end());
-    Tools().erase(std::remove(Tools().begin(), Tools().end(), this), Tools().end());
 }
 
 void CMeasureTool::OnRButtonDown(LayerSet* set, QWidget*, Qt::KeyboardModifiers, const QPoint&)
@@ -135,83 +127,6 @@ bool CMeasureTool::OnKeyDown(LayerSet* set, QWidget*, int key, int repeat, Qt::K
     }
 }
 
-CMeasureTool& BaseMeasureTool()
-{
-    static CMeasureTool tool;
-    return tool;
-}
-
-CPolyTool& PolyTool()
-{
-    static CPolyTool tool;
-    return tool;
-}
-
-CCircleTool& CircleTool()
-{
-    static CCircleTool tool;
-    return tool;
-}
-
-CAngleTool& AngleTool()
-{
-    static CAngleTool tool;
-    return tool;
-}
-
-CTextTool& TextTool()
-{
-    static CTextTool tool;
-    return tool;
-}
-
-CLine2Tool& Line2Tool()
-{
-    static CLine2Tool tool;
-    return tool;
-}
-
-CRectTool& RectTool()
-{
-    static CRectTool tool;
-    return tool;
-}
-
-CLine3pTool& Line3pTool()
-{
-    static CLine3pTool tool;
-    return tool;
-}
-
-CHLine3pTool& HLine3pTool()
-{
-    static CHLine3pTool tool;
-    return tool;
-}
-
-CVLine3pTool& VLine3pTool()
-{
-    static CVLine3pTool tool;
-    return tool;
-}
-
-CPointTool& PointTool()
-{
-    static CPointTool tool;
-    return tool;
-}
-
-CSelectTool& SelectTool()
-{
-    static CSelectTool tool;
-    return tool;
-}
-
-const std::vector<CMeasureTool*>& MeasureTools()
-{
-    return Tools();
-}
-
 void ToolBeep()
 {
     MessageBeep();
@@ -234,33 +149,6 @@ void SetDrawingCursor(QWidget* view)
     static constexpr int kCursorIds[4] = {0, 555, 273, 272};
     const int style = std::clamp(MeasureOptions().cursor, 0, 3);
     SetCursorOf(view, style == 0 ? QCursor(Qt::CrossCursor) : MeasurementCursor(kCursorIds[style]));
-}
-
-void EndToolInteraction(LayerSet* set)
-{
-    if (!HasCurrentLayer(set))
-        return;
-    SelectTool().EndInteraction(set);
-    PointTool().pending = nullptr;
-    for (CMeasureTool* tool : MeasureTools()) {
-        if (tool == &PointTool() || !tool->pending)
-            continue;
-        if (set->currentLayer->IndexOfShape(tool->pending) < 0)
-            continue;
-        Shape* doomed = tool->pending;
-        set->currentLayer->RemoveShape(doomed);
-        tool->pending = nullptr;
-    }
-    if (MeaobjTool().definition)
-        MeaobjEndInteraction(set);
-}
-
-void EndAllToolInteractions()
-{
-    // Ending may remove objects and raise changes: walk a copy of the list.
-    const std::vector<LayerSet*> sets = LayerSetList();
-    for (LayerSet* set : sets)
-        EndToolInteraction(set);
 }
 
 // --- Point ---------------------------------------------------------------------------------
@@ -725,7 +613,8 @@ bool CPolyTool::OnKeyDown(LayerSet* set, QWidget* view, int key, int repeat, Qt:
 {
     if (key == Qt::Key_Delete) {
         // Never the selection: only an unfinished object goes.
-        EndToolInteraction(set);
+        if (owner)
+            owner->EndInteraction(set);
         return true;
     }
     return CMeasureTool::OnKeyDown(set, view, key, repeat, flags);

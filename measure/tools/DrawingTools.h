@@ -1,6 +1,6 @@
 #pragma once
-// The drawing tools of the measurement layers: one instance of each, chosen by
-// the current measurement kind. They turn the view's mouse and keys into new
+// The drawing tools of the measurement layers: one instance of each in the
+// program's MeasureToolSet, chosen by the current measurement kind. They turn the view's mouse and keys into new
 // objects and into selection edits on the view's layer set.
 
 #include "view/ViewTools.h"
@@ -10,6 +10,7 @@
 
 #include <vector>
 
+class MeasureToolSet;
 class Shape;
 
 // MK_ key flags of object operations, from the keyboard state of an event.
@@ -32,6 +33,9 @@ public:
 
     // The object this tool is creating; it already lives in the current layer.
     Shape* pending = nullptr;
+    // The set this tool belongs to, which lends it the other tools and ends the
+    // interactions of them all; null for a tool on its own.
+    MeasureToolSet* owner = nullptr;
 };
 
 // One click makes a finished point with the point defaults.
@@ -174,25 +178,6 @@ public:
     void OnMouseMove(LayerSet* set, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point) override;
 };
 
-CMeasureTool& BaseMeasureTool();
-CTextTool& TextTool();
-CPolyTool& PolyTool();
-CRectTool& RectTool();
-CLine3pTool& Line3pTool();
-CHLine3pTool& HLine3pTool();
-CVLine3pTool& VLine3pTool();
-CPointTool& PointTool();
-CCircleTool& CircleTool();
-CAngleTool& AngleTool();
-CLine2Tool& Line2Tool();
-CSelectTool& SelectTool();
-// Every tool instance, for the interaction's end.
-const std::vector<CMeasureTool*>& MeasureTools();
-
-// Ends whatever the tools are doing on a set: the band selects, unfinished objects
-// go. The second does it for every set of the program.
-void EndToolInteraction(LayerSet* set);
-void EndAllToolInteractions();
 // The drawing cursor of the "Cursor" setting over the view.
 void SetDrawingCursor(QWidget* view);
 // The client point lies on the image of the window's set; otherwise the arrow
@@ -200,7 +185,3 @@ void SetDrawingCursor(QWidget* view);
 bool IsPointInImage(const QPoint& windowPoint, QWidget* window);
 // The beep of a press outside the image.
 void ToolBeep();
-
-// Registers the tools with the views, the layer operations they need and the
-// drawing of the layers in every view.
-void InstallMeasurementTools();

@@ -1,5 +1,7 @@
 #include "measure/tools/MeaobjTool.h"
 
+#include "measure/tools/MeasureToolSet.h"
+
 #include "libs/parlo/parlo.h"
 #include "measure/objects/Layer.h"
 #include "measure/objects/LayerSet.h"
@@ -51,12 +53,6 @@ QString MenuText(const QString& name)
 
 // --- The tool ----------------------------------------------------------------------
 
-CMeaobjTool& MeaobjTool()
-{
-    static CMeaobjTool tool;
-    return tool;
-}
-
 bool CMeaobjTool::Choose(int index)
 {
     const Meatype* chosen = DefinitionAt(index);
@@ -67,7 +63,8 @@ bool CMeaobjTool::Choose(int index)
     MeaobjRememberId(*this);
     MeaobjDefinitionActive = true;
     g_currentShapeKind = kMeaobjKind;
-    PolyTool().lastClick = QPoint(-1, -1);
+    if (owner)
+        owner->poly.lastClick = QPoint(-1, -1);
     return true;
 }
 
@@ -98,7 +95,9 @@ CMeasureTool* CMeaobjTool::EnterStep()
         return nullptr;
     g_currentShapeKind = active->steps[std::size_t(step)];
     auto* tool = dynamic_cast<CMeasureTool*>(ToolForKind(g_currentShapeKind));
-    return tool && tool != this ? tool : &BaseMeasureTool();
+    if (tool && tool != this)
+        return tool;
+    return owner ? &owner->base : nullptr;
 }
 
 void CMeaobjTool::OnLButtonDown(LayerSet* set, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point)
@@ -106,12 +105,12 @@ void CMeaobjTool::OnLButtonDown(LayerSet* set, QWidget* view, Qt::KeyboardModifi
     CMeasureTool* stepTool = EnterStep();
     if (!stepTool)
         return;
-    if (stepTool == &PointTool()) {
+    if (owner && stepTool == &owner->point) {
         // The point is finished within its click; the point tool leaves it pending
         // for us while a definition is active.
-        PointTool().pending = nullptr;
+        owner->point.pending = nullptr;
         stepTool->OnLButtonDown(set, view, flags, point);
-        Shape* point = std::exchange(PointTool().pending, nullptr);
+        Shape* point = std::exchange(owner->point.pending, nullptr);
         MeaobjStep(*this, point, stepTool, view);
         return;
     }
@@ -228,7 +227,8 @@ void MeaobjAbort(CMeaobjTool& tool)
         set = SetOf(DrawingWindow);
     if (MeaobjToolHasCurrentLayer(set))
         set->currentLayer->DropOpenMeaobjGroup();
-    EndToolInteraction(set);
+    if (tool.owner)
+        tool.owner->EndInteraction(set);
     DrawingWindow = nullptr;
     if (g_currentShapeKind == kShapeKindSelect)
         return;
@@ -246,9 +246,8 @@ void MeaobjRememberId(CMeaobjTool& tool)
     tool.definitionId = tool.definition ? tool.definition->guid : std::string();
 }
 
-void MeaobjEndInteraction(LayerSet* set)
+void MeaobjEndInteraction(CMeaobjTool& tool, LayerSet* set)
 {
-    CMeaobjTool& tool = MeaobjTool();
     CMeasureTool* stepTool = tool.EnterStep();
     if (!stepTool)
         return;
@@ -260,7 +259,7 @@ void MeaobjEndInteraction(LayerSet* set)
 
 // --- Menus ----------------------------------------------------------------------------
 
-void BuildMeaobjMenu(QMenu* menu, LayerSet* set, bool markActive)
+void BuildMeaobjMenu(QMenu* menu, LayerSet* set, const Meatype* active)
 {
     if (!menu)
         return;
@@ -275,7 +274,6 @@ void BuildMeaobjMenu(QMenu* menu, LayerSet* set, bool markActive)
         return;
     }
     const bool enabled = MeaobjToolHasCurrentLayer(set);
-    const Meatype* active = markActive ? MeaobjTool().Definition() : nullptr;
     int index = 0;
     for (const Meatype& type : *MeatypeTable) {
         if (index == kMaxDefinitions)
@@ -290,19 +288,17 @@ void BuildMeaobjMenu(QMenu* menu, LayerSet* set, bool markActive)
     }
 }
 
-void UpdateMeaobjCommand(LayerSet* set, CommandUi& ui, bool markActive)
+void UpdateMeaobjCommand(LayerSet* set, CommandUi& ui, const Meatype* active)
 {
     const int index = int(ui.Id() - ID_MEASURE_CUSTOM_FIRST);
     const Meatype* type = DefinitionAt(index);
     const bool enabled = type && MeaobjToolHasCurrentLayer(set);
     ui.Enable(enabled);
-    const Meatype* active = markActive ? MeaobjTool().Definition() : nullptr;
     ui.SetCheck(enabled && active && active->guid == type->guid ? 1 : 0);
 }
 
-void MeaobjTypesReplaced()
+void MeaobjTypesReplaced(CMeaobjTool& tool)
 {
-    CMeaobjTool& tool = MeaobjTool();
     if (const Meatype* type = tool.definitionId.empty() ? nullptr : FindMeatype(tool.definitionId.c_str())) {
         tool.definition = type;
         return;
@@ -310,6 +306,7 @@ void MeaobjTypesReplaced()
     tool.Forget();
     if (g_currentShapeKind == kMeaobjKind) {
         g_currentShapeKind = kShapeKindSelect;
-        PolyTool().lastClick = QPoint(-1, -1);
+        if (tool.owner)
+            tool.owner->poly.lastClick = QPoint(-1, -1);
     }
 }

@@ -39,8 +39,6 @@ public:
     std::string definitionId;
 };
 
-CMeaobjTool& MeaobjTool();
-
 // One event of the step tool is done: a step whose object the event finished is
 // added to the open group of the current layer (a new one when there is none),
 // and the last step completes the group, selects it and starts over.
@@ -52,15 +50,15 @@ void MeaobjRememberId(CMeaobjTool& tool);
 // The measurement types were replaced: the tool's type is taken again by its id;
 // when it is gone the tool forgets it and, drawing custom objects, goes back to
 // object selection.
-void MeaobjTypesReplaced();
-// What EndToolInteraction does for an active definition: the step tool gets a
-// synthetic release and the step is evaluated.
-void MeaobjEndInteraction(LayerSet* set);
+void MeaobjTypesReplaced(CMeaobjTool& tool);
+// What the end of an interaction does for an active definition: the step tool gets
+// a synthetic release and the step is evaluated.
+void MeaobjEndInteraction(CMeaobjTool& tool, LayerSet* set);
 
 // Fills a Custom menu with the definitions (commands from the first custom
 // command on), each name's "&" doubled; greyed without a current layer in `set`
-// (none: the main frame's menu); the active definition checked with
-// `markActive`. Without definitions one disabled item reads "ids_none".
-void BuildMeaobjMenu(QMenu* menu, LayerSet* set, bool markActive);
+// (none: the main frame's menu); the `active` definition (null: none) checked.
+// Without definitions one disabled item reads "ids_none".
+void BuildMeaobjMenu(QMenu* menu, LayerSet* set, const Meatype* active);
 // The state of one custom command by the same rules.
-void UpdateMeaobjCommand(LayerSet* set, CommandUi& ui, bool markActive);
+void UpdateMeaobjCommand(LayerSet* set, CommandUi& ui, const Meatype* active);

@@ -2,13 +2,13 @@
 // the view's drawing mode and its Layer and Custom commands ask of the tools, and
 // the drawing of the layers with the tool's overlay in every view.
 
+#include "measure/tools/MeasureToolSet.h"
+
 #include "measure/objects/LayerSet.h"
 #include "measure/objects/LayerSetRender.h"
 #include "measure/objects/MeasurementHooks.h"
 #include "measure/objects/Shape.h"
 #include "measure/panes/LayerDialogs.h"
-#include "measure/tools/DrawingTools.h"
-#include "measure/tools/MeaobjTool.h"
 #include "platform/CommandRouter.h"
 #include "res/CommandIds.h"
 #include "view/ScopeView.h"
@@ -18,7 +18,14 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
+
+bool HasLayerToEnd(const LayerSet* set)
+{
+    return set && set->currentLayer && set->selection;
+}
 
 void PaintLayers(QPainter& painter, CScopeView& view, const QRect& display)
 {
@@ -35,64 +42,113 @@ void PaintLayers(QPainter& painter, CScopeView& view, const QRect& display)
     set->redraw = false;
 }
 
-bool LayersShown(const CScopeView& view)
+bool LayersShown(const CScopeView& view, const CSelectTool& select)
 {
     const LayerSet& set = view.Document()->Layers();
-    return !set.layers.empty() || (SelectTool().ButtonDown() && SelectTool().Drag() == CSelectTool::DragBand);
+    return !set.layers.empty() || (select.ButtonDown() && select.Drag() == CSelectTool::DragBand);
 }
 
 // What the views ask of the tools and the layer dialogs.
 class MeasurementToolsOfViews final : public IMeasurementTools
 {
 public:
-    bool ChooseMeaobj(int index) override { return MeaobjTool().Choose(index); }
+    explicit MeasurementToolsOfViews(CMeaobjTool& meaobj) : m_meaobj(meaobj) {}
+
+    bool ChooseMeaobj(int index) override { return m_meaobj.Choose(index); }
     void UpdateMeaobjCommand(LayerSet* set, CommandUi& ui, bool markActive) override
     {
-        ::UpdateMeaobjCommand(set, ui, markActive);
+        ::UpdateMeaobjCommand(set, ui, markActive ? m_meaobj.Definition() : nullptr);
+    }
+    void BuildMeaobjMenu(QMenu* menu, LayerSet* set, bool markActive) override
+    {
+        ::BuildMeaobjMenu(menu, set, markActive ? m_meaobj.Definition() : nullptr);
     }
     void LayerMenuCommand(LayerSet* set, QWidget* frame, unsigned id) override { RunLayerMenuCommand(set, frame, id); }
+
+private:
+    CMeaobjTool& m_meaobj;
 };
 
 } // namespace
 
-void InstallMeasurementTools()
+MeasureToolSet::MeasureToolSet()
+    : m_all{&base, &select, &point, &rect, &poly, &circle, &angle, &line2, &text, &line3p, &hline3p, &vline3p, &meaobj},
+      m_ofViews(std::make_unique<MeasurementToolsOfViews>(meaobj))
 {
-    // Kinds whose tool is not installed yet still cancel and take the keys.
-    const CTool* none = ToolForKind(0);
-    for (int kind = 0; kind <= kLastShapeKind; ++kind)
-        if (ToolForKind(kind) == none)
-            SetTool(ToolSlotForKind(kind), &BaseMeasureTool());
-    SetTool(ToolSlot::Select, &SelectTool());
-    SetTool(ToolSlot::Point, &PointTool());
-    SetTool(ToolSlot::Rect, &RectTool());
-    SetTool(ToolSlot::Poly, &PolyTool());
-    SetTool(ToolSlot::Circle, &CircleTool());
-    SetTool(ToolSlot::Angle, &AngleTool());
-    SetTool(ToolSlot::Line2, &Line2Tool());
-    SetTool(ToolSlot::Text, &TextTool());
+    for (CMeasureTool* tool : m_all)
+        tool->owner = this;
+    // Kinds without a tool of their own still cancel and take the keys.
+    SetTool(ToolSlot::Base, &base);
+    SetTool(ToolSlot::Select, &select);
+    SetTool(ToolSlot::Point, &point);
+    SetTool(ToolSlot::Rect, &rect);
+    SetTool(ToolSlot::Poly, &poly);
+    SetTool(ToolSlot::Circle, &circle);
+    SetTool(ToolSlot::Angle, &angle);
+    SetTool(ToolSlot::Line2, &line2);
+    SetTool(ToolSlot::Text, &text);
     SetShapeMoveCursorSource([] { return ViewCursors()[CursorLine]; });
-    SetTool(ToolSlot::Line3p, &Line3pTool());
-    SetTool(ToolSlot::VLine3p, &VLine3pTool());
-    SetTool(ToolSlot::HLine3p, &HLine3pTool());
-    SetTool(ToolSlot::Meaobj, &MeaobjTool());
+    SetTool(ToolSlot::Line3p, &line3p);
+    SetTool(ToolSlot::VLine3p, &vline3p);
+    SetTool(ToolSlot::HLine3p, &hline3p);
+    SetTool(ToolSlot::Meaobj, &meaobj);
     // The views choose measurement objects from the Custom menus.
     DeclareCommandHandlers(ID_MEASURE_CUSTOM_FIRST, ID_MEASURE_CUSTOM_LAST);
+    SetMeasurementTools(m_ofViews.get());
 
-    static MeasurementToolsOfViews tools;
-    SetMeasurementTools(&tools);
-    // Connected once per process, as the tools are installed once.
-    static const bool connected = [] {
-        DrawingModeNotifier& drawing = DrawingModeNotifier::Instance();
-        QObject::connect(&drawing, &DrawingModeNotifier::kindChosen, [](int kind) {
-            PolyTool().lastClick = QPoint(-1, -1);
-            if (ToolSlotForKind(kind) != ToolSlot::Meaobj)
-                MeaobjTool().Forget();
-        });
-        QObject::connect(&drawing, &DrawingModeNotifier::actionCancelled, &EndAllToolInteractions);
-        QObject::connect(&MeasurementNotifier::Instance(), &MeasurementNotifier::typesReplaced, &MeaobjTypesReplaced);
-        return true;
-    }();
-    (void)connected;
+    // The connections end with the set.
+    DrawingModeNotifier& drawing = DrawingModeNotifier::Instance();
+    connect(&drawing, &DrawingModeNotifier::kindChosen, this, [this](int kind) {
+        poly.lastClick = QPoint(-1, -1);
+        if (ToolSlotForKind(kind) != ToolSlot::Meaobj)
+            meaobj.Forget();
+    });
+    connect(&drawing, &DrawingModeNotifier::actionCancelled, this, [this] { EndAllInteractions(); });
+    connect(&MeasurementNotifier::Instance(), &MeasurementNotifier::typesReplaced, this,
+            [this] { MeaobjTypesReplaced(meaobj); });
 
-    SetViewOverlay(ViewOverlaySlot::Layers, {LayersShown, PaintLayers});
+    SetViewOverlay(ViewOverlaySlot::Layers,
+                   {[this](const CScopeView& view) { return LayersShown(view, select); }, PaintLayers});
+}
+
+MeasureToolSet::~MeasureToolSet()
+{
+    // A definition being drawn ends with its tool; an object half drawn stays, and
+    // its window no longer shuts out the others.
+    meaobj.Forget();
+    if (std::any_of(m_all.begin(), m_all.end(), [](const CMeasureTool* tool) { return tool->pending; }))
+        DrawingWindow = nullptr;
+    // The views fall back to the base tool, which does nothing, and draw no layers.
+    SetViewOverlay(ViewOverlaySlot::Layers, {});
+    if (MeasurementTools() == m_ofViews.get())
+        SetMeasurementTools(nullptr);
+    for (int slot = 0; slot < int(ToolSlot::Count); ++slot)
+        SetTool(ToolSlot(slot), nullptr);
+}
+
+void MeasureToolSet::EndInteraction(LayerSet* set)
+{
+    if (!HasLayerToEnd(set))
+        return;
+    select.EndInteraction(set);
+    point.pending = nullptr;
+    for (CMeasureTool* tool : m_all) {
+        if (tool == &point || !tool->pending)
+            continue;
+        if (set->currentLayer->IndexOfShape(tool->pending) < 0)
+            continue;
+        Shape* doomed = tool->pending;
+        set->currentLayer->RemoveShape(doomed);
+        tool->pending = nullptr;
+    }
+    if (meaobj.definition)
+        MeaobjEndInteraction(meaobj, set);
+}
+
+void MeasureToolSet::EndAllInteractions()
+{
+    // Ending may remove objects and raise changes: walk a copy of the list.
+    const std::vector<LayerSet*> sets = LayerSetList();
+    for (LayerSet* set : sets)
+        EndInteraction(set);
 }

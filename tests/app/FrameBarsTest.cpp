@@ -680,7 +680,7 @@ TEST_F(FrameBarsTest, PaneCommandsToggleTheirPanes)
         {ID_VIEW_CAMERA_PANE, frame->Pane(407)},    {ID_VIEW_FOLDERS_PANE, frame->Pane(421)},
         {ID_VIEW_UNDO_PANE, frame->Pane(420)},      {ID_VIEW_HISTOGRAM, frame->Pane(505)},
         {ID_VIEW_HISTOGRAM_PANE, frame->Pane(505)}, {ID_VIEW_COUNT, frame->Pane(489)},
-        {ID_VIEW_LAYER_PANE, g_pLayerPane},         {ID_VIEW_MEASUREMENT_SHEET, g_pMeasurementPane},
+        {ID_VIEW_LAYER_PANE, frame->Pane(kLayerPaneId)}, {ID_VIEW_MEASUREMENT_SHEET, frame->Pane(kMeasurementSheetPaneId)},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.command);
@@ -695,13 +695,13 @@ TEST_F(FrameBarsTest, PaneCommandsToggleTheirPanes)
         EXPECT_EQ(r.pane->isHidden(), !shown);
     }
 
-    // Without the measurement panes their commands do nothing, unchecked.
-    CDockablePaneEx* layers = std::exchange(g_pLayerPane, nullptr);
+    // Once a measurement pane is gone its command does nothing, unchecked.
+    delete frame->Pane(kLayerPaneId);
+    ASSERT_EQ(frame->Pane(kLayerPaneId), nullptr);
     QAction* item = AppCommands().Action(ID_VIEW_LAYER_PANE);
     AppCommands().Execute(ID_VIEW_LAYER_PANE);
     AppCommands().Update(item);
     EXPECT_FALSE(item->isChecked());
-    g_pLayerPane = layers;
 }
 
 // The service commands and the space bar: ServiceCommandsTest, on the program.

@@ -13,7 +13,7 @@
 #include "measure/objects/LayerSet.h"
 #include "measure/objects/MeasurementHooks.h"
 #include "measure/panes/MsmFiles.h"
-#include "measure/tools/DrawingTools.h"
+#include "measure/tools/MeasureToolSet.h"
 #include "platform/BinaryIo.h"
 #include "platform/CommandRouter.h"
 #include "platform/MessageBox.h"
@@ -81,7 +81,7 @@ protected:
         if (Program::Started()) {
             // The tool and the mouse mode a test chose would reach the next test's
             // windows: they are the program's, not a window's.
-            EndAllToolInteractions();
+            Program::App().MeasurementToolSet()->EndAllInteractions();
             g_mouseMode = MouseModeTrack;
             g_currentShapeKind = 0;
         }
@@ -219,7 +219,7 @@ TEST_F(MeasurementLayersTest, AClickIntoAnotherWindowWhileDrawingBeepsAndDoesNot
     EXPECT_EQ(DrawingWindow, first) << "the line is still being drawn";
     EXPECT_TRUE(!second->Document()->Layers().currentLayer || second->Document()->Layers().currentLayer->shapes.empty());
 
-    EndAllToolInteractions();
+    Program::App().MeasurementToolSet()->EndAllInteractions();
     EXPECT_TRUE(first->Document()->Layers().currentLayer->shapes.empty());
     EXPECT_EQ(DrawingWindow, nullptr);
     SetMessageBeepHook(previous);

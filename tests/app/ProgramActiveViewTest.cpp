@@ -16,8 +16,8 @@
 #include "measure/objects/LayerSet.h"
 #include "measure/objects/Rect.h"
 #include "measure/objects/Scalebar.h"
-#include "measure/tools/DrawingTools.h"
-#include "measure/tools/MeaobjTool.h"
+#include "app/ScopeApp.h"
+#include "measure/tools/MeasureToolSet.h"
 #include "counting/view/CountResultList.h"
 #include "platform/CommandRouter.h"
 #include "platform/MessageBox.h"
@@ -262,17 +262,18 @@ TEST_F(ActiveViewProgramTest, ChoosingAMeasurementKindResetsTheToolsButKeepsTheT
         bool keepsTemplate;
     };
     const Row rows[] = {{ID_MEASURE_LINE, 5, false}, {0, 42, true}, {ID_MEASURE_POINT, 0, false}};
+    MeasureToolSet& tools = *Program::App().MeasurementToolSet();
     for (const Row& row : rows) {
-        PolyTool().lastClick = QPoint(7, 7);
-        MeaobjTool().definitionId = "chosen";
+        tools.poly.lastClick = QPoint(7, 7);
+        tools.meaobj.definitionId = "chosen";
         if (row.id)
             view->RunCommand(row.id);
         else
             view->Commands().Measure().ChooseMeasurementKind(row.kind);
-        EXPECT_EQ(PolyTool().lastClick, QPoint(-1, -1)) << row.kind;
-        EXPECT_EQ(MeaobjTool().definitionId == "chosen", row.keepsTemplate) << row.kind;
+        EXPECT_EQ(tools.poly.lastClick, QPoint(-1, -1)) << row.kind;
+        EXPECT_EQ(tools.meaobj.definitionId == "chosen", row.keepsTemplate) << row.kind;
     }
-    MeaobjTool().Forget();
+    tools.meaobj.Forget();
 }
 
 TEST_F(ActiveViewProgramTest, TheScaleBarGoesToTheCentreAndTheDrawingOrderToTheSelectedObject)

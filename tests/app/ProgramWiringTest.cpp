@@ -425,7 +425,7 @@ std::vector<TableWalk> WalkTables()
         // read and change it.
         {"AutoCaptureNaming", HooksOf(AutoCaptureNaming()), {"get", "set"}},
         {"ViewServicesTable", HooksOf(ViewServicesTable()), {"downloadUrl", "lineProfile", "burnGridLines", "databaseConnected", "insertDbImages", "updateDbImageBlob"}},
-        {"MeasurementTools", EntriesOf(MeasurementTools(), 3), {"ChooseMeaobj", "UpdateMeaobjCommand", "LayerMenuCommand"}},
+        {"MeasurementTools", EntriesOf(MeasurementTools(), 4), {"ChooseMeaobj", "UpdateMeaobjCommand", "BuildMeaobjMenu", "LayerMenuCommand"}},
         {"UndoCallbacks", HooksOf(UndoCallbacks()), {"openImage"}},
         // The live window asks the camera presets (camera/, above it) for a model's
         // default regions: a question with an answer.

@@ -28,6 +28,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QMainWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -63,7 +64,6 @@ protected:
         m_pane.reset();
         MeasureOptions() = m_options;
         RebuildStatisticRows();
-        CMeasurementPane::SetCsvLogChooser({});
         CsvLogOn = false;
         CsvLogPath().clear();
         SetScreenDpi(96, 96);
@@ -322,7 +322,7 @@ TEST_F(MeasurementPaneTest, TheCsvLogAsksForItsFileEachTimeItIsSwitchedOn)
     QTemporaryDir dir;
     int asked = 0;
     QString answer;
-    CMeasurementPane::SetCsvLogChooser([&] {
+    m_pane->SetCsvLogChooser([&] {
         ++asked;
         return answer;
     });
@@ -348,11 +348,22 @@ TEST_F(MeasurementPaneTest, TheCsvLogAsksForItsFileEachTimeItIsSwitchedOn)
     EXPECT_TRUE(m_layer->shapes.empty());
 }
 
-TEST_F(MeasurementPaneTest, PaneColoursReachTheList)
+TEST_F(MeasurementPaneTest, PaneColoursReachTheListBeforeAndAfterItIsMade)
 {
-    SetMeasurementPaneColors(RGB(200, 200, 200), RGB(16, 16, 16), 0);
-    EXPECT_EQ(List().palette().color(QPalette::Base), QColor(16, 16, 16));
-    EXPECT_EQ(List().palette().color(QPalette::Text), QColor(200, 200, 200));
+    m_pane.reset();
+    QMainWindow frame;
+    MeasurementPanes panes(&frame, nullptr, 200, false);
+    auto* sheet = qobject_cast<CMeasurementPane*>(panes.Sheet());
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(sheet->IsContentPending());
+    // Given before the list is made, the colours wait for it.
+    panes.SetColors(RGB(200, 200, 200), RGB(16, 16, 16), 0);
+    EXPECT_EQ(sheet->List()->palette().color(QPalette::Base), QColor(16, 16, 16));
+    EXPECT_EQ(sheet->List()->palette().color(QPalette::Text), QColor(200, 200, 200));
+    // Given after, they reach the list at once.
+    panes.SetColors(RGB(10, 20, 30), RGB(240, 240, 240), 0);
+    EXPECT_EQ(sheet->List()->palette().color(QPalette::Base), QColor(240, 240, 240));
+    EXPECT_EQ(sheet->List()->palette().color(QPalette::Text), QColor(10, 20, 30));
 }
 
 } // namespace

@@ -337,8 +337,8 @@ TEST_F(PropertyPaneTest, TheFrameMakesThePaneWithItsLookAndForgetsItWhenItGoes)
 {
     m_pane.reset();
     auto frame = std::make_unique<QMainWindow>();
-    CreateMeasurementPanes(frame.get(), nullptr, 200, false);
-    auto* pane = qobject_cast<CPropertyPane*>(g_pPropertyPane);
+    MeasurementPanes panes(frame.get(), nullptr, 200, false);
+    auto* pane = qobject_cast<CPropertyPane*>(panes.Properties());
     ASSERT_NE(pane, nullptr);
     EXPECT_EQ(pane->objectName(), QStringLiteral("pane535"));
     EXPECT_EQ(pane->windowTitle(), PropertyPaneText("ids_measurement"));
@@ -351,14 +351,14 @@ TEST_F(PropertyPaneTest, TheFrameMakesThePaneWithItsLookAndForgetsItWhenItGoes)
     EXPECT_EQ(groups, (QStringList{PropertyPaneText("ids_appearance"), PropertyPaneText("ids_geometry"), PropertyPaneText("ids_intensity"),
                                    PropertyPaneText("ids_coordinates")}));
 
-    SetMeasurementPaneColors(RGB(250, 250, 250), RGB(30, 30, 30), RGB(0, 0, 0));
+    panes.SetColors(RGB(250, 250, 250), RGB(30, 30, 30), RGB(0, 0, 0));
     EXPECT_EQ(pane->List()->BackgroundColor(), QColor(30, 30, 30));
     EXPECT_EQ(pane->List()->TextColor(), QColor(250, 250, 250));
     EXPECT_EQ(pane->List()->GroupBackgroundColor(), QColor(0, 0, 0));
     EXPECT_EQ(pane->List()->CustomColors().descriptionText, QColor(250, 250, 250));
 
     frame.reset();
-    EXPECT_EQ(g_pPropertyPane, nullptr);
+    EXPECT_EQ(panes.Properties(), nullptr);
     EXPECT_EQ(RegisteredPropertyPane(), nullptr);
 }
 

@@ -52,7 +52,6 @@ protected:
     {
         m_dialog.reset();
         ClearMagnifications();
-        CMagDlg::ChooseFile() = nullptr;
     }
     QPushButton* Button(int id) const { return m_dialog->findChild<QPushButton*>(QString::number(id)); }
     QStringList Rows() const
@@ -71,7 +70,7 @@ protected:
     // The file chooser answers with `path`, noting whether it was asked to save.
     void ChooseFile(const QString& path)
     {
-        CMagDlg::ChooseFile() = [this, path](QWidget*, bool save, const QString& name) {
+        m_dialog->ChooseFile() = [this, path](QWidget*, bool save, const QString& name) {
             m_asked << QString(save ? "save " : "open ") + name;
             return path;
         };
@@ -232,6 +231,7 @@ TEST_F(MagDlgTest, OkStoresTheWorkingTableAndCancelDropsEveryChange)
     m_dialog = std::make_unique<CMagDlg>();
     m_dialog->WorkingTable() = Magnifications();
     m_dialog->show();
+    ChooseFile(path); // the new dialog asks through its own chooser
     Button(CMagDlg::kImportId)->click();
     m_dialog->accept();
     EXPECT_EQ(m_dialog->result(), IDOK);

@@ -86,7 +86,7 @@ TEST_F(MeasureDefaultsStoreTest, AnEmptyKeyGivesEveryFactoryValue)
 {
     ObjectDefaults().rectangle.logpen.color = 1;
     MeasureOptions().cursor = 2;
-    InitMeasurementModule();
+    const MeasurementModule module;
     EXPECT_EQ(ExchangeCursorStyle(nullptr), 0);
 
     // The values as the saver writes them, against the factory table.
@@ -207,7 +207,7 @@ TEST_F(MeasureDefaultsStoreTest, StoredValuesPassTheirRules)
 
 TEST_F(MeasureDefaultsStoreTest, TheSaverWritesEveryRecordAndTheLoaderReadsItBack)
 {
-    InitMeasurementModule();
+    const MeasurementModule module;
     ChangeEveryRecord(ObjectDefaults());
     const ObjectDefaultsRecord changed = ObjectDefaults();
     MeasureOptions().decimals = 4;
@@ -217,7 +217,7 @@ TEST_F(MeasureDefaultsStoreTest, TheSaverWritesEveryRecordAndTheLoaderReadsItBac
     const MeasureColumnTable columns = MeasureColumns();
 
     const int writes = AppUserStore().WriteCount();
-    SaveMeasurementSettings();
+    module.SaveSettings();
     EXPECT_EQ(AppUserStore().WriteCount(), writes + 1) << "one write of the store";
 
     const RegistryFile& store = AppUserStore();
@@ -233,7 +233,7 @@ TEST_F(MeasureDefaultsStoreTest, TheSaverWritesEveryRecordAndTheLoaderReadsItBac
     }
 
     MeasureOptions() = MeasureSettings();
-    InitMeasurementModule();
+    const MeasurementModule reread;
     EXPECT_TRUE(ObjectDefaults() == changed);
     // Record by record, to name the one that differs.
     EXPECT_TRUE(ObjectDefaults().circle == changed.circle);
@@ -325,7 +325,7 @@ TEST_F(MeasureDefaultsStoreTest, UserColumnTypesAndTheStoredLayout)
             StoreLayout("MeasureListWidth", width);
         }
         MeasureDefaultsStoreClearTables();
-        InitMeasurementModule();
+        const MeasurementModule module;
         return std::pair(ColtypeTable->front().kind, ColtypeTable->back().kind);
     };
     {
@@ -395,11 +395,11 @@ TEST_F(MeasureDefaultsStoreTest, UserColumnTypesAndTheStoredLayout)
 
 TEST_F(MeasureDefaultsStoreTest, SavingALayoutWithAGoneColumnTypeWritesZero)
 {
-    InitMeasurementModule();
+    const MeasurementModule module;
     ColtypeTable = new std::list<Coltype>{{"a", QStringLiteral("A")}, {"b", QStringLiteral("B")}};
     MeasureColumns().kind[26] = ColtypeTable->back().kind;
     MeasureColumns().kind[27] = Coltype::NewColumnKind(); // its type is gone
-    SaveMeasurementSettings();
+    module.SaveSettings();
     const QByteArray order = AppUserStore().Value(MeasureSettingsKey(), "MeasureListOrder")->binary;
     EXPECT_EQ(order.mid(26 * 4, 8), QByteArray::fromHex("0100008000000000"));
     EXPECT_EQ(order.mid(4, 4), QByteArray::fromHex("01000000"));

@@ -106,13 +106,13 @@ TEST_F(MeasureSettingsTest, StartUpScalesTheObjectsConstantsAndReadsTheKey)
 {
     Store("Decimal", RegValue::FromDword(3));
     SetScreenDpi(144, 144);
-    InitMeasurementModule();
+    const MeasurementModule module;
     EXPECT_DOUBLE_EQ(PickTolerance, 4.8);
     EXPECT_EQ(AngleMarkerRadius, 20); // 13 x 1.5 = 19.5, rounded up
     EXPECT_EQ(MeasureOptions().decimals, 3);
     EXPECT_EQ(PropertyTitles[0], parlo_string(QStringLiteral("ids_none")));
     EXPECT_EQ(PropertyTitles[22], parlo_string(QStringLiteral("ids_avgdistance")));
-    InitMeasurementModule();
+    const MeasurementModule again;
     EXPECT_DOUBLE_EQ(PickTolerance, 4.8) << "scaled from the 96-dpi value, not twice";
 }
 

@@ -109,7 +109,7 @@ TEST_F(AnnotationToolTest, TwoClicksAndTheDialogMakeAText)
         });
         ClickAt(120, 60);
         EXPECT_EQ(DrawingWindow, nullptr);
-        EXPECT_EQ(TextTool().pending, nullptr);
+        EXPECT_EQ(tools->text.pending, nullptr);
         const auto shapes = Shapes();
         ASSERT_EQ(shapes.size(), c.kept ? 1u : 0u) << (c.typed ? c.typed : "cancel");
         if (!c.kept)

@@ -63,7 +63,7 @@ TEST_F(CircleToolTest, ACircleByCentreAndRadiusPointMeasuresInPixelsAndCalibrate
     EXPECT_EQ(shape->subKind, CircleSubKind::CenterRadius);
     ClickAt(110, 75);
     EXPECT_EQ(DrawingWindow, nullptr);
-    EXPECT_EQ(CircleTool().pending, nullptr);
+    EXPECT_EQ(tools->circle.pending, nullptr);
     EXPECT_TRUE(shape->finished);
     EXPECT_EQ(Value(shape, T("ids_center")), QStringLiteral("(100.00, 75.00)"));
     EXPECT_EQ(Value(shape, T("ids_sheet3")), Px("20.00"));
@@ -107,14 +107,14 @@ TEST_F(CircleToolTest, EachCircleCommandDrawsItsKindWithItsClicks)
     for (const Case& c : cases) {
         Choose(c.command);
         for (std::size_t i = 0; i < c.clicks.size(); ++i) {
-            EXPECT_EQ(i == 0 ? nullptr : CircleTool().pending, Only<Circle>()) << c.subKind << " " << i;
+            EXPECT_EQ(i == 0 ? nullptr : tools->circle.pending, Only<Circle>()) << c.subKind << " " << i;
             ClickAt(c.clicks[i].x(), c.clicks[i].y());
         }
         auto* shape = Only<Circle>();
         ASSERT_TRUE(shape) << c.subKind;
         EXPECT_EQ(shape->subKind, c.subKind);
         EXPECT_EQ(shape->pointCount, c.pointCount) << c.subKind;
-        EXPECT_EQ(CircleTool().pending, nullptr) << c.subKind;
+        EXPECT_EQ(tools->circle.pending, nullptr) << c.subKind;
         EXPECT_TRUE(shape->finished) << c.subKind;
         EXPECT_TRUE(shape->IsMeasurable()) << c.subKind;
     }
@@ -148,7 +148,7 @@ TEST_F(CircleToolTest, ModifierKeysConstrainTheClickedPoints)
     ClickAt(100, 0, Qt::ShiftModifier);
     auto* angle = Only<Angle>();
     ASSERT_TRUE(angle);
-    EXPECT_EQ(AngleTool().pending, nullptr);
+    EXPECT_EQ(tools->angle.pending, nullptr);
     EXPECT_TRUE(angle->IsComplete());
     EXPECT_EQ(Value(angle, T("ids_angle")), Deg("90.00"));
     EXPECT_EQ(AngleMarkerFor(std::numbers::pi / 2), AngleMarkerShape::Square);
@@ -171,9 +171,9 @@ TEST_F(CircleToolTest, AnglesOfThreeAndFourPoints)
     ClickAll({{10, 10}, {110, 10}, {30, 20}});
     auto* four = Only<Angle>();
     ASSERT_TRUE(four);
-    EXPECT_EQ(AngleTool().pending, four);
+    EXPECT_EQ(tools->angle.pending, four);
     ClickAt(130, 120);
-    EXPECT_EQ(AngleTool().pending, nullptr);
+    EXPECT_EQ(tools->angle.pending, nullptr);
     EXPECT_EQ(four->GetKind(), ShapeKind::Angle4);
     EXPECT_EQ(Value(four, T("ids_angle")), Deg("45.00"));
     EXPECT_EQ(Value(four, T("ids_intersection")), QStringLiteral("(20.00, 10.00)"));

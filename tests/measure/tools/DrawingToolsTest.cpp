@@ -185,9 +185,9 @@ TEST_F(DrawingToolsTest, ThePointToolMakesOneFinishedSelectedPointPerClickInTheI
     EXPECT_TRUE(point->finished);
     EXPECT_EQ(point->len, 8);
     EXPECT_EQ(Selected(), std::vector<Shape*>{point});
-    EXPECT_EQ(PointTool().pending, nullptr);
+    EXPECT_EQ(tools->point.pending, nullptr);
     // Ending the interaction removes nothing: a point is complete from its click.
-    EndToolInteraction(set);
+    tools->EndInteraction(set);
     EXPECT_EQ(set->currentLayer->shapes.size(), 1u);
 
     Click(At(-20, 10));
@@ -374,7 +374,7 @@ TEST_F(DrawingToolsTest, EndingTheInteractionDuringABandSelectsWhatItEnclosed)
     Drag(At(15, 15), At(45, 45));
     SendMessage(view, wm::CancelDrawing);
     EXPECT_EQ(Selected(), std::vector<Shape*>{a});
-    EXPECT_FALSE(SelectTool().ButtonDown());
+    EXPECT_FALSE(tools->select.ButtonDown());
 }
 
 TEST_F(DrawingToolsTest, HideMovingHidesADraggedLabelUntilTheRelease)
@@ -452,9 +452,31 @@ TEST_F(DrawingToolsTest, TwoClicksDrawEachTwoPointKindWithItsKeyConstraints)
             EXPECT_EQ(Selected(), std::vector<Shape*>{shape});
             EXPECT_TRUE(shape->finished);
             EXPECT_EQ(DrawingWindow, nullptr);
-            EXPECT_EQ(RectTool().pending, nullptr);
+            EXPECT_EQ(tools->rect.pending, nullptr);
         }
     }
+}
+
+TEST_F(DrawingToolsTest, TheViewsLetGoOfToolsThatGoAndTakeTheNextOnes)
+{
+    ASSERT_TRUE(view->RunCommand(ID_MEASURE_LINE));
+    Click(At(20, 20));
+    MoveTo(At(60, 60));
+    ASSERT_TRUE(OnlyRect());
+    ASSERT_EQ(DrawingWindow, view);
+
+    // The half-drawn line stays; the view clicks and paints without the tools.
+    tools.reset();
+    EXPECT_EQ(DrawingWindow, nullptr);
+    EXPECT_EQ(MeasurementTools(), nullptr);
+    EXPECT_EQ(dynamic_cast<CMeasureTool*>(ToolForKind(g_currentShapeKind)), nullptr);
+    Click(At(100, 50));
+    Grab();
+    EXPECT_TRUE(OnlyRect());
+
+    tools = std::make_unique<MeasureToolSet>();
+    EXPECT_EQ(ToolForKind(g_currentShapeKind), &tools->rect);
+    EXPECT_NE(MeasurementTools(), nullptr);
 }
 
 TEST_F(DrawingToolsTest, AHalfDrawnLineGoesWithTheEndOfTheInteractionOrARightClick)
@@ -472,7 +494,7 @@ TEST_F(DrawingToolsTest, AHalfDrawnLineGoesWithTheEndOfTheInteractionOrARightCli
     SendMessage(view, wm::CancelDrawing);
     EXPECT_TRUE(set->currentLayer->shapes.empty());
     EXPECT_EQ(DrawingWindow, nullptr);
-    EXPECT_EQ(RectTool().pending, nullptr);
+    EXPECT_EQ(tools->rect.pending, nullptr);
 
     Click(At(20, 20));
     MoveTo(At(60, 60));
@@ -513,9 +535,9 @@ TEST_F(DrawingToolsTest, ThreeClicksPlaceAThreePointLineAndItsDimensionLine)
         Click(At(150, 80));
         EXPECT_TRUE(line->finished);
         EXPECT_EQ(DrawingWindow, nullptr);
-        EXPECT_EQ(Line3pTool().pending, nullptr);
-        EXPECT_EQ(HLine3pTool().pending, nullptr);
-        EXPECT_EQ(VLine3pTool().pending, nullptr);
+        EXPECT_EQ(tools->line3p.pending, nullptr);
+        EXPECT_EQ(tools->hline3p.pending, nullptr);
+        EXPECT_EQ(tools->vline3p.pending, nullptr);
     }
 }
 

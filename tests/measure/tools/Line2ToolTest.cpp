@@ -71,7 +71,7 @@ TEST_F(Line2ToolTest, ParallelFourPointsWithCtrlLabelsItsDistanceOnTheDimensionL
     ClickAll({{30, 60}, {100, 75}});
     auto* shape = Only<Line2>();
     ASSERT_NE(shape, nullptr);
-    EXPECT_EQ(Line2Tool().pending, nullptr);
+    EXPECT_EQ(tools->line2.pending, nullptr);
     EXPECT_TRUE(shape->finished);
     EXPECT_EQ(shape->pt[1], QPoint(120, 20));
     EXPECT_EQ(shape->pt[3], QPoint(100, 60));
@@ -89,7 +89,7 @@ TEST_F(Line2ToolTest, TheRightButtonEndsOrDiscardsALists)
     RightClickAt(60, 90);
     auto* shape = Only<Line2>();
     ASSERT_NE(shape, nullptr);
-    EXPECT_EQ(Line2Tool().pending, nullptr);
+    EXPECT_EQ(tools->line2.pending, nullptr);
     EXPECT_TRUE(shape->finished);
     EXPECT_EQ(Distances(shape), (std::vector<double>{10.0, 15.0, 20.0}));
 
@@ -99,7 +99,7 @@ TEST_F(Line2ToolTest, TheRightButtonEndsOrDiscardsALists)
     MoveTo(At(40, 60));
     RightClickAt(40, 60);
     EXPECT_EQ(set->currentLayer->shapes.size(), 0u);
-    EXPECT_EQ(Line2Tool().pending, nullptr);
+    EXPECT_EQ(tools->line2.pending, nullptr);
     // Four: it is kept with three.
     ClickAll({{10, 10}, {110, 10}, {40, 60}});
     RightClickAt(70, 90);
@@ -117,13 +117,13 @@ TEST_F(Line2ToolTest, OtherKindsIgnoreTheRightButtonWhileDrawn)
     Choose(ID_MEASURE_VERTICAL_3POINTS);
     ClickAll({{20, 20}, {120, 20}});
     RightClickAt(70, 80);
-    EXPECT_NE(Line2Tool().pending, nullptr);
+    EXPECT_NE(tools->line2.pending, nullptr);
     ClickAt(70, 80);
     auto* shape = Only<Line2>();
     ASSERT_NE(shape, nullptr);
     EXPECT_EQ(shape->pt[3], QPoint(70, 20));
     EXPECT_EQ(Value(shape, T("ids_sheet5")), Px("60.00"));
-    EXPECT_EQ(Line2Tool().pending, nullptr);
+    EXPECT_EQ(tools->line2.pending, nullptr);
 }
 
 TEST_F(Line2ToolTest, EveryKindOnScreen)
@@ -153,7 +153,7 @@ TEST_F(Line2ToolTest, EveryKindOnScreen)
             MoveTo(At(c.clicks.back().x() + 1, c.clicks.back().y()));
             RightClickAt(c.clicks.back().x() + 1, c.clicks.back().y());
         }
-        EXPECT_EQ(Line2Tool().pending, nullptr) << c.command;
+        EXPECT_EQ(tools->line2.pending, nullptr) << c.command;
     }
     ASSERT_EQ(set->currentLayer->shapes.size(), 9u);
     for (Shape* s : set->currentLayer->shapes) {

@@ -57,7 +57,6 @@ protected:
     }
     void TearDown() override
     {
-        MeaobjTool().Forget();
         ToolViewFixture::TearDown();
         DeleteMeatypeList(std::exchange(MeatypeTable, nullptr));
     }
@@ -86,10 +85,10 @@ TEST_F(MeaobjToolTest, CustomMenusListTheDefinitions)
     using Items = std::vector<std::tuple<UINT, QString, bool, bool>>;
 
     // No current layer: greyed, as in the main frame's menu without a view.
-    BuildMeaobjMenu(&menu, set, true);
+    BuildMeaobjMenu(&menu, set, tools->meaobj.Definition());
     EXPECT_EQ(items(), (Items{{ID_MEASURE_CUSTOM_FIRST, "Gap", false, false},
                               {ID_MEASURE_CUSTOM_FIRST + 1, "A&&B", false, false}}));
-    BuildMeaobjMenu(&menu, nullptr, false);
+    BuildMeaobjMenu(&menu, nullptr, nullptr);
     EXPECT_EQ(items().size(), 2u);
     EXPECT_FALSE(menu.actions().front()->isEnabled());
 
@@ -97,23 +96,23 @@ TEST_F(MeaobjToolTest, CustomMenusListTheDefinitions)
     LayerSetAddLayer(set);
     view->RunCommand(ID_MEASURE_CUSTOM_FIRST + 1);
     ASSERT_EQ(g_currentShapeKind, kMeaobjKind);
-    BuildMeaobjMenu(&menu, set, true);
+    BuildMeaobjMenu(&menu, set, tools->meaobj.Definition());
     EXPECT_EQ(items(), (Items{{ID_MEASURE_CUSTOM_FIRST, "Gap", true, false},
                               {ID_MEASURE_CUSTOM_FIRST + 1, "A&&B", true, true}}));
     CommandUi ui(ID_MEASURE_CUSTOM_FIRST + 1);
-    UpdateMeaobjCommand(set, ui, true);
+    UpdateMeaobjCommand(set, ui, tools->meaobj.Definition());
     EXPECT_TRUE(ui.IsEnabled());
     EXPECT_TRUE(ui.IsChecked());
     CommandUi beyond(ID_MEASURE_CUSTOM_FIRST + 2);
-    UpdateMeaobjCommand(set, beyond, true);
+    UpdateMeaobjCommand(set, beyond, tools->meaobj.Definition());
     EXPECT_FALSE(beyond.IsEnabled());
 
     // No definitions: one disabled "none" item.
     DeleteMeatypeList(std::exchange(MeatypeTable, nullptr));
-    BuildMeaobjMenu(&menu, set, true);
+    BuildMeaobjMenu(&menu, set, tools->meaobj.Definition());
     EXPECT_EQ(items(), (Items{{ID_MEASURE_CUSTOM_FIRST, parlo_string(QStringLiteral("ids_none")), false, false}}));
     view->RunCommand(ID_MEASURE_CUSTOM_FIRST);
-    EXPECT_EQ(MeaobjTool().Definition(), nullptr) << "nothing to choose";
+    EXPECT_EQ(tools->meaobj.Definition(), nullptr) << "nothing to choose";
 }
 
 TEST_F(MeaobjToolTest, DrawingADefinitionLeavesOneCompleteGroup)
@@ -129,7 +128,7 @@ TEST_F(MeaobjToolTest, DrawingADefinitionLeavesOneCompleteGroup)
     ASSERT_TRUE(Layer());
     ASSERT_EQ(Layer()->groups.size(), 1u);
     EXPECT_FALSE(Layer()->groups.front().complete);
-    EXPECT_EQ(MeaobjTool().step, 1);
+    EXPECT_EQ(tools->meaobj.step, 1);
     EXPECT_EQ(g_currentShapeKind, kMeaobjKind);
     EXPECT_EQ(Layer()->GetMeasureRowCount(), 0) << "an open group has no row";
 
@@ -144,7 +143,7 @@ TEST_F(MeaobjToolTest, DrawingADefinitionLeavesOneCompleteGroup)
     EXPECT_DOUBLE_EQ(length, 50.0) << "the line follows the mouse to its second click";
     EXPECT_EQ(std::string(group.meaobjId), "gap-id");
     EXPECT_EQ(set->selection->selected, group.members) << "selected whole";
-    EXPECT_EQ(MeaobjTool().step, 0);
+    EXPECT_EQ(tools->meaobj.step, 0);
     EXPECT_NE(std::find(hub.Codes().begin(), hub.Codes().end(), int(MC_MEAOBJ_DONE)), hub.Codes().end());
 
     ASSERT_EQ(Layer()->GetMeasureRowCount(), 1);
@@ -163,7 +162,7 @@ TEST_F(MeaobjToolTest, DrawingADefinitionLeavesOneCompleteGroup)
 
     // Another kind forgets the definition.
     view->RunCommand(ID_MEASURE_POINT);
-    EXPECT_EQ(MeaobjTool().Definition(), nullptr);
+    EXPECT_EQ(tools->meaobj.Definition(), nullptr);
 }
 
 TEST_F(MeaobjToolTest, OneStepDefinitionsCompleteAGroupPerObject)
@@ -194,13 +193,13 @@ TEST_F(MeaobjToolTest, TheRightButtonRestartsOrLeaves)
     EXPECT_EQ(hub.Heard().front().code, MC_OBJECT_REMOVED);
     EXPECT_EQ(hub.Heard().front().indices, std::vector<int>{0});
     EXPECT_EQ(g_currentShapeKind, kMeaobjKind);
-    EXPECT_EQ(MeaobjTool().step, 0);
-    ASSERT_NE(MeaobjTool().Definition(), nullptr);
+    EXPECT_EQ(tools->meaobj.step, 0);
+    ASSERT_NE(tools->meaobj.Definition(), nullptr);
 
     // At the first step with nothing pending: the mode ends for the select tool.
     RightClick();
     EXPECT_EQ(g_currentShapeKind, kShapeKindSelect);
-    EXPECT_EQ(MeaobjTool().Definition(), nullptr);
+    EXPECT_EQ(tools->meaobj.Definition(), nullptr);
 }
 
 TEST_F(MeaobjToolTest, AnotherCurrentLayerAbortsTheStepBeingDrawn)
@@ -215,7 +214,7 @@ TEST_F(MeaobjToolTest, AnotherCurrentLayerAbortsTheStepBeingDrawn)
     ASSERT_NE(Layer(), first);
 
     Click({60, 20});
-    EXPECT_EQ(MeaobjTool().Definition(), nullptr);
+    EXPECT_EQ(tools->meaobj.Definition(), nullptr);
     EXPECT_EQ(g_currentShapeKind, kShapeKindSelect);
     EXPECT_TRUE(first->groups.empty());
     EXPECT_TRUE(Layer()->groups.empty());
@@ -228,20 +227,20 @@ namespace {
 TEST_F(MeaobjToolTest, ReplacedTypesKeepOrDropTheActiveOne)
 {
     LayerSetAddLayer(set);
-    ASSERT_TRUE(MeaobjTool().Choose(0));
+    ASSERT_TRUE(tools->meaobj.Choose(0));
 
     // The same id in a new table: the tool follows it.
     auto* copy = new std::list<Meatype>(*MeatypeTable);
     DeleteMeatypeList(std::exchange(MeatypeTable, copy));
     emit MeasurementNotifier::Instance().typesReplaced();
-    EXPECT_EQ(MeaobjTool().definition, &MeatypeTable->front());
+    EXPECT_EQ(tools->meaobj.definition, &MeatypeTable->front());
     EXPECT_EQ(g_currentShapeKind, kMeaobjKind);
 
     // Gone: the tool forgets it and object selection takes over.
     MeatypeTable->pop_front();
     emit MeasurementNotifier::Instance().typesReplaced();
-    EXPECT_EQ(MeaobjTool().definition, nullptr);
-    EXPECT_EQ(MeaobjTool().step, 0);
+    EXPECT_EQ(tools->meaobj.definition, nullptr);
+    EXPECT_EQ(tools->meaobj.step, 0);
     EXPECT_EQ(g_currentShapeKind, kShapeKindSelect);
     EXPECT_FALSE(MeaobjDefinitionActive);
 }

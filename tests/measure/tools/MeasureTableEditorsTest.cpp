@@ -6,8 +6,7 @@
 #include "measure/settings/MeasureListPage.h"
 #include "measure/settings/MeasureTableEdit.h"
 #include "measure/settings/TableEditDlgs.h"
-#include "measure/tools/DrawingTools.h"
-#include "measure/tools/MeaobjTool.h"
+#include "measure/tools/MeasureToolSet.h"
 
 #include "app/AppDataPath.h"
 #include "libs/parlo/parlo.h"
@@ -128,14 +127,14 @@ protected:
             return IDYES;
         });
         // The tools hear of replaced measurement types as start-up wires them.
-        InstallMeasurementTools();
+        tools = std::make_unique<MeasureToolSet>();
         m_page.show();
         m_page.OnSetActive();
     }
     void TearDown() override
     {
         SetMessageBoxHandler(m_oldBoxes);
-        MeaobjTool().Forget();
+        tools.reset();
         g_currentShapeKind = kShapeKindSelect;
         MeasureTableEditorsClearTables();
         SetFactoryColumnLayout(MeasureColumns());
@@ -152,6 +151,7 @@ protected:
     QStringList m_messages;
     MessageBoxHandler m_oldBoxes;
     CMeasureListPage m_page;
+    std::unique_ptr<MeasureToolSet> tools;
 };
 
 TEST_F(MeasureTableEditorsTest, MeasurementTypeNeedsTwoKindsAndAFreeName)
@@ -185,7 +185,7 @@ TEST_F(MeasureTableEditorsTest, MeasurementTypeNeedsTwoKindsAndAFreeName)
         ClickOk(types);
     });
     // The custom-object tool holds a type that the new table does not have.
-    MeaobjTool().definitionId = "not-in-the-new-table";
+    tools->meaobj.definitionId = "not-in-the-new-table";
     m_page.OnCustomObject();
     ASSERT_NE(MeatypeTable, nullptr);
     ASSERT_EQ(MeatypeTable->size(), 2u);
@@ -195,7 +195,7 @@ TEST_F(MeasureTableEditorsTest, MeasurementTypeNeedsTwoKindsAndAFreeName)
     EXPECT_EQ(QString::fromStdString(MeatypeTable->front().guid),
               QString::fromStdString(MeatypeTable->front().guid).toLower());
     EXPECT_TRUE(QFile::exists(MeasureTableEditorsTablePath(".joj")));
-    EXPECT_TRUE(MeaobjTool().definitionId.empty()) << "the tool did not hear of the new table";
+    EXPECT_TRUE(tools->meaobj.definitionId.empty()) << "the tool did not hear of the new table";
 }
 
 TEST_F(MeasureTableEditorsTest, DeletingAMeasurementTypeRepairsScriptsAndGroups)
@@ -226,8 +226,8 @@ TEST_F(MeasureTableEditorsTest, DeletingAMeasurementTypeRepairsScriptsAndGroups)
         ClickOk(types);
     });
     // Drawing objects of the type that goes.
-    ASSERT_TRUE(MeaobjTool().Choose(1));
-    ASSERT_EQ(MeaobjTool().definition, &gone);
+    ASSERT_TRUE(tools->meaobj.Choose(1));
+    ASSERT_EQ(tools->meaobj.definition, &gone);
     m_page.OnCustomObject();
 
     ASSERT_NE(MeatypeTable, nullptr);
@@ -242,7 +242,7 @@ TEST_F(MeasureTableEditorsTest, DeletingAMeasurementTypeRepairsScriptsAndGroups)
     EXPECT_EQ(layer->groups.front().meaobjId, MeatypeTable->front().guid.c_str());
     EXPECT_EQ(layer->shapes.size(), 2u) << "its objects stay";
     // The tool heard of it: it forgot the deleted type and went back to selecting.
-    EXPECT_EQ(MeaobjTool().definition, nullptr);
+    EXPECT_EQ(tools->meaobj.definition, nullptr);
     EXPECT_EQ(g_currentShapeKind, kShapeKindSelect);
 
     // OK without a change keeps the group.
@@ -502,7 +502,7 @@ TEST_F(LuaDlgTest, FileAndDuplicateChecks)
 TEST_F(MeasureTableEditorsTest, BundleCarriesThePagesLayout)
 {
     const QString path = m_dir.filePath(QStringLiteral("setup.jmt"));
-    const auto old = CMeasureListPage::SetFileDialog([path](bool) { return path; });
+    m_page.SetFileDialog([path](bool) { return path; });
     m_page.List()->item(2)->setCheckState(Qt::Unchecked);
     m_page.OnExportTables();
     ASSERT_TRUE(QFile::exists(path));
@@ -513,7 +513,6 @@ TEST_F(MeasureTableEditorsTest, BundleCarriesThePagesLayout)
     m_page.OnImportTables();
     EXPECT_EQ(MeasureColumns().visible[2], 0);
     EXPECT_EQ(m_page.List()->item(2)->checkState(), Qt::Unchecked);
-    CMeasureListPage::SetFileDialog(old);
 }
 
 } // namespace

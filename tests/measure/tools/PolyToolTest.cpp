@@ -51,7 +51,7 @@ protected:
         ASSERT_EQ(set->selection->zoomNum, set->selection->zoomDen);
     }
     Poly* Only() const { return ToolViewFixture::Only<Poly>(); }
-    Shape* Pending() const { return PolyTool().pending; }
+    Shape* Pending() const { return tools->poly.pending; }
     static std::vector<QPoint> Square() { return {{20, 20}, {120, 20}, {120, 120}, {20, 120}}; }
 };
 

@@ -11,7 +11,7 @@
 #include "measure/objects/MeasureSettings.h"
 #include "measure/objects/MeasurementHooks.h"
 #include "measure/settings/MeasurementModule.h"
-#include "measure/tools/DrawingTools.h"
+#include "measure/tools/MeasureToolSet.h"
 #include "measure/units/LengthUnitTable.h"
 #include "platform/Dpi.h"
 #include "platform/MessageBox.h"
@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // A 24-bit picture of one grey level (255: white).
@@ -64,7 +65,8 @@ protected:
         CreateLabelFonts();
         LoadViewCursors();
         LoadMeasurementCursors();
-        InstallMeasurementTools();
+        // Fresh tools for every test, wired into the views as start-up wires them.
+        tools = std::make_unique<MeasureToolSet>();
         m_previousBeep = SetMessageBeepHook([this] { ++m_beeps; });
     }
     // An image window of 420 x 320 (a 400 x 300 view) showing the picture, its
@@ -82,7 +84,7 @@ protected:
     void TearDown() override
     {
         SetMessageBeepHook(m_previousBeep);
-        SetViewOverlay(ViewOverlaySlot::Layers, {});
+        tools.reset();
         g_currentShapeKind = 0;
     }
 
@@ -132,6 +134,7 @@ protected:
         return set->currentLayer ? set->currentLayer->shapes : std::vector<Shape*>();
     }
 
+    std::unique_ptr<MeasureToolSet> tools;
     TestMainWindow main;
     CScopeView* view = nullptr;
     LayerSet* set = nullptr;

@@ -1,0 +1,52 @@
+#pragma once
+// The measurement tools of one program, one instance of each kind, and their wiring
+// into the image views: made, the set fills the views' tool slots, answers what the
+// views ask of the tools and draws the layers in every view; gone, it takes all of
+// that back. The application owns the set; a test makes its own and so starts from
+// fresh tools.
+
+#include "measure/tools/DrawingTools.h"
+#include "measure/tools/MeaobjTool.h"
+
+#include <QObject>
+
+#include <memory>
+#include <vector>
+
+class QMenu;
+
+class MeasureToolSet final : public QObject
+{
+public:
+    MeasureToolSet();
+    ~MeasureToolSet() override;
+    MeasureToolSet(const MeasureToolSet&) = delete;
+    MeasureToolSet& operator=(const MeasureToolSet&) = delete;
+
+    // Every tool, for the end of an interaction.
+    const std::vector<CMeasureTool*>& All() const { return m_all; }
+
+    // Ends whatever the tools are doing on a set: the band selects, unfinished
+    // objects go. The second does it for every set of the program.
+    void EndInteraction(LayerSet* set);
+    void EndAllInteractions();
+
+    // The kinds without a tool of their own still cancel and take the keys here.
+    CMeasureTool base;
+    CSelectTool select;
+    CPointTool point;
+    CRectTool rect;
+    CPolyTool poly;
+    CCircleTool circle;
+    CAngleTool angle;
+    CLine2Tool line2;
+    CTextTool text;
+    CLine3pTool line3p;
+    CHLine3pTool hline3p;
+    CVLine3pTool vline3p;
+    CMeaobjTool meaobj;
+
+private:
+    std::vector<CMeasureTool*> m_all;
+    std::unique_ptr<IMeasurementTools> m_ofViews;
+};
