@@ -137,8 +137,6 @@ void ViewPanes::OnActivateView(bool activate, CScopeView* activated, CScopeView*
         ShowUndoHistoryInPane(&m_view.Document()->Undo());
         SetActiveLayerSet(self);
         emit events.countResultsFollow(self, m_view.ShowsOwnImage());
-        if (g_toolsLiveView != kToolsLiveViewLocked)
-            g_toolsLiveView = m_view.ShowsOwnImage() ? 0 : 1;
         emit events.profileFollows(self);
         if (m_view.Picture().HasOpenPicture())
             ShowZoom();
