@@ -817,7 +817,6 @@ CScopeApp::SharedStores CScopeApp::InitSharedStores(const BrandInfo& brand, cons
     FileFormats().Build(profile, g_bAstronomy);
     RecordStartupStep(StartupStage::FileFormats, QStringLiteral("file formats %1").arg(FileFormats().Rows().size()));
 
-    g_recordShowRenameDlg = profile.GetInt(QStringLiteral("Record"), QStringLiteral("ShowRenameDlg"), 0) != 0;
     if (g_bAstronomy) {
         const AstroRecordSettings r = ReadAstroRecordSettings(profile);
         RecordSettings& record = AppRecordSettings();
@@ -836,7 +835,6 @@ CScopeApp::SharedStores CScopeApp::InitSharedStores(const BrandInfo& brand, cons
         automatic.interval = r.autoAstroInterval;
         automatic.subfolderMode = r.autoAstroSubfolder;
     } else {
-        g_quickRecord = profile.GetInt(QStringLiteral("Record"), QStringLiteral("QuickRecord"), 0) != 0;
         const int decimals = std::clamp(profile.GetInt(QStringLiteral("Db"), QStringLiteral("Decimal"), 2), 0, 6);
         g_dbNumberFormat = QStringLiteral("%.%1f").arg(decimals);
         LoadDbDateFormat();
