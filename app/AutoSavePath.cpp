@@ -3,6 +3,8 @@
 #include "app/BrandInfo.h"
 #include "app/FileNaming.h"
 #include "app/ImageFormatRules.h"
+#include "app/ProfileSaveFolder.h"
+#include "app/SaveFolders.h"
 #include "libs/tessaro/ImageFileInfo.h"
 #include "libs/tessaro/Tessaro.h"
 #include "platform/FileNames.h"
@@ -12,8 +14,6 @@
 #include <QFileInfo>
 
 namespace {
-
-SaveFolderRules g_folderRules;
 
 bool BmpAllowed()
 {
@@ -28,9 +28,8 @@ bool Exists(const QString& path)
 QString BaseFolder(const AutoSaveRequest& request)
 {
     QString folder = request.folder;
-    if (folder.isEmpty() && g_folderRules.profileSaveFolder)
-        g_folderRules.profileSaveFolder(folder, g_bAstronomy ? QStringLiteral("Autoastro") : QStringLiteral("Auto"),
-                                        true);
+    if (folder.isEmpty())
+        GetProfileSaveFolder(folder, g_bAstronomy ? QStringLiteral("Autoastro") : QStringLiteral("Auto"), true);
     while (folder.size() > 1 && folder.endsWith('/'))
         folder.chop(1);
     return folder;
@@ -38,11 +37,9 @@ QString BaseFolder(const AutoSaveRequest& request)
 
 QString WithSubfolder(const AutoSaveState& state, const QString& folder)
 {
-    if (g_bAstronomy && g_folderRules.appendSaveSubfolder)
-        return g_folderRules.appendSaveSubfolder(folder, state.astroSubfolder, state.target);
-    if (!g_bAstronomy && g_folderRules.appendDateSubfolder)
-        return g_folderRules.appendDateSubfolder(folder, state.subfolder);
-    return folder;
+    if (g_bAstronomy)
+        return AppendSaveSubfolder(folder, state.astroSubfolder, state.target);
+    return AppendDateSubfolder(folder, state.subfolder);
 }
 
 QString NameOf(AutoSaveState& state, const AutoSaveRequest& request)
@@ -96,16 +93,6 @@ QString NumberedWhileExists(const QString& base, QString path, int& next)
 }
 
 } // namespace
-
-void SetSaveFolderRules(const SaveFolderRules& rules)
-{
-    g_folderRules = rules;
-}
-
-const SaveFolderRules& CurrentSaveFolderRules()
-{
-    return g_folderRules;
-}
 
 QString BuildAutoSavePath(AutoSaveState& state, const AutoSaveRequest& request, ImageFileInfo* options)
 {

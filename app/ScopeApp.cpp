@@ -967,7 +967,6 @@ void CScopeApp::FinishStartup(CMainFrame& frame, const SharedStores&)
     AutoSaveExtension = naming.extension;
     AutoSaveNameStyle = naming.nameStyle;
     AutoSaveSubfolder = naming.subfolder;
-    InstallSaveFolderRules();
     InstallAutoCaptureNaming();
     RecordStartupStep(StartupStage::AutoSaveNaming, QStringLiteral("auto-save \"%1\" %2 %3 %4")
                    .arg(AutoSaveTitle, AutoSaveExtension)

@@ -55,7 +55,6 @@ struct AutoSavePathTest : testing::Test
     AutoSavePathTest()
     {
         SetLocalClock(FixedClock);
-        InstallSaveFolderRules();
         for (const char* section : {"Auto", "Autoastro", "titleext"})
             AppProfile().DeleteSection(QString::fromLatin1(section));
     }

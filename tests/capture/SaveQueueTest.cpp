@@ -109,7 +109,6 @@ protected:
         g_naming = &naming;
         g_bAstronomy = false;
         SetLocalClock(FixedClock);
-        InstallSaveFolderRules();
         for (const char* section : {"Auto", "Timestamp", "titleext"})
             AppProfile().DeleteSection(QString::fromLatin1(section));
         AppProfile().WriteString("Auto", "Path", dir.filePath("auto"));
