@@ -677,8 +677,7 @@ CScopeApp::StartedRuntime CScopeApp::InitRuntime()
 
 CScopeApp::SoleInstance CScopeApp::CheckSingleInstance(const StartedRuntime&)
 {
-    if (ReadSystemDword(QStringLiteral("Magic")) == kHiddenSwitchValue) {
-        g_bMultiInstance = true;
+    if (SeveralInstancesSwitchOn()) {
         RecordStartupStep(StartupStage::Instance, QStringLiteral("several instances allowed"));
         return SoleInstance{};
     }

@@ -28,6 +28,7 @@
 #include "res/CommandIds.h"
 #include "tests/libs/SdkLibrary.h"
 #include "tests/support/EventLoop.h"
+#include "tests/support/HiddenSwitch.h"
 #include "tests/support/TestEnvironment.h"
 #include "view/LiveViewPart.h"
 #include "view/LiveWindowServices.h"
@@ -115,7 +116,6 @@ protected:
         });
         LiveStatus() = LiveStatusState();
         g_bAstronomy = false;
-        g_bMultiInstance = false;
     }
     ~TriggerGroupTest() override
     {
@@ -132,7 +132,6 @@ protected:
         SetMessageBoxHandler(oldBoxes);
         unsetenv("WRENLOX_LOSE_TRIGGER");
         g_liveSourceValues = LiveSourceValues();
-        g_bMultiInstance = false;
         g_bAstronomy = false;
     }
 
@@ -840,7 +839,7 @@ TEST_F(TriggerGroupTest, TheModeIsStoredOnlyWithTheHiddenSwitch)
     Choose(trigger_ids::kSource, 0);
     C<QRadioButton>(trigger_ids::kVideoRadio)->click();
     EXPECT_EQ(AppProfile().GetInt("CameraTrigger", "Trigger", -7), -7);
-    g_bMultiInstance = true;
+    const ScopedHiddenSwitch hiddenSwitch(true);
     ToTrigger(1);
     EXPECT_EQ(AppProfile().GetInt("CameraTrigger", "Trigger", -1), 2);
 }
