@@ -2,6 +2,8 @@
 
 #include "app/FileNaming.h"
 #include "app/ImageFormatRules.h"
+#include "app/ProfileSaveFolder.h"
+#include "app/SaveFolders.h"
 #include "libs/tessaro/ImageFileInfo.h"
 #include "libs/tessaro/Tessaro.h"
 #include "platform/FileNames.h"
@@ -11,8 +13,6 @@
 #include <QFileInfo>
 
 namespace {
-
-SaveFolderRules g_folderRules;
 
 bool BmpAllowed()
 {
@@ -27,8 +27,8 @@ bool Exists(const QString& path)
 QString BaseFolder(Edition edition, const AutoSaveRequest& request)
 {
     QString folder = request.folder;
-    if (folder.isEmpty() && g_folderRules.profileSaveFolder)
-        g_folderRules.profileSaveFolder(folder, AutoSaveSection(edition), true);
+    if (folder.isEmpty())
+        GetProfileSaveFolder(folder, AutoSaveSection(edition), true);
     while (folder.size() > 1 && folder.endsWith('/'))
         folder.chop(1);
     return folder;
@@ -36,12 +36,9 @@ QString BaseFolder(Edition edition, const AutoSaveRequest& request)
 
 QString WithSubfolder(const AutoSaveState& state, const QString& folder)
 {
-    const bool astronomy = state.edition == Edition::Astronomy;
-    if (astronomy && g_folderRules.appendSaveSubfolder)
-        return g_folderRules.appendSaveSubfolder(folder, state.astroSubfolder, state.target);
-    if (!astronomy && g_folderRules.appendDateSubfolder)
-        return g_folderRules.appendDateSubfolder(folder, state.subfolder);
-    return folder;
+    if (state.edition == Edition::Astronomy)
+        return AppendSaveSubfolder(folder, state.astroSubfolder, state.target);
+    return AppendDateSubfolder(folder, state.subfolder);
 }
 
 QString NameOf(AutoSaveState& state, const AutoSaveRequest& request)
@@ -97,16 +94,6 @@ QString NumberedWhileExists(const QString& base, QString path, int& next)
 }
 
 } // namespace
-
-void SetSaveFolderRules(const SaveFolderRules& rules)
-{
-    g_folderRules = rules;
-}
-
-const SaveFolderRules& CurrentSaveFolderRules()
-{
-    return g_folderRules;
-}
 
 QString BuildAutoSavePath(AutoSaveState& state, const AutoSaveRequest& request, ImageFileInfo* options)
 {

@@ -30,19 +30,6 @@ struct AutoSaveState
     Edition edition;            // its folder section, sub-folders and raw file type
 };
 
-// The capture part's folder rules, which automatic names use. The application
-// installs them at start-up (they live above this layer); without them an empty
-// folder stays empty and no sub-folder is added.
-struct SaveFolderRules
-{
-    // The folder of (section, "Path"), created with create; false when unusable.
-    bool (*profileSaveFolder)(QString& folder, const QString& section, bool create) = nullptr;
-    QString (*appendDateSubfolder)(const QString& folder, int mode) = nullptr;
-    QString (*appendSaveSubfolder)(const QString& folder, int mode, const QString& target) = nullptr;
-};
-void SetSaveFolderRules(const SaveFolderRules& rules);
-const SaveFolderRules& CurrentSaveFolderRules();
-
 struct AutoSaveRequest
 {
     QString folder;                 // empty: the edition's automatic-capture folder

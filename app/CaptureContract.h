@@ -4,6 +4,7 @@
 // capture, a modal wait, and demosaicing raw frames for the screen.
 
 #include "app/BrandInfo.h"
+#include "app/StartupValues.h"
 #include "libs/velcor/velcor.h"
 
 #include <cstdint>
@@ -12,8 +13,6 @@
 class QObject;
 struct LiveFrameAccess;
 
-// The value of the machine-wide hidden switches.
-constexpr std::uint32_t kHiddenSwitchValue = 0x5E1A07;
 // The registry root the maker's capture libraries are handed: the user's store.
 constexpr std::uintptr_t kCurrentUserRoot = 0x80000001;
 

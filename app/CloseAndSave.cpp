@@ -12,9 +12,12 @@
 #include "view/DocumentSaver.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ViewCommandSet.h"
+#include "view/ViewSaveCommands.h"
 #include "view/ImageDocument.h"
 
 #include <QMdiSubWindow>
+#include <QPointer>
 
 #include <cfloat>
 
@@ -89,25 +92,40 @@ bool RunBatchSaveDialog(BatchSaveChoice& choice, Edition edition, QWidget* paren
     return true;
 }
 
-bool PromptSaveModified(const std::vector<CScopeView*>& views, QWidget* parent)
+bool PromptSaveModified(const std::vector<CScopeView*>& views, QWidget* parent, std::int32_t& answer)
 {
     int count = 0;
     for (const CScopeView* view : views)
         count += ViewNeedsSaving(view) ? 1 : 0;
     if (count < 2) {
-        SavePromptAnswer = save_prompt::None;
+        answer = save_prompt::None;
         return true;
     }
     CPromptSaveDlg dialog(parent);
     if (dialog.DoModal() != IDOK) {
-        SavePromptAnswer = save_prompt::Cancel;
+        answer = save_prompt::Cancel;
         return false;
     }
-    if (SavePromptAnswer == save_prompt::Cancel)
+    answer = dialog.Answer();
+    if (answer == save_prompt::Cancel)
         return false;
-    if (SavePromptAnswer == save_prompt::BatchSave)
+    if (answer == save_prompt::BatchSave)
         return SaveModifiedImages(views, parent);
     return true;
+}
+
+bool CloseViewWithAnswer(CScopeView* view, std::int32_t answer)
+{
+    if (!view)
+        return true;
+    // The close runs the view's check before it returns; the window itself goes
+    // later, so the view is still there to forget the answer when it stayed open.
+    const QPointer<CScopeView> asked(view);
+    view->Commands().Save().SetGroupAnswer(answer);
+    const bool closed = CloseFrame(view->Frame());
+    if (asked)
+        asked->Commands().Save().SetGroupAnswer(save_prompt::None);
+    return closed;
 }
 
 bool SaveModifiedImages(const std::vector<CScopeView*>& views, QWidget* parent)
@@ -167,18 +185,18 @@ void CloseTemporaryImages(const std::vector<CScopeView*>& openViews, QWidget* pa
         }
         if (prompt.empty())
             break;
-        const bool go = PromptSaveModified(prompt, parent);
-        const std::int32_t answer = SavePromptAnswer;
+        std::int32_t answer = save_prompt::None;
+        const bool go = PromptSaveModified(prompt, parent, answer);
         if (go && (answer == save_prompt::Yes || answer == save_prompt::No)) {
             // A window whose own check fails stays open, and the others go on.
             CScopeView* first = prompt.front();
-            CloseFrame(first->Frame());
+            CloseViewWithAnswer(first, answer);
             std::erase(remaining, first);
             continue;
         }
         if (go && answer != save_prompt::Cancel) {
             for (CScopeView* view : prompt)
-                CloseFrame(view->Frame());
+                CloseViewWithAnswer(view, answer);
         } else if (!go && answer == save_prompt::BatchSave) {
             for (CScopeView* view : prompt)
                 if (!ViewNeedsSaving(view))
@@ -186,5 +204,4 @@ void CloseTemporaryImages(const std::vector<CScopeView*>& openViews, QWidget* pa
         }
         break;
     }
-    SavePromptAnswer = save_prompt::None;
 }

@@ -1,13 +1,14 @@
 #pragma once
 // Closing several image windows at once: which views need saving, which are
-// temporary captures, the one question asked for the whole set (its answer kept in
-// SavePromptAnswer for the windows' own close checks), and Batch Save, which saves
+// temporary captures, the one question asked for the whole set (its answer handed
+// to each window's own close check as it closes), and Batch Save, which saves
 // every unsaved image in one go and names the untitled ones automatically.
 
 #include "app/Edition.h"
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -20,8 +21,12 @@ bool ViewNeedsSaving(const CScopeView* view);
 bool IsTemporaryView(const CScopeView* view);
 
 // Asks once for two or more views that need saving; true when closing may go on.
-// Sets SavePromptAnswer (0 when fewer than two need saving).
-bool PromptSaveModified(const std::vector<CScopeView*>& views, QWidget* parent);
+// `answer` is the group's answer (save_prompt::None when fewer than two need
+// saving: each window asks for itself).
+bool PromptSaveModified(const std::vector<CScopeView*>& views, QWidget* parent, std::int32_t& answer);
+// Closes the view's window with the group's answer for its own close check; true
+// when it closed. A window that stays open asks for itself again next time.
+bool CloseViewWithAnswer(CScopeView* view, std::int32_t answer);
 // Saves every view of the list that needs saving; true when none needs saving
 // afterwards.
 bool SaveModifiedImages(const std::vector<CScopeView*>& views, QWidget* parent);

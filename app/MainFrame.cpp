@@ -698,7 +698,6 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     SaveTabGroups();
     SaveToolBarState();
     QMainWindow::closeEvent(event);
-    SavePromptAnswer = 0;
 }
 
 bool CMainFrame::OnClose()
@@ -741,9 +740,13 @@ bool CMainFrame::CloseChildWindows(QWidget* keep)
         auto* frame = qobject_cast<CScopeFrame*>(child->widget());
         return frame ? frame->View() : nullptr;
     };
-    const auto closeWindow = [&](QMdiSubWindow* child) {
+    // A window of the group closes with the group's answer for its own check.
+    const auto closeWindow = [&](QMdiSubWindow* child, std::int32_t answer = save_prompt::None) {
         done.insert(child);
-        child->close();
+        if (CScopeView* view = viewOf(child))
+            CloseViewWithAnswer(view, answer);
+        else
+            child->close();
     };
 
     for (;;) {
@@ -758,15 +761,15 @@ bool CMainFrame::CloseChildWindows(QWidget* keep)
                 closeWindow(child);
             }
         }
-        const bool go = PromptSaveModified(prompt, this);
-        const std::int32_t answer = SavePromptAnswer;
+        std::int32_t answer = save_prompt::None;
+        const bool go = PromptSaveModified(prompt, this, answer);
         if (go && !remaining.isEmpty() && (answer == save_prompt::Yes || answer == save_prompt::No)) {
-            closeWindow(remaining.front());
+            closeWindow(remaining.front(), answer);
             continue;
         }
         if (go && answer != save_prompt::Cancel) {
             for (QMdiSubWindow* child : remaining)
-                closeWindow(child);
+                closeWindow(child, answer);
         } else if (!go && answer == save_prompt::BatchSave) {
             for (QMdiSubWindow* child : remaining) {
                 CScopeView* view = viewOf(child);
@@ -776,7 +779,6 @@ bool CMainFrame::CloseChildWindows(QWidget* keep)
         }
         break;
     }
-    SavePromptAnswer = save_prompt::None;
 
     for (QMdiSubWindow* child : m_tabGroups->SubWindowList())
         if (!(keep && (child == keep || child->widget() == keep)) && !child->isHidden())

@@ -1,6 +1,5 @@
 #include "app/SaveFolders.h"
 
-#include "app/AutoSavePath.h"
 #include "app/FileNaming.h"
 
 namespace {
@@ -44,9 +43,4 @@ QString AppendSaveSubfolder(const QString& folder, int mode, const QString& targ
     case 7: return Joined(Joined(folder, NestedDate()), named);
     default: return folder;
     }
-}
-
-void InstallSaveFolderRules()
-{
-    SetSaveFolderRules({GetProfileSaveFolder, AppendDateSubfolder, AppendSaveSubfolder});
 }

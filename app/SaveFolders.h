@@ -15,7 +15,3 @@ QString AppendDateSubfolder(const QString& folder, int mode);
 // 6 D flat then T, 7 D nested then T; 0 and any other mode nothing. In modes 4-7 the
 // target "NA" counts as none.
 QString AppendSaveSubfolder(const QString& folder, int mode, const QString& target);
-
-// Hands these rules to the automatic names of the capture part (SetSaveFolderRules),
-// as start-up does.
-void InstallSaveFolderRules();

@@ -677,8 +677,7 @@ CScopeApp::StartedRuntime CScopeApp::InitRuntime()
 
 CScopeApp::SoleInstance CScopeApp::CheckSingleInstance(const StartedRuntime&)
 {
-    if (ReadSystemDword(QStringLiteral("Magic")) == kHiddenSwitchValue) {
-        g_bMultiInstance = true;
+    if (SeveralInstancesSwitchOn()) {
         RecordStartupStep(StartupStage::Instance, QStringLiteral("several instances allowed"));
         return SoleInstance{};
     }
@@ -817,7 +816,6 @@ CScopeApp::SharedStores CScopeApp::InitSharedStores(const BrandInfo& brand, cons
     FileFormats().Build(profile, IsAstronomy());
     RecordStartupStep(StartupStage::FileFormats, QStringLiteral("file formats %1").arg(FileFormats().Rows().size()));
 
-    g_recordShowRenameDlg = profile.GetInt(QStringLiteral("Record"), QStringLiteral("ShowRenameDlg"), 0) != 0;
     if (IsAstronomy()) {
         const AstroRecordSettings r = ReadAstroRecordSettings(profile);
         RecordSettings& record = AppRecordSettings();
@@ -836,7 +834,6 @@ CScopeApp::SharedStores CScopeApp::InitSharedStores(const BrandInfo& brand, cons
         automatic.interval = r.autoAstroInterval;
         automatic.subfolderMode = r.autoAstroSubfolder;
     } else {
-        g_quickRecord = profile.GetInt(QStringLiteral("Record"), QStringLiteral("QuickRecord"), 0) != 0;
         const int decimals = std::clamp(profile.GetInt(QStringLiteral("Db"), QStringLiteral("Decimal"), 2), 0, 6);
         g_dbNumberFormat = QStringLiteral("%.%1f").arg(decimals);
         LoadDbDateFormat();
@@ -969,7 +966,6 @@ void CScopeApp::FinishStartup(CMainFrame& frame, const SharedStores&)
     AutoSaveExtension = naming.extension;
     AutoSaveNameStyle = naming.nameStyle;
     AutoSaveSubfolder = naming.subfolder;
-    InstallSaveFolderRules();
     InstallAutoCaptureNaming();
     RecordStartupStep(StartupStage::AutoSaveNaming, QStringLiteral("auto-save \"%1\" %2 %3 %4")
                    .arg(AutoSaveTitle, AutoSaveExtension)

@@ -1,12 +1,18 @@
 #include "app/StartupValues.h"
 
+#include "platform/ProfileStore.h"
+
 #include <QLocale>
 
 #include <sys/sysinfo.h>
 
 QChar g_decimalSeparator = u'.';
 std::uint32_t g_displayCopyBudget = 0;
-bool g_bMultiInstance = false;
+
+bool SeveralInstancesSwitchOn()
+{
+    return ReadSystemDword(QStringLiteral("Magic")) == kHiddenSwitchValue;
+}
 
 std::uint64_t PhysicalMemoryMiB()
 {

@@ -25,5 +25,10 @@ QChar DecimalSeparatorOf(const QLocale& locale);
 extern QChar g_decimalSeparator;
 // Memory budget of the views' display copies, in bytes.
 extern std::uint32_t g_displayCopyBudget;
-// The hidden switch that lets several copies of the program run at once is on.
-extern bool g_bMultiInstance;
+
+// The value of the machine-wide hidden switches.
+constexpr std::uint32_t kHiddenSwitchValue = 0x5E1A07;
+// The machine-wide DWORD "Magic" holds the hidden-switch value: several copies of
+// the program may run at once, and the camera trigger offers its extra modes. The
+// system settings hold it; it is read from them each time.
+bool SeveralInstancesSwitchOn();

@@ -5,8 +5,16 @@
 #include <algorithm>
 
 SequenceSettings g_sequenceSettings;
-bool g_recordShowRenameDlg = false;
-bool g_quickRecord = false;
+
+bool RecordAsksForName(const ProfileStore& profile)
+{
+    return profile.GetInt(QStringLiteral("Record"), QStringLiteral("ShowRenameDlg"), 0) != 0;
+}
+
+bool QuickRecordOn(const ProfileStore& profile)
+{
+    return profile.GetInt(QStringLiteral("Record"), QStringLiteral("QuickRecord"), 0) != 0;
+}
 
 SequenceSettings ReadSequenceSettings(const ProfileStore& profile)
 {

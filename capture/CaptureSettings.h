@@ -30,10 +30,12 @@ struct SequenceSettings
 extern SequenceSettings g_sequenceSettings;
 SequenceSettings ReadSequenceSettings(const ProfileStore& profile);
 
-// ("Record", "ShowRenameDlg"): ask for a name after a recording.
-extern bool g_recordShowRenameDlg;
+// ("Record", "ShowRenameDlg"): ask for a name after a recording. The settings
+// store is the one place that holds it: the recording pages, the rename dialog
+// and the capture library's own question write it there.
+bool RecordAsksForName(const ProfileStore& profile);
 // ("Record", "QuickRecord"), ordinary edition.
-extern bool g_quickRecord;
+bool QuickRecordOn(const ProfileStore& profile);
 
 // Cuts the text before its first blank, unless the blank is its first character
 // (a combo text such as "fit (FITS)" becomes "fit").

@@ -240,10 +240,8 @@ void ToggleLiveRecording(CScopeFrame* frame, bool quick)
             std::int32_t showRename = profile.GetInt(record, QStringLiteral("ShowRenameDlg"), 0) != 0 ? 1 : 0;
             const std::int32_t before = showRename;
             const VELCOR_HRESULT r = velcor_start_capture_micro(handle, quickRecord ? 1 : 0, &showRename);
-            if (r >= 0 && showRename != before) {
+            if (r >= 0 && showRename != before)
                 profile.WriteInt(record, QStringLiteral("ShowRenameDlg"), showRename ? 1 : 0);
-                g_recordShowRenameDlg = showRename != 0;
-            }
             ReportStartFailure(handle, r);
         }
     }

@@ -4,6 +4,7 @@
 #include "app/dialogs/RecordRenameDlg.h"
 #include "capture/CaptureSettings.h"
 #include "app/SaveFolders.h"
+#include "platform/ProfileStore.h"
 #include "capture/TriggerOutput.h"
 
 #include <QDir>
@@ -23,7 +24,8 @@ bool AskRecordName(QString& name, QWidget* owner)
 {
     if (NamePrompt())
         return NamePrompt()(name, owner);
-    CRecordRenameDlg dialog(name, &g_recordShowRenameDlg, owner);
+    // The dialog's "do not ask again" goes straight to the settings.
+    CRecordRenameDlg dialog(name, nullptr, owner);
     if (dialog.DoModal() != IDOK)
         return false;
     name = dialog.Name();
@@ -93,7 +95,7 @@ bool MakeRecordFilePath(QString& path, int& timeLimit, int& frameLimit, bool ask
     RecordSettings& record = AppRecordSettings();
     const QString folder = GetRecordFolder();
     const QString ext = QString::fromLatin1(kContainers[record.container >= 0 && record.container <= 2 ? record.container : 0]);
-    const bool rename = ask && g_recordShowRenameDlg;
+    const bool rename = ask && RecordAsksForName(AppProfile());
 
     if (record.nameFormat == 6) {
         QString name;

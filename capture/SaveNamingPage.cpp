@@ -391,7 +391,7 @@ void CRecordPage::OnInitDialog()
     InitNaming(kRecordSection, record.nameFormat, record.title,
                {QStringLiteral("SER"), QStringLiteral("AVI"), QStringLiteral("MP4")}, record.container,
                record.subfolderMode);
-    m_rename->setChecked(g_recordShowRenameDlg);
+    m_rename->setChecked(RecordAsksForName(AppProfile()));
     m_timeSpin->SetRange32(1, 36000);
     m_frameSpin->SetRange32(1, 1000000);
     m_timeCheck->setChecked(record.limitTimeOn);
@@ -461,9 +461,8 @@ bool CRecordPage::OnApply()
     record.subfolderMode = SubfolderBox()->currentIndex();
     record.limitTimeOn = timeOn;
     record.limitFrameOn = frameOn;
-    g_recordShowRenameDlg = m_rename->isChecked();
     profile.WriteString(kRecordSection, QStringLiteral("Title"), title);
-    profile.WriteInt(kRecordSection, QStringLiteral("ShowRenameDlg"), g_recordShowRenameDlg ? 1 : 0);
+    profile.WriteInt(kRecordSection, QStringLiteral("ShowRenameDlg"), m_rename->isChecked() ? 1 : 0);
     profile.WriteInt(kRecordSection, QStringLiteral("Format"), record.nameFormat);
     profile.WriteInt(kRecordSection, QStringLiteral("Ext"), record.container);
     if (frameOn) {
@@ -510,9 +509,10 @@ void CQuickRecordPage::OnInitDialog()
 {
     parlo_dialog(this, QStringLiteral("IDD_RECORD"));
     findChild<QLabel*>(QString::number(kHelp))->setText(QuickRecordHelp());
-    m_quickRecord->setChecked(g_quickRecord);
-    m_rename->setChecked(g_recordShowRenameDlg);
-    m_rename->setEnabled(g_quickRecord);
+    const ProfileStore& profile = AppProfile();
+    m_quickRecord->setChecked(QuickRecordOn(profile));
+    m_rename->setChecked(RecordAsksForName(profile));
+    m_rename->setEnabled(m_quickRecord->isChecked());
 }
 
 bool CQuickRecordPage::OnApply()
@@ -520,9 +520,7 @@ bool CQuickRecordPage::OnApply()
     if (!IsInitialised())
         return true;
     ProfileStore& profile = AppProfile();
-    g_recordShowRenameDlg = m_rename->isChecked();
-    g_quickRecord = m_quickRecord->isChecked();
-    profile.WriteInt(kRecordSection, QStringLiteral("ShowRenameDlg"), g_recordShowRenameDlg ? 1 : 0);
-    profile.WriteInt(kRecordSection, QStringLiteral("QuickRecord"), g_quickRecord ? 1 : 0);
+    profile.WriteInt(kRecordSection, QStringLiteral("ShowRenameDlg"), m_rename->isChecked() ? 1 : 0);
+    profile.WriteInt(kRecordSection, QStringLiteral("QuickRecord"), m_quickRecord->isChecked() ? 1 : 0);
     return CMFCPropertyPage::OnApply();
 }

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <chrono>
 
-bool MagicSwitch() { return g_bMultiInstance; }
+bool MagicSwitch() { return SeveralInstancesSwitchOn(); }
 
 bool IsWaitingForTrigger()
 {

@@ -336,7 +336,7 @@ void CVideoFrame::ReadTriggerMode()
     if (SourceKind() != VELCOR_KIND_CAMERA_SDK || !model || !(FirstFlagWord(model) & kTriggerCapable))
         return;
     g_liveSourceValues.triggerState = 0;
-    if (!g_bMultiInstance) {
+    if (!SeveralInstancesSwitchOn()) {
         g_liveSourceValues.triggerMode = 0;
         return;
     }

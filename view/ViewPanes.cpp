@@ -138,8 +138,6 @@ void ViewPanes::OnActivateView(bool activate, CScopeView* activated, CScopeView*
         if (m_view.Measures())
             SetActiveLayerSet(self);
         emit events.countResultsFollow(self, m_view.ShowsOwnImage());
-        if (g_toolsLiveView != kToolsLiveViewLocked)
-            g_toolsLiveView = m_view.ShowsOwnImage() ? 0 : 1;
         emit events.profileFollows(self);
         if (m_view.Picture().HasOpenPicture())
             ShowZoom();

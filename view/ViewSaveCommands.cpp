@@ -444,7 +444,7 @@ bool ViewSaveCommands::PromptSaveChanges()
     const bool layers = Document().HasUnsavedLayers();
     if (!image && !layers)
         return true;
-    switch (SavePromptAnswer) {
+    switch (m_groupAnswer) {
     case save_prompt::None: {
         ActivateFrame();
         const QString text = image && layers ? Text(u"ids_saveboth")

@@ -12,6 +12,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 
 class ImageDocument;
@@ -43,8 +44,14 @@ public:
     bool QuickSaveImage(PackedDib* image, const ImageMetadata* metadata, bool captured, QString* outPath,
                         bool still, const QDateTime* time, double resolution);
     bool QuickSaveLiveFrame(QString* outPath, bool still);
-    // The close check: false when the user cancelled or a save failed.
+    // The close check: false when the user cancelled or a save failed. While a
+    // group of windows closes, the answer given once for the group decides instead
+    // of a question of the window's own.
     bool PromptSaveChanges();
+    // The group's answer (save_prompt, app/dialogs/PromptSaveDlg.h) for the close
+    // that follows; the closing loop sets it back to none once the window was
+    // asked.
+    void SetGroupAnswer(std::int32_t answer) { m_groupAnswer = answer; }
 
     // The image with its measurement block as the bytes of a file (a quiet save to
     // a temporary file, removed once read); Saved when `record` holds them. A live
@@ -85,4 +92,5 @@ private:
     // Brings the view's window to the front of its MDI area (before the close question).
     void ActivateFrame();
 
+    std::int32_t m_groupAnswer = 0; // save_prompt::None: the window asks for itself
 };

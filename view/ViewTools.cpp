@@ -4,7 +4,6 @@
 #include "measure/objects/MeasurementHooks.h"
 
 int g_currentShapeKind = 0;
-std::uint32_t g_toolsLiveView = 0;
 
 namespace {
 

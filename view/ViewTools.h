@@ -118,11 +118,6 @@ signals:
     void actionCancelled();
 };
 
-// The tools' live-view switch: 1 while a live view is active, 0 for an image view;
-// the locked value leaves it as it is.
-extern std::uint32_t g_toolsLiveView;
-inline constexpr std::uint32_t kToolsLiveViewLocked = 0xFF000000;
-
 // The layer operations of drawing mode and the edit commands.
 int LayerSetCurrentLayer(const LayerSet* set);
 int LayerSetLayerTotal(const LayerSet* set);

@@ -7,8 +7,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-std::int32_t SavePromptAnswer = save_prompt::None;
-
 namespace {
 
 struct PromptButton
@@ -43,7 +41,7 @@ CPromptSaveDlg::CPromptSaveDlg(QWidget* parent) : CDialog(parent)
         if (b.answer == save_prompt::Yes)
             button->setDefault(true);
         const std::int32_t answer = b.answer;
-        connect(button, &QPushButton::clicked, this, [this, answer] { Answer(answer); });
+        connect(button, &QPushButton::clicked, this, [this, answer] { Choose(answer); });
         grid->addWidget(button, index / 2, index % 2);
         ++index;
     }
@@ -58,8 +56,8 @@ void CPromptSaveDlg::OnInitDialog()
     parlo_dialog(this, QStringLiteral("IDD_PROMTSAVE"));
 }
 
-void CPromptSaveDlg::Answer(std::int32_t answer)
+void CPromptSaveDlg::Choose(std::int32_t answer)
 {
-    SavePromptAnswer = answer;
+    m_answer = answer;
     EndDialog(IDOK);
 }

@@ -1,16 +1,12 @@
 #pragma once
 // The question asked once when several unsaved images close together: Yes, No,
-// Cancel, Yes to All, No to All or Batch Save. Each button stores its answer in
-// SavePromptAnswer and ends the dialog with IDOK; closing it any other way ends
-// it with IDCANCEL and leaves the answer as it was.
+// Cancel, Yes to All, No to All or Batch Save. Each button keeps its answer in
+// the dialog and ends it with IDOK; closing it any other way ends it with IDCANCEL
+// and no answer.
 
 #include "ui/Dialog.h"
 
 #include <cstdint>
-
-// The answer of the close prompt, read by every window's own close check while a
-// group of windows closes; 0 outside those loops.
-extern std::int32_t SavePromptAnswer;
 
 namespace save_prompt {
 constexpr std::int32_t None = 0; // each window asks for itself
@@ -32,9 +28,14 @@ public:
 
     explicit CPromptSaveDlg(QWidget* parent = nullptr);
 
+    // The button pressed (save_prompt::None while none was).
+    std::int32_t Answer() const { return m_answer; }
+
 protected:
     void OnInitDialog() override;
 
 private:
-    void Answer(std::int32_t answer);
+    void Choose(std::int32_t answer);
+
+    std::int32_t m_answer = save_prompt::None;
 };

@@ -180,7 +180,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int frames = argc > 1 ? std::max(1, atoi(argv[1])) : 40;
     QTemporaryDir dir;
-    InstallSaveFolderRules();
     SaveServicesTable().autoSaveState = &NamingState;
     const struct
     {

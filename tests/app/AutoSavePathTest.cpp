@@ -57,7 +57,6 @@ struct AutoSavePathTest : testing::Test
     AutoSavePathTest()
     {
         SetLocalClock(FixedClock);
-        InstallSaveFolderRules();
         for (const char* section : {"Auto", "Autoastro", "titleext"})
             AppProfile().DeleteSection(QString::fromLatin1(section));
     }

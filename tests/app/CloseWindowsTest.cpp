@@ -92,7 +92,6 @@ protected:
         theApp.AutoSaveNameStyle = 6;
         theApp.AutoSaveExtension = QStringLiteral("tif");
         theApp.AutoSaveSubfolder = 0;
-        SavePromptAnswer = 0;
     }
 
     static CMainFrame& Main() { return Program::MainFrame(); }
@@ -159,7 +158,6 @@ TEST_F(CloseWindowsTest, OneModifiedImageIsAskedForByItselfAfterTheCleanOnesClos
     EXPECT_TRUE(answerer.Seen().isEmpty()) << "no six-answer prompt";
     EXPECT_EQ(m_boxes.Texts(), QStringList{Text(u"ids_saveimage")});
     EXPECT_EQ(OpenWindows(), 0);
-    EXPECT_EQ(SavePromptAnswer, 0);
 }
 
 TEST_F(CloseWindowsTest, TwoModifiedImagesAreAskedForOnce)
@@ -194,7 +192,6 @@ TEST_F(CloseWindowsTest, TwoModifiedImagesAreAskedForOnce)
         EXPECT_EQ(answerer.Seen(), QStringList{"CPromptSaveDlg"}) << row.name;
         EXPECT_EQ(OpenWindows(), row.windowsLeft) << row.name;
         EXPECT_EQ(int(m_boxes.Boxes().size()), row.boxes) << row.name;
-        EXPECT_EQ(SavePromptAnswer, 0) << row.name;
         EXPECT_EQ(QFile::exists(firstPath), row.button == 1304) << row.name << ": only Yes saves the first";
         for (QMdiSubWindow* child : Main().MdiClient()->subWindowList())
             delete child;
@@ -309,7 +306,6 @@ TEST_F(CloseWindowsTest, TemporaryImagesCloseWithTheirOwnRule)
     EXPECT_EQ(answerer.Seen(), QStringList{"CPromptSaveDlg"});
     EXPECT_EQ(OpenWindows(), 1) << "only the file's window stays";
     EXPECT_FALSE(Enabled(ID_WINDOW_CLOSE_TEMPORARY));
-    EXPECT_EQ(SavePromptAnswer, 0);
 }
 
 TEST_F(CloseWindowsTest, ClosingTheMainWindowAsksOnceAndCancelKeepsEverything)

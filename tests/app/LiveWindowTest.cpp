@@ -24,6 +24,7 @@
 #include "res/CommandIds.h"
 #include "res/OtherCommandIds.h"
 #include "tests/libs/velcor/VelcorTestSupport.h"
+#include "tests/support/HiddenSwitch.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WidgetChecks.h"
@@ -602,7 +603,6 @@ protected:
     {
         LiveWindowTest::TearDown();
         qunsetenv("WRENLOX_CATALOGUE");
-        g_bMultiInstance = false;
     }
     void Open(const QString& model)
     {
@@ -626,7 +626,7 @@ TEST_F(LiveStartTest, TriggerUartAndSequenceComeFromTheProfileAsTheModelAllows)
     };
     for (const Row& row : {Row{true, 2, 1}, Row{false, 2, 0}, Row{true, 7, 0}, Row{true, 1, 1}}) {
         SCOPED_TRACE(testing::Message() << row.magicSwitch << " " << row.profileMode);
-        g_bMultiInstance = row.magicSwitch;
+        const ScopedHiddenSwitch hiddenSwitch(row.magicSwitch);
         AppProfile().WriteInt(QStringLiteral("CameraTrigger"), QStringLiteral("Trigger"), row.profileMode);
         AppProfile().WriteInt(QStringLiteral("Settings"), QStringLiteral("UartBaudrate"), 7);
         // Two sequences: none becomes the frame's.

@@ -467,9 +467,6 @@ std::vector<TableWalk> WalkTables()
         // resampling, which the pixel library tries first.
         {"ProcessingFeeds", HooksOf(g_processingHooks), {"stitch", "edf"}},
         {"DibLibraryResize", HookOf(DibGetLibraryResize()), {"DibLibraryResize"}},
-        // The automatic names' folders: the profile's folder and the sub-folder rules live
-        // above the capture part.
-        {"SaveFolderRules", HooksOf(CurrentSaveFolderRules()), {"profileSaveFolder", "appendDateSubfolder", "appendSaveSubfolder"}},
         {"CaptureQueues", EntriesOf(AppCaptureQueues(), 1), {"queues"}},
         // Commands go to the active window's view and window, the main frame, the application.
         {"CommandChain", CommandChainReachesTheApplication(), {"chain"}},

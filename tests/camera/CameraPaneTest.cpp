@@ -16,6 +16,7 @@
 #include "platform/PostedMessage.h"
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
+#include "tests/support/HiddenSwitch.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/DockablePaneEx.h"
 #include "ui/UiStyle.h"
@@ -440,7 +441,7 @@ TEST_F(CameraPaneFixture, TheTriggerGroupsSetTheTriggerStateAtStartAndTheirContr
     };
     for (const bool hiddenSwitch : {false, true}) {
         SCOPED_TRACE(hiddenSwitch ? "hidden switch" : "no switch");
-        g_bMultiInstance = hiddenSwitch;
+        const ScopedHiddenSwitch switchStore(hiddenSwitch);
         // What the live source of an earlier pane left: the start puts video back
         // and, under the switch, stores the mode each group saw (the second, video).
         AppProfile().WriteInt("CameraTrigger", "Trigger", 2);
@@ -471,7 +472,6 @@ TEST_F(CameraPaneFixture, TheTriggerGroupsSetTheTriggerStateAtStartAndTheirContr
         EXPECT_EQ(AppProfile().GetInt("CameraTrigger", "Trigger", -1), 7);
         set({0, 0, 0});
     }
-    g_bMultiInstance = false;
 }
 
 TEST(TemptintTemplate, DependsOnTheLanguage)

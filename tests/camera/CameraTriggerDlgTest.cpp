@@ -28,6 +28,7 @@
 #include "res/CommandIds.h"
 #include "tests/libs/SdkLibrary.h"
 #include "tests/support/EventLoop.h"
+#include "tests/support/HiddenSwitch.h"
 #include "tests/support/TestEnvironment.h"
 #include "view/LiveViewPart.h"
 #include "view/LiveWindowServices.h"
@@ -114,7 +115,6 @@ protected:
             return boxAnswer;
         });
         LiveStatus() = LiveStatusState();
-        g_bMultiInstance = false;
     }
     ~TriggerGroupTest() override
     {
@@ -131,7 +131,6 @@ protected:
         SetMessageBoxHandler(oldBoxes);
         unsetenv("WRENLOX_LOSE_TRIGGER");
         g_liveSourceValues = LiveSourceValues();
-        g_bMultiInstance = false;
     }
 
     // `type8`: the group of device type 8, else the type-13 one with still combo.
@@ -846,7 +845,7 @@ TEST_F(TriggerGroupTest, TheModeIsStoredOnlyWithTheHiddenSwitch)
     Choose(trigger_ids::kSource, 0);
     C<QRadioButton>(trigger_ids::kVideoRadio)->click();
     EXPECT_EQ(AppProfile().GetInt("CameraTrigger", "Trigger", -7), -7);
-    g_bMultiInstance = true;
+    const ScopedHiddenSwitch hiddenSwitch(true);
     ToTrigger(1);
     EXPECT_EQ(AppProfile().GetInt("CameraTrigger", "Trigger", -1), 2);
 }

@@ -53,13 +53,11 @@ protected:
         AppRecordSettings() = RecordSettings();
         AppRecordSettings().subfolderMode = 0;
         AppAutoastroSettings() = AutoastroSettings();
-        g_recordShowRenameDlg = false;
     }
     void TearDown() override
     {
         SetLocalClock(nullptr);
         SetRecordNamePrompt(nullptr);
-        g_recordShowRenameDlg = false;
     }
 
     QString Next(bool ask = false)
@@ -128,7 +126,7 @@ TEST_F(CaptureNamingTest, RenameDialogNamesTheRecordingOrCancelsIt)
     RecordSettings& record = AppRecordSettings();
     record.title = "M42";
     record.nameFormat = 6;
-    g_recordShowRenameDlg = true;
+    AppProfile().WriteInt("Record", "ShowRenameDlg", 1);
     QStringList offered;
     QString answer = "Orion";
     bool accept = true;

@@ -298,8 +298,6 @@ TEST_F(SaveNamingPageTest, RecordLimitsAreCheckedAndStoredOnlyWhileOn)
 
 TEST_F(SaveNamingPageTest, QuickRecordRenameFollowsQuickRecording)
 {
-    g_quickRecord = false;
-    g_recordShowRenameDlg = false;
     CQuickRecordPage page;
     Open(page);
     auto* quick = Control<QCheckBox>(page, CQuickRecordPage::kQuickRecord);
@@ -312,8 +310,10 @@ TEST_F(SaveNamingPageTest, QuickRecordRenameFollowsQuickRecording)
     ASSERT_TRUE(page.OnApply());
     EXPECT_EQ(Number("Record", "QuickRecord"), 1);
     EXPECT_EQ(Number("Record", "ShowRenameDlg"), 1);
-    EXPECT_TRUE(g_quickRecord);
-    EXPECT_TRUE(g_recordShowRenameDlg);
-    g_quickRecord = false;
-    g_recordShowRenameDlg = false;
+    // Opened again, the page shows what was stored.
+    CQuickRecordPage again;
+    Open(again);
+    EXPECT_TRUE(Control<QCheckBox>(again, CQuickRecordPage::kQuickRecord)->isChecked());
+    EXPECT_TRUE(Control<QCheckBox>(again, CQuickRecordPage::kRename)->isChecked());
+    EXPECT_TRUE(Control<QCheckBox>(again, CQuickRecordPage::kRename)->isEnabled());
 }

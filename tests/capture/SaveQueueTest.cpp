@@ -108,7 +108,6 @@ protected:
     {
         g_naming = &naming;
         SetLocalClock(FixedClock);
-        InstallSaveFolderRules();
         for (const char* section : {"Auto", "Timestamp", "titleext"})
             AppProfile().DeleteSection(QString::fromLatin1(section));
         AppProfile().WriteString("Auto", "Path", dir.filePath("auto"));

@@ -109,7 +109,6 @@ protected:
         SetScreenDpi(96, 96);
         SetUndoPaneList(&list);
         pane.show();
-        g_toolsLiveView = 0;
     }
     void TearDown() override
     {
@@ -167,7 +166,6 @@ TEST_F(ActiveViewTest, ActivationBringsTheUndoPaneAndHistogramToTheView)
     EXPECT_EQ(pane.BitsPerChannel(), 8);
     EXPECT_EQ(pane.Monochrome(), 1);
     EXPECT_EQ(pane.Bins()[0], 1u) << "pixel (0, 0) alone has level 0";
-    EXPECT_EQ(g_toolsLiveView, 0u);
 
     Activate(colourSub);
     EXPECT_EQ(UndoPaneHistory(), &colour->Document()->Undo());
@@ -190,11 +188,6 @@ TEST_F(ActiveViewTest, ActivationBringsTheUndoPaneAndHistogramToTheView)
     Activate(greySub);
     EXPECT_EQ(pane.BitsPerChannel(), 0);
     EXPECT_TRUE(pane.Bins().empty());
-
-    // The locked switch of the tools stays as it is.
-    g_toolsLiveView = kToolsLiveViewLocked;
-    Activate(colourSub);
-    EXPECT_EQ(g_toolsLiveView, kToolsLiveViewLocked);
 }
 
 TEST_F(ActiveViewTest, ADeepColourImageGivesThreePlanesOfAllLevelsUnlessItIsGrey)
@@ -244,7 +237,6 @@ TEST_F(ActiveViewTest, ALiveViewFeedsTheHistogramOnlyFromAnSdkCamera)
     auto* live = new CVideoFrame;
     live->SetLiveSource(3, 1, 0); // a capture-library device
     QMdiSubWindow* liveSub = main.Add(live);
-    EXPECT_EQ(g_toolsLiveView, 1u);
     EXPECT_EQ(pane.Source(), nullptr);
 
     Activate(imageSub);

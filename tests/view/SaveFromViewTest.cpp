@@ -151,7 +151,6 @@ protected:
         AppProfile().WriteInt("Settings", "CaptureWithMeasurement", 1);
         AppProfile().WriteString("titleext", "save", QString());
         g_startupSettings.quickSaveShowRenameDlg = false;
-        SavePromptAnswer = save_prompt::None;
     }
     void TearDown() override
     {
@@ -553,10 +552,10 @@ TEST_F(SaveImageTest, ClosingAModifiedWindowAsksAsTheFlagsSayAndFollowsTheAnswer
     CScopeView* other = OpenUntitled(Picture(6, 6));
     ASSERT_TRUE(other);
     m_boxes.Clear();
-    SavePromptAnswer = save_prompt::NoToAll;
+    other->Commands().Save().SetGroupAnswer(save_prompt::NoToAll);
     EXPECT_TRUE(other->Commands().Save().PromptSaveChanges());
     EXPECT_TRUE(m_boxes.Boxes().empty());
-    SavePromptAnswer = save_prompt::None;
+    other->Commands().Save().SetGroupAnswer(save_prompt::None);
 }
 
 TEST_F(SaveImageTest, TheBatchSaveMovesABlockToAFormatThatCarriesItAndAsksBeforeReplacing)

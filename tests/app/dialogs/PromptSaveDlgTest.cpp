@@ -13,7 +13,6 @@ namespace {
 struct PromptSaveDlgTest : testing::Test
 {
     PromptSaveDlgTest() { parlo_init(SourceDir() + "/res/parlo", "en"); }
-    ~PromptSaveDlgTest() override { SavePromptAnswer = save_prompt::None; }
 };
 
 TEST_F(PromptSaveDlgTest, EachButtonStoresItsAnswerAndEndsWithOk)
@@ -23,28 +22,26 @@ TEST_F(PromptSaveDlgTest, EachButtonStoresItsAnswerAndEndsWithOk)
         {1309, save_prompt::YesToAll}, {1311, save_prompt::NoToAll}, {1312, save_prompt::BatchSave},
     };
     for (const auto& [id, answer] : buttons) {
-        SavePromptAnswer = save_prompt::None;
         CPromptSaveDlg dialog;
         dialog.open();
         auto* button = dialog.Item<QPushButton>(id);
         ASSERT_TRUE(button) << id;
         EXPECT_FALSE(button->text().isEmpty()) << id;
         button->click();
-        EXPECT_EQ(SavePromptAnswer, answer) << id;
+        EXPECT_EQ(dialog.Answer(), answer) << id;
         EXPECT_EQ(dialog.result(), IDOK) << id;
         EXPECT_FALSE(dialog.isVisible()) << id;
     }
 }
 
-TEST_F(PromptSaveDlgTest, ClosingOtherwiseEndsWithCancelAndKeepsTheAnswer)
+TEST_F(PromptSaveDlgTest, ClosingOtherwiseEndsWithCancelAndNoAnswer)
 {
-    SavePromptAnswer = save_prompt::YesToAll;
     CPromptSaveDlg dialog;
     dialog.open();
     EXPECT_EQ(dialog.windowTitle(), "Save Changes");
     dialog.close();
     EXPECT_EQ(dialog.result(), IDCANCEL);
-    EXPECT_EQ(SavePromptAnswer, save_prompt::YesToAll);
+    EXPECT_EQ(dialog.Answer(), save_prompt::None);
 }
 
 } // namespace
