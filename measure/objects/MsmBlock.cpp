@@ -194,6 +194,16 @@ bool CLayer::ReadRecord(BinaryReader& in, int version, bool* reported)
         in.Skip(212);
     if (!in.Ok())
         return false;
+    // Each object is told of its values at its known place: asking it to find
+    // itself would pass over the layer once an object.
+    int layerIndex = -1;
+    if (set) {
+        const auto it = std::find(set->layers.begin(), set->layers.end(), this);
+        if (it != set->layers.end())
+            layerIndex = int(it - set->layers.begin());
+    }
+    // Each record takes at least its size and type fields.
+    shapes.reserve(std::min<std::size_t>(count, std::size_t(in.Remaining() / 8)));
     for (std::uint32_t i = 0; i < count; ++i) {
         Shape* shape = CreateShapeFromRecord(in, version, this);
         if (!shape) {
@@ -207,7 +217,7 @@ bool CLayer::ReadRecord(BinaryReader& in, int version, bool* reported)
         shape->finished = true;
         shape->intensity = IntensityStats();
         shape->resultCache.clear();
-        shape->NotifyChange(MC_VALUES);
+        shape->NotifyChangeAt(MC_VALUES, layerIndex, int(shapes.size()) - 1);
     }
     if (version < 9)
         return true;
@@ -378,6 +388,7 @@ QByteArray LayerSetMsmBytes(const LayerSet* set)
         return {};
     const std::uint32_t size = LayerSetGetMsmSize(set);
     BinaryWriter out;
+    out.Reserve(qsizetype(size));
     out.WriteZeros(qsizetype(kMsmHeadSize));
     out.Write<std::uint32_t>(std::uint32_t(set->layers.size()));
     out.Write<std::int32_t>(set->currentIndex);
