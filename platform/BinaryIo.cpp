@@ -124,6 +124,20 @@ BinaryWriter& BinaryWriter::operator=(BinaryWriter&& other) noexcept
     return *this;
 }
 
+void BinaryWriter::WriteBytesGrowing(const void* data, qsizetype count)
+{
+    const auto* from = static_cast<const char*>(data);
+    const char* held = m_data.constData();
+    if (held && from < held + m_data.size() && from + count > held) {
+        const QByteArray own(from, count);
+        Grow(count);
+        std::memcpy(Extend(count), own.constData(), size_t(count));
+        return;
+    }
+    Grow(count);
+    std::memcpy(Extend(count), data, size_t(count));
+}
+
 const QByteArray& BinaryWriter::Data() const
 {
     m_data.resize(m_size);

@@ -82,7 +82,11 @@ public:
     }
     void WriteBytes(const void* data, qsizetype count)
     {
-        if (count > 0)
+        if (count <= 0)
+            return;
+        if (count > m_room - m_size)
+            WriteBytesGrowing(data, count);
+        else
             std::memcpy(Extend(count), data, size_t(count));
     }
     void WriteBytes(QByteArrayView bytes) { WriteBytes(bytes.data(), bytes.size()); }
@@ -117,6 +121,9 @@ private:
         return at;
     }
     void Grow(qsizetype count);
+    // WriteBytes when the buffer must grow first: bytes of the writer's own
+    // (its Data() written again) are copied out before the buffer moves.
+    void WriteBytesGrowing(const void* data, qsizetype count);
 
     // The array is kept longer than what is written (m_room bytes from m_begin);
     // Data() and Take() cut it to m_size. After Data() the array may be shared,

@@ -52,6 +52,12 @@ TEST(BinaryIo, BytesHandedOutStayAsTheyWereWhileTheWriterGoesOn)
     EXPECT_EQ(kept.back(), 9);
     EXPECT_EQ(copied.first(2007), kept.first(2007));
     EXPECT_EQ(w.Take(), QByteArray("\x05", 1));
+
+    BinaryWriter twice;
+    twice.WriteBytes("abc", 3);
+    twice.WriteBytes(twice.Data());
+    twice.WriteBytes(twice.Data());
+    EXPECT_EQ(twice.Take(), QByteArray("abcabcabcabc"));
 }
 
 TEST(BinaryIo, AShortReadFailsAndStaysFailed)
