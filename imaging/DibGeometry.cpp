@@ -20,7 +20,9 @@ PackedDib* DibDuplicate(const PackedDib* dib, std::size_t bytes)
     // image's; a caller's count is never allowed to reach beyond it.
     if (bytes == 0 || bytes > blockSize)
         return nullptr;
-    PackedDib* copy = DibAllocate(bytes);
+    // Every byte is overwritten: the block is not cleared first (a reused large
+    // block would be cleared only to be copied over).
+    PackedDib* copy = DibAllocateForOverwrite(bytes);
     if (copy)
         std::memcpy(copy, dib, bytes);
     return copy;

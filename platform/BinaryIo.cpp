@@ -1,5 +1,7 @@
 #include "platform/BinaryIo.h"
 
+#include <algorithm>
+
 bool BinaryReader::Require(qsizetype count)
 {
     if (!m_ok || count < 0 || count > m_data.size() - m_pos) {
@@ -31,13 +33,15 @@ QString BinaryReader::ReadUtf16Fixed(qsizetype units)
 {
     if (!Require(units * 2))
         return {};
-    QString s(units, Qt::Uninitialized);
-    std::memcpy(s.data(), m_data.data() + m_pos, size_t(units) * 2);
+    // Only the units before the first NUL are copied: most fixed fields are
+    // mostly padding, many of them empty.
+    const char* at = m_data.data() + m_pos;
+    qsizetype length = 0;
+    while (length < units && (at[length * 2] != 0 || at[length * 2 + 1] != 0))
+        ++length;
     m_pos += units * 2;
-    const qsizetype nul = s.indexOf(QChar(0));
-    if (nul >= 0)
-        s.truncate(nul);
-    return s;
+    // Empty but not null, as before; an empty text takes no allocation.
+    return QString(reinterpret_cast<const QChar*>(at), length);
 }
 
 bool BinaryReader::ReadUtf16(qsizetype units, QString& out)
@@ -71,14 +75,85 @@ bool BinaryReader::Seek(qsizetype position)
 void BinaryWriter::WriteUtf16Fixed(const QString& text, qsizetype units)
 {
     const qsizetype n = std::min<qsizetype>(text.size(), units);
-    m_data.append(reinterpret_cast<const char*>(text.utf16()), n * 2);
-    m_data.append((units - n) * 2, '\0');
+    char* at = Extend(units * 2);
+    std::memcpy(at, text.utf16(), size_t(n) * 2);
+    std::memset(at + n * 2, 0, size_t(units - n) * 2);
 }
 
 void BinaryWriter::WriteCountedUtf16(const QString& text)
 {
     Write(std::uint32_t(text.size()));
-    m_data.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    WriteBytes(text.utf16(), text.size() * 2);
+}
+
+void BinaryWriter::Reserve(qsizetype bytes)
+{
+    if (bytes > m_room)
+        Grow(bytes - m_size);
+}
+
+void BinaryWriter::Grow(qsizetype count)
+{
+    // Half as much again each time, as QByteArray's own append grows.
+    const qsizetype needed = m_size + count;
+    const qsizetype room = std::max({needed, m_room + m_room / 2, qsizetype(64)});
+    m_data.resize(room); // detaches an array that Data() handed out
+    m_begin = m_data.data();
+    m_room = room;
+}
+
+BinaryWriter& BinaryWriter::operator=(const BinaryWriter& other)
+{
+    if (this != &other) {
+        m_data = other.Data();
+        m_begin = nullptr;
+        m_size = other.m_size;
+        m_room = 0;
+    }
+    return *this;
+}
+
+BinaryWriter& BinaryWriter::operator=(BinaryWriter&& other) noexcept
+{
+    if (this != &other) {
+        m_data = other.Take();
+        m_begin = nullptr;
+        m_size = m_data.size();
+        m_room = 0;
+    }
+    return *this;
+}
+
+void BinaryWriter::WriteBytesGrowing(const void* data, qsizetype count)
+{
+    const auto* from = static_cast<const char*>(data);
+    const char* held = m_data.constData();
+    if (held && from < held + m_data.size() && from + count > held) {
+        const QByteArray own(from, count);
+        Grow(count);
+        std::memcpy(Extend(count), own.constData(), size_t(count));
+        return;
+    }
+    Grow(count);
+    std::memcpy(Extend(count), data, size_t(count));
+}
+
+const QByteArray& BinaryWriter::Data() const
+{
+    m_data.resize(m_size);
+    m_room = m_size;
+    return m_data;
+}
+
+QByteArray BinaryWriter::Take()
+{
+    m_data.resize(m_size);
+    QByteArray taken = std::move(m_data);
+    m_data = QByteArray();
+    m_begin = nullptr;
+    m_size = 0;
+    m_room = 0;
+    return taken;
 }
 
 Guid GuidFromString(QStringView text)

@@ -1,5 +1,6 @@
 #include "view/UndoHistory.h"
 
+#include "imaging/DibGeometry.h"
 #include "view/UndoList.h"
 
 #include <algorithm>
@@ -195,10 +196,9 @@ int UndoHistory::SaveOriginal(const PackedDib* image)
     const std::size_t size = DibBlockSize(image);
     if (size == 0 || m_entries.size() != 1 || m_entries.front().image)
         return 0;
-    DibHandle copy(DibAllocate(size));
+    DibHandle copy(DibDuplicate(image, size));
     if (!copy)
         return 0;
-    std::memcpy(copy.get(), image, size);
     m_entries.front().image = std::move(copy);
     return 1;
 }

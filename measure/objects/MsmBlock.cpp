@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -100,10 +101,20 @@ bool HeadIsUsable(const std::uint8_t* head, std::uint64_t bytesAfterHead, std::u
     return *size >= kMsmHeadSize && *size - kMsmHeadSize <= bytesAfterHead;
 }
 
-bool ParseRead(LayerSet* set, const std::uint8_t* head, std::vector<std::uint8_t>& block)
+// A block's bytes as read from a file: left uninitialised, as the read fills
+// every byte after the head (a cleared buffer would be cleared only to be
+// overwritten).
+struct ReadBlock
 {
-    std::memcpy(block.data(), head, kMsmHeadSize);
-    return LayerSetParseMsm(set, block.data(), block.size());
+    explicit ReadBlock(std::uint32_t size) : bytes(new std::uint8_t[size]), size(size) {}
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::uint32_t size;
+};
+
+bool ParseRead(LayerSet* set, const std::uint8_t* head, ReadBlock& block)
+{
+    std::memcpy(block.bytes.get(), head, kMsmHeadSize);
+    return LayerSetParseMsm(set, block.bytes.get(), block.size);
 }
 
 void FailParse(LayerSet* set, bool reported)
@@ -194,6 +205,16 @@ bool CLayer::ReadRecord(BinaryReader& in, int version, bool* reported)
         in.Skip(212);
     if (!in.Ok())
         return false;
+    // Each object is told of its values at its known place: asking it to find
+    // itself would pass over the layer once an object.
+    int layerIndex = -1;
+    if (set) {
+        const auto it = std::find(set->layers.begin(), set->layers.end(), this);
+        if (it != set->layers.end())
+            layerIndex = int(it - set->layers.begin());
+    }
+    // Each record takes at least its size and type fields.
+    shapes.reserve(std::min<std::size_t>(count, std::size_t(in.Remaining() / 8)));
     for (std::uint32_t i = 0; i < count; ++i) {
         Shape* shape = CreateShapeFromRecord(in, version, this);
         if (!shape) {
@@ -207,7 +228,7 @@ bool CLayer::ReadRecord(BinaryReader& in, int version, bool* reported)
         shape->finished = true;
         shape->intensity = IntensityStats();
         shape->resultCache.clear();
-        shape->NotifyChange(MC_VALUES);
+        shape->NotifyChangeAt(MC_VALUES, layerIndex, int(shapes.size()) - 1);
     }
     if (version < 9)
         return true;
@@ -316,9 +337,9 @@ bool LayerSetReadMsmFile(LayerSet* set, QIODevice* file)
         ShowDataErrorBox();
         return false;
     }
-    std::vector<std::uint8_t> block(size);
+    ReadBlock block(size);
     const qint64 body = qint64(size - kMsmHeadSize);
-    const qint64 read = body > 0 ? file->read(reinterpret_cast<char*>(block.data() + kMsmHeadSize), body) : 0;
+    const qint64 read = body > 0 ? file->read(reinterpret_cast<char*>(block.bytes.get() + kMsmHeadSize), body) : 0;
     if (read < 0)
         return false;
     if (read != body) {
@@ -348,9 +369,9 @@ bool LayerSetReadMsmStdio(LayerSet* set, std::FILE* stream)
         ShowDataErrorBox();
         return false;
     }
-    std::vector<std::uint8_t> block(size);
+    ReadBlock block(size);
     const std::size_t body = size - kMsmHeadSize;
-    if (std::fread(block.data() + kMsmHeadSize, 1, body, stream) != body) {
+    if (std::fread(block.bytes.get() + kMsmHeadSize, 1, body, stream) != body) {
         ShowDataErrorBox();
         return false;
     }
@@ -378,6 +399,7 @@ QByteArray LayerSetMsmBytes(const LayerSet* set)
         return {};
     const std::uint32_t size = LayerSetGetMsmSize(set);
     BinaryWriter out;
+    out.Reserve(qsizetype(size));
     out.WriteZeros(qsizetype(kMsmHeadSize));
     out.Write<std::uint32_t>(std::uint32_t(set->layers.size()));
     out.Write<std::int32_t>(set->currentIndex);

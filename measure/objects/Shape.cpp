@@ -210,6 +210,13 @@ void Shape::NotifyChange(int code)
     int layerIndex = -1;
     int shapeIndex = -1;
     Indices(layerIndex, shapeIndex);
+    NotifyChangeAt(code, layerIndex, shapeIndex);
+}
+
+void Shape::NotifyChangeAt(int code, int layerIndex, int shapeIndex)
+{
+    if (!layer)
+        return;
     const MeasureChangeInfo info{0, 1, layerIndex, &shapeIndex};
     NotifyMeasurementChange(Set(), code, &info);
 }

@@ -166,6 +166,9 @@ public:
     void InvalidateResults(bool keepCaches, bool notify);
     // Raises a change for this one object.
     void NotifyChange(int code);
+    // The same, where the caller already knows the positions (a layer being
+    // filled knows each object's; looking it up is a pass over the layer).
+    void NotifyChangeAt(int code, int layerIndex, int shapeIndex);
     // Ends interactive creation.
     void FinishCreation(bool redraw);
     // Repaints the whole view of the object's layer set.

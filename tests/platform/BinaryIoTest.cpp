@@ -24,6 +24,42 @@ TEST(BinaryIo, FieldsRoundTripLittleEndian)
     EXPECT_TRUE(r.AtEnd());
 }
 
+// The writer keeps room beyond what it wrote: bytes handed out, copies and
+// writers moved from must never see a later write.
+TEST(BinaryIo, BytesHandedOutStayAsTheyWereWhileTheWriterGoesOn)
+{
+    BinaryWriter w;
+    w.Reserve(4096);
+    w.Write<std::uint32_t>(1);
+    const QByteArray early = w.Data();
+    EXPECT_EQ(w.Size(), 4);
+    for (int i = 0; i < 1000; ++i)
+        w.Write<std::uint16_t>(std::uint16_t(i));
+    w.WriteZeros(3);
+    EXPECT_EQ(early, QByteArray("\x01\0\0\0", 4));
+    EXPECT_EQ(w.Data().size(), 4 + 2000 + 3);
+
+    BinaryWriter copy(w);
+    copy.Write<std::uint8_t>(7);
+    BinaryWriter moved(std::move(w));
+    moved.Write<std::uint8_t>(9);
+    w.Write<std::uint8_t>(5);
+    const QByteArray copied = copy.Take();
+    const QByteArray kept = moved.Take();
+    ASSERT_EQ(copied.size(), 2008);
+    ASSERT_EQ(kept.size(), 2008);
+    EXPECT_EQ(copied.back(), 7);
+    EXPECT_EQ(kept.back(), 9);
+    EXPECT_EQ(copied.first(2007), kept.first(2007));
+    EXPECT_EQ(w.Take(), QByteArray("\x05", 1));
+
+    BinaryWriter twice;
+    twice.WriteBytes("abc", 3);
+    twice.WriteBytes(twice.Data());
+    twice.WriteBytes(twice.Data());
+    EXPECT_EQ(twice.Take(), QByteArray("abcabcabcabc"));
+}
+
 TEST(BinaryIo, AShortReadFailsAndStaysFailed)
 {
     const QByteArray data("\x01\x02\x03", 3);
