@@ -402,7 +402,7 @@ int main(int argc, char** argv)
                           row.peers[i - 1].kernel, d.mean, row.meanTolerance);
             const double peerBest = *std::min_element(times[i].begin(), times[i].end());
             const double peerMedian = Median(times[i]);
-            std::printf("%-16s %-13s %8.0f %8.0f | %-13s %8.0f %8.0f %6.2f %6.2f %4d %6.2f\n",
+            std::printf("%-16s %-13s %8.1f %8.1f | %-13s %8.1f %8.1f %6.2f %6.2f %4d %6.2f\n",
                         i == 1 ? row.name : "", i == 1 ? row.ours.kernel : "", best, median, row.peers[i - 1].kernel,
                         peerBest, peerMedian, best / peerBest, median / peerMedian, d.largest, d.mean);
         }
