@@ -6,7 +6,8 @@
 //   cmake --build build --target geometry_levels && taskset -c 0-3 build/bin/geometry_levels [rounds [operation [scale]]]
 //
 // Resizing runs twice: through the image-processing library (the path 24-bit
-// images take: OpenCV's area average to reduce, bilinear to enlarge) and through
+// images take: OpenCV's area average to reduce, halving by the library's own loop
+// to the same bytes, bilinear to enlarge) and through
 // our own bicubic resampling (the path of the other depths and of a failed library
 // call). Each peer gets the same geometry as ours (output pixel x reads the source
 // at x times the ratio, no half-pixel shift; the rotation's own mapping, white
