@@ -6,7 +6,8 @@
 //   cmake --build build --target geometry_levels && taskset -c 0-3 build/bin/geometry_levels [rounds [operation [scale]]]
 //
 // Resizing runs twice: through the image-processing library (the path 24-bit
-// images take: OpenCV's area average to reduce, bilinear to enlarge) and through
+// images take: OpenCV's area average to reduce, halving by the library's own loop
+// to the same bytes, bilinear to enlarge) and through
 // our own bicubic resampling (the path of the other depths and of a failed library
 // call). Each peer gets the same geometry as ours (output pixel x reads the source
 // at x times the ratio, no half-pixel shift; the rotation's own mapping, white
@@ -402,7 +403,7 @@ int main(int argc, char** argv)
                           row.peers[i - 1].kernel, d.mean, row.meanTolerance);
             const double peerBest = *std::min_element(times[i].begin(), times[i].end());
             const double peerMedian = Median(times[i]);
-            std::printf("%-16s %-13s %8.0f %8.0f | %-13s %8.0f %8.0f %6.2f %6.2f %4d %6.2f\n",
+            std::printf("%-16s %-13s %8.1f %8.1f | %-13s %8.1f %8.1f %6.2f %6.2f %4d %6.2f\n",
                         i == 1 ? row.name : "", i == 1 ? row.ours.kernel : "", best, median, row.peers[i - 1].kernel,
                         peerBest, peerMedian, best / peerBest, median / peerMedian, d.largest, d.mean);
         }

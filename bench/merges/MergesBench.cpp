@@ -10,8 +10,9 @@
 // Each measurement runs in a child process of its own, so that its peak memory
 // (the child's maximum resident set, inputs included) is its own. The two sides
 // run in alternating order for a number of rounds (3 unless given) on the cores
-// the process may use; the median time of each is printed with the ratio ours /
-// OpenCV, the smallest peak and the load average before and after. The fused
+// the process may use, after one pair that is not counted; the median time of
+// each is printed with the ratio ours / OpenCV, the smallest peak and the load
+// average before and after. The fused
 // exposures of both are then compared sample by sample; the bench fails when
 // either side failed or they differ by more than one level.
 //
@@ -169,6 +170,12 @@ Figure Best(const Figure& a, const Figure& b)
 void Compare(int rounds, const std::function<Figure()>& ours, const std::function<Figure()>& theirs, Figure& bestOurs,
              Figure& bestTheirs)
 {
+    // One pair first, not counted: the first child of a run finds free memory
+    // scattered and has the kernel compact it for huge pages (on a busy machine
+    // seconds of a fusion); the children after it reuse what it freed. Without
+    // this the side that starts the first round pays it.
+    ours();
+    theirs();
     std::vector<double> ourTimes, theirTimes;
     for (int round = 0; round < rounds; ++round) {
         const bool oursFirst = round % 2 == 0;
@@ -180,6 +187,8 @@ void Compare(int rounds, const std::function<Figure()>& ours, const std::functio
         bestTheirs = round == 0 ? t : Best(bestTheirs, t);
         ourTimes.push_back(o.milliseconds);
         theirTimes.push_back(t.milliseconds);
+        std::printf("  round %d (%s first): ours %.0f ms, OpenCV %.0f ms\n", round + 1, oursFirst ? "ours" : "OpenCV",
+                    o.milliseconds, t.milliseconds);
     }
     const bool ourFailure = std::any_of(ourTimes.begin(), ourTimes.end(), [](double v) { return v < 0; });
     const bool theirFailure = std::any_of(theirTimes.begin(), theirTimes.end(), [](double v) { return v < 0; });

@@ -185,14 +185,21 @@ std::int32_t olvo_nlm(BITMAPINFOHEADER* image, float h, float hColor, std::int32
 {
     if (!(h > 0) || !(hColor >= 0) || !IsOdd(templateSize) || !IsOdd(searchSize))
         return OSTIMAR_E_ARGUMENT;
-    return FilterInPlace(image, kGreyOrColour, [&](const cv::Mat& pixels, const PixelLayout&) {
+    const auto denoise = [&](const cv::Mat& pixels, const PixelLayout&) {
         cv::Mat out;
         if (pixels.channels() == 1)
             cv::fastNlMeansDenoising(pixels, out, h, templateSize, searchSize);
         else
             cv::fastNlMeansDenoisingColored(pixels, out, h, hColor, templateSize, searchSize);
         return out;
-    });
+    };
+    // The patches and the search window are centred, the border mirrors alike at
+    // top and bottom and the sums are whole numbers, so the image is filtered as
+    // it is stored, to the same bytes, without a working copy.
+    PixelLayout layout;
+    if (ReadLayout(image, layout) && IsGreyOrRgb(layout))
+        return FilterStoredInPlace(image, layout, denoise);
+    return FilterInPlace(image, kGreyOrColour, denoise);
 }
 
 std::int32_t olvo_bm3d(BITMAPINFOHEADER* image, float strength, std::int32_t block, std::int32_t search)

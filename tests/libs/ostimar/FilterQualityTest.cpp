@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
+#include <opencv2/photo.hpp>
 
 #include <algorithm>
 #include <functional>
@@ -191,6 +192,24 @@ const QualityCase kQualityCases[] = {
          cv::Mat expectedColour;
          cv::cvtColor(expected, expectedColour, cv::COLOR_GRAY2BGR);
          EXPECT_LE(cv::norm(asColour, expectedColour, cv::NORM_INF), 1.0);
+     }},
+    // Non-local means reads grey and 24-bit images as they are stored: its result
+    // must be OpenCV's on the picture top first, byte for byte, at an odd and an
+    // even height.
+    {"NonLocalMeansAsOpenCvOnThePicture",
+     [] {
+         for (int height : {61, 64}) {
+             const cv::Mat colour = WithNoise(SmoothScene(90, height, 3), 12.0);
+             cv::Mat expected;
+             cv::fastNlMeansDenoisingColored(colour, expected, 10, 10, 7, 21);
+             const cv::Mat result = Filtered(colour, [](PackedDib* d) { return olvo_nlm(d, 10, 10, 7, 21); });
+             EXPECT_EQ(cv::norm(result, expected, cv::NORM_INF), 0.0) << height;
+             cv::Mat grey;
+             cv::cvtColor(colour, grey, cv::COLOR_BGR2GRAY);
+             cv::fastNlMeansDenoising(grey, expected, 10, 7, 21);
+             const cv::Mat greyResult = Filtered(grey, [](PackedDib* d) { return olvo_nlm(d, 10, 10, 7, 21); });
+             EXPECT_EQ(cv::norm(greyResult, expected, cv::NORM_INF), 0.0) << height;
+         }
      }},
     {"LocalColourCorrection",
      [] {

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
 #include <array>
+#include <cstring>
+#include <random>
 
 namespace {
 
@@ -48,6 +53,31 @@ TEST(OstimarResize, ReductionAveragesEachCoveredAreaInPictureOrder)
     EXPECT_EQ(Pixel(target.get(), 0, 1), (Bgr{70, 80, 90}));
     EXPECT_EQ(Pixel(target.get(), 1, 1), (Bgr{100, 110, 120}));
     EXPECT_EQ(target->biWidth, 2); // the header is the caller's
+}
+
+// Halving takes a path of its own; its samples must be OpenCV's area average's,
+// rounding included, at widths that end inside and outside its eight-pixel steps,
+// with padded and unpadded rows, and where a source row ends the block.
+TEST(OstimarResize, HalvingGivesTheAreaAverageSampleForSample)
+{
+    std::mt19937 random(7);
+    for (const int halfWidth : {1, 2, 3, 7, 8, 9, 15, 16, 17, 33, 100, 257}) {
+        const int halfHeight = halfWidth % 5 + 1;
+        DibHandle source(DibCreate(2 * halfWidth, 2 * halfHeight, 24));
+        cv::Mat pixels(2 * halfHeight, 2 * halfWidth, CV_8UC3);
+        for (int y = 0; y < pixels.rows; ++y) {
+            for (int x = 0; x < 3 * pixels.cols; ++x)
+                pixels.ptr(y)[x] = std::uint8_t(random());
+            std::memcpy(DibRow(source.get(), y), pixels.ptr(y), 3 * std::size_t(pixels.cols));
+        }
+        DibHandle target(DibCreate(halfWidth, halfHeight, 24));
+        ASSERT_EQ(ostimar_resize(source.get(), target.get(), 0), 0);
+        cv::Mat expected;
+        cv::resize(pixels, expected, cv::Size(halfWidth, halfHeight), 0, 0, cv::INTER_AREA);
+        for (int y = 0; y < halfHeight; ++y)
+            ASSERT_EQ(std::memcmp(DibRow(target.get(), y), expected.ptr(y), 3 * std::size_t(halfWidth)), 0)
+                << halfWidth << " x " << halfHeight << ", row " << y;
+    }
 }
 
 TEST(OstimarResize, EnlargementKeepsFlatAreasFlat)
