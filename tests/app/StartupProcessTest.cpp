@@ -722,8 +722,8 @@ TEST(StartupProcessTest, TheStartupTraceIsWrittenWhenTheMainWindowShowsAndAtExit
     waited.start();
     QString text;
     bool partSeen = false; // a trace without its shown window
-    while (!(text = read()).contains(QStringLiteral(" Mapped main window")) && waited.elapsed() < 30000 &&
-           program.state() != QProcess::NotRunning) {
+    while (!(text = read()).contains(QStringLiteral(" Mapped main window")) &&
+           waited.elapsed() < 30000 * kSlowBuildFactor && program.state() != QProcess::NotRunning) {
         partSeen = partSeen || !text.isEmpty();
         program.waitForFinished(2);
     }
@@ -770,7 +770,8 @@ TEST(StartupProcessTest, WithoutASessionBusTheInstalledAutolaunchHelperIsRun)
     program.start(BinDir() + QStringLiteral("/norvane"), QStringList());
     QElapsedTimer waited;
     waited.start();
-    while (!QFileInfo::exists(mark) && program.state() != QProcess::NotRunning && waited.elapsed() < 30000)
+    while (!QFileInfo::exists(mark) && program.state() != QProcess::NotRunning &&
+           waited.elapsed() < 30000 * kSlowBuildFactor)
         program.waitForFinished(50);
     const bool ran = QFileInfo::exists(mark);
     program.terminate();
