@@ -62,6 +62,9 @@ struct HeapReserve
 {
     std::uintptr_t begin = 0;
     std::uintptr_t end = 0;
+    // The block after the reserve, kept for the process's life (held here, so it
+    // is not a leak to whoever checks).
+    void* fence = nullptr;
 };
 
 HeapReserve g_reserve;
@@ -125,6 +128,7 @@ void ReserveStartupHeap()
         std::free(blocks.back());
         return;
     }
+    g_reserve.fence = blocks.back();
     constexpr std::uintptr_t kPage = 4096;
     g_reserve.begin = (reinterpret_cast<std::uintptr_t>(blocks.front()) + kPage - 1) & ~(kPage - 1);
     g_reserve.end = reinterpret_cast<std::uintptr_t>(blocks.back()) & ~(kPage - 1);

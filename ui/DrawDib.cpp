@@ -113,7 +113,6 @@ public:
     void run() override
     {
         MarkTakenOver(this);
-        MarkTakenOver(m_queue.get());
         m_queue->Work();
     }
 
@@ -144,12 +143,11 @@ bool RenderInBands(const PackedDib* dib, const RenderStretch& stretch, const QRe
         auto* out = reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(pixels) + std::size_t(b.top) * stride);
         return DibRenderRgb32(dib, stretch, part.x(), part.y() + b.top, part.width(), b.rows, out, stride);
     });
-    // The pool orders each helper after this point (its locks are Qt's own, which
-    // the thread sanitizer does not see); the queue's lock orders the rest. A
-    // runnable of our own is marked as a whole, so what it holds is read only
-    // after it is taken over (a lambda's copy, made inside the pool's start, would
-    // be read before).
-    MarkHandedOff(queue.get());
+    // The pool orders each helper after its hand-off (its locks are Qt's own, which
+    // the thread sanitizer does not see), and with it the queue made before; the
+    // queue's lock orders the rest. A runnable of our own is marked as a whole, so
+    // what it holds is read only after it is taken over (a lambda's copy, made
+    // inside the pool's start, would be read before).
     const int helpers = std::min(threads, bands) - 1; // the painting thread is one
     for (int i = 0; i < helpers; ++i) {
         auto* helper = new BandHelper(queue);

@@ -386,6 +386,11 @@ bool HasFlatBars(int style)
 void RestyleWidgets()
 {
     for (QWidget* widget : QApplication::allWidgets()) {
+        // A palette the widget did not set itself is resolved again from its parent
+        // and the application: with no application sheet to repolish every widget,
+        // open windows outside a running event loop kept the old style's colours.
+        if (!widget->testAttribute(Qt::WA_SetPalette))
+            widget->setPalette(QPalette());
         if (widget->property(kControlSheetProperty).toBool()) {
             const QString& sheet = g_programStyle->ControlSheet();
             if (sheet.isEmpty())

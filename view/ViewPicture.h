@@ -177,5 +177,6 @@ public:
 
 protected:
     ViewPicture() = default;
-    ~ViewPicture() = default;
+    // Virtual: a view holds its still or movie picture as a StillPicture.
+    virtual ~ViewPicture() = default;
 };

@@ -4,9 +4,11 @@
 #include "libs/ostimar/PixelBlock.h"
 #include "libs/ostimar/olvo.h"
 
+#include <opencv2/imgproc.hpp>
 #include <opencv2/photo.hpp>
 
 #include <cstring>
+#include <mutex>
 
 using namespace ostimar;
 
@@ -25,8 +27,23 @@ cv::Mat PlainGrey(const cv::Mat& bgr)
     return grey;
 }
 
+// OpenCV fills its Lab conversion tables (which the decolorization goes through)
+// on the first conversion, without a lock: threads making their first
+// decolorization at once would each fill them, and all sets but one would be
+// lost. One small conversion of each depth, done once, fills them first.
+void FillLabTables()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        cv::Mat lab;
+        cv::cvtColor(cv::Mat(1, 1, CV_32FC3, cv::Scalar::all(0.5)), lab, cv::COLOR_BGR2Lab);
+        cv::cvtColor(cv::Mat(1, 1, CV_8UC3, cv::Scalar::all(128)), lab, cv::COLOR_BGR2Lab);
+    });
+}
+
 cv::Mat Decolorize(const cv::Mat& bgr)
 {
+    FillLabTables();
     cv::Mat grey, boost;
     cv::decolor(bgr, grey, boost);
     // Images of one or two flat colours come back all black from the optimiser:

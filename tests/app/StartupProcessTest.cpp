@@ -627,7 +627,7 @@ TEST(StartupProcessTest, SecondInstanceForwardsItsFilesToTheFirst)
     second.start(BinDir() + "/norvane", {"one.png", "two.tft", "three.ser", "four.xyz", "five.jpg"});
     ASSERT_TRUE(second.waitForFinished(30000 * kSlowBuildFactor));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().constData();
     EXPECT_EQ(second.readAllStandardOutput(), QByteArray());
 
     // Each forwarded path was handled before the second start ended. The first
@@ -683,7 +683,7 @@ TEST(StartupProcessTest, AddressesFromASecondStartAreTriedAndAFailureSaysWhy)
     second.setProcessEnvironment(probe.Environment());
     second.start(BinDir() + "/norvane", {page, moved});
     ASSERT_TRUE(second.waitForFinished(30000 * kSlowBuildFactor));
-    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().constData();
     EXPECT_EQ(server.Requests(), 2) << "each address is fetched once";
 
     first.waitForReadyRead(1000 * kSlowBuildFactor);

@@ -18,6 +18,7 @@
 #include "tests/libs/SdkLibrary.h"
 #include "tests/support/TestEnvironment.h"
 #include "view/LiveViewPart.h"
+#include "view/ScopeView.h"
 #include "view/VideoFrame.h"
 
 #include <gtest/gtest.h>

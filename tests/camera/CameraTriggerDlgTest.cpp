@@ -31,6 +31,7 @@
 #include "tests/support/TestEnvironment.h"
 #include "view/LiveViewPart.h"
 #include "view/LiveWindowServices.h"
+#include "view/ScopeView.h"
 #include "view/VideoFrame.h"
 
 #include <gtest/gtest.h>

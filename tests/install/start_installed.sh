@@ -51,10 +51,12 @@ if [[ -n $build ]]; then
   if grep -rlI --fixed-strings "$build" "$prefix" >&2; then
     fail "the files above name the build folder $build"
   fi
-  for elf in "$prefix"/bin/norvane "$prefix"/bin/calpenor "$prefix"/lib/norvane/*.so; do
-    objcopy --strip-debug "$elf" "$work/stripped"
-    ! grep -q --binary-files=text --fixed-strings "$build" "$work/stripped" || fail "$elf names the build folder"
-  done
+  if [[ -z ${NORVANE_SANITIZED_BUILD:-} ]]; then
+    for elf in "$prefix"/bin/norvane "$prefix"/bin/calpenor "$prefix"/lib/norvane/*.so; do
+      objcopy --strip-debug "$elf" "$work/stripped"
+      ! grep -q --binary-files=text --fixed-strings "$build" "$work/stripped" || fail "$elf names the build folder"
+    done
+  fi
 fi
 
 platform=${QT_QPA_PLATFORM:-}

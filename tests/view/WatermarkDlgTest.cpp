@@ -134,7 +134,7 @@ TEST_F(WatermarkDlgTest, ABitmapReachesTheFramesAndAnEmptyNameClearsIt)
     EXPECT_EQ(CentrePixel(), qRgb(255, 0, 0));
     EXPECT_EQ(AppProfile().GetInt(kSection, kEntry, -1), 0);
 
-    CWatermarkDlg clear(Capture(), 0, &main);
+    CWatermarkDlg clear(Capture(), Picture(), 0, &main);
     EXPECT_EQ(RunOk(clear, QString(), QStringLiteral("20")), IDOK);
     EXPECT_FALSE(velcor_water_can(Capture()));
     EXPECT_EQ(AppProfile().GetInt(kSection, kEntry, -1), 20);
@@ -153,7 +153,7 @@ TEST_F(WatermarkDlgTest, DrawingsGoByNameAndARefusedOneStillClosesTheDialog)
     EXPECT_TRUE(velcor_water_can(Capture()));
 
     const QString dwg = dir.filePath(QStringLiteral("plan.dwg"));
-    CWatermarkDlg refused(Capture(), 50, &main);
+    CWatermarkDlg refused(Capture(), Picture(), 50, &main);
     EXPECT_EQ(RunOk(refused, dwg, QStringLiteral("33")), IDOK);
     EXPECT_EQ(boxes, std::vector<QString>{ErrorText(dwg)});
     EXPECT_EQ(AppProfile().GetInt(kSection, kEntry, -1), 33);

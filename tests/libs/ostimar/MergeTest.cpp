@@ -4,6 +4,7 @@
 #include "FilterImages.h"
 #include "libs/ostimar/MatBlockReuse.h"
 #include "libs/ostimar/olvo.h"
+#include "tests/support/EventLoop.h"
 #include "tests/support/SkipOrFail.h"
 
 #include <gtest/gtest.h>
@@ -284,7 +285,7 @@ TEST_F(OstimarStitch, ProgressRisesToOneHundredAndACancelFromAnotherThreadEndsTh
     const auto returned = std::chrono::steady_clock::now();
     canceller.join();
     EXPECT_FALSE(cancelled);
-    EXPECT_LT(returned - cancelledAt.load(), std::chrono::seconds(1));
+    EXPECT_LT(returned - cancelledAt.load(), std::chrono::seconds(1) * kSlowBuildFactor);
     EXPECT_TRUE(second.values.empty() || second.values.back() < 100);
 }
 
