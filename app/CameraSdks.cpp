@@ -8,9 +8,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-WrenloxSdk g_wrenloxSdk;
-QuorbelSdk g_quorbelSdk;
-
 std::unique_ptr<QLibrary> LoadLibraryByName(const QString& fileName)
 {
     if (fileName.isEmpty())

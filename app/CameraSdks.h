@@ -23,8 +23,14 @@ struct QuorbelSdk : QuorbelEntryPoints
     std::unique_ptr<QLibrary> module;
 };
 
-extern WrenloxSdk g_wrenloxSdk;
-extern QuorbelSdk g_quorbelSdk;
+// Both SDKs of a run. The application loads them at start-up and owns them; the
+// main window is made with them. An empty one (nothing loaded, every entry point
+// null) is what a window made without the libraries works with.
+struct CameraSdks
+{
+    WrenloxSdk wrenlox;
+    QuorbelSdk quorbel;
+};
 
 // Loads a library by its file name: from the program's folder first, then from the
 // system's library path; a name with a folder is loaded from there. Null when it

@@ -25,7 +25,11 @@ public:
     CScopeView* OpenImage(DibHandle& image, const QByteArray& measurements, const ImageMetadata* metadata,
                           const QString& title) override;
     bool CompositionEnabled(unsigned commandId) override;
+    BrowseEvents& Events() override { return m_events; }
+    BrowseWindows& Windows() override { return m_windows; }
 
 private:
     CMainFrame& m_frame;
+    BrowseEvents m_events;
+    BrowseWindows m_windows;
 };

@@ -1,6 +1,7 @@
 #include "app/LiveDialogHooks.h"
 
 #include "app/MainFrame.h"
+#include "app/MainFramePointer.h"
 #include "camera/CameraGroups.h"
 #include "app/LiveFrameAccess.h"
 #include "camera/CameraPane.h"
@@ -12,5 +13,8 @@
 void InstallLiveDialogHooks()
 {
     // The live view's autofocus text shows what the camera pane last read.
-    AutofocusStateSource() = [] { return GetAutoFocusState(); };
+    AutofocusStateSource() = [] {
+        CCameraPane* pane = g_pMainFrame ? g_pMainFrame->CameraPane() : nullptr;
+        return pane ? pane->GetAutoFocusState() : 0u;
+    };
 }

@@ -27,6 +27,7 @@
 #include "app/SaveFolders.h"
 #include "app/dialogs/PromptSaveDlg.h"
 #include "compose/composite/ColorCompositeDlg.h"
+#include "compose/focus/FocusStacker.h"
 #include "counting/results/CountResultPane.h"
 #include "counting/view/CountResultList.h"
 #include "database/Db.h"
@@ -49,6 +50,7 @@
 #include "ui/AutoHideBars.h"
 #include "ui/DockablePaneEx.h"
 #include "ui/DockingPane.h"
+#include "ui/KeyboardShortcuts.h"
 #include "ui/MdiTabGroups.h"
 #include "imaging/histogram/HistogramPane.h"
 #include "ui/MenuBarNoState.h"
@@ -186,8 +188,9 @@ constexpr UINT kCapturePaneCommand = 140;
 
 } // namespace
 
-CMainFrame::CMainFrame()
-    : m_tabGroups(new CMdiTabGroups(this)),
+CMainFrame::CMainFrame(const CameraSdks& sdks)
+    : m_sdks(sdks),
+      m_tabGroups(new CMdiTabGroups(this)),
       m_status(std::make_unique<MainStatusBar>(*this, [this](CommandUi& ui) { RunUpdate(ui); })),
       m_atomCaptureHotKey(kCaptureHotKeyId),
       m_atomActivateHotKey(kActivateHotKeyId)
@@ -211,6 +214,10 @@ CMainFrame::CMainFrame()
     m_host = std::make_unique<FrameHost>(*this);
     InstallBrowseHost();
     m_jobResults = std::make_unique<MultiImageJobResults>(*this);
+    m_shortcuts = std::make_unique<KeyboardShortcuts>(AppCommands());
+    // Focus stacking runs on the window's own engine, which the stacking commands
+    // find through the window they are handed.
+    new FocusStacker(this);
 
     OnCommand(ID_HELP_CONTENTS, [] { FindHelpFile(true); });
     OnCommand(ID_WINDOW_CLOSE_ALL, [this] { CloseChildWindows(nullptr); });
@@ -239,7 +246,7 @@ void CMainFrame::InstallBrowseHost()
 {
     // The browser's composition commands and the strip's save run here; a frame
     // that is no longer the registered host leaves them to the one that is.
-    BrowseEvents& events = TheBrowseEvents();
+    BrowseEvents& events = m_host->Events();
     connect(&events, &BrowseEvents::compositionRequested, this, [this](unsigned id) {
         if (m_host && m_host->IsRegistered())
             m_jobResults->RunBrowserComposition(id);
@@ -283,7 +290,6 @@ CMainFrame::~CMainFrame()
         RemoveStyleChangeListener(m_measureColorsListener);
     if (m_recolorListener >= 0)
         RemoveStyleChangeListener(m_recolorListener);
-    SetHistogramPaneShownHook({});
     SetHistogramPaneMaker({});
     SetCountResultListMaker({});
     SetFoldersPaneMaker({});
@@ -529,17 +535,17 @@ void CMainFrame::CreatePanes()
     }
     m_wndHistogramPane = AddPane(kHistogramPaneId, QStringLiteral("ids_histogram"), width, Qt::BottomDockWidgetArea);
     if (m_wndHistogramPane) {
-        m_wndHistogramPane->SetContentOnDemand(
-            [](CDockablePaneEx* pane) -> QWidget* { return new CHistogramPane(pane); });
+        // Shown without a camera, the pane asks the active image window for its counts.
+        m_wndHistogramPane->SetContentOnDemand([this](CDockablePaneEx* pane) -> QWidget* {
+            return new CHistogramPane(pane, [this] {
+                if (CScopeFrame* frame = ActiveScopeFrame())
+                    if (frame->View())
+                        frame->View()->Panes().UpdateHistogramPane(true);
+            });
+        });
         SetHistogramPaneMaker([pane = QPointer(m_wndHistogramPane)] {
             if (pane)
                 pane->Content();
-        });
-        // Shown without a camera, the pane asks the active image window for its counts.
-        SetHistogramPaneShownHook([this] {
-            if (CScopeFrame* frame = ActiveScopeFrame())
-                if (frame->View())
-                    frame->View()->Panes().UpdateHistogramPane(true);
         });
     }
 
@@ -564,8 +570,7 @@ void CMainFrame::CreateCameraPane()
 {
     if (!m_wndCameraPane)
         return;
-    SetCameraGroupsHiddenByBrand(theApp.CameraPaneGroups);
-    m_cameraPane = new CCameraPane(m_wndCameraPane);
+    m_cameraPane = new CCameraPane(m_wndCameraPane, theApp.CameraPaneGroups);
     connect(m_cameraPane, &CCameraPane::preferencesRequested, this, &CMainFrame::OpenPreferences);
     delete m_wndCameraPane->widget();
     m_wndCameraPane->setWidget(m_cameraPane);
@@ -612,8 +617,8 @@ void CMainFrame::InitCaptureLibrary()
         MakeCaptureContractRecord(brand, g_bAstronomy, g_startupSettings.rgbGain, this, DemosaicSwitchOn());
     // The library keeps what it needs; its answer changes nothing here.
     velcor_init(&record);
-    if (g_quorbelSdk.PriFlag)
-        g_quorbelSdk.PriFlag(brand.rtpOverRtsp ? 1 : 0, 1);
+    if (m_sdks.quorbel.PriFlag)
+        m_sdks.quorbel.PriFlag(brand.rtpOverRtsp ? 1 : 0, 1);
 }
 
 void CMainFrame::RegisterHotKeys()
@@ -806,7 +811,7 @@ bool IsDriverDialogCommand(UINT id)
 
 bool CMainFrame::PreTranslateMessage(QEvent* event)
 {
-    if (static_cast<const QKeyEvent*>(event)->key() != Qt::Key_Escape || !g_bFullScreen)
+    if (static_cast<const QKeyEvent*>(event)->key() != Qt::Key_Escape || !IsAnyViewFullScreen())
         return false;
     if (!g_pLiveFrame)
         return false;
@@ -901,7 +906,8 @@ LRESULT CMainFrame::OnMessage(Message& m)
         return 0;
     case wm::RunUpdate:
         // Starts a confirmed installer, as the about box's button does.
-        dvupdate_execute();
+        if (CScopeApp* app = CScopeApp::Instance(); app && app->Updates())
+            app->Updates()->Execute();
         return 0;
     case wm::SerFramePosition:
         OnSerFramePosition(int(m.wParam), int(m.lParam));

@@ -46,6 +46,7 @@ class CMFCToolBarNoClose;
 class CScopeFrame;
 class CUrImplPane;
 class GlobalHotKeys;
+class KeyboardShortcuts;
 class QCloseEvent;
 class QContextMenuEvent;
 class QDragEnterEvent;
@@ -63,12 +64,18 @@ constexpr UINT kFoldersPaneId = 421;
 constexpr UINT kCountPaneId = 489;
 constexpr UINT kHistogramPaneId = 505;
 
+struct CameraSdks;
+
 class CMainFrame : public MessageReceiver<QMainWindow>, public CommandTarget
 {
     Q_OBJECT
 public:
-    CMainFrame();
+    // The window keeps a reference to the camera SDKs, which outlive it.
+    explicit CMainFrame(const CameraSdks& sdks);
     ~CMainFrame() override;
+
+    // The camera SDKs the window was made with.
+    const CameraSdks& Sdks() const { return m_sdks; }
 
     // Makes the window's bars and panes from menu resource 128 (ordinary edition)
     // or 129 (astronomy edition) and the toolbar resource of the same number; false
@@ -159,6 +166,8 @@ public:
     // The customise dialog, one at a time; again brings it to the front.
     void ShowCustomizeDialog();
     CMFCToolBarsCustomizeDialogEx* CustomizeDialog() const { return m_customizeDialog; }
+    // The commands' shortcuts as the user changed them.
+    KeyboardShortcuts& Shortcuts() { return *m_shortcuts; }
     // The customise button's menu: Add or Remove Buttons and Customize....
     void FillCustomizeMenu(QMenu& menu);
     static QString AddOrRemoveButtonsText();
@@ -312,6 +321,7 @@ private:
     QByteArray TabGroupsRecord() const;
     void OnTabGroupsChanged();
 
+    const CameraSdks& m_sdks;
     CMdiTabGroups* m_tabGroups;
     // The camera libraries' factory mode is off: every run starts with it off, and
     // only the service settings dialog changes it for the rest of the run.
@@ -331,6 +341,7 @@ private:
     CMFCToolBarEx* m_wndToolBar = nullptr;
     std::unique_ptr<MainToolbarBoxes> m_toolbarBoxes;
     QPointer<CMFCToolBarsCustomizeDialogEx> m_customizeDialog;
+    std::unique_ptr<KeyboardShortcuts> m_shortcuts;
     void RegisterToolbarCustomizeCommands();
     void FinishMainToolBar();
     void LoadKeyboardState();

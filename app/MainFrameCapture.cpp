@@ -203,7 +203,7 @@ void CMainFrame::RegisterCaptureCommands()
         if (CScopeFrame* live = g_pLiveFrame)
             ToggleAutoCapture(live);
     });
-    OnUpdateCommand(ID_CAPTURE_TIMELAPSE, [](CommandUi& ui) { UpdateTimeLapseCommand(ui, g_bFullScreen); });
+    OnUpdateCommand(ID_CAPTURE_TIMELAPSE, [](CommandUi& ui) { UpdateTimeLapseCommand(ui, IsAnyViewFullScreen()); });
 
     OnCommand(ID_BROWSE_RECORD_FOLDER, [] { OpenRecordFolder(); });
     OnCommand(ID_BROWSE_IMAGE_FOLDER, [] { OpenAstronomyImageFolder(); });
@@ -343,7 +343,7 @@ bool CMainFrame::OnCaptureMessage(Message& m)
         if (CScopeFrame* live = g_pLiveFrame)
             OnTimedCaptureVideoClosed(live);
         else
-            NotifyCaptureState(false, kBusyTimedCapture);
+            NotifyCaptureState(CameraPane(), false, kBusyTimedCapture);
         if (m.wParam != 0)
             ShowMessageBox(this,
                            MainFrameCaptureTr("ids_timelapsevideofail")

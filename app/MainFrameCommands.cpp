@@ -125,7 +125,7 @@ void CMainFrame::RegisterFrameCommands()
     OnUpdateCommand(ID_PROCESS_HDR, &MultiImageJobResults::UpdateHdrCommand);
 
     OnCommand(ID_VIEW_BROWSE, [this] {
-        if (g_bFullScreen)
+        if (IsAnyViewFullScreen())
             return;
         ShowBrowseFrame();
         const bool autoFolders =
@@ -152,8 +152,8 @@ void CMainFrame::RegisterFrameCommands()
         if (!SpaceBarHeld())
             return;
         // True when the dialog ended with OK and changed the service switch it edits.
-        const ServiceFlagCalls flags{g_wrenloxSdk.DllgetPrivateFlag, g_wrenloxSdk.DllputPrivateFlag,
-                                     g_quorbelSdk.PriFlag};
+        const ServiceFlagCalls flags{m_sdks.wrenlox.DllgetPrivateFlag, m_sdks.wrenlox.DllputPrivateFlag,
+                                     m_sdks.quorbel.PriFlag};
         if (RunSecretDialog(flags, m_factoryModeOff, this) && EnumerateCameras())
             PostMessage(this, wm::RefillDeviceList, 0, 1);
     });

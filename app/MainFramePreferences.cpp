@@ -33,16 +33,9 @@
 
 namespace {
 
-// The camera of the camera pane, handed to the sheet's automatic-capture page.
-void* CameraPaneCamera()
-{
-    const CCameraPane* pane = CCameraPane::Instance();
-    return pane ? pane->Camera() : nullptr;
-}
-
 // The capture pages that say where files go. RAW captures of the astronomy
 // edition are kept as FITS files, so the automatic-capture page offers only that.
-CMFCPropertyPage* MakeSavePreferencePage(int pageId, void* /*camera*/)
+CMFCPropertyPage* MakeSavePreferencePage(const CCameraPane* pane, int pageId)
 {
     switch (pageId) {
     case CPreferencesSheet::kQuickSave:
@@ -51,10 +44,8 @@ CMFCPropertyPage* MakeSavePreferencePage(int pageId, void* /*camera*/)
         return new CQuickRecordPage;
     case CPreferencesSheet::kRecord:
         return new CRecordPage;
-    case CPreferencesSheet::kAutoCapture: {
-        const CCameraPane* pane = CCameraPane::Instance();
+    case CPreferencesSheet::kAutoCapture:
         return new CAutoastroPage(pane && pane->Camera() && pane->GetCaptureFormat() == 1);
-    }
     default:
         return nullptr;
     }
@@ -65,7 +56,8 @@ CMFCPropertyPage* MakeSavePreferencePage(int pageId, void* /*camera*/)
 void CMainFrame::OpenPreferences(int startPage)
 {
     const PreferencesServices services = PreferenceSheetServices();
-    ShowPreferences(this, CameraPaneCamera(), startPage, services);
+    // The camera of the camera pane, handed to the sheet's automatic-capture page.
+    ShowPreferences(this, m_cameraPane ? m_cameraPane->Camera() : nullptr, startPage, services);
 }
 
 void CMainFrame::RegisterPreferences()
@@ -86,19 +78,21 @@ PreferencesServices CMainFrame::PreferenceSheetServices()
     hooks.mainFrame = [this]() -> QWidget* { return this; };
     hooks.makeReportPage = []() -> CMFCPropertyPage* { return new CReportPage; };
     hooks.makeCapturePage = [this]() -> CMFCPropertyPage* { return new CCapturePage([this] { return this; }); };
-    hooks.makeSavePage = &MakeSavePreferencePage;
+    hooks.makeSavePage = [this](int pageId, void* /*camera*/) { return MakeSavePreferencePage(m_cameraPane, pageId); };
     hooks.makeMarkerTextPage = [this]() -> CMFCPropertyPage* {
         return new CMarkerTxtPage(true, [this] { return this; });
     };
-    hooks.isCameraGroupShown = &IsCameraGroupShown;
-    hooks.rebuildCameraGroups = [this] { PostMessage(this, wm::RebuildCameraGroups); };
-    hooks.refreshExposureControls = [] {
-        if (CCameraPane* pane = CCameraPane::Instance())
-            pane->RefreshExposureControls();
+    hooks.isCameraGroupShown = [this](int id) {
+        return m_cameraPane ? m_cameraPane->IsGroupShown(id) : IsCameraGroupShown(id, theApp.CameraPaneGroups);
     };
-    hooks.refreshTemperatureUnit = [] {
-        if (CCameraPane* pane = CCameraPane::Instance())
-            pane->RefreshTemperatureUnit();
+    hooks.rebuildCameraGroups = [this] { PostMessage(this, wm::RebuildCameraGroups); };
+    hooks.refreshExposureControls = [this] {
+        if (m_cameraPane)
+            m_cameraPane->RefreshExposureControls();
+    };
+    hooks.refreshTemperatureUnit = [this] {
+        if (m_cameraPane)
+            m_cameraPane->RefreshTemperatureUnit();
     };
     hooks.updateTemperatureStatus = [this] {
         // The live layout shows the temperature in the unit just chosen.

@@ -115,14 +115,15 @@ void InstallCaptureHooks()
     };
     live.usesStillRoad = [](const CScopeFrame* frame) {
         const auto* video = qobject_cast<const CVideoFrame*>(frame);
-        return (video && video->NetworkStill()) || UsesStillCapture();
+        const CCameraPane* pane = g_registered ? g_registered->CameraPane() : nullptr;
+        return (video && video->NetworkStill()) || (pane && pane->UsesStillCapture());
     };
 }
 
-void InstallLiveWindowServices()
+void InstallLiveWindowServices(const QuorbelSdk& networkSdk)
 {
     LiveWindowServices& services = LiveWindowHooks();
-    services.networkSdk = &g_quorbelSdk;
+    services.networkSdk = &networkSdk;
     // The list lives until the next call: the library reads it within its call.
     services.defaultRois = [](const void* model) -> const VelcorRect* {
         static std::vector<VelcorRect> rois;
@@ -139,7 +140,7 @@ MainLiveSources::MainLiveSources(CMainFrame& frame) : m_frame(frame)
 {
     g_registered = this;
     ConnectLiveNotices();
-    InstallLiveWindowServices();
+    InstallLiveWindowServices(frame.Sdks().quorbel);
 
     m_deviceTimerHost = std::make_unique<QtTimerHost>(this, [this](int id) { m_deviceChanges->OnTimer(id); });
     m_deviceChanges = std::make_unique<DeviceChangeTimers>(
@@ -153,6 +154,10 @@ MainLiveSources::~MainLiveSources()
     // Live windows closed while the frame goes find no frame to tell.
     if (g_registered == this)
         g_registered = nullptr;
+    // The SDKs may go with the frame's owner: no live window reaches them through
+    // this frame's services any more.
+    if (LiveWindowHooks().networkSdk == &m_frame.Sdks().quorbel)
+        LiveWindowHooks().networkSdk = nullptr;
 }
 
 bool MainLiveSources::IsRegistered() const
@@ -186,7 +191,10 @@ void MainLiveSources::ConnectLiveWindow(CVideoFrame* frame)
             pane->SetCameraObject(camera);
     });
     connect(frame, &CVideoFrame::cameraEvent, this, &MainLiveSources::ForwardCameraEvent);
-    connect(frame, &CVideoFrame::bridgeNotified, frame, &CCameraPane::OnBridgeNotify);
+    connect(frame, &CVideoFrame::bridgeNotified, frame, [this](std::uint32_t bits) {
+        if (CCameraPane* pane = CameraPane())
+            pane->OnBridgeNotify(bits);
+    });
     connect(frame, &CVideoFrame::pauseChanged, frame, [](bool paused) {
         if (g_pMainFrame)
             g_pMainFrame->ToolbarBoxes().UpdatePauseImage(paused);
@@ -200,7 +208,10 @@ void MainLiveSources::ConnectLiveWindow(CVideoFrame* frame)
     // A double click on the capture pane opens the folder the capture writes to.
     connect(frame, &CVideoFrame::captureFolderRequested, frame, [frame] { OpenCaptureFolder(frame); });
 
-    connect(frame, &CVideoFrame::triggerFrame, frame, &CCameraPane::OnLiveFrame);
+    connect(frame, &CVideoFrame::triggerFrame, frame, [this](bool frameArrived) {
+        if (CCameraPane* pane = CameraPane())
+            pane->OnLiveFrame(frameArrived);
+    });
     connect(frame, &CVideoFrame::sdkFrameArrived, frame, [](CScopeView* view) { OnSdkFrameArrived(view); });
     connect(frame, &CVideoFrame::flatFieldChanged, this, [this] {
         if (CCameraPane* pane = CameraPane())
@@ -224,13 +235,19 @@ void MainLiveSources::ConnectLiveWindow(CVideoFrame* frame)
             if (CCameraBaseDlg* group = pane->Dialog(CameraDialog::Precise))
                 group->ReloadValues(0);
     });
-    connect(frame, &CVideoFrame::levelRangeChanged, frame, &CCameraPane::ShowCameraLevels);
+    connect(frame, &CVideoFrame::levelRangeChanged, frame, [this] {
+        if (CCameraPane* pane = CameraPane())
+            pane->ShowCameraLevels();
+    });
     connect(frame, &CVideoFrame::roiSizeChanged, this, [this] {
         if (CCameraPane* pane = CameraPane())
             if (auto* group = static_cast<CCameraRoiDlg*>(pane->Dialog(CameraDialog::Roi)))
                 group->UpdateRoiSizeText();
     });
-    connect(frame, &CVideoFrame::whiteBalanceSent, frame, &CCameraPane::RefreshBridgeGains);
+    connect(frame, &CVideoFrame::whiteBalanceSent, frame, [this] {
+        if (CCameraPane* pane = CameraPane())
+            pane->RefreshBridgeGains();
+    });
 
     connect(frame, &CVideoFrame::exposureProgressStarted, frame, [frame](int tenths, int mode) {
         StartExposureProgress(frame, unsigned(std::max(0, tenths)), mode);
@@ -431,7 +448,7 @@ void MainLiveSources::StackVideoFile(const QString& path)
 {
     if (path.isEmpty())
         return;
-    CStackingDlg stacking(g_quorbelSdk, path, &m_frame);
+    CStackingDlg stacking(m_frame.Sdks().quorbel, path, &m_frame);
     if (stacking.DoModal() != IDOK)
         return;
     DibHandle image = stacking.Stack().Average();

@@ -9,6 +9,7 @@
 #include "libs/parlo/parlo.h"
 #include "platform/CommandRouter.h"
 #include "platform/MessageBox.h"
+#include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
 #include "ui/KeyboardShortcuts.h"
 #include "ui/MenuResource.h"
@@ -131,14 +132,14 @@ void CMainFrame::ShowCustomizeDialog()
         m_customizeDialog->activateWindow();
         return;
     }
-    m_customizeDialog = new CMFCToolBarsCustomizeDialogEx(menuBar(), this);
+    m_customizeDialog = new CMFCToolBarsCustomizeDialogEx(menuBar(), *m_shortcuts, AppProfile(), this);
     m_customizeDialog->show();
 }
 
 void CMainFrame::LoadKeyboardState()
 {
-    RecordDefaultShortcuts();
-    LoadShortcuts();
+    m_shortcuts->RecordDefaults();
+    m_shortcuts->Load(AppProfile());
 }
 
 void CMainFrame::SaveToolBarState()

@@ -153,7 +153,7 @@ CScopeFrame* CScopeApp::OpenDocumentFile(const QString& path)
 
 void CScopeApp::OnFileOpen()
 {
-    if (g_bFullScreen)
+    if (IsAnyViewFullScreen())
         return;
     const OpenFilter filter = BuildOpenFilter(g_bAstronomy, parlo_string(QStringLiteral("ids_allsupported")),
                                               parlo_string(QStringLiteral("ids_allfiles")) + QStringLiteral(" (*.*)"));
@@ -197,7 +197,7 @@ void CScopeApp::RegisterOpenCommands()
 {
     OnCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
     // The dialog would open behind the full-screen picture: the item says so.
-    OnUpdateCommand(ID_FILE_OPEN, [](CommandUi& ui) { ui.Enable(!g_bFullScreen); });
+    OnUpdateCommand(ID_FILE_OPEN, [](CommandUi& ui) { ui.Enable(!IsAnyViewFullScreen()); });
     OnCommand(ID_FILE_PASTE_AS_NEW, [this] { OnPasteAsNewFile(); });
     OnUpdateCommand(ID_FILE_PASTE_AS_NEW, [](CommandUi& ui) {
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();

@@ -4,18 +4,13 @@
 #include "platform/PostedMessage.h"
 
 #include <system_error>
-
-namespace {
-std::atomic<bool> g_failNextWorker{false};
-}
-
-void ProcessContextBase::FailNextWorkerForTest() { g_failNextWorker.store(true); }
+#include <utility>
 
 bool ProcessContextBase::CreateWorkerSuspended(std::function<void()> job)
 {
     if (m_thread.joinable() || !job)
         return false;
-    if (g_failNextWorker.exchange(false))
+    if (std::exchange(m_failNextWorker, false))
         return false;
     try {
         m_thread = std::thread([this, finished = m_finished, job = std::move(job)] {

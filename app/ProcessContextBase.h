@@ -41,9 +41,9 @@ public:
     // The job's result, null until the worker finishes; whoever shows it takes it.
     DibHandle result;
 
-    // Test hook: the next CreateWorkerSuspended fails as if the system could not
-    // make another thread.
-    static void FailNextWorkerForTest();
+    // Test hook: this context's next CreateWorkerSuspended fails as if the system
+    // could not make another thread.
+    void FailNextWorkerForTest() { m_failNextWorker = true; }
 
     // The window that receives wm::Progress (the progress dialog), null for none.
     void SetProgressWindow(QObject* window);
@@ -65,6 +65,7 @@ private:
     std::condition_variable m_gate;
     bool m_released = false; // the suspended thread may go on
     bool m_runJob = false;   // ... and run the job
+    bool m_failNextWorker = false;
     // Shared with the thread, which may outlive the context when the job drops
     // the last reference itself.
     std::shared_ptr<std::atomic<bool>> m_finished = std::make_shared<std::atomic<bool>>(false);

@@ -46,7 +46,6 @@
 #include "browse/ThumbnailFrame.h"
 #include "browse/ThumbnailView.h"
 #include "browse/MosaicSheet.h"
-#include "browse/MosaicTarget.h"
 #include "capture/CameraUart.h"
 #include "capture/CaptureSettings.h"
 #include "capture/RecordNaming.h"
@@ -57,7 +56,7 @@
 #include "compose/jobs/MultiImageCommands.h"
 #include "camera/CameraPane.h"
 #include "camera/ExposureScale.h"
-#include "compose/edf/EdfApi.h"
+#include "compose/focus/FocusStacker.h"
 #include "database/Db.h"
 #include "database/DbCreate.h"
 #include "database/DbFrame.h"
@@ -216,7 +215,8 @@ int LiveExposureSettings(CScopeFrame* frame, std::uint32_t& time, std::uint32_t&
     case VELCOR_KIND_NETWORK: {
         // The network camera's values: 11 auto exposure, 1 exposure (us), 2 gain.
         auto* camera = static_cast<QuorbelCamera*>(video->GetCaptureInterface());
-        const QuorbelGetParaFn getPara = g_quorbelSdk.get_Para;
+        const CScopeApp* app = CScopeApp::Instance();
+        const QuorbelGetParaFn getPara = app ? app->Sdks().quorbel.get_Para : nullptr;
         if (!camera || !getPara)
             return kUnexpected;
         const auto read = [camera, getPara](std::int32_t id, std::int32_t* value) {
@@ -271,69 +271,11 @@ constexpr char kNoMainWindow[] = "the main window could not be made.";
 // this last moment of changes, never the file.
 constexpr std::chrono::milliseconds kProfileWriteDelay{300};
 
-// Looks for OpenCL devices while start-up goes on (one application object a
-// process); joined before the exit and before another start, and at the latest
-// with the statics, before the libraries it uses go.
-struct OpenclProbeThread
-{
-    std::thread thread;
-    void Join()
-    {
-        if (thread.joinable())
-            thread.join();
-    }
-    ~OpenclProbeThread() { Join(); }
-};
-
-std::thread& OpenclProbe()
-{
-    static OpenclProbeThread probe;
-    return probe.thread;
-}
-
-void JoinOpenclProbe()
-{
-    if (OpenclProbe().joinable())
-        OpenclProbe().join();
-}
-
 // Whether the user has switched OpenCL on; the preferences store it, and it takes
 // effect at the next start.
 bool OpenclSwitchedOn()
 {
     return AppProfile().GetInt(kSettings, QStringLiteral("Opencl"), 0) != 0;
-}
-
-// Looking for OpenCL devices loads the image-processing library's module, the
-// drivers (a compiler among them: tens of megabytes) and makes a context on each:
-// a second or more, much of it holding the loader's lock, which the main window's
-// own plugins wait for. So where the user has switched OpenCL on, the devices are
-// probed on a thread of their own once the window is on the screen, and the stored
-// device and switch are then applied on the UI thread (OpenCV keeps the switch per
-// thread). Until then the filters run on the processor, and a caller that asks for
-// the devices waits for the probe. With OpenCL off, as it is by default, nothing is
-// probed before someone asks for the devices (the preferences' OpenCL page), and
-// the processing library's module is opened by the first call into it.
-void StartOpenclProbe(QObject* uiContext)
-{
-    const auto applyStoredChoice = [] {
-        ProfileStore& settings = AppProfile();
-        const QString device = settings.GetString(kSettings, QStringLiteral("OpenclDev"));
-        if (!device.isEmpty())
-            olvo_opencl_set_device(device.toLocal8Bit().constData());
-        olvo_set_opencl(1);
-    };
-    JoinOpenclProbe();
-    try {
-        OpenclProbe() = std::thread([uiContext, applyStoredChoice] {
-            if (olvo_has_opencl())
-                PostCall(uiContext, applyStoredChoice);
-        });
-    } catch (const std::system_error&) {
-        // No thread to be had: the probe is waited for here.
-        if (olvo_has_opencl())
-            applyStoredChoice();
-    }
 }
 
 // Runs a task once, after the window's first exposure has been painted, or after
@@ -393,8 +335,13 @@ UrlDownload DownloadForView(const QString& url, QWidget* parent)
 
 } // namespace
 
-CScopeApp::CScopeApp(int& argc, char** argv)
+struct CScopeApp::InstalledDialogs
+{
+};
+
+CScopeApp::CScopeApp(int& argc, char** argv, StartupRecorder recorder)
     : QApplication(argc, argv),
+      m_recorder(std::move(recorder)),
       m_splash(std::make_unique<SplashScreen>()),
       m_messageFilter(std::make_unique<AppMessageFilter>(*m_splash))
 {
@@ -405,6 +352,16 @@ CScopeApp::CScopeApp(int& argc, char** argv)
     SaveTargetSource() = [this] { return TargetName; };
     installEventFilter(m_messageFilter.get());
     InstallFocusedWheelRule(this);
+    RegisterOwnCommands();
+    ViewServicesTable().downloadUrl = &DownloadForView;
+    InstallSaveServices();
+    const InstalledDialogs dialogs = InstallDialogs();
+    InstallImageAndCompositeCommands(dialogs);
+    SetCommandChain();
+}
+
+void CScopeApp::RegisterOwnCommands()
+{
     OnCommand(ID_WINDOW_RESET_LAYOUT, [this] { OnResetLayout(); });
     OnCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
     OnCommand(ID_FILE_BATCH_SAVE, [this] { OnBatchSave(); });
@@ -429,13 +386,21 @@ CScopeApp::CScopeApp(int& argc, char** argv)
         if (RecentFileList())
             RecentFileList()->Add(path);
     });
-    ViewServicesTable().downloadUrl = &DownloadForView;
-    InstallSaveServices();
-    // The dialogs first: the commands show only where their dialog is there.
+}
+
+// The dialogs come before the commands: a command shows only where its dialog is
+// there.
+CScopeApp::InstalledDialogs CScopeApp::InstallDialogs()
+{
     InstallImageDialogs();
     InstallProfileDialog();
     SetCountDialogs({&CCountAutoDlg::OpenForView, &CCountManualDlg::OpenForView});
     CCalibrateDlg::Install();
+    return InstalledDialogs{};
+}
+
+void CScopeApp::InstallImageAndCompositeCommands(const InstalledDialogs&)
+{
     // The grey calibration's labelled rectangle goes with the camera rectangles, and
     // it shows over still images too, before any live window has been made.
     InstallCameraRectOverlay();
@@ -449,6 +414,10 @@ CScopeApp::CScopeApp(int& argc, char** argv)
     };
     CompositeCamera().getExposureSettings = &LiveExposureSettings;
     CompositeCamera().formatExposureTime = [](std::uint32_t microseconds) { return FormatExposureTime(microseconds); };
+}
+
+void CScopeApp::SetCommandChain()
+{
     // Commands go to the active image or video window's view, then to that window,
     // the main frame and the application.
     AppCommands().SetChain([this] {
@@ -474,9 +443,9 @@ CScopeApp::CScopeApp(int& argc, char** argv)
             chain.insert(chain.begin(), browse->View());
         // The thumbnail strip, while its window is active, answers the commands on
         // its selection (its context menu's and the main menu's), then its window.
-        if (g_pThumbnailFrame && g_pThumbnailFrame->IsActiveFrame() && g_pThumbnailFrame->View()) {
-            chain.insert(chain.begin(), g_pThumbnailFrame);
-            chain.insert(chain.begin(), g_pThumbnailFrame->View());
+        if (CThumbnailFrame* strip = OpenThumbnailFrame(); strip && strip->IsActiveFrame() && strip->View()) {
+            chain.insert(chain.begin(), strip);
+            chain.insert(chain.begin(), strip->View());
         }
         // The active compare window: its view first, then the frame.
         if (CCompareFrame* compare = ActiveCompareFrame()) {
@@ -509,12 +478,12 @@ void CScopeApp::RegisterMosaicCommand()
                 records.push_back({view->Document()->Path().isEmpty() ? view->Document()->Title() : view->Document()->Path(), view->Document()->ImageSlot()});
         return records;
     };
-    OnCommand(ID_IMAGE_MOSAIC, [mosaicImages] {
+    OnCommand(ID_IMAGE_MOSAIC, [this, mosaicImages] {
         std::vector<MosaicImageEntry> records = mosaicImages();
         if (records.empty())
             return;
         records.push_back({});
-        ShowMosaicSheet(records, g_pMainFrame);
+        ShowMosaicSheet(records, m_mosaicSettings, MosaicPageHandOver(), g_pMainFrame);
     });
     OnUpdateCommand(ID_IMAGE_MOSAIC, [mosaicImages](CommandUi& ui) { ui.Enable(!mosaicImages().empty()); });
 }
@@ -589,61 +558,134 @@ void CScopeApp::EndStartup(const char* failure)
     std::exit(0);
 }
 
-CMainFrame* CScopeApp::CreateMainFrame()
+void CScopeApp::RecordStartupStep(StartupStage stage, const QString& effect) const
 {
-    return new CMainFrame;
+    if (m_recorder)
+        m_recorder(stage, effect);
+}
+
+CMainFrame* CScopeApp::CreateMainFrame(const CameraSdks& sdks)
+{
+    return new CMainFrame(sdks);
+}
+
+// Looking for OpenCL devices loads the image-processing library's module, the
+// drivers (a compiler among them: tens of megabytes) and makes a context on each:
+// a second or more, much of it holding the loader's lock, which the main window's
+// own plugins wait for. So where the user has switched OpenCL on, the devices are
+// probed on a thread of their own once the window is on the screen, and the stored
+// device and switch are then applied on the UI thread (OpenCV keeps the switch per
+// thread). Until then the filters run on the processor, and a caller that asks for
+// the devices waits for the probe. With OpenCL off, as it is by default, nothing is
+// probed before someone asks for the devices (the preferences' OpenCL page), and
+// the processing library's module is opened by the first call into it.
+void CScopeApp::StartOpenclProbe()
+{
+    const auto applyStoredChoice = [] {
+        ProfileStore& settings = AppProfile();
+        const QString device = settings.GetString(kSettings, QStringLiteral("OpenclDev"));
+        if (!device.isEmpty())
+            olvo_opencl_set_device(device.toLocal8Bit().constData());
+        olvo_set_opencl(1);
+    };
+    JoinOpenclProbe();
+    try {
+        m_openclProbe = std::thread([uiContext = static_cast<QObject*>(this), applyStoredChoice] {
+            if (olvo_has_opencl())
+                PostCall(uiContext, applyStoredChoice);
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the probe is waited for here.
+        if (olvo_has_opencl())
+            applyStoredChoice();
+    }
+}
+
+void CScopeApp::JoinOpenclProbe()
+{
+    if (m_openclProbe.joinable())
+        m_openclProbe.join();
 }
 
 // ---------------------------------------------------------------------------
 // Start-up
 
+struct CScopeApp::StartedRuntime
+{
+};
+
+struct CScopeApp::SoleInstance
+{
+};
+
+struct CScopeApp::DisplayFacts
+{
+    QChar decimalSeparator;
+    std::uint32_t displayCopyBudget = 0;
+};
+
+struct CScopeApp::RunSettings
+{
+    const StartupSettings& settings;
+    int uiStyle = 0;
+};
+
+struct CScopeApp::SharedStores
+{
+    CRecentFileListEx& recentFiles;
+};
+
 bool CScopeApp::InitInstance()
 {
     // A burst of changes (a dragged slider) is one write of the profile shortly after.
     SetAppProfileWriteDelay(kProfileWriteDelay);
-    InitRuntime();
-    CheckSingleInstance();
-    LoadBrandAndNames();
-    InitLocaleAndDisplay();
-    InitCaptureLibraries();
-    ReadSettingsAndLibraries();
-    InitSharedStores();
-    CreateMainWindow();
-    FinishStartup();
+    const StartedRuntime runtime = InitRuntime();
+    const SoleInstance instance = CheckSingleInstance(runtime);
+    const BrandInfo& brand = LoadBrandAndNames(instance);
+    const DisplayFacts display = InitLocaleAndDisplay(brand);
+    const CameraSdks& sdks = InitCaptureLibraries(brand, display);
+    const RunSettings settings = ReadSettingsAndLibraries(brand, sdks);
+    const SharedStores stores = InitSharedStores(brand, display, settings);
+    CMainFrame& frame = CreateMainWindow(sdks, stores, settings);
+    FinishStartup(frame, stores);
     ReturnFreedStartupHeap();
     // From here on a request to end (a logout, Ctrl+C) ends the program as its exit
     // command does.
     // The first signal closes the main window as its close command does (a window
     // holding unsaved work still asks); a second one ends the message loop without
     // asking. Either way the exit after the loop finishes files and settings.
-    InstallExitSignals([](int, int count) {
-        if (count == 1 && g_pMainFrame)
-            g_pMainFrame->close();
-        else
-            QCoreApplication::exit(0);
-    });
+    // The routing goes with the application.
+    new ExitSignals(
+        [this](int, int count) {
+            if (count == 1 && m_mainFrame)
+                m_mainFrame->close();
+            else
+                QCoreApplication::exit(0);
+        },
+        this);
     return true;
 }
 
-void CScopeApp::InitRuntime()
+CScopeApp::StartedRuntime CScopeApp::InitRuntime()
 {
     std::setlocale(LC_ALL, "");
     std::srand(unsigned(std::time(nullptr)));
     StartStartupWarmUp();
     RecordStartupStep(StartupStage::Runtime, QStringLiteral("runtime"));
+    return StartedRuntime{};
 }
 
-void CScopeApp::CheckSingleInstance()
+CScopeApp::SoleInstance CScopeApp::CheckSingleInstance(const StartedRuntime&)
 {
     if (ReadSystemDword(QStringLiteral("Magic")) == kHiddenSwitchValue) {
         g_bMultiInstance = true;
         RecordStartupStep(StartupStage::Instance, QStringLiteral("several instances allowed"));
-        return;
+        return SoleInstance{};
     }
     m_singleInstance = std::make_unique<SingleInstance>(kInstanceKey);
     if (m_singleInstance->TryBecomeFirst()) {
         RecordStartupStep(StartupStage::Instance, QStringLiteral("first instance"));
-        return;
+        return SoleInstance{};
     }
     RecordStartupStep(StartupStage::Instance, QStringLiteral("second instance"));
     if (m_singleInstance->ConnectToFirst()) {
@@ -660,29 +702,38 @@ void CScopeApp::CheckSingleInstance()
     EndStartup();
 }
 
-void CScopeApp::LoadBrandAndNames()
+const BrandInfo& CScopeApp::LoadBrandAndNames(const SoleInstance&)
 {
     LoadBrandFile(*this);
+    // The names and the edition's defaults complete the brand as it was read.
+    BrandInfo& brand = Brand();
     const QString edition = g_bAstronomy ? QStringLiteral(" astronomy") : QStringLiteral(" ordinary");
-    RecordStartupStep(StartupStage::Brand, Brand().productName + edition);
-    InitNamesAndLanguage(Brand(), g_bAstronomy);
+    RecordStartupStep(StartupStage::Brand, brand.productName + edition);
+    InitNamesAndLanguage(brand, g_bAstronomy);
     RecordStartupStep(StartupStage::Language, QStringLiteral("language ") + parlo_current()->code);
-    ApplyEditionDefaults(Brand(), g_bAstronomy);
+    ApplyEditionDefaults(brand, g_bAstronomy);
     RecordStartupStep(StartupStage::EditionDefaults, QStringLiteral("edition defaults"));
+    return brand;
 }
 
-void CScopeApp::InitLocaleAndDisplay()
+// The program's language is set: the numbers and the sizes of what it shows follow.
+CScopeApp::DisplayFacts CScopeApp::InitLocaleAndDisplay(const BrandInfo&)
 {
-    g_decimalSeparator = DecimalSeparatorOf(QLocale::system());
-    RecordStartupStep(StartupStage::DecimalSeparator, QStringLiteral("decimal separator ") + g_decimalSeparator);
+    DisplayFacts display;
+    display.decimalSeparator = DecimalSeparatorOf(QLocale::system());
+    g_decimalSeparator = display.decimalSeparator;
+    RecordStartupStep(StartupStage::DecimalSeparator, QStringLiteral("decimal separator ") + display.decimalSeparator);
     EnsureScreenDpi();
     ScaleViewDrawingMargin(DpiScaleX);
     RecordStartupStep(StartupStage::ScreenDpi, QStringLiteral("dpi"));
-    g_displayCopyBudget = DisplayCopyBudget(PhysicalMemoryMiB());
-    RecordStartupStep(StartupStage::DisplayCopies, QStringLiteral("display copies %1").arg(g_displayCopyBudget));
+    display.displayCopyBudget = DisplayCopyBudget(PhysicalMemoryMiB());
+    g_displayCopyBudget = display.displayCopyBudget;
+    RecordStartupStep(StartupStage::DisplayCopies, QStringLiteral("display copies %1").arg(display.displayCopyBudget));
+    return display;
 }
 
-void CScopeApp::InitCaptureLibraries()
+// The splash is drawn at the screen's dpi; the SDKs are named by the brand.
+const CameraSdks& CScopeApp::InitCaptureLibraries(const BrandInfo& brand, const DisplayFacts&)
 {
     if (AppProfile().GetInt(kSettings, QStringLiteral("SplashWnd"), 1) != 0)
         m_splash->Show();
@@ -690,42 +741,42 @@ void CScopeApp::InitCaptureLibraries()
         (void)TakeStartupSplash(); // the picture the worker read goes unused
     RecordStartupStep(StartupStage::Splash, m_splash->Window() ? QStringLiteral("splash") : QStringLiteral("no splash"));
 
-    const BrandInfo& brand = Brand();
     marker_init(kCurrentUserRoot, reinterpret_cast<const char16_t*>(brand.makerName.utf16()),
                 reinterpret_cast<const char16_t*>(brand.productName.utf16()));
     RecordStartupStep(StartupStage::OverlayMarkers, QStringLiteral("overlay markers"));
 
     // The SDKs' messages are the last fixed English texts of start-up.
-    g_wrenloxSdk.module = LoadLibraryByName(brand.wrenloxSdk);
-    if (!g_wrenloxSdk.module)
+    m_cameraSdks.wrenlox.module = LoadLibraryByName(brand.wrenloxSdk);
+    if (!m_cameraSdks.wrenlox.module)
         FatalStartupError(QStringLiteral("%1 is missing.").arg(brand.wrenloxSdk));
-    ResolveWrenloxEntries(g_wrenloxSdk);
-    CameraUart() = {g_wrenloxSdk.write_UART, g_wrenloxSdk.read_UART};
-    ViewAwbOnce() = g_wrenloxSdk.DllAwbOnce;
-    SetFitsDemosaic(g_wrenloxSdk.deBayerV2);
-    SetSerDemosaic(g_wrenloxSdk.deBayerV2);
-    g_quorbelSdk.module = LoadLibraryByName(brand.quorbelSdk);
-    if (!g_quorbelSdk.module)
+    ResolveWrenloxEntries(m_cameraSdks.wrenlox);
+    CameraUart() = {m_cameraSdks.wrenlox.write_UART, m_cameraSdks.wrenlox.read_UART};
+    ViewAwbOnce() = m_cameraSdks.wrenlox.DllAwbOnce;
+    SetFitsDemosaic(m_cameraSdks.wrenlox.deBayerV2);
+    SetSerDemosaic(m_cameraSdks.wrenlox.deBayerV2);
+    m_cameraSdks.quorbel.module = LoadLibraryByName(brand.quorbelSdk);
+    if (!m_cameraSdks.quorbel.module)
         FatalStartupError(QStringLiteral("%1 is missing.").arg(brand.quorbelSdk));
-    ResolveQuorbelEntries(g_quorbelSdk);
+    ResolveQuorbelEntries(m_cameraSdks.quorbel);
     RecordStartupStep(StartupStage::CameraSdks,
                       QStringLiteral("camera SDKs %1 %2").arg(brand.wrenloxSdk, brand.quorbelSdk));
+    return m_cameraSdks;
 }
 
-void CScopeApp::ReadSettingsAndLibraries()
+// The settings' exposure defaults come from the camera SDK.
+CScopeApp::RunSettings CScopeApp::ReadSettingsAndLibraries(const BrandInfo& brand, const CameraSdks& sdks)
 {
     ProfileStore& profile = AppProfile();
-    const AeDefaults ae = CameraSdkAeDefaults(g_wrenloxSdk);
+    const AeDefaults ae = CameraSdkAeDefaults(sdks.wrenlox);
     g_startupSettings = ReadStartupSettings(profile, g_bAstronomy, ae, UserNationUsesEndMarks());
     g_calibrationEndPointStyle = g_startupSettings.endPoint;
     RecordStartupStep(StartupStage::Settings, QStringLiteral("settings exposure %1 gain %2")
                    .arg(g_startupSettings.aeMaxExpTime)
                    .arg(g_startupSettings.aeMaxGain));
     // The updater has always been told the ordinary product's name.
-    dvupdate_init(QStringLiteral("Norvane"), ProgramVersionText());
-    if (!Brand().updateAddress.isNull())
-        dvupdate_update(Brand().updateAddress);
-    EdfInit();
+    m_updater = std::make_unique<Updater>(QStringLiteral("Norvane"), ProgramVersionText());
+    if (!brand.updateAddress.isNull())
+        m_updater->Update(brand.updateAddress);
     // Images the processing library returns end in a DibHandle and are freed with
     // DibFree: they must be the program's own blocks.
     g_processingHooks = olvo_init([](std::size_t bytes) -> void* { return DibAllocate(bytes); });
@@ -738,7 +789,7 @@ void CScopeApp::ReadSettingsAndLibraries()
     // The style and everything after it may ask for theme icons.
     FinishStartupWarmUp();
     // The style as it is installed and stored again.
-    const int style = ClampUiStyle(profile.GetInt(kSettings, QStringLiteral("UIStyle"), Brand().uiStyle));
+    const int style = ClampUiStyle(profile.GetInt(kSettings, QStringLiteral("UIStyle"), brand.uiStyle));
     SetUiStyle(style);
     RecordStartupStep(StartupStage::Style, QStringLiteral("style %1").arg(style));
 
@@ -748,9 +799,12 @@ void CScopeApp::ReadSettingsAndLibraries()
                                                                : QStringLiteral("OpenCL off"));
     // Menus take the system's menu font as they are.
     RecordStartupStep(StartupStage::MenuFont, QStringLiteral("menu font"));
+    return RunSettings{g_startupSettings, style};
 }
 
-void CScopeApp::InitSharedStores()
+// The layout sizes follow the screen's dpi; the stores are read with the run's
+// settings and libraries in place.
+CScopeApp::SharedStores CScopeApp::InitSharedStores(const BrandInfo& brand, const DisplayFacts&, const RunSettings&)
 {
     ProfileStore& profile = AppProfile();
     ScaleViewLayoutMetrics(DpiScaleY);
@@ -793,7 +847,7 @@ void CScopeApp::InitSharedStores()
     g_gridPresets = new std::vector<GridPreset>;
     LoadGridPresets(*g_gridPresets);
     // The views' cursors are drawn from their pictures when a view first asks.
-    tesopt_init(Brand().makerName, Brand().productName);
+    tesopt_init(brand.makerName, brand.productName);
     BrowseInit();
     RecordStartupStep(StartupStage::SharedStores, QStringLiteral("shared stores"));
 
@@ -835,51 +889,57 @@ void CScopeApp::InitSharedStores()
     RecordStartupStep(StartupStage::ViewSettings, QStringLiteral("view settings"));
     // There is no OLE here whose calls could be kept waiting.
     RecordStartupStep(StartupStage::MessageFilter, QStringLiteral("message filter"));
+    return SharedStores{*m_recentFiles};
 }
 
-void CScopeApp::CreateMainWindow()
+// The main window works the cameras through the SDKs, its menus list the recent
+// files and its panes follow the settings.
+CMainFrame& CScopeApp::CreateMainWindow(const CameraSdks& sdks, const SharedStores& stores,
+                                        const RunSettings& settings)
 {
-    m_mainFrame.reset(CreateMainFrame());
+    m_mainFrame.reset(CreateMainFrame(sdks));
     if (!m_mainFrame)
         EndStartup(kNoMainWindow);
-    g_pMainFrame = m_mainFrame.get();
-    if (!m_mainFrame->LoadFrame(g_bAstronomy ? kAstronomyMenu : kOrdinaryMenu))
+    CMainFrame& frame = *m_mainFrame;
+    g_pMainFrame = &frame;
+    if (!frame.LoadFrame(g_bAstronomy ? kAstronomyMenu : kOrdinaryMenu))
         EndStartup(kNoMainWindow);
     if (m_singleInstance)
-        m_singleInstance->SetReceiver(m_mainFrame.get());
-    WatchRecentFilesMenu(m_recentFiles.get());
+        m_singleInstance->SetReceiver(&frame);
+    WatchRecentFilesMenu(&stores.recentFiles);
     WatchReportMenus();
-    m_mainFrame->WatchCustomMenus();
-    if (m_mainFrame->RestoreWindowPlacement()) {
-        m_mainFrame->show();
+    frame.WatchCustomMenus();
+    if (frame.RestoreWindowPlacement()) {
+        frame.show();
     } else {
         // Where no window manager maximises windows, the window still fills the screen.
         if (const QScreen* screen = QGuiApplication::primaryScreen())
-            m_mainFrame->setGeometry(screen->availableGeometry());
-        m_mainFrame->showMaximized();
+            frame.setGeometry(screen->availableGeometry());
+        frame.showMaximized();
     }
     // The panes go back where the user left them once the window shows at its own
     // size: a hidden window fits the saved layout into a size it does not have.
-    m_mainFrame->RestoreDockingLayout();
-    m_mainFrame->RestoreTabGroups();
+    frame.RestoreDockingLayout();
+    frame.RestoreTabGroups();
     if (OpenclSwitchedOn()) {
-        if (QWindow* window = m_mainFrame->windowHandle())
-            new AfterFirstPaint(window, [this] { StartOpenclProbe(this); });
+        if (QWindow* window = frame.windowHandle())
+            new AfterFirstPaint(window, [this] { StartOpenclProbe(); });
         else
-            StartOpenclProbe(this);
+            StartOpenclProbe();
     }
     RecordStartupStep(StartupStage::MainWindow, QStringLiteral("main window"));
 
     m_splash->Arm();
     EnumerateCameras();
-    PostMessage(g_pMainFrame, wm::RefillDeviceList, 0, 1);
-    if (g_startupSettings.startupCameraPane != 0)
-        PostMessage(g_pMainFrame, wm::ShowPane, kCameraPaneId);
-    PostMessage(g_pMainFrame, wm::ShowPane, WPARAM(-1));
+    PostMessage(&frame, wm::RefillDeviceList, 0, 1);
+    if (settings.settings.startupCameraPane != 0)
+        PostMessage(&frame, wm::ShowPane, kCameraPaneId);
+    PostMessage(&frame, wm::ShowPane, WPARAM(-1));
     // Cameras coming and going: the capture library watches the device folder
     // itself once the main frame has initialised it, and asks the main window to
     // enumerate the cameras again.
     RecordStartupStep(StartupStage::Cameras, QStringLiteral("cameras"));
+    return frame;
 }
 
 void CScopeApp::InstallAutoCaptureNaming()
@@ -900,7 +960,8 @@ void CScopeApp::InstallAutoCaptureNaming()
     };
 }
 
-void CScopeApp::FinishStartup()
+// The command-line files open in the main window and go on the recent-file list.
+void CScopeApp::FinishStartup(CMainFrame& frame, const SharedStores&)
 {
     ProfileStore& profile = AppProfile();
     const AutoSaveNaming naming = ReadAutoSaveNaming(profile, g_bAstronomy);
@@ -916,7 +977,7 @@ void CScopeApp::FinishStartup()
                    .arg(AutoSaveSubfolder));
 
     if (!g_bAstronomy) {
-        SetMosaicTarget(g_pMainFrame, wm::OpenDibInNewWindow);
+        m_mosaicPageWindow = &frame;
         QStringList templates;
         ListReportTemplates(templates);
         if (templates.isEmpty())
@@ -936,7 +997,7 @@ void CScopeApp::FinishStartup()
     }
 
     if (!g_bAstronomy && profile.GetInt(QStringLiteral("Db"), QStringLiteral("AutoConnect"), 0) != 0) {
-        PostMessage(g_pMainFrame, wm::DbConnect);
+        PostMessage(&frame, wm::DbConnect);
         RecordStartupStep(StartupStage::DatabaseConnection, QStringLiteral("database connection"));
     }
 }
@@ -986,9 +1047,18 @@ void CScopeApp::OnBatchSave()
     SaveModifiedImages(OpenViewList, activeWindow());
 }
 
+std::function<void(DibHandle)> CScopeApp::MosaicPageHandOver() const
+{
+    // Each page opens in a new image window, which takes it over.
+    return [window = m_mosaicPageWindow](DibHandle page) {
+        if (window)
+            SendMessage(window, wm::OpenDibInNewWindow, 0, 0, MakeBlock(std::move(page)));
+    };
+}
+
 void CScopeApp::OnAppAbout()
 {
-    CAboutDlg dialog(activeWindow());
+    CAboutDlg dialog(activeWindow(), nullptr, m_updater.get());
     dialog.DoModal();
 }
 
@@ -1036,8 +1106,8 @@ int CScopeApp::ExitInstance()
         m_recentFiles->SetVisibleCount(0);
         RecordStartupStep(StartupStage::ExitRecentFilesCleared, QStringLiteral("recent files cleared"));
     }
-    EdfShutdown();
-    dvupdate_fini();
+    if (EdfJobRunner* focusStacking = FocusStacker::Of(m_mainFrame.get()))
+        focusStacking->Shutdown();
     StopDownloadManager();
     RecordStartupStep(StartupStage::ExitUpdaterAndFocusStacking, QStringLiteral("focus stacking and updater"));
 

@@ -8,6 +8,9 @@
 // The one instance is reached as `theApp` (like qApp).
 
 #include "app/BrandLists.h"
+#include "app/CameraSdks.h"
+#include "app/StartupRecorder.h"
+#include "browse/MosaicLayout.h"
 #include "capture/SaveQueue.h"
 #include "imaging/PackedDib.h"
 #include "platform/CommandRouter.h"
@@ -15,6 +18,7 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +27,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -35,14 +40,17 @@ class CScopeFrame;
 class CScopeView;
 class SingleInstance;
 class SplashScreen;
+class Updater;
 struct AutoSaveState;
+struct BrandInfo;
 struct ImageMetadata;
 
 class CScopeApp : public QApplication, public BrandLists, public CommandTarget, public CaptureQueues
 {
     Q_OBJECT
 public:
-    CScopeApp(int& argc, char** argv);
+    // The recorder, where given, is told each effect of start-up and exit.
+    CScopeApp(int& argc, char** argv, StartupRecorder recorder = {});
     ~CScopeApp() override;
 
     // The application object, or null when the running application is not one.
@@ -105,6 +113,8 @@ public:
     void StoreEditedMagnifications();
 
     CRecentFileListEx* RecentFileList() const { return m_recentFiles.get(); }
+    // The camera SDKs start-up loaded (empty before).
+    const CameraSdks& Sdks() const { return m_cameraSdks; }
     // The splash of this run.
     SplashScreen& Splash() const { return *m_splash; }
     // The space bar is held down, as the application's message filter follows it;
@@ -140,24 +150,58 @@ public:
 
     // The automatic-capture naming that the capture pages read and set.
     void InstallAutoCaptureNaming();
+
+    // The mosaic sheet's page values, kept for the run; the window its pages open
+    // in (null in the edition without mosaics) and the hand-over that sends them there.
+    MosaicPageSettings& MosaicSettings() { return m_mosaicSettings; }
+    QObject* MosaicPageWindow() const { return m_mosaicPageWindow; }
+    std::function<void(DibHandle)> MosaicPageHandOver() const;
+    // The run's updater; null before start-up has made it.
+    Updater* Updates() const { return m_updater.get(); }
 protected:
-    // Makes the main frame object (null when it cannot be made).
-    virtual CMainFrame* CreateMainFrame();
+    // Makes the main frame object with the loaded SDKs (null when it cannot be made).
+    virtual CMainFrame* CreateMainFrame(const CameraSdks& sdks);
     // Every event, before the application's event filters see it: a message posted
     // from another thread is taken over here (platform/ThreadHandOff.h).
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:
-    // The groups of start-up steps, in their order.
-    void InitRuntime();              // 1
-    void CheckSingleInstance();      // 2
-    void LoadBrandAndNames();        // 3-5
-    void InitLocaleAndDisplay();     // 6-8
-    void InitCaptureLibraries();     // 9-11
-    void ReadSettingsAndLibraries(); // 12-16
-    void InitSharedStores();         // 17-27
-    void CreateMainWindow();         // 28-29
-    void FinishStartup();            // 30-34
+    // What each stage of start-up leaves for the stages after it. A stage takes
+    // what it builds on as arguments, so that InitInstance can call the stages in
+    // this order only: moving a stage before one it needs does not compile.
+    struct StartedRuntime;   // the C runtime's locale, the warm-up worker
+    struct SoleInstance;     // this copy goes on (a second copy has ended)
+    struct DisplayFacts;     // the decimal separator, the screen's dpi, the copy budget
+    struct RunSettings;      // the run's settings, the libraries and the style
+    struct SharedStores;     // the tables and lists the windows read
+    struct InstalledDialogs; // the dialogs the image commands open
+
+    // The stages of start-up, in their order; the numbers are those of the steps
+    // each records. InitCaptureLibraries loads the overlay markers and both camera
+    // SDKs.
+    StartedRuntime InitRuntime(); // 1
+    SoleInstance CheckSingleInstance(const StartedRuntime& runtime); // 2
+    const BrandInfo& LoadBrandAndNames(const SoleInstance& instance); // 3-5
+    DisplayFacts InitLocaleAndDisplay(const BrandInfo& brand); // 6-8
+    const CameraSdks& InitCaptureLibraries(const BrandInfo& brand, const DisplayFacts& display); // 9-11
+    RunSettings ReadSettingsAndLibraries(const BrandInfo& brand, const CameraSdks& sdks); // 12-16
+    SharedStores InitSharedStores(const BrandInfo& brand, const DisplayFacts& display,
+                                  const RunSettings& settings); // 17-27
+    CMainFrame& CreateMainWindow(const CameraSdks& sdks, const SharedStores& stores,
+                                 const RunSettings& settings); // 28-29
+    void FinishStartup(CMainFrame& frame, const SharedStores& stores); // 30-34
+
+    // The wiring of the application object itself: its own commands, then the
+    // dialogs, then the commands that open them, then the command chain.
+    void RegisterOwnCommands();
+    InstalledDialogs InstallDialogs();
+    void InstallImageAndCompositeCommands(const InstalledDialogs& dialogs);
+    void SetCommandChain();
+
+    // The OpenCL devices are looked for on a thread of their own (StartOpenclProbe);
+    // it is joined before the exit, before another probe and with the application.
+    void StartOpenclProbe();
+    void JoinOpenclProbe();
 
     void RegisterOpenCommands();
     void RegisterMagnificationCommands();
@@ -169,15 +213,26 @@ private:
     // that cannot be opened leaves the list.
     void OnRecentFile(UINT id);
 
+    // Tells the recorder an effect of a start-up or exit stage.
+    void RecordStartupStep(StartupStage stage, const QString& effect) const;
+
     // Ends the process with exit code 0; a failure is noted on standard error only.
     [[noreturn]] void EndStartup(const char* failure = nullptr);
 
+    const StartupRecorder m_recorder;
     // The splash comes first: the message filter closes it.
     std::unique_ptr<SplashScreen> m_splash;
     std::unique_ptr<AppMessageFilter> m_messageFilter;
+    // Loaded at start-up; the main window and the live windows use them until the
+    // application goes.
+    CameraSdks m_cameraSdks;
     std::unique_ptr<SingleInstance> m_singleInstance;
     std::unique_ptr<CMainFrame> m_mainFrame;
     std::unique_ptr<CRecentFileListEx> m_recentFiles;
+    std::unique_ptr<Updater> m_updater;
+    MosaicPageSettings m_mosaicSettings;
+    QPointer<QObject> m_mosaicPageWindow;
+    std::thread m_openclProbe;
     int m_exitCode = 0;
 };
 

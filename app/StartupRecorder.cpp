@@ -5,8 +5,6 @@
 
 namespace {
 
-StartupRecorder g_recorder;
-
 // In the order of the enumeration.
 constexpr std::array kStageNames = {
     "Runtime",
@@ -67,16 +65,4 @@ QString StartupStageName(StartupStage stage)
 {
     const auto index = std::size_t(stage);
     return index < kStageNames.size() ? QString::fromLatin1(kStageNames[index]) : QString::number(int(stage));
-}
-
-StartupRecorder SetStartupRecorder(StartupRecorder recorder)
-{
-    std::swap(g_recorder, recorder);
-    return recorder;
-}
-
-void RecordStartupStep(StartupStage stage, const QString& effect)
-{
-    if (g_recorder)
-        g_recorder(stage, effect);
 }

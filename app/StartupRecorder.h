@@ -67,10 +67,6 @@ enum class StartupStage {
 // The stage's name as written above ("CameraSdks"), for the recorder's output.
 QString StartupStageName(StartupStage stage);
 
+// Told each effect of a start-up or exit stage; the application object is made
+// with it (CScopeApp's constructor).
 using StartupRecorder = std::function<void(StartupStage stage, const QString& effect)>;
-
-// Installs the recorder (an empty one removes it); returns the one it replaces.
-StartupRecorder SetStartupRecorder(StartupRecorder recorder);
-
-// Reports an effect of a start-up or exit stage.
-void RecordStartupStep(StartupStage stage, const QString& effect);

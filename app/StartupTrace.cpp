@@ -114,17 +114,17 @@ private:
 
 } // namespace
 
-void InstallStartupTraceIfAsked()
+StartupRecorder StartupTraceIfAsked()
 {
     const QByteArray target = qgetenv("NORVANE_STARTUP_TRACE");
     if (target.isEmpty())
-        return;
+        return {};
     static TraceWriter* const writer = new TraceWriter(target);
     if (!writer->IsOpen())
-        return;
+        return {};
     std::atexit([] { writer->Release(); });
     writer->Line(QStringLiteral("Main"), QStringLiteral("program entered"));
-    SetStartupRecorder([](StartupStage stage, const QString& effect) {
+    return [](StartupStage stage, const QString& effect) {
         writer->Line(StartupStageName(stage), effect);
         if (stage != StartupStage::MainWindow)
             return;
@@ -139,5 +139,5 @@ void InstallStartupTraceIfAsked()
                 new MappedWatch(writer, window);
             break;
         }
-    });
+    };
 }

@@ -7,5 +7,7 @@
 // together at that moment (or at exit, when start-up ends earlier), so that writing
 // them takes nothing from the start-up they time; later lines are written at once.
 
-// Installs the trace when the environment asks for it; does nothing otherwise.
-void InstallStartupTraceIfAsked();
+#include "app/StartupRecorder.h"
+
+// The trace's recorder when the environment asks for one; empty otherwise.
+StartupRecorder StartupTraceIfAsked();

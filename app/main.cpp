@@ -23,7 +23,6 @@ int main(int argc, char* argv[])
     ReserveStartupHeap();
     // The splash picture is read while the application object is made.
     StartSplashPictureRead(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
-    InstallStartupTraceIfAsked();
-    CScopeApp app(argc, argv);
+    CScopeApp app(argc, argv, StartupTraceIfAsked());
     return app.Run();
 }

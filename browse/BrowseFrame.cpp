@@ -1,6 +1,7 @@
 #include "browse/BrowseFrame.h"
 
 #include "browse/DetachPanes.h"
+#include "browse/BrowseHost.h"
 #include "browse/BrowseView.h"
 #include "libs/parlo/parlo.h"
 #include "platform/Messages.h"
@@ -11,28 +12,30 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include <utility>
+
 namespace {
 
 constexpr unsigned kBrowseFrameIcon = 131;
-CBrowseFrame* g_frame = nullptr;
-CBrowseView* g_view = nullptr;
 
 } // namespace
 
 CBrowseFrame* CurrentBrowseFrame()
 {
-    return g_frame;
+    BrowseWindows* windows = RegisteredBrowseWindows();
+    return windows ? qobject_cast<CBrowseFrame*>(windows->browser.data()) : nullptr;
 }
 
 CBrowseView* CurrentBrowseView()
 {
-    return g_view;
+    CBrowseFrame* frame = CurrentBrowseFrame();
+    return frame ? frame->View() : nullptr;
 }
 
 bool ShowBrowseFrame()
 {
-    if (g_frame) {
-        g_frame->Activate();
+    if (CBrowseFrame* frame = CurrentBrowseFrame()) {
+        frame->Activate();
         return true;
     }
     WindowHost* host = MainWindowHost();
@@ -42,20 +45,20 @@ bool ShowBrowseFrame()
 
 CBrowseFrame::CBrowseFrame()
 {
-    g_frame = this;
+    // The main window's browse windows know it from the start.
+    if (BrowseWindows* windows = RegisteredBrowseWindows())
+        windows->browser = this;
     setWindowTitle(parlo_string(QStringLiteral("ids_browse")));
     m_view = new CBrowseView(this);
-    g_view = m_view;
 }
 
 CBrowseFrame::~CBrowseFrame()
 {
-    if (g_frame == this)
-        g_frame = nullptr;
-    if (g_view == m_view)
-        g_view = nullptr;
+    // Nothing finds the window or its view from here on.
+    if (BrowseWindows* windows = RegisteredBrowseWindows(); windows && windows->browser == this)
+        windows->browser = nullptr;
     // The view goes first: it stops the worker and empties the list.
-    delete m_view;
+    delete std::exchange(m_view, nullptr);
     if (QWidget* main = HostMainWindow())
         PostMessage(main, wm::ChildFrameDestroyed);
 }

@@ -1,7 +1,1 @@
 #include "browse/BrowseHost.h"
-
-BrowseEvents& TheBrowseEvents()
-{
-    static BrowseEvents events;
-    return events;
-}

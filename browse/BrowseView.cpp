@@ -211,7 +211,10 @@ void CBrowseView::RegisterCommands()
             ui.Enable(host && host->CompositionEnabled(id));
         });
     for (UINT id : {ID_PROCESS_STITCH, ID_PROCESS_HDR, ID_PROCESS_COLOR_COMPOSITE, ID_PROCESS_EDF})
-        OnCommand(id, [id] { emit TheBrowseEvents().compositionRequested(id); });
+        OnCommand(id, [id] {
+            if (BrowseHost* host = RegisteredBrowseHost())
+                emit host->Events().compositionRequested(id);
+        });
     // The status panes of the browse layout.
     OnUpdateCommand(142, [this](CommandUi& ui) { ui.SetText(CountText()); });
     OnUpdateCommand(141, [this](CommandUi& ui) { ui.SetText(FocusText()); });

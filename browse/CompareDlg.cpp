@@ -51,7 +51,7 @@ std::vector<OpenImageRef> GatherCompareCandidates(CScopeView* view, OpenImageRef
         return candidates;
     const QSize size = SourceSize(current);
     // The live video can be in one compare window at most.
-    if (CScopeFrame* live = g_pLiveFrame.Get(); live && (!LiveCompareView || !LiveCompareHasVideo())) {
+    if (CScopeFrame* live = g_pLiveFrame.Get(); live && (!LiveCompareView() || !LiveCompareHasVideo())) {
         OpenImageRef source;
         if (live->View() && GetCompareSource(live->View(), source) && source.view != view
             && QSize(GeometryOf(live).ImageWidth(), GeometryOf(live).ImageHeight()) == size)
@@ -71,7 +71,7 @@ std::vector<OpenImageRef> GatherCompareCandidates(CScopeView* view, OpenImageRef
 
 bool CanCompare(CScopeView* view)
 {
-    if (view && IsVideoViewKind(view->Kind()) && LiveCompareView && LiveCompareHasVideo())
+    if (view && IsVideoViewKind(view->Kind()) && LiveCompareView() && LiveCompareHasVideo())
         return false;
     OpenImageRef current;
     return !GatherCompareCandidates(view, current).empty();

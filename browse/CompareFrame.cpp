@@ -97,7 +97,7 @@ void CCompareFrame::OnMdiActivate(bool active)
 
 CCompareFrame* ActiveCompareFrame()
 {
-    for (CCompareView* view : CompareViewList)
+    for (CCompareView* view : CompareViews())
         if (auto* frame = qobject_cast<CCompareFrame*>(view->parentWidget()); frame && frame->IsActiveFrame())
             return frame;
     return nullptr;
@@ -118,15 +118,16 @@ void InstallCompareHooks()
 {
     ViewEvents& events = ViewEvents::Instance();
     events.Listen("compare: other views", &ViewEvents::otherViewsRefresh, [](CScopeView*) {
-        for (CCompareView* view : CompareViewList)
+        for (CCompareView* view : CompareViews())
             view->viewport()->update();
     });
     events.Listen("compare: live", &ViewEvents::livePainted, [](CScopeView* live) {
-        if (!LiveCompareView || !CompareFrameIsActiveTab(LiveCompareView))
+        CCompareView* compare = LiveCompareView();
+        if (!compare || !CompareFrameIsActiveTab(compare))
             return;
-        for (const CompareCell& cell : LiveCompareView->Cells())
+        for (const CompareCell& cell : compare->Cells())
             if (cell.view == live) {
-                LiveCompareView->RefreshLiveCells();
+                compare->RefreshLiveCells();
                 return;
             }
     });

@@ -1,5 +1,6 @@
 #include "browse/CompareView.h"
 
+#include "browse/BrowseHost.h"
 #include "app/LiveGeometry.h"
 #include "app/StartupSettings.h"
 #include "app/StartupValues.h"
@@ -35,8 +36,6 @@
 #include <cmath>
 #include <cstring>
 
-std::vector<CCompareView*> CompareViewList;
-CCompareView* LiveCompareView = nullptr;
 
 namespace {
 
@@ -78,11 +77,24 @@ int BarExtent(const QWidget* widget)
 
 } // namespace
 
+std::vector<CCompareView*> CompareViews()
+{
+    const BrowseWindows* windows = RegisteredBrowseWindows();
+    return windows ? windows->compareViews : std::vector<CCompareView*>();
+}
+
+CCompareView* LiveCompareView()
+{
+    const BrowseWindows* windows = RegisteredBrowseWindows();
+    return windows ? windows->liveCompare : nullptr;
+}
+
 bool LiveCompareHasVideo()
 {
-    if (!LiveCompareView)
+    CCompareView* live = LiveCompareView();
+    if (!live)
         return false;
-    for (const CompareCell& cell : LiveCompareView->Cells())
+    for (const CompareCell& cell : live->Cells())
         if (IsLiveView(cell.view))
             return true;
     return false;
@@ -97,16 +109,18 @@ CCompareView::CCompareView(QWidget* parent) : MessageReceiver<QAbstractScrollAre
     viewport()->setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     RegisterCommands();
-    if (std::find(CompareViewList.begin(), CompareViewList.end(), this) == CompareViewList.end())
-        CompareViewList.push_back(this);
+    if (BrowseWindows* windows = RegisteredBrowseWindows())
+        windows->compareViews.push_back(this);
 }
 
 CCompareView::~CCompareView()
 {
-    if (LiveCompareView == this)
-        LiveCompareView = nullptr;
     m_cells.clear();
-    CompareViewList.erase(std::remove(CompareViewList.begin(), CompareViewList.end(), this), CompareViewList.end());
+    if (BrowseWindows* windows = RegisteredBrowseWindows()) {
+        if (windows->liveCompare == this)
+            windows->liveCompare = nullptr;
+        std::erase(windows->compareViews, this);
+    }
 }
 
 void CCompareView::RegisterCommands()
@@ -190,8 +204,8 @@ void CCompareView::SetViews(CompareCells& cells)
     else if (first)
         m_common = ImageSize(first->Document()->Image());
     for (const CompareCell& cell : m_cells)
-        if (IsLiveView(cell.view))
-            LiveCompareView = this;
+        if (BrowseWindows* windows = RegisteredBrowseWindows(); windows && IsLiveView(cell.view))
+            windows->liveCompare = this;
     FollowDocuments();
     ZoomFit(-4);
     UpdateScrollBars();
@@ -210,8 +224,8 @@ void CCompareView::RemoveView(CScopeView* view)
     if (it == m_cells.end())
         return;
     it->view = nullptr;
-    if (IsLiveView(view) && LiveCompareView == this)
-        LiveCompareView = nullptr;
+    if (BrowseWindows* windows = RegisteredBrowseWindows(); windows && IsLiveView(view) && windows->liveCompare == this)
+        windows->liveCompare = nullptr;
     DropCopies();
     const auto remaining = std::count_if(m_cells.begin(), m_cells.end(), [](const CompareCell& c) { return c.view; });
     if (remaining < 2)
@@ -704,7 +718,7 @@ void CCompareView::MakeCopy(CompareCell& cell)
     const bool highDepth = IsHighDepthRgb(image);
     const QSize zoomed = ZoomedSize();
     switch (ChooseCompareCopy(image->biBitCount, highDepth, ImageSize(image), zoomed, m_zoom,
-                              LiveCompareView == this, g_displayCopyBudget)) {
+                              LiveCompareView() == this, g_displayCopyBudget)) {
     case CompareCopyKind::None:
         return;
     case CompareCopyKind::Converted:

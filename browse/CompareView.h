@@ -30,11 +30,11 @@ using CompareCells = std::vector<CompareCell>;
 
 class CCompareView;
 
-// Every compare view, in creation order.
-extern std::vector<CCompareView*> CompareViewList;
+// Every compare view of the main window, in creation order.
+std::vector<CCompareView*> CompareViews();
 // The compare view that shows the live video, or null.
-extern CCompareView* LiveCompareView;
-// True while LiveCompareView still holds a live view in one of its cells.
+CCompareView* LiveCompareView();
+// True while LiveCompareView() still holds a live view in one of its cells.
 bool LiveCompareHasVideo();
 
 class CCompareView : public MessageReceiver<QAbstractScrollArea>, public CommandTarget, public IScroll

@@ -1,6 +1,7 @@
 #include "browse/FoldersPane.h"
 
 #include "browse/BrowseFrame.h"
+#include "browse/BrowseHost.h"
 #include "app/BrandInfo.h"
 #include "app/ProfileSaveFolder.h"
 #include "browse/BrowseView.h"
@@ -28,8 +29,6 @@
 namespace {
 
 constexpr UINT kFolderToolbarId = 292;
-CFoldersPane* g_pane = nullptr;
-std::function<void()> g_makePane;
 
 const QString kSettings = QStringLiteral("Settings");
 
@@ -80,19 +79,24 @@ QString RecordFolder()
 
 CFoldersPane* CurrentFoldersPane()
 {
-    if (!g_pane && g_makePane)
-        g_makePane();
-    return g_pane;
+    BrowseWindows* windows = RegisteredBrowseWindows();
+    if (!windows)
+        return nullptr;
+    if (!windows->foldersPane && windows->makeFoldersPane)
+        windows->makeFoldersPane();
+    return qobject_cast<CFoldersPane*>(windows->foldersPane.data());
 }
 
 void SetFoldersPaneMaker(std::function<void()> make)
 {
-    g_makePane = std::move(make);
+    if (BrowseWindows* windows = RegisteredBrowseWindows())
+        windows->makeFoldersPane = std::move(make);
 }
 
-const std::function<void()>& FoldersPaneMaker()
+std::function<void()> FoldersPaneMaker()
 {
-    return g_makePane;
+    BrowseWindows* windows = RegisteredBrowseWindows();
+    return windows ? windows->makeFoldersPane : std::function<void()>();
 }
 
 namespace {
@@ -153,7 +157,8 @@ CFoldersPane::CFoldersPane(QWidget* parent)
     : QWidget(parent), m_model(new QFileSystemModel(this)), m_tree(new QTreeView(this)),
       m_toolBar(new CMFCToolBarEx(this))
 {
-    g_pane = this;
+    if (BrowseWindows* windows = RegisteredBrowseWindows())
+        windows->foldersPane = this;
     SetUpModel(m_model);
     Build(OpensOnDoubleClick());
     const QString folder = RememberedFolder();
@@ -166,7 +171,8 @@ CFoldersPane::CFoldersPane(const FoldersPaneStart& start, QWidget* parent)
     : QWidget(parent), m_model(new QFileSystemModel(this)), m_tree(new QTreeView(this)),
       m_toolBar(new CMFCToolBarEx(this))
 {
-    g_pane = this;
+    if (BrowseWindows* windows = RegisteredBrowseWindows())
+        windows->foldersPane = this;
     SetUpModel(m_model);
     Build(start.openOnDoubleClick);
     if (const QModelIndex folder = start.folder.isEmpty() ? QModelIndex() : FolderIndex(m_model, start.folder);
@@ -206,8 +212,8 @@ void CFoldersPane::Build(bool openOnDoubleClick)
 CFoldersPane::~CFoldersPane()
 {
     RemoveStyleChangeListener(m_styleListener);
-    if (g_pane == this)
-        g_pane = nullptr;
+    if (BrowseWindows* windows = RegisteredBrowseWindows(); windows && windows->foldersPane == this)
+        windows->foldersPane = nullptr;
 }
 
 void CFoldersPane::BuildToolBar()

@@ -88,5 +88,6 @@ CFoldersPane* CurrentFoldersPane();
 
 // The capture library's video record folder; empty when there is none.
 QString RecordFolder();
+// The maker of the main window's folders pane (kept with its browse windows).
 void SetFoldersPaneMaker(std::function<void()> make);
-const std::function<void()>& FoldersPaneMaker();
+std::function<void()> FoldersPaneMaker();

@@ -11,12 +11,6 @@
 #include <cmath>
 #include <cstring>
 
-MosaicPageSettings& MosaicSettings()
-{
-    static MosaicPageSettings settings;
-    return settings;
-}
-
 MosaicGrid MosaicGridRule(int n)
 {
     MosaicGrid grid;

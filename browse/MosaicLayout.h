@@ -17,7 +17,7 @@
 // The longest title or footer, in characters (the field holds 260 with the end).
 constexpr int kMosaicTextMax = 259;
 
-// The page values, kept for the program's run and not stored.
+// The page values, kept for the program's run (by the application) and not stored.
 struct MosaicPageSettings
 {
     int PageWidth = 1024;
@@ -27,7 +27,6 @@ struct MosaicPageSettings
     QString Title = QStringLiteral("Title");
     QString Footer;
 };
-MosaicPageSettings& MosaicSettings();
 
 // One image offered to or chosen for the mosaic. The image is read through the
 // view's slot when the pages are drawn, so the view's image of that moment is used.

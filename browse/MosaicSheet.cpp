@@ -1,6 +1,5 @@
 #include "browse/MosaicSheet.h"
 
-#include "browse/MosaicTarget.h"
 #include "libs/parlo/parlo.h"
 #include "platform/MessageBox.h"
 #include "platform/PostedMessage.h"
@@ -199,7 +198,7 @@ bool CPageImgList::OnApply()
 CPagePageset::CPagePageset(CMosaicSheet* sheet) : CMosaicPage(sheet)
 {
     SetCaption(Text("ids_mosaicpar"));
-    const MosaicPageSettings& settings = MosaicSettings();
+    const MosaicPageSettings& settings = m_sheet->Settings();
     // What is shown is what is drawn: every value opens with the kept settings.
     PageWidth = PaperWidthPx = settings.PageWidth;
     PageHeight = PaperHeightPx = settings.PageHeight;
@@ -264,7 +263,7 @@ CPagePageset::CPagePageset(CMosaicSheet* sheet) : CMosaicPage(sheet)
     for (QLineEdit* edit : {m_width, m_height, m_title, m_footer, m_colSpacing, m_rowSpacing})
         connect(edit, &QLineEdit::textEdited, this, [this, edit] {
             SaveExchange();
-            MosaicPageSettings& s = MosaicSettings();
+            MosaicPageSettings& s = m_sheet->Settings();
             if (edit == m_width)
                 s.PageWidth = PageWidth;
             else if (edit == m_height)
@@ -368,8 +367,8 @@ void CPagePageset::SetPageSize(int width, int height)
 {
     PageWidth = width;
     PageHeight = height;
-    MosaicSettings().PageWidth = width;
-    MosaicSettings().PageHeight = height;
+    m_sheet->Settings().PageWidth = width;
+    m_sheet->Settings().PageHeight = height;
     RefreshControls();
 }
 
@@ -459,10 +458,13 @@ bool CPagePageset::OnApply()
 
 // --- The sheet ---------------------------------------------------------------------
 
-CMosaicSheet::CMosaicSheet(std::vector<MosaicImageEntry> available, QWidget* parent)
+CMosaicSheet::CMosaicSheet(std::vector<MosaicImageEntry> available, MosaicPageSettings& settings,
+                           std::function<void(DibHandle)> handOver, QWidget* parent)
     : CMFCPropertySheet(parlo_string(QStringLiteral("ids_mosaicimages")), parent)
     , Available(std::move(available))
     , PageFont(DefaultPageFont())
+    , m_settings(settings)
+    , m_handOver(std::move(handOver))
 {
     m_imagePage = new CPageImgList(this);
     m_pagesetPage = new CPagePageset(this);
@@ -478,15 +480,13 @@ CMosaicSheet::~CMosaicSheet()
 
 bool CMosaicSheet::RenderPages()
 {
-    QObject* target = MosaicTargetWindow();
-    const UINT message = MosaicTargetMessage();
     CPagePageset* pageset = m_pagesetPage;
     const MosaicRenderResult result = RenderMosaicPages(
-            Selected, PageFont, pageset->AutoGrid, pageset->Columns, pageset->Rows, MosaicSettings(),
-            [target, message](DibHandle page) {
+            Selected, PageFont, pageset->AutoGrid, pageset->Columns, pageset->Rows, m_settings,
+            [this](DibHandle page) {
                 // The receiver owns the page; without one it is freed here.
-                if (target)
-                    SendMessage(target, message, 0, 0, MakeBlock(std::move(page)));
+                if (m_handOver)
+                    m_handOver(std::move(page));
             });
     if (pageset->IsInitialised())
         pageset->RefreshControls();
@@ -497,7 +497,8 @@ bool CMosaicSheet::RenderPages()
     return result != MosaicRenderResult::OutOfMemory;
 }
 
-int ShowMosaicSheet(const std::vector<MosaicImageEntry>& records, QWidget* parent)
+int ShowMosaicSheet(const std::vector<MosaicImageEntry>& records, MosaicPageSettings& settings,
+                    std::function<void(DibHandle)> handOver, QWidget* parent)
 {
     std::vector<MosaicImageEntry> available;
     for (const MosaicImageEntry& record : records) {
@@ -507,6 +508,6 @@ int ShowMosaicSheet(const std::vector<MosaicImageEntry>& records, QWidget* paren
             continue;
         available.push_back({MosaicEntryName(record.Name), record.Image});
     }
-    CMosaicSheet sheet(std::move(available), parent);
+    CMosaicSheet sheet(std::move(available), settings, std::move(handOver), parent);
     return sheet.DoModal();
 }

@@ -137,7 +137,10 @@ class CMosaicSheet : public CMFCPropertySheet
 {
     Q_OBJECT
 public:
-    explicit CMosaicSheet(std::vector<MosaicImageEntry> available, QWidget* parent = nullptr);
+    // The pages take `settings` and change them as the user does; each page drawn goes
+    // to `handOver`, which owns it (without one it is freed).
+    CMosaicSheet(std::vector<MosaicImageEntry> available, MosaicPageSettings& settings,
+                 std::function<void(DibHandle)> handOver, QWidget* parent = nullptr);
     ~CMosaicSheet() override;
 
     std::vector<MosaicImageEntry> Available;
@@ -145,6 +148,7 @@ public:
     QFont PageFont;
     bool PagesDirty = false;
 
+    MosaicPageSettings& Settings() const { return m_settings; }
     CPageImgList* ImagePage() const { return m_imagePage; }
     CPagePageset* PagesetPage() const { return m_pagesetPage; }
 
@@ -153,10 +157,13 @@ public:
     bool RenderPages();
 
 private:
+    MosaicPageSettings& m_settings;
+    std::function<void(DibHandle)> m_handOver;
     CPageImgList* m_imagePage;
     CPagePageset* m_pagesetPage;
 };
 
 // Runs the sheet over {path or title, image slot} records; records with an empty
 // path are skipped. Returns the modal result.
-int ShowMosaicSheet(const std::vector<MosaicImageEntry>& records, QWidget* parent = nullptr);
+int ShowMosaicSheet(const std::vector<MosaicImageEntry>& records, MosaicPageSettings& settings,
+                    std::function<void(DibHandle)> handOver, QWidget* parent = nullptr);

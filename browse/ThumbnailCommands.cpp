@@ -16,6 +16,7 @@
 #include "app/TextFormat.h"
 #include "compose/composite/CompositeCommands.h"
 #include "compose/focus/EDFProgessDlg.h"
+#include "compose/focus/FocusStacker.h"
 #include "compose/focus/EdfPropertySheet.h"
 #include "compose/jobs/MultiImageJobs.h"
 #include "compose/stitch/StitchPropertySheet.h"
@@ -136,7 +137,7 @@ bool CThumbnailView::BuildCompareSet(CompareCells& cells) const
     cells.clear();
     std::vector<QSize> sizes;
     for (CScopeView* view : SelectedViews()) {
-        if (IsLive(view) && LiveCompareView && LiveCompareHasVideo())
+        if (IsLive(view) && LiveCompareView() && LiveCompareHasVideo())
             return false;
         sizes.push_back(ViewImageSize(view));
         cells.push_back(CompareCell{view, {}});
@@ -198,6 +199,9 @@ void CThumbnailView::OnEdf()
     if (inputs.sources.size() < 2)
         return;
     QWidget* main = HostMainWindow();
+    EdfJobRunner* engine = FocusStacker::Of(main);
+    if (!engine)
+        return;
     // Source 2: the images come from here, so the wizard has no selection page.
     constexpr int kImagesFromCaller = 2;
     CEdfPropertySheet sheet(kImagesFromCaller, main);
@@ -206,7 +210,7 @@ void CThumbnailView::OnEdf()
     if (sheet.DoModal() != CWizardSheet::ID_WIZFINISH)
         return;
     CEDFProgessDlg progress(kImagesFromCaller, sheet.images, sheet.method, sheet.alignMode, sheet.parameters,
-                            inputs.captured, inputs.resolution, {}, main, main);
+                            inputs.captured, inputs.resolution, {}, main, *engine, main);
     progress.DoModal();
 }
 
@@ -400,7 +404,8 @@ void CThumbnailView::RegisterCommands()
     OnUpdateCommand(ID_PROCESS_EDF, [this](CommandUi& ui) { ui.Enable(CanFocusStack()); });
 
     OnCommand(ID_FILE_BATCH_SAVE, [this] {
-        emit TheBrowseEvents().saveRequested(ImageViewsOf(SelectedViews()), window());
+        if (BrowseHost* host = RegisteredBrowseHost())
+            emit host->Events().saveRequested(ImageViewsOf(SelectedViews()), window());
     });
     OnUpdateCommand(ID_FILE_BATCH_SAVE, [this](CommandUi& ui) { ui.Enable(CanBatchSave()); });
 

@@ -1,5 +1,6 @@
 #include "browse/ThumbnailFrame.h"
 
+#include "browse/BrowseHost.h"
 #include "browse/ThumbnailView.h"
 #include "libs/parlo/parlo.h"
 #include "platform/Messages.h"
@@ -13,11 +14,25 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
-CThumbnailFrame* g_pThumbnailFrame = nullptr;
+#include <utility>
+
+CThumbnailFrame* OpenThumbnailFrame()
+{
+    BrowseWindows* windows = RegisteredBrowseWindows();
+    return windows ? qobject_cast<CThumbnailFrame*>(windows->strip.data()) : nullptr;
+}
+
+CThumbnailView* OpenThumbnailView()
+{
+    CThumbnailFrame* frame = OpenThumbnailFrame();
+    return frame ? frame->View() : nullptr;
+}
 
 CThumbnailFrame::CThumbnailFrame()
 {
-    g_pThumbnailFrame = this;
+    // The main window's browse windows know it from the start.
+    if (BrowseWindows* windows = RegisteredBrowseWindows())
+        windows->strip = this;
     setWindowTitle(parlo_string(QStringLiteral("ids_thumbnail")));
     m_view = new CThumbnailView(this);
     OnCommand(ID_MDI_CLOSE, [this] { PostMessage(this, WM_CLOSE); });
@@ -29,12 +44,12 @@ CThumbnailFrame::CThumbnailFrame()
 
 CThumbnailFrame::~CThumbnailFrame()
 {
-    if (g_pThumbnailFrame == this)
-        g_pThumbnailFrame = nullptr;
+    // Nothing finds the window or its strip from here on.
+    if (BrowseWindows* windows = RegisteredBrowseWindows(); windows && windows->strip == this)
+        windows->strip = nullptr;
     if (QWidget* main = HostMainWindow())
         PostMessage(main, wm::ChildFrameDestroyed);
-    delete m_view;
-    m_view = nullptr;
+    delete std::exchange(m_view, nullptr);
 }
 
 LRESULT CThumbnailFrame::OnMessage(Message& m)
@@ -88,8 +103,8 @@ void CThumbnailFrame::OnMdiActivate(bool active)
 
 bool ShowThumbnailFrame()
 {
-    if (g_pThumbnailFrame) {
-        g_pThumbnailFrame->Activate();
+    if (CThumbnailFrame* frame = OpenThumbnailFrame()) {
+        frame->Activate();
         return true;
     }
     WindowHost* host = MainWindowHost();
@@ -111,8 +126,9 @@ void InstallThumbnailHooks()
         // A composition joins once it has pixels; an image window as soon as it
         // is named.
         const auto update = [view, kind] {
-            if (g_pThumbnailView && (kind == ViewKindImage || view->HasImage()))
-                g_pThumbnailView->UpdateThumbnail(view);
+            CThumbnailView* strip = OpenThumbnailView();
+            if (strip && (kind == ViewKindImage || view->HasImage()))
+                strip->UpdateThumbnail(view);
         };
         ImageDocument* document = view->Document().get();
         QObject::connect(document, &ImageDocument::imageChanged, view, update);
@@ -120,16 +136,16 @@ void InstallThumbnailHooks()
         QObject::connect(document, &ImageDocument::titleChanged, view, update);
     });
     events.Listen("strip: changed", &ViewEvents::thumbnailChanged, [](CScopeView* view) {
-        if (g_pThumbnailView)
-            g_pThumbnailView->UpdateThumbnail(view);
+        if (CThumbnailView* strip = OpenThumbnailView())
+            strip->UpdateThumbnail(view);
     });
     events.Listen("strip: closing", &ViewEvents::viewClosing, [](CScopeView* view) {
-        if (g_pThumbnailView)
-            g_pThumbnailView->RemoveView(view);
+        if (CThumbnailView* strip = OpenThumbnailView())
+            strip->RemoveView(view);
     });
     events.Listen("strip: live", &ViewEvents::livePainted, [](CScopeView*) {
-        if (g_pThumbnailView)
-            g_pThumbnailView->RefreshLiveCells();
+        if (CThumbnailView* strip = OpenThumbnailView())
+            strip->RefreshLiveCells();
     });
     DeclareThumbnailCommands();
 }

@@ -43,5 +43,6 @@ private:
     bool m_active = false;
 };
 
-// The strip's window while it exists; null otherwise.
-extern CThumbnailFrame* g_pThumbnailFrame;
+// The main window's strip window and its strip while they exist; null otherwise.
+CThumbnailFrame* OpenThumbnailFrame();
+CThumbnailView* OpenThumbnailView();

@@ -38,7 +38,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-CThumbnailView* g_pThumbnailView = nullptr;
 
 namespace {
 
@@ -92,7 +91,6 @@ CThumbnailView::CThumbnailView(QWidget* parent) : MessageReceiver<QAbstractScrol
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     m_strip.SetMetrics(MetricsFor(this));
-    g_pThumbnailView = this;
 
     if (CScopeFrame* live = g_pLiveFrame.Get())
         if (CScopeView* view = live->View())
@@ -108,11 +106,7 @@ CThumbnailView::CThumbnailView(QWidget* parent) : MessageReceiver<QAbstractScrol
     RecalcLayout();
 }
 
-CThumbnailView::~CThumbnailView()
-{
-    if (g_pThumbnailView == this)
-        g_pThumbnailView = nullptr;
-}
+CThumbnailView::~CThumbnailView() = default;
 
 CScopeView* CThumbnailView::ViewAt(int index) const
 {

@@ -24,9 +24,6 @@ class QMenu;
 class QPainter;
 struct MeasureRowTable;
 
-// The strip while it exists; null otherwise. Every caller tests it first.
-extern CThumbnailView* g_pThumbnailView;
-
 class CThumbnailView : public MessageReceiver<QAbstractScrollArea>, public CommandTarget
 {
     Q_OBJECT

@@ -16,37 +16,68 @@
 
 namespace {
 
-// The groups whose handles are live, by handle number. Numbers are never reused,
-// so a late callback cannot reach a group made after its own went.
-std::mutex g_handlesMutex;
-std::map<std::uintptr_t, QObject*>& Handles()
+// The handles of the groups that exist, by number. A camera calls back with
+// nothing but the context it was given, so this is where a callback finds its
+// group. Numbers are never reused, so a late callback cannot reach a group made
+// after its own went.
+struct HandleTable
 {
-    static std::map<std::uintptr_t, QObject*> handles;
-    return handles;
+    struct Entry
+    {
+        QObject* receiver = nullptr;
+        std::shared_ptr<void> payload;
+    };
+    std::mutex mutex;
+    std::map<std::uintptr_t, Entry> entries;
+    std::uintptr_t next = 1; // under mutex
+};
+
+HandleTable& Handles()
+{
+    static HandleTable table;
+    return table;
 }
-std::atomic<std::uintptr_t> g_nextHandle{1};
 
 } // namespace
 
-OnePushHandle::OnePushHandle(QObject* receiver) : m_id(g_nextHandle++)
+OnePushHandle::OnePushHandle(QObject* receiver)
 {
-    std::lock_guard lock(g_handlesMutex);
-    Handles()[m_id] = receiver;
+    HandleTable& table = Handles();
+    std::lock_guard lock(table.mutex);
+    m_id = table.next++;
+    table.entries[m_id].receiver = receiver;
 }
 
 OnePushHandle::~OnePushHandle()
 {
-    std::lock_guard lock(g_handlesMutex);
-    Handles().erase(m_id);
+    HandleTable& table = Handles();
+    std::lock_guard lock(table.mutex);
+    table.entries.erase(m_id);
+}
+
+void OnePushHandle::SetPayload(std::shared_ptr<void> payload)
+{
+    HandleTable& table = Handles();
+    std::lock_guard lock(table.mutex);
+    table.entries[m_id].payload = std::move(payload);
+}
+
+std::shared_ptr<void> OnePushHandle::Payload(void* context)
+{
+    HandleTable& table = Handles();
+    std::lock_guard lock(table.mutex);
+    const auto it = table.entries.find(reinterpret_cast<std::uintptr_t>(context));
+    return it != table.entries.end() ? it->second.payload : nullptr;
 }
 
 bool OnePushHandle::Post(void* context, UINT message, WPARAM wParam, LPARAM lParam)
 {
     // The lock keeps the group alive until the message is queued; a message still
     // queued when the group goes is dropped with it.
-    std::lock_guard lock(g_handlesMutex);
-    const auto it = Handles().find(reinterpret_cast<std::uintptr_t>(context));
-    return it != Handles().end() && PostMessage(it->second, message, wParam, lParam);
+    HandleTable& table = Handles();
+    std::lock_guard lock(table.mutex);
+    const auto it = table.entries.find(reinterpret_cast<std::uintptr_t>(context));
+    return it != table.entries.end() && PostMessage(it->second.receiver, message, wParam, lParam);
 }
 
 GroupTimerHost::GroupTimerHost(QObject* owner, std::function<void(int)> tick)

@@ -35,8 +35,13 @@ public:
 
     // The value handed to the camera as the callback's context.
     void* Context() const { return reinterpret_cast<void*>(m_id); }
+    // Leaves data with the handle for the callbacks (a buffer they fill).
+    void SetPayload(std::shared_ptr<void> payload);
     // From any thread: posts the message when the context's group still exists.
     static bool Post(void* context, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+    // From any thread: the context's payload, kept alive while the caller holds it;
+    // null once its group went.
+    static std::shared_ptr<void> Payload(void* context);
 
 private:
     std::uintptr_t m_id;
@@ -69,6 +74,7 @@ public:
     void SetTimerHost(TimerHost* host) { m_timerHost = host; }
     TimerHost& Timers() { return *m_timerHost; }
     void* OnePushContext() const { return m_handle.Context(); }
+    void SetOnePushPayload(std::shared_ptr<void> payload) { m_handle.SetPayload(std::move(payload)); }
 
 protected:
     int Kind() const;

@@ -49,12 +49,6 @@ QString OpenOrSaveWithDialog(QWidget* owner, bool save, const QString& filter, c
     return dialog.selectedFiles().constFirst();
 }
 
-CCorrectionGroupDlg::PathChooser& Chooser()
-{
-    static CCorrectionGroupDlg::PathChooser chooser = &OpenOrSaveWithDialog;
-    return chooser;
-}
-
 template <class T>
 T* CameraCorrectionDlgsMake(QWidget* parent, int id, const QRect& rect)
 {
@@ -74,9 +68,10 @@ QString CameraCorrectionDlgsText(const char* key)
 // ---------------------------------------------------------------------------
 // What both groups share
 
-void CCorrectionGroupDlg::SetPathChooser(PathChooser chooser)
+QString CCorrectionGroupDlg::ChoosePath(bool save)
 {
-    Chooser() = chooser ? std::move(chooser) : PathChooser(&OpenOrSaveWithDialog);
+    const QString filter = MakeFileFilter(Filter());
+    return m_chooser ? m_chooser(this, save, filter, Extension()) : OpenOrSaveWithDialog(this, save, filter, Extension());
 }
 
 CCorrectionGroupDlg::CCorrectionGroupDlg(const CameraState& state, Ids ids) : CBalanceGroupDlg(state), m_ids(ids) {}
@@ -201,7 +196,7 @@ void CCorrectionGroupDlg::OnCapture()
 
 void CCorrectionGroupDlg::OnImport()
 {
-    const QString path = Chooser()(this, false, MakeFileFilter(Filter()), Extension());
+    const QString path = ChoosePath(false);
     if (path.isEmpty())
         return;
     const HRESULT result = Import(path.toStdU16String());
@@ -214,7 +209,7 @@ void CCorrectionGroupDlg::OnImport()
 
 void CCorrectionGroupDlg::OnExport()
 {
-    const QString path = Chooser()(this, true, MakeFileFilter(Filter()), Extension());
+    const QString path = ChoosePath(true);
     if (path.isEmpty())
         return;
     if (Export(path.toStdU16String()) < 0)

@@ -19,9 +19,10 @@ class CCorrectionGroupDlg : public CBalanceGroupDlg
 public:
     // Asks for a file to open (save false) or to save to, with the filter in the
     // program's "name|patterns|...||" form and the default extension; an empty
-    // answer cancels. Tests put their own in place of the file dialogs.
+    // answer cancels. Tests put their own in place of the file dialogs; an empty
+    // one restores them.
     using PathChooser = std::function<QString(QWidget* owner, bool save, const QString& filter, const QString& extension)>;
-    static void SetPathChooser(PathChooser chooser);
+    void SetPathChooser(PathChooser chooser) { m_chooser = std::move(chooser); }
 
     void CreateControls() override;
     void InitCameraDialog(const QString& templateName) override;
@@ -70,7 +71,10 @@ protected:
     virtual void AfterExport() {}
 
 private:
+    QString ChoosePath(bool save);
+
     const Ids m_ids;
+    PathChooser m_chooser;
 };
 
 class CCameraDfcDlg : public CCorrectionGroupDlg

@@ -33,10 +33,6 @@ namespace {
 using exposure_ids::kTargetLabel;
 constexpr unsigned kCameraExposureDlgDefaultTarget = 120;
 
-// The groups whose windows exist, for the camera thread's callback.
-std::mutex g_liveGroupsMutex;
-std::set<void*> g_liveGroups;
-
 camsdk::NetDeviceInfo NetRecord(const CameraState& state)
 {
     camsdk::NetDeviceInfo info{};
@@ -65,17 +61,9 @@ T* Replace(QWidget* dialog, int id, T* replacement)
 
 } // namespace
 
-CCameraExposureDlg::CCameraExposureDlg(const CameraState& state) : MessageReceiver(state)
-{
-    std::lock_guard lock(g_liveGroupsMutex);
-    g_liveGroups.insert(this);
-}
+CCameraExposureDlg::CCameraExposureDlg(const CameraState& state) : MessageReceiver(state) {}
 
-CCameraExposureDlg::~CCameraExposureDlg()
-{
-    std::lock_guard lock(g_liveGroupsMutex);
-    g_liveGroups.erase(this);
-}
+CCameraExposureDlg::~CCameraExposureDlg() = default;
 
 void CCameraExposureDlg::InitCameraDialog(const QString& templateName)
 {
@@ -236,7 +224,7 @@ void CCameraExposureDlg::SetupFromCamera()
         findChild<QWidget*>(QString::number(kTargetLabel))->setProperty("text", targetLabel);
         for (int id : {exposure_ids::kAutoBox, exposure_ids::kTargetSlider, exposure_ids::kTimeSlider, exposure_ids::kGainSlider, exposure_ids::kTimeValue, exposure_ids::kGainValue, exposure_ids::kDefaults})
             EnableControl(id, true);
-        static_cast<camsdk::ICameraDevice*>(Camera())->SetExposureCallback(&ExposureRefreshCallback, this);
+        static_cast<camsdk::ICameraDevice*>(Camera())->SetExposureCallback(&ExposureRefreshCallback, m_callbackHandle.Context());
     } else {
         const camsdk::NetDeviceInfo record = NetRecord(State());
         EnableControl(exposure_ids::kAutoBox, !NoManualExposure());
@@ -581,11 +569,11 @@ LRESULT CCameraExposureDlg::OnMessage(Message& m)
     return 0;
 }
 
-void CCameraExposureDlg::ExposureRefreshCallback(void* window)
+void CCameraExposureDlg::ExposureRefreshCallback(void* context)
 {
-    std::lock_guard lock(g_liveGroupsMutex);
-    if (g_liveGroups.count(window) != 0)
-        static_cast<CCameraExposureDlg*>(window)->PostExposureRefresh(0);
+    // Posted rather than called, as PostExposureRefresh(0) does; nothing once the
+    // group went.
+    OnePushHandle::Post(context, wm::CameraGroupReread, 0, 0);
 }
 
 void CCameraExposureDlg::OnExposureRefresh(int lParam)

@@ -3,6 +3,7 @@
 // exposure, its target (or compensation), the exposure time on its cube-root
 // scale and the gain, each shown as the camera changes it.
 
+#include "camera/BalanceGroupDlg.h"
 #include "camera/CameraBaseDlg.h"
 #include "camera/ExposureScale.h"
 #include "platform/PostedMessage.h"
@@ -48,8 +49,10 @@ public:
     void PostExposureRefresh(int lParam);
     void OnExposureRefresh(int lParam);
     LRESULT OnMessage(Message& m) override;
-    // Given to the camera SDK; runs on its thread and only posts the refresh.
-    static void ExposureRefreshCallback(void* window);
+    // Given to the camera SDK with CallbackContext(); runs on its thread and only
+    // posts the refresh.
+    static void ExposureRefreshCallback(void* context);
+    void* CallbackContext() const { return m_callbackHandle.Context(); }
 
     unsigned ExposureMin() const { return m_exposureMin; }
     unsigned ExposureMax() const { return m_exposureMax; }
@@ -85,4 +88,5 @@ private:
     bool m_manualUsable = false;
     QRect m_timeButtonRect, m_gainButtonRect; // creation-time layout rectangles
     bool m_creationRectsTaken = false;
+    OnePushHandle m_callbackHandle{this}; // the context of the camera's callback
 };

@@ -30,20 +30,11 @@ constexpr std::int32_t kSamLevelOnce = 25, kSamLevelLow = 26, kSamLevelHigh = 27
 constexpr unsigned short kLevelModeManual = 0, kLevelModeOnce = 1, kLevelModeContinuous = 2,
                          kLevelModeReset = 0xFFFE;
 
-// The buffers of the live groups by their callback handle: a histogram that comes
-// after its group went finds none and is dropped.
-std::mutex g_buffersMutex;
-std::map<void*, std::shared_ptr<CameraHistogramBuffer>>& Buffers()
-{
-    static std::map<void*, std::shared_ptr<CameraHistogramBuffer>> buffers;
-    return buffers;
-}
-
+// The buffer a group leaves with its callback handle: a histogram that comes after
+// its group went finds none and is dropped.
 std::shared_ptr<CameraHistogramBuffer> BufferOf(void* context)
 {
-    std::lock_guard lock(g_buffersMutex);
-    const auto it = Buffers().find(context);
-    return it != Buffers().end() ? it->second : nullptr;
+    return std::static_pointer_cast<CameraHistogramBuffer>(OnePushHandle::Payload(context));
 }
 
 void Deliver(void* context, const std::uint32_t* luminance, const std::uint32_t* red, const std::uint32_t* green,
@@ -79,15 +70,10 @@ void ChromeChangedCallback(void* context)
 CCameraHistogramDlg::CCameraHistogramDlg(const CameraState& state)
     : CBalanceGroupDlg(state), m_buffer(std::make_shared<CameraHistogramBuffer>())
 {
-    std::lock_guard lock(g_buffersMutex);
-    Buffers()[OnePushContext()] = m_buffer;
+    SetOnePushPayload(m_buffer);
 }
 
-CCameraHistogramDlg::~CCameraHistogramDlg()
-{
-    std::lock_guard lock(g_buffersMutex);
-    Buffers().erase(OnePushContext());
-}
+CCameraHistogramDlg::~CCameraHistogramDlg() = default;
 
 bool CCameraHistogramDlg::SamBridge() const
 {

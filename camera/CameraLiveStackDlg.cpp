@@ -187,7 +187,7 @@ void CCameraLiveStackDlg::Start()
                                         &CCameraLiveStackDlg::OnStacked, this);
     if (!stack)
         return;
-    NotifyCaptureState(true, kBusyBit);
+    NotifyCaptureState(Pane(), true, kBusyBit);
     ostimar_livestack_setalign(stack, m_align->isChecked() ? 1 : 0);
     {
         std::lock_guard lock(m_stackLock);
@@ -215,7 +215,7 @@ void CCameraLiveStackDlg::Stop()
     ostimar_livestack_stop(stack);
     m_route = VelcorOutputRoute{};
     ostimar_livestack_delete(stack);
-    NotifyCaptureState(false, kBusyBit);
+    NotifyCaptureState(Pane(), false, kBusyBit);
 }
 
 void CCameraLiveStackDlg::ApplyNumber()

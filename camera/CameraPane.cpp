@@ -33,20 +33,12 @@
 
 namespace {
 
-CCameraPane* g_cameraPane = nullptr;
-
 const QString kCameraPanePaneSection = QStringLiteral("CameraPane");
 const QString kSidebarSection = QStringLiteral("CameraSidebar");
 constexpr UINT kCameraListIcon = 407;
 constexpr int kIconSize = 16;
 // Only so many device commands exist.
 constexpr int kMaxDeviceTasks = int(ID_DEVICE_LAST - ID_DEVICE_FIRST + 1);
-
-std::vector<std::int32_t>& HiddenByBrand()
-{
-    static std::vector<std::int32_t> ids;
-    return ids;
-}
 
 QIcon GroupIcon(unsigned id)
 {
@@ -239,19 +231,14 @@ bool CanExportIntoCamera(camsdk::ICameraDevice* camera)
 
 } // namespace
 
-void SetCameraGroupsHiddenByBrand(std::vector<std::int32_t> ids)
+bool IsCameraGroupShown(int id, const std::vector<std::int32_t>& hidden)
 {
-    HiddenByBrand() = std::move(ids);
-}
-
-bool IsCameraGroupShown(int id)
-{
-    const std::vector<std::int32_t>& hidden = HiddenByBrand();
     const bool hiddenByDefault = std::find(hidden.begin(), hidden.end(), id) != hidden.end();
     return AppProfile().GetInt(kSidebarSection, QString::number(unsigned(id)), hiddenByDefault ? 0 : 1) != 0;
 }
 
-CCameraPane::CCameraPane(QWidget* parent) : CMFCTasksPaneEx(parent)
+CCameraPane::CCameraPane(QWidget* parent, std::vector<std::int32_t> hiddenByBrand)
+    : CMFCTasksPaneEx(parent), m_hiddenByBrand(std::move(hiddenByBrand))
 {
     setObjectName(QStringLiteral("cameraPane"));
     m_state = {&m_kind,      &m_captureHandle, &m_camera,      &m_busyBits,  &m_colour,
@@ -264,7 +251,6 @@ CCameraPane::CCameraPane(QWidget* parent) : CMFCTasksPaneEx(parent)
         m_dialogs[size_t(list.dialog)]->AddLayoutItems(list.items);
     m_groupIndex.fill(-1);
     m_collapsed.fill(1);
-    g_cameraPane = this;
 
     const CameraPaneSettings settings = ReadCameraPaneSettings(AppProfile(), Brand().cameraSideBar, g_bAstronomy);
     m_deviceType = m_previousDeviceType = settings.deviceType;
@@ -280,13 +266,6 @@ CCameraPane::CCameraPane(QWidget* parent) : CMFCTasksPaneEx(parent)
 CCameraPane::~CCameraPane()
 {
     RemoveStyleChangeListener(m_styleListener);
-    if (g_cameraPane == this)
-        g_cameraPane = nullptr;
-}
-
-CCameraPane* CCameraPane::Instance()
-{
-    return g_cameraPane;
 }
 
 CCameraBaseDlg* CCameraPane::Dialog(CameraDialog which) const
@@ -525,20 +504,18 @@ void CCameraPane::OnGroupExpanding(int group)
 
 void CCameraPane::RefreshBridgeGains()
 {
-    if (CCameraPane* pane = Instance())
-        for (CameraDialog which : {CameraDialog::WBHis, CameraDialog::WBFbsNxp})
-            if (auto* group = static_cast<CCameraWBFbsHisBaseDlg*>(pane->Dialog(which)); group)
-                group->RefreshGains();
+    for (CameraDialog which : {CameraDialog::WBHis, CameraDialog::WBFbsNxp})
+        if (auto* group = static_cast<CCameraWBFbsHisBaseDlg*>(Dialog(which)); group)
+            group->RefreshGains();
 }
 
 void CCameraPane::ShowCameraLevels()
 {
-    if (CCameraPane* pane = Instance())
-        if (auto* histogram = static_cast<CCameraHistogramDlg*>(pane->Dialog(CameraDialog::Histogram))) {
-            sf::Levels levels = histogram->Levels();
-            if (histogram->GetCameraLevels(levels))
-                histogram->ShowLevels(levels);
-        }
+    if (auto* histogram = static_cast<CCameraHistogramDlg*>(Dialog(CameraDialog::Histogram))) {
+        sf::Levels levels = histogram->Levels();
+        if (histogram->GetCameraLevels(levels))
+            histogram->ShowLevels(levels);
+    }
 }
 
 int CCameraPane::OnCreate()
@@ -561,7 +538,7 @@ void CCameraPane::AddLayout()
     input.flags = m_flags;
     input.astronomy = g_bAstronomy;
     input.exists = [this](CameraDialog d) { return d != CameraDialog::None && m_created[size_t(d)]; };
-    input.shown = IsCameraGroupShown;
+    input.shown = [this](int id) { return IsGroupShown(id); };
     m_layout = LayOutCameraGroups(input);
     const auto& table = CameraGroupTable();
     for (const CameraLayoutGroup& g : m_layout.groups) {

@@ -19,28 +19,25 @@
 class CCameraBaseDlg;
 
 
-// The capture's busy bits through the pane: set (on) or cleared, then told to every
-// shown group with the caller's two values.
-void NotifyCaptureState(bool on, std::uint32_t bits);
-// Whether a snapshot takes the still path (the capture group's answer).
-bool UsesStillCapture();
-// The autofocus state the view shows; 0 without an expanded autofocus group.
-std::uint32_t GetAutoFocusState();
+// ("CameraSidebar", "<id>") != 0, by default shown unless `hiddenByBrand` (the ids
+// of the brand file's "camerapane" list) holds the group.
+bool IsCameraGroupShown(int id, const std::vector<std::int32_t>& hiddenByBrand);
 
-// The groups the brand file hides by default (ids from its "camerapane" list).
-void SetCameraGroupsHiddenByBrand(std::vector<std::int32_t> ids);
-// ("CameraSidebar", "<id>") != 0, by default shown unless the brand hides the group.
-bool IsCameraGroupShown(int id);
+class CCameraPane;
+// The capture's busy bits through the pane, when there is one: set (on) or
+// cleared, then told to every shown group with the caller's two values.
+void NotifyCaptureState(CCameraPane* pane, bool on, std::uint32_t bits);
 
 class CCameraPane : public CMFCTasksPaneEx, public CPaneMenuHook
 {
     Q_OBJECT
 public:
-    explicit CCameraPane(QWidget* parent = nullptr);
+    // `hiddenByBrand`: the groups the brand file hides by default.
+    explicit CCameraPane(QWidget* parent = nullptr, std::vector<std::int32_t> hiddenByBrand = {});
     ~CCameraPane() override;
 
-    // The one pane of the run, or null.
-    static CCameraPane* Instance();
+    // Whether the user shows the group (IsCameraGroupShown with the brand's list).
+    bool IsGroupShown(int id) const { return IsCameraGroupShown(id, m_hiddenByBrand); }
 
     // Makes the group windows and the groups; 0 (the pane's window creation).
     int OnCreate();
@@ -96,17 +93,17 @@ public:
     // Every shown group re-reads its values (non-zero: after the factory settings).
     void ReloadGroupValues(int resetMode);
     // A live frame arrived (true), or the capture library's event 7 (false).
-    static void OnLiveFrame(bool frameArrived);
+    void OnLiveFrame(bool frameArrived);
 
     // A camera's parameter notice, to the group that shows the value.
     int OnCameraParamChanged(int id, int value);
     // A bridge chip's event bits.
-    static void OnBridgeNotify(std::uint32_t bits);
+    void OnBridgeNotify(std::uint32_t bits);
     // The live view sent a white-balance rectangle: the bridge group shows the
     // gains the chip found there.
-    static void RefreshBridgeGains();
+    void RefreshBridgeGains();
     // The camera reports new levels (its event 12): the histogram group shows them.
-    static void ShowCameraLevels();
+    void ShowCameraLevels();
 
     bool OnBeforeShowPaneMenu(QMenu* menu) override;
     bool OnPaneMenuCommand(UINT commandId) override;
@@ -178,6 +175,7 @@ private:
     void ExportSettingsToFile();
     void ExportSettingsToCamera();
 
+    const std::vector<std::int32_t> m_hiddenByBrand;
     CameraDeviceType m_deviceType = 0;
     CameraDeviceType m_previousDeviceType = 0;
     std::array<std::unique_ptr<CCameraBaseDlg>, kCameraDialogCount> m_dialogs;

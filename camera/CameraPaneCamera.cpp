@@ -76,22 +76,10 @@ const QuorbelEntryPoints* NetworkSdk()
 
 } // namespace
 
-void NotifyCaptureState(bool on, std::uint32_t bits)
+void NotifyCaptureState(CCameraPane* pane, bool on, std::uint32_t bits)
 {
-    if (CCameraPane* pane = CCameraPane::Instance())
+    if (pane)
         pane->NotifyCaptureState(on ? 1 : 0, bits);
-}
-
-bool UsesStillCapture()
-{
-    CCameraPane* pane = CCameraPane::Instance();
-    return pane && pane->UsesStillCapture();
-}
-
-std::uint32_t GetAutoFocusState()
-{
-    CCameraPane* pane = CCameraPane::Instance();
-    return pane ? pane->GetAutoFocusState() : 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -505,9 +493,7 @@ void CCameraPane::RefreshRoiSize()
 
 void CCameraPane::OnLiveFrame(bool frameArrived)
 {
-    CCameraPane* pane = Instance();
-    if (!pane)
-        return;
+    CCameraPane* pane = this;
     if (pane->m_deviceType == 8 || pane->m_deviceType == 13)
         if (auto* trigger =
                 static_cast<CCameraTriggerDlg*>(pane->Dialog(pane->m_deviceType == 8 ? D::Trigger1 : D::Trigger2)))
@@ -649,9 +635,7 @@ void CCameraPane::CarryOutNotice(CameraDialog which, int action, int id, int val
 
 void CCameraPane::OnBridgeNotify(std::uint32_t bits)
 {
-    CCameraPane* pane = Instance();
-    if (!pane)
-        return;
+    CCameraPane* pane = this;
     auto* handle = static_cast<HVELCOR>(pane->m_captureHandle);
     const bool samBridge = pane->m_kind == CameraKindVideoClass && (pane->m_bridgeFlags & 0x8);
     if (bits & 0x1)

@@ -3,7 +3,7 @@
 #include "app/DigestFile.h"
 #include "platform/BinaryIo.h"
 
-#include <boost/crc.hpp>
+#include <zlib.h>
 
 #include <QFile>
 
@@ -82,11 +82,11 @@ const std::vector<Layout>& Layouts()
     return layouts;
 }
 
+// The usual CRC-32; zlib's works on several bytes a step, where a table walk
+// takes one and was most of the time of reading a large file.
 std::uint32_t Crc32(const char* data, qsizetype size)
 {
-    boost::crc_32_type crc;
-    crc.process_bytes(data, std::size_t(size));
-    return crc.checksum();
+    return std::uint32_t(crc32_z(0, reinterpret_cast<const Bytef*>(data), z_size_t(size)));
 }
 
 std::uint32_t CameraPresetFileReadU32(const char* p)
@@ -116,9 +116,9 @@ QString Utf16Field(const std::uint8_t* p, int units)
     return text;
 }
 
-CameraPreset Widen(const Layout& layout, const char* record)
+// Widens a record into `preset`, which is all zeros.
+void Widen(const Layout& layout, const char* record, CameraPreset& preset)
 {
-    CameraPreset preset;
     std::uint8_t* out = preset.bytes.data();
     for (const Step& s : layout.steps) {
         switch (s.kind) {
@@ -133,7 +133,6 @@ CameraPreset Widen(const Layout& layout, const char* record)
             break;
         }
     }
-    return preset;
 }
 
 } // namespace
@@ -222,10 +221,10 @@ int ReadCameraPresets(QByteArrayView data, const CameraModelNameBuffer& cameraMo
     const qsizetype covered = data.size() - kCrcSize;
     if (CameraPresetFileReadU32(data.data() + covered) != Crc32(data.data(), covered))
         return kPresetBadFormat;
-    CameraPresetList read;
-    read.reserve(std::size_t(count));
+    // Widened in place: a preset is large, and a file holds thousands.
+    CameraPresetList read(static_cast<std::size_t>(count));
     for (qsizetype i = 0; i < count; ++i)
-        read.push_back(Widen(*layout, data.data() + header + i * layout->recordLength));
+        Widen(*layout, data.data() + header + i * layout->recordLength, read[std::size_t(i)]);
     presets = std::move(read);
     return 0;
 }

@@ -80,17 +80,11 @@ constexpr unsigned kIoTriggerSource = 14;
 const QString kSection = QStringLiteral("CameraTrigger");
 
 
-// The groups whose windows exist, for the camera thread's exposure callback.
-std::mutex g_groupsMutex;
-std::set<void*> g_groups;
-
+// The camera thread's exposure callback: a posted message, marked as handed over
+// between the threads; nothing once the group went.
 void ExposureCallback(void* context)
 {
-    std::lock_guard lock(g_groupsMutex);
-    if (g_groups.count(context) != 0) {
-        // A posted message, marked as handed over between the threads.
-        PostMessage(static_cast<CCameraTriggerDlg*>(context), wm::CameraGroupReread);
-    }
+    OnePushHandle::Post(context, wm::CameraGroupReread);
 }
 
 // The gain a sequence step runs with: its own, else the last one set before it.
@@ -125,17 +119,9 @@ CCameraTriggerDlg::CCameraTriggerDlg(const CameraState& state, int noStillCombo)
     connect(&m_trigger, &TriggerModePage::optionsClicked, this, &CCameraTriggerDlg::OnOptions);
     connect(&m_video, &TriggerVideoPage::autoExposureChanged, this, &CCameraTriggerDlg::PostPaneAutoExposure);
     connect(&m_video, &TriggerVideoPage::exposureTimeChanged, this, [this](std::uint32_t time) { ShowProgress(time, 1); });
-    std::lock_guard lock(g_groupsMutex);
-    g_groups.insert(this);
 }
 
-CCameraTriggerDlg::~CCameraTriggerDlg()
-{
-    {
-        std::lock_guard lock(g_groupsMutex);
-        g_groups.erase(this);
-    }
-}
+CCameraTriggerDlg::~CCameraTriggerDlg() = default;
 
 // ---------------------------------------------------------------------------
 // Controls
@@ -310,7 +296,7 @@ QWidget* CCameraTriggerDlg::MainWindow() const
     return top != this ? top : nullptr;
 }
 
-void CCameraTriggerDlg::AnnounceTriggerChanged() { NotifyCaptureState(false, kBusyTriggerChanged); }
+void CCameraTriggerDlg::AnnounceTriggerChanged() { NotifyCaptureState(Pane(), false, kBusyTriggerChanged); }
 
 void CCameraTriggerDlg::PostPaneAutoExposure()
 {
@@ -400,7 +386,7 @@ void CCameraTriggerDlg::SetupFromCamera()
     UpdateFrameRate();
     if (m_camera.HasExternal())
         m_trigger.ApplyBurstCount(false);
-    camera->SetExposureCallback(&ExposureCallback, this);
+    camera->SetExposureCallback(&ExposureCallback, m_callbackHandle.Context());
     ReadCameraRanges();
     m_capture.FillResolutionCombos();
     FitExposureButton();
@@ -656,7 +642,7 @@ void CCameraTriggerDlg::OnRecord()
         m_run.StopRun(TriggerRecording);
         if (handle)
             velcor_stop_capture(handle);
-        NotifyCaptureState(handle && velcor_fcapturing(handle), kBusyRecording);
+        NotifyCaptureState(Pane(), handle && velcor_fcapturing(handle), kBusyRecording);
         return;
     }
     if (TriggerRunState() != 0 || !handle)
@@ -690,7 +676,7 @@ void CCameraTriggerDlg::OnRecord()
     } else {
         m_camera.Trigger(TriggerRunController::kContinuous);
     }
-    NotifyCaptureState(true, kBusyRecording);
+    NotifyCaptureState(Pane(), true, kBusyRecording);
 }
 
 void CCameraTriggerDlg::SaveExposureTimes()

@@ -12,6 +12,7 @@
 // holds the camera they share and the run controller, and does what spans pages:
 // switching the mode, the camera's trigger options, the capture state, the layout.
 
+#include "camera/BalanceGroupDlg.h"
 #include "camera/CameraBaseDlg.h"
 #include "camera/TriggerCapturePage.h"
 #include "camera/TriggerGroupCamera.h"
@@ -110,6 +111,7 @@ public:
     std::uint16_t BurstFramesDone() const { return m_run.BurstFramesDone(); }
     bool RecordLatch() const { return m_recordLatch; }
     const QTimer& WatchdogTimer() const { return m_run.WatchdogTimer(); }
+    TriggerRunController& RunController() { return m_run; }
 
 private:
     template <class T>
@@ -137,4 +139,6 @@ private:
     CTriggerSheet* m_openSheet = nullptr;
     bool m_startStateTaken = false; // TakeStartState ran; the controls are not set up yet
     bool m_settingUpLate = false;   // setting the controls up after start-up took its state
+    // The context the camera's exposure callback comes back with.
+    OnePushHandle m_callbackHandle{this};
 };

@@ -27,8 +27,6 @@ using feature_ids::kMaximum, feature_ids::kLowEnd;
 constexpr std::uint32_t kBinningBusy = 0xE15;
 constexpr std::uint32_t kBinningWatched = 0xE97;
 
-void (*g_binningSetter)(int, bool) = &SetLiveBinning;
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -148,9 +146,14 @@ void ShowBinningInLiveBox(const CCameraBaseDlg* group)
 
 } // namespace
 
+void CCameraBinningDlg::ApplyBinning(int value, bool force) const
+{
+    (m_binningSetter ? m_binningSetter : &SetLiveBinning)(value, force);
+}
+
 void CCameraBinningDlg::SetBinningSetter(void (*setter)(int, bool))
 {
-    g_binningSetter = setter ? setter : &SetLiveBinning;
+    m_binningSetter = setter;
 }
 
 void CCameraBinningDlg::InitCameraDialog(const QString& templateName)
@@ -198,7 +201,7 @@ void CCameraBinningDlg::ReloadValues(int /*resetMode*/)
     Ensure<QComboBox>(feature_ids::kBinningMethod)->setCurrentIndex(choice.methodIndex);
     Ensure<QComboBox>(feature_ids::kBinningNumber)->setCurrentIndex(choice.numberIndex);
     // Forced, so that the live geometry follows the camera.
-    g_binningSetter(feature::BinningValueOf(choice.numberIndex, choice.methodIndex), true);
+    ApplyBinning(feature::BinningValueOf(choice.numberIndex, choice.methodIndex), true);
     ShowBinningInLiveBox(this);
 }
 
@@ -209,7 +212,7 @@ void CCameraBinningDlg::OnChosen()
     if (!Device() || number < 0)
         return;
     const int method = Ensure<QComboBox>(feature_ids::kBinningMethod)->currentIndex();
-    g_binningSetter(feature::BinningValueOf(number, method), false);
+    ApplyBinning(feature::BinningValueOf(number, method), false);
     ShowBinningInLiveBox(this);
 }
 

@@ -71,9 +71,12 @@ public:
     void SetupFromCamera() override;
     void ReloadValues(int resetMode) override;
     void OnCaptureStateChanged(int on, std::uint32_t bits) override;
-    // The live source's binning setter (replaceable in tests).
-    static void SetBinningSetter(void (*setter)(int value, bool force));
+    // The live source's binning setter of this group (replaceable in tests; null
+    // restores the live source's own).
+    void SetBinningSetter(void (*setter)(int value, bool force));
 
 private:
     void OnChosen();
+    void ApplyBinning(int value, bool force) const;
+    void (*m_binningSetter)(int value, bool force) = nullptr; // null: the live source's
 };

@@ -37,14 +37,6 @@ constexpr int kHisBitRate = 50, kHisLight = 51, kSamLight = 39;
 constexpr std::uint32_t kBusyLive = 0x2;
 constexpr int kLightTimer = 1;
 
-void (*g_codecSetter)(int) = &SetLiveCodec;
-bool StreamFeatureDlgsLiveFrameExists()
-{
-    return static_cast<CScopeFrame*>(g_pLiveFrame) != nullptr;
-}
-bool (*g_liveFrame)() = &StreamFeatureDlgsLiveFrameExists;
-bool (*g_lightExpanded)(const CCameraLightSourceDlg*) = nullptr;
-
 std::uint64_t ModelFlags(const CameraState& state)
 {
     std::uint64_t flags = 0;
@@ -358,11 +350,6 @@ void CCameraBpsDlg::OnDefaults()
 // ---------------------------------------------------------------------------
 // Light source
 
-void CCameraLightSourceDlg::SetExpandedTest(bool (*expanded)(const CCameraLightSourceDlg*))
-{
-    g_lightExpanded = expanded;
-}
-
 int CCameraLightSourceDlg::BridgeValue() const
 {
     if (!Capture())
@@ -488,8 +475,8 @@ void CCameraLightSourceDlg::OnTimer(int id)
     if (id != kLightTimer || !bridgeId)
         return;
     bool expanded = false;
-    if (g_lightExpanded) {
-        expanded = g_lightExpanded(this);
+    if (m_expandedTest) {
+        expanded = m_expandedTest(this);
     } else if (CCameraPane* pane = Pane()) {
         const int index = pane->KeptGroupIndex(CameraDialog::LightSource);
         expanded = index >= 0 && index < pane->GetGroupCount() && !pane->IsGroupCollapsed(index);
@@ -512,8 +499,18 @@ void CCameraLightSourceDlg::OnTimer(int id)
 
 void CCameraCodecDlg::SetCodecSetter(void (*setter)(int), bool (*liveFrame)())
 {
-    g_codecSetter = setter ? setter : &SetLiveCodec;
-    g_liveFrame = liveFrame ? liveFrame : &StreamFeatureDlgsLiveFrameExists;
+    m_codecSetter = setter;
+    m_liveFrame = liveFrame;
+}
+
+void CCameraCodecDlg::ApplyCodec(int codec) const
+{
+    (m_codecSetter ? m_codecSetter : &SetLiveCodec)(codec);
+}
+
+bool CCameraCodecDlg::HasLiveFrame() const
+{
+    return m_liveFrame ? m_liveFrame() : static_cast<CScopeFrame*>(g_pLiveFrame) != nullptr;
 }
 
 bool CCameraCodecDlg::NetServed() const
@@ -584,9 +581,9 @@ void CCameraCodecDlg::SelectDelivered()
 void CCameraCodecDlg::ApplyVideo(int index)
 {
     const std::vector<std::uint32_t> fourCcs = FourCcs();
-    if (index < 0 || index >= int(fourCcs.size()) || !g_liveFrame())
+    if (index < 0 || index >= int(fourCcs.size()) || !HasLiveFrame())
         return;
-    g_codecSetter(int(fourCcs[std::size_t(index)]));
+    ApplyCodec(int(fourCcs[std::size_t(index)]));
     SelectDelivered();
 }
 
@@ -594,7 +591,7 @@ void CCameraCodecDlg::OnChosen(int index)
 {
     if (NetCamera()) {
         if (index >= 0)
-            g_codecSetter(index);
+            ApplyCodec(index);
     } else if (VideoServed()) {
         ApplyVideo(index);
     }
@@ -607,7 +604,7 @@ void CCameraCodecDlg::OnDefaults()
         const int codec = Entry(camsdk::kNetCodec).defaultValue;
         if (list->currentIndex() != codec) {
             list->setCurrentIndex(codec);
-            g_codecSetter(codec);
+            ApplyCodec(codec);
         }
     } else if (VideoServed()) {
         ApplyVideo(0);

@@ -112,7 +112,7 @@ public:
     int Level() const { return m_level; }
     // Whether the poll may read the bridge; tests replace it (null: the pane's
     // task group must be expanded, or the group shown when it has no pane).
-    static void SetExpandedTest(bool (*expanded)(const CCameraLightSourceDlg*));
+    void SetExpandedTest(bool (*expanded)(const CCameraLightSourceDlg*)) { m_expandedTest = expanded; }
 
 protected:
     void OnSliderMoved(int id, int position) override;
@@ -123,6 +123,7 @@ private:
     void Show(int level);
     int m_level = -1;
     bool m_dragging = false;
+    bool (*m_expandedTest)(const CCameraLightSourceDlg*) = nullptr;
 };
 
 // The video codec: a network camera's named codecs or a video-class camera's FourCCs.
@@ -135,8 +136,9 @@ public:
     void CreateControls() override;
     void InitCameraDialog(const QString& templateName) override;
     void SetupFromCamera() override;
-    // The live source's codec setter and the live-frame test (replaceable in tests).
-    static void SetCodecSetter(void (*setter)(int codec), bool (*liveFrame)() = nullptr);
+    // This group's codec setter and live-frame test (replaceable in tests; null
+    // restores the live source's own).
+    void SetCodecSetter(void (*setter)(int codec), bool (*liveFrame)() = nullptr);
 
 private:
     bool NetServed() const;
@@ -146,4 +148,8 @@ private:
     void SelectDelivered();
     void OnChosen(int index);
     void OnDefaults();
+    void ApplyCodec(int codec) const;
+    bool HasLiveFrame() const;
+    void (*m_codecSetter)(int codec) = nullptr; // null: the live source's
+    bool (*m_liveFrame)() = nullptr;            // null: whether a live window is open
 };

@@ -79,14 +79,6 @@ bool StartNamedRecording(HVELCOR handle, bool ask, QWidget* owner)
     return r >= 0;
 }
 
-// The start tick of the last recording whose failure was reported: the library's
-// end notice and the user's stop may both arrive for one recording.
-std::uint32_t& ReportedRecording()
-{
-    static std::uint32_t tick = 0;
-    return tick;
-}
-
 // A recording that stopped by itself on a failure (a full disk, a write error):
 // one box and the capture pane say why and what was kept. True when it failed.
 bool ReportRecordingFailure(HVELCOR handle)
@@ -95,9 +87,10 @@ bool ReportRecordingFailure(HVELCOR handle)
     if (failure == 0 || velcor_fcapturing(handle))
         return false;
     const std::uint32_t started = velcor_get_capstarttime(handle);
-    if (ReportedRecording() == started)
+    std::uint32_t& reported = LiveStatus().reportedRecording;
+    if (reported == started)
         return true;
-    ReportedRecording() = started;
+    reported = started;
     const QString reason = RecordingFailureReason(failure);
     const QString path = RecordingFilePath(handle);
     SetRecordingNote(parlo_string(QStringLiteral("ids_recordstoppedshort")).arg(reason));

@@ -36,6 +36,9 @@ struct LiveStatusState
     std::int64_t quickSaveTime = -1;
     unsigned quickSaveSeen = 0;     // the frame's quick-save count last seen
     QString recordingNote;          // why the last recording stopped; until the next one
+    // The start tick of the last recording whose failure was reported: the
+    // library's end notice and the user's stop may both arrive for one recording.
+    std::uint32_t reportedRecording = 0;
 };
 LiveStatusState& LiveStatus();
 

@@ -2,6 +2,7 @@
 
 #include "app/ErrorBoxes.h"
 #include "app/TextFormat.h"
+#include "capture/SaveQueue.h"
 #include "capture/TimedCapture.h"
 #include "libs/parlo/parlo.h"
 #include "platform/MessageBox.h"
@@ -14,9 +15,11 @@
 
 namespace {
 
+// The files the application's save workers have written.
 std::uint64_t SavedSoFar()
 {
-    return SavedCaptures().load();
+    const CaptureQueues* queues = AppCaptureQueues();
+    return queues ? queues->SavedFiles.load() : 0;
 }
 
 std::int64_t NowMs()
@@ -56,12 +59,6 @@ void ShowBurstBox()
 }
 
 } // namespace
-
-std::atomic<std::uint64_t>& SavedCaptures()
-{
-    static std::atomic<std::uint64_t> saved{0};
-    return saved;
-}
 
 SaveFailureBurst& LiveSaveFailures()
 {

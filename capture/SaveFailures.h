@@ -16,10 +16,6 @@
 
 class CScopeFrame;
 
-// Files the save workers have written since start-up; a failure after a success
-// begins a new burst.
-std::atomic<std::uint64_t>& SavedCaptures();
-
 struct SaveFailureBurst
 {
     unsigned lost = 0;              // captures of the burst that were not saved

@@ -269,7 +269,7 @@ void CaptureQueues::SaveOneJob(SaveJob& job)
         PostMessage(ReportReceiver.load(), wm::SaveFailed, WPARAM(errno), 0, MakeBlock(job.path));
         return;
     }
-    SavedCaptures().fetch_add(1);
+    SavedFiles.fetch_add(1);
     AppendTimestampLine(job);
 }
 

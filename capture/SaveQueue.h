@@ -95,6 +95,9 @@ public:
     // closed video file (WM_USER+1115).
     std::atomic<QObject*> ReportReceiver{nullptr};
     CaptureQueueProbes Probes;
+    // Files the save workers have written; a failure after a success begins a new
+    // burst of failures.
+    std::atomic<std::uint64_t> SavedFiles{0};
 
     // The save workers and the video writer run while this is 1; each tests it after
     // every wake-up and before taking a job.

@@ -58,15 +58,6 @@ bool OnUiThread()
     return app && QThread::currentThread() == app->thread();
 }
 
-// Set by the tick that ends the capture, so that the ticks of the frame thread
-// that follow before the UI thread has stopped it neither stop it again nor show
-// the failure box twice.
-std::atomic<bool>& Stopping()
-{
-    static std::atomic<bool> stopping{false};
-    return stopping;
-}
-
 void StartTickTimer(CScopeFrame* frame, unsigned ms)
 {
     auto* timer = frame->findChild<QTimer*>(QLatin1String(kTickTimerName), Qt::FindDirectChildrenOnly);
@@ -112,7 +103,7 @@ void StopAutoCapture(CScopeFrame* frame)
 // frame's message queue. Only the first such tick acts.
 void EndFromTick(CScopeFrame* frame, bool failed)
 {
-    if (Stopping().exchange(true))
+    if (LiveTimedCapture().stopping.exchange(true))
         return;
     if (OnUiThread()) {
         if (frame->IsTimedCaptureRunning())
@@ -132,7 +123,7 @@ bool StartCapture(CScopeFrame* frame, HVELCOR handle, bool everyFrame, int inter
     s.skipped = 0;
     s.taken = 0;
     s.failedWrite = false;
-    Stopping() = false;
+    s.stopping = false;
     // Running first: in frame-rate-control mode the first tick may come at once.
     frame->SetTimedCaptureRunning(true);
     if (everyFrame)
@@ -187,7 +178,7 @@ void ToggleAutoCapture(CScopeFrame* frame)
     }
     const HVELCOR handle = TimedCaptureHandleOf(frame);
     CaptureQueues* queues = AppCaptureQueues();
-    if (!handle || frame->IsStillPending() || frame->IsFullScreenCapture() || g_bFullScreen ||
+    if (!handle || frame->IsStillPending() || frame->IsFullScreenCapture() || IsAnyViewFullScreen() ||
         IsBatchRecording(frame) || (queues && queues->HasVideoWriter()))
         return;
 
@@ -228,7 +219,7 @@ void ToggleAutoCapture(CScopeFrame* frame)
 
 void OnAutoCaptureTick(CScopeFrame* frame)
 {
-    if (!frame || !frame->IsTimedCaptureRunning() || frame->IsStillPending() || Stopping())
+    if (!frame || !frame->IsTimedCaptureRunning() || frame->IsStillPending() || LiveTimedCapture().stopping)
         return;
     TimedCaptureState& s = LiveTimedCapture();
     const int left = s.remaining.fetch_sub(1) - 1;
@@ -282,7 +273,7 @@ bool OnCaptureSaveFailed(CScopeFrame* frame)
     if (frame && frame->IsTimedCaptureRunning() && !s.videoFile) {
         ++s.skipped;
         s.failedWrite = true;
-        Stopping() = true;
+        s.stopping = true;
         StopAutoCapture(frame);
         return true;
     }

@@ -51,6 +51,10 @@ struct TimedCaptureState
     std::atomic<bool> numbering{false};
     int count = 0;                    // INT_MAX without a limit
     std::atomic<bool> failedWrite{false}; // a failed write stopped this run
+    // Set by the tick that ends the capture, so that the ticks of the frame thread
+    // that follow before the UI thread has stopped it neither stop it again nor
+    // show the failure box twice.
+    std::atomic<bool> stopping{false};
     std::atomic<std::thread::id> uiThread{};
 };
 TimedCaptureState& LiveTimedCapture();

@@ -38,7 +38,7 @@ std::uint32_t TriggerRunController::StepExposure(const std::vector<SequenceStep>
 
 void TriggerRunController::TriggerOnce()
 {
-    TriggerStartTick() = Now();
+    m_startTick = Now();
     m_target.Trigger(1);
 }
 
@@ -147,7 +147,7 @@ void TriggerRunController::StartBurst(bool start)
         m_target.ApplyRunEdits(TriggerBurst, exposure, gain);
     }
     if (start && SoftwareAllowed()) {
-        TriggerStartTick() = Now();
+        m_startTick = Now();
         emit progressChanged(m_target.TriggerExposure(), 2);
         m_target.Trigger(1);
     }
@@ -269,9 +269,9 @@ void TriggerRunController::OnWatchdog()
     const std::uint64_t allowed = TriggerAllowedMs(m_target.TriggerExposure(), percent, extra, minimum);
     const std::uint64_t now = Now();
     // A clock that went back (a test's, or a restarted run) is no reason to fire.
-    if (now < TriggerStartTick() || now - TriggerStartTick() <= allowed)
+    if (now < m_startTick || now - m_startTick <= allowed)
         return;
     emit progressChanged(m_target.TriggerExposure(), 2);
-    TriggerStartTick() = now;
+    m_startTick = now;
     m_target.Trigger(1);
 }

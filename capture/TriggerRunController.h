@@ -60,6 +60,10 @@ public:
 
     // Tests install their own clock; an empty one uses TriggerNow().
     void SetClock(TriggerClockFn clock) { m_clock = std::move(clock); }
+    // When the last trigger of this group's runs was issued, in milliseconds of the
+    // clock: the watchdog's reference. 64 bits of a monotonic clock, so it never
+    // wraps.
+    std::uint64_t StartTick() const { return m_startTick; }
 
     // The user's clicks: each starts its run, or stops it when it is going.
     void OnSingle();
@@ -121,6 +125,7 @@ private:
 
     TriggerRunTarget& m_target;
     TriggerClockFn m_clock;
+    std::uint64_t m_startTick = 0;
     std::uint16_t m_burstDone = 0;
     std::uint16_t m_burstCount = 1;
     QTimer m_watchdog;  // timer 1

@@ -5,21 +5,6 @@
 #include <algorithm>
 #include <chrono>
 
-namespace {
-
-std::uint8_t g_triggerMix = 0;
-std::uint64_t g_triggerStartTick = 0;
-
-TriggerClockFn& Clock()
-{
-    static TriggerClockFn clock;
-    return clock;
-}
-
-} // namespace
-
-std::uint8_t& TriggerMix() { return g_triggerMix; }
-std::uint64_t& TriggerStartTick() { return g_triggerStartTick; }
 bool MagicSwitch() { return g_bMultiInstance; }
 
 bool IsWaitingForTrigger()
@@ -28,17 +13,8 @@ bool IsWaitingForTrigger()
     return (mode == 2 && run == TriggerIdle) || (run == TriggerBurst && (mode == 1 || TriggerMix() != 0));
 }
 
-TriggerClockFn SetTriggerClock(TriggerClockFn clock)
-{
-    TriggerClockFn old = std::move(Clock());
-    Clock() = std::move(clock);
-    return old;
-}
-
 std::uint64_t TriggerNow()
 {
-    if (Clock())
-        return Clock()();
     using namespace std::chrono;
     return std::uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }

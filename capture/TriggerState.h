@@ -23,10 +23,7 @@ enum TriggerRun : std::uint8_t {
 };
 
 // The software trigger buttons also work in external trigger mode.
-std::uint8_t& TriggerMix();
-// When the last trigger was issued, in milliseconds of TriggerClock(): the
-// watchdog's reference. 64 bits of a monotonic clock, so it never wraps.
-std::uint64_t& TriggerStartTick();
+inline std::uint8_t& TriggerMix() { return g_liveSourceValues.triggerMix; }
 // The camera answers option 51 (its sequencer), read at source start.
 inline bool CameraHasSequencer() { return g_liveSourceValues.uartSupported; }
 // The hidden start-up switch: the trigger mode carries over between runs.
@@ -36,10 +33,8 @@ bool MagicSwitch();
 // trigger while idle, or a burst run by software (or by both with the mix flag).
 bool IsWaitingForTrigger();
 
-// Milliseconds of a monotonic clock; tests install their own.
+// Milliseconds of a monotonic clock; tests give the run controller their own.
 using TriggerClockFn = std::function<std::uint64_t()>;
-// Installs a clock (an empty one restores the steady clock); returns the old one.
-TriggerClockFn SetTriggerClock(TriggerClockFn clock);
 std::uint64_t TriggerNow();
 
 // The time the watchdog allows a trigger of `exposureUs` before it triggers again,

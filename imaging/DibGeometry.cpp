@@ -344,19 +344,26 @@ int DibResize(PackedDib** slot, int newWidth, int newHeight, int method)
         old->biWidth <= 0 || old->biHeight <= 0)
         return 0;
     const std::size_t offset = DibPixelOffset(old);
-    const std::size_t pixelBytes = DibStride(newWidth, old->biBitCount) * std::size_t(newHeight);
-    PackedDib* fresh = DibAllocate(offset + pixelBytes);
+    const std::size_t stride = DibStride(newWidth, old->biBitCount);
+    const std::size_t pixelBytes = stride * std::size_t(newHeight);
+    const bool libraryTried = old->biBitCount == 24 && g_libraryResize;
+    // The library writes every pixel: its block is not cleared beforehand, only the
+    // bytes that pad its rows are, afterwards.
+    PackedDib* fresh = libraryTried ? DibAllocateForOverwrite(offset + pixelBytes) : DibAllocate(offset + pixelBytes);
     if (!fresh)
         return 0;
     WriteResizedHeader(old, fresh, newWidth, newHeight);
-    const bool libraryTried = old->biBitCount == 24 && g_libraryResize;
     if (libraryTried && g_libraryResize(old, fresh, 0) >= 0) {
+        const std::size_t rowBytes = std::size_t(newWidth) * 3;
+        if (stride > rowBytes)
+            for (int row = 0; row < newHeight; ++row)
+                std::memset(DibBits(fresh) + std::size_t(row) * stride + rowBytes, 0, stride - rowBytes);
         Install(slot, fresh);
         return 1;
     }
-    // A failed library call may have written anything into the block; a block that
-    // no call touched is still zeroed from its allocation, and its pages are left
-    // for the resampling threads to touch first.
+    // A failed library call may have written anything into the block, which was
+    // not cleared before it; a block that no call touched is still zeroed from its
+    // allocation, and its pages are left for the resampling threads to touch first.
     if (libraryTried) {
         WriteResizedHeader(old, fresh, newWidth, newHeight);
         std::memset(DibBits(fresh), 0, pixelBytes);

@@ -439,6 +439,16 @@ bool DibRotate24(const DibSampleSource& source, float cosTheta, float sinTheta, 
     return true;
 }
 
+namespace {
+
+// Cubic weights that put the sample on its second tap alone.
+bool IsOnSource(float w0, float w1, float w2, float w3)
+{
+    return w0 == 0.0f && w1 == 1.0f && w2 == 0.0f && w3 == 0.0f;
+}
+
+} // namespace
+
 bool DibResampleBicubic24(const DibSampleSource& source, const DibSampleTarget& target, float ratioX, float ratioY)
 {
     if (!source.image || source.image->biBitCount != 24 || !CanSample(source) || !target.bits || target.width <= 0 ||
@@ -455,6 +465,9 @@ bool DibResampleBicubic24(const DibSampleSource& source, const DibSampleTarget& 
     } catch (const std::bad_alloc&) {
         return false;
     }
+    // Whether every destination column falls on a source column (weights 0, 1, 0,
+    // 0), as at a whole-number ratio: its sum is then that column's sample itself.
+    bool columnsOnSource = true;
     for (int column = 0; column < width; ++column) {
         const float x = float(column) * ratioX;
         const int x0 = std::min(int(x), source.width - 1);
@@ -462,6 +475,7 @@ bool DibResampleBicubic24(const DibSampleSource& source, const DibSampleTarget& 
         int taps[4];
         CubicTaps(x0, source.width, taps);
         const float w[4] = {CubicWeight(1.0f + fx), CubicWeight(fx), CubicWeight(1.0f - fx), CubicWeight(2.0f - fx)};
+        columnsOnSource = columnsOnSource && IsOnSource(w[0], w[1], w[2], w[3]);
         for (int k = 0; k < 4; ++k) {
             offsets[std::size_t(column) * 4 + std::size_t(k)] = taps[k] * 3;
             weights[std::size_t(column) * 4 + std::size_t(k)] = w[k];
@@ -495,15 +509,35 @@ bool DibResampleBicubic24(const DibSampleSource& source, const DibSampleTarget& 
             // from 0 can only change the sign of a zero, which the clamp ignores.
             // On a source row (an even ratio gives one every other row) the weights are
             // 0, 1, 0, 0 and the sum is the row itself.
-            if (wy0 == 0.0f && wy1 == 1.0f && wy2 == 0.0f && wy3 == 0.0f) {
+            const bool rowOnSource = IsOnSource(wy0, wy1, wy2, wy3);
+            std::uint8_t* out = target.bits + std::size_t(row) * target.stride;
+            const int* offset = offsets.data();
+            if (rowOnSource && columnsOnSource) {
+                // Every sum is one source sample, whose float the clamp turns back
+                // into the same byte: the samples are copied.
+                for (int column = 0; column < width; ++column, offset += 4, out += 3) {
+                    const std::uint8_t* from = p1 + offset[1];
+                    out[0] = from[0];
+                    out[1] = from[1];
+                    out[2] = from[2];
+                }
+                continue;
+            }
+            if (rowOnSource) {
                 for (std::size_t i = 0; i < sourceSamples; ++i)
                     inner[i] = float(p1[i]);
             } else {
                 for (std::size_t i = 0; i < sourceSamples; ++i)
                     inner[i] = wy0 * float(p0[i]) + wy1 * float(p1[i]) + wy2 * float(p2[i]) + wy3 * float(p3[i]);
             }
-            std::uint8_t* out = target.bits + std::size_t(row) * target.stride;
-            const int* offset = offsets.data();
+            if (columnsOnSource) {
+                for (int column = 0; column < width; ++column, offset += 4, out += 3) {
+                    const float* b = inner + offset[1];
+                    for (int channel = 0; channel < 3; ++channel)
+                        out[channel] = ClampChannel(b[channel]);
+                }
+                continue;
+            }
             const float* weight = weights.data();
             for (int column = 0; column < width; ++column, offset += 4, weight += 4, out += 3) {
                 const float* a = inner + offset[0];

@@ -146,8 +146,8 @@ void DibFailNextAllocation()
 
 namespace {
 
-// A block of `bytes` behind the prefix, cleared when `clear` is set or when it is
-// fresh from the system (which clears it anyway).
+// A block of `bytes` behind the prefix, cleared when `clear` is set. Memory the C
+// library hands back from its own free lists is not cleared unless asked for.
 PackedDib* AllocateBlock(std::size_t bytes, bool clear)
 {
     if (g_failNextAllocation.exchange(false))
@@ -158,7 +158,7 @@ PackedDib* AllocateBlock(std::size_t bytes, bool clear)
     std::size_t capacity = total;
     std::uint8_t* raw = total >= kLargeBlockBytes ? Spare().Take(total, &capacity, clear) : nullptr;
     if (!raw) {
-        raw = static_cast<std::uint8_t*>(std::calloc(1, total));
+        raw = static_cast<std::uint8_t*>(clear ? std::calloc(1, total) : std::malloc(total));
         if (!raw)
             return nullptr;
         AdviseHugePages(raw, total);
@@ -172,6 +172,11 @@ PackedDib* AllocateBlock(std::size_t bytes, bool clear)
 PackedDib* DibAllocate(std::size_t bytes)
 {
     return AllocateBlock(bytes, true);
+}
+
+PackedDib* DibAllocateForOverwrite(std::size_t bytes)
+{
+    return AllocateBlock(bytes, false);
 }
 
 void DibFree(PackedDib* dib)

@@ -45,6 +45,10 @@ using PackedDib = BITMAPINFOHEADER;
 
 // Allocates a block of `bytes` (zero-filled); null when the memory cannot be had.
 PackedDib* DibAllocate(std::size_t bytes);
+// As DibAllocate, for a caller that writes every byte of the block itself: the
+// block is left as the memory holds it, which spares clearing a large picture
+// that is about to be overwritten.
+PackedDib* DibAllocateForOverwrite(std::size_t bytes);
 // Test hook: the next DibAllocate fails as if the memory could not be had, so that
 // tests can show what a routine does then.
 void DibFailNextAllocation();

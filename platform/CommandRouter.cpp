@@ -19,40 +19,34 @@ constexpr char kLeftToOwner[] = "norvaneLeftToOwner";
 
 // Toolbars are brought up to date at most this often while the program is busy.
 constexpr int kIdleUpdateIntervalMs = 100;
-
-// Command ids with handlers; every window of a kind declares the same ones again,
-// so they are kept once. Most are single ids, looked up directly: every menu item
-// and toolbar button asks as it is made. Read and written on the UI thread only.
-struct DeclaredCommandSet
-{
-    std::set<UINT> single;
-    std::set<std::pair<UINT, UINT>> ranges;
-};
-
-DeclaredCommandSet& DeclaredCommands()
-{
-    static DeclaredCommandSet declared;
-    return declared;
-}
 } // namespace
+
+void CommandRouter::DeclareHandlers(UINT first, UINT last)
+{
+    if (first == last)
+        m_declared.insert(first);
+    else if (first < last)
+        m_declaredRanges.insert({first, last});
+}
+
+bool CommandRouter::HasHandler(UINT id) const
+{
+    if (m_declared.count(id) != 0)
+        return true;
+    for (const auto& [first, last] : m_declaredRanges)
+        if (id >= first && id <= last)
+            return true;
+    return false;
+}
 
 void DeclareCommandHandlers(UINT first, UINT last)
 {
-    if (first == last)
-        DeclaredCommands().single.insert(first);
-    else if (first < last)
-        DeclaredCommands().ranges.insert({first, last});
+    AppCommands().DeclareHandlers(first, last);
 }
 
 bool HasCommandHandler(UINT id)
 {
-    const DeclaredCommandSet& declared = DeclaredCommands();
-    if (declared.single.count(id) != 0)
-        return true;
-    for (const auto& [first, last] : declared.ranges)
-        if (id >= first && id <= last)
-            return true;
-    return false;
+    return AppCommands().HasHandler(id);
 }
 
 bool CommandTarget::HandlesCommand(UINT id) const

@@ -17,6 +17,8 @@
 #include <QString>
 
 #include <functional>
+#include <set>
+#include <utility>
 #include <vector>
 
 class QAction;
@@ -113,6 +115,10 @@ public:
 
     void SetChain(Chain chain) { m_chain = std::move(chain); }
 
+    // The commands some part of the program handles (DeclareCommandHandlers).
+    void DeclareHandlers(UINT first, UINT last);
+    bool HasHandler(UINT id) const;
+
     // The action of a command, made on first use and owned by the router.
     QAction* Action(UINT id);
     QAction* FindAction(UINT id) const { return m_actions.value(id); }
@@ -160,6 +166,11 @@ private:
     QElapsedTimer m_sinceIdleUpdate;
     // Something happened since the toolbars were last brought up to date.
     bool m_activity = true;
+    // Command ids with handlers; every window of a kind declares the same ones
+    // again, so they are kept once. Most are single ids, looked up directly: every
+    // menu item and toolbar button asks as it is made. UI thread only.
+    std::set<UINT> m_declared;
+    std::set<std::pair<UINT, UINT>> m_declaredRanges;
 };
 
 // The application's router.

@@ -67,23 +67,9 @@ private:
                                  QStringLiteral("org.freedesktop.ScreenSaver")};
 };
 
-std::unique_ptr<KeepAwake>& Instance()
-{
-    static std::unique_ptr<KeepAwake> instance;
-    return instance;
-}
-
 } // namespace
 
-KeepAwake& SystemKeepAwake()
+std::unique_ptr<KeepAwake> MakeSessionKeepAwake()
 {
-    std::unique_ptr<KeepAwake>& instance = Instance();
-    if (!instance)
-        instance = std::make_unique<SessionBusKeepAwake>();
-    return *instance;
-}
-
-void SetSystemKeepAwake(std::unique_ptr<KeepAwake> keepAwake)
-{
-    Instance() = std::move(keepAwake);
+    return std::make_unique<SessionBusKeepAwake>();
 }

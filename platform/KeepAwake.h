@@ -18,7 +18,5 @@ public:
     virtual void Release() = 0;
 };
 
-// The program's one instance: the session bus's, unless a test installed its own.
-KeepAwake& SystemKeepAwake();
-// Replaces the instance (tests); null restores the session bus's.
-void SetSystemKeepAwake(std::unique_ptr<KeepAwake> keepAwake);
+// Inhibitions over the session bus; the live window that runs video holds one.
+std::unique_ptr<KeepAwake> MakeSessionKeepAwake();

@@ -8,12 +8,6 @@
 
 namespace {
 
-QHash<UINT, QList<QKeySequence>>& Defaults()
-{
-    static QHash<UINT, QList<QKeySequence>> defaults;
-    return defaults;
-}
-
 QString Join(const QList<QKeySequence>& keys)
 {
     QStringList texts;
@@ -22,32 +16,33 @@ QString Join(const QList<QKeySequence>& keys)
     return texts.join(u';');
 }
 
-// The commands made so far, by id.
-QList<QAction*> CommandActions()
+} // namespace
+
+KeyboardShortcuts::KeyboardShortcuts(CommandRouter& commands) : m_commands(commands) {}
+
+QList<QAction*> KeyboardShortcuts::CommandActions() const
 {
     QList<QAction*> actions;
-    for (UINT id : Defaults().keys())
-        if (QAction* action = AppCommands().FindAction(id))
+    for (UINT id : m_defaults.keys())
+        if (QAction* action = m_commands.FindAction(id))
             actions << action;
     return actions;
 }
 
-} // namespace
+QString KeyboardShortcuts::Section() { return QStringLiteral("Workspace\\Keyboard-0"); }
 
-QString KeyboardSection() { return QStringLiteral("Workspace\\Keyboard-0"); }
-
-void RecordDefaultShortcuts()
+void KeyboardShortcuts::RecordDefaults()
 {
     // The router makes the actions of the menus and toolbars; every action it has
     // made belongs to a command id.
-    for (QAction* action : AppCommands().findChildren<QAction*>()) {
+    for (QAction* action : m_commands.findChildren<QAction*>()) {
         const UINT id = CommandRouter::CommandId(action);
-        if (id != 0 && !Defaults().contains(id) && AppCommands().FindAction(id) == action)
-            Defaults().insert(id, action->shortcuts());
+        if (id != 0 && !m_defaults.contains(id) && m_commands.FindAction(id) == action)
+            m_defaults.insert(id, action->shortcuts());
     }
 }
 
-UINT CommandOfShortcut(const QKeySequence& key)
+UINT KeyboardShortcuts::CommandOf(const QKeySequence& key) const
 {
     if (key.isEmpty())
         return 0;
@@ -57,62 +52,60 @@ UINT CommandOfShortcut(const QKeySequence& key)
     return 0;
 }
 
-void AssignShortcut(UINT id, const QKeySequence& key)
+void KeyboardShortcuts::Assign(UINT id, const QKeySequence& key)
 {
-    QAction* target = AppCommands().FindAction(id);
+    QAction* target = m_commands.FindAction(id);
     if (!target || key.isEmpty())
         return;
-    if (const UINT holder = CommandOfShortcut(key); holder != 0 && holder != id)
-        RemoveShortcut(holder, key);
+    if (const UINT holder = CommandOf(key); holder != 0 && holder != id)
+        Remove(holder, key);
     QList<QKeySequence> keys = target->shortcuts();
     if (!keys.contains(key))
         keys << key;
     target->setShortcuts(keys);
 }
 
-void RemoveShortcut(UINT id, const QKeySequence& key)
+void KeyboardShortcuts::Remove(UINT id, const QKeySequence& key)
 {
-    if (QAction* action = AppCommands().FindAction(id)) {
+    if (QAction* action = m_commands.FindAction(id)) {
         QList<QKeySequence> keys = action->shortcuts();
         keys.removeAll(key);
         action->setShortcuts(keys);
     }
 }
 
-void ResetAllShortcuts()
+void KeyboardShortcuts::ResetAll()
 {
-    for (auto it = Defaults().cbegin(); it != Defaults().cend(); ++it)
-        if (QAction* action = AppCommands().FindAction(it.key()))
+    for (auto it = m_defaults.cbegin(); it != m_defaults.cend(); ++it)
+        if (QAction* action = m_commands.FindAction(it.key()))
             action->setShortcuts(it.value());
 }
 
-void SaveShortcuts()
+void KeyboardShortcuts::Save(ProfileStore& profile) const
 {
-    ProfileStore& profile = AppProfile();
-    profile.DeleteSection(KeyboardSection());
-    for (auto it = Defaults().cbegin(); it != Defaults().cend(); ++it) {
-        QAction* action = AppCommands().FindAction(it.key());
+    profile.DeleteSection(Section());
+    for (auto it = m_defaults.cbegin(); it != m_defaults.cend(); ++it) {
+        QAction* action = m_commands.FindAction(it.key());
         if (action && action->shortcuts() != it.value())
-            profile.WriteString(KeyboardSection(), QString::number(it.key()), Join(action->shortcuts()));
+            profile.WriteString(Section(), QString::number(it.key()), Join(action->shortcuts()));
     }
 }
 
-void LoadShortcuts()
+void KeyboardShortcuts::Load(ProfileStore& profile)
 {
-    ProfileStore& profile = AppProfile();
     // Shortcuts nobody changed leave no section: one look instead of one per command.
-    if (!profile.SectionExists(KeyboardSection()))
+    if (!profile.SectionExists(Section()))
         return;
-    for (auto it = Defaults().cbegin(); it != Defaults().cend(); ++it) {
+    for (auto it = m_defaults.cbegin(); it != m_defaults.cend(); ++it) {
         const QString name = QString::number(it.key());
-        const QString stored = profile.GetString(KeyboardSection(), name, QStringLiteral("\x01"));
+        const QString stored = profile.GetString(Section(), name, QStringLiteral("\x01"));
         if (stored == QStringLiteral("\x01"))
             continue; // not changed
         QList<QKeySequence> keys;
         for (const QString& text : stored.split(u';', Qt::SkipEmptyParts))
             if (const QKeySequence key = QKeySequence::fromString(text, QKeySequence::PortableText); !key.isEmpty())
                 keys << key;
-        if (QAction* action = AppCommands().FindAction(it.key()))
+        if (QAction* action = m_commands.FindAction(it.key()))
             action->setShortcuts(keys);
     }
 }

@@ -120,8 +120,9 @@ std::vector<CustomizeCategory> CustomizeCategories(const QMenuBar* bar, const QS
     return categories;
 }
 
-CMFCToolBarsCustomizeDialogEx::CMFCToolBarsCustomizeDialogEx(const QMenuBar* menuBar, QWidget* parent)
-    : QDialog(parent)
+CMFCToolBarsCustomizeDialogEx::CMFCToolBarsCustomizeDialogEx(const QMenuBar* menuBar, KeyboardShortcuts& shortcuts,
+                                                             ProfileStore& profile, QWidget* parent)
+    : QDialog(parent), m_shortcuts(shortcuts), m_profile(profile)
 {
     setModal(false);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -257,7 +258,7 @@ void CMFCToolBarsCustomizeDialogEx::ShowCurrentKeys()
 void CMFCToolBarsCustomizeDialogEx::ShowAssignedTo()
 {
     const QKeySequence key = m_newKey->keySequence();
-    const UINT holder = CommandOfShortcut(key);
+    const UINT holder = m_shortcuts.CommandOf(key);
     QString text = ToolBarsCustomizeDialogText("ids_unass");
     if (holder != 0) {
         if (QAction* action = AppCommands().FindAction(holder)) {
@@ -275,8 +276,8 @@ void CMFCToolBarsCustomizeDialogEx::OnAssign()
     const QKeySequence key = m_newKey->keySequence();
     if (id == 0 || key.isEmpty())
         return;
-    AssignShortcut(id, key);
-    SaveShortcuts();
+    m_shortcuts.Assign(id, key);
+    m_shortcuts.Save(m_profile);
     m_newKey->clear();
     ShowCurrentKeys();
     ShowAssignedTo();
@@ -288,8 +289,8 @@ void CMFCToolBarsCustomizeDialogEx::OnRemove()
     const UINT id = SelectedKeyCommand();
     if (!item || id == 0)
         return;
-    RemoveShortcut(id, QKeySequence::fromString(item->text(), QKeySequence::NativeText));
-    SaveShortcuts();
+    m_shortcuts.Remove(id, QKeySequence::fromString(item->text(), QKeySequence::NativeText));
+    m_shortcuts.Save(m_profile);
     ShowCurrentKeys();
 }
 
@@ -298,8 +299,8 @@ void CMFCToolBarsCustomizeDialogEx::OnResetAll()
     if (ShowMessageBox(this, ToolBarsCustomizeDialogText("ids_kreset"), QGuiApplication::applicationDisplayName(),
                        MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
-    ResetAllShortcuts();
-    SaveShortcuts();
+    m_shortcuts.ResetAll();
+    m_shortcuts.Save(m_profile);
     FillCommands(m_keyCommands, m_keyCategories->currentRow());
     ShowCurrentKeys();
 }

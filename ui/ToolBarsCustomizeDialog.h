@@ -10,6 +10,8 @@
 
 #include <vector>
 
+class KeyboardShortcuts;
+class ProfileStore;
 class QKeySequenceEdit;
 class QLabel;
 class QListWidget;
@@ -39,7 +41,9 @@ class CMFCToolBarsCustomizeDialogEx : public QDialog
 {
     Q_OBJECT
 public:
-    CMFCToolBarsCustomizeDialogEx(const QMenuBar* menuBar, QWidget* parent);
+    // The keyboard page changes `shortcuts` and keeps them in `profile`.
+    CMFCToolBarsCustomizeDialogEx(const QMenuBar* menuBar, KeyboardShortcuts& shortcuts, ProfileStore& profile,
+                                  QWidget* parent);
     ~CMFCToolBarsCustomizeDialogEx() override;
 
     QTabWidget* Pages() const { return m_pages; }
@@ -80,4 +84,6 @@ private:
     QPushButton* m_assign = nullptr;
     QPushButton* m_remove = nullptr;
     QPushButton* m_resetAll = nullptr;
+    KeyboardShortcuts& m_shortcuts;
+    ProfileStore& m_profile;
 };

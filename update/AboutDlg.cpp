@@ -53,7 +53,8 @@ void CopyTextToClipboard(const QString& text)
     QGuiApplication::clipboard()->setText(text);
 }
 
-CAboutDlg::CAboutDlg(QWidget* parent, const BrandInfo* brand) : CDialog(parent), m_brand(brand ? *brand : Brand())
+CAboutDlg::CAboutDlg(QWidget* parent, const BrandInfo* brand, Updater* updater)
+    : CDialog(parent), m_brand(brand ? *brand : Brand()), m_updater(updater)
 {
     setWindowTitle(QStringLiteral("About Norvane"));
     auto* icon = new QLabel(this);
@@ -171,8 +172,9 @@ void CAboutDlg::OnInitDialog()
         setFixedSize(width(), height() - gap);
     }
 
-    UpdateReady ready;
-    dvupdate_get_ready(&ready);
+    UpdateReady ready{};
+    if (m_updater)
+        m_updater->GetReady(&ready);
     if (ready.version[0] == 0)
         m_upgrade->hide();
     // Offered over plain http: anyone on the way could have held it back or
@@ -185,7 +187,8 @@ void CAboutDlg::OnInitDialog()
 void CAboutDlg::OnUpgrade()
 {
     // The dialog stays open.
-    dvupdate_execute();
+    if (m_updater)
+        m_updater->Execute();
 }
 
 QString CAboutDlg::ClipboardText() const

@@ -9,6 +9,7 @@
 class QLabel;
 class QPushButton;
 struct BrandInfo;
+class Updater;
 
 class CAboutDlg : public CDialog
 {
@@ -25,7 +26,8 @@ public:
     static constexpr int kUpgradeId = 1092;
 
     // The brand values default to the process's; tests hand their own.
-    explicit CAboutDlg(QWidget* parent = nullptr, const BrandInfo* brand = nullptr);
+    // Offers the installer `updater` confirmed (no offer without one).
+    explicit CAboutDlg(QWidget* parent = nullptr, const BrandInfo* brand = nullptr, Updater* updater = nullptr);
     ~CAboutDlg() override;
 
     QLabel* Link() const { return m_link; }
@@ -49,6 +51,7 @@ private:
     void OnUpgrade();
 
     const BrandInfo& m_brand;
+    Updater* m_updater;
     QLabel* m_link;
     QPushButton* m_upgrade;
 };

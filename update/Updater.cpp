@@ -36,8 +36,10 @@ constexpr std::int64_t kRecordLifetime = 201600; // seconds: 56 hours
 constexpr qint64 kManifestLimit = 1 << 20;       // a manifest above 1 MiB is refused
 constexpr std::size_t kBlock = 32768;
 
-// The module's state lives for the whole process: a check thread that is never
-// joined may still read it while the program ends.
+} // namespace
+
+// The updater's state: shared by the Updater and its check thread, which is never
+// joined and may still read it after the Updater has gone.
 struct UpdaterState
 {
     QString product;
@@ -49,26 +51,22 @@ struct UpdaterState
     FILE* log = nullptr;
     dvupdate::Clock clock;
     dvupdate::ThreadStart threadStart;
+
+    ~UpdaterState();
 };
 
-UpdaterState& State()
-{
-    static auto* state = new UpdaterState;
-    return *state;
-}
+namespace {
 
-std::int64_t Now()
+std::int64_t Now(const UpdaterState& s)
 {
-    const UpdaterState& s = State();
     return s.clock ? s.clock() : QDateTime::currentSecsSinceEpoch();
 }
 
-void dvupdate_log(int line, const QString& text)
+void dvupdate_log(UpdaterState& s, int line, const QString& text)
 {
     // Each line is made whole first and written with one call, then flushed.
     const QByteArray entry = QStringLiteral("(%1): %2\n").arg(line).arg(text.left(4095)).toUtf8();
     qCDebug(lcUpdate).noquote() << entry.trimmed();
-    UpdaterState& s = State();
     std::lock_guard lock(s.logMutex);
     if (s.log) {
         std::fwrite(entry.constData(), 1, std::size_t(entry.size()), s.log);
@@ -76,7 +74,18 @@ void dvupdate_log(int line, const QString& text)
     }
 }
 
-#define DVLOG(text) dvupdate_log(__LINE__, text)
+// Every function that logs has the state at hand as `s`.
+#define DVLOG(text) dvupdate_log(s, __LINE__, text)
+
+QString RegistryKeyOf(const QString& product)
+{
+    return QStringLiteral("Software\\Drovetta\\dvupdate\\") + product;
+}
+
+QString DownloadFolderOf(const QString& product)
+{
+    return LocalAppDataFolder() + QStringLiteral("/dvupdate/") + product;
+}
 
 // A setup name from the manifest becomes a file name in the download folder: a
 // name that could leave the folder is refused like a malformed entry.
@@ -93,9 +102,9 @@ void CopyInto(char16_t* target, std::size_t capacity, const QString& text)
     std::memcpy(target, text.utf16(), count * sizeof(char16_t));
 }
 
-bool get_setup_path(QString& path, const QString& setup)
+bool get_setup_path(const UpdaterState& s, QString& path, const QString& setup)
 {
-    const QString folder = dvupdate::DownloadFolder();
+    const QString folder = DownloadFolderOf(s.product);
     if (!QDir().mkpath(folder))
         return false;
     path = folder + u'/' + setup;
@@ -203,7 +212,7 @@ void SetCommonOptions(CurlHandle& h, const QByteArray& url, Transfer& t)
 }
 
 // The manifest, read whole into memory.
-bool get_http_file(const QString& url, QByteArray& text)
+bool get_http_file(UpdaterState& s, const QString& url, QByteArray& text)
 {
     CurlHandle h;
     bool ok = false;
@@ -228,7 +237,7 @@ bool get_http_file(const QString& url, QByteArray& text)
 // Downloads into `path`; a file already there (an earlier run was cut off) is
 // continued with a Range request. A transfer cut off again keeps what arrived for
 // the next run; every other failure deletes the file.
-bool http_download_file(const QString& url, const QString& path)
+bool http_download_file(UpdaterState& s, const QString& url, const QString& path)
 {
     QFile file(path);
     bool ok = false;
@@ -272,35 +281,36 @@ struct Record
     std::uint32_t time = 0;
 };
 
-bool ReadString(const RegistryFile& store, const QString& name, qsizetype capacity, QString& out)
+bool ReadString(const RegistryFile& store, const QString& key, const QString& name, qsizetype capacity, QString& out)
 {
-    const std::optional<RegValue> value = store.Value(dvupdate::RegistryKey(), name);
+    const std::optional<RegValue> value = store.Value(key, name);
     if (!value || value->type != RegValue::Type::String || value->string.size() >= capacity)
         return false;
     out = value->string;
     return true;
 }
 
-int check_exist(QString& version, QString& path)
+int check_exist(UpdaterState& s, QString& version, QString& path)
 {
     RegistryFile store(dvupdate::RegistryFilePath());
-    const bool opened = store.KeyExists(dvupdate::RegistryKey());
+    const bool opened = store.KeyExists(RegistryKeyOf(s.product));
     Record rec;
     bool candidate = false;
-    if (opened && ReadString(store, QStringLiteral("version"), 260, rec.version) &&
-        ReadString(store, QStringLiteral("md5"), 63, rec.md5) && rec.md5.size() == 32 &&
-        ReadString(store, QStringLiteral("setup"), 260, rec.setup) && IsPlainFileName(rec.setup)) {
-        const std::optional<RegValue> time = store.Value(dvupdate::RegistryKey(), QStringLiteral("time"));
+    const QString key = RegistryKeyOf(s.product);
+    if (opened && ReadString(store, key, QStringLiteral("version"), 260, rec.version) &&
+        ReadString(store, key, QStringLiteral("md5"), 63, rec.md5) && rec.md5.size() == 32 &&
+        ReadString(store, key, QStringLiteral("setup"), 260, rec.setup) && IsPlainFileName(rec.setup)) {
+        const std::optional<RegValue> time = store.Value(RegistryKeyOf(s.product), QStringLiteral("time"));
         if (time && time->type == RegValue::Type::Dword) {
             rec.time = time->dword;
             // A time in the future counts as young.
-            const std::int64_t age = (Now() & 0xFFFFFFFF) - std::int64_t(rec.time);
+            const std::int64_t age = (Now(s) & 0xFFFFFFFF) - std::int64_t(rec.time);
             if (age < kRecordLifetime) {
                 DVLOG(QStringLiteral("%1: open registry ok, version = %2, md5 = %3, setup = %4")
                           .arg("check_exist", rec.version, rec.md5, rec.setup));
                 std::uint8_t digest[16];
                 QString file;
-                if (get_setup_path(file, rec.setup)) {
+                if (get_setup_path(s, file, rec.setup)) {
                     if (dvupdate::hex_to_md5(rec.md5, digest) && dvupdate::check_file_md5(file, digest)) {
                         candidate = true;
                     } else {
@@ -313,18 +323,18 @@ int check_exist(QString& version, QString& path)
     }
     if (!candidate) {
         if (opened)
-            store.DeleteKey(dvupdate::RegistryKey());
+            store.DeleteKey(RegistryKeyOf(s.product));
         DVLOG(QStringLiteral("%1: clear all").arg("check_exist"));
         return -1;
     }
-    if (!dvupdate::version_less(State().version, rec.version))
+    if (!dvupdate::version_less(s.version, rec.version))
         return -1;
     // A version that does not fit the offer is not offered.
     if (rec.version.size() > 31)
         return -1;
     QString file;
     std::uint8_t digest[16];
-    if (!get_setup_path(file, rec.setup) || !dvupdate::hex_to_md5(rec.md5, digest) ||
+    if (!get_setup_path(s, file, rec.setup) || !dvupdate::hex_to_md5(rec.md5, digest) ||
         !dvupdate::check_file_md5(file, digest))
         return -1;
     DVLOG(QStringLiteral("%1: ok, %2").arg("check_exist", file));
@@ -333,10 +343,10 @@ int check_exist(QString& version, QString& path)
     return 1;
 }
 
-void DeleteRecord()
+void DeleteRecord(const UpdaterState& s)
 {
     RegistryFile store(dvupdate::RegistryFilePath());
-    store.DeleteKey(dvupdate::RegistryKey());
+    store.DeleteKey(RegistryKeyOf(s.product));
 }
 
 bool Sha256OfFile(const QString& path, QByteArray& digest)
@@ -362,14 +372,14 @@ QString Md5HexOfFile(const QString& path)
 // SHA-256 matched the signed manifest's, so an installer already there is never
 // spoiled by a failed download. The record keeps the MD5 of the verified file,
 // which later starts check against.
-void download_file(const QString& setup, const QString& newVersion, const QString& sha256, const QString& baseUrl)
+void download_file(UpdaterState& s, const QString& setup, const QString& newVersion, const QString& sha256, const QString& baseUrl)
 {
     QByteArray expected;
     QString path;
-    if (!dvupdate::hex_to_sha256(sha256, expected) || !get_setup_path(path, setup))
+    if (!dvupdate::hex_to_sha256(sha256, expected) || !get_setup_path(s, path, setup))
         return;
     const QString part = path + QStringLiteral(".part");
-    if (!http_download_file(baseUrl + setup, part))
+    if (!http_download_file(s, baseUrl + setup, part))
         return;
     QByteArray digest;
     if (!Sha256OfFile(part, digest) || digest != expected) {
@@ -385,12 +395,12 @@ void download_file(const QString& setup, const QString& newVersion, const QStrin
         return;
     }
     RegistryFile store(dvupdate::RegistryFilePath());
-    const QString key = dvupdate::RegistryKey();
+    const QString key = RegistryKeyOf(s.product);
     const bool written = store.SetValue(key, QStringLiteral("version"), RegValue::FromString(newVersion)) &&
                          store.SetValue(key, QStringLiteral("md5"), RegValue::FromString(md5)) &&
                          store.SetValue(key, QStringLiteral("setup"), RegValue::FromString(setup)) &&
                          store.SetValue(key, QStringLiteral("time"),
-                                        RegValue::FromDword(std::uint32_t(Now() & 0xFFFFFFFF))) &&
+                                        RegValue::FromDword(std::uint32_t(Now(s) & 0xFFFFFFFF))) &&
                          store.Flush();
     if (written)
         DVLOG(QStringLiteral("%1: finished").arg("download_file"));
@@ -419,9 +429,8 @@ QString Attribute(const pugi::xml_node& node, const char* name)
     return QString::fromUtf8(node.attribute(name).value());
 }
 
-void update_url(const QString& url)
+void update_url(UpdaterState& s, const QString& url)
 {
-    UpdaterState& s = State();
     DVLOG(QStringLiteral("%1: url = %2, curversion = %3").arg("update_url", url, s.version));
     const qsizetype slash = url.lastIndexOf(u'/');
     if (slash < 0)
@@ -429,7 +438,7 @@ void update_url(const QString& url)
     const QString base = url.left(slash + 1);
 
     QByteArray text;
-    if (!get_http_file(url, text)) {
+    if (!get_http_file(s, url, text)) {
         DVLOG(QStringLiteral("%1: error").arg("update_url"));
         return;
     }
@@ -498,21 +507,20 @@ void update_url(const QString& url)
                       .arg("update_url", s.waitingVersion, newVersion));
             return;
         }
-        DeleteRecord();
+        DeleteRecord(s);
     }
 
     if (!updateSetup.isEmpty()) {
         DVLOG(QStringLiteral("%1: update setup, setup = %2, newver = %3").arg("update_url", updateSetup, newVersion));
-        download_file(updateSetup, newVersion, updateSha256, base);
+        download_file(s, updateSetup, newVersion, updateSha256, base);
     } else {
         DVLOG(QStringLiteral("%1: whole setup, setup = %2, newver = %3").arg("update_url", setup, newVersion));
-        download_file(setup, newVersion, sha256, base);
+        download_file(s, setup, newVersion, sha256, base);
     }
 }
 
-void StartCheckThread(std::function<void()> body)
+void StartCheckThread(const UpdaterState& s, std::function<void()> body)
 {
-    UpdaterState& s = State();
     if (s.threadStart)
         s.threadStart(std::move(body));
     else
@@ -521,18 +529,11 @@ void StartCheckThread(std::function<void()> body)
 
 } // namespace
 
-void dvupdate_init(const QString& productName, const QString& version)
+Updater::Updater(const QString& productName, const QString& version) : m_state(std::make_shared<UpdaterState>())
 {
-    UpdaterState& s = State();
-    s.ready = UpdateReady{};
-    s.readyFlag = false;
-    s.waitingVersion.clear();
+    UpdaterState& s = *m_state;
     {
         std::lock_guard lock(s.logMutex);
-        if (s.log) {
-            std::fclose(s.log);
-            s.log = nullptr;
-        }
         const QString logPath = DocumentsFolder() + u'/' + productName + QStringLiteral("/dvupdate.log");
         if (QFileInfo::exists(logPath))
             s.log = std::fopen(QFile::encodeName(logPath).constData(), "wb");
@@ -542,52 +543,87 @@ void dvupdate_init(const QString& productName, const QString& version)
     DVLOG(QStringLiteral("%1: %2, %3").arg("dvupdate_init", productName, version));
 }
 
-void dvupdate_update(const QString& manifestAddress)
+// Nothing is freed here: a check thread may still be using the state, which goes
+// with the last of them.
+Updater::~Updater() = default;
+
+UpdaterState::~UpdaterState()
 {
-    UpdaterState& s = State();
+    if (log)
+        std::fclose(log);
+}
+
+void Updater::Update(const QString& manifestAddress)
+{
+    UpdaterState& s = *m_state;
     DVLOG(QStringLiteral("%1: %2").arg("dvupdate_update", manifestAddress));
     if (manifestAddress.isEmpty() || manifestAddress.startsWith(u'0'))
         return;
     QString version;
     QString path;
-    if (check_exist(version, path) == 1) {
+    if (check_exist(s, version, path) == 1) {
         s.waitingVersion = version;
         CopyInto(s.ready.version, 32, version);
         CopyInto(s.ready.path, 260, path);
     }
     // libcurl is opened and set up by the check thread's first transfer.
-    StartCheckThread([url = manifestAddress] { update_url(url); });
+    StartCheckThread(s, [state = m_state, url = manifestAddress] { update_url(*state, url); });
 }
 
-void dvupdate_get_ready(UpdateReady* ready)
+void Updater::GetReady(UpdateReady* ready) const
 {
     if (!ready)
         return;
     *ready = UpdateReady{};
-    const UpdaterState& s = State();
-    if (s.readyFlag)
-        *ready = s.ready;
+    if (m_state->readyFlag)
+        *ready = m_state->ready;
 }
 
-int dvupdate_execute()
+int Updater::Execute()
 {
+    UpdaterState& s = *m_state;
     QString version;
     QString path;
-    const int found = check_exist(version, path);
+    const int found = check_exist(s, version, path);
     if (found != 1)
         return found;
     DVLOG(QStringLiteral("%1: begin to execute, %2").arg("dvupdate_execute", path));
     const int result = ShellOpen(path) ? 33 : 2;
     if (result > 32) {
         DVLOG(QStringLiteral("%1: execute ok, %2").arg("dvupdate_execute", path));
-        DeleteRecord();
+        DeleteRecord(s);
     }
     return result;
 }
 
-void dvupdate_fini()
+void Updater::SetClock(dvupdate::Clock clock)
 {
-    // Nothing is freed: a check thread may still be using the names.
+    m_state->clock = std::move(clock);
+}
+
+void Updater::SetThreadStart(dvupdate::ThreadStart start)
+{
+    m_state->threadStart = std::move(start);
+}
+
+QString Updater::RegistryKey() const
+{
+    return RegistryKeyOf(m_state->product);
+}
+
+QString Updater::DownloadFolder() const
+{
+    return DownloadFolderOf(m_state->product);
+}
+
+QString Updater::LogFilePath() const
+{
+    return DocumentsFolder() + u'/' + m_state->product + QStringLiteral("/dvupdate.log");
+}
+
+bool Updater::ReadyFlag() const
+{
+    return m_state->readyFlag;
 }
 
 // The program never makes a download manager.
@@ -595,39 +631,9 @@ void StopDownloadManager() {}
 
 namespace dvupdate {
 
-void SetClock(Clock clock)
-{
-    State().clock = std::move(clock);
-}
-
-void SetThreadStart(ThreadStart start)
-{
-    State().threadStart = std::move(start);
-}
-
 QString RegistryFilePath()
 {
     return ConfigHomeFolder() + QStringLiteral("/Drovetta/dvupdate.reg");
-}
-
-QString RegistryKey()
-{
-    return QStringLiteral("Software\\Drovetta\\dvupdate\\") + State().product;
-}
-
-QString DownloadFolder()
-{
-    return LocalAppDataFolder() + QStringLiteral("/dvupdate/") + State().product;
-}
-
-QString LogFilePath()
-{
-    return DocumentsFolder() + u'/' + State().product + QStringLiteral("/dvupdate.log");
-}
-
-bool ReadyFlag()
-{
-    return State().readyFlag;
 }
 
 bool hex_to_md5(const QString& text, std::uint8_t digest[16])

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 // The offer the about box shows.
 struct UpdateReady
@@ -22,20 +23,6 @@ struct UpdateReady
 };
 static_assert(sizeof(UpdateReady::version) == 32 * sizeof(char16_t));
 static_assert(sizeof(UpdateReady::path) == 260 * sizeof(char16_t));
-
-// Keeps the product name and version for the check and opens the log when its
-// file exists (emptied at each start).
-void dvupdate_init(const QString& productName, const QString& version);
-// Validates a waiting installer, then starts the check against the manifest
-// address; nothing for a null address or one that begins with '0'.
-void dvupdate_update(const QString& manifestAddress);
-// The offer, zeroed unless the manifest has confirmed the waiting installer.
-void dvupdate_get_ready(UpdateReady* ready);
-// Starts the waiting installer: above 32 when it started, 2 when the opener
-// refused it, -1 when there is none.
-int dvupdate_execute();
-// Exit. The names stay for a check that may still run.
-void dvupdate_fini();
 
 // Cancels the downloads of the download manager and stops it, when there is one.
 void StopDownloadManager();
@@ -47,15 +34,9 @@ namespace dvupdate {
 using Clock = std::function<std::int64_t()>;
 // Runs the check's body, by default on a detached thread.
 using ThreadStart = std::function<void(std::function<void()>)>;
-void SetClock(Clock clock);         // null: the system clock
-void SetThreadStart(ThreadStart start); // null: a detached thread
 
-// The record's store and key, and the download folder.
+// The record's store.
 QString RegistryFilePath();
-QString RegistryKey();
-QString DownloadFolder();
-QString LogFilePath();
-bool ReadyFlag();
 
 bool version_less(const QString& a, const QString& b);
 bool match_pattern(const QString& pattern, const QString& text);
@@ -68,3 +49,38 @@ bool IsUnprotectedAddress(const QString& url);
 bool check_file_md5(const QString& path, const std::uint8_t expected[16]);
 
 } // namespace dvupdate
+
+struct UpdaterState;
+
+// The updater of one run, which the application makes at start-up. The check
+// thread it starts shares its state and is never waited for.
+class Updater
+{
+public:
+    // Keeps the product name and version for the check and opens the log when its
+    // file exists (emptied at each start).
+    Updater(const QString& productName, const QString& version);
+    ~Updater();
+    Updater(const Updater&) = delete;
+    Updater& operator=(const Updater&) = delete;
+
+    // Validates a waiting installer, then starts the check against the manifest
+    // address; nothing for a null address or one that begins with '0'.
+    void Update(const QString& manifestAddress);
+    // The offer, zeroed unless the manifest has confirmed the waiting installer.
+    void GetReady(UpdateReady* ready) const;
+    // Starts the waiting installer: above 32 when it started, 2 when the opener
+    // refused it, -1 when there is none.
+    int Execute();
+
+    void SetClock(dvupdate::Clock clock);               // null: the system clock
+    void SetThreadStart(dvupdate::ThreadStart start);   // null: a detached thread
+    // The record's key, the download folder and the log of this product.
+    QString RegistryKey() const;
+    QString DownloadFolder() const;
+    QString LogFilePath() const;
+    bool ReadyFlag() const;
+
+private:
+    std::shared_ptr<UpdaterState> m_state;
+};

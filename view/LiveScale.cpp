@@ -2,14 +2,13 @@
 
 #include "app/BrandInfo.h"
 #include "app/LiveGeometry.h"
+#include "measure/objects/MeasureSettings.h"
 #include "measure/units/LengthUnitTable.h"
 #include "platform/Dpi.h"
 #include "platform/WinTypes.h"
 
 #include <algorithm>
 #include <cmath>
-
-bool g_liveUnitSpacing = false;
 
 namespace {
 
@@ -176,7 +175,8 @@ LiveScale ComputeLiveScale(const LiveGeometry& g)
     input.unitFactor = CurrentUnitFactor();
     if (CurrentLengthUnit > 0 && CurrentLengthUnit < kLengthUnitSlots)
         input.abbreviation = LengthUnitTable[std::size_t(CurrentLengthUnit)].abbreviation;
-    input.unitSpacing = g_liveUnitSpacing;
+    // The measurements' unit-spacing option puts a blank between value and unit.
+    input.unitSpacing = MeasureOptions().unitSpace;
     input.dpi = ScreenDpiY() > 0 ? ScreenDpiY() : 96;
     return ComputeLiveScaleBar(g, input);
 }

@@ -7,9 +7,6 @@
 
 struct LiveGeometry;
 
-// The unit-spacing setting: a blank between a value and its unit symbol.
-extern bool g_liveUnitSpacing;
-
 // A length in units of `unitFactor` per metre as zoomed live view pixels, minus the
 // offset. A zero denominator (no sensor or video size, no ratio, no unit factor,
 // no zoom) gives 0 rather than a division by zero.

@@ -269,7 +269,8 @@ void CVideoFrame::EndLiveSource()
     if (HasOpenSource() || handle) {
         CloseLiveDialogs();
         emit LiveNotices().busyChanged(0, 0x40);
-        SystemKeepAwake().Release();
+        if (m_keepAwake)
+            m_keepAwake->Release();
         ReleaseCamera();
         DetachPanes();
     }
@@ -646,10 +647,13 @@ void CVideoFrame::KeepAwake()
 {
     HVELCOR handle = CaptureHandle();
     const bool busy = handle && (velcor_fpreviewing(handle) || velcor_fcapturing(handle));
-    if (busy)
-        SystemKeepAwake().Hold(AppProfile().GetInt(kSettings, QStringLiteral("ScreenSaver"), 1) != 0);
-    else
-        SystemKeepAwake().Release();
+    if (busy) {
+        if (!m_keepAwake)
+            m_keepAwake = MakeSessionKeepAwake();
+        m_keepAwake->Hold(AppProfile().GetInt(kSettings, QStringLiteral("ScreenSaver"), 1) != 0);
+    } else if (m_keepAwake) {
+        m_keepAwake->Release();
+    }
 }
 
 void CVideoFrame::UpdateSeekPosition()

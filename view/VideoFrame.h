@@ -9,6 +9,7 @@
 #include "app/SequenceList.h"
 #include "libs/camsdk/NetDeviceInfo.h"
 #include "libs/velcor/velcor.h"
+#include "platform/KeepAwake.h"
 #include "view/ScopeFrame.h"
 
 #include <QTimer>
@@ -34,6 +35,7 @@ struct LiveSourceValues
 {
     std::uint8_t triggerMode = 0;  // 0 video, 1 software trigger, 2 external trigger
     std::uint8_t triggerState = 0;
+    std::uint8_t triggerMix = 0;   // the software buttons also work in external mode
     bool uartSupported = false;
     bool ioOptionCapable = false;  // option 58 answers
     bool ioControlCapable = false; // input/output control 47 answers
@@ -239,6 +241,8 @@ private:
     // The view's live side (its picture, zoom and camera rectangles): the window
     // owns it and its view uses it until the view goes.
     std::unique_ptr<LiveViewPart> m_livePart;
+    // What keeps the machine awake while this window runs video; made when first held.
+    std::unique_ptr<::KeepAwake> m_keepAwake;
     std::atomic<HVELCOR> m_captureHandle{nullptr};
     void* m_camera = nullptr;
     const void* m_model = nullptr;

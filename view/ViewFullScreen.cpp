@@ -12,18 +12,25 @@
 #include "view/VideoFrame.h"
 #include "view/ViewZoom.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QResizeEvent>
 #include <QScreen>
-
-bool g_bFullScreen = false;
 
 namespace {
 
 constexpr int kFitWholeForFullScreen = -3;
 
 } // namespace
+
+bool IsAnyViewFullScreen()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (const auto* view = dynamic_cast<const CScopeView*>(widget); view && view->FullScreen().IsOn())
+            return true;
+    return false;
+}
 
 ViewFullScreen::ViewFullScreen(CScopeView& view, IViewScrolling& scrolling)
     : ViewCollaborator(view)
@@ -54,7 +61,6 @@ void ViewFullScreen::Toggle()
         m_zoomDen = view.Zooming().Ratio().den;
         m_scroll = view.ScrollPosition();
         m_on = true;
-        g_bFullScreen = true;
 
         QScreen* screen = mainWindow ? mainWindow->screen() : QGuiApplication::primaryScreen();
         view.setParent(nullptr, Qt::Window | Qt::FramelessWindowHint);
@@ -70,7 +76,6 @@ void ViewFullScreen::Toggle()
     }
 
     m_on = false;
-    g_bFullScreen = false;
     view.setWindowState(view.windowState() & ~Qt::WindowFullScreen);
     view.setParent(frame, Qt::Widget);
     view.show();

@@ -28,5 +28,6 @@ private:
     QPoint m_scroll;
 };
 
-// A live view shows full screen (set by the view's full-screen toggle).
-extern bool g_bFullScreen;
+// Whether a view shows full screen now: asked of the views themselves, whose
+// full-screen window is a top-level window of the application.
+bool IsAnyViewFullScreen();

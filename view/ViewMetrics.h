@@ -43,5 +43,7 @@ enum ViewCursorSlot : int
 };
 constexpr int kViewCursorCount = 14;
 using ViewCursorTable = std::array<QCursor, kViewCursorCount>;
+// The views' cursors, made once at first use.
 const ViewCursorTable& ViewCursors();
+// Makes them now rather than at first use.
 void LoadViewCursors();

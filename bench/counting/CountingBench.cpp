@@ -21,7 +21,7 @@
 // named so. The rounds (default 3) alternate between OpenCV and the program, both
 // with the cores of the affinity mask; figures are medians, best rounds beside
 // them. Both sides allocate large blocks anew in every count, so the bench runs
-// with huge pages for both (see UseHugePages). Goal: at most 1.5 times the OpenCV
+// with huge pages for both (see UseHugePages). Goal: at most 1.0 times the OpenCV
 // chain.
 //
 // The bench stops with a message, and prints no ratio, when the program counted
@@ -267,7 +267,8 @@ int main(int argc, char** argv)
     // counting dialog on its view with one RGB category.
     g_countGlobals = new CountGlobals();
     InstallUndoCallbacks();
-    auto mainFrame = std::make_unique<CMainFrame>();
+    const CameraSdks noSdks; // the counting needs no camera
+    auto mainFrame = std::make_unique<CMainFrame>(noSdks);
     g_pMainFrame = mainFrame.get();
     if (!mainFrame->LoadFrame(128))
         BenchFail("the main window did not load");
@@ -372,7 +373,7 @@ int main(int argc, char** argv)
     std::printf("\nobjects: program %d, OpenCV %zu; over the %zu pairs in the order of their centres the largest\n"
                 "differences are: centre %.3g px, area %.3g px, perimeter %.3g px, mean grey %.3g levels (the same objects,\n"
                 "within the tolerance checked). The program also fills the result list.\n"
-                "Goal: the first count and the recount at most 1.5 x OpenCV.\n",
+                "Goal: the first count and the recount at most 1.0 x OpenCV.\n",
                 counted, plain.size(), difference.pairs, difference.centre, difference.area, difference.perimeter,
                 difference.mean);
 

@@ -1,8 +1,12 @@
 // Storing images in the embedded database: our insert road (LoadFileBytes, the
 // file row with its bytes sent at execution, the record statement) against the
 // sqlite3 tool running the same inserts with readfile(), on fresh copies of one
-// empty database, best of three. Then, for information, one transaction per
-// record as the Insert command runs it, and the record browser's page moves.
+// empty database, in alternating rounds (default 5; who goes first changes from
+// round to round), medians and best rounds. Then, for information, one
+// transaction per record as the Insert command runs it, and the record browser's
+// page moves.
+//
+//   cmake --build build --target bench_database && taskset -c 0-3 build/bin/bench_database [rounds]
 
 #include "bench/BenchFigures.h"
 #include "app/DbImage.h"
@@ -26,8 +30,11 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -80,6 +87,11 @@ double Best(const std::function<double()>& run)
     for (int i = 0; i < 3; ++i)
         best = std::min(best, run());
     return best;
+}
+
+double Fastest(const std::vector<double>& times)
+{
+    return *std::min_element(times.begin(), times.end());
 }
 
 // The record browser's window, made on its own and shown at a fixed size.
@@ -154,7 +166,8 @@ int main(int argc, char** argv)
         QFile::copy(empty, dbPath);
     };
 
-    const double ours = Best([&] {
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const auto ourInsert = [&] {
         fresh();
         std::unique_ptr<CDb> db = Connect(name);
         if (!db)
@@ -168,7 +181,7 @@ int main(int argc, char** argv)
         if (transaction.Commit().Failed())
             return 1e300;
         return timer.nsecsElapsed() / 1e6;
-    });
+    };
 
     QString script = QStringLiteral("BEGIN;\n");
     for (const QString& path : files) {
@@ -179,7 +192,7 @@ int main(int argc, char** argv)
                       .arg(key);
     }
     script += QStringLiteral("COMMIT;\n");
-    const double theirs = Best([&] {
+    const auto theirInsert = [&] {
         fresh();
         QProcess sqlite;
         QElapsedTimer timer;
@@ -188,14 +201,24 @@ int main(int argc, char** argv)
         sqlite.write(script.toUtf8());
         sqlite.closeWriteChannel();
         sqlite.waitForFinished(-1);
-        if (sqlite.exitCode() != 0)
+        if (sqlite.exitStatus() != QProcess::NormalExit || sqlite.exitCode() != 0)
             return 1e300;
         return timer.nsecsElapsed() / 1e6;
-    });
-    if (ours >= 1e300)
-        BenchFail("our insert failed");
-    if (theirs >= 1e300)
-        BenchFail("sqlite3's insert failed");
+    };
+    std::vector<double> ours, theirs;
+    for (int round = 0; round < rounds; ++round) {
+        if (round % 2) {
+            theirs.push_back(theirInsert());
+            ours.push_back(ourInsert());
+        } else {
+            ours.push_back(ourInsert());
+            theirs.push_back(theirInsert());
+        }
+        if (ours.back() >= 1e300)
+            BenchFail("our insert failed");
+        if (theirs.back() >= 1e300)
+            BenchFail("sqlite3's insert failed");
+    }
 
     // Ten random records read back and compared by MD5 (on our last run's data).
     fresh();
@@ -224,8 +247,11 @@ int main(int argc, char** argv)
         std::printf("read back: %d of 10 random records match by MD5\n", matches);
         if (matches != 10)
             BenchFail("only %d of 10 records read back as they were stored", matches);
-        std::printf("insert %d images, one transaction: ours %.1f ms, sqlite3 %.1f ms, ratio %.2f (goal <= 1.5)\n",
-                    kFiles, ours, theirs, ours / theirs);
+        std::printf("insert %d images, one transaction, medians of %d alternating rounds (best rounds in brackets), "
+                    "load average %.1f:\n  ours %.1f (%.1f) ms, sqlite3 %.1f (%.1f) ms, ours / sqlite3 %.2f (%.2f) "
+                    "(goal <= 1.0)\n",
+                    kFiles, rounds, LoadAverage(), Median(ours), Fastest(ours), Median(theirs), Fastest(theirs),
+                    Median(ours) / Median(theirs), Fastest(ours) / Fastest(theirs));
 
         delete CurrentDb;
         CurrentDb = nullptr;

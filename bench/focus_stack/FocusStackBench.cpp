@@ -282,7 +282,8 @@ int RunOurs(const std::vector<std::string>& files, const std::string& out, std::
             const EdfParams& params)
 {
     TellMemoryBeforeJob();
-    EdfInit();
+    EdfJobRunner engine;
+    engine.Start();
     std::vector<std::u16string> names;
     for (const auto& f : files)
         names.push_back(QString::fromStdString(f).toStdU16String());
@@ -297,7 +298,7 @@ int RunOurs(const std::vector<std::string>& files, const std::string& out, std::
         int status = 1;
         int width = 0, height = 0;
     } result;
-    EdfSubmitFiles(list.data(), std::uint32_t(list.size()), mode, &params,
+    engine.SubmitFiles(list.data(), std::uint32_t(list.size()), mode, &params,
                    [](void* image, std::int32_t width, std::int32_t height, std::uintptr_t user,
                       std::int32_t status) -> void* {
                        auto* r = reinterpret_cast<Result*>(user);
@@ -319,7 +320,7 @@ int RunOurs(const std::vector<std::string>& files, const std::string& out, std::
         std::unique_lock lock(result.mutex);
         result.done.wait(lock, [&] { return result.status <= 0; });
     }
-    EdfShutdown();
+    engine.Shutdown();
     if (result.status != 0)
         return 1;
     const std::size_t stride = std::size_t((result.width * 24 + 31) / 32 * 4);

@@ -12,8 +12,9 @@
 // at x times the ratio, no half-pixel shift; the rotation's own mapping, white
 // outside) and the nearest kernel it offers; the kernels are named in the table.
 // Every side allocates its result, as ours does, with huge pages for all (see
-// UseHugePages). The sides alternate within a
-// round; the best and the median of the rounds are printed, and the largest and
+// UseHugePages). The sides alternate within a round, the short operations run
+// several times in a row per round (Row::repetitions) and timed as their mean;
+// the best and the median of the rounds are printed, and the largest and
 // mean sample difference of each peer's result from ours. The resizes' libvips
 // peer is vips_resize (a shrink and vips_reduce, or an enlargement, with the
 // kernel named), the call libvips' users make, faster than vips_affine; it puts
@@ -216,6 +217,10 @@ struct Row
     // averages the picture's noise where ours samples it) by up to about four; a
     // shifted or broken picture by tens.
     double meanTolerance = 0;
+    // Runs of each side a round times one after the other, the round's figure being
+    // their mean: an operation of a few milliseconds is otherwise ranked by the
+    // scheduler's and the allocator's noise more than by its own work.
+    int repetitions = 1;
 };
 
 
@@ -308,7 +313,8 @@ int main(int argc, char** argv)
                cv::resize(in, out, cv::Size(halfW, halfH), 0, 0, cv::INTER_AREA);
            })},
           {"shrink 2", [&](Result* r) { return VipsShrink(source, r); }}},
-         1.0},
+         1.0,
+         20},
         {"resize 200% lib",
          {"bilinear", ours(library(doubleW, doubleH))},
          {{"INTER_LINEAR", openCv([&](const cv::Mat& in, cv::Mat& out) {
@@ -320,7 +326,8 @@ int main(int argc, char** argv)
          {"cubic a=-1", ours(own(halfW, halfH))},
          {{"cubic a=-0.75", warp(scaleMap(0.5), halfW, halfH, cv::INTER_CUBIC, cv::BORDER_REPLICATE)},
           {"resize cubic", [&](Result* r) { return VipsResize(source, 0.5, VIPS_KERNEL_CUBIC, r); }}},
-         6.0},
+         6.0,
+         10},
         {"resize 75% own",
          {"cubic a=-1", ours(own(kWidth * 3 / 4, kHeight * 3 / 4))},
          {{"cubic a=-0.75",
@@ -358,16 +365,20 @@ int main(int argc, char** argv)
         for (int round = 0; round < rounds; ++round) {
             for (std::size_t i = 0; i < sides; ++i) {
                 const Side& side = i == 0 ? row.ours : row.peers[i - 1];
-                if (i == 0) {
-                    DibFree(work);
-                    work = DibAllocate(blockBytes);
-                    std::memcpy(work, source, blockBytes);
+                qint64 nanoseconds = 0;
+                for (int repetition = 0; repetition < row.repetitions; ++repetition) {
+                    if (i == 0) {
+                        DibFree(work);
+                        work = DibAllocate(blockBytes);
+                        std::memcpy(work, source, blockBytes);
+                    }
+                    QElapsedTimer timer;
+                    timer.start();
+                    if (!side.run(nullptr))
+                        BenchFail("%s: %s failed", row.name, i == 0 ? "ours" : row.peers[i - 1].kernel);
+                    nanoseconds += timer.nsecsElapsed();
                 }
-                QElapsedTimer timer;
-                timer.start();
-                if (!side.run(nullptr))
-                    BenchFail("%s: %s failed", row.name, i == 0 ? "ours" : row.peers[i - 1].kernel);
-                times[i].push_back(timer.nsecsElapsed() / 1e6);
+                times[i].push_back(nanoseconds / 1e6 / row.repetitions);
             }
         }
         // A result is kept only to compare with a peer (the quantised picture is not 24-bit).

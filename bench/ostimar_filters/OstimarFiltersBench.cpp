@@ -5,8 +5,9 @@
 //
 //   cmake --build build --target bench_ostimar_filters && build/bin/bench_ostimar_filters [repeats [scale]]
 //
-// Each figure is the best of the repeats (default 1); a wrapped filter and its
-// direct call take turns, and the load average is given before and after. The
+// Each figure is the best of the repeats (default 1), the wrapped filters' ratios
+// also of the medians; a wrapped filter and its direct call take turns, and the
+// load average is given before and after. The
 // library keeps the blocks its OpenCV calls allocate for the next call; the
 // direct call would pay the first touch of new memory each time, so the bench
 // runs with huge pages for both (see UseHugePages). A wrapped filter's result is
@@ -33,6 +34,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -150,10 +152,14 @@ cv::Mat Unpack(const PackedDib* dib)
     return pixels;
 }
 
-void Row(const char* name, double ours, double direct, const Difference& d, const char* why)
+void Row(const char* name, const std::vector<double>& ours, const std::vector<double>& direct, const Difference& d,
+         const char* why)
 {
-    std::printf("%-28s %10.0f ms %10.0f ms  %5.2f x   %4.0f / %.3f%s%s\n", name, ours, direct, ours / direct, d.max,
-                d.mean, why ? "   differs: " : "", why ? why : "");
+    const double best = *std::min_element(ours.begin(), ours.end());
+    const double directBest = *std::min_element(direct.begin(), direct.end());
+    std::printf("%-28s %10.0f ms %10.0f ms  %5.2f x  %5.2f x   %4.0f / %.3f%s%s\n", name, best, directBest,
+                best / directBest, Median(ours) / Median(direct), d.max, d.mean, why ? "   differs: " : "",
+                why ? why : "");
 }
 
 void OwnRow(const char* name, double ours, double megapixels)
@@ -206,11 +212,11 @@ int main(int argc, char** argv)
     cv::Mat result;
     auto wrappedRow = [&](const char* name, const std::function<std::int32_t(PackedDib*)>& filter,
                           const std::function<void(const cv::Mat&, cv::Mat&)>& call, const char* why = nullptr) {
-        double wrapped = std::numeric_limits<double>::infinity(), direct = wrapped;
+        std::vector<double> wrapped, direct;
         for (int i = 0; i < repeats; ++i) {
             result.release();
-            wrapped = std::min(wrapped, runOurs(filter));
-            direct = std::min(direct, runDirect(call));
+            wrapped.push_back(runOurs(filter));
+            direct.push_back(runDirect(call));
         }
         Row(name, wrapped, direct, Compare(name, result.empty() ? Unpack(image.get()) : result, directOut, why),
             why);
@@ -219,8 +225,8 @@ int main(int argc, char** argv)
     std::printf("%d x %d, 24 bits (%.1f MP); best of %d, the wrapped and the direct call in turn\n", kWidth, kHeight,
                 megapixels, repeats);
     std::printf("load average before: %s; allocation: %s\n\n", LoadAverages().c_str(), AllocationNote());
-    std::printf("%-28s %13s %13s %8s   %s\n", "wrapped OpenCV filters", "library", "direct", "ratio",
-                "difference max / mean");
+    std::printf("%-28s %13s %13s %8s %8s   %s\n", "wrapped OpenCV filters", "library", "direct", "ratio",
+                "medians", "difference max / mean");
     wrappedRow("non-local means (10, 7, 21)", [](PackedDib* d) { return olvo_nlm(d, 10, 10, 7, 21); },
                [](const cv::Mat& in, cv::Mat& out) { cv::fastNlMeansDenoisingColored(in, out, 10, 10, 7, 21); });
     wrappedRow("bilateral (5, 20)", [](PackedDib* d) { return olvo_bilateral(d, 5, 20); },

@@ -7,14 +7,15 @@
 //
 //   cmake --build build --target bench_segmentation && build/bin/bench_segmentation [repeats [scale]]
 //
-// Each figure is the best of the repeats (default 3), as wall time and as the
-// processor time of all the process's threads (steadier on a busy machine) and
-// its user part (without the kernel's page faults), for a segmentation that
+// Each figure is the median of the repeats (default 3), the best round beside it,
+// as wall time and as the processor time of all the process's threads (steadier
+// on a busy machine) and its user part (without the kernel's page faults), for a
+// segmentation that
 // counted before (warm) and for a new one (cold: its copy of the input included);
 // the OpenCV chain keeps its matrices (warm) or makes them anew (cold). The rounds
 // alternate between the two sides, who goes first changing from round to round.
 // Both sides allocate their matrices anew in cold, so the bench runs with huge
-// pages for both (see UseHugePages). Goal: the library's run at most 1.5 times
+// pages for both (see UseHugePages). Goal: the library's run at most 1.0 times
 // the OpenCV chain. Beyond the chain, the library orders the objects and keeps
 // what it found for the next count.
 //
@@ -93,9 +94,28 @@ DibHandle Pack(const cv::Mat& pixels)
 // new memory) in milliseconds.
 struct Times
 {
-    double wall = std::numeric_limits<double>::infinity();
-    double cpu = std::numeric_limits<double>::infinity();
-    double user = std::numeric_limits<double>::infinity();
+    double wall = 0;
+    double cpu = 0;
+    double user = 0;
+};
+
+// Every round of one side, for its median and its best round.
+struct Rounds
+{
+    std::vector<double> wall, cpu, user;
+
+    void Add(const Times& t)
+    {
+        wall.push_back(t.wall);
+        cpu.push_back(t.cpu);
+        user.push_back(t.user);
+    }
+    Times Middle() const { return {Median(wall), Median(cpu), Median(user)}; }
+    Times Best() const
+    {
+        return {*std::min_element(wall.begin(), wall.end()), *std::min_element(cpu.begin(), cpu.end()),
+                *std::min_element(user.begin(), user.end())};
+    }
 };
 
 double CpuMs()
@@ -121,13 +141,6 @@ Times Measure(const char* what, const std::function<bool()>& action)
     if (!action())
         BenchFail("%s failed", what);
     return {timer.nsecsElapsed() / 1e6, CpuMs() - cpu, UserMs() - user};
-}
-
-void KeepBest(Times& best, const Times& run)
-{
-    best.wall = std::min(best.wall, run.wall);
-    best.cpu = std::min(best.cpu, run.cpu);
-    best.user = std::min(best.user, run.user);
 }
 
 // One category's objects through OpenCV, delivering what the library delivers for
@@ -219,7 +232,7 @@ int main(int argc, char** argv)
 
     const cv::Mat picture = MakePicture();
     DibHandle image = Pack(picture);
-    std::printf("%d x %d, 24 bits (%.1f MP), %d discs drawn; best of %d; allocation: %s\n\n", kWidth, kHeight,
+    std::printf("%d x %d, 24 bits (%.1f MP), %d discs drawn; %d rounds; allocation: %s\n\n", kWidth, kHeight,
                 kWidth * double(kHeight) / 1e6, kObjects, repeats, AllocationNote());
 
     // The five categories: red by RGB levels, blue by hue, green by a colour cube,
@@ -301,21 +314,21 @@ int main(int argc, char** argv)
     const OlvoSegmHandle warmHandle = olvo_segm_init(image.get(), SegmSettings{1, 0, 0});
     if (!warmHandle || !count(warmHandle))
         BenchFail("the segmentation failed");
-    Times warm, cold, plainWarm, plainCold;
+    Rounds warm, cold, plainWarm, plainCold;
     const auto oursRound = [&] {
         olvo_segm_pro(warmHandle, image.get(), 0, nullptr, nullptr);
-        KeepBest(warm, Measure("the warm segmentation", [&] { return count(warmHandle); }));
+        warm.Add(Measure("the warm segmentation", [&] { return count(warmHandle); }));
         std::memcpy(image.get(), pristine.data(), pristine.size()); // the last run painted it
         OlvoSegmHandle handle = 0;
-        KeepBest(cold, Measure("the cold segmentation", [&] {
+        cold.Add(Measure("the cold segmentation", [&] {
             handle = olvo_segm_init(image.get(), SegmSettings{1, 0, 0});
             return count(handle);
         }));
         olvo_segm_fini(handle);
     };
     const auto plainRound = [&] {
-        KeepBest(plainWarm, Measure("the OpenCV chain", [&] { return plainChain(true); }));
-        KeepBest(plainCold, Measure("the OpenCV chain", [&] { return plainChain(false); }));
+        plainWarm.Add(Measure("the OpenCV chain", [&] { return plainChain(true); }));
+        plainCold.Add(Measure("the OpenCV chain", [&] { return plainChain(false); }));
     };
     for (int i = 0; i < repeats; ++i) {
         if (i % 2) {
@@ -342,20 +355,27 @@ int main(int argc, char** argv)
             return cv::connectedComponentsWithStats(otsuMask, labels, stats, centroids, 8, CV_32S) > 0;
         }).wall);
 
-    const auto row = [](const char* name, const Times& t, int n) {
-        std::printf("%-50s %7.0f ms %7.0f ms %7.0f ms %8d\n", name, t.wall, t.cpu, t.user, n);
+    const auto row = [](const char* name, const Rounds& rounds, int n) {
+        const Times m = rounds.Middle(), b = rounds.Best();
+        std::printf("%-46s %6.0f (%4.0f) ms %6.0f (%4.0f) ms %6.0f (%4.0f) ms %7d\n", name, m.wall, b.wall, m.cpu, b.cpu,
+                    m.user, b.user, n);
     };
-    const auto ratio = [](const Times& ours, const Times& plain) {
-        std::printf("%-50s %7.2f x  %7.2f x  %7.2f x   (goal: at most 1.5 x)\n", "  library / plain OpenCV",
-                    ours.wall / plain.wall, ours.cpu / plain.cpu, ours.user / plain.user);
+    const auto ratio = [](const Rounds& ours, const Rounds& plain) {
+        const Times om = ours.Middle(), ob = ours.Best(), pm = plain.Middle(), pb = plain.Best();
+        std::printf("%-46s %6.2f (%4.2f) x  %6.2f (%4.2f) x  %6.2f (%4.2f) x\n", "  library / plain OpenCV",
+                    om.wall / pm.wall, ob.wall / pb.wall, om.cpu / pm.cpu, ob.cpu / pb.cpu, om.user / pm.user,
+                    ob.user / pb.user);
     };
-    std::printf("%-50s %10s %10s %10s %8s\n", "", "wall", "processor", "user", "objects");
+    std::printf("medians of %d alternating rounds (best rounds in brackets), load average %.1f\n", repeats,
+                LoadAverage());
+    std::printf("%-46s %16s %16s %16s %7s\n", "", "wall", "processor", "user", "objects");
     row("warm: olvo_segm_pro (5 categories) + result", warm, objects);
     row("warm: OpenCV masks, outlines, measures, paint", plainWarm, plainObjects);
     ratio(warm, plainWarm);
     row("cold: olvo_segm_init + pro + result", cold, objects);
     row("cold: OpenCV masks, outlines, measures, paint", plainCold, plainObjects);
     ratio(cold, plainCold);
+    std::printf("Goal: the library at most 1.0 x the OpenCV chain.\n");
     std::printf("Outputs: the same objects in every category (counts checked), measured and painted on both sides.\n");
 
     // ImageMagick on the Otsu-bright mask, as a file of its own.

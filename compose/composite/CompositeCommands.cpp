@@ -19,9 +19,6 @@
 #include <QObject>
 #include <QScreen>
 
-#include <map>
-#include <memory>
-
 namespace {
 
 
@@ -35,11 +32,23 @@ HVELCOR CompositeCommandsSourceOf(CScopeView* view)
     return video ? video->CaptureHandle() : nullptr;
 }
 
-std::map<CScopeView*, std::unique_ptr<LiveDyeTint>>& Tints()
+// A view's tint, kept by the view as a child so that it goes with it.
+class LiveDyeTintHolder : public QObject
 {
-    static std::map<CScopeView*, std::unique_ptr<LiveDyeTint>> tints;
-    return tints;
-}
+public:
+    explicit LiveDyeTintHolder(QObject* view) : QObject(view) { setObjectName(kName); }
+
+    // Only holders take the name.
+    static LiveDyeTintHolder* Of(const QObject* view)
+    {
+        return static_cast<LiveDyeTintHolder*>(view->findChild<QObject*>(kName, Qt::FindDirectChildrenOnly));
+    }
+
+    LiveDyeTint tint;
+
+private:
+    static inline const QString kName = QStringLiteral("liveDyeTint");
+};
 
 void CentreAndShow(QWidget* window, QWidget* over)
 {
@@ -69,7 +78,6 @@ void AddCompositeCommands(CScopeView* view)
 {
     view->OnCommand(ViewCommandContext::Compose, ID_PROCESS_COLOR_COMPOSITE, [view] { OnColorComposite(view); });
     view->OnUpdateCommand(ViewCommandContext::Compose, ID_PROCESS_COLOR_COMPOSITE, [view](CommandUi& ui) { ui.Enable(ColorCompositeAllowed(view)); });
-    QObject::connect(view, &QObject::destroyed, [view] { Tints().erase(view); });
 }
 
 bool ColorCompositeAllowed(CScopeView* view)
@@ -163,10 +171,10 @@ bool OpenFilesCompositeWith(const std::vector<CScopeView*>& views, QWidget* owne
 
 LiveDyeTint& LiveDyeTintOf(CScopeView* view)
 {
-    std::unique_ptr<LiveDyeTint>& tint = Tints()[view];
-    if (!tint)
-        tint = std::make_unique<LiveDyeTint>();
-    return *tint;
+    LiveDyeTintHolder* holder = LiveDyeTintHolder::Of(view);
+    if (!holder)
+        holder = new LiveDyeTintHolder(view);
+    return holder->tint;
 }
 
 void TintLiveFrameCallback(void* user, std::uint8_t* pixels, std::int32_t width, std::int32_t height,
@@ -182,10 +190,10 @@ void TintLiveFrameCallback(void* user, std::uint8_t* pixels, std::int32_t width,
 
 void StopLiveDyeTint(CScopeView* view)
 {
-    const auto found = Tints().find(view);
-    if (found == Tints().end() || found->second->colour.load() == kNoColor)
+    LiveDyeTintHolder* holder = LiveDyeTintHolder::Of(view);
+    if (!holder || holder->tint.colour.load() == kNoColor)
         return;
-    LiveDyeTint& tint = *found->second;
+    LiveDyeTint& tint = holder->tint;
     tint.colour = kNoColor;
     if (tint.source)
         velcor_frame_pre(static_cast<HVELCOR>(tint.source), 0, &TintLiveFrameCallback, nullptr);

@@ -19,27 +19,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-// The engine's process-wide state.
-EdfJob EdfJobSlot;
-std::mutex EdfJobLock;
-EdfEvent EdfJobEvent{false};
-EdfEvent EdfDoneEvent{true};
-std::atomic<int> EdfRunFlag{0};
-
 namespace {
-
-// A job thread that an early end of the program left running is stopped as the
-// program ends, rather than ending it with std::terminate.
-struct JobThreadHolder
-{
-    std::thread thread;
-    ~JobThreadHolder();
-};
-JobThreadHolder g_jobThreadHolder;
-std::thread& g_jobThread = g_jobThreadHolder.thread;
-bool g_fftwThreads = false;
-// Set and read by the job thread; cleared once it has ended.
-bool g_fftwSetUp = false;
 
 // How much nicer than its usual self the job thread runs a job.
 constexpr int kJobNiceness = 5;
@@ -117,7 +97,9 @@ void ChooseReference(const EdfJob& job, const std::uint8_t** images, int count, 
         std::swap(images[0], images[best]);
 }
 
-void EdfStackImages(const EdfJob& job)
+} // namespace
+
+void EdfJobRunner::StackImages(const EdfJob& job)
 {
     const int count = int(job.count);
     const std::uint8_t* images[EDF_MAX_IMAGES];
@@ -127,14 +109,14 @@ void EdfStackImages(const EdfJob& job)
     if (method == 2) {
         ChooseReference(job, images, count, job.width, job.height);
         if (EdfAlignAndFilter(images, count, job.width, job.height, job.output, job.params, job.callback,
-                              job.user, 100))
+                              job.user, 100, m_runFlag))
             Call(job, job.output, job.width, job.height, EDF_DONE);
         return;
     }
     if (method == 3 && !EdfEngine::DepthMapAccepts(count, job.params.lowpass()))
         return Fail(job, EDF_ERR_ALIGN);
     EdfEngine engine;
-    engine.Setup(method == 3, &EdfRunFlag, job.callback, job.user);
+    engine.Setup(method == 3, &m_runFlag, job.callback, job.user);
     if (engine.LoadImages(images, count, job.width, job.height) && Fuse(job, engine, method)) {
         Call(job, nullptr, 0, 0, EDF_PROGRESS_END);
         engine.StoreResult(job.output);
@@ -144,7 +126,7 @@ void EdfStackImages(const EdfJob& job)
 }
 
 // Method 2 on files: every file opened and checked, then fused into the block.
-void StackFilesFourier(const EdfJob& job)
+void EdfJobRunner::StackFilesFourier(const EdfJob& job)
 {
     const int count = int(job.count);
     std::unique_ptr<EdfOpenedFile[]> files(new EdfOpenedFile[std::size_t(count)]);
@@ -164,7 +146,7 @@ void StackFilesFourier(const EdfJob& job)
         } else if (dib->biWidth != width || EdfHeightOf(dib) != height) {
             return Fail(job, EDF_ERR_SIZE, std::uintptr_t(i));
         }
-        if (EdfRunFlag.load() == 0)
+        if (m_runFlag.load() == 0)
             return Fail(job, EDF_ERR_CANCELLED);
         Call(job, nullptr, 0, 0, 10 * (i + 1) / count);
         pixels[i] = EdfPixelsOf(dib);
@@ -175,11 +157,11 @@ void StackFilesFourier(const EdfJob& job)
     std::memcpy(block, files[0].get(), sizeof(BITMAPINFOHEADER));
     ChooseReference(job, pixels, count, width, height);
     if (EdfAlignAndFilter(pixels, count, width, height, block + sizeof(BITMAPINFOHEADER), job.params,
-                          job.callback, job.user, 90))
+                          job.callback, job.user, 90, m_runFlag))
         Call(job, block, width, height, EDF_DONE);
 }
 
-void EdfStackFiles(const EdfJob& job)
+void EdfJobRunner::StackFiles(const EdfJob& job)
 {
     const int method = EdfMethodOf(job.mode);
     if (method == 2)
@@ -190,7 +172,7 @@ void EdfStackFiles(const EdfJob& job)
     for (std::uint32_t i = 0; i < job.count; ++i)
         names[i] = static_cast<const char16_t*>(job.images[i]);
     EdfEngine engine;
-    engine.Setup(method == 3, &EdfRunFlag, job.callback, job.user);
+    engine.Setup(method == 3, &m_runFlag, job.callback, job.user);
     if (engine.LoadFiles(names, int(job.count)) && Fuse(job, engine, method)) {
         Call(job, nullptr, 0, 0, EDF_PROGRESS_END);
         const int width = engine.Width();
@@ -206,6 +188,8 @@ void EdfStackFiles(const EdfJob& job)
     }
     engine.Release();
 }
+
+namespace {
 
 // Runs a job a little below the usual priority. Raising it back may be refused to an
 // unprivileged process; the thread then simply stays lower.
@@ -225,67 +209,69 @@ private:
     int m_usual;
 };
 
+} // namespace
+
 // FFTW's threads are set up by the thread that makes every plan, before its first
 // stack: FFTW is then opened by the first focus stack, not at start-up.
-void SetUpFftwThreads()
+void EdfJobRunner::SetUpFftwThreads()
 {
-    if (std::exchange(g_fftwSetUp, true))
+    if (std::exchange(m_fftwSetUp, true))
         return;
     const unsigned processors = std::thread::hardware_concurrency();
     if (processors >= 2 && fftwf_init_threads() != 0) {
         fftwf_plan_with_nthreads(int(processors));
-        g_fftwThreads = true;
+        m_fftwThreads = true;
     }
 }
 
-void EdfJobThread()
+void EdfJobRunner::JobThread()
 {
     const int usual = ::getpriority(PRIO_PROCESS, id_t(::gettid()));
     for (;;) {
-        EdfJobEvent.Wait();
+        m_jobEvent.Wait();
         EdfJob job;
         {
-            std::lock_guard lock(EdfJobLock);
-            job = EdfJobSlot;
+            std::lock_guard lock(m_slotLock);
+            job = m_slot;
         }
         if (job.code == EDF_JOB_QUIT) {
-            EdfDoneEvent.Set();
+            m_doneEvent.Set();
             return;
         }
         if (job.code == EDF_JOB_IMAGES || job.code == EDF_JOB_FILES) {
             SetUpFftwThreads();
             LowerPriority lower(usual);
             if (job.code == EDF_JOB_IMAGES)
-                EdfStackImages(job);
+                StackImages(job);
             else
-                EdfStackFiles(job);
+                StackFiles(job);
         }
-        EdfRunFlag = 0;
-        EdfDoneEvent.Set();
+        m_runFlag = 0;
+        m_doneEvent.Set();
     }
 }
 
 // Stops the running job (if any) and posts a job of `code` once the engine is idle.
-void StopAndPost(int code)
+void EdfJobRunner::StopAndPost(int code)
 {
-    EdfRunFlag = 0;
-    EdfDoneEvent.Wait();
+    m_runFlag = 0;
+    m_doneEvent.Wait();
     {
-        std::lock_guard lock(EdfJobLock);
-        EdfJobSlot.code = code;
+        std::lock_guard lock(m_slotLock);
+        m_slot.code = code;
     }
-    EdfRunFlag = 1;
-    EdfJobEvent.Set();
+    m_runFlag = 1;
+    m_jobEvent.Set();
 }
 
-bool Admit(std::uint32_t count, EdfCallback callback, std::uintptr_t user)
+bool EdfJobRunner::Admit(std::uint32_t count, EdfCallback callback, std::uintptr_t user) const
 {
     if (count < 1 || count > EDF_MAX_IMAGES) {
         if (callback)
             callback(nullptr, 0, 0, user, EDF_ERR_COUNT);
         return false;
     }
-    if (!g_jobThread.joinable()) {
+    if (!m_thread.joinable()) {
         if (callback)
             callback(nullptr, 0, 0, user, EDF_ERR_MEMORY);
         return false;
@@ -293,67 +279,73 @@ bool Admit(std::uint32_t count, EdfCallback callback, std::uintptr_t user)
     return true;
 }
 
-} // namespace
-
-void EdfInit()
+EdfJobRunner::EdfJobRunner()
 {
-    if (g_jobThread.joinable())
+    std::memset(static_cast<void*>(&m_slot), 0, sizeof m_slot);
+    m_slot.code = EDF_JOB_EMPTY;
+}
+
+// A job thread still running is stopped as its owner goes, rather than ending the
+// program with std::terminate.
+EdfJobRunner::~EdfJobRunner()
+{
+    Shutdown();
+}
+
+void EdfJobRunner::Start()
+{
+    if (m_thread.joinable())
         return;
-    std::memset(static_cast<void*>(&EdfJobSlot), 0, sizeof EdfJobSlot);
-    EdfJobSlot.code = EDF_JOB_EMPTY;
-    EdfJobEvent.Reset(false);
-    EdfDoneEvent.Reset(true);
-    EdfRunFlag = 0;
+    std::memset(static_cast<void*>(&m_slot), 0, sizeof m_slot);
+    m_slot.code = EDF_JOB_EMPTY;
+    m_jobEvent.Reset(false);
+    m_doneEvent.Reset(true);
+    m_runFlag = 0;
     try {
-        g_jobThread = std::thread(EdfJobThread);
+        m_thread = std::thread([this] { JobThread(); });
     } catch (const std::system_error&) {
         // Without a job thread every submit is answered at once.
     }
 }
 
-JobThreadHolder::~JobThreadHolder()
+void EdfJobRunner::Shutdown()
 {
-    EdfShutdown();
-}
-
-void EdfShutdown()
-{
-    if (g_jobThread.joinable()) {
+    if (m_thread.joinable()) {
         StopAndPost(EDF_JOB_QUIT);
-        g_jobThread.join();
+        m_thread.join();
     }
-    g_fftwSetUp = false;
-    if (g_fftwThreads) {
+    m_fftwSetUp = false;
+    if (m_fftwThreads) {
         fftwf_cleanup_threads();
-        g_fftwThreads = false;
+        m_fftwThreads = false;
     }
 }
 
-void EdfCancel()
+void EdfJobRunner::Cancel()
 {
-    if (!g_jobThread.joinable())
+    if (!m_thread.joinable())
         return;
     StopAndPost(EDF_JOB_EMPTY);
     StopAndPost(EDF_JOB_EMPTY);
 }
 
-void EdfPostJob(const EdfJob& job)
+void EdfJobRunner::PostJob(const EdfJob& job)
 {
-    if (!g_jobThread.joinable()) {
+    if (!m_thread.joinable()) {
         if (job.callback)
             job.callback(nullptr, 0, 0, job.user, EDF_ERR_MEMORY);
         return;
     }
-    EdfDoneEvent.Wait();
+    m_doneEvent.Wait();
     {
-        std::lock_guard lock(EdfJobLock);
-        EdfJobSlot = job;
+        std::lock_guard lock(m_slotLock);
+        m_slot = job;
     }
-    EdfRunFlag = 1;
-    EdfJobEvent.Set();
+    m_runFlag = 1;
+    m_jobEvent.Set();
 }
 
-void EdfSubmitImages(const std::uint8_t* const* images, std::uint32_t count, std::int32_t width,
+void EdfJobRunner::SubmitImages(const std::uint8_t* const* images, std::uint32_t count, std::int32_t width,
                      std::int32_t height, std::uint32_t mode, const EdfParams* params,
                      std::uint8_t* output, EdfCallback callback, std::uintptr_t user)
 {
@@ -377,10 +369,10 @@ void EdfSubmitImages(const std::uint8_t* const* images, std::uint32_t count, std
         job.images[i] = images[i];
     job.output = output;
     job.count = count;
-    EdfPostJob(job);
+    PostJob(job);
 }
 
-void EdfSubmitFiles(const char16_t* const* files, std::uint32_t count, std::uint32_t mode,
+void EdfJobRunner::SubmitFiles(const char16_t* const* files, std::uint32_t count, std::uint32_t mode,
                     const EdfParams* params, EdfCallback callback, std::uintptr_t user)
 {
     if (!Admit(count, callback, user))
@@ -400,5 +392,5 @@ void EdfSubmitFiles(const char16_t* const* files, std::uint32_t count, std::uint
     for (std::uint32_t i = 0; i < count; ++i)
         job.images[i] = files[i];
     job.count = count;
-    EdfPostJob(job);
+    PostJob(job);
 }

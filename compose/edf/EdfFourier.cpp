@@ -1,6 +1,5 @@
 #include "compose/edf/EdfFourier.h"
 #include "compose/edf/EdfAlign.h"
-#include "compose/edf/EdfApi.h"
 
 #include "libs/ostimar/olvo.h"
 
@@ -221,14 +220,14 @@ int Tone(int v)
 // Five passes of 3 x 3 means over a map of width x height values; false when
 // cancelled. The interior takes the means of the values before the pass (running
 // column sums over three rows); the edges then follow from the map as it stands.
-bool SmoothWeights(int* map, int w, int h, int* rowPrev, int* rowCur, int* columns)
+bool SmoothWeights(int* map, int w, int h, int* rowPrev, int* rowCur, int* columns, const std::atomic<int>& runFlag)
 {
     auto at = [&](int x, int y) -> int& { return map[std::size_t(y) * w + x]; };
     for (int pass = 0; pass < 5; ++pass) {
         if (h >= 3 && w >= 3) {
             std::memcpy(rowPrev, map, sizeof(int) * std::size_t(w));
             for (int y = 1; y < h - 1; ++y) {
-                if (EdfRunFlag.load() == 0)
+                if (runFlag.load() == 0)
                     return false;
                 std::memcpy(rowCur, &at(0, y), sizeof(int) * std::size_t(w));
                 const int* below = &at(0, y + 1);
@@ -275,7 +274,7 @@ bool Allocate(std::unique_ptr<T[]>& buffer, std::size_t n)
 
 bool EdfAlignAndFilter(const std::uint8_t* const* images, int count, int width, int height,
                        std::uint8_t* output, const EdfParams& /*params*/, EdfCallback callback,
-                       std::uintptr_t user, int progressShare)
+                       std::uintptr_t user, int progressShare, const std::atomic<int>& runFlag)
 {
     auto fail = [&](int status) {
         if (callback)
@@ -303,7 +302,7 @@ bool EdfAlignAndFilter(const std::uint8_t* const* images, int count, int width, 
         ok = ok && Allocate(s, n);
     if (!ok)
         return fail(EDF_ERR_MEMORY);
-    EdfFourierFilter filter(&EdfRunFlag);
+    EdfFourierFilter filter(&runFlag);
     if (filter.CreatePlans(width, height) != 0)
         return fail(EDF_ERR_MEMORY);
     progress(100);
@@ -313,7 +312,7 @@ bool EdfAlignAndFilter(const std::uint8_t* const* images, int count, int width, 
     int* map = weights.get() + width;   // one spare row above and below
     int aligned = 0;
     for (int i = 0; i < count; ++i) {
-        if (EdfRunFlag.load() == 0)
+        if (runFlag.load() == 0)
             return fail(EDF_ERR_CANCELLED);
         std::unique_ptr<std::uint8_t[]> copy;
         const std::uint8_t* image = images[i];
@@ -344,7 +343,7 @@ bool EdfAlignAndFilter(const std::uint8_t* const* images, int count, int width, 
 
         // How far each pixel moved under sharpening: its local detail.
         for (int y = 0; y < height; ++y) {
-            if (EdfRunFlag.load() == 0)
+            if (runFlag.load() == 0)
                 return fail(EDF_ERR_CANCELLED);
             const std::uint8_t* o = image + std::size_t(y) * stride;
             const std::uint8_t* s = work.get() + std::size_t(y) * stride;
@@ -360,10 +359,10 @@ bool EdfAlignAndFilter(const std::uint8_t* const* images, int count, int width, 
                 m[x] = sum;
             }
         }
-        if (!SmoothWeights(map, width, height, rowPrev.get(), rowCur.get(), columns.get()))
+        if (!SmoothWeights(map, width, height, rowPrev.get(), rowCur.get(), columns.get(), runFlag))
             return fail(EDF_ERR_CANCELLED);
         for (int y = 0; y < height; ++y) {
-            if (EdfRunFlag.load() == 0)
+            if (runFlag.load() == 0)
                 return fail(EDF_ERR_CANCELLED);
             const std::uint8_t* p = image + std::size_t(y) * stride;
             const std::size_t at = std::size_t(y) * width;

@@ -31,7 +31,7 @@ static_assert(sizeof(EdfParams) == 24);
 
 // Runs on the engine's job thread. `image` is null for progress; for status 1000 the
 // return value is the result block (null when none can be had), otherwise ignored.
-// A callback must never wait for the thread that may be waiting in EdfCancel.
+// A callback must never wait for the thread that may be waiting in the engine's Cancel.
 using EdfCallback = void* (*)(void* image, std::int32_t width, std::int32_t height, std::uintptr_t user,
                               std::int32_t status);
 

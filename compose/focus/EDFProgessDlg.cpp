@@ -14,14 +14,8 @@
 #include <QVBoxLayout>
 
 #include <cstring>
-#include <mutex>
-#include <set>
 
 namespace {
-
-// The dialogs whose window exists: the engine's threads post only to these.
-std::mutex g_windowsMutex;
-std::set<const CEDFProgessDlg*> g_windows;
 
 std::size_t ResultBlockSize(std::int32_t width, std::int32_t height)
 {
@@ -32,8 +26,9 @@ std::size_t ResultBlockSize(std::int32_t width, std::int32_t height)
 
 CEDFProgessDlg::CEDFProgessDlg(int source, const std::vector<PackedDib*>& images, int method, int alignMode,
                                const EdfSheetParams& parameters, bool captured, double resolution,
-                               std::vector<EdfBrowseItem> browseItems, QObject* mainFrame, QWidget* parent)
-    : MessageReceiver<CDialog>(parent), m_source(source), m_method(method), m_alignMode(alignMode),
+                               std::vector<EdfBrowseItem> browseItems, QObject* mainFrame, EdfJobRunner& engine,
+                               QWidget* parent)
+    : MessageReceiver<CDialog>(parent), m_engine(engine), m_source(source), m_method(method), m_alignMode(alignMode),
       m_parameters(EdfEngineParams(parameters)), m_captured(captured), m_resolution(resolution), m_images(images),
       m_browseItems(std::move(browseItems)), m_mainFrame(mainFrame)
 {
@@ -67,19 +62,17 @@ CEDFProgessDlg::CEDFProgessDlg(int source, const std::vector<PackedDib*>& images
             m_result->biSizeImage = std::uint32_t(size - sizeof(BITMAPINFOHEADER));
         }
     }
-    std::lock_guard lock(g_windowsMutex);
-    g_windows.insert(this);
 }
 
 CEDFProgessDlg::~CEDFProgessDlg()
 {
     {
-        std::lock_guard lock(g_windowsMutex);
-        g_windows.erase(this);
+        std::lock_guard lock(m_postMutex);
+        m_posting = false;
     }
     // A job still running would report to a dialog that is gone.
     if (m_submitted && !m_closing)
-        EdfCancel();
+        m_engine.Cancel();
 }
 
 void CEDFProgessDlg::OnInitDialog()
@@ -112,7 +105,7 @@ void CEDFProgessDlg::Submit()
         for (const std::u16string& path : m_pathCopies)
             names.push_back(path.c_str());
         m_submitted = true;
-        EdfSubmitFiles(names.data(), std::uint32_t(names.size()), mode, &m_parameters, &EdfDialogCallback, user);
+        m_engine.SubmitFiles(names.data(), std::uint32_t(names.size()), mode, &m_parameters, &EdfDialogCallback, user);
         return;
     }
     if (!m_result) {
@@ -128,7 +121,7 @@ void CEDFProgessDlg::Submit()
         pixels.push_back(reinterpret_cast<const std::uint8_t*>(image) + DibPixelOffset(image));
     const std::int32_t height = m_result->biHeight < 0 ? -m_result->biHeight : m_result->biHeight;
     m_submitted = true;
-    EdfSubmitImages(pixels.data(), std::uint32_t(pixels.size()), m_result->biWidth, height, mode, &m_parameters,
+    m_engine.SubmitImages(pixels.data(), std::uint32_t(pixels.size()), m_result->biWidth, height, mode, &m_parameters,
                     reinterpret_cast<std::uint8_t*>(m_result.get()) + DibPixelOffset(m_result.get()),
                     &EdfDialogCallback, user);
 }
@@ -139,8 +132,10 @@ void* CEDFProgessDlg::EdfDialogCallback(void* image, std::int32_t width, std::in
     if (status == EDF_NEED_BLOCK)
         return DibAllocate(ResultBlockSize(width, height));
     auto* dialog = reinterpret_cast<CEDFProgessDlg*>(user);
-    std::lock_guard lock(g_windowsMutex);
-    if (g_windows.count(dialog))
+    // The dialog outlives its job (each way out waits for the engine), but stops
+    // taking reports as it goes.
+    std::lock_guard lock(dialog->m_postMutex);
+    if (dialog->m_posting)
         PostMessage(dialog, wm::EdfProgress, WPARAM(image), LPARAM(status));
     return nullptr;
 }
@@ -192,7 +187,7 @@ void CEDFProgessDlg::StopAndClose()
     m_closing = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (m_submitted)
-        EdfCancel();
+        m_engine.Cancel();
     QApplication::restoreOverrideCursor();
     EndDialog(IDCANCEL);
 }

@@ -11,8 +11,10 @@
 
 #include <QStringList>
 
+#include <mutex>
 #include <vector>
 
+class EdfJobRunner;
 class QProgressBar;
 
 class CEDFProgessDlg : public MessageReceiver<CDialog>
@@ -24,10 +26,12 @@ public:
     static constexpr int kCancelId = 1216;
 
     // Source 0 stacks the files of `browseItems`; sources 1 and 2 stack `images`
-    // (all of the first one's size). Results and errors go to `mainFrame`.
+    // (all of the first one's size). Results and errors go to `mainFrame`; `engine`
+    // runs the job.
     CEDFProgessDlg(int source, const std::vector<PackedDib*>& images, int method, int alignMode,
                    const EdfSheetParams& parameters, bool captured, double resolution,
-                   std::vector<EdfBrowseItem> browseItems, QObject* mainFrame, QWidget* parent = nullptr);
+                   std::vector<EdfBrowseItem> browseItems, QObject* mainFrame, EdfJobRunner& engine,
+                   QWidget* parent = nullptr);
     ~CEDFProgessDlg() override;
 
     QProgressBar* ProgressBar() const { return m_bar; }
@@ -51,6 +55,7 @@ private:
     // Wait cursor, the engine stops the job, then the dialog closes.
     void StopAndClose();
 
+    EdfJobRunner& m_engine;
     const int m_source;
     const int m_method;
     const int m_alignMode;
@@ -66,4 +71,7 @@ private:
     QProgressBar* m_bar;
     bool m_submitted = false;
     bool m_closing = false;
+    // The engine's thread posts reports only while this is set.
+    std::mutex m_postMutex;
+    bool m_posting = true;
 };

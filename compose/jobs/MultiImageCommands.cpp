@@ -5,6 +5,7 @@
 #include "compose/composite/CompositeCommands.h"
 #include "compose/composite/Dyes.h"
 #include "compose/focus/EDFProgessDlg.h"
+#include "compose/focus/FocusStacker.h"
 #include "compose/focus/EdfPropertySheet.h"
 #include "compose/focus/EdfView.h"
 #include "compose/jobs/MultiImageJobs.h"
@@ -202,14 +203,15 @@ void StartExtendedDepthOfField(QWidget* main)
                               view->Document()->Resolution()});
         captured = captured && view->Document()->IsCaptured();
     }
-    if (candidates.size() < 2)
+    EdfJobRunner* engine = FocusStacker::Of(main);
+    if (candidates.size() < 2 || !engine)
         return;
     CEdfPropertySheet sheet(1, main);
     sheet.SelectPage()->AddImages(candidates);
     if (sheet.DoModal() != CWizardSheet::ID_WIZFINISH)
         return;
     CEDFProgessDlg progress(1, sheet.images, sheet.method, sheet.alignMode, sheet.parameters, captured,
-                            CommonResolution(candidates), {}, main, main);
+                            CommonResolution(candidates), {}, main, *engine, main);
     progress.DoModal();
 }
 
@@ -335,7 +337,8 @@ bool BrowserEdfEnabled(const BrowserItems& items)
 void BrowserEdf(const BrowserItems& items, QWidget* mainWindow)
 {
     const auto selected = std::count_if(items.begin(), items.end(), [](const BrowserItem& i) { return i.selected; });
-    if (selected <= 1 && items.size() < 2)
+    EdfJobRunner* engine = FocusStacker::Of(mainWindow);
+    if ((selected <= 1 && items.size() < 2) || !engine)
         return;
     CEdfPropertySheet sheet(0, mainWindow);
     if (sheet.DoModal() != CWizardSheet::ID_WIZFINISH)
@@ -344,7 +347,7 @@ void BrowserEdf(const BrowserItems& items, QWidget* mainWindow)
     for (const BrowserItem& item : items)
         browse.push_back({item.path, item.shortcutTarget, item.selected});
     CEDFProgessDlg progress(0, sheet.images, sheet.method, sheet.alignMode, sheet.parameters, false, 0.0,
-                            std::move(browse), mainWindow, mainWindow);
+                            std::move(browse), mainWindow, *engine, mainWindow);
     progress.DoModal();
 }
 

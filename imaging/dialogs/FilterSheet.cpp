@@ -123,7 +123,7 @@ bool ConvertForFilters(CFilterSheet* sheet)
     *slot = converted.release();
     if (UndoHistory* history = UndoHistoryOf(sheet->Context()))
         history->Push(FilterSheetQuantizeLabel(bits), *slot, 0, 0);
-    ++FilterSheetState().steps;
+    sheet->CountStep();
     sheet->UpdateUndoButton();
     sheet->Refresh();
     return true;
@@ -131,16 +131,10 @@ bool ConvertForFilters(CFilterSheet* sheet)
 
 } // namespace
 
-FilterSheetStateRecord& FilterSheetState()
+int ApplyFilterSheetStep(CFilterSheet& dialog)
 {
-    static FilterSheetStateRecord state;
-    return state;
-}
-
-int ApplyFilterSheetStep()
-{
-    CFilterSheet* sheet = FilterSheetState().sheet;
-    if (!sheet || !sheet->Image())
+    CFilterSheet* sheet = &dialog;
+    if (!sheet->Image())
         return 0;
     PackedDib* image = sheet->Image();
     if (image->biBitCount != 8 && image->biBitCount != 24) {
@@ -194,10 +188,10 @@ void CFilterPage::OnApply()
     if (stored != -1 && stored != m_index)
         return;
     TakeValues();
-    if (ApplyFilterSheetStep() == 1) {
+    if (ApplyFilterSheetStep(*m_sheet) == 1) {
         if (UndoHistory* history = UndoHistoryOf(m_sheet->Context()))
             history->Push(Text(UndoLabelKey()), m_sheet->Image(), 0, 0);
-        ++FilterSheetState().steps;
+        m_sheet->CountStep();
     }
     m_sheet->UpdateUndoButton();
 }
@@ -576,10 +570,7 @@ CMorPage::CMorPage(CFilterSheet* sheet) : CPreviewPage(sheet, kMorphPage, "IDD_M
     layout->addWidget(m_preview, 0, Qt::AlignTop);
 }
 
-CMorPage::~CMorPage()
-{
-    FilterSheetState().steps = 0;
-}
+CMorPage::~CMorPage() = default;
 
 QAbstractButton* CMorPage::FilterButton(int kind) const { return m_filters->button(kind); }
 
@@ -794,7 +785,6 @@ void CKerPage::OnDelete()
 
 CFilterSheet::CFilterSheet(const QString& caption, QWidget* parent) : CDialog(parent)
 {
-    FilterSheetState() = {this, 0};
     setWindowTitle(caption);
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(ControlName(kTabs));
@@ -842,8 +832,6 @@ CFilterSheet::~CFilterSheet()
     for (int i = 0; i < 4; ++i)
         if (i == m_current)
             Page(i)->OnKillActive();
-    m_steps = FilterSheetState().steps;
-    FilterSheetState() = {};
 }
 
 void CFilterSheet::Refresh() const
@@ -879,7 +867,6 @@ void CFilterSheet::OnInitDialog()
 int CFilterSheet::DoModal()
 {
     const int result = CDialog::DoModal();
-    m_steps = FilterSheetState().steps;
     return result;
 }
 
@@ -887,7 +874,6 @@ void CFilterSheet::OnApplyNow()
 {
     // Only the page on show applies, whatever "CurrentPage" holds.
     Page(ActiveIndex())->OnApply();
-    m_steps = FilterSheetState().steps;
 }
 
 void CFilterSheet::OnOK()
@@ -898,18 +884,17 @@ void CFilterSheet::OnOK()
 
 void CFilterSheet::OnUndo()
 {
-    unsigned& steps = FilterSheetState().steps;
+    unsigned& steps = m_steps;
     if (steps == 0)
         return;
     if (UndoHistory* history = UndoHistoryOf(m_context))
         history->RemoveLast();
     --steps;
-    m_steps = steps;
     UpdateUndoButton();
     Refresh();
 }
 
-void CFilterSheet::UpdateUndoButton() { m_undo->setEnabled(FilterSheetState().steps != 0); }
+void CFilterSheet::UpdateUndoButton() { m_undo->setEnabled(m_steps != 0); }
 
 int RunFilterSheet(PackedDib** slot, void (*refresh)(CScopeView*), CScopeView* view, const QString& caption, int page)
 {

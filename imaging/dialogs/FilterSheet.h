@@ -27,18 +27,10 @@ class QPushButton;
 class QSpinBox;
 class QTabWidget;
 
-// The open sheet and the steps it applied since it opened.
-struct FilterSheetStateRecord
-{
-    CFilterSheet* sheet = nullptr;
-    unsigned steps = 0;
-};
-FilterSheetStateRecord& FilterSheetState();
-
-// Applies the active page's filter to the open sheet's image: 1 when a step was
+// Applies the active page's filter to the sheet's image: 1 when a step was
 // applied, else 0. An image of another depth than 8 or 24 bits is offered a
 // conversion first (an undo step of its own, counted by the sheet).
-int ApplyFilterSheetStep();
+int ApplyFilterSheetStep(CFilterSheet& sheet);
 
 // An edit with an up-down: any number may be typed (the page checks it when the
 // field is left); the arrows stay inside the range.
@@ -267,9 +259,10 @@ public:
     QPushButton* UndoButton() const { return m_undo; }
     QPushButton* ApplyButton() const { return m_apply; }
 
-    // The base result; the step count is kept for the opener.
+    // The base result; the steps applied since the sheet opened are kept for the opener.
     int DoModal();
     unsigned Steps() const { return m_steps; }
+    void CountStep() { ++m_steps; }
 
     void OnApplyNow();
     void OnUndo();

@@ -27,7 +27,6 @@
 namespace {
 CHistogramPane* g_histogramPane = nullptr;
 std::function<void()> g_makeHistogramPane;
-std::function<void()> g_histogramShownHook;
 
 // The options of the control: the scale of the counts and the statistics line.
 class CHistogramOptionDlg : public QDialog
@@ -105,17 +104,14 @@ void SetHistogramPaneMaker(std::function<void()> make) { g_makeHistogramPane = s
 
 const std::function<void()>& HistogramPaneMaker() { return g_makeHistogramPane; }
 
-void SetHistogramPaneShownHook(std::function<void()> hook) { g_histogramShownHook = std::move(hook); }
-
-const std::function<void()>& HistogramPaneShownHook() { return g_histogramShownHook; }
-
 void SetHistogramPaneData(int bitsPerChannel, int monochrome, std::vector<std::uint32_t> bins)
 {
     if (CHistogramPane* pane = HistogramPane())
         pane->SetData(bitsPerChannel, monochrome, std::move(bins));
 }
 
-CHistogramPane::CHistogramPane(QWidget* parent) : MessageReceiver<QWidget>(parent)
+CHistogramPane::CHistogramPane(QWidget* parent, std::function<void()> shownWithoutCamera)
+    : MessageReceiver<QWidget>(parent), m_shownWithoutCamera(std::move(shownWithoutCamera))
 {
     setObjectName(QStringLiteral("histogram"));
     setMinimumHeight(60);
@@ -343,6 +339,6 @@ void CHistogramPane::OnShowWindow(bool shown)
     m_visible = shown;
     if (m_source)
         InstallCallback(m_visible && !m_paused);
-    else if (shown && g_histogramShownHook)
-        g_histogramShownHook();
+    else if (shown && m_shownWithoutCamera)
+        m_shownWithoutCamera();
 }

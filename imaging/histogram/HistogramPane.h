@@ -26,7 +26,9 @@ public:
     // The options dialog's controls: the scale of the counts and the statistics line.
     static constexpr int kOptionScaleId = 1143, kOptionStatsId = 1059;
 
-    explicit CHistogramPane(QWidget* parent = nullptr);
+    // `shownWithoutCamera` runs when the pane is shown with no camera attached: the
+    // main frame lets the active image window recompute the histogram.
+    explicit CHistogramPane(QWidget* parent = nullptr, std::function<void()> shownWithoutCamera = {});
     ~CHistogramPane() override;
 
     // The camera that feeds the pane and its source kind: kind 1 attaches a camera
@@ -73,6 +75,7 @@ private:
 
     CHistogramCtrl* m_ctrl = nullptr;
     camsdk::ICameraDevice* m_source = nullptr;
+    std::function<void()> m_shownWithoutCamera;
     bool m_visible = false;
     bool m_paused = false;
     QToolBar* m_toolBar = nullptr;
@@ -89,7 +92,3 @@ const std::function<void()>& HistogramPaneMaker();
 // Hands data to the pane (nothing without one).
 void SetHistogramPaneData(int bitsPerChannel, int monochrome, std::vector<std::uint32_t> bins);
 
-// Called when the pane is shown with no camera attached: the main frame lets the
-// active image window recompute the histogram.
-void SetHistogramPaneShownHook(std::function<void()> hook);
-const std::function<void()>& HistogramPaneShownHook();

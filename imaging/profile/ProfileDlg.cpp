@@ -125,16 +125,22 @@ QWidget* MainWindow()
     return nullptr;
 }
 
-CProfileDlg* g_profileDialog = nullptr;
+// The dialog while it is shown, else null; looked up once per use.
+CProfileDlg* VisibleProfileDialog()
+{
+    CProfileDlg* dialog = ProfileDialog();
+    return dialog && dialog->isVisible() ? dialog : nullptr;
+}
 
-bool ProfileDialogVisible() { return g_profileDialog && g_profileDialog->isVisible(); }
+bool ProfileDialogVisible() { return VisibleProfileDialog() != nullptr; }
 
 void BindProfileDialog(CScopeView* view)
 {
-    if (!ProfileDialogVisible())
+    CProfileDlg* dialog = VisibleProfileDialog();
+    if (!dialog)
         return;
-    g_profileDialog->SetView(view);
-    g_profileDialog->UpdateProfile();
+    dialog->SetView(view);
+    dialog->UpdateProfile();
 }
 
 } // namespace
@@ -214,10 +220,8 @@ CProfileDlg::CProfileDlg(QWidget* parent) : MessageReceiver<CResizableDialog>(pa
 
 CProfileDlg::~CProfileDlg()
 {
-    if (g_profileDialog == this) {
-        g_profileDialog = nullptr;
+    if (UndoCallbacks().ProfileDialog == this)
         UndoCallbacks().ProfileDialog = nullptr;
-    }
 }
 
 void CProfileDlg::SetView(CScopeView* view)
@@ -476,29 +480,40 @@ void CProfileDlg::ToggleStatistics()
 
 // --- The program's one dialog -----------------------------------------------------------
 
-CProfileDlg* ProfileDialog() { return g_profileDialog; }
+// The main window owns the dialog: it is made as its child and goes with it. It is
+// a window of its own, found among the windows (alone where no main window is).
+CProfileDlg* ProfileDialog()
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* dialog = dynamic_cast<CProfileDlg*>(window))
+            return dialog;
+    return nullptr;
+}
 
 void ShowProfileDialog()
 {
-    if (!g_profileDialog) {
-        g_profileDialog = new CProfileDlg(MainWindow());
-        g_profileDialog->setAttribute(Qt::WA_DeleteOnClose, false);
-        UndoCallbacks().ProfileDialog = g_profileDialog;
-        g_profileDialog->hide();
+    CProfileDlg* dialog = ProfileDialog();
+    if (!dialog) {
+        dialog = new CProfileDlg(MainWindow());
+        dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+        UndoCallbacks().ProfileDialog = dialog;
+        dialog->hide();
     }
-    g_profileDialog->show();
+    dialog->show();
 }
 
 void RefreshProfileDialog(CScopeView* view)
 {
-    if (ProfileDialogVisible() && view && g_profileDialog->View() == view)
-        g_profileDialog->UpdateProfile();
+    CProfileDlg* dialog = view ? VisibleProfileDialog() : nullptr;
+    if (dialog && dialog->View() == view)
+        dialog->UpdateProfile();
 }
 
 void RefreshProfileIfShown(CScopeView* view)
 {
-    if (ProfileDialogVisible() && view && g_profileDialog->View() == view && HasProfileLine(view))
-        g_profileDialog->UpdateProfile();
+    CProfileDlg* dialog = view ? VisibleProfileDialog() : nullptr;
+    if (dialog && dialog->View() == view && HasProfileLine(view))
+        dialog->UpdateProfile();
 }
 
 void InstallProfileDialog()

@@ -39,6 +39,10 @@ struct Start
     std::mutex mutex;
     OlvoAllocator allocator = nullptr;   // olvo_init's, once it was called
     const CallTable* calls = nullptr;    // once the module is open
+    // The module's own feeds, once it started; read without the mutex by the
+    // frames passed on.
+    std::atomic<OlvoFrameFeed> stitchFeed{nullptr};
+    std::atomic<OlvoFrameFeed> edfFeed{nullptr};
 };
 
 Start& TheStart()
@@ -47,9 +51,6 @@ Start& TheStart()
     return start;
 }
 
-std::atomic<OlvoFrameFeed> g_stitchFeed{nullptr};
-std::atomic<OlvoFrameFeed> g_edfFeed{nullptr};
-
 // The module's olvo_init with the program's allocator; the caller holds the
 // start's mutex.
 void InitModule(const CallTable& calls, OlvoAllocator allocator)
@@ -57,8 +58,8 @@ void InitModule(const CallTable& calls, OlvoAllocator allocator)
     if (!calls.olvo_init)
         return;
     const OlvoFeedTable feeds = calls.olvo_init(allocator);
-    g_stitchFeed.store(feeds.stitch, std::memory_order_release);
-    g_edfFeed.store(feeds.edf, std::memory_order_release);
+    TheStart().stitchFeed.store(feeds.stitch, std::memory_order_release);
+    TheStart().edfFeed.store(feeds.edf, std::memory_order_release);
 }
 
 const CallTable* OpenModule()
@@ -90,14 +91,14 @@ const CallTable* Module()
 
 int FeedStitcher(void* object, std::uintptr_t a, std::uintptr_t b, std::uintptr_t c, std::uintptr_t d, int reserved)
 {
-    const OlvoFrameFeed feed = g_stitchFeed.load(std::memory_order_acquire);
+    const OlvoFrameFeed feed = TheStart().stitchFeed.load(std::memory_order_acquire);
     return feed ? feed(object, a, b, c, d, reserved) : OSTIMAR_E_ARGUMENT;
 }
 
 int FeedFocusStacker(void* object, std::uintptr_t a, std::uintptr_t b, std::uintptr_t c, std::uintptr_t d,
                      int reserved)
 {
-    const OlvoFrameFeed feed = g_edfFeed.load(std::memory_order_acquire);
+    const OlvoFrameFeed feed = TheStart().edfFeed.load(std::memory_order_acquire);
     return feed ? feed(object, a, b, c, d, reserved) : OSTIMAR_E_ARGUMENT;
 }
 

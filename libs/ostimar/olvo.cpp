@@ -73,6 +73,7 @@ struct OpenclState
     std::vector<DeviceEntry> devices;       // the usable devices, probed once
     std::vector<OlvoOpenclDevice> listing;  // what olvo_opencl_enum_device hands out
     cv::ocl::OpenCLExecutionContext chosen; // empty until a device is chosen or OpenCL switched on
+    std::atomic<bool> use{false};           // OpenCL is on; read without the mutex
 };
 
 OpenclState& State()
@@ -80,8 +81,6 @@ OpenclState& State()
     static OpenclState state;
     return state;
 }
-
-std::atomic<bool> g_useOpencl{false};
 
 // The usable devices; the caller holds the state's mutex. Devices are probed once:
 // making a context on each costs more than a listing should.
@@ -127,7 +126,7 @@ namespace ostimar {
 
 bool UsingOpencl()
 {
-    if (!g_useOpencl)
+    if (!State().use)
         return false;
     // The chosen device serves the thread that filters (OpenCV binds contexts per
     // thread).
@@ -163,7 +162,7 @@ std::int32_t olvo_has_opencl()
 
 std::int32_t olvo_use_opencl()
 {
-    return g_useOpencl ? 1 : 0;
+    return State().use ? 1 : 0;
 }
 
 void olvo_set_opencl(std::int32_t on)
@@ -173,20 +172,20 @@ void olvo_set_opencl(std::int32_t on)
     try {
         if (on == 0 || Devices(s).empty()) {
             cv::ocl::setUseOpenCL(false);
-            g_useOpencl = false;
+            s.use = false;
             return;
         }
         if (s.chosen.empty())
             s.chosen = DefaultDevice(s);
         if (s.chosen.empty()) {
-            g_useOpencl = false;
+            s.use = false;
             return;
         }
         s.chosen.bind();
         cv::ocl::setUseOpenCL(true);
-        g_useOpencl = cv::ocl::useOpenCL();
+        s.use = cv::ocl::useOpenCL();
     } catch (...) {
-        g_useOpencl = false;
+        s.use = false;
     }
 }
 

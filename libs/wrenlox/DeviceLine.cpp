@@ -6,18 +6,24 @@
 namespace wrenlox {
 
 namespace {
-std::mutex g_linesMutex;
-std::map<std::string, std::shared_ptr<DeviceLine>>& Lines()
+// The simulated device lines by device id, with the lock that guards them.
+struct LineTable
 {
-    static std::map<std::string, std::shared_ptr<DeviceLine>> lines;
-    return lines;
+    std::mutex mutex;
+    std::map<std::string, std::shared_ptr<DeviceLine>> lines;
+};
+
+LineTable& Lines()
+{
+    static LineTable table;
+    return table;
 }
 } // namespace
 
 std::shared_ptr<DeviceLine> LineOf(const std::string& id)
 {
-    std::lock_guard lock(g_linesMutex);
-    std::shared_ptr<DeviceLine>& line = Lines()[id];
+    std::lock_guard lock(Lines().mutex);
+    std::shared_ptr<DeviceLine>& line = Lines().lines[id];
     if (!line)
         line = std::make_shared<DeviceLine>();
     return line;

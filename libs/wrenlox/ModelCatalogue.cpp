@@ -17,8 +17,6 @@ using namespace camsdk;
 
 namespace {
 
-std::mutex g_catalogueMutex;
-
 struct FlagName
 {
     const char* name;
@@ -227,14 +225,14 @@ void ModelCatalogue::ensureLoaded()
 
 std::vector<const ModelSpec*> ModelCatalogue::allModels()
 {
-    std::lock_guard lock(g_catalogueMutex);
+    std::lock_guard lock(m_mutex);
     ensureLoaded();
     return {m_models.begin(), m_models.end()};
 }
 
 std::vector<const ModelSpec*> ModelCatalogue::presentModels()
 {
-    std::lock_guard lock(g_catalogueMutex);
+    std::lock_guard lock(m_mutex);
     ensureLoaded();
     std::vector<const ModelSpec*> out;
     const char* wanted = std::getenv("WRENLOX_MODELS");
@@ -256,7 +254,7 @@ std::vector<const ModelSpec*> ModelCatalogue::presentModels()
 
 const ModelSpec* ModelCatalogue::findByName(const std::string& name)
 {
-    std::lock_guard lock(g_catalogueMutex);
+    std::lock_guard lock(m_mutex);
     ensureLoaded();
     for (auto* m : m_models)
         if (m->name == name)
@@ -266,7 +264,7 @@ const ModelSpec* ModelCatalogue::findByName(const std::string& name)
 
 const ModelSpec* ModelCatalogue::findByRecord(const camsdk::CameraModel* record)
 {
-    std::lock_guard lock(g_catalogueMutex);
+    std::lock_guard lock(m_mutex);
     for (auto* m : m_models)
         if (&m->record == record)
             return m;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,7 @@ private:
     std::vector<ModelSpec*> m_models;                // the current catalogue
     std::string m_loadedFrom;
     bool m_loaded = false;
+    std::mutex m_mutex; // guards the catalogue against the camera threads
 };
 
 } // namespace wrenlox

@@ -9,6 +9,8 @@
 #include "measure/objects/ObjectDefaults.h"
 #include "measure/objects/PolyGeometry.h"
 #include "measure/objects/Rect.h"
+#include "measure/objects/ShapeLabels.h"
+#include "measure/objects/ShapeRows.h"
 #include "platform/WinTypes.h"
 
 #include <QPainter>
@@ -435,19 +437,19 @@ bool Angle::GetDetails(ShapeDetails* details, bool useCache)
         QString shortName;
         ShortenForDisplay(shortName, name, false);
         ShapeDetailsAddText(details, PropertyId::Name, shortName);
-        AddLabelItemsProperty(details);
+        AddLabelItemsProperty(*this, details);
         const AngleDefaults& d = IsFourPoint() ? ObjectDefaults().angle4p : ObjectDefaults().angle;
-        AddPenProperties(details, d.logpen.color);
+        AddPenProperties(*this, details, d.logpen.color);
         if (IsFourPoint())
             details->AddProperty(kAngleArrowProperty, endArrow);
         details->AddProperty(kAngleMarkerProperty, (flags & kAngleMarker) ? 1 : 0);
     }
     if (details->WantsRows()) {
-        AddAngleRows(details);
+        AddAngleRows(*this, details);
         if (IsFourPoint() && IsComplete()) {
             QPointF x;
             if (IntersectionInImage(x))
-                AddPointRowD(details, parlo_string(QStringLiteral("ids_intersection")), x);
+                AddPointRowD(*this, details, parlo_string(QStringLiteral("ids_intersection")), x);
             else
                 details->AddRow(parlo_string(QStringLiteral("ids_intersection")),
                                 parlo_string(QStringLiteral("ids_na")), RowKind::ComputedPoint);
@@ -491,7 +493,7 @@ bool Angle::ApplyProperty(PropertyItem* item)
         }
         return true;
     }
-    if (ApplyPenProperty(item))
+    if (ApplyPenProperty(*this, item))
         return true;
     if (item->id == kAngleArrowProperty && IsFourPoint()) {
         const auto arrow = std::uint8_t(std::clamp(item->Value(), 0, 2));
@@ -523,7 +525,7 @@ bool Angle::FormatLabelText(QString& out) const
     if (!FormatAngle(value))
         return false;
     AppendAngleUnit(value);
-    AppendLabelValue(out, value, "ids_angle");
+    AppendLabelValue(*this, out, value, "ids_angle");
     return !out.isEmpty();
 }
 

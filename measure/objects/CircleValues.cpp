@@ -10,6 +10,9 @@
 #include "measure/objects/MeasureSettings.h"
 #include "measure/objects/MeasureText.h"
 #include "measure/objects/ObjectDefaults.h"
+#include "measure/objects/ShapeIntensity.h"
+#include "measure/objects/ShapeLabels.h"
+#include "measure/objects/ShapeRows.h"
 #include "platform/WinTypes.h"
 
 #include <cmath>
@@ -283,21 +286,21 @@ bool Circle::GetDetails(ShapeDetails* details, bool useCache)
         QString shortName;
         ShortenForDisplay(shortName, name, false);
         ShapeDetailsAddText(details, PropertyId::Name, shortName);
-        AddLabelItemsProperty(details);
+        AddLabelItemsProperty(*this, details);
         if (IsPlainCircle(subKind)) {
-            AddLabelPosProperty(details);
-            AddPenProperties(details, defaults.circle.logpen.color);
-            AddBrushProperties(details, defaults.circle.logbrush.color);
+            AddLabelPosProperty(*this, details);
+            AddPenProperties(*this, details, defaults.circle.logpen.color);
+            AddBrushProperties(*this, details, defaults.circle.logbrush.color);
             details->AddProperty(kCircleDiameterProperty, (circleFlags & kCircleDiameterLine) ? 1 : 0);
             details->AddProperty(kCircleCenterProperty, (circleFlags & kCircleCenterCross) ? 1 : 0);
         } else if (subKind == CircleSubKind::Arc) {
-            AddPenProperties(details, defaults.arc.logpen.color);
+            AddPenProperties(*this, details, defaults.arc.logpen.color);
         } else if (subKind == CircleSubKind::Hollowness) {
-            AddPenProperties(details, defaults.circleHollowness.logpen.color);
+            AddPenProperties(*this, details, defaults.circleHollowness.logpen.color);
         } else {
             const FilledShapeDefaults& d = IsAnnulus(subKind) ? defaults.annulus : defaults.twoCircle;
-            AddPenProperties(details, d.logpen.color);
-            AddBrushProperties(details, d.logbrush.color);
+            AddPenProperties(*this, details, d.logpen.color);
+            AddBrushProperties(*this, details, d.logbrush.color);
         }
     }
     if (details->WantsPoints()) {
@@ -354,18 +357,18 @@ bool Circle::GetDetails(ShapeDetails* details, bool useCache)
             row(IndexedName(QLatin1String(key), 2), second, kind);
         };
         if (IsPlainCircle(subKind) || IsAnnulus(subKind)) {
-            CollectIntensityStats(details);
-            AddCenterRow(details, CircleValuesText("ids_center"));
-            AddDiameterRow(details);
-            AddRadiusRow(details);
-            AddLengthRow(details, CircleValuesText("ids_perimeter"));
-            AddAreaRow(details);
+            CollectIntensityStats(*this, details);
+            AddCenterRow(*this, details, CircleValuesText("ids_center"));
+            AddDiameterRow(*this, details);
+            AddRadiusRow(*this, details);
+            AddLengthRow(*this, details, CircleValuesText("ids_perimeter"));
+            AddAreaRow(*this, details);
         } else if (subKind == CircleSubKind::Arc) {
-            AddCenterRow(details, CircleValuesText("ids_center"));
-            AddDiameterRow(details);
-            AddRadiusRow(details);
-            AddLengthRow(details, CircleValuesText("ids_arclength"));
-            AddAngleRows(details);
+            AddCenterRow(*this, details, CircleValuesText("ids_center"));
+            AddDiameterRow(*this, details);
+            AddRadiusRow(*this, details);
+            AddLengthRow(*this, details, CircleValuesText("ids_arclength"));
+            AddAngleRows(*this, details);
         } else if (IsPair(subKind)) {
             pair("ids_center", &Shape::FormatEndPointA, &Shape::FormatEndPointB, RowKind::Center);
             pair("ids_sheet3", &Shape::FormatFirstDiameter, &Shape::FormatSecondDiameter, RowKind::Diameter);
@@ -397,26 +400,26 @@ bool Circle::GetDetails(ShapeDetails* details, bool useCache)
             pair("ids_sheet4", &Shape::FormatFirstArea, &Shape::FormatSecondArea, RowKind::Area);
             if (both)
                 details->AddRow(avg, FormatSingle((r1 * r1 + r2 * r2) * kPi * 0.5), 19);
-            AddDistanceRow(details, CircleValuesText("ids_sheet9"));
+            AddDistanceRow(*this, details, CircleValuesText("ids_sheet9"));
             if (subKind == CircleSubKind::TwoCircles3) {
                 QPointF c1, c2;
                 double a = 0.0, b = 0.0;
                 if (FirstCircle(c1, a) && SecondCircle(c2, b)) {
                     AddSlopeRow(details, c1 - c2);
-                    AddAngleRows(details);
+                    AddAngleRows(*this, details);
                 } else {
                     details->AddRow(CircleValuesText("ids_slope"), na, RowKind::Slope);
                     details->AddRow(CircleValuesText("ids_angle"), na, RowKind::Angle);
                 }
             } else if (pointCount == 4) {
                 AddSlopeRow(details, QPointF(pt[0] - pt2[0]));
-                AddAngleRows(details);
+                AddAngleRows(*this, details);
             }
         } else if (subKind == CircleSubKind::Hollowness) {
             pair("ids_sheet3", &Shape::FormatFirstDiameter, &Shape::FormatSecondDiameter, RowKind::Diameter);
             pair("ids_radius", &Shape::FormatFirstRadius, &Shape::FormatSecondRadius, RowKind::Radius);
             pair("ids_sheet4", &Shape::FormatFirstArea, &Shape::FormatSecondArea, RowKind::Area);
-            AddHollownessRow(details);
+            AddHollownessRow(*this, details);
         }
     }
     return Shape::GetDetails(details, useCache);
@@ -442,12 +445,12 @@ bool Circle::ApplyProperty(PropertyItem* item)
         return changed();
     }
     if (subKind == CircleSubKind::Arc || subKind == CircleSubKind::Hollowness)
-        return ApplyPenProperty(item);
+        return ApplyPenProperty(*this, item);
     if (IsPlainCircle(subKind) && item->id == PropertyId::LabelPos)
-        return ApplyLabelPosProperty(item);
-    if (ApplyPenProperty(item))
+        return ApplyLabelPosProperty(*this, item);
+    if (ApplyPenProperty(*this, item))
         return true;
-    if (ApplyBrushProperty(item)) {
+    if (ApplyBrushProperty(*this, item)) {
         // The fill decides whether an annulus reports one ring area or two circles.
         if (IsAnnulus(subKind))
             InvalidateResults(false, true);
@@ -522,12 +525,12 @@ bool Circle::FormatLabelText(QString& out) const
             return;
         if (unit)
             unit(value, calibrated);
-        AppendLabelValue(out, value, key);
+        AppendLabelValue(*this, out, value, key);
     };
     const auto meanIntensity = [&] {
         QString mean;
-        if (HasLabelItem(19, labelMix) && const_cast<Circle*>(this)->FormatMeanIntensity(mean, true))
-            AppendLabelValue(out, mean, "ids_meanintensity");
+        if (HasLabelItem(19, labelMix) && FormatMeanIntensity(*const_cast<Circle*>(this), mean, true))
+            AppendLabelValue(*this, out, mean, "ids_meanintensity");
     };
     QPointF c;
     double r = 0.0;
@@ -539,7 +542,7 @@ bool Circle::FormatLabelText(QString& out) const
         QString angle;
         if (HasLabelItem(8, labelMix) && FormatAngle(angle)) {
             AppendAngleUnit(angle);
-            AppendLabelValue(out, angle, "ids_angle");
+            AppendLabelValue(*this, out, angle, "ids_angle");
         }
         break;
     }

@@ -12,18 +12,34 @@ namespace {
 
 // --- Luminance tables --------------------------------------------------------------------
 
-std::uint16_t g_red[65536];
-std::uint16_t g_green[65536];
-std::uint16_t g_blue[65536];
-bool g_tablesPending = true;
 int g_tableBuilds = 0;
-int g_scans = 0;
 
-void EnsureTables()
+// The three weight tables (65536 entries each: trunc(i x 0.299), trunc(i x 0.587)
+// and trunc(i x 0.114)), built by the first scan and only read after.
+struct LuminanceTables
 {
-    if (g_tablesPending)
-        BuildLuminanceTables();
+    std::uint16_t red[65536];
+    std::uint16_t green[65536];
+    std::uint16_t blue[65536];
+
+    LuminanceTables()
+    {
+        ++g_tableBuilds;
+        for (int i = 0; i < 65536; ++i) {
+            red[i] = std::uint16_t(double(i) * 0.299);
+            green[i] = std::uint16_t(double(i) * 0.587);
+            blue[i] = std::uint16_t(double(i) * 0.114);
+        }
+    }
+};
+
+const LuminanceTables& Tables()
+{
+    static const LuminanceTables tables;
+    return tables;
 }
+
+int g_scans = 0;
 
 // --- Pixel access ------------------------------------------------------------------------
 
@@ -56,9 +72,11 @@ struct PixelSource
     }
 };
 
-unsigned RgbValue(std::uint8_t blue, std::uint8_t green, std::uint8_t red)
+// Samples of 8 or 16 bits: the tables cover both.
+unsigned RgbValue(std::uint16_t blue, std::uint16_t green, std::uint16_t red)
 {
-    return unsigned(g_red[red]) + g_green[green] + g_blue[blue];
+    const LuminanceTables& tables = Tables();
+    return unsigned(tables.red[red]) + tables.green[green] + tables.blue[blue];
 }
 
 // Reads the layout of an image; None when it has no luminance here or its block
@@ -121,7 +139,7 @@ unsigned ValueAt(const PixelSource& source, const std::uint8_t* row, int x)
     case Layout::HighDepth: {
         std::uint16_t s[3];
         std::memcpy(s, row + std::size_t(x) * 6, sizeof s);
-        return unsigned(g_red[s[2]]) + g_green[s[1]] + g_blue[s[0]];
+        return RgbValue(s[0], s[1], s[2]);
     }
     case Layout::Indexed: {
         // The leftmost pixel of a byte sits in its high bits.
@@ -161,7 +179,7 @@ void ForEachValue(const PixelSource& source, const std::vector<Span>& spans, F&&
             for (int x = span.x0; x < span.x1; ++x, p += 6) {
                 std::uint16_t s[3];
                 std::memcpy(s, p, sizeof s);
-                f(unsigned(g_red[s[2]]) + g_green[s[1]] + g_blue[s[0]]);
+                f(RgbValue(s[0], s[1], s[2]));
             }
         } else {
             for (int x = span.x0; x < span.x1; ++x)
@@ -283,7 +301,6 @@ bool RunScan(const PackedDib* image, ScanBox box, IntensityStats& out, Collect&&
     PixelSource source;
     if (!OpenSource(image, source))
         return false;
-    EnsureTables();
     LoadPalette(image, source);
     if (!ClipBox(source, box))
         return false;
@@ -371,17 +388,6 @@ void PolygonSpans(const std::vector<ScanVertex>& v, const ScanBox& box, std::vec
 
 } // namespace
 
-void BuildLuminanceTables()
-{
-    for (int i = 0; i < 65536; ++i) {
-        g_red[i] = std::uint16_t(double(i) * 0.299);
-        g_green[i] = std::uint16_t(double(i) * 0.587);
-        g_blue[i] = std::uint16_t(double(i) * 0.114);
-    }
-    g_tablesPending = false;
-    ++g_tableBuilds;
-}
-
 int LuminanceTableBuilds() { return g_tableBuilds; }
 
 int IntensityScanCount() { return g_scans; }
@@ -397,7 +403,6 @@ bool PixelLuminance(const PackedDib* image, int x, int y, unsigned& value)
     PixelSource source;
     if (!OpenSource(image, source))
         return false;
-    EnsureTables();
     LoadPalette(image, source);
     if (x < 0 || y < 0 || x >= source.width || y >= source.height)
         return false;

@@ -47,10 +47,8 @@ struct ScanVertex
     int y = 0;
 };
 
-// The three weight tables (65536 entries each: trunc(i x 0.299), trunc(i x 0.587)
-// and trunc(i x 0.114)); built once, by the first scan.
-void BuildLuminanceTables();
-// How often the tables were built in this process (at most once).
+// How often the luminance weight tables were built in this process (at most
+// once, by the first scan).
 int LuminanceTableBuilds();
 // How many scans ran in this process: lets callers show that cached statistics
 // are not measured again.

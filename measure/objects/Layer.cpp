@@ -5,6 +5,7 @@
 #include "measure/objects/MeasureRows.h"
 #include "measure/objects/ObjectClipboard.h"
 #include "measure/objects/Shape.h"
+#include "measure/objects/ShapeLabels.h"
 #include "platform/MessageBox.h"
 
 #include <QGuiApplication>
@@ -135,7 +136,7 @@ void CLayer::DrawLabels(QPainter* dc)
 void CLayer::UpdateLabelRects()
 {
     for (Shape* shape : shapes)
-        shape->UpdateLabelRect();
+        UpdateLabelRect(*shape);
 }
 
 void CLayer::Clear()

@@ -6,6 +6,7 @@
 #include "measure/objects/MeasureChange.h"
 #include "measure/objects/MeasurementHooks.h"
 #include "measure/objects/ObjectDefaults.h"
+#include "measure/objects/ShapeRows.h"
 #include "measure/objects/ShapeSelection.h"
 #include "platform/WinTypes.h"
 
@@ -1006,11 +1007,11 @@ bool Line2::ApplyProperty(PropertyItem* item)
         }
         return true;
     }
-    if (ApplyPenProperty(item))
+    if (ApplyPenProperty(*this, item))
         return true;
     if (item->id == PropertyId::LabelPos) {
         if (subKind == Line2SubKind::Parallel2 || subKind == Line2SubKind::Parallel4 || IsListKind())
-            return ApplyLabelPosProperty(item);
+            return ApplyLabelPosProperty(*this, item);
         return false;
     }
     const auto* values = std::get_if<PropertyValues>(&item->data);

@@ -7,6 +7,7 @@
 #include "measure/objects/HitGeometry.h"
 #include "measure/objects/LayerSet.h"
 #include "measure/objects/MeasureText.h"
+#include "measure/objects/ShapeLabels.h"
 #include "platform/WinTypes.h"
 
 #include <QPainter>
@@ -208,7 +209,7 @@ void Line2::DrawAuxiliary(QPainter* dc)
                 QString text = FormatSingle(d / s);
                 AppendLengthUnit(text, calibrated);
                 const QPointF at = (subKind == Line2SubKind::ParallelAny ? Mid(from, to) : from) + QPointF(labelOffset);
-                DrawLabelTextGdi(dc, text, QPoint(int(at.x() * num / den), int(at.y() * num / den)), kLabelLeftMiddle,
+                DrawLabelTextGdi(*this, dc, text, QPoint(int(at.x() * num / den), int(at.y() * num / den)), kLabelLeftMiddle,
                                  true);
             }
         }
@@ -279,7 +280,7 @@ void Line2::DrawPartLabelsGdi(QPainter* dc, int, bool plain)
             text = name;
         }
         if (!text.isEmpty())
-            labelRect = DrawLabelTextGdi(dc, text, zoomed(Mid(a, b)), kLabelLeftMiddle, plain);
+            labelRect = DrawLabelTextGdi(*this, dc, text, zoomed(Mid(a, b)), kLabelLeftMiddle, plain);
         return;
     }
     // VERTICAL4 and VERTICAL3: the length, and the second line's length.
@@ -295,16 +296,16 @@ void Line2::DrawPartLabelsGdi(QPainter* dc, int, bool plain)
     }
     if (!text.isEmpty()) {
         if (subKind == Line2SubKind::Vertical3)
-            labelRect = DrawLabelTextGdi(dc, text, zoomed(Mid(QPointF(pt[2]), QPointF(pt[3]))), kLabelLeftMiddle, plain);
+            labelRect = DrawLabelTextGdi(*this, dc, text, zoomed(Mid(QPointF(pt[2]), QPointF(pt[3]))), kLabelLeftMiddle, plain);
         else
-            labelRect = DrawLabelTextGdi(dc, text, zoomed(QPointF(pt[0])), kLabelBottomLeft, plain);
+            labelRect = DrawLabelTextGdi(*this, dc, text, zoomed(QPointF(pt[0])), kLabelBottomLeft, plain);
     }
     double second = 0.0;
     if (lengths && GetSecondLength(second)) {
         QString value = FormatSingle(second);
         AppendLengthUnit(value, calibrated);
         const QPointF at = QPointF(pt[2] + partLabelOffset);
-        partLabelRect = DrawLabelTextGdi(dc, value, QPoint(int(at.x() * num / den + 0.5), int(at.y() * num / den + 0.5)),
+        partLabelRect = DrawLabelTextGdi(*this, dc, value, QPoint(int(at.x() * num / den + 0.5), int(at.y() * num / den + 0.5)),
                                          kLabelBottomLeft, plain);
     }
 }

@@ -10,6 +10,8 @@
 #include "measure/objects/MeasureSettings.h"
 #include "measure/objects/MeasureText.h"
 #include "measure/objects/ObjectDefaults.h"
+#include "measure/objects/ShapeLabels.h"
+#include "measure/objects/ShapeRows.h"
 #include "platform/WinTypes.h"
 
 #include <cmath>
@@ -330,15 +332,15 @@ bool Line2::FormatLabelText(QString& out) const
         QString value;
         if (HasLabelItem(2, labelMix) && FormatLength(value)) {
             AppendLengthUnit(value, calibrated);
-            AppendLabelValue(out, value, "ids_sheet5");
+            AppendLabelValue(*this, out, value, "ids_sheet5");
         }
         if (HasLabelItem(21, labelMix) && FormatDistance(value)) {
             AppendLengthUnit(value, calibrated);
-            AppendLabelValue(out, value, "ids_ttldistance");
+            AppendLabelValue(*this, out, value, "ids_ttldistance");
         }
         if (HasLabelItem(22, labelMix) && FormatMeanSegmentLength(value)) {
             AppendLengthUnit(value, calibrated);
-            AppendLabelValue(out, value, "ids_avgdistance");
+            AppendLabelValue(*this, out, value, "ids_avgdistance");
         }
     }
     return !out.isEmpty();
@@ -386,8 +388,8 @@ bool Line2::GetDetails(ShapeDetails* details, bool useCache)
         QString shortName;
         ShortenForDisplay(shortName, name, false);
         ShapeDetailsAddText(details, PropertyId::Name, shortName);
-        AddLabelItemsProperty(details);
-        AddPenProperties(details, Line2DefaultsFor(subKind).logpen.color);
+        AddLabelItemsProperty(*this, details);
+        AddPenProperties(*this, details, Line2DefaultsFor(subKind).logpen.color);
         const bool aux = subKind != Line2SubKind::ProfileDegree && subKind != Line2SubKind::FlatnessRatio &&
                          subKind != Line2SubKind::Parallel3;
         if (aux) {
@@ -402,22 +404,22 @@ bool Line2::GetDetails(ShapeDetails* details, bool useCache)
     if (details->WantsRows()) {
         switch (subKind) {
         case Line2SubKind::Vertical4: {
-            AddLengthRow(details, T("ids_sheet5"));
+            AddLengthRow(*this, details, T("ids_sheet5"));
             QPointF foot;
             if (GetVertical4Foot(foot)) {
                 const double s = GetPixelsPerUnit();
-                AddPointRowD(details, T("ids_foot"), foot / s);
+                AddPointRowD(*this, details, T("ids_foot"), foot / s);
             }
             break;
         }
         case Line2SubKind::Parallel4: break;
-        case Line2SubKind::Parallel3: AddDistanceRow(details, T("ids_sheet9")); break;
+        case Line2SubKind::Parallel3: AddDistanceRow(*this, details, T("ids_sheet9")); break;
         case Line2SubKind::VerticalAny:
-            AddLengthRow(details, T("ids_sheet5"));
-            AddDistanceRow(details, T("ids_ttldistance"));
+            AddLengthRow(*this, details, T("ids_sheet5"));
+            AddDistanceRow(*this, details, T("ids_ttldistance"));
             break;
-        case Line2SubKind::ParallelAny: AddDistanceRow(details, T("ids_ttldistance")); break;
-        default: AddLengthRow(details, T("ids_sheet5")); break;
+        case Line2SubKind::ParallelAny: AddDistanceRow(*this, details, T("ids_ttldistance")); break;
+        default: AddLengthRow(*this, details, T("ids_sheet5")); break;
         }
         if (subKind == Line2SubKind::FlatnessRatio) {
             QString text;
@@ -428,14 +430,14 @@ bool Line2::GetDetails(ShapeDetails* details, bool useCache)
                             RowKind::ProfileDegree);
         }
         if (subKind == Line2SubKind::Parallel2 || subKind == Line2SubKind::Parallel4)
-            AddDistanceRow(details, T("ids_sheet9"));
+            AddDistanceRow(*this, details, T("ids_sheet9"));
         if (list) {
-            AddMeanSegmentLengthRow(details, T("ids_avgdistance"));
-            AddSegmentLengthDeviationRow(details);
+            AddMeanSegmentLengthRow(*this, details, T("ids_avgdistance"));
+            AddSegmentLengthDeviationRow(*this, details);
             details->AddObjectRow(this, T("ids_segdistance"), RowKind::SegmentLengths);
         }
         if (subKind != Line2SubKind::ProfileDegree && subKind != Line2SubKind::FlatnessRatio) {
-            AddAngleRows(details);
+            AddAngleRows(*this, details);
             if ((subKind == Line2SubKind::Vertical4 || subKind == Line2SubKind::Vertical3) && pointCount == 4) {
                 const QString text = SlopeText(pt[0], pt[1], true) + SlopeText(pt[2], pt[3], false);
                 details->AddRow(T("ids_slope"), text, RowKind::Slope);

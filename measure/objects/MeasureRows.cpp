@@ -11,6 +11,8 @@
 #include "measure/objects/MeasureText.h"
 #include "measure/objects/ScriptDefinitions.h"
 #include "measure/objects/Shape.h"
+#include "measure/objects/ShapeIntensity.h"
+#include "measure/objects/ShapeScripts.h"
 #include "measure/objects/TwoShapeMeasures.h"
 #include "measure/units/LengthUnitTable.h"
 #include "platform/ProfileStore.h"
@@ -158,7 +160,7 @@ bool BuiltInValue(Shape* shape, int kind, bool useCache, double& value, bool& no
         }
         return shape->GetLength(value);
     case kIntensityKind:
-        return shape->GetMeanIntensity(value, useCache);
+        return GetMeanIntensity(*shape, value, useCache);
     default:
         return false;
     }
@@ -226,7 +228,7 @@ bool FormatBuiltIn(Shape* shape, int kind, QString& out, bool useCacheIntensity)
     case 21: return shape->FormatPolylineLength(out);
     case 22: return shape->FormatSegmentCount(out);
     case 23: return shape->FormatVertexCount(out);
-    case kIntensityKind: return shape->FormatMeanIntensity(out, useCacheIntensity);
+    case kIntensityKind: return FormatMeanIntensity(*shape, out, useCacheIntensity);
     case 25: return shape->FormatKindName(out);
     default: return false;
     }
@@ -287,12 +289,12 @@ QString MeasureCellText(const char16_t* cell)
 
 bool FormatScriptCell(Shape* shape, int kind, QString& out, bool useCache)
 {
-    return shape && shape->FormatScriptCell(kind, out, useCache);
+    return shape && FormatObjectScriptCell(*shape, kind, out, useCache);
 }
 
 bool EvaluateScriptCell(Shape* shape, int kind, bool useCache, double& value)
 {
-    return shape && shape->EvaluateScriptCell(value, kind, useCache);
+    return shape && EvaluateObjectScriptCell(*shape, value, kind, useCache);
 }
 
 bool EvaluateLuaObject(const ShapeGroup& group, const Luaobj& definition, int key)

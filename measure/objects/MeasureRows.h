@@ -76,8 +76,8 @@ int MeasureListRowOfShape(const CLayer* layer, int index);
 void FormatScriptResult(QString& out, const Luaobj& definition, const ScriptResult& result);
 void FormatScriptResultCell(char16_t* cell, const Luaobj& definition, const ScriptResult& result);
 
-// Script cells of objects and groups (Shape::FormatScriptCell and
-// Shape::EvaluateScriptCell for an object). A group script runs over the members
+// Script cells of objects and groups (FormatObjectScriptCell and
+// EvaluateObjectScriptCell for an object). A group script runs over the members
 // of a complete group in order; its cell is the cached text with `useCache`, else
 // the first definition of the group's measurement type for the column, "ids_na"
 // when it cannot run. False and nothing written when no definition matches.

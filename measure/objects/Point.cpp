@@ -6,6 +6,8 @@
 #include "measure/objects/LayerSet.h"
 #include "measure/objects/MeasureText.h"
 #include "measure/objects/ObjectDefaults.h"
+#include "measure/objects/ShapeLabels.h"
+#include "measure/objects/ShapeRows.h"
 #include "platform/WinTypes.h"
 
 #include <QPainter>
@@ -152,12 +154,12 @@ bool Point::GetDetails(ShapeDetails* details, bool useCache)
         QString shortName;
         ShortenForDisplay(shortName, name, false);
         ShapeDetailsAddText(details, PropertyId::Name, shortName);
-        AddLabelItemsProperty(details);
+        AddLabelItemsProperty(*this, details);
         details->AddProperty4(PropertyId::MarkerSize, len, 2, 16);
         details->AddProperty3(PropertyId::PenColor, int(logpen.color), int(ObjectDefaults().point.logpen.color));
     }
     if (details->WantsRows())
-        AddPointRow(details, parlo_string(QStringLiteral("ids_position")), Position());
+        AddPointRow(*this, details, parlo_string(QStringLiteral("ids_position")), Position());
     if (details->WantsPoints())
         details->AddPoint(QString(), Position());
     return Shape::GetDetails(details, useCache);
@@ -219,7 +221,7 @@ bool Point::FormatLabelText(QString& out) const
     if (!HasLabelItem(1, labelMix) || !FormatCenter(centre))
         return false;
     AppendLengthUnit(centre, IsCalibrated());
-    AppendLabelValue(out, centre, nullptr);
+    AppendLabelValue(*this, out, centre, nullptr);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "measure/objects/MeasureText.h"
 #include "measure/objects/Poly.h"
 #include "measure/objects/Rect.h"
+#include "measure/objects/ShapeLabels.h"
 #include "platform/Dpi.h"
 #include "platform/WinTypes.h"
 
@@ -119,7 +120,7 @@ void Poly::DrawSegmentLabels(QPainter* dc, bool plain)
         QPoint anchor(MulDiv(at.x(), num, den), MulDiv(at.y(), num, den));
         if (labelpos != 1)
             anchor.rx() += MulDiv(4, ScreenDpiX(), 96);
-        DrawLabelTextGdi(dc, text, anchor, kLabelLeftMiddle, plain);
+        DrawLabelTextGdi(*this, dc, text, anchor, kLabelLeftMiddle, plain);
     }
 }
 

@@ -11,6 +11,9 @@
 #include "measure/objects/MeasureSettings.h"
 #include "measure/objects/MeasureText.h"
 #include "measure/objects/ObjectDefaults.h"
+#include "measure/objects/ShapeIntensity.h"
+#include "measure/objects/ShapeLabels.h"
+#include "measure/objects/ShapeRows.h"
 
 #include <cmath>
 #include <numbers>
@@ -294,33 +297,33 @@ bool Poly::GetDetails(ShapeDetails* details, bool useCache)
         QString shortName;
         ShortenForDisplay(shortName, name, false);
         ShapeDetailsAddText(details, PropertyId::Name, shortName);
-        AddLabelItemsProperty(details);
+        AddLabelItemsProperty(*this, details);
         switch (typeId) {
         case PolyType::Polygon:
-            AddPenProperties(details, defaults.poly.logpen.color);
-            AddBrushProperties(details, defaults.poly.logbrush.color);
+            AddPenProperties(*this, details, defaults.poly.logpen.color);
+            AddBrushProperties(*this, details, defaults.poly.logbrush.color);
             details->AddProperty(kPolyCrossesProperty, (polyFlags & kPolyCrosses) ? 1 : 0);
             break;
         case PolyType::Curve:
-            AddPenProperties(details, defaults.curve1.logpen.color);
+            AddPenProperties(*this, details, defaults.curve1.logpen.color);
             details->AddProperty(kPolyCrossesProperty, (polyFlags & kPolyCrosses) ? 1 : 0);
             break;
         case PolyType::CurveClicks:
-            AddLabelPosProperty(details);
-            AddPenProperties(details, defaults.curve2.logpen.color);
+            AddLabelPosProperty(*this, details);
+            AddPenProperties(*this, details, defaults.curve2.logpen.color);
             details->AddProperty(kPolyCrossesProperty, (polyFlags & kPolyCrosses) ? 1 : 0);
             break;
         case PolyType::LineMulti:
-            AddLabelPosProperty(details);
-            AddPenProperties(details, defaults.lineMulti.logpen.color);
+            AddLabelPosProperty(*this, details);
+            AddPenProperties(*this, details, defaults.lineMulti.logpen.color);
             break;
-        case PolyType::Hollowness: AddPenProperties(details, defaults.polyHollowness.logpen.color); break;
-        case PolyType::FreePolygon: AddPenProperties(details, defaults.poly2.logpen.color); break;
+        case PolyType::Hollowness: AddPenProperties(*this, details, defaults.polyHollowness.logpen.color); break;
+        case PolyType::FreePolygon: AddPenProperties(*this, details, defaults.poly2.logpen.color); break;
         case PolyType::Rect3:
         case PolyType::Ellipse:
             // Both offer the ellipse's automatic colours.
-            AddPenProperties(details, defaults.ellipse.logpen.color);
-            AddBrushProperties(details, defaults.ellipse.logbrush.color);
+            AddPenProperties(*this, details, defaults.ellipse.logpen.color);
+            AddBrushProperties(*this, details, defaults.ellipse.logbrush.color);
             break;
         default: break;
         }
@@ -328,73 +331,73 @@ bool Poly::GetDetails(ShapeDetails* details, bool useCache)
     if (details->WantsRows()) {
         if (typeId == PolyType::Polygon || typeId == PolyType::FreePolygon || (typeId == PolyType::Rect3 && n >= 3)
             || (typeId == PolyType::Ellipse && fitValid))
-            CollectIntensityStats(details);
+            CollectIntensityStats(*this, details);
         switch (typeId) {
         case PolyType::Polygon: {
             QString count;
             if (FormatVertexCount(count))
                 details->AddRow(PolyValuesText("ids_edges"), count, RowKind::SegmentCount);
-            AddLengthRow(details, PolyValuesText("ids_perimeter"));
-            AddAreaRow(details);
-            AddMeanSegmentLengthRow(details, PolyValuesText("ids_avgedge"));
-            AddSegmentLengthDeviationRow(details);
+            AddLengthRow(*this, details, PolyValuesText("ids_perimeter"));
+            AddAreaRow(*this, details);
+            AddMeanSegmentLengthRow(*this, details, PolyValuesText("ids_avgedge"));
+            AddSegmentLengthDeviationRow(*this, details);
             if (creating) {
-                AddLastSegmentLengthRow(details, PolyValuesText("ids_edgelen"));
-                AddMeanVertexAngleRow(details);
-                AddVertexAngleDeviationRow(details);
-                AddAngleRows(details);
+                AddLastSegmentLengthRow(*this, details, PolyValuesText("ids_edgelen"));
+                AddMeanVertexAngleRow(*this, details);
+                AddVertexAngleDeviationRow(*this, details);
+                AddAngleRows(*this, details);
             } else {
                 details->AddObjectRow(this, PolyValuesText("ids_edgelen"), RowKind::SegmentLengths);
-                AddMeanVertexAngleRow(details);
-                AddVertexAngleDeviationRow(details);
+                AddMeanVertexAngleRow(*this, details);
+                AddVertexAngleDeviationRow(*this, details);
                 details->AddObjectRow(this, PolyValuesText("ids_angle"), RowKind::VertexAngles);
             }
             break;
         }
         case PolyType::CurveClicks:
         case PolyType::LineMulti:
-            AddSegmentCountRow(details, PolyValuesText("ids_segts"));
+            AddSegmentCountRow(*this, details, PolyValuesText("ids_segts"));
             if (typeId == PolyType::LineMulti && n >= 2) {
-                AddAngleRows(details);
+                AddAngleRows(*this, details);
                 AddSlopeRow(details, QPointF(vertices[0] - vertices[1]));
             }
-            AddLengthRow(details, PolyValuesText("ids_ttllength"));
+            AddLengthRow(*this, details, PolyValuesText("ids_ttllength"));
             if (n >= 2) {
-                AddMeanSegmentLengthRow(details, PolyValuesText("ids_avglength"));
-                AddSegmentLengthDeviationRow(details);
+                AddMeanSegmentLengthRow(*this, details, PolyValuesText("ids_avglength"));
+                AddSegmentLengthDeviationRow(*this, details);
                 if (creating)
-                    AddLastSegmentLengthRow(details, PolyValuesText("ids_seglength"));
+                    AddLastSegmentLengthRow(*this, details, PolyValuesText("ids_seglength"));
                 else
                     details->AddObjectRow(this, PolyValuesText("ids_seglength"), RowKind::SegmentLengths);
             }
             if (typeId == PolyType::CurveClicks) {
-                AddMeanVertexAngleRow(details);
-                AddVertexAngleDeviationRow(details);
+                AddMeanVertexAngleRow(*this, details);
+                AddVertexAngleDeviationRow(*this, details);
                 if (creating)
-                    AddAngleRows(details);
+                    AddAngleRows(*this, details);
                 else
                     details->AddObjectRow(this, PolyValuesText("ids_angle"), RowKind::VertexAngles);
             }
             break;
-        case PolyType::Curve: AddLengthRow(details, PolyValuesText("ids_sheet5")); break;
+        case PolyType::Curve: AddLengthRow(*this, details, PolyValuesText("ids_sheet5")); break;
         case PolyType::Hollowness:
-            AddAreaRow(details);
-            AddHollownessRow(details);
+            AddAreaRow(*this, details);
+            AddHollownessRow(*this, details);
             break;
         case PolyType::FreePolygon:
-            AddLengthRow(details, PolyValuesText("ids_perimeter"));
-            AddAreaRow(details);
+            AddLengthRow(*this, details, PolyValuesText("ids_perimeter"));
+            AddAreaRow(*this, details);
             break;
         case PolyType::Rect3:
-            AddCenterRow(details, PolyValuesText("ids_sheet2"));
+            AddCenterRow(*this, details, PolyValuesText("ids_sheet2"));
             if (n >= 3) {
-                AddLengthRow(details, PolyValuesText("ids_perimeter"));
-                AddAreaRow(details);
-                AddAngleRows(details);
+                AddLengthRow(*this, details, PolyValuesText("ids_perimeter"));
+                AddAreaRow(*this, details);
+                AddAngleRows(*this, details);
             }
             break;
         case PolyType::Ellipse:
-            AddCenterRow(details, PolyValuesText("ids_sheet2"));
+            AddCenterRow(*this, details, PolyValuesText("ids_sheet2"));
             if (fitValid) {
                 QString axes;
                 if (FormatDiameter(axes))
@@ -402,10 +405,10 @@ bool Poly::GetDetails(ShapeDetails* details, bool useCache)
                 else
                     axes = PolyValuesText("ids_na");
                 details->AddRow(PolyValuesText("ids_axes"), axes, RowKind::Axes);
-                AddLengthRow(details, PolyValuesText("ids_perimeter"));
-                AddAreaRow(details);
-                AddEccentricityRow(details);
-                AddAngleRows(details);
+                AddLengthRow(*this, details, PolyValuesText("ids_perimeter"));
+                AddAreaRow(*this, details);
+                AddEccentricityRow(*this, details);
+                AddAngleRows(*this, details);
             }
             break;
         default: break;
@@ -438,8 +441,8 @@ bool Poly::ApplyProperty(PropertyItem* item)
         return true;
     }
     if (item->id == PropertyId::LabelPos && (typeId == PolyType::CurveClicks || typeId == PolyType::LineMulti))
-        return ApplyLabelPosProperty(item);
-    if (ApplyPenProperty(item))
+        return ApplyLabelPosProperty(*this, item);
+    if (ApplyPenProperty(*this, item))
         return true;
     if (item->id == kPolyCrossesProperty
         && (typeId == PolyType::Polygon || typeId == PolyType::Curve || typeId == PolyType::CurveClicks)) {
@@ -450,7 +453,7 @@ bool Poly::ApplyProperty(PropertyItem* item)
         return false;
     // The crosses are applied above but, as the fill handler does not know their
     // id, reported as not handled.
-    return ApplyBrushProperty(item);
+    return ApplyBrushProperty(*this, item);
 }
 
 // --- Label ----------------------------------------------------------------------------------
@@ -471,7 +474,7 @@ bool Poly::FormatLabelText(QString& out) const
             return;
         if (unit)
             unit(value, calibrated);
-        AppendLabelValue(out, value, key);
+        AppendLabelValue(*this, out, value, key);
     };
     const bool lengthItem = HasLabelItem(3, labelMix) || HasLabelItem(2, labelMix) || HasLabelItem(14, labelMix);
     switch (typeId) {
@@ -494,8 +497,8 @@ bool Poly::FormatLabelText(QString& out) const
             append(&Shape::FormatEccentricity, nullptr, "ids_ecce");
         if (HasLabelItem(19, labelMix)) {
             QString mean;
-            if (const_cast<Poly*>(this)->FormatMeanIntensity(mean, true))
-                AppendLabelValue(out, mean, "ids_meanintensity");
+            if (FormatMeanIntensity(*const_cast<Poly*>(this), mean, true))
+                AppendLabelValue(*this, out, mean, "ids_meanintensity");
         }
         break;
     case PolyType::Curve:

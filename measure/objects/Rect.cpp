@@ -8,6 +8,9 @@
 #include "measure/objects/MeasurementHooks.h"
 #include "measure/objects/ObjectDefaults.h"
 #include "measure/objects/RectGeometry.h"
+#include "measure/objects/ShapeIntensity.h"
+#include "measure/objects/ShapeLabels.h"
+#include "measure/objects/ShapeRows.h"
 #include "platform/Dpi.h"
 #include "platform/WinTypes.h"
 
@@ -558,13 +561,13 @@ bool Rect::GetDetails(ShapeDetails* details, bool useCache)
         ShortenForDisplay(shortName, name, false);
         ShapeDetailsAddText(details, PropertyId::Name, shortName);
         if (subKind != RectSubKind::Arrow)
-            AddLabelItemsProperty(details);
+            AddLabelItemsProperty(*this, details);
         switch (subKind) {
         case RectSubKind::Rectangle:
         case RectSubKind::Ellipse: {
             const FilledShapeDefaults& d = subKind == RectSubKind::Rectangle ? defaults.rectangle : defaults.ellipse;
-            AddPenProperties(details, d.logpen.color);
-            AddBrushProperties(details, d.logbrush.color);
+            AddPenProperties(*this, details, d.logpen.color);
+            AddBrushProperties(*this, details, d.logbrush.color);
             break;
         }
         case RectSubKind::Arrow:
@@ -575,12 +578,12 @@ bool Rect::GetDetails(ShapeDetails* details, bool useCache)
         case RectSubKind::Line3p:
         case RectSubKind::VLine3p:
         case RectSubKind::HLine3p:
-            AddPenProperties(details, defaults.line3p.logpen.color);
+            AddPenProperties(*this, details, defaults.line3p.logpen.color);
             details->AddProperty4(RectPropertyId::Arrows, arrow1, 0, 2);
             break;
         default:
-            AddLabelPosProperty(details);
-            AddPenProperties(details, defaults.line.logpen.color);
+            AddLabelPosProperty(*this, details);
+            AddPenProperties(*this, details, defaults.line.logpen.color);
             details->AddProperty4(RectPropertyId::Arrow1, arrow1, 0, 5);
             details->AddProperty4(RectPropertyId::Arrow2, arrow2, 0, 5);
             details->AddProperty(RectPropertyId::Midpoint, (rectFlags & kRectMidpoint) ? 1 : 0);
@@ -590,28 +593,28 @@ bool Rect::GetDetails(ShapeDetails* details, bool useCache)
     }
     if (details->WantsRows()) {
         if (subKind == RectSubKind::Rectangle) {
-            AddWidthRow(details);
-            AddHeightRow(details);
-            AddLengthRow(details, RectText("ids_perimeter"));
-            AddAreaRow(details);
+            AddWidthRow(*this, details);
+            AddHeightRow(*this, details);
+            AddLengthRow(*this, details, RectText("ids_perimeter"));
+            AddAreaRow(*this, details);
         } else if (subKind == RectSubKind::Ellipse) {
-            AddCenterRow(details, RectText("ids_sheet2"));
+            AddCenterRow(*this, details, RectText("ids_sheet2"));
             QString axes;
             if (FormatDiameter(axes))
                 AppendLengthUnit(axes, IsCalibrated());
             else
                 axes = RectText("ids_na");
             details->AddRow(RectText("ids_axes"), axes, RowKind::Axes);
-            AddLengthRow(details, RectText("ids_perimeter"));
-            AddAreaRow(details);
-            AddEccentricityRow(details);
+            AddLengthRow(*this, details, RectText("ids_perimeter"));
+            AddAreaRow(*this, details);
+            AddEccentricityRow(*this, details);
         } else if (IsLine() || IsThreePointLine()) {
             const bool secondFirst = StartsAtSecondPoint(*this);
-            AddPointRow(details, RectText("ids_sheet7"), secondFirst ? P2() : P1());
-            AddPointRow(details, RectText("ids_sheet8"), secondFirst ? P1() : P2());
-            AddLengthRow(details, RectText("ids_sheet5"));
+            AddPointRow(*this, details, RectText("ids_sheet7"), secondFirst ? P2() : P1());
+            AddPointRow(*this, details, RectText("ids_sheet8"), secondFirst ? P1() : P2());
+            AddLengthRow(*this, details, RectText("ids_sheet5"));
             AddSlopeRow(details, QPointF(P1() - P2()));
-            AddAngleRows(details);
+            AddAngleRows(*this, details);
         }
     }
     if (details->WantsPoints()) {
@@ -629,7 +632,7 @@ bool Rect::GetDetails(ShapeDetails* details, bool useCache)
     }
     const bool result = Shape::GetDetails(details, useCache);
     if (details->WantsRows() && (subKind == RectSubKind::Rectangle || subKind == RectSubKind::Ellipse))
-        CollectIntensityStats(details);
+        CollectIntensityStats(*this, details);
     return result;
 }
 
@@ -673,12 +676,12 @@ bool Rect::ApplyProperty(PropertyItem* item)
     const PropertyValues* values = ValuesOf(item);
     switch (subKind) {
     case RectSubKind::Rectangle:
-    case RectSubKind::Ellipse: return ApplyPenProperty(item) || ApplyBrushProperty(item);
+    case RectSubKind::Ellipse: return ApplyPenProperty(*this, item) || ApplyBrushProperty(*this, item);
     case RectSubKind::Line:
     case RectSubKind::VLine:
     case RectSubKind::HLine:
         if (item->id == PropertyId::LabelPos)
-            return ApplyLabelPosProperty(item);
+            return ApplyLabelPosProperty(*this, item);
         switch (item->id) {
         case RectPropertyId::Arrow1: return values && StoreProperty(arrow1, std::clamp(values->value, 0, 5));
         case RectPropertyId::Arrow2: return values && StoreProperty(arrow2, std::clamp(values->value, 0, 5));
@@ -689,12 +692,12 @@ bool Rect::ApplyProperty(PropertyItem* item)
             const std::uint32_t bit = item->id == RectPropertyId::Midpoint ? kRectMidpoint : kRectAuxiliary;
             return StoreProperty(rectFlags, values->value ? (rectFlags | bit) : (rectFlags & ~bit));
         }
-        default: return ApplyPenProperty(item);
+        default: return ApplyPenProperty(*this, item);
         }
     case RectSubKind::Arrow:
         if (item->id == RectPropertyId::HeadStyle)
             return values && StoreProperty(arrow2, std::clamp(values->value, 0, 2));
-        return ApplyPenProperty(item);
+        return ApplyPenProperty(*this, item);
     case RectSubKind::Line3p:
     case RectSubKind::VLine3p:
     case RectSubKind::HLine3p:
@@ -707,7 +710,7 @@ bool Rect::ApplyProperty(PropertyItem* item)
             arrow2 = value;
             return StoreProperty(arrow1, value);
         }
-        return ApplyPenProperty(item);
+        return ApplyPenProperty(*this, item);
     default: return false;
     }
 }
@@ -762,7 +765,7 @@ bool Rect::FormatLabelText(QString& out) const
             return;
         if (unit)
             unit(value, calibrated);
-        AppendLabelValue(out, value, key);
+        AppendLabelValue(*this, out, value, key);
     };
     switch (subKind) {
     case RectSubKind::Rectangle:
@@ -782,8 +785,8 @@ bool Rect::FormatLabelText(QString& out) const
         if (HasLabelItem(19, labelMix)) {
             QString mean;
             // The label reads the cached statistics when they are valid.
-            if (const_cast<Rect*>(this)->FormatMeanIntensity(mean, true))
-                AppendLabelValue(out, mean, "ids_meanintensity");
+            if (FormatMeanIntensity(*const_cast<Rect*>(this), mean, true))
+                AppendLabelValue(*this, out, mean, "ids_meanintensity");
         }
         return !out.isEmpty();
     case RectSubKind::Line:

@@ -11,6 +11,7 @@
 #include "measure/objects/ObjectDefaults.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/LabelFonts.h"
+#include "measure/objects/ShapeRows.h"
 #include "platform/Dpi.h"
 #include "platform/WinTypes.h"
 
@@ -507,7 +508,7 @@ bool Scalebar::ApplyProperty(PropertyItem* item)
     }
     case ScalebarPropertyId::PenColor:
         // The grid offers the bar's colour, so it must take it back.
-        return ApplyPenProperty(item);
+        return ApplyPenProperty(*this, item);
     default:
         return Shape::ApplyProperty(item);
     }

@@ -4,6 +4,12 @@
 // through its virtual operations: every geometric change ends in
 // InvalidateResults, every property change in NotifyChange, and both reach the
 // layer set's change hub.
+//
+// The concerns around it have their own files: the measured values and their
+// texts (ShapeMeasures.h, a base), the rows and property items of its details
+// (ShapeRows.h), its label (ShapeLabels.h), its script cells (ShapeScripts.h),
+// its pixel statistics (ShapeIntensity.h) and its stored record
+// (ShapeRecords.h).
 
 #include "measure/objects/ShapeDetails.h"
 #include "measure/objects/ShapeMeasures.h"
@@ -17,7 +23,6 @@ class BinaryReader;
 class BinaryWriter;
 class CLayer;
 class QBrush;
-struct Luaobj;
 class QColor;
 class QFont;
 class QPainter;
@@ -71,26 +76,32 @@ public:
     Shape(const Shape&) = delete;
     Shape& operator=(const Shape&) = delete;
 
-    // --- Virtual operations, in slot order -----------------------------------
-    int GetTypeId() const override;
-    virtual void ResetData();
-    virtual void GetGeometry(ShapeGeometry* geometry) const;
+    // --- What every kind gives ---------------------------------------------
+    // A new kind answers these and the getters of the values it has
+    // (ShapeMeasures); everything below has a default that fits a kind drawn in
+    // its bounds.
     virtual void DrawD2D(QPainter* target, QBrush* brush, bool plain) = 0;
     virtual bool DrawGdi(QPainter* dc, bool plain) = 0;
-    virtual void DrawHandlesD2D(QPainter* target, QBrush* brush);
-    virtual void DrawHandlesGdi(QPainter* dc);
+    // A copy of the object, added to the layer when one is given.
+    virtual Shape* Clone(CLayer* layer) const = 0;
+    virtual std::uint32_t GetSerializedSize() const = 0;
+    int GetTypeId() const override;
+
+    // --- Geometry: handles, hit tests, moves and creation ---------------------
+    virtual void GetGeometry(ShapeGeometry* geometry) const;
     virtual int GetHandleCount() const;
     // Handles count from 1: the corners and edge midpoints of bounds clockwise
     // from the top-left corner.
     virtual void GetHandlePos(QPointF& out, int handle) const;
     virtual void GetHandleRect(QRectF& out, int handle) const;
+    virtual QCursor GetHandleCursor(int handle) const;
     virtual bool HitTest(const QPoint& imagePoint) const;
     virtual bool IsInsideRect(const ShapeRect& rect) const;
     // The point is in window coordinates, like labelRect.
     virtual bool HitTestLabel(const QPoint& point, int* part) const;
     virtual int HitTestPart(const QPoint& imagePoint) const;
-    virtual bool ClampOffset(int& dx, int& dy) const;
     virtual int HitTestHandle(const QPoint& imagePoint, bool handlesShown) const;
+    virtual bool ClampOffset(int& dx, int& dy) const;
     virtual void BeginHandleDrag(int handle, unsigned flags);
     virtual void DragHandle(int handle, int x, int y, unsigned flags);
     virtual void TrackCreation(const QPoint& imagePoint, unsigned flags);
@@ -98,53 +109,46 @@ public:
     virtual void Move(int dx, int dy, unsigned flags);
     virtual void MovePart(int dx, int dy, int part, unsigned flags);
     virtual void MoveLabel(int dx, int dy, int flag);
-    virtual QCursor GetHandleCursor(int handle) const;
-    // A copy of the object, added to the layer when one is given.
-    virtual Shape* Clone(CLayer* layer) const = 0;
     virtual void ShiftOrigin(int dx, int dy);
+    // Index 0 is the first corner of bounds, 1 the second; the tag 'X' or 'Y'
+    // takes only that coordinate of the item's point.
+    virtual bool SetPoint(int index, const PointItem* item, char tag);
+
+    // --- Drawing: handles, labels and pens at the zoom ------------------------
+    virtual void DrawHandlesD2D(QPainter* target, QBrush* brush);
+    virtual void DrawHandlesGdi(QPainter* dc);
+    virtual bool DrawLabelD2D(QPainter* target, QBrush* brush, bool plain);
+    virtual bool DrawLabelGdi(QPainter* dc, bool plain);
+    virtual void DrawPartLabelsD2D(QPainter* target, QBrush* brush, int part, bool plain);
+    virtual void DrawPartLabelsGdi(QPainter* dc, int part, bool plain);
+    virtual void ResetPartLabelRects();
+    virtual float GetZoomedPenWidth() const;
+    virtual QPen CreateZoomedPen() const;
+    // The label's place and value texts (ShapeLabels.h builds the rest).
+    virtual int GetLabelAnchor(QPoint& out) const;
+    virtual bool FormatLabelText(QString& out) const;
+    virtual bool UsesCombinedLabel() const;
+    virtual bool IsMeasurable() const;
+
+    // --- Storage --------------------------------------------------------------
+    virtual void ResetData();
     // The stored record; written and read with the measurement block.
     // Write appends the record with bounds minus the origin; Read takes the
     // record after its size and type id, for a format version, from a reader
     // bounded by the record's declared size.
     virtual bool Write(BinaryWriter& out, int originX, int originY) const;
     virtual bool Read(BinaryReader& in, std::uint32_t recordSize, int version);
-    virtual std::uint32_t GetSerializedSize() const = 0;
-    virtual bool EditWithDialog();
-    // The base adds, when rows are asked, one row per script definition for this
-    // object's kind (the classes call it after their own rows).
-    virtual bool GetDetails(ShapeDetails* details, bool useCache);
-    // Index 0 is the first corner of bounds, 1 the second; the tag 'X' or 'Y'
-    // takes only that coordinate of the item's point.
-    virtual bool SetPoint(int index, const PointItem* item, char tag);
-    virtual bool ApplyProperty(PropertyItem* item);
-    virtual bool PushLua(lua_State* state);
-    virtual bool DrawLabelD2D(QPainter* target, QBrush* brush, bool plain);
-    virtual bool DrawLabelGdi(QPainter* dc, bool plain);
-    virtual int GetLabelAnchor(QPoint& out) const;
-    virtual bool FormatLabelText(QString& out) const;
-    virtual bool IsMeasurable() const;
-    virtual bool UsesCombinedLabel() const;
-    virtual void DrawPartLabelsD2D(QPainter* target, QBrush* brush, int part, bool plain);
-    virtual void DrawPartLabelsGdi(QPainter* dc, int part, bool plain);
-    virtual void ResetPartLabelRects();
-    virtual float GetZoomedPenWidth() const;
-    virtual QPen CreateZoomedPen() const;
 
-    // --- Shared operations ---------------------------------------------------
-    // Labels: whether the object shows one now, its text (cut to 255 characters),
-    // and one value line appended to a text ("%s: %s" with the key when the object
-    // shows several values).
-    bool IsLabelShown() const;
-    bool BuildLabelText(QString& out) const;
-    void AppendLabelValue(QString& text, const QString& value, const char* key) const;
-    // The label box of a text at an anchor with an alignment code, measured with
-    // the font and moved into window coordinates; empty when nothing measures.
-    ShapeRect CalcLabelRectGdi(const QFont& font, const QString& text, const QPoint& anchor, int code) const;
-    // Draws one label box at its zoomed anchor and returns it in window
-    // coordinates; a selected object's box is outlined unless `plain`.
-    ShapeRect DrawLabelTextGdi(QPainter* dc, const QString& text, const QPoint& anchor, int code, bool plain);
-    // Measures the combined label without drawing it (labelRect follows).
-    void UpdateLabelRect();
+    // --- Details, properties and scripts --------------------------------------
+    // The base adds, when rows are asked, one row per script definition for this
+    // object's kind (the classes call it after their own rows). The rows of
+    // values and properties are ShapeRows.h's.
+    virtual bool GetDetails(ShapeDetails* details, bool useCache);
+    virtual bool ApplyProperty(PropertyItem* item);
+    virtual bool EditWithDialog();
+    virtual bool PushLua(lua_State* state);
+
+    // --- Its place in the layer set: zoom, name, changes, selection ------------
     // Clamps x into the image's columns in place; returns the old value.
     int ClampXToImage(int& x) const;
     // The zoom of the set's view (1/1 without one) and the pick tolerance in image
@@ -171,75 +175,12 @@ public:
     // The set of the object's layer, or null.
     LayerSet* Set() const;
 
-    // --- Calibration and the texts of measured values -------------------------
+    // --- Calibration ----------------------------------------------------------
     // Calibrated: the set's resolution is above DBL_EPSILON and the current unit's
     // factor is positive. Getters of calibrated values divide pixel lengths by
     // GetPixelsPerUnit (areas by its square); it is 1 while uncalibrated.
     bool IsCalibrated() const;
     double GetPixelsPerUnit() const;
-
-    // The mean of the pixel statistics as a text (see GetMeanIntensity).
-    bool FormatMeanIntensity(QString& out, bool useCache);
-
-    // The mean of the pixel statistics. With the cache allowed a valid
-    // `intensity` answers at once; otherwise the statistics are measured again,
-    // and a failure leaves them stale.
-    bool GetMeanIntensity(double& out, bool useCache);
-    // The six intensity cells into details->stats, when the set has an image to
-    // measure on and the statistics can be had.
-    void CollectIntensityStats(ShapeDetails* details);
-
-    // Row builders: each appends one row with its value and unit, or the text of
-    // "ids_na". Names given are translated texts.
-    void AddAreaRow(ShapeDetails* details) const;
-    void AddLengthRow(ShapeDetails* details, const QString& name) const;
-    void AddWidthRow(ShapeDetails* details) const;
-    void AddHeightRow(ShapeDetails* details) const;
-    void AddPointRow(ShapeDetails* details, const QString& name, const QPoint& point) const;
-    void AddPointRowD(ShapeDetails* details, const QString& name, const QPointF& point) const;
-    void AddCenterRow(ShapeDetails* details, const QString& name) const;
-    void AddRadiusRow(ShapeDetails* details) const;
-    void AddDiameterRow(ShapeDetails* details) const;
-    void AddEccentricityRow(ShapeDetails* details) const;
-    void AddDistanceRow(ShapeDetails* details, const QString& name) const;
-    void AddLastSegmentLengthRow(ShapeDetails* details, const QString& name) const;
-    void AddMeanSegmentLengthRow(ShapeDetails* details, const QString& name) const;
-    void AddMeanVertexAngleRow(ShapeDetails* details) const;
-    void AddSegmentLengthDeviationRow(ShapeDetails* details) const;
-    void AddVertexAngleDeviationRow(ShapeDetails* details) const;
-    // No row when the object has no count.
-    void AddSegmentCountRow(ShapeDetails* details, const QString& name) const;
-    void AddHollownessRow(ShapeDetails* details) const;
-    // One angle row in the current unit, or, with "ShowAllAngle", one per unit.
-    void AddAngleRows(ShapeDetails* details) const;
-
-    // Property builders, in the order the grid shows them.
-    void AddLabelItemsProperty(ShapeDetails* details) const;
-    void AddLabelPosProperty(ShapeDetails* details) const;
-    void AddPenProperties(ShapeDetails* details, COLORREF defaultColour) const;
-    void AddBrushProperties(ShapeDetails* details, COLORREF defaultColour) const;
-    // Property appliers: false for ids that are not theirs; true for theirs, and a
-    // changed value repaints and raises MC_PROPERTY.
-    bool ApplyLabelPosProperty(const PropertyItem* item);
-    bool ApplyPenProperty(const PropertyItem* item);
-    bool ApplyBrushProperty(const PropertyItem* item);
-
-    // Runs a script definition for this finished object and caches its text and
-    // value under the column key; false (nothing run) while it is being drawn.
-    bool EvaluateLuaObject(const Luaobj& definition, int key);
-    // The cached script result of a column key: its text (null when absent), and
-    // its value when that is a number.
-    const QString* GetCachedScriptText(int key) const;
-    bool CopyCachedScriptText(int key, QString& out) const;
-    bool GetCachedScriptNumber(int key, double& out) const;
-    // The script cell of a column key: the cached text with `useCache`, else the
-    // first matching definition's result, "ids_na" when it cannot be run. False,
-    // and `out` untouched, when no definition is for this kind and column.
-    bool FormatScriptCell(int key, QString& out, bool useCache);
-    // The script number of a column key: the cached number with `useCache`, else
-    // that of the first matching definition that evaluates. False when there is
-    // none or the result is no number.
-    bool EvaluateScriptCell(double& out, int key, bool useCache);
 
     // --- Fields, in order ----------------------------------------------------
     ShapeRect bounds;
@@ -258,15 +199,6 @@ public:
     IntensityStats intensity;
     ResultCache resultCache;
 
-    // Copies the shared fields of another object (every Clone starts with it);
-    // the label rectangle starts empty and cached script values are not taken.
-    void CopyFrom(const Shape& other);
-
-protected:
-    // Position of the object in its layer and of the layer in its set, -1 each
-    // when absent.
-    void Indices(int& layerIndex, int& shapeIndex) const;
-
     // Stores a property's value: an unchanged one raises nothing, a change
     // repaints the object and tells the panes. True, for the property handlers.
     template <typename T>
@@ -278,6 +210,15 @@ protected:
         OnPropertyStored();
         return true;
     }
+
+    // Copies the shared fields of another object (every Clone starts with it);
+    // the label rectangle starts empty and cached script values are not taken.
+    void CopyFrom(const Shape& other);
+
+protected:
+    // Position of the object in its layer and of the layer in its set, -1 each
+    // when absent.
+    void Indices(int& layerIndex, int& shapeIndex) const;
 
 private:
     void OnPropertyStored();

@@ -1,11 +1,16 @@
 // The pixel statistics of the objects that enclose an area: each picks the scan
-// of its outline and hands it the image its layer set holds for statistics.
+// of its outline and hands it the image its layer set holds for statistics; the
+// mean and the statistics' cells are kept in the object until it changes.
+
+#include "measure/objects/ShapeIntensity.h"
 
 #include "measure/objects/Circle.h"
 #include "measure/objects/IntensityStats.h"
 #include "measure/objects/LayerSet.h"
+#include "measure/objects/MeasureText.h"
 #include "measure/objects/Poly.h"
 #include "measure/objects/Rect.h"
+#include "measure/objects/ShapeDetails.h"
 
 #include <cmath>
 #include <vector>
@@ -114,4 +119,44 @@ bool Poly::GetIntensityStats(IntensityStats& out) const
                                 2 * semiMajor, out);
     default: return false;
     }
+}
+
+// --- The mean and the cells kept in the object ---------------------------------------
+
+bool FormatMeanIntensity(Shape& shape, QString& out, bool useCache)
+{
+    double mean = 0.0;
+    const bool has = GetMeanIntensity(shape, mean, useCache);
+    out.clear();
+    if (has)
+        out = FormatSingle(mean);
+    return has;
+}
+
+bool GetMeanIntensity(Shape& shape, double& out, bool useCache)
+{
+    if (!useCache || shape.intensity.count < 0) {
+        IntensityStats fresh;
+        if (!shape.GetIntensityStats(fresh)) {
+            shape.intensity.count = -1;
+            return false;
+        }
+        shape.intensity = fresh;
+    }
+    out = shape.intensity.mean;
+    return true;
+}
+
+void CollectIntensityStats(Shape& shape, ShapeDetails* details)
+{
+    const LayerSet* set = shape.Set();
+    if (!details || !details->stats || !set || !set->image)
+        return;
+    if (shape.intensity.count < 0) {
+        IntensityStats fresh;
+        if (!shape.GetIntensityStats(fresh))
+            return;
+        shape.intensity = fresh;
+    }
+    FormatIntensityRow(*details->stats, shape.intensity);
 }

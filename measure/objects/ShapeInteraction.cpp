@@ -1,26 +1,17 @@
 // What the user touches of every object: handles and their cursors, hit tests,
-// moves and handle drags clamped to the image, pens at the zoom, and the label
-// with its text, box and drawing.
+// moves and handle drags clamped to the image, and pens at the zoom. The label is
+// ShapeLabels.cpp's.
 
-#include "libs/parlo/parlo.h"
 #include "measure/objects/HitGeometry.h"
-#include "measure/objects/LabelFonts.h"
 #include "measure/objects/LayerSet.h"
-#include "measure/objects/MeasureSettings.h"
-#include "measure/objects/MeasurementHooks.h"
 #include "measure/objects/Shape.h"
 #include "platform/WinTypes.h"
 
-#include <QFont>
-#include <QFontMetrics>
 #include <QPainter>
 
 #include <algorithm>
 
 namespace {
-
-// Labels are built in a buffer of 256 UTF-16 units.
-constexpr int kLabelTextMax = 255;
 
 const ShapeSelection* SelectionOf(const Shape& shape)
 {
@@ -31,24 +22,6 @@ const ShapeSelection* SelectionOf(const Shape& shape)
 bool ShapeInteractionKeepCaches(unsigned flags)
 {
     return (flags & (kShapeFlagForce | kShapeFlagKeyboard)) == 0;
-}
-
-const QFont& FontFor(const Shape& shape)
-{
-    const LayerSet* set = shape.Set();
-    return set && set->exportFont ? *set->exportFont : LabelFont();
-}
-
-// The text's size as the system's DrawText measures it: the widest line, and one
-// line height per line; mnemonics are not interpreted.
-QSize MeasureLabel(const QFont& font, const QString& text)
-{
-    const QFontMetrics metrics(font);
-    int width = 0;
-    const QStringList lines = text.split(u'\n');
-    for (const QString& line : lines)
-        width = std::max(width, metrics.horizontalAdvance(line));
-    return QSize(width, int(lines.size()) * metrics.height());
 }
 
 QColor ShapeInteractionColourOf(COLORREF c)
@@ -330,137 +303,4 @@ void Shape::DrawHandlesGdi(QPainter* dc)
 void Shape::DrawHandlesD2D(QPainter* target, QBrush*)
 {
     DrawHandlesGdi(target);
-}
-
-// --- Labels ---------------------------------------------------------------------------------
-
-bool Shape::IsLabelShown() const
-{
-    if (GetTypeId() == ShapeTypeId::Text)
-        return false;
-    if (MeasureOptions().hideMoving && IsShapeBeingEdited(this))
-        return false;
-    if (HasLabelItem(kLabelItemName, labelMix))
-        return true;
-    return (labelMix & ~(std::uint64_t(1) << kLabelItemName)) != 0 && IsMeasurable();
-}
-
-bool Shape::BuildLabelText(QString& out) const
-{
-    out.clear();
-    if (!IsLabelShown())
-        return false;
-    if (HasLabelItem(kLabelItemName, labelMix))
-        GetName(out);
-    if ((labelMix & ~(std::uint64_t(1) << kLabelItemName)) != 0 && IsMeasurable()) {
-        QString values;
-        if (FormatLabelText(values)) {
-            if (!out.isEmpty())
-                out += HasSeveralLabelValues(labelMix) ? QStringLiteral("\n") : QStringLiteral("=");
-            out += values;
-        }
-    }
-    out.truncate(kLabelTextMax);
-    return !out.isEmpty();
-}
-
-void Shape::AppendLabelValue(QString& text, const QString& value, const char* key) const
-{
-    if (!text.isEmpty())
-        text += u'\n';
-    if (key && HasSeveralLabelValues(labelMix))
-        text += QStringLiteral("%1: %2").arg(parlo_string(QLatin1String(key)), value);
-    else
-        text += value;
-}
-
-ShapeRect Shape::CalcLabelRectGdi(const QFont& font, const QString& text, const QPoint& anchor, int code) const
-{
-    const QSize size = MeasureLabel(font, text);
-    if (size.width() <= 0 || size.height() <= 0 || code == kLabelNone)
-        return ShapeRect();
-    ShapeRect box{anchor.x(), anchor.y(), size.width(), size.height()};
-    AlignLabelRect(box, code);
-    if (const ShapeSelection* selection = SelectionOf(*this)) {
-        box.left += selection->originX;
-        box.right += selection->originX;
-        box.top += selection->originY;
-        box.bottom += selection->originY;
-    }
-    return box;
-}
-
-ShapeRect Shape::DrawLabelTextGdi(QPainter* dc, const QString& text, const QPoint& anchor, int code, bool plain)
-{
-    const QFont& font = FontFor(*this);
-    const QSize size = MeasureLabel(font, text);
-    if (!dc || size.width() <= 0 || size.height() <= 0 || code == kLabelNone)
-        return ShapeRect();
-    ShapeRect box{anchor.x(), anchor.y(), size.width(), size.height()};
-    AlignLabelRect(box, code);
-    dc->save();
-    dc->setFont(font);
-    dc->setPen(ShapeInteractionColourOf(MeasureOptions().labelColor));
-    const QFontMetrics metrics(font);
-    const QStringList lines = text.split(u'\n');
-    for (int i = 0; i < lines.size(); ++i)
-        dc->drawText(QPoint(box.left, box.top + i * metrics.height() + metrics.ascent()), lines[i]);
-    if (IsSelected() && !plain) {
-        QPen dotted(QColor(0, 0, 255), 0, Qt::DotLine);
-        dc->setPen(dotted);
-        dc->setBrush(Qt::NoBrush);
-        const QPoint corners[5] = {{box.left, box.top}, {box.right, box.top}, {box.right, box.bottom},
-                                   {box.left, box.bottom}, {box.left, box.top}};
-        dc->drawPolyline(corners, 5);
-    }
-    dc->restore();
-    return CalcLabelRectGdi(font, text, anchor, code);
-}
-
-bool Shape::DrawLabelGdi(QPainter* dc, bool plain)
-{
-    labelRect.SetEmpty();
-    ResetPartLabelRects();
-    if (!IsLabelShown())
-        return false;
-    if (UsesCombinedLabel()) {
-        QString text;
-        QPoint anchor;
-        if (!BuildLabelText(text))
-            return false;
-        const int code = GetLabelAnchor(anchor);
-        if (code == kLabelNone)
-            return false;
-        labelRect = DrawLabelTextGdi(dc, text, anchor, code, plain);
-        return true;
-    }
-    QString name;
-    if (HasLabelItem(kLabelItemName, labelMix) && GetName(name)) {
-        QPoint anchor;
-        const int code = GetLabelAnchor(anchor);
-        if (code != kLabelNone)
-            labelRect = DrawLabelTextGdi(dc, name, anchor, code, plain);
-        else
-            DrawPartLabelsGdi(dc, 0, plain);
-    }
-    if ((labelMix & ~(std::uint64_t(1) << kLabelItemName)) != 0 && IsMeasurable())
-        DrawPartLabelsGdi(dc, 0, plain);
-    return true;
-}
-
-bool Shape::DrawLabelD2D(QPainter* target, QBrush*, bool plain)
-{
-    return DrawLabelGdi(target, plain);
-}
-
-void Shape::UpdateLabelRect()
-{
-    labelRect.SetEmpty();
-    QString text;
-    QPoint anchor;
-    if (!UsesCombinedLabel() || !BuildLabelText(text))
-        return;
-    const int code = GetLabelAnchor(anchor);
-    if (code != kLabelNone)
-        labelRect = CalcLabelRectGdi(FontFor(*this), text, anchor, code);
 }

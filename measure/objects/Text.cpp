@@ -1,3 +1,4 @@
+#include "measure/objects/ShapeRows.h"
 #include "measure/objects/Text.h"
 
 #include "libs/parlo/parlo.h"
@@ -246,8 +247,8 @@ bool Text::GetDetails(ShapeDetails* details, bool)
     const TextDefaults& d = ObjectDefaults().text;
     if (details->WantsProperties()) {
         details->AddProperty(PropertyId::TextFrame, bPen ? 1 : 0);
-        AddPenProperties(details, d.logpen.color);
-        AddBrushProperties(details, d.logbrush.color);
+        AddPenProperties(*this, details, d.logpen.color);
+        AddBrushProperties(*this, details, d.logbrush.color);
         details->AddFont(PropertyId::TextFont, logfont);
         details->AddProperty3(PropertyId::TextColor, int(color), int(d.color));
         details->AddProperty4(PropertyId::TextAlign, format, 0, 2);
@@ -256,8 +257,8 @@ bool Text::GetDetails(ShapeDetails* details, bool)
         ShapeDetailsAddText(details, PropertyId::Text, shortText);
     }
     if (details->WantsRows()) {
-        AddWidthRow(details);
-        AddHeightRow(details);
+        AddWidthRow(*this, details);
+        AddHeightRow(*this, details);
     }
     if (details->WantsPoints()) {
         details->AddPoint(parlo_string(QStringLiteral("ids_sheet7")), QPoint(bounds.left, bounds.top));
@@ -277,7 +278,7 @@ bool Text::ApplyProperty(PropertyItem* item)
 {
     if (!item)
         return false;
-    if (ApplyPenProperty(item) || ApplyBrushProperty(item))
+    if (ApplyPenProperty(*this, item) || ApplyBrushProperty(*this, item))
         return true;
     bool changed = false;
     switch (item->id) {

@@ -77,6 +77,7 @@ public:
 class ApplicationCommandsRecordingFrame : public CMainFrame
 {
 public:
+    ApplicationCommandsRecordingFrame() : CMainFrame(theApp.Sdks()) {}
     LRESULT OnMessage(Message& m) override
     {
         received.push_back({m.id, m.wParam});

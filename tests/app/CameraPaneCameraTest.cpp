@@ -109,7 +109,7 @@ std::vector<int> ExpectedGroupIds(const CCameraPane& pane)
     input.formatType = pane.FormatType();
     input.flags = pane.Capabilities();
     input.exists = [&pane](CameraDialog d) { return pane.Dialog(d) != nullptr; };
-    input.shown = IsCameraGroupShown;
+    input.shown = [&pane](int id) { return pane.IsGroupShown(id); };
     std::vector<int> ids;
     for (const CameraLayoutGroup& group : LayOutCameraGroups(input).groups)
         ids.push_back(group.id);
@@ -408,18 +408,20 @@ TEST_F(CameraPaneCameraTest, TheTriggerGroupRunsOnTheLiveCamera)
     auto* other = static_cast<CCameraTriggerDlg*>(Pane().Dialog(CameraDialog::Trigger2));
     ASSERT_TRUE(other);
     const std::uint64_t later = std::uint64_t(1) << 40;
-    const TriggerClockFn clock = SetTriggerClock([later] { return later; });
-    TriggerStartTick() = 0;
+    other->RunController().SetClock([later] { return later; });
+    trigger->RunController().SetClock([later] { return later; });
+    const std::uint64_t otherStart = other->RunController().StartTick();
     TriggerRunState() = 4; // a burst whose frame is missing
     other->OnWatchdog();
-    EXPECT_EQ(TriggerStartTick(), 0u);
+    EXPECT_EQ(other->RunController().StartTick(), otherStart);
     trigger->OnWatchdog();
-    EXPECT_EQ(TriggerStartTick(), later);
+    EXPECT_EQ(trigger->RunController().StartTick(), later);
     // That trigger was the camera's second and is lost; its event 7 reaches the
     // group through the live view, which triggers again (the clock stands still,
     // so the watchdog does not), and the frame comes.
     ASSERT_TRUE(WaitUntil([] { return TriggerRunState() == 0; }, 15000));
-    SetTriggerClock(clock);
+    trigger->RunController().SetClock({});
+    other->RunController().SetClock({});
 
     trigger->findChild<QRadioButton*>(QString::number(trigger_ids::kVideoRadio))->click();
     EXPECT_EQ(TriggerMode(), 0);
@@ -615,12 +617,12 @@ TEST_F(CameraPaneCameraTest, TheAutofocusStateIsTheCamerasWhileItsGroupIsOpen)
     EXPECT_TRUE(Pane().Capabilities()[CapSupportAF]);
     const int group = GroupOf(Pane(), 27);
     ASSERT_GT(group, 1);
-    EXPECT_EQ(GetAutoFocusState(), 0u);
+    EXPECT_EQ(Pane().GetAutoFocusState(), 0u);
     SetExpanded(group, true);
     auto* camera = static_cast<camsdk::ICameraDevice*>(Pane().Camera());
     int expected = -1;
     ASSERT_GE(camera->GetOption(camsdk::kOptionAutoFocusState, &expected), 0);
-    EXPECT_EQ(GetAutoFocusState(), std::uint32_t(expected));
+    EXPECT_EQ(Pane().GetAutoFocusState(), std::uint32_t(expected));
     Close();
 
     // A focus motor instead of autofocus, and a layout without a focus group.
@@ -630,7 +632,7 @@ TEST_F(CameraPaneCameraTest, TheAutofocusStateIsTheCamerasWhileItsGroupIsOpen)
     Close();
     ASSERT_TRUE(Open(1, "SCM1200C"));
     Pane().CollapseAllGroups(false);
-    EXPECT_EQ(GetAutoFocusState(), 0u);
+    EXPECT_EQ(Pane().GetAutoFocusState(), 0u);
 }
 
 TEST_F(CameraPaneCameraTest, ABridgesAutofocusStateIsReadOnceAndThenEverySecond)
@@ -649,16 +651,16 @@ TEST_F(CameraPaneCameraTest, ABridgesAutofocusStateIsReadOnceAndThenEverySecond)
         ASSERT_GE(velcor_get_his(handle, 36, &state), 0);
         const int group = GroupOf(Pane(), 27);
         ASSERT_GT(group, 1);
-        EXPECT_EQ(GetAutoFocusState(), 0u) << "collapsed";
+        EXPECT_EQ(Pane().GetAutoFocusState(), 0u) << "collapsed";
         SetExpanded(group, true);
-        EXPECT_EQ(GetAutoFocusState(), std::uint32_t(state));
+        EXPECT_EQ(Pane().GetAutoFocusState(), std::uint32_t(state));
         // Manual focus makes the bridge report "defocused"; the pane's timer
         // catches up within a second.
         ASSERT_GE(velcor_put_his(handle, 34, 0), 0);
         std::int32_t changed = 0;
         ASSERT_GE(velcor_get_his(handle, 36, &changed), 0);
         ASSERT_NE(changed, state);
-        EXPECT_TRUE(WaitUntil([&] { return GetAutoFocusState() == std::uint32_t(changed); }, 3000));
+        EXPECT_TRUE(WaitUntil([&] { return Pane().GetAutoFocusState() == std::uint32_t(changed); }, 3000));
         Close();
     }
 }
@@ -691,7 +693,7 @@ TEST_F(CameraPaneCameraTest, BridgeAndCameraNoticesReachTheirGroups)
     ASSERT_GE(velcor_put_sam(handle, 21, 0), 0);
     CCameraBaseDlg* flip = Pane().Dialog(CameraDialog::Flip);
     flip->findChild<QCheckBox*>(QString::number(sample_format_ids::kVertical))->setChecked(true);
-    CCameraPane::OnBridgeNotify(0x20);
+    Pane().OnBridgeNotify(0x20);
     EXPECT_TRUE(flip->findChild<QCheckBox*>(QString::number(sample_format_ids::kHorizontal))->isChecked());
     EXPECT_FALSE(flip->findChild<QCheckBox*>(QString::number(sample_format_ids::kVertical))->isChecked());
     Close();
@@ -775,14 +777,14 @@ TEST_F(CameraPaneCameraTest, ANetworkCamerasAutomaticExposureReachesItsGroupThro
     auto* button = group->findChild<QPushButton*>(QString::number(exposure_ids::kTimeValue));
     ASSERT_TRUE(time && button);
     auto* camera = static_cast<QuorbelCamera*>(Live()->GetCaptureInterface());
-    ASSERT_GE(g_quorbelSdk.put_Para(camera, camsdk::kNetAutoExposure, 1), 0);
+    ASSERT_GE(Program::App().Sdks().quorbel.put_Para(camera, camsdk::kNetAutoExposure, 1), 0);
     int start = 0;
-    ASSERT_GE(g_quorbelSdk.get_Para(camera, camsdk::kNetExposureTime, &start), 0);
+    ASSERT_GE(Program::App().Sdks().quorbel.get_Para(camera, camsdk::kNetExposureTime, &start), 0);
     // A far brighter target makes the camera lengthen its time, frame by frame.
-    ASSERT_GE(g_quorbelSdk.put_Para(camera, camsdk::kNetAeTarget, 220), 0);
+    ASSERT_GE(Program::App().Sdks().quorbel.put_Para(camera, camsdk::kNetAeTarget, 220), 0);
     const auto cameraTime = [&] {
         int value = 0;
-        g_quorbelSdk.get_Para(camera, camsdk::kNetExposureTime, &value);
+        Program::App().Sdks().quorbel.get_Para(camera, camsdk::kNetExposureTime, &value);
         return value;
     };
     EXPECT_TRUE(WaitUntil([&] { return cameraTime() != start; }, 10000));
@@ -1019,7 +1021,7 @@ TEST_F(CameraPaneCameraTest, AntiFlickerChoicesReachTheCameraAndTheExposureGroup
     auto* net = static_cast<QuorbelCamera*>(Live()->GetCaptureInterface());
     lsUvc->findChild<QRadioButton*>(QString::number(kFlickerRadio50))->click();
     int value = -1;
-    g_quorbelSdk.get_Para(net, camsdk::kNetAntiFlicker, &value);
+    Program::App().Sdks().quorbel.get_Para(net, camsdk::kNetAntiFlicker, &value);
     EXPECT_EQ(value, 1);
     EXPECT_TRUE(WaitUntil([&] { return automatic->isChecked(); }, 5000));
     // The camera's notice of 14 checks the radio.
@@ -1204,13 +1206,13 @@ TEST_F(CameraPaneCameraTest, ANetworkCameraBalancesTheRectangleTheLiveViewSends)
     view->Live()->ApplyWhiteBalanceRoi(true);
     auto* camera = static_cast<QuorbelCamera*>(Pane().Camera());
     int x = -1, width = -1;
-    g_quorbelSdk.get_Para(camera, camsdk::kNetWbRoiX, &x);
-    g_quorbelSdk.get_Para(camera, camsdk::kNetWbRoiWidth, &width);
+    Program::App().Sdks().quorbel.get_Para(camera, camsdk::kNetWbRoiX, &x);
+    Program::App().Sdks().quorbel.get_Para(camera, camsdk::kNetWbRoiWidth, &width);
     EXPECT_GT(width, 0);
     EXPECT_LT(x, 200) << "the camera's rectangle is the corner";
     int y = -1, height = -1;
-    g_quorbelSdk.get_Para(camera, camsdk::kNetWbRoiY, &y);
-    g_quorbelSdk.get_Para(camera, camsdk::kNetWbRoiHeight, &height);
+    Program::App().Sdks().quorbel.get_Para(camera, camsdk::kNetWbRoiY, &y);
+    Program::App().Sdks().quorbel.get_Para(camera, camsdk::kNetWbRoiHeight, &height);
     // The picture inside the camera's rectangle turns neutral.
     const QRect sensor(x, y, width, height);
     auto spread = [&] {

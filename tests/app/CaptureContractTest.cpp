@@ -6,6 +6,7 @@
 #include "app/LiveFrameSlot.h"
 #include "app/MainFrame.h"
 #include "app/MainFramePointer.h"
+#include "app/ScopeApp.h"
 #include "libs/ostimar/ostimar.h"
 #include "libs/velcor/core/Library.h"
 #include "platform/ProfileStore.h"
@@ -85,7 +86,7 @@ TEST(CaptureContractTest, MakingTheMainFrameInitialisesTheLibrary)
     SetSystemStorePath(store);
     Brand() = SampleBrand();
     {
-        CMainFrame frame;
+        CMainFrame frame(theApp.Sdks());
         g_pMainFrame = &frame;
         ASSERT_TRUE(frame.LoadFrame(128));
         const velcor::LibraryConfig config = velcor::Library::Instance().Config();

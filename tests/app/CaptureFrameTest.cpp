@@ -463,7 +463,7 @@ TEST_F(CaptureFrameTest, TheNetworkCameraTakesModelAndSerialFromItsDeviceRecord)
     EXPECT_STREQ(meta.serialNumber, QByteArray(device.serial, qstrnlen(device.serial, 128)).left(31).constData());
     EXPECT_EQ(meta.exposureDenominator, 1000000);
     int exposure = 0;
-    ASSERT_GE(g_quorbelSdk.get_Para(static_cast<QuorbelCamera*>(Live()->GetCaptureInterface()), 1, &exposure), 0);
+    ASSERT_GE(Program::App().Sdks().quorbel.get_Para(static_cast<QuorbelCamera*>(Live()->GetCaptureInterface()), 1, &exposure), 0);
     EXPECT_EQ(meta.exposureNumerator, exposure);
 }
 
@@ -570,7 +570,7 @@ TEST_F(CaptureStillTest, ACameraWithAStillResolutionOfItsOwnTakesTheStillRoad)
     ASSERT_EQ(LivePicture().videoWidth, 1296);
     ASSERT_GT(LivePicture().stillWidth, 0);
     ASSERT_NE(LivePicture().stillWidth, LivePicture().videoWidth);
-    ASSERT_TRUE(UsesStillCapture());
+    ASSERT_TRUE(Program::CameraPane()->UsesStillCapture());
     ASSERT_TRUE(WaitUntil([&] { return CaptureEnabled(); }, 15000));
     CScopeView* view = CaptureStill();
     ASSERT_TRUE(view);
@@ -681,7 +681,7 @@ TEST_F(CaptureStillTest, QuickSaveOnAStillCameraSavesTheStillWhenTheCameraAsksFo
     ASSERT_GE(camera->SetResolution(1), 0);
     Live()->ReadLiveGeometry();
     ASSERT_TRUE(WaitUntil([] { return velcor_can_grab(Live()->CaptureHandle(), 0) != 0; }, 5000));
-    ASSERT_TRUE(UsesStillCapture());
+    ASSERT_TRUE(Program::CameraPane()->UsesStillCapture());
     QTemporaryDir dir;
     AppProfile().WriteString(QStringLiteral("QuickSave"), QStringLiteral("Path"), dir.path());
     g_startupSettings.quickSaveShowRenameDlg = false;
@@ -719,13 +719,13 @@ TEST_F(CaptureStillTest, TheNetworkCameraCapturesItsStillAndItArrivesMirroredWit
     EXPECT_EQ(plain->Document()->Image()->biWidth, width);
 
     auto* camera = static_cast<QuorbelCamera*>(Live()->GetCaptureInterface());
-    ASSERT_GE(g_quorbelSdk.put_Para(camera, camsdk::kNetHFlip, 1), 0);
+    ASSERT_GE(Program::App().Sdks().quorbel.put_Para(camera, camsdk::kNetHFlip, 1), 0);
     CScopeView* flipped = CaptureStill();
     ASSERT_TRUE(flipped);
     ASSERT_EQ(flipped->Document()->Image()->biWidth, plain->Document()->Image()->biWidth);
     EXPECT_LT(MeanDifference(plain->Document()->Image(), flipped->Document()->Image(), true),
               MeanDifference(plain->Document()->Image(), flipped->Document()->Image(), false) / 2);
-    g_quorbelSdk.put_Para(camera, camsdk::kNetHFlip, 0);
+    Program::App().Sdks().quorbel.put_Para(camera, camsdk::kNetHFlip, 0);
 }
 
 TEST_F(CaptureStillTest, TheFourKCamerasJpegStillIsDecodedAtItsStillSize)
@@ -1030,7 +1030,7 @@ TEST_F(LiveGeometryChangeTest, AnotherStillResolutionIsPostedAndTheNextCaptureHa
     ASSERT_TRUE(WaitUntil([] { return LivePicture().stillWidth == 1536; }, 5000));
     EXPECT_EQ(LivePicture().stillHeight, 1024);
     // The repeated preview size: differing selections take the still road.
-    EXPECT_TRUE(UsesStillCapture());
+    EXPECT_TRUE(Program::CameraPane()->UsesStillCapture());
     CScopeView* still = CaptureStill();
     ASSERT_TRUE(still);
     EXPECT_EQ(still->Document()->Image()->biWidth, 1536);
@@ -1061,7 +1061,7 @@ TEST_F(LiveGeometryChangeTest, AStillAtAnotherResolutionIsCutToItsDefaultRegion)
     // Preview resolution 0 and still resolution 1: both 1536 x 1024.
     Choose(preview_ids::kStill, 1);
     ASSERT_TRUE(WaitUntil([] { return LivePicture().stillWidth == 1536; }, 5000));
-    ASSERT_TRUE(UsesStillCapture());
+    ASSERT_TRUE(Program::CameraPane()->UsesStillCapture());
     CScopeView* whole = CaptureStill();
     ASSERT_TRUE(whole);
     const PackedDib* wholeImage = whole->Document()->Image();
@@ -1109,7 +1109,7 @@ TEST_F(LiveGeometryChangeTest, AStillAtAnotherResolutionIsCutToItsDefaultRegion)
     Choose(preview_ids::kStill, 0);
     ASSERT_TRUE(WaitUntil([] { return LivePicture().stillWidth == 3072; }, 5000));
     AppProfile().WriteBinary("Roi", "SCM3000ST0", WriteRoiPresets(*model, 0, {region}));
-    ASSERT_TRUE(UsesStillCapture());
+    ASSERT_TRUE(Program::CameraPane()->UsesStillCapture());
     CScopeView* still = CaptureStill();
     ASSERT_TRUE(still);
     EXPECT_EQ(still->Document()->Image()->biWidth, 3072);

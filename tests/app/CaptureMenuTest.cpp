@@ -510,7 +510,7 @@ TEST_P(CaptureMenuTest, FailedSaveAndClosedVideoFileReachTheFrame)
 
     ASSERT_TRUE(OpenCamera());
     Live()->SetTimedCaptureRunning(true);
-    NotifyCaptureState(true, 0x8);
+    Program::CameraPane()->NotifyCaptureState(1, 0x8);
     PostMessage(main, wm::RecordingClosed);
     QCoreApplication::sendPostedEvents(main);
     EXPECT_FALSE(Live()->IsTimedCaptureRunning());

@@ -29,6 +29,7 @@ namespace {
 class RecordingFrame : public CMainFrame
 {
 public:
+    RecordingFrame() : CMainFrame(theApp.Sdks()) {}
     LRESULT OnMessage(Message& m) override
     {
         received.push_back({m.id, m.wParam});

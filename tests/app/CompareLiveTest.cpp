@@ -62,7 +62,7 @@ TEST_F(CompareLiveTest, TheLiveVideoIsComparedInOneWindowAtMost)
     cells.push_back({a, nullptr});
     CCompareFrame* frame = OpenCompareWindow(cells);
     ASSERT_TRUE(frame);
-    EXPECT_EQ(LiveCompareView, frame->View());
+    EXPECT_EQ(LiveCompareView(), frame->View());
     EXPECT_TRUE(LiveCompareHasVideo());
     EXPECT_EQ(frame->View()->CommonSize(), QSize(LivePicture().ImageWidth(), LivePicture().ImageHeight()));
     // The live window's Compare is disabled, and a second window holds only images.
@@ -78,7 +78,7 @@ TEST_F(CompareLiveTest, TheLiveVideoIsComparedInOneWindowAtMost)
     // Closing the image closes the compare window and frees the video again.
     delete qobject_cast<QMdiSubWindow*>(a->Frame()->parentWidget());
     ProcessEvents();
-    EXPECT_EQ(LiveCompareView, nullptr);
+    EXPECT_EQ(LiveCompareView(), nullptr);
     EXPECT_FALSE(LiveCompareHasVideo());
     EXPECT_TRUE(CanCompare(live));
 }

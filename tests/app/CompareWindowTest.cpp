@@ -70,7 +70,6 @@ protected:
         if (IsSkipped())
             return;
         Main().resize(1400, 1000);
-        MosaicSettings() = MosaicPageSettings();
         ProcessEvents();
     }
 
@@ -199,7 +198,7 @@ TEST_F(CompareWindowTest, ClosingComparedWindowsEmptiesCellsThenClosesTheWindow)
     EXPECT_EQ(frame->View()->Cells()[2].view, d);
     Close(d);
     EXPECT_EQ(CompareWindowCount(), 0);
-    EXPECT_TRUE(CompareViewList.empty());
+    EXPECT_TRUE(CompareViews().empty());
 }
 
 TEST_F(CompareWindowTest, ZoomBoxAndCommandsReachTheActiveCompareWindow)
@@ -324,6 +323,8 @@ protected:
             count += qobject_cast<CScopeFrame*>(child->widget()) ? 1 : 0;
         return count;
     }
+    // The page values of one opening of the sheet; the pages go where the program sends them.
+    MosaicPageSettings m_settings;
     static void SelectAll(QListWidget* list, std::initializer_list<int> rows)
     {
         list->clearSelection();
@@ -334,7 +335,7 @@ protected:
 
 TEST_F(MosaicSheetTest, AddingFollowsTheGridRule)
 {
-    CMosaicSheet sheet(Entries(4));
+    CMosaicSheet sheet(Entries(4), m_settings, theApp.MosaicPageHandOver());
     sheet.show();
     ProcessEvents();
     CPageImgList* images = sheet.ImagePage();
@@ -369,7 +370,7 @@ TEST_F(MosaicSheetTest, AddingFollowsTheGridRule)
 
 TEST_F(MosaicSheetTest, RemovingKeepsTheOthersInOrderAndClearRendersNothing)
 {
-    CMosaicSheet sheet(Entries(3));
+    CMosaicSheet sheet(Entries(3), m_settings, theApp.MosaicPageHandOver());
     sheet.show();
     ProcessEvents();
     CPageImgList* images = sheet.ImagePage();
@@ -392,7 +393,7 @@ TEST_F(MosaicSheetTest, RemovingKeepsTheOthersInOrderAndClearRendersNothing)
 
 TEST_F(MosaicSheetTest, NineImagesOnTwoByTwoPagesOpenThreeWindows)
 {
-    CMosaicSheet sheet(Entries(9));
+    CMosaicSheet sheet(Entries(9), m_settings, theApp.MosaicPageHandOver());
     sheet.show();
     ProcessEvents();
     sheet.SetActivePage(1);
@@ -420,7 +421,7 @@ TEST_F(MosaicSheetTest, NineImagesOnTwoByTwoPagesOpenThreeWindows)
     }
     // The third page holds one picture; its other cells stay white.
     const PackedDib* last = views.back()->Document()->Image();
-    const MosaicLayout layout = LayoutMosaic(9, false, 2, 2, MosaicSettings(), QFontMetrics(sheet.PageFont).height());
+    const MosaicLayout layout = LayoutMosaic(9, false, 2, 2, m_settings, QFontMetrics(sheet.PageFont).height());
     const QRect second = layout.cells[0][1];
     const std::uint8_t* pixel = DibRow(last, second.center().y()) + 3 * second.center().x();
     EXPECT_EQ(pixel[0], 255);
@@ -438,17 +439,17 @@ TEST_F(MosaicSheetTest, NineImagesOnTwoByTwoPagesOpenThreeWindows)
 
 TEST_F(MosaicSheetTest, QuarterSizeAndGridRangeChecks)
 {
-    CMosaicSheet sheet(Entries(1));
+    CMosaicSheet sheet(Entries(1), m_settings, theApp.MosaicPageHandOver());
     sheet.show();
     ProcessEvents();
     sheet.SetActivePage(1);
     CPagePageset* pageset = sheet.PagesetPage();
     pageset->OnQuarterSizeToggled();
-    EXPECT_EQ(MosaicSettings().PageWidth, 4096);
-    EXPECT_EQ(MosaicSettings().PageHeight, 5120);
+    EXPECT_EQ(m_settings.PageWidth, 4096);
+    EXPECT_EQ(m_settings.PageHeight, 5120);
     pageset->OnQuarterSizeToggled();
-    EXPECT_EQ(MosaicSettings().PageWidth, 1024);
-    EXPECT_EQ(MosaicSettings().PageHeight, 1280);
+    EXPECT_EQ(m_settings.PageWidth, 1024);
+    EXPECT_EQ(m_settings.PageHeight, 1280);
 
     pageset->OnAutoToggled();
     auto* rows = pageset->findChild<QLineEdit*>(QString::number(CPagePageset::kRowsId));
@@ -465,11 +466,11 @@ TEST_F(MosaicSheetTest, QuarterSizeAndGridRangeChecks)
 
 TEST_F(MosaicSheetTest, GridsWithoutRoomKeepTheSheetOpenWithAMessage)
 {
-    CMosaicSheet sheet(Entries(1));
+    CMosaicSheet sheet(Entries(1), m_settings, theApp.MosaicPageHandOver());
     sheet.show();
     ProcessEvents();
     sheet.ImagePage()->OnAddAll();
-    MosaicSettings().ColSpacing = 2000;
+    m_settings.ColSpacing = 2000;
     const int before = ImageWindowCount();
     EXPECT_FALSE(sheet.Apply());
     EXPECT_EQ(ImageWindowCount(), before);

@@ -7,6 +7,7 @@
 #include "app/BrandInfo.h"
 #include "app/MainFrame.h"
 #include "app/ScopeApp.h"
+#include "browse/ThumbnailFrame.h"
 #include "browse/ThumbnailView.h"
 #include "database/Db.h"
 #include "database/DbConnectDlg.h"
@@ -369,7 +370,7 @@ TEST_F(DbProgramTest, TheThumbnailStripInsertsItsImagesAndRetitlesTheUntitledOne
     const QString namedTitle = named->Document()->Title();
     ASSERT_TRUE(Program::RunCommand(ID_VIEW_THUMBNAIL));
     ProcessEvents();
-    CThumbnailView* strip = g_pThumbnailView;
+    CThumbnailView* strip = OpenThumbnailView();
     ASSERT_TRUE(strip);
     const auto insertEnabled = [strip] {
         CommandUi ui(ID_DATABASE_INSERT);

@@ -8,6 +8,7 @@
 #include "browse/CompareFrame.h"
 #include "browse/CompareView.h"
 #include "browse/ThumbnailStrip.h"
+#include "browse/ThumbnailFrame.h"
 #include "browse/ThumbnailView.h"
 #include "imaging/dialogs/Graph.h"
 #include "imaging/profile/ProfileDlg.h"
@@ -155,7 +156,7 @@ TEST_F(DocumentFollowersTest, AnEditInPlaceAndItsUndoReachEveryWindowShowingTheD
     // image, then the edited window at 50 %, which it draws from a scaled copy.
     ASSERT_TRUE(Main().RunCommand(ID_VIEW_THUMBNAIL));
     ProcessEvents();
-    CThumbnailView* strip = g_pThumbnailView;
+    CThumbnailView* strip = OpenThumbnailView();
     ASSERT_TRUE(strip);
     Activate(edited);
     WhenModalUp([](QWidget* modal) {

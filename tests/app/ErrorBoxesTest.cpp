@@ -1,13 +1,13 @@
-// The shared error boxes and the main frame's messages from worker threads and
-// second instances.
+// The shared error boxes, and the program's main window with the messages of its
+// worker threads and of second instances.
 
 #include "app/ErrorBoxes.h"
 #include "app/MainFrame.h"
-#include "app/StartupRecorder.h"
 #include "libs/parlo/parlo.h"
 #include "platform/Messages.h"
 #include "platform/SingleInstance.h"
 #include "tests/app/BrandFixtures.h"
+#include "tests/support/ProgramFixture.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -72,9 +72,17 @@ TEST_F(ErrorBoxesTest, OutOfMemoryFallsBackToTheShorterText)
     EXPECT_EQ(m_boxes.Texts()[1], "Out of memory.");
 }
 
-TEST_F(ErrorBoxesTest, WorkerErrorsEndInTheirBoxes)
+// The program's main window: the errors its workers post, in the program's own
+// English texts.
+class MainWindowErrorsTest : public OrdinaryProgramTest
 {
-    CMainFrame frame;
+protected:
+    MessageBoxRecorder m_boxes;
+};
+
+TEST_F(MainWindowErrorsTest, WorkerErrorsEndInTheirBoxes)
+{
+    CMainFrame& frame = Program::MainFrame();
     const struct
     {
         int code;
@@ -108,28 +116,47 @@ TEST_F(ErrorBoxesTest, WorkerErrorsEndInTheirBoxes)
     }
 }
 
-// WM_COPYDATA of a second instance: only an "OPEN" record with a path counts, and
-// this copy's edition decides whether the path opens.
-TEST_F(ErrorBoxesTest, OpenRecordsOfASecondInstance)
+// WM_COPYDATA of a second instance, in each edition: only an "OPEN" record with a
+// path counts, and the running edition decides whether the path opens (the second
+// copy could not know it).
+class SecondInstanceRecordsTest : public ProgramTest
 {
-    CMainFrame frame;
-    auto send = [&](std::uintptr_t kind, const QString& path) {
+protected:
+    MessageBoxRecorder m_boxes;
+};
+
+TEST_P(SecondInstanceRecordsTest, OnlyOpenRecordsCountAndTheRunningEditionDecidesWhatOpens)
+{
+    auto send = [](std::uintptr_t kind, const QString& path) {
         QByteArray data(reinterpret_cast<const char*>(path.utf16()), path.size() * 2);
         if (!path.isEmpty())
             data.append(2, '\0');
-        return SendMessage(&frame, WM_COPYDATA, 0, 0, MakeBlock(CopyData{kind, data}));
+        return SendMessage(&Program::MainFrame(), WM_COPYDATA, 0, 0, MakeBlock(CopyData{kind, data}));
     };
     EXPECT_EQ(send(0x12345678, "/none/a.png"), 0);
     EXPECT_EQ(send(COPYDATA_OPEN, ""), 0);
     EXPECT_TRUE(m_boxes.Boxes().empty()) << "nothing opened";
 
-    EXPECT_EQ(send(COPYDATA_OPEN, "/none/a.png"), 1);
-    EXPECT_EQ(send(COPYDATA_OPEN, "/none/b.ser"), 1) << "taken, but the ordinary edition does not open it";
-    g_bAstronomy = true;
-    EXPECT_EQ(send(COPYDATA_OPEN, "/none/c.ser"), 1);
-    g_bAstronomy = false;
-    EXPECT_EQ(m_boxes.Texts(),
-              QStringList({"The file was not found:\n/none/a.png", "The file was not found:\n/none/c.ser"}));
+    const bool astronomy = GetParam() == Edition::Astronomy;
+    const struct
+    {
+        const char* path;
+        bool opens; // tried, so that the missing file is reported
+    } rows[] = {
+        {"/none/a.png", true},
+        {"/none/b.ser", astronomy},
+        {"/none/c.fits", astronomy},
+    };
+    QStringList reported;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
+        EXPECT_EQ(send(COPYDATA_OPEN, row.path), 1) << "taken, whether or not it opens";
+        if (row.opens)
+            reported << QStringLiteral("The file was not found:\n") + row.path;
+    }
+    EXPECT_EQ(m_boxes.Texts(), reported);
 }
+
+INSTANTIATE_PROGRAM_TEST(SecondInstanceRecordsTest);
 
 } // namespace

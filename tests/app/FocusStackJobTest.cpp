@@ -6,6 +6,7 @@
 #include "app/MainFramePointer.h"
 #include "app/ScopeApp.h"
 #include "compose/focus/EDFProgessDlg.h"
+#include "compose/focus/FocusStacker.h"
 #include "libs/parlo/parlo.h"
 #include "platform/MessageBox.h"
 #include "tests/support/EventLoop.h"
@@ -62,6 +63,8 @@ protected:
         ProcessEvents();
     }
     static CMainFrame* Main() { return &Program::MainFrame(); }
+    // The main window's own engine, as the stacking commands use it.
+    static EdfJobRunner& Engine() { return *FocusStacker::Of(Main()); }
     static int Windows() { return int(Main()->MdiClient()->subWindowList().size()); }
     static CScopeView* LastView()
     {
@@ -100,7 +103,7 @@ TEST_F(FocusStackJobTest, OpenImagesGiveAResultWindowWithTheRecordsValues)
     std::vector<PackedDib*> images;
     for (CScopeView* view : views)
         images.push_back(view->Document()->Image());
-    CEDFProgessDlg dialog(1, images, 0, 0, m_params, true, 3.5, {}, Main(), Main());
+    CEDFProgessDlg dialog(1, images, 0, 0, m_params, true, 3.5, {}, Main(), Engine(), Main());
     RunDialog(dialog);
     ASSERT_TRUE(WaitUntil([&] { return Windows() == 4; }, 120000)) << m_boxes.Texts().join('\n').toStdString();
     CScopeView* result = LastView();
@@ -114,7 +117,7 @@ TEST_F(FocusStackJobTest, OpenImagesGiveAResultWindowWithTheRecordsValues)
 TEST_F(FocusStackJobTest, AFileOfAnotherSizeIsNamedByTheMainFrame)
 {
     CEDFProgessDlg dialog(0, {}, 0, 0, m_params, false, 0.0, Items({Stack(0), Path("other.png"), Stack(2)}),
-                          Main(), Main());
+                          Main(), Engine(), Main());
     RunDialog(dialog);
     // Nothing selected: every item is stacked.
     EXPECT_EQ(dialog.Paths(), (QStringList{Stack(0), Path("other.png"), Stack(2)}));
@@ -128,7 +131,7 @@ TEST_F(FocusStackJobTest, FilesOfTheSelectionAreStackedIntoANewWindow)
 {
     std::vector<EdfBrowseItem> items = Items({Stack(0), Path("other.png"), Stack(1), Stack(2)});
     items[0].selected = items[2].selected = items[3].selected = true;
-    CEDFProgessDlg dialog(0, {}, 1, 1, m_params, false, 0.0, items, Main(), Main());
+    CEDFProgessDlg dialog(0, {}, 1, 1, m_params, false, 0.0, items, Main(), Engine(), Main());
     RunDialog(dialog);
     EXPECT_EQ(dialog.Paths(), (QStringList{Stack(0), Stack(1), Stack(2)}));
     ASSERT_TRUE(WaitUntil([&] { return Windows() == 1; }, 120000)) << m_boxes.Texts().join('\n').toStdString();
@@ -142,7 +145,7 @@ TEST_F(FocusStackJobTest, CancelReturnsOnceTheEngineHasStoppedAndNothingFollows)
     QStringList paths;
     for (int i = 0; i < 30; ++i)
         paths << Stack(i % 3);
-    CEDFProgessDlg dialog(0, {}, 0, 2, m_params, false, 0.0, Items(paths), Main(), Main());
+    CEDFProgessDlg dialog(0, {}, 0, 2, m_params, false, 0.0, Items(paths), Main(), Engine(), Main());
     QTimer::singleShot(0, &dialog, [&] { dialog.findChild<QPushButton*>(QString::number(CEDFProgessDlg::kCancelId))->click(); });
     RunDialog(dialog);
     EXPECT_TRUE(dialog.Submitted());
@@ -160,7 +163,7 @@ TEST_F(FocusStackJobTest, MoreThan512FilesAreRefusedBeforeTheEngine)
     QStringList paths;
     for (int i = 0; i < 513; ++i)
         paths << Stack(i % 3);
-    CEDFProgessDlg dialog(0, {}, 0, 0, m_params, false, 0.0, Items(paths), Main(), Main());
+    CEDFProgessDlg dialog(0, {}, 0, 0, m_params, false, 0.0, Items(paths), Main(), Engine(), Main());
     RunDialog(dialog);
     EXPECT_FALSE(dialog.Submitted());
     ASSERT_TRUE(WaitUntil([&] { return !m_boxes.Boxes().empty(); }, 120000));
@@ -174,7 +177,7 @@ TEST_F(FocusStackJobTest, AResultBlockThatCannotBeHadEndsTheDialogWithTheMemoryB
     ASSERT_NE(frame, nullptr);
     std::vector<PackedDib*> images{frame->View()->Document()->Image(), frame->View()->Document()->Image()};
     DibFailNextAllocation();
-    CEDFProgessDlg dialog(2, images, 0, 0, m_params, false, 0.0, {}, Main(), Main());
+    CEDFProgessDlg dialog(2, images, 0, 0, m_params, false, 0.0, {}, Main(), Engine(), Main());
     RunDialog(dialog);
     EXPECT_FALSE(dialog.Submitted());
     ASSERT_EQ(m_boxes.Boxes().size(), 1u);

@@ -65,6 +65,7 @@ namespace {
 class RecordingFrame : public CMainFrame
 {
 public:
+    RecordingFrame() : CMainFrame(theApp.Sdks()) {}
     LRESULT OnMessage(Message& m) override
     {
         if (m.id == WM_COMMAND)

@@ -366,12 +366,12 @@ INSTANTIATE_TEST_SUITE_P(
         ExposureCase{"Network", VELCOR_KIND_NETWORK, "QNC4K",
                      [](CVideoFrame* live) {
                          auto* camera = static_cast<QuorbelCamera*>(live->GetCaptureInterface());
-                         g_quorbelSdk.put_Para(camera, camsdk::kNetAutoExposure, 0);
-                         g_quorbelSdk.put_Para(camera, camsdk::kNetExposureTime, 12000);
-                         g_quorbelSdk.put_Para(camera, camsdk::kNetGain, 250);
+                         Program::App().Sdks().quorbel.put_Para(camera, camsdk::kNetAutoExposure, 0);
+                         Program::App().Sdks().quorbel.put_Para(camera, camsdk::kNetExposureTime, 12000);
+                         Program::App().Sdks().quorbel.put_Para(camera, camsdk::kNetGain, 250);
                          int t = 0, g = 0;
-                         g_quorbelSdk.get_Para(camera, camsdk::kNetExposureTime, &t);
-                         g_quorbelSdk.get_Para(camera, camsdk::kNetGain, &g);
+                         Program::App().Sdks().quorbel.get_Para(camera, camsdk::kNetExposureTime, &t);
+                         Program::App().Sdks().quorbel.get_Para(camera, camsdk::kNetGain, &g);
                          return std::make_pair(std::uint32_t(t), std::uint32_t(g));
                      }},
         ExposureCase{"HisBridge", VELCOR_KIND_VIDEO_CLASS, "his10",

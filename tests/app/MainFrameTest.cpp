@@ -35,6 +35,7 @@
 #include "ui/UiStyle.h"
 #include "ui/VisualManager.h"
 #include "view/ImageFrame.h"
+#include "view/ScopeView.h"
 #include "view/VideoFrame.h"
 #include "view/ViewFullScreen.h"
 
@@ -135,7 +136,6 @@ protected:
     {
         g_pMainFrame = nullptr;
         g_pLiveFrame = nullptr;
-        g_bFullScreen = false;
         theApp.OpenViewList.clear();
         theApp.SaveQueue.clear();
         theApp.VideoQueue.clear();
@@ -158,7 +158,7 @@ protected:
     // A frame of the current edition, made as start-up makes it.
     static FramePtr Load(CMainFrame* made = nullptr)
     {
-        FramePtr frame(made ? made : new CMainFrame);
+        FramePtr frame(made ? made : new CMainFrame(theApp.Sdks()));
         g_pMainFrame = frame.get();
         EXPECT_TRUE(frame->LoadFrame(g_bAstronomy ? 129 : 128));
         frame->RestoreDockingLayout();
@@ -364,6 +364,9 @@ TEST_F(MainFrameTest, TheCameraPaneKeepsItsGroupsFromOneRunToTheNext)
 // A frame whose camera pane cannot be made.
 class FrameWithoutCameraPane : public CMainFrame
 {
+public:
+    FrameWithoutCameraPane() : CMainFrame(theApp.Sdks()) {}
+
 protected:
     CDockablePaneEx* CreatePane(UINT paneId, const QString& captionKey, int width) override
     {
@@ -510,7 +513,7 @@ TEST_F(MainFrameTest, ClosingAsksAboutCapturesAndQueuedJobs)
             theApp.SaveQueue.push_back(nullptr);
         if (c.videoJob)
             theApp.VideoQueue.push_back(nullptr); // closes the video file: still a job
-        CMainFrame frame;
+        CMainFrame frame(theApp.Sdks());
         g_pMainFrame = &frame;
         auto* child = frame.MdiClient()->addSubWindow(new QWidget);
         child->setAttribute(Qt::WA_DeleteOnClose);
@@ -540,7 +543,7 @@ protected:
 
 TEST_F(MainFrameTest, AWindowThatStaysOpenKeepsTheProgramRunning)
 {
-    CMainFrame frame;
+    CMainFrame frame(theApp.Sdks());
     QMdiSubWindow* closes = frame.MdiClient()->addSubWindow(new QWidget);
     QMdiSubWindow* kept = frame.MdiClient()->addSubWindow(new KeptWindow);
     closes->show();
@@ -613,9 +616,13 @@ TEST_F(MainFrameTest, EscapeEndsTheLiveWindowsFullScreen)
     };
     pressEscape();
     EXPECT_TRUE(recorder.commands.empty()) << "not in full screen";
-    g_bFullScreen = true;
+    CScopeView* view = static_cast<CScopeFrame*>(live)->View();
+    view->FullScreen().Toggle();
+    ASSERT_TRUE(IsAnyViewFullScreen());
     pressEscape();
     EXPECT_EQ(recorder.commands, std::vector<UINT>{ID_VIEW_FULLSCREEN});
+    if (view->FullScreen().IsOn())
+        view->FullScreen().Toggle();
 }
 
 TEST_F(MainFrameTest, TheMeasurementSheetHoldsTheListAndItsToolbarInTheOrdinaryEditionOnly)

@@ -3,6 +3,7 @@
 #include "app/BrandInfo.h"
 #include "app/MainFrame.h"
 #include "app/MainFramePointer.h"
+#include "app/ScopeApp.h"
 #include "measure/objects/MeasurementHooks.h"
 #include "res/CommandIds.h"
 
@@ -23,7 +24,7 @@ namespace {
 class FrameWithZoomBox : public CMainFrame
 {
 public:
-    FrameWithZoomBox()
+    FrameWithZoomBox() : CMainFrame(theApp.Sdks())
     {
         m_toolBar = addToolBar("main");
         auto* combo = new QComboBox;

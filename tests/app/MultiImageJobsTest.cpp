@@ -334,11 +334,11 @@ TEST_F(MultiImageJobsTest, AWorkerThatCannotBeMadeEndsTheJobAtOnce)
     for (const Row row : {Row{true, 1}, Row{false, 0}}) {
         DeathLog log;
         m_boxes.Clear();
-        ProcessContextBase::FailNextWorkerForTest();
         ProcessContextBase* context =
             row.stitch ? static_cast<ProcessContextBase*>(
                              new Counted<StitchFileContext>(log, StitchOptions(), QStringList{Crop(0), Crop(1)}))
                        : new Counted<HdrFileContext>(log, QStringList{Exposure(0), Exposure(1)});
+        context->FailNextWorkerForTest();
         EXPECT_FALSE(RunMultiImageJob(context, row.stitch ? &StitchFilesThread : &HdrFilesThread, Main(), Main(),
                                       row.stitch ? LaunchFailureBox::StitchFailed
                                                                : LaunchFailureBox::None));

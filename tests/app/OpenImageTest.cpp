@@ -262,9 +262,13 @@ TEST_F(OpenImageTest, OpenDialogStartsWithEverySupportedFileAndOpensTheChosenFil
     EXPECT_EQ(folder, QDir(m_dir.path()).absolutePath());
 
     // Full screen shows no dialog at all.
-    g_bFullScreen = true;
+    CScopeView* shown = ActiveView();
+    ASSERT_TRUE(shown);
+    shown->FullScreen().Toggle();
+    ASSERT_TRUE(IsAnyViewFullScreen());
     Program::App().OnFileOpen();
-    g_bFullScreen = false;
+    shown->FullScreen().Toggle();
+    EXPECT_FALSE(IsAnyViewFullScreen());
     EXPECT_EQ(OpenPaths(), (QStringList{first, second}));
 }
 

@@ -144,12 +144,12 @@ TEST_F(AutofocusZoneTest, TheClickedZoneIsOutlinedForThreeSecondsBesideTheFocusS
     pane->CollapseGroup(group, true);
     pane->UpdateOverlayVisibility();
     ProcessEvents(100);
-    ASSERT_EQ(GetAutoFocusState(), 0u);
+    ASSERT_EQ(pane->GetAutoFocusState(), 0u);
     const int without = RedInTopRight();
     pane->CollapseGroup(group, false);
     pane->UpdateOverlayVisibility();
-    ASSERT_TRUE(WaitUntil([] { return GetAutoFocusState() >= 1 && GetAutoFocusState() <= 5; }, 3000))
-        << GetAutoFocusState();
+    const auto state = [pane] { return pane->GetAutoFocusState(); };
+    ASSERT_TRUE(WaitUntil([&] { return state() >= 1 && state() <= 5; }, 3000)) << state();
     EXPECT_GT(RedInTopRight(), without) << "no focus state shown";
     pane->CollapseGroup(group, true);
     pane->UpdateOverlayVisibility();

@@ -5,6 +5,7 @@
 
 #include "app/CameraSdks.h"
 #include "app/MainFrame.h"
+#include "app/ScopeApp.h"
 #include "camera/CameraBalanceIds.h"
 #include "camera/CameraBaseDlg.h"
 #include "camera/CameraGroups.h"
@@ -38,7 +39,7 @@ protected:
 int CameraCodec(CVideoFrame* live)
 {
     int codec = -1;
-    g_quorbelSdk.get_Para(static_cast<QuorbelCamera*>(live->GetCaptureInterface()), camsdk::kNetCodec, &codec);
+    Program::App().Sdks().quorbel.get_Para(static_cast<QuorbelCamera*>(live->GetCaptureInterface()), camsdk::kNetCodec, &codec);
     return codec;
 }
 

@@ -14,6 +14,7 @@
 #include "camera/CameraPreviewDlg.h"
 #include "camera/CameraRoiDlg.h"
 #include "camera/SampleFormatIds.h"
+#include "compose/composite/DyeingCommand.h"
 #include "capture/LiveStatusPanes.h"
 #include "counting/view/CountResultList.h"
 #include "imaging/histogram/HistogramCtrl.h"
@@ -268,6 +269,50 @@ TEST_F(NewCameraTest, FillsTheHistogramPaneTheUserPinned)
         << "the shown histogram pane stays empty for the new camera";
     EXPECT_EQ(HistogramPane()->Source(), live->GetCaptureInterface());
     EXPECT_EQ(HistogramPane()->SourceKind(), VELCOR_KIND_CAMERA_SDK);
+}
+
+TEST_F(NewCameraTest, DyeingTintsTheLiveFramesUntilChosenAgain)
+{
+    int asked = 0;
+    const DyeColorPicker previous = SetDyeColorPicker([&](QWidget*, COLORREF, QString*) {
+        ++asked;
+        return COLORREF(0x0000FF);
+    });
+    CVideoFrame* live = Program::OpenCamera(VELCOR_KIND_CAMERA_SDK);
+    ASSERT_TRUE(live);
+    EXPECT_TRUE(Program::RunCommand(ID_PROCESS_DYEING));
+    EXPECT_EQ(asked, 1);
+    // The view keeps its tint: chosen again, the command stops it without asking.
+    EXPECT_TRUE(Program::RunCommand(ID_PROCESS_DYEING));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(Program::RunCommand(ID_PROCESS_DYEING));
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(Program::RunCommand(ID_PROCESS_DYEING));
+    SetDyeColorPicker(previous);
+}
+
+class HistogramPaneProgramTest : public OrdinaryProgramTest
+{
+};
+
+TEST_F(HistogramPaneProgramTest, PinnedWithoutACameraItCountsTheActiveImage)
+{
+    const QString path = TestHome() + "/grey.png";
+    QImage image(80, 60, QImage::Format_RGB32);
+    image.fill(qRgb(100, 100, 100));
+    ASSERT_TRUE(image.save(path));
+    ASSERT_TRUE(Program::OpenImage(path));
+    ProcessEvents();
+    ASSERT_TRUE(HistogramPane());
+    const auto counted = [] {
+        std::uint64_t total = 0;
+        for (const std::uint32_t bin : HistogramPane()->Bins())
+            total += bin;
+        return total;
+    };
+    EXPECT_EQ(counted(), 0u) << "the pane out of sight counts nothing";
+    ASSERT_TRUE(PinHistogramPane()) << "the histogram pane cannot be pinned from its edge tab";
+    EXPECT_TRUE(WaitUntil([&] { return counted() > 0; }, 5000)) << "the shown pane stays empty over the image";
 }
 
 // The live window closed as the user closes its tab.

@@ -16,6 +16,7 @@
 #include "imaging/profile/ProfileDlg.h"
 #include "measure/objects/LayerSet.h"
 #include "measure/objects/Rect.h"
+#include "measure/objects/ShapeIntensity.h"
 #include "measure/settings/CalibrateDlg.h"
 #include "measure/settings/CalibrateIds.h"
 #include "measure/settings/CurrentUnit.h"
@@ -201,12 +202,12 @@ TEST_F(ViewStepsProgramTest, AnObjectsMeanFollowsThePixelsAfterAProcessingStep)
     box->finished = true;
     LayerSetAddShape(&set, box);
     double before = 0;
-    ASSERT_TRUE(box->GetMeanIntensity(before, true));
+    ASSERT_TRUE(GetMeanIntensity(*box, before, true));
     ASSERT_LT(before, 100);
     ASSERT_TRUE(Program::Trigger(ID_IMAGE_INVERT));
     double shown = 0, fresh = 0;
-    ASSERT_TRUE(box->GetMeanIntensity(shown, true));
-    ASSERT_TRUE(box->GetMeanIntensity(fresh, false));
+    ASSERT_TRUE(GetMeanIntensity(*box, shown, true));
+    ASSERT_TRUE(GetMeanIntensity(*box, fresh, false));
     EXPECT_GT(fresh, 150) << "the dark end turned bright";
     EXPECT_DOUBLE_EQ(shown, fresh) << "the values shown are those of the new pixels";
 }

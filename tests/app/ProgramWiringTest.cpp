@@ -11,9 +11,9 @@
 #include "app/ExitSignals.h"
 #include "app/MainFrame.h"
 #include "app/ProcessingFeeds.h"
+#include "app/ScopeApp.h"
 #include "browse/BrowseHost.h"
 #include "browse/FoldersPane.h"
-#include "browse/MosaicTarget.h"
 #include "browse/prefs/PreferencesServices.h"
 #include "capture/CameraUart.h"
 #include "capture/RecordNaming.h"
@@ -405,6 +405,13 @@ struct TableWalk
     QStringList names;
 };
 
+// The handler of the exit-signal routing the program made, or none.
+ExitSignals::Handler ExitSignalsOfTheProgram()
+{
+    const auto* routing = Program::App().findChild<ExitSignals*>();
+    return routing ? routing->OnSignal() : ExitSignals::Handler();
+}
+
 // What start-up fills.
 std::vector<TableWalk> WalkTables()
 {
@@ -445,10 +452,10 @@ std::vector<TableWalk> WalkTables()
         {"FitsDemosaic", HookOf(FitsDemosaic()), {"FitsDemosaic"}},
         {"SerDemosaic", HookOf(SerDemosaic()), {"SerDemosaic"}},
         // The two camera SDKs' entry points, looked up by name as they load.
-        {"WrenloxSdk", HooksOf(static_cast<const WrenloxEntryPoints&>(g_wrenloxSdk)),
+        {"WrenloxSdk", HooksOf(static_cast<const WrenloxEntryPoints&>(Program::App().Sdks().wrenlox)),
          {"DllPrefix", "deBayerV2", "write_UART", "read_UART", "DllputPrivateFlag", "DllgetPrivateFlag", "DllGetDefAE",
           "DllAwbOnce", "EnumV2", "Open"}},
-        {"QuorbelSdk", HooksOf(static_cast<const QuorbelEntryPoints&>(g_quorbelSdk)),
+        {"QuorbelSdk", HooksOf(static_cast<const QuorbelEntryPoints&>(Program::App().Sdks().quorbel)),
          {"Open", "PriFlag", "StartPushMode", "Stop", "get_Chrome", "get_Duration", "get_HFlip", "get_Device",
           "get_Negative", "get_Para", "get_Size", "get_CapSize", "get_VFlip", "put_Chrome", "put_VFlip", "put_HFlip",
           "put_Negative", "put_Para", "get_Pos", "Capture", "get_Codec", "Dfc", "Step", "get_Size_ById", "Enum",
@@ -472,13 +479,12 @@ std::vector<TableWalk> WalkTables()
         {"WindowHost", EntriesOf(MainWindowHost(), 3), {"MainWindow", "CreateChildFrame", "OpenImage"}},
         // The rules of focus stacking and the colour composite over the browse
         // list, which the composition jobs above the browse window answer.
-        {"BrowseHost", EntriesOf(RegisteredBrowseHost(), 1), {"CompositionEnabled"}},
+        {"BrowseHost", EntriesOf(RegisteredBrowseHost(), 3), {"CompositionEnabled", "Events", "Windows"}},
         // The mosaic sheet sends its pages to the main window.
-        {"MosaicTarget", EntriesOf(MosaicTargetWindow(), 1), {"window"}},
+        {"MosaicTarget", EntriesOf(theApp.MosaicPageWindow(), 1), {"window"}},
         // The docking panes are made when first shown; whoever asks for one first makes it
         // through the maker the main frame installs.
         {"HistogramPaneMaker", HookOf(HistogramPaneMaker()), {"HistogramPaneMaker"}},
-        {"HistogramPaneShownHook", HookOf(HistogramPaneShownHook()), {"HistogramPaneShownHook"}},
         {"FoldersPaneMaker", HookOf(FoldersPaneMaker()), {"FoldersPaneMaker"}},
         {"UndoPaneListMaker", UndoPaneListMade(), {"UndoPaneListMaker"}},
         {"CountResultListMaker", HookOf(CountResultListMaker()), {"CountResultListMaker"}},
@@ -497,7 +503,7 @@ std::vector<TableWalk> WalkTables()
         // over still images too, before any live window is made.
         {"ViewOverlays", OverlaysOf(kStartUpOverlays), {"Layers", "CameraRects", "CalibrationLine"}},
         // A logout or Ctrl+C ends the program as its exit command does.
-        {"ExitSignalHandler", HookOf(ExitSignalHandler()), {"ExitSignalHandler"}},
+        {"ExitSignalHandler", HookOf(ExitSignalsOfTheProgram()), {"ExitSignalHandler"}},
     };
 }
 

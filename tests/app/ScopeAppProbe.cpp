@@ -194,6 +194,7 @@ void DecolorizeAtOnce()
 class FrameThatCannotLoad : public CMainFrame
 {
 public:
+    using CMainFrame::CMainFrame;
     bool LoadFrame(UINT) override { return false; }
 };
 
@@ -203,16 +204,16 @@ public:
     using CScopeApp::CScopeApp;
 
 protected:
-    CMainFrame* CreateMainFrame() override
+    CMainFrame* CreateMainFrame(const CameraSdks& sdks) override
     {
-        return Env("NORVANE_PROBE_FAIL_FRAME") ? new FrameThatCannotLoad : CScopeApp::CreateMainFrame();
+        return Env("NORVANE_PROBE_FAIL_FRAME") ? new FrameThatCannotLoad(sdks) : CScopeApp::CreateMainFrame(sdks);
     }
 };
 
 void PrintSdkEntries()
 {
-    const WrenloxSdk& w = g_wrenloxSdk;
-    const QuorbelSdk& q = g_quorbelSdk;
+    const WrenloxSdk& w = theApp.Sdks().wrenlox;
+    const QuorbelSdk& q = theApp.Sdks().quorbel;
     const auto found = [](auto... entries) { return (int(entries != nullptr) + ...); };
     const int quorbelFound =
         found(q.Open, q.PriFlag, q.StartPushMode, q.Stop, q.get_Chrome, q.get_Duration, q.get_HFlip, q.get_Device,
@@ -337,11 +338,9 @@ int main(int argc, char* argv[])
         PrintLine(QStringLiteral("box: ") + QString(box.text).replace(u'\n', QStringLiteral("\\n")));
         return DefaultMessageBoxResult(box.type);
     });
-    SetStartupRecorder([](StartupStage stage, const QString& effect) {
+    ProbeApp app(argc, argv, [](StartupStage stage, const QString& effect) {
         PrintLine(QStringLiteral("step %1: %2").arg(StartupStageName(stage), effect));
     });
-
-    ProbeApp app(argc, argv);
     app.InitInstance();
     PrintSdkEntries();
     if (!g_bAstronomy) {

@@ -63,7 +63,7 @@ protected:
     }
     void StartFrame()
     {
-        frame = std::make_unique<CMainFrame>();
+        frame = std::make_unique<CMainFrame>(theApp.Sdks());
         g_pMainFrame = frame.get();
         ASSERT_TRUE(frame->LoadFrame(128));
         // The tab menu as it would pop up: its items, and the one the user picks.

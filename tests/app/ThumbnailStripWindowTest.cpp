@@ -115,7 +115,7 @@ protected:
     {
         EXPECT_TRUE(Main().RunCommand(ID_VIEW_THUMBNAIL));
         ProcessEvents();
-        return g_pThumbnailView;
+        return OpenThumbnailView();
     }
 
     static void Close(CScopeView* view)

@@ -67,7 +67,7 @@ protected:
         parlo_init(SourceDir() + "/res/parlo", "en");
         g_bAstronomy = false;
         AppProfile().DeleteSection(kStateSection);
-        AppProfile().DeleteSection(KeyboardSection());
+        AppProfile().DeleteSection(KeyboardShortcuts::Section());
         previous = SetMessageBoxHandler([this](const MessageBoxRequest& request) {
             boxes.push_back(request.text);
             return answer;
@@ -76,16 +76,18 @@ protected:
     }
     void TearDown() override
     {
+        // The commands outlive the window here: they go back to the table's keys.
+        if (frame)
+            frame->Shortcuts().ResetAll();
         Close();
         SetMessageBoxHandler(previous);
-        ResetAllShortcuts();
         AppProfile().DeleteSection(kStateSection);
-        AppProfile().DeleteSection(KeyboardSection());
+        AppProfile().DeleteSection(KeyboardShortcuts::Section());
         parlo_init(SourceDir() + "/res/parlo", "en");
     }
     void Open()
     {
-        frame = std::make_unique<CMainFrame>();
+        frame = std::make_unique<CMainFrame>(theApp.Sdks());
         g_pMainFrame = frame.get();
         ASSERT_TRUE(frame->LoadFrame(128));
         frame->resize(1400, 800);
@@ -282,7 +284,7 @@ TEST_F(ToolbarCustomizeTest, ShortcutsAreAssignedResetAndKeptForTheNextStart)
     for (int i = 0; i < dialog->CurrentKeys()->count(); ++i)
         current << dialog->CurrentKeys()->item(i)->text();
     EXPECT_TRUE(current.contains(key.toString(QKeySequence::NativeText)));
-    EXPECT_EQ(CommandOfShortcut(key), ID_VIEW_BEST_FIT);
+    EXPECT_EQ(frame->Shortcuts().CommandOf(key), ID_VIEW_BEST_FIT);
 
     // A key another command holds names it.
     const QKeySequence held = AppCommands().Action(ID_EDIT_DEEP_COPY)->shortcuts().value(0);
@@ -290,8 +292,9 @@ TEST_F(ToolbarCustomizeTest, ShortcutsAreAssignedResetAndKeptForTheNextStart)
     dialog->NewKey()->setKeySequence(held);
     EXPECT_EQ(dialog->AssignedTo()->text(), AppCommands().Action(ID_EDIT_DEEP_COPY)->text().remove(u'&'));
 
-    // The assignment holds at the next start.
+    // The assignment holds at the next start, which begins from the table's keys.
     dialog->close();
+    frame->Shortcuts().ResetAll();
     Close();
     Open();
     EXPECT_TRUE(AppCommands().Action(ID_VIEW_BEST_FIT)->shortcuts().contains(key));
@@ -306,7 +309,7 @@ TEST_F(ToolbarCustomizeTest, ShortcutsAreAssignedResetAndKeptForTheNextStart)
     answer = IDYES;
     dialog->OnResetAll();
     EXPECT_FALSE(AppCommands().Action(ID_VIEW_BEST_FIT)->shortcuts().contains(key));
-    EXPECT_FALSE(AppProfile().SectionExists(KeyboardSection()));
+    EXPECT_FALSE(AppProfile().SectionExists(KeyboardShortcuts::Section()));
     dialog->close();
 }
 

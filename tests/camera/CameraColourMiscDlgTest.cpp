@@ -773,9 +773,9 @@ TEST_F(ColourMiscTest, SharpeningNoiseReductionAndBinningGroups)
     EXPECT_EQ(Option(camsdk::kOptionNoiseReduction), 50);
     EXPECT_EQ(TextOf(nr.get(), feature_ids::kValue), "50");
 
-    CCameraBinningDlg::SetBinningSetter(&RecordBinning);
     g_binnings.clear();
     auto binning = MakeGroup<CCameraBinningDlg>(pane);
+    binning->SetBinningSetter(&RecordBinning);
     ASSERT_EQ(Combo(binning.get(), feature_ids::kBinningNumber)->count(), 8);
     EXPECT_EQ(Combo(binning.get(), feature_ids::kBinningNumber)->itemText(7), "8" + Text(u"ids_mul") + "8");
     EXPECT_EQ(Combo(binning.get(), feature_ids::kBinningMethod)->itemText(1), Text(u"ids_avg"));
@@ -794,7 +794,6 @@ TEST_F(ColourMiscTest, SharpeningNoiseReductionAndBinningGroups)
     pane.busy = 0;
     binning->OnCaptureStateChanged(0, 0x1);
     EXPECT_TRUE(Enabled(binning.get(), feature_ids::kBinningNumber));
-    CCameraBinningDlg::SetBinningSetter(nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -973,7 +972,7 @@ TEST_F(VideoColourTest, BridgeBitRateLightSourceAndCodecs)
     Drag(light.get(), stream_ids::kSlider, 30);
     EXPECT_EQ(His(51), 30);
     ASSERT_GE(velcor_put_his(handle, 51, 60), 0);
-    CCameraLightSourceDlg::SetExpandedTest(&ExpandedForTest);
+    light->SetExpandedTest(&ExpandedForTest);
     g_expanded = false;
     light->OnTimer(1);
     EXPECT_EQ(Slider(light.get(), stream_ids::kSlider)->value(), 30) << "collapsed: nothing read";
@@ -981,13 +980,12 @@ TEST_F(VideoColourTest, BridgeBitRateLightSourceAndCodecs)
     light->OnTimer(1);
     EXPECT_EQ(Slider(light.get(), stream_ids::kSlider)->value(), 60);
     EXPECT_EQ(light->Level(), 60);
-    CCameraLightSourceDlg::SetExpandedTest(nullptr);
 
     // The sam chip lists its FourCCs and selects what it delivers.
-    CCameraCodecDlg::SetCodecSetter(&RecordCodec, &NoLiveFrame);
     g_codecs.clear();
     ASSERT_NO_FATAL_FAILURE(AttachVideo("sam", VELCOR_BRIDGE_SAM, 0x8));
     auto codec = MakeGroup<CCameraCodecDlg>(pane);
+    codec->SetCodecSetter(&RecordCodec, &NoLiveFrame);
     codec->SetupFromCamera();
     EXPECT_TRUE(Enabled(codec.get(), stream_ids::kCodecList));
     ASSERT_GE(Combo(codec.get(), stream_ids::kCodecList)->count(), 1);
@@ -995,10 +993,9 @@ TEST_F(VideoColourTest, BridgeBitRateLightSourceAndCodecs)
     EXPECT_EQ(Combo(codec.get(), stream_ids::kCodecList)->currentText(), delivered);
     CameraColourMiscDlgChoose(codec.get(), stream_ids::kCodecList, 0);
     EXPECT_TRUE(g_codecs.empty()) << "nothing applied without a live frame";
-    CCameraCodecDlg::SetCodecSetter(&RecordCodec, &WithLiveFrame);
+    codec->SetCodecSetter(&RecordCodec, &WithLiveFrame);
     CameraColourMiscDlgClick(codec.get(), stream_ids::kCodecDefaults);
     ASSERT_EQ(g_codecs.size(), 1u);
-    CCameraCodecDlg::SetCodecSetter(nullptr);
 }
 
 TEST_F(ColourMiscTest, BinningFactorIsKeptDuringATriggerRun)

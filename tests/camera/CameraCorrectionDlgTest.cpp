@@ -43,10 +43,30 @@ const std::initializer_list<CameraLayoutPair> kFfcLayout = {
     {correction_ids::kCountLabel, 128}, {correction_ids::kFlatEnable, 32}, {correction_ids::kInstruction, 1},
     {correction_ids::kFlatCapture, 32}, {correction_ids::kImport, 32}, {correction_ids::kExport, 64}};
 
+// Answers the file dialogs with the next path of a list and notes what was asked.
+struct Chooser
+{
+    struct Ask
+    {
+        bool save;
+        QString filter, extension;
+    };
+    CCorrectionGroupDlg::PathChooser Answer()
+    {
+        return [this](QWidget*, bool save, const QString& filter, const QString& ext) {
+            asked.push_back({save, filter, ext});
+            return answers.isEmpty() ? QString() : answers.takeFirst();
+        };
+    }
+    QStringList answers;
+    std::vector<Ask> asked;
+};
+
 template <class T>
-std::unique_ptr<T> CameraCorrectionDlgMakeGroup(PaneState& pane)
+std::unique_ptr<T> CameraCorrectionDlgMakeGroup(PaneState& pane, Chooser& files)
 {
     auto group = std::make_unique<T>(pane.State());
+    group->SetPathChooser(files.Answer());
     group->AddLayoutItems(std::is_same_v<T, CCameraDfcDlg> ? kDfcLayout : kFfcLayout);
     group->CreateControls();
     group->show();
@@ -126,26 +146,6 @@ int ProfileCount(const char* section)
     return AppProfile().GetInt(QString::fromLatin1(section), QStringLiteral("Num"), -1);
 }
 
-// Answers the file dialogs with the next path of a list and notes what was asked.
-struct Chooser
-{
-    struct Ask
-    {
-        bool save;
-        QString filter, extension;
-    };
-    Chooser()
-    {
-        CCorrectionGroupDlg::SetPathChooser([this](QWidget*, bool save, const QString& filter, const QString& ext) {
-            asked.push_back({save, filter, ext});
-            return answers.isEmpty() ? QString() : answers.takeFirst();
-        });
-    }
-    ~Chooser() { CCorrectionGroupDlg::SetPathChooser({}); }
-    QStringList answers;
-    std::vector<Ask> asked;
-};
-
 class CorrectionGroupTest : public testing::Test
 {
 protected:
@@ -199,8 +199,8 @@ protected:
 
 TEST_F(CorrectionGroupTest, WithoutASourceBothGroupsAreDisabled)
 {
-    auto dark = CameraCorrectionDlgMakeGroup<CCameraDfcDlg>(pane);
-    auto flat = CameraCorrectionDlgMakeGroup<CCameraFfcDlg>(pane);
+    auto dark = CameraCorrectionDlgMakeGroup<CCameraDfcDlg>(pane, files);
+    auto flat = CameraCorrectionDlgMakeGroup<CCameraFfcDlg>(pane, files);
     for (int id : {correction_ids::kDarkEnable, correction_ids::kDarkCapture, correction_ids::kCount,
                    correction_ids::kUpDown, correction_ids::kImport, correction_ids::kExport})
         EXPECT_FALSE(CameraCorrectionDlgEnabled(dark.get(), id)) << id;
@@ -260,7 +260,7 @@ TEST_F(CorrectionGroupTest, FrameCountsFollowTheRuleInTheProfileToo)
 {
     AppProfile().WriteInt(QStringLiteral("CameraDfc"), QStringLiteral("Num"), 150);
     ASSERT_NO_FATAL_FAILURE(Attach("ATR3CMOS08300KPA"));
-    auto dark = CameraCorrectionDlgMakeGroup<CCameraDfcDlg>(pane);
+    auto dark = CameraCorrectionDlgMakeGroup<CCameraDfcDlg>(pane, files);
     EXPECT_EQ(CameraCorrectionDlgTextOf(dark.get(), correction_ids::kCount), "99")
         << "the stored count goes through the rule";
     // The edit takes two characters: 0 is the one count out of range it can hold.
@@ -272,7 +272,7 @@ TEST_F(CorrectionGroupTest, FrameCountsFollowTheRuleInTheProfileToo)
         ASSERT_TRUE(WaitUntil([&] { return (Option(camsdk::kOptionDarkField) & 0xFF0000) == 0; }, kCorrectionGroupWaitMs)) << typed;
     }
     // The factory settings set the count back to 5 in both groups.
-    auto flat = CameraCorrectionDlgMakeGroup<CCameraFfcDlg>(pane);
+    auto flat = CameraCorrectionDlgMakeGroup<CCameraFfcDlg>(pane, files);
     SetCount(flat.get(), "12");
     dark->ReloadValues(1);
     flat->ReloadValues(1);
@@ -285,7 +285,7 @@ TEST_F(CorrectionGroupTest, FrameCountsFollowTheRuleInTheProfileToo)
 TEST_F(CorrectionGroupTest, ADarkFieldIsCapturedSwitchedAndCarriedToAnotherCamera)
 {
     ASSERT_NO_FATAL_FAILURE(Attach("ATR3CMOS08300KPA"));
-    auto dark = CameraCorrectionDlgMakeGroup<CCameraDfcDlg>(pane);
+    auto dark = CameraCorrectionDlgMakeGroup<CCameraDfcDlg>(pane, files);
     EXPECT_TRUE(CameraCorrectionDlgEnabled(dark.get(), correction_ids::kDarkCapture));
     EXPECT_FALSE(CameraCorrectionDlgEnabled(dark.get(), correction_ids::kDarkEnable)) << "no dark field yet";
     EXPECT_FALSE(CameraCorrectionDlgEnabled(dark.get(), correction_ids::kExport));
@@ -343,7 +343,7 @@ TEST_F(CorrectionGroupTest, ADarkFieldIsCapturedSwitchedAndCarriedToAnotherCamer
     // A newly opened camera of the model takes it; another model does not.
     dark.reset();
     ASSERT_NO_FATAL_FAILURE(Attach("ATR3CMOS08300KPA"));
-    dark = CameraCorrectionDlgMakeGroup<CCameraDfcDlg>(pane);
+    dark = CameraCorrectionDlgMakeGroup<CCameraDfcDlg>(pane, files);
     files.answers = {path};
     CameraCorrectionDlgClick(dark.get(), correction_ids::kImport);
     EXPECT_TRUE(boxes.isEmpty());
@@ -352,7 +352,7 @@ TEST_F(CorrectionGroupTest, ADarkFieldIsCapturedSwitchedAndCarriedToAnotherCamer
 
     dark.reset();
     ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C"));
-    dark = CameraCorrectionDlgMakeGroup<CCameraDfcDlg>(pane);
+    dark = CameraCorrectionDlgMakeGroup<CCameraDfcDlg>(pane, files);
     files.answers = {path};
     CameraCorrectionDlgClick(dark.get(), correction_ids::kImport);
     EXPECT_EQ(boxes, QStringList{CameraCorrectionDlgText("ids_dfcimportmis")});
@@ -362,8 +362,8 @@ TEST_F(CorrectionGroupTest, ADarkFieldIsCapturedSwitchedAndCarriedToAnotherCamer
 TEST_F(CorrectionGroupTest, BusyBitsAndTheRangesMessageSetTheGroupsUpAgain)
 {
     ASSERT_NO_FATAL_FAILURE(Attach("ATR3CMOS08300KPA"));
-    auto dark = CameraCorrectionDlgMakeGroup<CCameraDfcDlg>(pane);
-    auto flat = CameraCorrectionDlgMakeGroup<CCameraFfcDlg>(pane);
+    auto dark = CameraCorrectionDlgMakeGroup<CCameraDfcDlg>(pane, files);
+    auto flat = CameraCorrectionDlgMakeGroup<CCameraFfcDlg>(pane, files);
     ASSERT_TRUE(CameraCorrectionDlgEnabled(dark.get(), correction_ids::kDarkCapture));
     // Without the source's handle the dark field cannot capture; the groups see it
     // only when they are set up again.
@@ -386,7 +386,7 @@ TEST_F(CorrectionGroupTest, BusyBitsAndTheRangesMessageSetTheGroupsUpAgain)
 TEST_F(CorrectionGroupTest, AFlatFieldEvensTheLensFalloffAndRoundTripsThroughItsFile)
 {
     ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C", 2));
-    auto flat = CameraCorrectionDlgMakeGroup<CCameraFfcDlg>(pane);
+    auto flat = CameraCorrectionDlgMakeGroup<CCameraFfcDlg>(pane, files);
     SetCount(flat.get(), "3");
     CameraCorrectionDlgClick(flat.get(), correction_ids::kFlatCapture);
     EXPECT_EQ(Option(camsdk::kOptionFlatField) & 0xFF0000, 3 << 16) << "prepared for three frames";
@@ -412,7 +412,7 @@ TEST_F(CorrectionGroupTest, AFlatFieldEvensTheLensFalloffAndRoundTripsThroughIts
 
     flat.reset();
     ASSERT_NO_FATAL_FAILURE(Attach("SCM1200C", 2));
-    flat = CameraCorrectionDlgMakeGroup<CCameraFfcDlg>(pane);
+    flat = CameraCorrectionDlgMakeGroup<CCameraFfcDlg>(pane, files);
     EXPECT_FALSE(CameraCorrectionDlgEnabled(flat.get(), correction_ids::kFlatEnable));
     files.answers = {path};
     CameraCorrectionDlgClick(flat.get(), correction_ids::kImport);
@@ -465,8 +465,8 @@ protected:
 TEST_F(VideoCorrectionTest, ThePlainCameraHasTheLibrarysDarkFieldOnly)
 {
     ASSERT_NO_FATAL_FAILURE(Open("uvc", VELCOR_BRIDGE_NONE, 0));
-    auto dark = CameraCorrectionDlgMakeGroup<CCameraDfcDlg>(pane);
-    auto flat = CameraCorrectionDlgMakeGroup<CCameraFfcDlg>(pane);
+    auto dark = CameraCorrectionDlgMakeGroup<CCameraDfcDlg>(pane, files);
+    auto flat = CameraCorrectionDlgMakeGroup<CCameraFfcDlg>(pane, files);
     for (int id : {correction_ids::kFlatEnable, correction_ids::kFlatCapture, correction_ids::kCount,
                    correction_ids::kImport, correction_ids::kExport})
         EXPECT_FALSE(CameraCorrectionDlgEnabled(flat.get(), id)) << id;
@@ -505,7 +505,7 @@ TEST_F(VideoCorrectionTest, ThePlainCameraHasTheLibrarysDarkFieldOnly)
 TEST_F(VideoCorrectionTest, TheSamChipsFlatFieldRunsThroughItsStateWord)
 {
     ASSERT_NO_FATAL_FAILURE(Open("sam", VELCOR_BRIDGE_SAM, 0x8));
-    auto flat = CameraCorrectionDlgMakeGroup<CCameraFfcDlg>(pane);
+    auto flat = CameraCorrectionDlgMakeGroup<CCameraFfcDlg>(pane, files);
     EXPECT_TRUE(CameraCorrectionDlgEnabled(flat.get(), correction_ids::kFlatCapture));
     EXPECT_FALSE(CameraCorrectionDlgEnabled(flat.get(), correction_ids::kFlatEnable)) << "no flat field yet";
     SetCount(flat.get(), "4");
@@ -528,7 +528,7 @@ TEST_F(VideoCorrectionTest, TheSamChipsFlatFieldRunsThroughItsStateWord)
     EXPECT_EQ(Sam(23) & 0xFF, on ? 2 : 1);
 
     // The dark field of this camera is the library's, in bitmaps.
-    auto dark = CameraCorrectionDlgMakeGroup<CCameraDfcDlg>(pane);
+    auto dark = CameraCorrectionDlgMakeGroup<CCameraDfcDlg>(pane, files);
     files.answers = {QString()};
     CameraCorrectionDlgClick(dark.get(), correction_ids::kImport);
     EXPECT_TRUE(files.asked.back().filter.startsWith("Bitmap Files|*.bmp|"));
@@ -537,7 +537,7 @@ TEST_F(VideoCorrectionTest, TheSamChipsFlatFieldRunsThroughItsStateWord)
 TEST_F(VideoCorrectionTest, TheHisChipShowsItsSwitchWithoutAStateWord)
 {
     ASSERT_NO_FATAL_FAILURE(Open("his10", VELCOR_BRIDGE_HIS, 0x12));
-    auto flat = CameraCorrectionDlgMakeGroup<CCameraFfcDlg>(pane);
+    auto flat = CameraCorrectionDlgMakeGroup<CCameraFfcDlg>(pane, files);
     EXPECT_TRUE(CameraCorrectionDlgEnabled(flat.get(), correction_ids::kFlatCapture));
     EXPECT_FALSE(CameraCorrectionDlgEnabled(flat.get(), correction_ids::kFlatEnable));
     SetCount(flat.get(), "2");

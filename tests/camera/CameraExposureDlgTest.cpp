@@ -191,7 +191,7 @@ TEST_F(ExposureGroupTest, TheCameraThreadsCallbackBringsTheNewTime)
     ASSERT_NO_FATAL_FAILURE(Open("SCM1200C"));
     camera->SetAutoExposure(0);
     camera->SetExposureTime(40000);
-    std::thread sdkThread(&CCameraExposureDlg::ExposureRefreshCallback, group.get());
+    std::thread sdkThread(&CCameraExposureDlg::ExposureRefreshCallback, group->CallbackContext());
     sdkThread.join();
     QApplication::processEvents();
     EXPECT_EQ(group->CurrentTime(), 40000u);
@@ -199,7 +199,7 @@ TEST_F(ExposureGroupTest, TheCameraThreadsCallbackBringsTheNewTime)
     EXPECT_EQ(Item<QPushButton>(exposure_ids::kTimeValue)->text(), "40ms");
 
     // Once the window is gone, a late call posts nothing.
-    void* gone = group.get();
+    void* gone = group->CallbackContext();
     group.reset();
     CCameraExposureDlg::ExposureRefreshCallback(gone);
     QApplication::processEvents();

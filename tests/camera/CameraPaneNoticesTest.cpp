@@ -68,7 +68,6 @@ struct PaneNotices : testing::Test
         Brand().cameraSideBar.clear();
         g_bAstronomy = false;
         g_startupSettings.rgbGain = false;
-        SetCameraGroupsHiddenByBrand({});
         SetEnumeratedCaptureDevices(std::nullopt);
     }
 
@@ -101,7 +100,7 @@ TEST_F(PaneNotices, BusyBitsReachEveryShownGroupEvenWhenTheWordStays)
     EXPECT_EQ(pane->BusyBits(), 0x41u);
     pane->NotifyCaptureState(0, 0x40);
     EXPECT_EQ(pane->BusyBits(), 0x1u);
-    NotifyCaptureState(false, 0x1);
+    NotifyCaptureState(pane, false, 0x1);
     EXPECT_EQ(pane->BusyBits(), 0u);
 
     // A bridge's record request is one request until the capture state moves,
@@ -111,26 +110,26 @@ TEST_F(PaneNotices, BusyBitsReachEveryShownGroupEvenWhenTheWordStays)
         auto* preview = static_cast<CCameraPreviewDlg*>(p->Dialog(CameraDialog::Preview));
         return preview && preview->RecordRequested();
     };
-    CCameraPane::OnBridgeNotify(0x400);
+    pane->OnBridgeNotify(0x400);
     EXPECT_TRUE(requested(pane));
-    CCameraPane::OnBridgeNotify(0x400);
+    pane->OnBridgeNotify(0x400);
     EXPECT_TRUE(requested(pane));
     pane->NotifyCaptureState(0, 0x1);
     EXPECT_EQ(pane->BusyBits(), 0u);
     EXPECT_FALSE(requested(pane));
-    CCameraPane::OnBridgeNotify(0x400);
+    pane->OnBridgeNotify(0x400);
     EXPECT_TRUE(requested(pane));
     window.reset();
 
     // The trigger layout does not show the capture group: it hears nothing.
     pane = MakePane(8);
-    CCameraPane::OnBridgeNotify(0x400);
+    pane->OnBridgeNotify(0x400);
     EXPECT_TRUE(requested(pane));
     pane->NotifyCaptureState(0, 0x1);
     EXPECT_TRUE(requested(pane));
 
     // The capture event goes to the main window as the Capture Image command.
-    CCameraPane::OnBridgeNotify(0x10);
+    pane->OnBridgeNotify(0x10);
     const auto commands = window->Take(WM_COMMAND);
     ASSERT_EQ(commands.size(), 1u);
     EXPECT_EQ(commands[0].wParam, WPARAM(ID_CAPTURE_IMAGE));

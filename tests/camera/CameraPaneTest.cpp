@@ -58,22 +58,21 @@ struct CameraPaneFixture : testing::Test
         Brand().cameraSideBar.clear();
         g_bAstronomy = false;
         g_startupSettings.rgbGain = false;
-        SetCameraGroupsHiddenByBrand({});
         SetEnumeratedCaptureDevices(std::nullopt);
     }
     ~CameraPaneFixture() override
     {
         g_bAstronomy = false;
-        SetCameraGroupsHiddenByBrand({});
         SetEnumeratedCaptureDevices(std::nullopt);
     }
 
-    // A pane made as the main frame makes it, inside a main window.
-    CCameraPane* MakePane()
+    // A pane made as the main frame makes it, inside a main window, with the
+    // groups the brand hides.
+    CCameraPane* MakePane(std::vector<std::int32_t> hiddenByBrand = {})
     {
         window = std::make_unique<CameraPaneMainWindow>();
         window->resize(260, 700);
-        auto* pane = new CCameraPane(window.get());
+        auto* pane = new CCameraPane(window.get(), std::move(hiddenByBrand));
         pane->resize(260, 700);
         pane->OnCreate();
         window->show();
@@ -150,8 +149,7 @@ TEST_F(CameraPaneFixture, CollapsedStatesComeBackAtTheNextStartButNotAfterARebui
 
 TEST_F(CameraPaneFixture, ShownGroupsFollowTheProfileAndTheBrandsHiddenList)
 {
-    SetCameraGroupsHiddenByBrand({11});
-    CCameraPane* pane = MakePane();
+    CCameraPane* pane = MakePane({11});
     EXPECT_EQ(GroupOf(*pane, 11), -1);
     ASSERT_NE(GroupOf(*pane, 13), -1);
     QPointer<CCameraBaseDlg> histogram = pane->Dialog(CameraDialog::Histogram);

@@ -108,10 +108,7 @@ protected:
         for (const char* section : {"CameraTrigger", "Settings", "Record", "Stitch"})
             AppProfile().DeleteSection(section);
         g_liveSourceValues = LiveSourceValues();
-        TriggerMix() = 0;
-        TriggerStartTick() = 0;
         g_now = 1000000;
-        oldClock = SetTriggerClock([] { return g_now; });
         oldBoxes = SetMessageBoxHandler([this](const MessageBoxRequest& r) {
             boxes.push_back(r);
             return boxAnswer;
@@ -132,11 +129,9 @@ protected:
         }
         if (camera)
             camera->Release();
-        SetTriggerClock(oldClock);
         SetMessageBoxHandler(oldBoxes);
         unsetenv("WRENLOX_LOSE_TRIGGER");
         g_liveSourceValues = LiveSourceValues();
-        TriggerMix() = 0;
         g_bMultiInstance = false;
         g_bAstronomy = false;
     }
@@ -164,6 +159,7 @@ protected:
         state.busyBits = &busy;
         state.model = &model;
         group = std::make_unique<CCameraTriggerDlg>(state, type8 ? 1 : 0);
+        group->RunController().SetClock([] { return g_now; });
         group->setParent(&main, Qt::Dialog);
         group->CreateControls();
         group->InitCameraDialog(group->TemplateName());
@@ -257,7 +253,6 @@ protected:
     std::vector<std::uint32_t> frameExposures;
     std::vector<MessageBoxRequest> boxes;
     int boxAnswer = IDCANCEL;
-    TriggerClockFn oldClock;
     MessageBoxHandler oldBoxes;
 };
 
@@ -488,7 +483,7 @@ TEST_F(TriggerGroupTest, TheWatchdogTriggersAgainOnlyAfterTheAllowedTime)
     g_now += 1;
     group->OnWatchdog();
     EXPECT_EQ(Calls(1), 2u);
-    EXPECT_EQ(TriggerStartTick(), g_now);
+    EXPECT_EQ(group->RunController().StartTick(), g_now);
     group->OnWatchdog();
     EXPECT_EQ(Calls(1), 2u);
 

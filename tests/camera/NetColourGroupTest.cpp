@@ -162,10 +162,10 @@ void RecordCodec(int codec)
 
 TEST_F(NetColourTest, NetworkCodecsByName)
 {
-    CCameraCodecDlg::SetCodecSetter(&RecordCodec);
     g_codecs.clear();
     auto* codec = Open<CCameraCodecDlg>("QNC4K", CameraDialog::Codec);
     ASSERT_TRUE(codec);
+    codec->SetCodecSetter(&RecordCodec);
     codec->SetupFromCamera();
     ASSERT_EQ(Combo(codec, stream_ids::kCodecList)->count(), 3);
     EXPECT_EQ(Combo(codec, stream_ids::kCodecList)->itemText(0), "H264");
@@ -184,6 +184,7 @@ TEST_F(NetColourTest, NetworkCodecsByName)
 
     codec = Open<CCameraCodecDlg>("QNC200", CameraDialog::Codec);
     ASSERT_TRUE(codec);
+    codec->SetCodecSetter(&RecordCodec);
     codec->SetupFromCamera();
     EXPECT_EQ(Combo(codec, stream_ids::kCodecList)->count(), 0);
     EXPECT_FALSE(Enabled(codec, stream_ids::kCodecList)) << "no codec entry";
@@ -201,7 +202,6 @@ TEST_F(NetColourTest, NetworkCodecsByName)
     QTest::keyClick(Combo(codec, stream_ids::kCodecList), Qt::Key_Down);
     QTest::keyClick(Combo(codec, stream_ids::kCodecList), Qt::Key_End);
     EXPECT_TRUE(g_codecs.empty());
-    CCameraCodecDlg::SetCodecSetter(nullptr);
 }
 
 } // namespace

@@ -231,9 +231,10 @@ TEST_F(SaveFailureTest, ABurstOfFailedSavesIsToldOnceWithItsCountAndAFailureAfte
     EXPECT_TRUE(boxes.Boxes()[0].type & MB_ICONEXCLAMATION);
 
     // A save succeeds: the burst is over, the pane shows the camera again.
-    const std::uint64_t saved = SavedCaptures().load();
+    const std::atomic<std::uint64_t>& savedFiles = AppCaptureQueues()->SavedFiles;
+    const std::uint64_t saved = savedFiles.load();
     Capture(1);
-    ASSERT_TRUE(WaitUntil([&] { return SavedCaptures().load() == saved + 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return savedFiles.load() == saved + 1; }));
     ASSERT_TRUE(WaitUntil([] {
         return !CapturePane().startsWith(parlo_string(QStringLiteral("ids_discard")));
     }));

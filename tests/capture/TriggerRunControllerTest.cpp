@@ -61,8 +61,6 @@ protected:
     {
         g_liveSourceValues = LiveSourceValues();
         LiveStatus() = LiveStatusState();
-        TriggerMix() = 0;
-        TriggerStartTick() = 0;
         TriggerMode() = 1; // software trigger
         run.SetClock([this] { return now; });
         QObject::connect(&run, &TriggerRunController::runStarted, [this](TriggerRun r) { started.push_back(r); });
@@ -74,8 +72,6 @@ protected:
     ~TriggerRunControllerTest() override
     {
         g_liveSourceValues = LiveSourceValues();
-        TriggerMix() = 0;
-        TriggerStartTick() = 0;
     }
 
     FakeCamera camera;
@@ -143,7 +139,7 @@ TEST_F(TriggerRunControllerTest, ASequenceStepWaitsForItsDelay)
     EXPECT_EQ(camera.applied[1].gain, 5u);
     EXPECT_EQ(camera.triggers.size(), 2u);
     EXPECT_EQ(progress, std::make_pair(200u, 2));
-    EXPECT_EQ(TriggerStartTick(), now);
+    EXPECT_EQ(run.StartTick(), now);
 
     // The second frame ends the burst.
     run.OnTriggerEvent(true);
@@ -168,12 +164,12 @@ TEST_P(TriggerWatchdogTest, ReTriggersOnlyAfterTheAllowedTime)
     run.OnSingle();
     ASSERT_EQ(camera.triggers.size(), 1u);
     const std::uint64_t start = now;
-    EXPECT_EQ(TriggerStartTick(), start);
+    EXPECT_EQ(run.StartTick(), start);
 
     now = std::uint64_t(std::int64_t(start) + GetParam().elapsedMs);
     run.OnWatchdog();
     EXPECT_EQ(camera.triggers.size(), GetParam().triggersAgain ? 2u : 1u);
-    EXPECT_EQ(TriggerStartTick(), GetParam().triggersAgain ? now : start);
+    EXPECT_EQ(run.StartTick(), GetParam().triggersAgain ? now : start);
     EXPECT_EQ(TriggerRunState(), TriggerSingle);
 }
 

@@ -36,8 +36,12 @@ EdfParams Gains()
 class EdfApi : public ::testing::Test
 {
 protected:
-    void SetUp() override { EdfInit(); }
-    void TearDown() override { EdfShutdown(); }
+    void SetUp() override { m_engine.Start(); }
+    void TearDown() override { m_engine.Shutdown(); }
+
+    EdfJobRunner& Engine() { return m_engine; }
+
+    EdfJobRunner m_engine;
 
     // Writes a 24-bit (or 8-bit grey) BMP file; returns its name as UTF-16.
     std::u16string Write(const QString& name, const Rows& rows, int width, int height, bool grey = false)
@@ -73,7 +77,7 @@ TEST_F(EdfApi, FileJobReportsInOrderAndReturnsAPackedImage)
     const EdfParams params = Gains();
 
     Recorder fromFiles;
-    EdfSubmitFiles(names.data(), 3, 0, &params, &Recorder::Callback, fromFiles.User());
+    Engine().SubmitFiles(names.data(), 3, 0, &params, &Recorder::Callback, fromFiles.User());
     ASSERT_TRUE(fromFiles.WaitEnd());
     EXPECT_EQ(fromFiles.Statuses(), (std::vector<int>{1, 3, 4, 9, 14, 20, 20, 45, 70, 100, 1000, 0}));
     const std::vector<Event> events = fromFiles.Events();
@@ -104,7 +108,7 @@ TEST_F(EdfApi, FileJobReportsInOrderAndReturnsAPackedImage)
 
     Rows output(RowBytes(w) * h, 0);
     Recorder fromImages;
-    EdfSubmitImages(pixels.data(), 3, w, h, 0, &params, output.data(), &Recorder::Callback, fromImages.User());
+    Engine().SubmitImages(pixels.data(), 3, w, h, 0, &params, output.data(), &Recorder::Callback, fromImages.User());
     ASSERT_TRUE(fromImages.WaitEnd());
     EXPECT_EQ(fromImages.Statuses(),
               (std::vector<int>{2, 1001, 2, 1001, 7, 1001, 12, 20, 20, 45, 70, 100, 0}));
@@ -144,9 +148,9 @@ TEST_F(EdfApi, BadFilesEndTheJobWithOneStatus)
     for (const Case& c : cases) {
         const auto names = Names(c.files);
         Recorder r;
-        EdfSubmitFiles(names.data(), std::uint32_t(names.size()), 1, &params, &Recorder::Callback, r.User());
+        Engine().SubmitFiles(names.data(), std::uint32_t(names.size()), 1, &params, &Recorder::Callback, r.User());
         ASSERT_TRUE(r.WaitEnd());
-        EdfCancel();   // the job has ended: nothing more arrives
+        Engine().Cancel();   // the job has ended: nothing more arrives
         const std::vector<Event> events = r.Events();
         EXPECT_EQ(r.Negatives(), std::vector<int>{c.status}) << c.status;
         EXPECT_EQ(events.back().status, c.status);
@@ -166,9 +170,9 @@ TEST_F(EdfApi, NoBlockEndsTheJobWithMemoryStatus)
     const EdfParams params = Gains();
     Recorder r;
     r.giveBlock = false;
-    EdfSubmitFiles(names.data(), 2, 0, &params, &Recorder::Callback, r.User());
+    Engine().SubmitFiles(names.data(), 2, 0, &params, &Recorder::Callback, r.User());
     ASSERT_TRUE(r.WaitEnd());
-    EdfCancel();
+    Engine().Cancel();
     const std::vector<int> statuses = r.Statuses();
     ASSERT_GE(statuses.size(), 2u);
     EXPECT_EQ(statuses[statuses.size() - 2], EDF_NEED_BLOCK);
@@ -177,7 +181,7 @@ TEST_F(EdfApi, NoBlockEndsTheJobWithMemoryStatus)
 
 TEST_F(EdfApi, CancelStopsARunningJobAndTheEngineGoesOn)
 {
-    EdfCancel();   // idle: returns after the two empty jobs
+    Engine().Cancel();   // idle: returns after the two empty jobs
 
     const int w = 400, h = 400;
     std::vector<Rows> stack;
@@ -189,14 +193,14 @@ TEST_F(EdfApi, CancelStopsARunningJobAndTheEngineGoesOn)
     const EdfParams params = Gains();
     Rows output(RowBytes(w) * h, 0);
     Recorder longJob;
-    EdfSubmitImages(images.data(), 48, w, h, 0, &params, output.data(), &Recorder::Callback, longJob.User());
+    Engine().SubmitImages(images.data(), 48, w, h, 0, &params, output.data(), &Recorder::Callback, longJob.User());
     ASSERT_TRUE(longJob.WaitEnd(1));
-    EdfCancel();
+    Engine().Cancel();
     EXPECT_EQ(longJob.Negatives(), std::vector<int>{EDF_ERR_CANCELLED});
     EXPECT_EQ(longJob.Ends(), 1);
 
     Recorder next;
-    EdfSubmitImages(images.data(), 2, w, h, 1, &params, output.data(), &Recorder::Callback, next.User());
+    Engine().SubmitImages(images.data(), 2, w, h, 1, &params, output.data(), &Recorder::Callback, next.User());
     ASSERT_TRUE(next.WaitEnd());
     EXPECT_TRUE(next.Negatives().empty());
     EXPECT_EQ(next.Statuses().back(), EDF_DONE);
@@ -212,22 +216,22 @@ TEST_F(EdfApi, SubmitWaitsForThePreviousJobAndShutdownStopsOne)
     const EdfParams params = Gains();
     Rows first(RowBytes(w) * h), second(RowBytes(w) * h);
     Recorder r1, r2;
-    EdfSubmitImages(images.data(), 16, w, h, 0, &params, first.data(), &Recorder::Callback, r1.User());
-    EdfSubmitImages(images.data(), 16, w, h, 0, &params, second.data(), &Recorder::Callback, r2.User());
+    Engine().SubmitImages(images.data(), 16, w, h, 0, &params, first.data(), &Recorder::Callback, r1.User());
+    Engine().SubmitImages(images.data(), 16, w, h, 0, &params, second.data(), &Recorder::Callback, r2.User());
     EXPECT_EQ(r1.Ends(), 1) << "the second submit returned before the first job ended";
     EXPECT_EQ(r1.Statuses().back(), EDF_DONE);
 
     // Shutting down during the second job stops it, then the thread.
     ASSERT_TRUE(r2.WaitEnd(1));
-    EdfShutdown();
+    Engine().Shutdown();
     EXPECT_EQ(r2.Negatives(), std::vector<int>{EDF_ERR_CANCELLED});
 
     // Without a job thread every submit is answered at once; cancel returns.
     Recorder r3;
-    EdfSubmitImages(images.data(), 2, w, h, 0, &params, first.data(), &Recorder::Callback, r3.User());
+    Engine().SubmitImages(images.data(), 2, w, h, 0, &params, first.data(), &Recorder::Callback, r3.User());
     EXPECT_EQ(r3.Statuses(), std::vector<int>{EDF_ERR_MEMORY});
-    EdfCancel();
-    EdfInit();   // for the fixture's shutdown
+    Engine().Cancel();
+    Engine().Start();   // for the fixture's shutdown
 }
 
 TEST_F(EdfApi, OddCodesAndCountsAreAnsweredWithoutWork)
@@ -238,7 +242,7 @@ TEST_F(EdfApi, OddCodesAndCountsAreAnsweredWithoutWork)
     Rows output(RowBytes(16) * 16);
     for (std::uint32_t count : {0u, 513u}) {
         Recorder r;
-        EdfSubmitImages(images.data(), count, 16, 16, 0, &params, output.data(), &Recorder::Callback, r.User());
+        Engine().SubmitImages(images.data(), count, 16, 16, 0, &params, output.data(), &Recorder::Callback, r.User());
         EXPECT_EQ(r.Statuses(), std::vector<int>{EDF_ERR_COUNT}) << count;
     }
     for (int code : {2, 255, 258, -1}) {
@@ -251,9 +255,9 @@ TEST_F(EdfApi, OddCodesAndCountsAreAnsweredWithoutWork)
         job.count = 1;
         job.width = job.height = 16;
         job.output = output.data();
-        EdfPostJob(job);
+        Engine().PostJob(job);
         Recorder next;
-        EdfSubmitImages(images.data(), 1, 16, 16, 0, &params, output.data(), &Recorder::Callback, next.User());
+        Engine().SubmitImages(images.data(), 1, 16, 16, 0, &params, output.data(), &Recorder::Callback, next.User());
         ASSERT_TRUE(next.WaitEnd());
         EXPECT_TRUE(odd.Events().empty()) << code;
         EXPECT_EQ(next.Statuses().back(), EDF_DONE);

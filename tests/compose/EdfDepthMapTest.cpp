@@ -346,11 +346,12 @@ TEST(EdfDepthMap, JobOnTheBandStackKeepsEachBandSharp)
     std::vector<const std::uint8_t*> images;
     for (const Rows& r : stack)
         images.push_back(r.data());
-    EdfInit();
+    EdfJobRunner engine;
+    engine.Start();
     const EdfParams params{{3, 5, 250, 750, 5, 0}};
     Rows output(RowBytes(w) * h, 0);
     Recorder r;
-    EdfSubmitImages(images.data(), kBands, w, h, 3, &params, output.data(), &Recorder::Callback, r.User());
+    engine.SubmitImages(images.data(), kBands, w, h, 3, &params, output.data(), &Recorder::Callback, r.User());
     ASSERT_TRUE(r.WaitEnd());
     ASSERT_FALSE(r.Statuses().empty());
     std::vector<int> statuses = r.Statuses();
@@ -363,9 +364,9 @@ TEST(EdfDepthMap, JobOnTheBandStackKeepsEachBandSharp)
     Recorder single;
     Rows reference(RowBytes(w) * h, 0);
     const std::uint8_t* one[] = {sharp.data()};
-    EdfSubmitImages(one, 1, w, h, 3, &params, reference.data(), &Recorder::Callback, single.User());
+    engine.SubmitImages(one, 1, w, h, 3, &params, reference.data(), &Recorder::Callback, single.User());
     ASSERT_TRUE(single.WaitEnd());
-    EdfShutdown();
+    engine.Shutdown();
     for (int i = 0; i < kBands; ++i) {
         const int y0 = i * band + 8, y1 = (i + 1) * band - 8;
         const double expected = EdfDepthMapLaplacianVariance(reference, w, y0, y1);
@@ -419,14 +420,15 @@ TEST(EdfDepthMap, JobsThatCannotRunAreRefusedBeforeAnyWork)
     {
         int count, lowpass;
     };
-    EdfInit();
+    EdfJobRunner engine;
+    engine.Start();
     for (const Case c : {Case{2, 0}, Case{2, -5}, Case{257, 250}}) {
         const EdfParams params{{3, 5, c.lowpass, 750, 5, 0}};
         Rows output(RowBytes(w) * h, 0);
         Recorder r;
-        EdfSubmitImages(images.data(), c.count, w, h, 3, &params, output.data(), &Recorder::Callback, r.User());
+        engine.SubmitImages(images.data(), c.count, w, h, 3, &params, output.data(), &Recorder::Callback, r.User());
         ASSERT_TRUE(r.WaitEnd());
         EXPECT_EQ(r.Statuses(), std::vector<int>{EDF_ERR_ALIGN}) << c.count << " " << c.lowpass;
     }
-    EdfShutdown();
+    engine.Shutdown();
 }

@@ -117,8 +117,14 @@ TEST(EdfFourierFilter, OperationsReportMissingArraysAndCancellation)
 class EdfMethod2 : public ::testing::Test
 {
 protected:
-    void SetUp() override { EdfInit(); }
-    void TearDown() override { EdfShutdown(); }
+    void SetUp() override { s_engine = &m_engine; m_engine.Start(); }
+    void TearDown() override { m_engine.Shutdown(); s_engine = nullptr; }
+
+    EdfJobRunner& Engine() { return m_engine; }
+
+    EdfJobRunner m_engine;
+    // For the callbacks, which are plain functions.
+    static inline EdfJobRunner* s_engine = nullptr;
 
     std::vector<int> Run(const std::vector<const Rows*>& stack, int w, int h, Rows& output, Recorder& r,
                          std::uint32_t mode = 2, EdfParams params = {{0, 0, 0, 0, 0, 0}})
@@ -127,10 +133,10 @@ protected:
         for (const Rows* s : stack)
             images.push_back(s->data());
         output.assign(RowBytes(w) * std::size_t(h), 0);
-        EdfSubmitImages(images.data(), std::uint32_t(images.size()), w, h, mode, &params, output.data(),
+        Engine().SubmitImages(images.data(), std::uint32_t(images.size()), w, h, mode, &params, output.data(),
                         &Recorder::Callback, r.User());
         EXPECT_TRUE(r.WaitEnd());
-        EdfCancel();
+        Engine().Cancel();
         return r.Statuses();
     }
 
@@ -261,9 +267,9 @@ TEST_F(EdfMethod2, FileJobsLoadFirstAndCarryTheFirstHeader)
     const char16_t* names[] = {f0.c_str(), f1.c_str()};
     const EdfParams params{{0, 0, 0, 0, 0, 0}};
     Recorder r;
-    EdfSubmitFiles(names, 2, 2, &params, &Recorder::Callback, r.User());
+    Engine().SubmitFiles(names, 2, 2, &params, &Recorder::Callback, r.User());
     ASSERT_TRUE(r.WaitEnd());
-    EdfCancel();
+    Engine().Cancel();
     // Loading 5 and 10; then 100 - 90 + 90 * X / 1000.
     EXPECT_EQ(r.Statuses(), (std::vector<int>{5, 10, EDF_NEED_BLOCK, 19, 28, 37, 46, 55, 64, 73, 100, 0}));
     DibHandle first(Tessaro_Open(QString::fromStdU16String(f0), nullptr));
@@ -284,15 +290,15 @@ TEST_F(EdfMethod2, ClearingTheRunFlagInsideTheFilterEndsWithOneCancel)
         const EdfCallback stop = [](void* image, std::int32_t width, std::int32_t height, std::uintptr_t user,
                                     std::int32_t status) -> void* {
             if (status == s_at)
-                EdfRunFlag = 0;
+                s_engine->StopRunningJob();
             return Recorder::Callback(image, width, height, user, status);
         };
         const std::uint8_t* images[] = {a.data(), a.data()};
         const EdfParams params{{0, 0, 0, 0, 0, 0}};
         Rows output(RowBytes(w) * h, 0);
-        EdfSubmitImages(images, 2, w, h, 2, &params, output.data(), stop, r.User());
+        Engine().SubmitImages(images, 2, w, h, 2, &params, output.data(), stop, r.User());
         ASSERT_TRUE(r.WaitEnd());
-        EdfCancel();
+        Engine().Cancel();
         EXPECT_EQ(r.Negatives(), std::vector<int>{EDF_ERR_CANCELLED}) << stopAt;
         EXPECT_EQ(r.Statuses().back(), EDF_ERR_CANCELLED) << stopAt;
     }
@@ -333,9 +339,9 @@ TEST_F(EdfAlignedJob, AlignedFocusStackIsSharperAndCancelsOnce)
 
     auto difference = [&](std::uint32_t mode) {
         Recorder r;
-        EdfSubmitFiles(names.data(), count, mode, &params, &Recorder::Callback, r.User());
+        Engine().SubmitFiles(names.data(), count, mode, &params, &Recorder::Callback, r.User());
         EXPECT_TRUE(r.WaitEnd());
-        EdfCancel();
+        Engine().Cancel();
         EXPECT_EQ(r.Statuses().back(), 0) << mode;
         const Rows result(r.Block().begin() + 40, r.Block().end());
         // The common area, as the last image frames the scene.
@@ -352,12 +358,12 @@ TEST_F(EdfAlignedJob, AlignedFocusStackIsSharperAndCancelsOnce)
     const EdfCallback stop = [](void* image, std::int32_t width, std::int32_t height, std::uintptr_t user,
                                 std::int32_t status) -> void* {
         if (status == 20)
-            EdfRunFlag = 0;
+            s_engine->StopRunningJob();
         return Recorder::Callback(image, width, height, user, status);
     };
-    EdfSubmitFiles(names.data(), count, 256, &params, stop, r.User());
+    Engine().SubmitFiles(names.data(), count, 256, &params, stop, r.User());
     ASSERT_TRUE(r.WaitEnd());
-    EdfCancel();
+    Engine().Cancel();
     EXPECT_EQ(r.Negatives(), std::vector<int>{EDF_ERR_CANCELLED});
     EXPECT_EQ(r.Statuses().back(), EDF_ERR_CANCELLED);
 }

@@ -382,6 +382,15 @@ std::int32_t FailingResize(const BITMAPINFOHEADER*, BITMAPINFOHEADER* target, st
     return -2;
 }
 
+// Writes the pixels of each row and not the bytes that pad it, as OpenCV does.
+std::int32_t RowsOnlyResize(const BITMAPINFOHEADER*, BITMAPINFOHEADER* target, std::int32_t)
+{
+    ++g_libraryCalls;
+    for (int y = 0; y < target->biHeight; ++y)
+        std::memset(DibRow(target, y), 0x42, std::size_t(target->biWidth) * 3);
+    return 0;
+}
+
 // On purpose, below the program: a resampling of the test's own in place of the library's.
 class LibraryResizeScope
 {
@@ -439,6 +448,25 @@ TEST(DibResize, ScalesTheHeaderAndGoesThroughTheLibraryFirst)
     EXPECT_EQ(resized->biSizeImage, 60u * 3u);
     EXPECT_EQ(DibBlockSize(resized.get()), DibComputeSize(resized.get()));
     EXPECT_EQ(Pixel(resized.get(), 19, 2), 0x424242u);
+}
+
+TEST(DibResize, TheLibrarysResultPadsItsRowsWithZerosInReusedMemory)
+{
+    using namespace arbitrary;
+    const LibraryResizeScope library(&RowsOnlyResize);
+    // A large block full of old bytes, freed: its memory is kept for the next large picture.
+    PackedDib* old = DibAllocate(std::size_t(9) << 20);
+    ASSERT_TRUE(old);
+    std::memset(old, 0xEE, DibBlockSize(old));
+    DibFree(old);
+    PackedDib* slot = Filled(10, 8, 5, 6, 7).release();
+    ASSERT_EQ(DibResize(&slot, 1001, 2800, 2), 1); // rows of 3003 bytes, padded to 3004
+    DibHandle resized(slot);
+    EXPECT_EQ(g_libraryCalls, 1);
+    for (int y = 0; y < 2800; ++y) {
+        ASSERT_EQ(DibRow(resized.get(), y)[3002], 0x42) << y;
+        ASSERT_EQ(DibRow(resized.get(), y)[3003], 0) << y;
+    }
 }
 
 TEST(DibResize, OwnResamplingWhenTheLibraryFailsAndForOtherDepths)

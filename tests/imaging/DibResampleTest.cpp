@@ -209,11 +209,13 @@ TEST(DibResampleBicubic24, GivesThePixelSamplersBytesAtOddSizesAndOnePixelBorder
 {
     // {source width, height, destination width, height}: one-pixel pictures and
     // edges, widths whose rows are padded, shrinking and enlarging by odd ratios,
-    // exact halves and doubles (whole
-    // source rows and columns), and one large enough to be shared among threads.
+    // exact halves, thirds and doubles (whole source rows and columns, or only
+    // whole columns or only whole rows), and one large enough to be shared among
+    // threads.
     const int cases[][4] = {{1, 1, 3, 2},    {1, 7, 1, 3},     {7, 1, 13, 1},   {2, 2, 1, 1},
                             {37, 23, 19, 11}, {33, 17, 70, 47}, {31, 29, 31, 1}, {301, 203, 613, 419},
-                            {301, 203, 97, 61}, {37, 23, 74, 46}, {38, 24, 19, 12}};
+                            {301, 203, 97, 61}, {37, 23, 74, 46}, {38, 24, 19, 12}, {39, 27, 13, 9},
+                            {38, 23, 19, 11}, {37, 24, 19, 12}};
     for (const auto& c : cases) {
         DibHandle source = Distinct(c[0], c[1], 24, unsigned(c[0] * 1000 + c[2]));
         // Saturated runs make the cubic overshoot, so the clamp is tried on both sides.

@@ -1,5 +1,6 @@
 #include "tests/support/TestMainFrame.h"
 
+#include "app/CameraSdks.h"
 #include "app/MainFrame.h"
 #include "app/MainFramePointer.h"
 #include "app/ScopeApp.h"
@@ -9,6 +10,7 @@
 class TestMainFrame::Frame : public CMainFrame
 {
 public:
+    using CMainFrame::CMainFrame;
     LRESULT OnMessage(Message& m) override
     {
         received.emplace_back(m.id, m.wParam);
@@ -17,7 +19,8 @@ public:
     std::vector<std::pair<UINT, WPARAM>> received;
 };
 
-TestMainFrame::TestMainFrame() : m_frame(std::make_unique<Frame>())
+TestMainFrame::TestMainFrame()
+    : m_sdks(std::make_unique<const CameraSdks>()), m_frame(std::make_unique<Frame>(*m_sdks))
 {
     m_frame->show();
 }

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+struct CameraSdks;
 class QMainWindow;
 class QMdiArea;
 
@@ -33,5 +34,7 @@ public:
 
 private:
     class Frame;
+    // No camera SDK is loaded: the feature folders' tests need none.
+    std::unique_ptr<const CameraSdks> m_sdks;
     std::unique_ptr<Frame> m_frame;
 };

@@ -88,17 +88,12 @@ class UpdaterTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        dvupdate_init(QStringLiteral("Norvane"), QStringLiteral("2.3"));
+        Make(QStringLiteral("2.3"));
         QDir(DownloadFolder()).removeRecursively();
         QFile::remove(dvupdate::RegistryFilePath());
-        QDir().mkpath(QFileInfo(dvupdate::LogFilePath()).path());
-        QFile log(dvupdate::LogFilePath());
+        QDir().mkpath(QFileInfo(m_updater->LogFilePath()).path());
+        QFile log(m_updater->LogFilePath());
         ASSERT_TRUE(log.open(QIODevice::WriteOnly));
-        dvupdate::SetClock([this] { return m_now; });
-        dvupdate::SetThreadStart([this](std::function<void()> body) {
-            ++m_threads;
-            body();
-        });
         ASSERT_TRUE(m_server.IsListening());
         // The brand file names the key that signs the manifests.
         Brand().updateKey = QString::fromLatin1(UpdateKey().PublicRecord().toHex());
@@ -106,8 +101,18 @@ protected:
     void TearDown() override
     {
         Brand().updateKey = QString();
-        dvupdate::SetClock(nullptr);
-        dvupdate::SetThreadStart(nullptr);
+        m_updater.reset();
+    }
+
+    // The updater of a run of `running`, on the test's clock, its check run at once.
+    void Make(const QString& running)
+    {
+        m_updater = std::make_unique<Updater>(QStringLiteral("Norvane"), running);
+        m_updater->SetClock([this] { return m_now; });
+        m_updater->SetThreadStart([this](std::function<void()> body) {
+            ++m_threads;
+            body();
+        });
     }
 
     static QString DownloadFolder() { return LocalAppDataFolder() + QStringLiteral("/dvupdate/Norvane"); }
@@ -117,15 +122,15 @@ protected:
     void ServeAsIs(const QByteArray& manifest) { m_server.SetAnswer("/update/version.xml", HttpAnswer{200, manifest}); }
     void ServeFile(const QString& name, HttpAnswer answer) { m_server.SetAnswer("/update/" + name, std::move(answer)); }
 
-    // One program start: init, then the check (run at once by the test's thread start).
+    // One program start: its updater, then the check (run at once by the test's thread start).
     void Start(const QString& running, const QString& url = QString())
     {
-        dvupdate_init(QStringLiteral("Norvane"), running);
-        dvupdate_update(url.isNull() ? ManifestUrl() : url);
+        Make(running);
+        m_updater->Update(url.isNull() ? ManifestUrl() : url);
     }
     QStringList LogLines() const
     {
-        QFile log(dvupdate::LogFilePath());
+        QFile log(m_updater->LogFilePath());
         if (!log.open(QIODevice::ReadOnly))
             return {};
         QStringList lines = QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
@@ -138,7 +143,7 @@ protected:
     std::optional<RegValue> Record(const QString& name) const
     {
         RegistryFile store(dvupdate::RegistryFilePath());
-        return store.Value(dvupdate::RegistryKey(), name);
+        return store.Value(m_updater->RegistryKey(), name);
     }
     int InstallerRequests(const QByteArray& path) const
     {
@@ -158,6 +163,7 @@ protected:
     }
 
     LocalHttpServer m_server;
+    std::unique_ptr<Updater> m_updater;
     std::int64_t m_now = 1700000000;
     int m_threads = 0;
 };
@@ -175,10 +181,10 @@ TEST_F(UpdaterTest, ANewerVersionIsDownloadedVerifiedAndRecorded)
     EXPECT_EQ(Record("time")->dword, std::uint32_t(m_now));
     EXPECT_TRUE(Logged("download_file: finished")) << LogLines().join('\n').toStdString();
     EXPECT_TRUE(Logged("update_url: whole setup, setup = norvane-2.4.tar.gz, newver = 2.4"));
-    EXPECT_FALSE(dvupdate::ReadyFlag()) << "a fresh download is offered only from the next start";
+    EXPECT_FALSE(m_updater->ReadyFlag()) << "a fresh download is offered only from the next start";
 
     // Each line carries the source line of its logging statement.
-    QFile log(dvupdate::LogFilePath());
+    QFile log(m_updater->LogFilePath());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(log.readAll())
                     .contains(QRegularExpression(QStringLiteral("^\\(\\d+\\): download_file: finished\\r?$"),
@@ -191,9 +197,9 @@ TEST_F(UpdaterTest, ANewerVersionIsDownloadedVerifiedAndRecorded)
 
 TEST_F(UpdaterTest, WithoutTheLogFileNothingIsWritten)
 {
-    QFile::remove(dvupdate::LogFilePath());
+    QFile::remove(m_updater->LogFilePath());
     DownloadVersion24();
-    EXPECT_FALSE(QFile::exists(dvupdate::LogFilePath()));
+    EXPECT_FALSE(QFile::exists(m_updater->LogFilePath()));
     EXPECT_EQ(Record("version")->string, "2.4");
 }
 
@@ -207,7 +213,7 @@ TEST_F(UpdaterTest, TheNextStartOffersAConfirmedInstallerAndStartsIt)
     EXPECT_TRUE(Logged("update_url: need not, existversion = 2.4, newver = 2.4"));
     EXPECT_EQ(InstallerRequests("/update/norvane-2.4.tar.gz"), 1) << "nothing downloaded again";
     UpdateReady ready;
-    dvupdate_get_ready(&ready);
+    m_updater->GetReady(&ready);
     EXPECT_EQ(QString::fromUtf16(ready.version), "2.4");
     EXPECT_EQ(QString::fromUtf16(ready.path), path);
 
@@ -216,12 +222,12 @@ TEST_F(UpdaterTest, TheNextStartOffersAConfirmedInstallerAndStartsIt)
         opened << p;
         return true;
     });
-    EXPECT_EQ(dvupdate_execute(), 33);
+    EXPECT_EQ(m_updater->Execute(), 33);
     SetShellOpenHandler(previous);
     EXPECT_EQ(opened, QStringList{path});
     EXPECT_FALSE(Record("version"));
     EXPECT_TRUE(Logged("dvupdate_execute: execute ok, " + path));
-    EXPECT_EQ(dvupdate_execute(), -1) << "the record is gone";
+    EXPECT_EQ(m_updater->Execute(), -1) << "the record is gone";
 }
 
 TEST_F(UpdaterTest, TheAboutBoxOffersTheConfirmedInstaller)
@@ -237,7 +243,7 @@ TEST_F(UpdaterTest, TheAboutBoxOffersTheConfirmedInstaller)
     // The brand's address is plain http, as the test server's: the offer says so.
     parlo_init(SourceDir() + QStringLiteral("/res/parlo"), QStringLiteral("en"));
     Brand().updateAddress = ManifestUrl();
-    CAboutDlg dialog;
+    CAboutDlg dialog(nullptr, nullptr, m_updater.get());
     dialog.show();
     QCoreApplication::processEvents();
     Brand().updateAddress = QString();
@@ -279,7 +285,7 @@ TEST_F(UpdaterTest, AWrongDigestKeepsNothingStartsNothingAndSparesAnInstallerOfT
         opened << p;
         return true;
     });
-    EXPECT_EQ(dvupdate_execute(), -1);
+    EXPECT_EQ(m_updater->Execute(), -1);
     SetShellOpenHandler(previous);
     EXPECT_TRUE(opened.isEmpty());
 }
@@ -320,7 +326,7 @@ TEST_F(UpdaterTest, OnlyAManifestSignedWithTheUpdateKeyIsBelieved)
         Start("2.3");
         EXPECT_TRUE(Logged(row.logged)) << row.name << "\n" << LogLines().join('\n').toStdString();
         EXPECT_FALSE(Record("version")) << row.name;
-        EXPECT_EQ(dvupdate_execute(), -1) << row.name;
+        EXPECT_EQ(m_updater->Execute(), -1) << row.name;
     }
     EXPECT_EQ(InstallerRequests("/update/norvane-2.4.tar.gz"), 0);
     EXPECT_TRUE(opened.isEmpty());
@@ -331,7 +337,7 @@ TEST_F(UpdaterTest, OnlyAManifestSignedWithTheUpdateKeyIsBelieved)
     EXPECT_TRUE(Logged("download_file: finished")) << LogLines().join('\n').toStdString();
     m_now += 60;
     Start("2.3");
-    EXPECT_EQ(dvupdate_execute(), 33);
+    EXPECT_EQ(m_updater->Execute(), 33);
     SetShellOpenHandler(previous);
     EXPECT_EQ(opened, QStringList{DownloadFolder() + "/norvane-2.4.tar.gz"});
 }
@@ -464,7 +470,7 @@ TEST_F(UpdaterTest, ARecordExpiresAfter56Hours)
     m_now = written + 201600;
     Start("2.3");
     EXPECT_TRUE(Logged("check_exist: clear all"));
-    EXPECT_FALSE(RegistryFile(dvupdate::RegistryFilePath()).KeyExists(dvupdate::RegistryKey()));
+    EXPECT_FALSE(RegistryFile(dvupdate::RegistryFilePath()).KeyExists(m_updater->RegistryKey()));
     EXPECT_TRUE(QFile::exists(DownloadFolder() + "/norvane-2.4.tar.gz")) << "an expired record keeps its file";
 }
 
@@ -473,7 +479,7 @@ TEST_F(UpdaterTest, AWaitingInstallerIsConfirmedOrReplaced)
     DownloadVersion24();
     m_now += 60;
     Start("2.3"); // same manifest: confirmed
-    EXPECT_TRUE(dvupdate::ReadyFlag());
+    EXPECT_TRUE(m_updater->ReadyFlag());
     EXPECT_EQ(InstallerRequests("/update/norvane-2.4.tar.gz"), 1);
 
     const QByteArray newer = Installer('5');
@@ -481,7 +487,7 @@ TEST_F(UpdaterTest, AWaitingInstallerIsConfirmedOrReplaced)
     ServeFile("norvane-2.5.tar.gz", HttpAnswer{200, newer});
     m_now += 60;
     Start("2.3");
-    EXPECT_FALSE(dvupdate::ReadyFlag());
+    EXPECT_FALSE(m_updater->ReadyFlag());
     EXPECT_EQ(Record("version")->string, "2.5");
     EXPECT_TRUE(QFile::exists(DownloadFolder() + "/norvane-2.5.tar.gz"));
 }
@@ -588,12 +594,11 @@ TEST(UpdaterShutdown, FiniWhileTheCheckWaitsOnASlowServer)
 {
     auto server = std::make_unique<LocalHttpServer>();
     server->SetAnswer("/slow/version.xml", HttpAnswer{200, "<version/>", HttpAnswer::Length::Exact, true, -1, false, 60000});
-    dvupdate::SetThreadStart(nullptr);
-    dvupdate_init(QStringLiteral("Norvane"), QStringLiteral("2.3"));
-    dvupdate_update(server->Url(QStringLiteral("slow/version.xml")));
+    auto updater = std::make_unique<Updater>(QStringLiteral("Norvane"), QStringLiteral("2.3"));
+    updater->Update(server->Url(QStringLiteral("slow/version.xml")));
     for (int i = 0; i < 200 && server->Requests() == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    dvupdate_fini();
+    updater.reset(); // the check keeps what it uses
     server.reset(); // the check's connection ends; the thread logs and ends on its own
 }
 

@@ -116,7 +116,7 @@ TEST_F(LiveFrameCommandsTest, FullScreenCoversTheScreenAndReturnsToTheFramedZoom
     // As the main frame's Esc filter and the menu send it.
     SendMessage(live, WM_COMMAND, ID_VIEW_FULLSCREEN);
     ProcessEvents();
-    EXPECT_TRUE(g_bFullScreen);
+    EXPECT_TRUE(IsAnyViewFullScreen());
     EXPECT_TRUE(view->isWindow());
     EXPECT_EQ(view->geometry(), main.screen()->geometry());
     EXPECT_FALSE(main.isVisible());
@@ -124,7 +124,7 @@ TEST_F(LiveFrameCommandsTest, FullScreenCoversTheScreenAndReturnsToTheFramedZoom
     // A close request (Alt+F4) leaves full screen and closes nothing.
     view->close();
     ProcessEvents();
-    EXPECT_FALSE(g_bFullScreen);
+    EXPECT_FALSE(IsAnyViewFullScreen());
     EXPECT_FALSE(view->isWindow());
     EXPECT_EQ(view->parentWidget(), live);
     EXPECT_TRUE(main.isVisible());

@@ -2,6 +2,8 @@
 // library draws and the tick of its ruler, over one geometry at 96 dpi.
 
 #include "app/LiveGeometry.h"
+#include "measure/objects/MeasureSettings.h"
+#include "measure/units/LengthUnitTable.h"
 #include "view/LiveScale.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +75,26 @@ TEST(LiveScaleTest, ScaleBarsAndTickOfACalibratedCamera)
     scale = ComputeLiveScaleBar(stills, micrometres);
     EXPECT_EQ(scale.stillPixels, 100);
     EXPECT_EQ(scale.stillText, QStringLiteral("100 µm"));
+}
+
+// The live bars take the measurements' unit-spacing option, as the measurements'
+// own labels do.
+TEST(LiveScaleTest, TheLiveBarsFollowTheMeasurementsUnitSpacing)
+{
+    LoadLengthUnits(QStringLiteral("/nonexistent/norvane.unit"));
+    const int unit = CurrentLengthUnit;
+    const MeasureSettings options = MeasureOptions();
+    CurrentLengthUnit = 4; // micrometres
+    MeasureOptions().unitSpace = false;
+    const QString plain = ComputeLiveScale(Camera()).videoText;
+    MeasureOptions().unitSpace = true;
+    const QString spaced = ComputeLiveScale(Camera()).videoText;
+    MeasureOptions() = options;
+    CurrentLengthUnit = unit;
+    const QString symbol = LengthUnitTable[4].abbreviation;
+    ASSERT_FALSE(symbol.isEmpty());
+    EXPECT_EQ(plain, "100" + symbol);
+    EXPECT_EQ(spaced, "100 " + symbol);
 }
 
 TEST(LiveScaleTest, UncalibratedOrAstronomyGivesNoBarsAndAPixelTick)

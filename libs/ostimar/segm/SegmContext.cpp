@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -55,7 +56,6 @@ SegmContext::SegmContext(const PixelLayout& layout, cv::Mat bgr, const SegmSetti
     m_state.settings = settings;
     m_state.settings.withholes = settings.withholes ? 1 : 0;
     m_state.region = WholeImage();
-    m_rendered = m_input.Bgr();
 }
 
 bool SegmContext::Fits(const BITMAPINFOHEADER* image) const
@@ -123,31 +123,29 @@ void SegmContext::Count(State& state)
             std::rethrow_exception(failure);
 }
 
-cv::Mat SegmContext::Render(const State& state)
+void SegmContext::StoreRendered(const State& state, BITMAPINFOHEADER* image) const
 {
-    const cv::Mat& input = m_input.Bgr();
-    const bool painted = state.settings.os != 2 && std::any_of(state.categories.begin(), state.categories.end(),
-                                                                [](const Category& c) {
-                                                                    return !c.outcome.filled.empty() ||
-                                                                           !c.outcome.outlines.empty();
-                                                                });
-    if (!painted)
-        return input;
-    // The spare canvas keeps its memory from render to render: fresh pages of a
-    // large picture cost more than painting it.
-    if (m_spare.data == input.data)
-        m_spare.release();
-    // Copied in bands on every core: the first render touches fresh pages, which
-    // costs more than the copy itself.
-    m_spare.create(input.size(), input.type());
-    const std::size_t rowBytes = std::size_t(input.cols) * input.elemSize();
-    ParallelFor(cv::Range(0, input.rows), [&](const cv::Range& rows) {
-        for (int y = rows.start; y < rows.end; ++y)
-            std::memcpy(m_spare.ptr(y), input.ptr(y), rowBytes);
-    });
+    StorePixels(m_input.Bgr(), image, m_layout);
+    if (state.settings.os == 2)
+        return;
+    // The objects are painted straight into the image's rows, bottom row first: a
+    // painted copy of a large picture would cost a fresh block and one more pass
+    // over it on every count. Samples of a deep image on an odd address cannot be
+    // seen as a matrix; they are painted on a copy.
+    const int type = m_input.Bgr().type();
+    auto* samples = reinterpret_cast<unsigned char*>(image) + m_layout.pixelOffset;
+    const bool aligned = CV_ELEM_SIZE1(type) == 1 ||
+                         ((reinterpret_cast<std::uintptr_t>(samples) | m_layout.stride) % CV_ELEM_SIZE1(type)) == 0;
+    if (!aligned) {
+        cv::Mat canvas = m_input.Bgr().clone();
+        for (const Category& c : state.categories)
+            Paint(c.outcome, RenderColour(c.render, m_layout.maxLevel), canvas);
+        StorePixels(canvas, image, m_layout);
+        return;
+    }
+    cv::Mat stored(m_layout.height, m_layout.width, type, samples, m_layout.stride);
     for (const Category& c : state.categories)
-        Paint(c.outcome, RenderColour(c.render, m_layout.maxLevel), m_spare);
-    return m_spare;
+        PaintBottomUp(c.outcome, RenderColour(c.render, m_layout.maxLevel), stored);
 }
 
 std::int32_t SegmContext::Commit(State state, BITMAPINFOHEADER* image)
@@ -155,18 +153,8 @@ std::int32_t SegmContext::Commit(State state, BITMAPINFOHEADER* image)
     if (!Fits(image))
         return OSTIMAR_E_ARGUMENT;
     Count(state);
-    const cv::Mat rendered = Render(state);
     m_state = std::move(state);
-    if (rendered.data == m_spare.data) {
-        std::swap(m_rendered, m_spare);
-        if (m_spare.data == m_input.Bgr().data)
-            m_spare.release();
-    } else {
-        if (m_rendered.data != m_input.Bgr().data)
-            m_spare = m_rendered;
-        m_rendered = rendered;
-    }
-    StorePixels(m_rendered, image, m_layout);
+    StoreRendered(m_state, image);
     return 0;
 }
 
@@ -214,7 +202,7 @@ std::int32_t SegmContext::Preview(BITMAPINFOHEADER* image, const SegmMethodBlock
     preview.categories[0].method = MethodSpec::Copy(method);
     preview.categories[0].render = render;
     Count(preview);
-    StorePixels(Render(preview), image, m_layout);
+    StoreRendered(preview, image);
     return 0;
 }
 
@@ -222,7 +210,7 @@ std::int32_t SegmContext::ShowResult(BITMAPINFOHEADER* image)
 {
     if (!Fits(image))
         return OSTIMAR_E_ARGUMENT;
-    StorePixels(m_rendered, image, m_layout);
+    StoreRendered(m_state, image);
     return 0;
 }
 

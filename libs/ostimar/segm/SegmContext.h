@@ -71,10 +71,11 @@ private:
     CountConditions ConditionsOf(const State& state) const;
     // Computes what is missing of every category.
     void Count(State& state);
-    // The state's picture: the input, or the spare canvas painted.
-    cv::Mat Render(const State& state);
-    // Counts and renders `state` and, when that succeeded, makes it the current
-    // state and stores the result in the image.
+    // Writes the state's picture into the image: the input with the categories'
+    // objects painted over it.
+    void StoreRendered(const State& state, BITMAPINFOHEADER* image) const;
+    // Counts `state` and, when that succeeded, makes it the current state and
+    // stores its picture in the image.
     std::int32_t Commit(State state, BITMAPINFOHEADER* image);
     static void MarkStale(State& state);
 
@@ -83,8 +84,6 @@ private:
     State m_state;
     std::map<std::int32_t, std::vector<cv::Point>> m_lines;           // split lines, picture rows
     std::map<std::int32_t, std::vector<std::int32_t>> m_recordedSplits; // the states under their ids
-    cv::Mat m_rendered;                                                // the current result
-    cv::Mat m_spare;                                                   // canvas of the next render
 };
 
 } // namespace ostimar::segm

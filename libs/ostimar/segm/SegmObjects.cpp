@@ -160,6 +160,28 @@ void Paint(const CategoryOutcome& outcome, const cv::Scalar& colour, cv::Mat& pi
         cv::drawContours(picture, outcome.outlines, -1, colour, 1, cv::LINE_8);
 }
 
+void PaintBottomUp(const CategoryOutcome& outcome, const cv::Scalar& colour, cv::Mat& stored)
+{
+    const int bottom = stored.rows - 1;
+    cv::Mat flipped;
+    for (const ObjectPixels& o : outcome.filled) {
+        cv::flip(o.mask, flipped, 0);
+        stored(cv::Rect(o.box.x, bottom - (o.box.y + o.box.height - 1), o.box.width, o.box.height))
+            .setTo(colour, flipped);
+    }
+    if (outcome.outlines.empty())
+        return;
+    // The outlines are runs along rows, columns and diagonals, which a line paints
+    // alike in either direction: turned over, they paint the turned-over pixels.
+    std::vector<std::vector<cv::Point>> turned(outcome.outlines.size());
+    for (std::size_t i = 0; i < turned.size(); ++i) {
+        turned[i].reserve(outcome.outlines[i].size());
+        for (const cv::Point& p : outcome.outlines[i])
+            turned[i].emplace_back(p.x, bottom - p.y);
+    }
+    cv::drawContours(stored, turned, -1, colour, 1, cv::LINE_8);
+}
+
 CategoryOutcome CountObjects(const cv::Mat& rawMask, const cv::Mat& bgr, const CountConditions& conditions,
                              const SegmRenderBlock& render)
 {

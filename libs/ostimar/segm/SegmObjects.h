@@ -42,6 +42,9 @@ struct CategoryOutcome
 
 // Paints an outcome into the picture (picture rows, the input's type).
 void Paint(const CategoryOutcome& outcome, const cv::Scalar& colour, cv::Mat& picture);
+// The same pixels painted into a picture stored bottom row first (as an image
+// block keeps it): row y of the picture is row rows - 1 - y of `stored`.
+void PaintBottomUp(const CategoryOutcome& outcome, const cv::Scalar& colour, cv::Mat& stored);
 
 // Counts the objects of `mask` (CV_8UC1, may be empty: no objects). `bgr` is the
 // input image (picture rows, CV_8UC3 or CV_16UC3) the mean intensities are read

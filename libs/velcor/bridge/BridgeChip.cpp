@@ -16,17 +16,18 @@ namespace velcor {
 
 namespace {
 
-// The chips alive in the process, for their buttons.
-std::mutex& ChipsMutex()
+// The chips alive in the process, for their buttons, with the lock that guards
+// the list.
+struct ChipList
 {
-    static std::mutex mutex;
-    return mutex;
-}
+    std::mutex mutex;
+    std::vector<BridgeChip*> chips;
+};
 
-std::vector<BridgeChip*>& Chips()
+ChipList& Chips()
 {
-    static std::vector<BridgeChip*> chips;
-    return chips;
+    static ChipList list;
+    return list;
 }
 
 // Value ids of the three families.
@@ -62,14 +63,14 @@ BridgeChip::BridgeChip(BridgeFamily family, int version, int sensorWidth, int se
     case BridgeFamily::His: DefineHis(sensorWidth, sensorHeight); break;
     case BridgeFamily::Sam: DefineSam(sensorWidth, sensorHeight); break;
     }
-    std::lock_guard lock(ChipsMutex());
-    Chips().push_back(this);
+    std::lock_guard lock(Chips().mutex);
+    Chips().chips.push_back(this);
 }
 
 BridgeChip::~BridgeChip()
 {
-    std::lock_guard lock(ChipsMutex());
-    std::erase(Chips(), this);
+    std::lock_guard lock(Chips().mutex);
+    std::erase(Chips().chips, this);
 }
 
 void BridgeChip::PressButtons(std::uint32_t events)
@@ -80,10 +81,10 @@ void BridgeChip::PressButtons(std::uint32_t events)
 
 int BridgeChip::PressButtonsOfOpenCameras(std::uint32_t events)
 {
-    std::lock_guard lock(ChipsMutex());
-    for (BridgeChip* chip : Chips())
+    std::lock_guard lock(Chips().mutex);
+    for (BridgeChip* chip : Chips().chips)
         chip->PressButtons(events);
-    return int(Chips().size());
+    return int(Chips().chips.size());
 }
 
 void BridgeChip::Define(int id, int minimum, int maximum, int defaultValue, bool readOnly)

@@ -138,7 +138,7 @@ TEST_F(FilterSheetTest, AppliedStepsAreUndoneOneByOne)
     EXPECT_EQ(StepLabels(), QStringList({Text(u"ids_pdenhancement")}));
     EXPECT_TRUE(sheet->UndoButton()->isEnabled());
     sheet->ApplyButton()->click();
-    EXPECT_EQ(FilterSheetState().steps, 2u);
+    EXPECT_EQ(sheet->Steps(), 2u);
 
     sheet->UndoButton()->click();
     EXPECT_TRUE(SameImage(Image(), expected.get()));
@@ -163,7 +163,7 @@ TEST_F(FilterSheetTest, FiltersThatFailApplyNoStep)
         auto sheet = Open(Pattern(20, 20, 8), c.page);
         FilterSheetItem<QRadioButton>(sheet->Page(c.page), c.radio)->click();
         sheet->ApplyButton()->click();
-        EXPECT_EQ(FilterSheetState().steps, 0u) << c.page;
+        EXPECT_EQ(sheet->Steps(), 0u) << c.page;
         EXPECT_TRUE(StepLabels().isEmpty());
         sheet.reset();
     }
@@ -233,10 +233,10 @@ TEST_F(FilterSheetTest, ADeepImageIsConvertedAsAStepOfItsOwn)
     });
     sheet->ApplyButton()->click();
     EXPECT_EQ(Image()->biBitCount, 24);
-    EXPECT_EQ(FilterSheetState().steps, 1u);
+    EXPECT_EQ(sheet->Steps(), 1u);
     EXPECT_EQ(StepLabels(), QStringList({QStringLiteral("Color Quantize: 24 Bits")}));
     sheet->ApplyButton()->click();
-    EXPECT_EQ(FilterSheetState().steps, 2u);
+    EXPECT_EQ(sheet->Steps(), 2u);
 }
 
 TEST_F(FilterSheetTest, ThePreviewShowsTheFilteredPartAndMovesWithinTheImage)

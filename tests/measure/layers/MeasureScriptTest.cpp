@@ -19,6 +19,7 @@
 #include "measure/objects/Poly.h"
 #include "measure/objects/Rect.h"
 #include "measure/objects/ScriptDefinitions.h"
+#include "measure/objects/ShapeScripts.h"
 #include "measure/units/LengthUnitTable.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -348,7 +349,7 @@ TEST_F(MeasureScriptTest, ScriptColumnsShowTheirValuesInTheList)
     drawn->finished = false;
     EXPECT_EQ(Cell(1, kScriptColumn), Tr("ids_na"));
     QString untouched = QStringLiteral("kept");
-    EXPECT_FALSE(drawn->FormatScriptCell(kScriptColumn + 1, untouched, true));
+    EXPECT_FALSE(FormatObjectScriptCell(*drawn, kScriptColumn + 1, untouched, true));
     EXPECT_EQ(untouched, "kept");
 }
 
@@ -387,16 +388,16 @@ TEST_F(MeasureScriptTest, TheFirstDefinitionThatEvaluatesServesTheNumber)
     Rect* line = AddRect({0, 0, 30, 40}, RectSubKind::Line);
 
     QString text;
-    EXPECT_TRUE(line->FormatScriptCell(column.kind, text, false));
+    EXPECT_TRUE(FormatObjectScriptCell(*line, column.kind, text, false));
     EXPECT_EQ(text, "x50") << "the cell takes the first definition";
     double value = 0.0;
-    EXPECT_FALSE(line->EvaluateScriptCell(value, column.kind, false)) << "the first evaluates to text";
+    EXPECT_FALSE(EvaluateObjectScriptCell(*line, value, column.kind, false)) << "the first evaluates to text";
     EXPECT_FALSE(ScriptDefMatchesColumn(first, kScriptColumn));
     EXPECT_TRUE(ScriptDefMatchesColumn(first, column.kind));
 
     // Once the first cannot run at all, the second serves.
     first.objectKind = ShapeKind::Point;
-    EXPECT_TRUE(line->EvaluateScriptCell(value, column.kind, false));
+    EXPECT_TRUE(EvaluateObjectScriptCell(*line, value, column.kind, false));
     EXPECT_DOUBLE_EQ(value, 100.0);
 }
 

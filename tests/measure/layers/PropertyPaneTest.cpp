@@ -18,6 +18,7 @@
 #include "measure/objects/MeasureSettings.h"
 #include "measure/objects/Poly.h"
 #include "measure/objects/Rect.h"
+#include "measure/objects/ShapeLabels.h"
 #include "measure/objects/ShapeSelection.h"
 #include "measure/objects/Text.h"
 #include "measure/panes/LayerDialogs.h"
@@ -439,7 +440,7 @@ TEST_F(PropertyPaneTest, TickingLabelItemsShowsThemInTheLabel)
     EXPECT_EQ(rect->labelMix, (std::uint64_t(1) << 9) | (std::uint64_t(1) << 3));
     EXPECT_EQ(label->FormatProperty(), PropertyTitles[9] + QStringLiteral("; ") + PropertyTitles[3]);
     QString shown;
-    ASSERT_TRUE(rect->BuildLabelText(shown));
+    ASSERT_TRUE(BuildLabelText(*rect, shown));
     EXPECT_EQ(shown.count(QLatin1Char('\n')), 1) << shown.toStdString();
 }
 

@@ -12,6 +12,7 @@
 #include "measure/objects/MeasureText.h"
 #include "measure/objects/Poly.h"
 #include "measure/objects/Rect.h"
+#include "measure/objects/ShapeIntensity.h"
 #include "measure/objects/Text.h"
 
 #include <gtest/gtest.h>
@@ -431,16 +432,16 @@ TEST_F(ShapeIntensityTest, ReadersUseTheCacheUntilTheImageChanges)
     Rect* rect = Add(new Rect(RectSubKind::Rectangle, {0, 0, 4, 4}));
     QString mean;
     const int before = IntensityScanCount();
-    ASSERT_TRUE(rect->FormatMeanIntensity(mean, true));
+    ASSERT_TRUE(FormatMeanIntensity(*rect, mean, true));
     EXPECT_EQ(mean, "254.00");
-    EXPECT_TRUE(rect->FormatMeanIntensity(mean, true));
+    EXPECT_TRUE(FormatMeanIntensity(*rect, mean, true));
     EXPECT_EQ(IntensityScanCount(), before + 1);
 
     DibHandle black = Make(12, 12, 24);
     LayerSetSetImage(&m_set, black.get());
     EXPECT_EQ(rect->intensity.count, -1);
     EXPECT_EQ(IntensityScanCount(), before + 1) << "a new image only marks the caches stale";
-    ASSERT_TRUE(rect->FormatMeanIntensity(mean, true));
+    ASSERT_TRUE(FormatMeanIntensity(*rect, mean, true));
     EXPECT_EQ(mean, "0.00");
     EXPECT_EQ(IntensityScanCount(), before + 2);
     LayerSetSetImage(&m_set, m_image.get());

@@ -10,6 +10,7 @@
 #include "measure/objects/MeasureSettings.h"
 #include "measure/objects/ObjectDefaults.h"
 #include "measure/objects/Point.h"
+#include "measure/objects/ShapeLabels.h"
 #include "measure/units/LengthUnitTable.h"
 #include "tests/measure/layers/HubRecorder.h"
 #include "tests/measure/objects/TestShapes.h"
@@ -158,8 +159,8 @@ public:
     bool IsMeasurable() const override { return true; }
     bool FormatLabelText(QString& out) const override
     {
-        AppendLabelValue(out, first, "ids_perimeter");
-        AppendLabelValue(out, QStringLiteral("34"), "ids_sheet4");
+        AppendLabelValue(*this, out, first, "ids_perimeter");
+        AppendLabelValue(*this, out, QStringLiteral("34"), "ids_sheet4");
         return true;
     }
     QString first = QStringLiteral("12");
@@ -271,26 +272,26 @@ TEST_F(ObjectInteractionTest, LabelTextsByItemsAndNames)
     const QString pixel = LengthUnitTable[0].abbreviation;
     ASSERT_FALSE(pixel.isEmpty());
     first->labelMix = (1u << 11) | (1u << 1);
-    ASSERT_TRUE(first->BuildLabelText(text));
+    ASSERT_TRUE(BuildLabelText(*first, text));
     EXPECT_EQ(text, QStringLiteral("Pt1=(100.00, 50.00)") + pixel);
     second->labelMix = 1u << 11;
-    ASSERT_TRUE(second->BuildLabelText(text));
+    ASSERT_TRUE(BuildLabelText(*second, text));
     EXPECT_EQ(text, QStringLiteral("Pt2"));
     // The name item alone without a name shows nothing.
     MeasureOptions().autoName = false;
-    EXPECT_FALSE(second->BuildLabelText(text));
+    EXPECT_FALSE(BuildLabelText(*second, text));
     MeasureOptions().autoName = true;
 
     auto* two = new TwoValueShape;
     m_layer->AddShape(two);
     two->labelMix = (1u << 11) | (1u << 9) | (1u << 3);
     two->SetName(QStringLiteral("R"));
-    ASSERT_TRUE(two->BuildLabelText(text));
+    ASSERT_TRUE(BuildLabelText(*two, text));
     EXPECT_EQ(text, QStringLiteral("R\n%1: 12\n%2: 34")
                         .arg(parlo_string(QStringLiteral("ids_perimeter")), parlo_string(QStringLiteral("ids_sheet4"))));
     // A label is cut to 255 characters.
     two->first = QString(300, u'x');
-    ASSERT_TRUE(two->BuildLabelText(text));
+    ASSERT_TRUE(BuildLabelText(*two, text));
     EXPECT_EQ(text.size(), 255);
 }
 

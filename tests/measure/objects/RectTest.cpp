@@ -11,6 +11,7 @@
 #include "measure/objects/MeasureSettings.h"
 #include "measure/objects/MeasureText.h"
 #include "measure/objects/RectGeometry.h"
+#include "measure/objects/ShapeLabels.h"
 #include "measure/units/LengthUnitTable.h"
 #include "platform/Dpi.h"
 #include "tests/measure/layers/HubRecorder.h"
@@ -480,16 +481,16 @@ TEST_F(RectTest, LabelsShowTheirItemsAndTheArrowNone)
     Rect* rectangle = Add(RectSubKind::Rectangle, {10, 10, 20, 14});
     rectangle->labelMix = (1u << 11) | (1u << 9) | (1u << 3);
     QString text;
-    ASSERT_TRUE(rectangle->BuildLabelText(text));
+    ASSERT_TRUE(BuildLabelText(*rectangle, text));
     EXPECT_EQ(text, "R1\n" + T("ids_sheet4") + ": " + WithUnit("40.00", true) + "\n" + T("ids_perimeter") + ": "
                         + WithUnit("28.00"));
     Rect* line = Add(RectSubKind::Line, {0, 0, 30, 40});
     line->labelMix = (1u << 2) | (1u << 8);
-    ASSERT_TRUE(line->BuildLabelText(text));
+    ASSERT_TRUE(BuildLabelText(*line, text));
     EXPECT_EQ(text, WithUnit("50.00"));
     Rect* arrow = Add(RectSubKind::Arrow, {0, 0, 30, 40});
     arrow->labelMix = ~std::uint64_t(0);
-    EXPECT_FALSE(arrow->BuildLabelText(text));
+    EXPECT_FALSE(BuildLabelText(*arrow, text));
     QImage image = Render(arrow);
     EXPECT_TRUE(arrow->labelRect.IsEmpty());
 }

@@ -5,6 +5,8 @@
 #include "measure/objects/MeasureText.h"
 #include "measure/objects/ScriptDefinitions.h"
 #include "measure/objects/Shape.h"
+#include "measure/objects/ShapeIntensity.h"
+#include "measure/objects/ShapeRows.h"
 
 #include "app/BrandInfo.h"
 #include "app/StartupValues.h"
@@ -119,9 +121,9 @@ protected:
     ShapeDetails SizeRows() const
     {
         ShapeDetails details;
-        m_shape->AddWidthRow(&details);
-        m_shape->AddHeightRow(&details);
-        m_shape->AddAreaRow(&details);
+        AddWidthRow(*m_shape, &details);
+        AddHeightRow(*m_shape, &details);
+        AddAreaRow(*m_shape, &details);
         return details;
     }
     // The millimetre is slot 3; its factor is 1000 per metre.
@@ -166,7 +168,7 @@ TEST_F(ValueTextTest, AValueTooLongForItsCellIsCut)
     m_shape->center = Pair{1e200, -1e200};
     EXPECT_EQ(FormatBracketedPair(1e200, -1e200).size(), kRowValueMax);
     ShapeDetails details;
-    m_shape->AddCenterRow(&details, ValueTextTr("ids_sheet2"));
+    AddCenterRow(*m_shape, &details, ValueTextTr("ids_sheet2"));
     ASSERT_EQ(details.rows.size(), 1u);
     EXPECT_EQ(details.rows[0].value.size(), kRowValueMax);
     EXPECT_EQ(details.rows[0].value, (u'(' + FormatNumberAt(1e200, 6)).left(kRowValueMax));
@@ -219,12 +221,12 @@ TEST_F(ValueTextTest, SizeRowsWithAndWithoutCalibration)
 TEST_F(ValueTextTest, PointRowsAreWholePixelsOnlyWhileUncalibrated)
 {
     ShapeDetails details;
-    m_shape->AddPointRow(&details, ValueTextTr("ids_sheet7"), QPoint(12, 7));
-    m_shape->AddPointRowD(&details, ValueTextTr("ids_sheet8"), QPointF(12.4, 6.6));
+    AddPointRow(*m_shape, &details, ValueTextTr("ids_sheet7"), QPoint(12, 7));
+    AddPointRowD(*m_shape, &details, ValueTextTr("ids_sheet8"), QPointF(12.4, 6.6));
     m_set.resolution = 2000.0;
     CurrentLengthUnit = kMillimetre;
-    m_shape->AddPointRow(&details, ValueTextTr("ids_sheet7"), QPoint(12, 7));
-    m_shape->AddPointRowD(&details, ValueTextTr("ids_sheet8"), QPointF(12.4, 6.6));
+    AddPointRow(*m_shape, &details, ValueTextTr("ids_sheet7"), QPoint(12, 7));
+    AddPointRowD(*m_shape, &details, ValueTextTr("ids_sheet8"), QPointF(12.4, 6.6));
     ASSERT_EQ(details.rows.size(), 4u);
     EXPECT_EQ(details.rows[0].value, "(12, 7)");
     EXPECT_EQ(details.rows[0].kind, RowKind::PixelPoint);
@@ -288,7 +290,7 @@ TEST_F(ValueTextTest, AnglesInEachUnit)
 
     AngleUnit = 1;
     ShapeDetails one;
-    m_shape->AddAngleRows(&one);
+    AddAngleRows(*m_shape, &one);
     ASSERT_EQ(one.rows.size(), 1u);
     EXPECT_EQ(one.rows[0].name, ValueTextTr("ids_angle"));
     EXPECT_EQ(one.rows[0].value, "45.00" + ValueTextTr("ids_anglesym1"));
@@ -296,7 +298,7 @@ TEST_F(ValueTextTest, AnglesInEachUnit)
     MeasureOptions().showAllAngle = true;
     m_shape->secondAngle = std::numbers::pi / 2;
     ShapeDetails all;
-    m_shape->AddAngleRows(&all);
+    AddAngleRows(*m_shape, &all);
     const char* const units[3] = {"ids_angle0", "ids_angle1", "ids_angle2"};
     const QString values[3] = {"0.79, 1.57", "45.00, 90.00", "0.25, 0.50"};
     ASSERT_EQ(all.rows.size(), 3u);
@@ -309,7 +311,7 @@ TEST_F(ValueTextTest, AnglesInEachUnit)
     MeasureOptions().showAllAngle = false;
     ValueShape without;
     ShapeDetails none;
-    without.AddAngleRows(&none);
+    AddAngleRows(without, &none);
     ASSERT_EQ(none.rows.size(), 1u);
     EXPECT_EQ(none.rows[0].value, ValueTextTr("ids_na"));
 }
@@ -388,7 +390,7 @@ TEST_F(ValueTextTest, QuotientsWithoutAValueGiveNoText)
     EXPECT_FALSE(m_shape->FormatHollowness(out));
     EXPECT_TRUE(out.isEmpty());
     ShapeDetails details;
-    m_shape->AddHollownessRow(&details);
+    AddHollownessRow(*m_shape, &details);
     EXPECT_EQ(ValueOf(details, RowKind::Hollowness), ValueTextTr("ids_na"));
 
     m_shape->length = 8.0;
@@ -431,7 +433,7 @@ TEST_F(ValueTextTest, CountsAndLengthsByType)
         EXPECT_EQ(IsCurveTypeId(r.type), r.polyline);
         EXPECT_EQ(IsClosedTypeId(r.type), r.perimeter);
         ShapeDetails details;
-        shape.AddSegmentCountRow(&details, ValueTextTr("ids_segts"));
+        AddSegmentCountRow(shape, &details, ValueTextTr("ids_segts"));
         EXPECT_EQ(details.rows.size(), r.segmentCount ? 1u : 0u);
     }
 }
@@ -478,10 +480,10 @@ TEST_F(ValueTextTest, PropertyBuildersInOrder)
     m_shape->bBrush = 1;
     m_shape->logbrush.color = 0x00FF00;
     ShapeDetails details;
-    m_shape->AddLabelItemsProperty(&details);
-    m_shape->AddLabelPosProperty(&details);
-    m_shape->AddPenProperties(&details, 0x111111);
-    m_shape->AddBrushProperties(&details, 0x222222);
+    AddLabelItemsProperty(*m_shape, &details);
+    AddLabelPosProperty(*m_shape, &details);
+    AddPenProperties(*m_shape, &details, 0x111111);
+    AddBrushProperties(*m_shape, &details, 0x222222);
     ShapeDetailsAddText(&details, PropertyId::Name, QString(60, u't'));
     std::vector<int> ids;
     for (const PropertyItem& item : details.properties)
@@ -510,8 +512,8 @@ TEST_F(ValueTextTest, AppliersRaiseAChangeOnlyForANewValue)
     HubRecorder hub;
     const auto apply = [&](int id, int value) {
         const PropertyItem item{id, PropertyValues{value, 0, 0}};
-        return m_shape->ApplyPenProperty(&item) || m_shape->ApplyBrushProperty(&item)
-               || m_shape->ApplyLabelPosProperty(&item);
+        return ApplyPenProperty(*m_shape, &item) || ApplyBrushProperty(*m_shape, &item)
+               || ApplyLabelPosProperty(*m_shape, &item);
     };
     EXPECT_TRUE(apply(PropertyId::PenWidth, 5));
     EXPECT_EQ(m_shape->logpen.width.x(), 5);
@@ -536,12 +538,12 @@ TEST_F(ValueTextTest, AppliersRaiseAChangeOnlyForANewValue)
 
     hub.Clear();
     const PropertyItem other{PropertyId::MarkerSize, PropertyValues{4, 2, 16}};
-    EXPECT_FALSE(m_shape->ApplyPenProperty(&other));
-    EXPECT_FALSE(m_shape->ApplyBrushProperty(&other));
-    EXPECT_FALSE(m_shape->ApplyLabelPosProperty(&other));
-    EXPECT_FALSE(m_shape->ApplyPenProperty(nullptr));
+    EXPECT_FALSE(ApplyPenProperty(*m_shape, &other));
+    EXPECT_FALSE(ApplyBrushProperty(*m_shape, &other));
+    EXPECT_FALSE(ApplyLabelPosProperty(*m_shape, &other));
+    EXPECT_FALSE(ApplyPenProperty(*m_shape, nullptr));
     const PropertyItem text{PropertyId::PenWidth, QStringLiteral("9")};
-    EXPECT_FALSE(m_shape->ApplyPenProperty(&text)) << "a text is no width";
+    EXPECT_FALSE(ApplyPenProperty(*m_shape, &text)) << "a text is no width";
     EXPECT_EQ(m_shape->logpen.width.x(), 5);
     EXPECT_TRUE(hub.Codes().empty());
 }
@@ -558,23 +560,23 @@ TEST_F(ValueTextTest, MeanIntensityRecomputesWhenStaleOrUncached)
     QString out;
 
     // Stale and not measurable: it stays stale and shows nothing.
-    EXPECT_FALSE(m_shape->FormatMeanIntensity(out, true));
+    EXPECT_FALSE(FormatMeanIntensity(*m_shape, out, true));
     EXPECT_TRUE(out.isEmpty());
     EXPECT_EQ(m_shape->intensity.count, -1);
 
     m_shape->stats = measured;
-    EXPECT_TRUE(m_shape->FormatMeanIntensity(out, true));
+    EXPECT_TRUE(FormatMeanIntensity(*m_shape, out, true));
     EXPECT_EQ(out, "12.50");
     EXPECT_EQ(m_shape->intensity, measured);
     const int calls = m_shape->statsCalls;
     double mean = 0.0;
-    EXPECT_TRUE(m_shape->GetMeanIntensity(mean, true));
+    EXPECT_TRUE(GetMeanIntensity(*m_shape, mean, true));
     EXPECT_EQ(m_shape->statsCalls, calls) << "a valid cache answers";
-    EXPECT_TRUE(m_shape->GetMeanIntensity(mean, false));
+    EXPECT_TRUE(GetMeanIntensity(*m_shape, mean, false));
     EXPECT_EQ(m_shape->statsCalls, calls + 1) << "without the cache it always measures";
 
     m_shape->stats.reset();
-    EXPECT_FALSE(m_shape->GetMeanIntensity(mean, false));
+    EXPECT_FALSE(GetMeanIntensity(*m_shape, mean, false));
     EXPECT_EQ(m_shape->intensity.count, -1) << "a failed measurement marks it stale";
 
     // The cells are collected only where the set has an image to measure on.
@@ -582,19 +584,19 @@ TEST_F(ValueTextTest, MeanIntensityRecomputesWhenStaleOrUncached)
     ShapeDetails details;
     details.stats = &cells;
     m_shape->stats = measured;
-    m_shape->CollectIntensityStats(&details);
+    CollectIntensityStats(*m_shape, &details);
     EXPECT_TRUE(cells.empty());
     PackedDib* image = DibCreate(4, 4, 8);
     LayerSetSetImage(&m_set, image);
-    m_shape->CollectIntensityStats(&details);
+    CollectIntensityStats(*m_shape, &details);
     EXPECT_EQ(cells, (std::vector<QString>{"10", "12.50", "3", "40", "1.25", "1.50"}));
     m_shape->intensity.count = -1;
     m_shape->stats.reset();
     cells.clear();
-    m_shape->CollectIntensityStats(&details);
+    CollectIntensityStats(*m_shape, &details);
     EXPECT_TRUE(cells.empty()) << "a stale value that cannot be measured adds nothing";
     details.stats = nullptr;
-    m_shape->CollectIntensityStats(&details);
+    CollectIntensityStats(*m_shape, &details);
     LayerSetSetImage(&m_set, nullptr);
     DibFree(image);
 }

@@ -7,6 +7,7 @@
 #include "measure/objects/LayerSet.h"
 #include "measure/units/LengthUnitTable.h"
 #include "measure/objects/MeasureSettings.h"
+#include "measure/objects/ShapeRows.h"
 #include "tests/measure/objects/TestShapes.h"
 
 #include <gtest/gtest.h>
@@ -81,7 +82,7 @@ TEST_F(CurrentUnitTest, AChosenUnitShowsInTheNextTextOfAnObject)
     LayerSetAddShape(&set, shape);
     const auto width = [shape] {
         ShapeDetails details;
-        shape->AddWidthRow(&details);
+        AddWidthRow(*shape, &details);
         return details.rows.at(0).value;
     };
     EXPECT_EQ(width(), QStringLiteral("10px"));

@@ -14,6 +14,7 @@
 #include "measure/objects/Rect.h"
 #include "measure/units/LengthUnitTable.h"
 #include "measure/objects/MeasureSettings.h"
+#include "measure/objects/ShapeLabels.h"
 #include "measure/settings/MeasurementModule.h"
 #include "platform/Dpi.h"
 #include "platform/MessageBox.h"
@@ -160,10 +161,10 @@ TEST_F(DrawingToolsTest, LabelsSitAboveThePointAndNameItsValues)
     EXPECT_EQ(first->labelRect.bottom, Origin().y() + 42);
     const QFontMetrics metrics(LabelFont());
     QString text;
-    first->BuildLabelText(text);
+    BuildLabelText(*first, text);
     EXPECT_EQ(first->labelRect.right - first->labelRect.left, metrics.horizontalAdvance(text));
     EXPECT_EQ(first->labelRect.bottom - first->labelRect.top, metrics.height());
-    ASSERT_TRUE(second->BuildLabelText(text));
+    ASSERT_TRUE(BuildLabelText(*second, text));
     EXPECT_EQ(text, QStringLiteral("Pt2"));
     // The name item alone without automatic names: no label at all.
     MeasureOptions().autoName = false;

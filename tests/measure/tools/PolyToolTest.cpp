@@ -12,6 +12,7 @@
 #include "measure/objects/MeasureText.h"
 #include "measure/objects/MeasurementHooks.h"
 #include "measure/objects/Poly.h"
+#include "measure/objects/ShapeLabels.h"
 #include "measure/settings/MeasurementModule.h"
 #include "measure/units/LengthUnitTable.h"
 #include "platform/Dpi.h"
@@ -229,7 +230,7 @@ TEST_F(PolyToolTest, MultipointLineAndHollownessByClicks)
     EXPECT_EQ(Value(hollow, T("ids_sheet4")), Px("10000.00, 2500.00", true));
     EXPECT_EQ(Value(hollow, T("ids_hollowness")), QStringLiteral("25.00"));
     QString label;
-    ASSERT_TRUE(hollow->BuildLabelText(label));
+    ASSERT_TRUE(BuildLabelText(*hollow, label));
     EXPECT_EQ(label, QStringLiteral("25.00%"));
 }
 
