@@ -91,21 +91,6 @@ void CommitReservedHeap()
 
 } // namespace
 
-void ShareOneHeap()
-{
-#ifdef __GLIBC__
-    // By default every thread that allocates gets a heap of its own, up to eight a
-    // processor. Start-up's workers (the language file's texts, the font database)
-    // leave what they made in theirs for the whole run, and a dozen threads of Qt's
-    // (the display's events, the session bus, the folders' watcher, the painting
-    // pool) a few pages each in theirs, while the UI thread's heap holds as much
-    // freed room again: about a megabyte more resident when the main window
-    // shows than in one shared heap. Each thread's cache of small blocks keeps
-    // the lock the threads now share off their common paths.
-    mallopt(M_ARENA_MAX, 1);
-#endif
-}
-
 void ReserveStartupHeap()
 {
     // Blocks allocated one after the other lie one after the other at the heap's

@@ -6,10 +6,6 @@
 
 #include <optional>
 
-// Has every thread allocate from the one heap the UI thread uses. Called first in
-// main(), before any thread runs.
-void ShareOneHeap();
-
 // Takes the heap that start-up fills from the allocator in one piece and gives it
 // back, so that start-up's allocations land in it. Called first in main(), before
 // the application object.

@@ -19,7 +19,6 @@ int main(int argc, char* argv[])
     }
     // While the environment may still change: no thread runs yet.
     MarkUnreachableSessionBus();
-    ShareOneHeap();
     ReserveStartupHeap();
     // The splash picture is read while the application object is made.
     StartSplashPictureRead(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
