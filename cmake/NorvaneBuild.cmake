@@ -44,6 +44,13 @@ option(NORVANE_ASAN "Build with AddressSanitizer and UndefinedBehaviorSanitizer"
 if(NORVANE_ASAN)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  # The sanitizer describes every global to its run time through a table of
+  # pointers, so a position-independent test program carries millions of
+  # relocations (a program test five million, 120 MB) that the loader applies at
+  # every start: 1.7 s of a processor before the first test, paid once per test.
+  # The programs are linked at a fixed address instead; the objects stay as they
+  # are, and libraries loaded by name are still position-independent.
+  string(APPEND CMAKE_EXE_LINKER_FLAGS " -no-pie")
 endif()
 
 # ThreadSanitizer cannot be combined with the address sanitizer. The test programs
