@@ -4,6 +4,7 @@
 #include "app/StartupWarmUp.h"
 
 #include <QApplication>
+#include <QCommonStyle>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QScreen>
@@ -26,6 +27,19 @@ CSplashWnd::CSplashWnd(PreparedSplash splash, qint64 createdAt)
     // filled under it first, which on the first showing cost as much as drawing it.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFixedSize(m_image.size());
+    // The window shows its picture and nothing of the style, the palette or the
+    // fonts. The program installs its style and palette while the splash shows,
+    // which repaints every window that follows the application's: here that paint
+    // would expand the file's bytes again on the UI thread just before the main
+    // window's first paint. A style and a palette of its own keep it out of that.
+    setStyle(new QCommonStyle);
+    style()->setParent(this);
+    QPalette own;
+    for (int group = 0; group < QPalette::NColorGroups; ++group)
+        for (int role = 0; role < QPalette::NColorRoles; ++role)
+            own.setBrush(QPalette::ColorGroup(group), QPalette::ColorRole(role),
+                         palette().brush(QPalette::ColorGroup(group), QPalette::ColorRole(role)));
+    setPalette(own);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
     m_closeTimer.setSingleShot(true);

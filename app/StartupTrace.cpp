@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace {
 
@@ -31,6 +32,14 @@ long ResidentKilobytes()
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').value(0).toLong();
     return 0;
+}
+
+// Milliseconds of processor time the clock has counted (a thread's or the process's
+// own); on a loaded machine it says what start-up did better than the time it took.
+double ProcessorMs(clockid_t clock)
+{
+    timespec t{};
+    return clock_gettime(clock, &t) == 0 ? t.tv_sec * 1e3 + t.tv_nsec / 1e6 : 0;
 }
 
 // The lines wait in memory until the main window is shown: a write each, read
@@ -65,7 +74,10 @@ public:
     // The main window's first showing: its line, then every line held so far.
     void Shown()
     {
-        Line(QStringLiteral("Mapped"), QStringLiteral("main window, resident %1 kB").arg(ResidentKilobytes()));
+        Line(QStringLiteral("Mapped"), QStringLiteral("main window, resident %1 kB, processor %2 ms (UI thread %3 ms)")
+                                           .arg(ResidentKilobytes())
+                                           .arg(ProcessorMs(CLOCK_PROCESS_CPUTIME_ID), 0, 'f', 1)
+                                           .arg(ProcessorMs(CLOCK_THREAD_CPUTIME_ID), 0, 'f', 1));
         Release();
     }
 

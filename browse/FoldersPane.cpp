@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
@@ -100,8 +101,29 @@ std::function<void()> FoldersPaneMaker()
 
 namespace {
 
-void SetUpModel(QFileSystemModel* model)
+// The tree shows folders and drives alone, yet its model asks for the icon and the
+// type of every entry it lists, files too, on the UI thread as each folder's entries
+// arrive: for a file that is the MIME database, loaded at its first use (the root
+// folder's files, during the main window's first showing) and then reading the
+// first bytes of each file of an expanded folder. Files get neither here.
+class FolderIconProvider : public QFileIconProvider
 {
+public:
+    using QFileIconProvider::icon;
+    QIcon icon(const QFileInfo& info) const override
+    {
+        return info.isDir() ? QFileIconProvider::icon(info) : QIcon();
+    }
+    QString type(const QFileInfo& info) const override
+    {
+        return info.isDir() ? QFileIconProvider::type(info) : QString();
+    }
+};
+
+void SetUpModel(QFileSystemModel* model, QAbstractFileIconProvider* icons)
+{
+    // Before the root path: the model starts reading with it.
+    model->setIconProvider(icons);
     model->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
     model->setRootPath(QDir::rootPath());
 }
@@ -153,12 +175,13 @@ FoldersPaneStart StartFoldersPane()
 }
 
 CFoldersPane::CFoldersPane(QWidget* parent)
-    : QWidget(parent), m_model(new QFileSystemModel(this)), m_tree(new QTreeView(this)),
+    : QWidget(parent), m_iconProvider(std::make_unique<FolderIconProvider>()), m_model(new QFileSystemModel(this)),
+      m_tree(new QTreeView(this)),
       m_toolBar(new CMFCToolBarEx(this))
 {
     if (BrowseWindows* windows = RegisteredBrowseWindows())
         windows->foldersPane = this;
-    SetUpModel(m_model);
+    SetUpModel(m_model, m_iconProvider.get());
     Build(OpensOnDoubleClick());
     const QString folder = RememberedFolder();
     if (!folder.isEmpty())
@@ -167,12 +190,12 @@ CFoldersPane::CFoldersPane(QWidget* parent)
 }
 
 CFoldersPane::CFoldersPane(const FoldersPaneStart& start, QWidget* parent)
-    : QWidget(parent), m_model(new QFileSystemModel(this)), m_tree(new QTreeView(this)),
-      m_toolBar(new CMFCToolBarEx(this)), m_captureSection(start.captureSection)
+    : QWidget(parent), m_iconProvider(std::make_unique<FolderIconProvider>()), m_model(new QFileSystemModel(this)),
+      m_tree(new QTreeView(this)), m_toolBar(new CMFCToolBarEx(this)), m_captureSection(start.captureSection)
 {
     if (BrowseWindows* windows = RegisteredBrowseWindows())
         windows->foldersPane = this;
-    SetUpModel(m_model);
+    SetUpModel(m_model, m_iconProvider.get());
     Build(start.openOnDoubleClick);
     if (const QModelIndex folder = start.folder.isEmpty() ? QModelIndex() : FolderIndex(m_model, start.folder);
         folder.isValid()) {

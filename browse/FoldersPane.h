@@ -11,9 +11,11 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 
 class CMFCToolBarEx;
 class QAction;
+class QAbstractFileIconProvider;
 class QFileSystemModel;
 class QTreeView;
 
@@ -75,6 +77,9 @@ private:
     void OnSelectionChanged();
     void OnDoubleClick();
 
+    // The model's icons and types: folders only. The model does not own it; it asks
+    // nothing of it as it is destroyed with the pane's children, after this.
+    std::unique_ptr<QAbstractFileIconProvider> m_iconProvider;
     QFileSystemModel* m_model = nullptr;
     QTreeView* m_tree = nullptr;
     CMFCToolBarEx* m_toolBar = nullptr;

@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <limits>
 #include <vector>
 
@@ -51,6 +52,13 @@ long ResidentKilobytes(const QString& process = QStringLiteral("self"))
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').value(0).toLong();
     return 0;
+}
+
+// Milliseconds of processor time on the clock (this thread's or the process's).
+double ProcessorMs(clockid_t clock)
+{
+    timespec t{};
+    return clock_gettime(clock, &t) == 0 ? t.tv_sec * 1e3 + t.tv_nsec / 1e6 : 0;
 }
 
 // The minimal side: an empty main window, reporting its first exposure as the
@@ -71,7 +79,9 @@ public:
     {
         if (!m_reported && watched == windowHandle() && e->type() == QEvent::Expose && windowHandle()->isExposed()) {
             m_reported = true;
-            std::fprintf(stderr, "Mapped main window, resident %ld kB\n", ResidentKilobytes());
+            std::fprintf(stderr, "Mapped main window, resident %ld kB, processor %.1f ms (UI thread %.1f ms)\n",
+                         ResidentKilobytes(), ProcessorMs(CLOCK_PROCESS_CPUTIME_ID),
+                         ProcessorMs(CLOCK_THREAD_CPUTIME_ID));
             std::fflush(stderr);
         }
         return false;
@@ -94,6 +104,8 @@ struct Run
     double ms = std::numeric_limits<double>::infinity();
     long residentKb = 0;
     long laterPeakKb = 0; // the most resident in the settling time after the showing
+    double processorMs = 0; // processor time of the process up to the showing
+    double uiThreadMs = 0;  // of its UI thread alone
     QByteArray trace;
 };
 
@@ -121,6 +133,10 @@ Run Launch(const QString& program, const QStringList& arguments, const QProcessE
             run.ms = timer.nsecsElapsed() / 1e6;
             const QByteArray line = err.mid(index, end - index);
             run.residentKb = line.mid(line.indexOf("resident") + 9).split(' ').value(0).toLong();
+            if (const int at = line.indexOf("processor "); at >= 0)
+                run.processorMs = line.mid(at + 10).split(' ').value(0).toDouble();
+            if (const int at = line.indexOf("UI thread "); at >= 0)
+                run.uiThreadMs = line.mid(at + 10).split(' ').value(0).toDouble();
             run.trace = err;
             const QString pid = QString::number(process.processId());
             QElapsedTimer settling;
@@ -190,14 +206,16 @@ int main(int argc, char** argv)
         Run best;
         std::vector<double> times;
         std::vector<double> laterMb;
+        std::vector<double> processorMs;
+        std::vector<double> uiThreadMs;
     };
     std::vector<Side> sides;
-    sides.push_back({"norvane", program, {}, {}, {}, {}});
+    sides.push_back({"norvane", program, {}, {}, {}, {}, {}, {}});
     const QString astronomy = QCoreApplication::applicationDirPath() + QStringLiteral("/calpenor");
     if (QFile::exists(astronomy))
-        sides.push_back({"calpenor (astronomy)", astronomy, {}, {}, {}, {}});
+        sides.push_back({"calpenor (astronomy)", astronomy, {}, {}, {}, {}, {}, {}});
     sides.push_back({"minimal Qt window", QCoreApplication::applicationFilePath(), {QStringLiteral("--minimal")}, {},
-                     {}, {}});
+                     {}, {}, {}, {}});
 
     // The first run of each edition makes its profile; it is not counted.
     for (std::size_t i = 0; i + 1 < sides.size(); ++i)
@@ -209,6 +227,8 @@ int main(int argc, char** argv)
                 BenchFail("%s did not show its main window (round %d)", side.name, round + 1);
             side.times.push_back(run.ms);
             side.laterMb.push_back(run.laterPeakKb / 1024.0);
+            side.processorMs.push_back(run.processorMs);
+            side.uiThreadMs.push_back(run.uiThreadMs);
             if (run.ms < side.best.ms)
                 side.best = run;
         }
@@ -230,6 +250,15 @@ int main(int argc, char** argv)
                     ms / minimalMedian, side.best.ms / minimal.best.ms, side.best.residentKb / 1024.0, later,
                     double(side.best.residentKb) / std::max(1L, minimal.best.residentKb),
                     later / std::max(1e-3, minimalLater));
+    }
+    // Processor time says what each side did on a machine whose load stretches the
+    // times above: the stretch falls on both sides, but not evenly.
+    std::printf("\nprocessor time up to the showing (median of rounds): process ms, UI thread ms, ratios\n");
+    const double minimalProcessor = median(minimal.processorMs), minimalUi = median(minimal.uiThreadMs);
+    for (const Side& side : sides) {
+        const double processor = median(side.processorMs), ui = median(side.uiThreadMs);
+        std::printf("%-22s %9.1f %9.1f %5.2f %5.2f\n", side.name, processor, ui,
+                    processor / std::max(1e-3, minimalProcessor), ui / std::max(1e-3, minimalUi));
     }
     const QFileInfo file(program);
     std::printf("program file %.1f MB", file.size() / 1e6);

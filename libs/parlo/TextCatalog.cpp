@@ -90,6 +90,26 @@ LanguageHeader HeaderFrom(const TextTable& fields, const QString& path)
 
 } // namespace
 
+const DialogTexts::Entry* DialogTexts::Find(const QString& key) const
+{
+    for (const Entry& entry : m_entries)
+        if (entry.first == key)
+            return &entry;
+    return nullptr;
+}
+
+QString DialogTexts::value(const QString& key) const
+{
+    const Entry* entry = Find(key);
+    return entry ? entry->second : QString();
+}
+
+void DialogTexts::insert(const QString& key, const QString& text)
+{
+    if (!Find(key))
+        m_entries.emplace_back(key, text);
+}
+
 bool ReadLanguageFile(const QString& path, QString& text)
 {
     QFile file(path);
@@ -115,13 +135,18 @@ void TextCatalog::Parse(const QString& text, const QString& path)
     ForEachEntry(
         text,
         [this](const QString& section, const QString& key, const QString& value, int number) {
-            TextTable* table = SectionTable(section);
-            if (!table)
-                m_problems << QStringLiteral("line %1: unknown section [%2]").arg(number).arg(section);
-            else if (table->contains(key))
-                m_problems << QStringLiteral("line %1: \"%2\" given twice").arg(number).arg(key);
+            const auto add = [&](auto& table) {
+                if (table.contains(key))
+                    m_problems << QStringLiteral("line %1: \"%2\" given twice").arg(number).arg(key);
+                else
+                    table.insert(key, value);
+            };
+            if (TextTable* table = SectionTable(section))
+                add(*table);
+            else if (section.startsWith(kDialogPrefix))
+                add(m_dialogs[section]);
             else
-                table->insert(key, value);
+                m_problems << QStringLiteral("line %1: unknown section [%2]").arg(number).arg(section);
             return true;
         },
         [this](int number, const QString& why) {
@@ -138,12 +163,10 @@ TextTable* TextCatalog::SectionTable(const QString& section)
         return &m_menu;
     if (section == kLanguageSection)
         return &m_languageFields;
-    if (section.startsWith(kDialogPrefix))
-        return &m_dialogs[section];
     return nullptr;
 }
 
-const TextTable* TextCatalog::Dialog(const QString& templateName) const
+const DialogTexts* TextCatalog::Dialog(const QString& templateName) const
 {
     const auto it = m_dialogs.constFind(templateName);
     return it == m_dialogs.cend() ? nullptr : &*it;
@@ -157,8 +180,11 @@ void TextCatalog::FillFrom(const TextCatalog& base)
     };
     fill(m_strings, base.m_strings);
     fill(m_menu, base.m_menu);
-    for (auto it = base.m_dialogs.cbegin(); it != base.m_dialogs.cend(); ++it)
-        fill(m_dialogs[it.key()], it.value());
+    for (auto it = base.m_dialogs.cbegin(); it != base.m_dialogs.cend(); ++it) {
+        DialogTexts& to = m_dialogs[it.key()];
+        for (const DialogTexts::Entry& entry : it.value())
+            to.insert(entry.first, entry.second);
+    }
 }
 
 LanguageHeader LanguageHeaderOf(const QString& text, const QString& path)

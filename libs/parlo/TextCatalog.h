@@ -20,7 +20,33 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+#include <vector>
+
 using TextTable = QHash<QString, QString>;
+
+// One dialog's texts by key, in the file's order. A dialog has a dozen texts or
+// so, and the catalog holds some 160 dialogs for the whole run: a hash table each
+// took its smallest storage (room for 48 entries, 2.5 kB) for every one of them.
+class DialogTexts
+{
+public:
+    using Entry = std::pair<QString, QString>;
+
+    // Empty when the key has no text.
+    QString value(const QString& key) const;
+    bool contains(const QString& key) const { return Find(key) != nullptr; }
+    // Adds the text of a key the dialog does not have yet.
+    void insert(const QString& key, const QString& text);
+    qsizetype size() const { return qsizetype(m_entries.size()); }
+    std::vector<Entry>::const_iterator begin() const { return m_entries.cbegin(); }
+    std::vector<Entry>::const_iterator end() const { return m_entries.cend(); }
+
+private:
+    const Entry* Find(const QString& key) const;
+
+    std::vector<Entry> m_entries;
+};
 
 struct LanguageHeader
 {
@@ -43,7 +69,7 @@ public:
     QString String(const QString& key) const { return m_strings.value(key); }
     // The dialog's texts by control id or object name, "caption" for its title;
     // null when the catalog has no such dialog.
-    const TextTable* Dialog(const QString& templateName) const;
+    const DialogTexts* Dialog(const QString& templateName) const;
     // Texts of menu items by command id, and of submenus by menu name.
     const TextTable& Menu() const { return m_menu; }
     const TextTable& Strings() const { return m_strings; }
@@ -61,7 +87,7 @@ private:
     LanguageHeader m_header;
     TextTable m_strings;
     TextTable m_menu;
-    QHash<QString, TextTable> m_dialogs;
+    QHash<QString, DialogTexts> m_dialogs;
     TextTable m_languageFields;
     QStringList m_problems;
 };

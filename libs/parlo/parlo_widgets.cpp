@@ -49,16 +49,16 @@ void parlo_dialog(QWidget* dialog, const QString& templateName)
 {
     if (!dialog)
         return;
-    const TextTable* texts = ParloTexts().Dialog(templateName);
+    const DialogTexts* texts = ParloTexts().Dialog(templateName);
     if (!texts)
         return;
-    for (auto it = texts->cbegin(); it != texts->cend(); ++it) {
-        if (it.key() == QLatin1String("caption")) {
-            dialog->setWindowTitle(it.value());
+    for (const auto& [key, text] : *texts) {
+        if (key == QLatin1String("caption")) {
+            dialog->setWindowTitle(text);
             continue;
         }
-        if (QWidget* control = dialog->findChild<QWidget*>(it.key()))
-            SetControlText(control, it.value());
+        if (QWidget* control = dialog->findChild<QWidget*>(key))
+            SetControlText(control, text);
     }
 }
 

@@ -196,6 +196,39 @@ TEST_F(SplashWindowTest, DrawsItsFileAgainAtEveryPaint)
     }
 }
 
+// The program installs its style and palette while the splash shows: the splash,
+// which draws only its picture, is not painted again for them (a paint expands
+// the file's bytes again, on the UI thread, just before the main window's first).
+TEST_F(SplashWindowTest, StyleAndPaletteOfTheApplicationDoNotRepaintIt)
+{
+    struct PaintCounter : QObject
+    {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            paints += e->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    QTemporaryDir dir;
+    DibHandle picture = SplashPicture(9, 6, 24);
+    ASSERT_TRUE(WriteFileBytes(dir.filePath("splash.dis"), MakeSplashPicture(picture.get())));
+    CSplashWnd splash(PrepareSplashFile(dir.filePath("splash.dis")), 0);
+    splash.show();
+    QApplication::processEvents();
+    splash.installEventFilter(&counter);
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(QPalette(Qt::darkRed));
+    QApplication::processEvents();
+    QApplication::setPalette(before);
+    QApplication::processEvents();
+    EXPECT_EQ(counter.paints, 0);
+    splash.removeEventFilter(&counter);
+    const QImage shown = splash.grab().toImage();
+    EXPECT_EQ(shown.pixel(4, 3), qRgb(DibRow(picture.get(), 3)[14], DibRow(picture.get(), 3)[13],
+                                      DibRow(picture.get(), 3)[12]));
+}
+
 TEST_F(SplashWindowTest, ArmedTimerClosesIt)
 {
     splash.ShowPicture(SplashPicture(10, 10, 32));

@@ -82,6 +82,7 @@ no equals sign
 ids_empty =
 [IDD_X]
 caption = A = B
+caption = again
 [unknown]
 key = value
 )"));
@@ -93,7 +94,8 @@ key = value
     ASSERT_NE(catalog.Dialog("IDD_X"), nullptr);
     EXPECT_EQ(catalog.Dialog("IDD_X")->value("caption"), "A = B");
     EXPECT_EQ(catalog.Dialog("IDD_Y"), nullptr);
-    EXPECT_EQ(catalog.Problems().size(), 4) << qPrintable(catalog.Problems().join('\n'));
+    EXPECT_EQ(catalog.Dialog("IDD_X")->size(), 1);
+    EXPECT_EQ(catalog.Problems().size(), 5) << qPrintable(catalog.Problems().join('\n'));
 }
 
 TEST(ChooseLanguageTest, ResolvesAutoAndFallsBackToEnglish)
