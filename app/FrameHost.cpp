@@ -33,6 +33,12 @@ QWidget* FrameHost::CreateChildFrame(const ChildFactory& create, unsigned iconId
     return m_frame.CreateChildFrame(create, iconId, layout);
 }
 
+QChar FrameHost::DecimalSeparator() const
+{
+    const CScopeApp* app = CScopeApp::Instance();
+    return app ? app->DecimalSeparator() : u'.';
+}
+
 CScopeView* FrameHost::OpenImage(DibHandle& image, const QByteArray& measurements, const ImageMetadata* metadata,
                                  const QString& title)
 {

@@ -24,6 +24,7 @@ public:
     QWidget* CreateChildFrame(const ChildFactory& create, unsigned iconId, bool layout) override;
     CScopeView* OpenImage(DibHandle& image, const QByteArray& measurements, const ImageMetadata* metadata,
                           const QString& title) override;
+    QChar DecimalSeparator() const override;
     bool CompositionEnabled(unsigned commandId) override;
     BrowseEvents& Events() override { return m_events; }
     BrowseWindows& Windows() override { return m_windows; }

@@ -225,7 +225,7 @@ CMainFrame::CMainFrame(const CameraSdks& sdks, Edition edition)
     RegisterUnitCommands();
     RegisterLiveCommands();
     RegisterPreferences();
-    m_toolbarBoxes = std::make_unique<MainToolbarBoxes>(*this);
+    m_toolbarBoxes = std::make_unique<MainToolbarBoxes>(*this, theApp.DecimalSeparator());
     RegisterFrameCommands();
     RegisterCaptureCommands();
     RegisterTabMenuCommands();
@@ -573,7 +573,7 @@ void CMainFrame::CreateCameraPane()
 {
     if (!m_wndCameraPane)
         return;
-    m_cameraPane = new CCameraPane(m_edition, m_wndCameraPane, theApp.CameraPaneGroups);
+    m_cameraPane = new CCameraPane(m_edition, theApp.DecimalSeparator(), m_wndCameraPane, theApp.CameraPaneGroups);
     connect(m_cameraPane, &CCameraPane::preferencesRequested, this, &CMainFrame::OpenPreferences);
     delete m_wndCameraPane->widget();
     m_wndCameraPane->setWidget(m_cameraPane);

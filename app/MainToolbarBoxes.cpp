@@ -10,7 +10,6 @@
 #include "app/LiveFrameSlot.h"
 #include "app/Magnifications.h"
 #include "app/ScopeApp.h"
-#include "app/StartupValues.h"
 #include "app/ZoomText.h"
 #include "libs/parlo/parlo.h"
 #include "measure/settings/CurrentUnit.h"
@@ -136,7 +135,8 @@ bool ReplaceButton(QToolBar* bar, UINT id, QWidget* widget)
 
 } // namespace
 
-MainToolbarBoxes::MainToolbarBoxes(CMainFrame& frame) : m_frame(frame)
+MainToolbarBoxes::MainToolbarBoxes(CMainFrame& frame, QChar decimalSeparator)
+    : m_frame(frame), m_decimalSeparator(decimalSeparator)
 {
     // The active view shows its zoom in the zoom box, and so does the window that
     // becomes active.
@@ -457,7 +457,7 @@ void MainToolbarBoxes::ApplyZoomBox(bool useEditText)
     const bool itemChosen = !useEditText && index >= 0;
     const QString text = itemChosen ? box->itemText(index) : box->currentText();
     m_zoomText = text;
-    const ZoomBoxRequest request = ParseZoomBoxText(text, FitTexts(), g_decimalSeparator);
+    const ZoomBoxRequest request = ParseZoomBoxText(text, FitTexts(), m_decimalSeparator);
     if (request.kind == ZoomBoxRequest::Kind::None)
         return;
     if (CCompareFrame* compare = ActiveCompareFrame()) {
@@ -502,7 +502,7 @@ void MainToolbarBoxes::ShowZoom(unsigned numerator, unsigned denominator)
     auto* box = qobject_cast<QComboBox*>(m_zoomBox);
     if (!box || denominator == 0)
         return;
-    const QString text = ZoomBoxText(numerator, denominator, g_decimalSeparator);
+    const QString text = ZoomBoxText(numerator, denominator, m_decimalSeparator);
     if (text == m_zoomText)
         return;
     m_zoomText = text;

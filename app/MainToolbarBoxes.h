@@ -25,7 +25,8 @@ class MainToolbarBoxes : public QObject
 {
     Q_OBJECT
 public:
-    explicit MainToolbarBoxes(CMainFrame& frame);
+    // The zoom box reads and writes ratios with `decimalSeparator`.
+    MainToolbarBoxes(CMainFrame& frame, QChar decimalSeparator);
     ~MainToolbarBoxes() override;
     MainToolbarBoxes(const MainToolbarBoxes&) = delete;
     MainToolbarBoxes& operator=(const MainToolbarBoxes&) = delete;
@@ -97,6 +98,7 @@ private:
     void FocusActiveChild() const;
 
     CMainFrame& m_frame;
+    const QChar m_decimalSeparator;
     QPointer<QToolBar> m_bar;
     UINT m_resource = 0;
     QWidget* m_zoomBox = nullptr;

@@ -79,6 +79,7 @@
 #include "libs/velcor/VideoClassInterfaces.h"
 #include "libs/velcor/velcor.h"
 #include "view/VideoFrame.h"
+#include "measure/objects/MeasureSettings.h"
 #include "measure/panes/MeasurementPane.h"
 #include "measure/settings/CalibrateDlg.h"
 #include "measure/settings/MeasurementModule.h"
@@ -413,7 +414,9 @@ void CScopeApp::InstallImageAndCompositeCommands(const InstalledDialogs&)
             g_pMainFrame->CameraPane()->ApplyExposure(time, gain, autoExposure);
     };
     CompositeCamera().getExposureSettings = &LiveExposureSettings;
-    CompositeCamera().formatExposureTime = [](std::uint32_t microseconds) { return FormatExposureTime(microseconds); };
+    CompositeCamera().formatExposureTime = [](std::uint32_t microseconds) {
+        return FormatExposureTime(microseconds, theApp.DecimalSeparator());
+    };
 }
 
 void CScopeApp::SetCommandChain()
@@ -720,7 +723,8 @@ CScopeApp::DisplayFacts CScopeApp::InitLocaleAndDisplay(const BrandInfo&)
 {
     DisplayFacts display;
     display.decimalSeparator = DecimalSeparatorOf(QLocale::system());
-    g_decimalSeparator = display.decimalSeparator;
+    m_decimalSeparator = display.decimalSeparator;
+    MeasureOptions().decimalSeparator = display.decimalSeparator;
     RecordStartupStep(StartupStage::DecimalSeparator, QStringLiteral("decimal separator ") + display.decimalSeparator);
     EnsureScreenDpi();
     ScaleViewDrawingMargin(DpiScaleX);

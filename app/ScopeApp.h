@@ -127,6 +127,11 @@ public:
     bool IsSpaceBarHeld() const;
     // The edition the brand file named, fixed once start-up has read it.
     Edition ProgramEdition() const { return m_edition; }
+    // The user's decimal separator, which start-up takes from the locale ('.'
+    // before); the main window hands it to what it makes.
+    QChar DecimalSeparator() const { return m_decimalSeparator; }
+    // Tests stand for a user of another locale; what is made afterwards takes it.
+    void SetDecimalSeparator(QChar separator) { m_decimalSeparator = separator; }
 
     // Every open view of an image, SER file, live stitching or live focus stacking.
     std::vector<CScopeView*> OpenViewList;
@@ -231,6 +236,7 @@ private:
 
     const StartupRecorder m_recorder;
     Edition m_edition = Edition::Ordinary;
+    QChar m_decimalSeparator = u'.';
     // The splash comes first: the message filter closes it.
     std::unique_ptr<SplashScreen> m_splash;
     std::unique_ptr<AppMessageFilter> m_messageFilter;

@@ -6,7 +6,6 @@
 
 #include <sys/sysinfo.h>
 
-QChar g_decimalSeparator = u'.';
 std::uint32_t g_displayCopyBudget = 0;
 
 bool SeveralInstancesSwitchOn()

@@ -21,8 +21,6 @@ std::uint32_t DisplayCopyBudget(std::uint64_t physicalMiB);
 // separator, otherwise '.'.
 QChar DecimalSeparatorOf(const QLocale& locale);
 
-// The user's decimal separator ('.' until start-up has looked).
-extern QChar g_decimalSeparator;
 // Memory budget of the views' display copies, in bytes.
 extern std::uint32_t g_displayCopyBudget;
 

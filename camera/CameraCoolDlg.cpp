@@ -1,7 +1,6 @@
 #include "camera/CameraCoolDlg.h"
 
 #include "app/StartupSettings.h"
-#include "app/StartupValues.h"
 #include "app/TextFormat.h"
 #include "camera/CameraCoolIds.h"
 #include "camera/CameraGroups.h"
@@ -201,7 +200,7 @@ void CCameraCoolDlg::ApplyTargetTemperature()
     QLineEdit* edit = TargetEdit();
     if (camera && edit && (Has(kModelFlagTec) || Has(kModelFlagTecOnOff))) {
         const bool celsius = Celsius();
-        const cooling::TargetInput in = cooling::ParseTarget(edit->text(), celsius, g_decimalSeparator);
+        const cooling::TargetInput in = cooling::ParseTarget(edit->text(), celsius, State().decimalSeparator);
         switch (in.error) {
         case cooling::TargetError::Empty:
             break;
@@ -235,7 +234,7 @@ void CCameraCoolDlg::ShowTargetTemperature()
     if (!camera || !edit || camera->GetTargetTemperature(&tenths) < 0)
         return;
     m_settingText = true;
-    edit->setText(cooling::TargetText(tenths, Celsius(), g_decimalSeparator));
+    edit->setText(cooling::TargetText(tenths, Celsius(), State().decimalSeparator));
     m_settingText = false;
 }
 

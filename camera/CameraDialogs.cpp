@@ -1,7 +1,6 @@
 #include "camera/CameraDialogs.h"
 
 #include "app/LiveGeometry.h"
-#include "app/StartupValues.h"
 #include "camera/CameraAnchors.h"
 #include "camera/CameraNoticeRoutes.h"
 #include "libs/parlo/parlo.h"
@@ -355,7 +354,7 @@ void FormatBitRate(CCameraBaseDlg* dialog, int controlId, int value)
 {
     const std::uint32_t bridge = dialog->State().bridgeFlags ? *dialog->State().bridgeFlags : 0;
     if (QWidget* control = dialog->findChild<QWidget*>(QString::number(controlId)))
-        control->setProperty("text", BitRateText(value, bridge, g_decimalSeparator));
+        control->setProperty("text", BitRateText(value, bridge, dialog->State().decimalSeparator));
 }
 
 // The balance groups: labels, the automatic box and the mode radios besides the

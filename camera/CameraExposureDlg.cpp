@@ -1,7 +1,6 @@
 #include "camera/CameraExposureDlg.h"
 
 #include "app/LiveFrameSlot.h"
-#include "app/StartupValues.h"
 #include "camera/CameraPane.h"
 #include "camera/ExposureButton.h"
 #include "camera/ExposureEntryDlgs.h"
@@ -250,8 +249,8 @@ void CCameraExposureDlg::FitButtons()
 {
     bool changed = false;
     if (Kind() == CameraKindSdk) {
-        const QString longest =
-            QString::number(m_exposureMax / 1000000) + QStringLiteral("s999") + g_decimalSeparator + QStringLiteral("999ms");
+        const QString longest = QString::number(m_exposureMax / 1000000) + QStringLiteral("s999") +
+                                State().decimalSeparator + QStringLiteral("999ms");
         // Measured in the font the button paints its text with (the group's).
         ensurePolished();
         const int w = QFontMetrics(font()).horizontalAdvance(longest);
@@ -432,7 +431,7 @@ void CCameraExposureDlg::RefreshTimeButton()
     if (time == m_shownTime && !m_timeButton->text().isEmpty())
         return;
     m_shownTime = time;
-    m_timeButton->setText(FormatExposureTime(time));
+    m_timeButton->setText(FormatExposureTime(time, State().decimalSeparator));
     m_timeButton->update();
 }
 
@@ -441,8 +440,8 @@ void CCameraExposureDlg::ShowGain(std::uint16_t gain)
     QString text;
     if (DrivesTelescopeCameras(State().edition)) {
         text = m_gainMin == 0 ? QString::number(gain) : QString::number(double(gain) / m_gainMin, 'f', 2);
-        if (g_decimalSeparator != QLatin1Char('.'))
-            text.replace(QLatin1Char('.'), g_decimalSeparator);
+        if (State().decimalSeparator != QLatin1Char('.'))
+            text.replace(QLatin1Char('.'), State().decimalSeparator);
     } else if (Kind() == CameraKindNetwork) {
         text = QString::number(gain);
     } else {
@@ -676,10 +675,10 @@ void CCameraExposureDlg::OnTimeButton()
     };
     bool ok = false;
     if (m_exposureMax < 10000000) {
-        CExposureTimeDlg dialog(this);
+        CExposureTimeDlg dialog(State().decimalSeparator, this);
         ok = run(dialog);
     } else {
-        CExposureTimeSecDlg dialog(this);
+        CExposureTimeSecDlg dialog(State().decimalSeparator, this);
         ok = run(dialog);
     }
     if (!ok)

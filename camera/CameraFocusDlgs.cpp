@@ -407,7 +407,7 @@ void CCameraAfDlg::OnDistanceButton()
 {
     m_busy = false;
     const int distance = FocusValueToDistance(m_scale, CurrentValue());
-    CAf1Dlg dialog(this);
+    CAf1Dlg dialog(State().decimalSeparator, this);
     dialog.SetValues(m_scale.distanceAtGreatest, m_scale.distanceAtSmallest, distance);
     QString text = Control(kDistance)->property("text").toString();
     text.remove(QStringLiteral("mm"));
@@ -857,7 +857,7 @@ void CCameraAfdmDlg::OnFocusButton()
 void CCameraAfdmDlg::OnZoomButton()
 {
     const int zoom = ZoomSliderPosition(m_zoom.smallest, m_zoom.greatest, Slider(kZoomSlider)->value());
-    CZoomDlg dialog(this);
+    CZoomDlg dialog(State().decimalSeparator, this);
     dialog.SetValues(m_zoom.greatest, m_zoom.smallest, zoom);
     if (dialog.DoModal() == IDOK && dialog.Value() != zoom)
         MoveZoom(dialog.Value());

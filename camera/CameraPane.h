@@ -32,8 +32,10 @@ class CCameraPane : public CMFCTasksPaneEx, public CPaneMenuHook
 {
     Q_OBJECT
 public:
-    // `hiddenByBrand`: the groups the brand file hides by default.
-    explicit CCameraPane(Edition edition, QWidget* parent = nullptr, std::vector<std::int32_t> hiddenByBrand = {});
+    // `hiddenByBrand`: the groups the brand file hides by default. The groups write
+    // numbers with `decimalSeparator`.
+    CCameraPane(Edition edition, QChar decimalSeparator, QWidget* parent = nullptr,
+                std::vector<std::int32_t> hiddenByBrand = {});
     ~CCameraPane() override;
 
     // Whether the user shows the group (IsCameraGroupShown with the brand's list).

@@ -1,9 +1,11 @@
 #pragma once
 // The camera pane's state as every camera group sees it: nine pointers into the
-// pane, read-only for the groups, written only by the pane, and the edition the
-// pane was made for.
+// pane, read-only for the groups, written only by the pane, and the edition and
+// decimal separator the pane was made for.
 
 #include "app/Edition.h"
+
+#include <QChar>
 
 #include <array>
 #include <cstdint>
@@ -36,4 +38,5 @@ struct CameraState
     const std::uint32_t* bridgeFlags = nullptr;
     const std::uint8_t* formatType = nullptr;      // current value, then the previous one
     Edition edition = Edition::Ordinary;
+    QChar decimalSeparator = u'.';                 // the user's, for every number shown
 };

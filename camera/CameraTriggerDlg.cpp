@@ -734,6 +734,7 @@ void CCameraTriggerDlg::OnOptions()
     context.uart = &frame->UartSettingsRef();
     context.mainWindow = MainWindow();
     context.edition = State().edition;
+    context.decimalSeparator = State().decimalSeparator;
     context.sequenceApplied = [this](unsigned steps) { m_trigger.SetBurstCountFromSequence(steps); };
     context.triggerMixChanged = [this] { m_trigger.OnTriggerMixChanged(); };
     CTriggerSheet sheet(frame, context);

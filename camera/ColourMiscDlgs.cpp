@@ -1,6 +1,5 @@
 #include "camera/ColourMiscDlgs.h"
 
-#include "app/StartupValues.h"
 #include "camera/CameraDialogs.h"
 #include "camera/ColourAdjustRules.h"
 #include "camera/ColourMiscIds.h"
@@ -96,7 +95,7 @@ void CCameraHSBDlg::Show(int index, int value)
     if (QSlider* slider = Slider(p.slider))
         slider->setValue(value);
     if (QWidget* text = Control(p.text))
-        text->setProperty("text", index == kGammaIndex ? colour::GammaText(value, true, g_decimalSeparator)
+        text->setProperty("text", index == kGammaIndex ? colour::GammaText(value, true, State().decimalSeparator)
                                                         : QString::number(value));
 }
 
@@ -151,7 +150,7 @@ void CCameraHSBDlg::OnSliderMoved(int id, int position)
         return;
     const ColourProperty& p = kColour[i];
     if (QWidget* text = Control(p.text))
-        text->setProperty("text", i == kGammaIndex ? colour::GammaText(position, true, g_decimalSeparator)
+        text->setProperty("text", i == kGammaIndex ? colour::GammaText(position, true, State().decimalSeparator)
                                                     : QString::number(position));
     if (ICameraDevice* device = Device()) {
         (device->*p.set)(position);

@@ -1,6 +1,5 @@
 #include "camera/ExposureEntryDlgs.h"
 
-#include "app/StartupValues.h"
 #include "app/TextFormat.h"
 #include "camera/ExposureScale.h"
 #include "libs/parlo/parlo.h"
@@ -20,10 +19,10 @@
 namespace {
 
 // "%.3f" with the user's decimal separator.
-QString Fixed3(double value)
+QString Fixed3(double value, QChar decimalSeparator)
 {
     QString text = QString::number(value, 'f', 3);
-    return g_decimalSeparator == QLatin1Char('.') ? text : text.replace(QLatin1Char('.'), g_decimalSeparator);
+    return decimalSeparator == QLatin1Char('.') ? text : text.replace(QLatin1Char('.'), decimalSeparator);
 }
 
 QString RangeText(const QString& low, const QString& high, const QString& unit = QString())
@@ -125,7 +124,7 @@ void CEntryDlgBase::Inform(QWidget* field, const QString& text)
 
 void CEntryDlgBase::AcceptMilliseconds(QLineEdit* field)
 {
-    const ExposureEntry entry = CheckExposureMilliseconds(field->text(), m_min, m_max, g_decimalSeparator);
+    const ExposureEntry entry = CheckExposureMilliseconds(field->text(), m_min, m_max, m_decimalSeparator);
     switch (entry.error) {
     case ExposureEntry::Error::Empty:
         return Inform(field, Text(u"ids_exptimeempty"));
@@ -142,13 +141,14 @@ void CEntryDlgBase::AcceptMilliseconds(QLineEdit* field)
 
 QString CEntryDlgBase::OutOfRangeText(std::uint32_t minMicroseconds, std::uint32_t maxMicroseconds) const
 {
-    return FillTextFields(Text(u"ids_exptimeoutofrange"),
-                          {FormatExposureTime(minMicroseconds), FormatExposureTime(maxMicroseconds)});
+    return FillTextFields(Text(u"ids_exptimeoutofrange"), {FormatExposureTime(minMicroseconds, m_decimalSeparator),
+                                                           FormatExposureTime(maxMicroseconds, m_decimalSeparator)});
 }
 
 // ---------------------------------------------------------------------------
 
-CExposureTimeDlg::CExposureTimeDlg(QWidget* parent) : CEntryDlgBase(parent)
+CExposureTimeDlg::CExposureTimeDlg(QChar decimalSeparator, QWidget* parent)
+    : CEntryDlgBase(parent, decimalSeparator)
 {
     m_range = AddLabel(kRangeId, QString());
     m_edit = AddEdit(kEditId);
@@ -158,11 +158,11 @@ CExposureTimeDlg::CExposureTimeDlg(QWidget* parent) : CEntryDlgBase(parent)
 
     connect(m_upDown, &CExposureUpDown::scrolled, this, [this](std::int64_t position) {
         if (position != 0)
-            m_edit->setText(Fixed3(double(position) / 1000.0));
+            m_edit->setText(Fixed3(double(position) / 1000.0, m_decimalSeparator));
     });
     // A valid text moves the up-down along, silently.
     connect(m_edit, &QLineEdit::textChanged, this, [this](const QString& text) {
-        const ExposureEntry entry = CheckExposureMilliseconds(text, m_min, m_max, g_decimalSeparator);
+        const ExposureEntry entry = CheckExposureMilliseconds(text, m_min, m_max, m_decimalSeparator);
         if (entry.error == ExposureEntry::Error::None)
             m_upDown->SetPos32(entry.value);
     });
@@ -173,8 +173,9 @@ void CExposureTimeDlg::OnInitDialog()
     parlo_dialog(this, QStringLiteral("IDD_EXPOSURETIME"));
     m_upDown->SetRange32(m_min, m_max);
     m_upDown->SetPos32(m_current);
-    m_range->setText(RangeText(Fixed3(m_min / 1000.0), Fixed3(m_max / 1000.0), QStringLiteral("ms")));
-    m_edit->setText(Fixed3(m_current / 1000.0));
+    m_range->setText(RangeText(Fixed3(m_min / 1000.0, m_decimalSeparator), Fixed3(m_max / 1000.0, m_decimalSeparator),
+                               QStringLiteral("ms")));
+    m_edit->setText(Fixed3(m_current / 1000.0, m_decimalSeparator));
     m_edit->setFocus();
     m_edit->selectAll();
 }
@@ -186,7 +187,8 @@ void CExposureTimeDlg::OnOK()
 
 // ---------------------------------------------------------------------------
 
-CExposureTimeSecDlg::CExposureTimeSecDlg(QWidget* parent) : CEntryDlgBase(parent)
+CExposureTimeSecDlg::CExposureTimeSecDlg(QChar decimalSeparator, QWidget* parent)
+    : CEntryDlgBase(parent, decimalSeparator)
 {
     m_range = AddLabel(kRangeId, QString());
     m_seconds = AddEdit(kSecondsId);
@@ -217,7 +219,8 @@ void CExposureTimeSecDlg::OnInitDialog()
     parlo_dialog(this, QStringLiteral("IDD_EXPOSURETIME"));
     m_microLabel->setText(Text(u"ids_us"));
     m_secondsUpDown->SetRange32(0, int(m_max / 1000000));
-    m_range->setText(RangeText(FormatExposureTime(m_min), FormatExposureTime(m_max)));
+    m_range->setText(
+        RangeText(FormatExposureTime(m_min, m_decimalSeparator), FormatExposureTime(m_max, m_decimalSeparator)));
     m_seconds->setText(QString::number(m_current / 1000000));
     m_milliseconds->setText(QString::number(m_current % 1000000 / 1000));
     m_microseconds->setText(QString::number(m_current % 1000));
@@ -228,7 +231,7 @@ void CExposureTimeSecDlg::OnInitDialog()
 void CExposureTimeSecDlg::OnOK()
 {
     const ExposureEntry entry = CheckExposureParts(m_seconds->text(), m_milliseconds->text(),
-                                                   m_microseconds->text(), m_min, m_max, g_decimalSeparator);
+                                                   m_microseconds->text(), m_min, m_max, m_decimalSeparator);
     if (entry.error == ExposureEntry::Error::Invalid) {
         QLineEdit* const fields[] = {m_seconds, m_milliseconds, m_microseconds};
         return Inform(fields[entry.invalidField], Text(u"ids_exptimeinvalid"));
@@ -241,7 +244,8 @@ void CExposureTimeSecDlg::OnOK()
 
 // ---------------------------------------------------------------------------
 
-CExposureTimeFbsHisDlg::CExposureTimeFbsHisDlg(QWidget* parent) : CEntryDlgBase(parent)
+CExposureTimeFbsHisDlg::CExposureTimeFbsHisDlg(QChar decimalSeparator, QWidget* parent)
+    : CEntryDlgBase(parent, decimalSeparator)
 {
     m_range = AddLabel(kRangeId, QString());
     m_edit = AddEdit(kEditId);
@@ -277,7 +281,8 @@ void CExposureTimeFbsHisDlg::OnOK()
 
 // ---------------------------------------------------------------------------
 
-CExposureTimeSamDlg::CExposureTimeSamDlg(QWidget* parent) : CEntryDlgBase(parent)
+CExposureTimeSamDlg::CExposureTimeSamDlg(QChar decimalSeparator, QWidget* parent)
+    : CEntryDlgBase(parent, decimalSeparator)
 {
     m_range = AddLabel(kRangeId, QString());
     m_edit = AddEdit(kEditId);
@@ -287,8 +292,9 @@ CExposureTimeSamDlg::CExposureTimeSamDlg(QWidget* parent) : CEntryDlgBase(parent
 void CExposureTimeSamDlg::OnInitDialog()
 {
     parlo_dialog(this, QStringLiteral("IDD_EXPOSURETIME"));
-    m_range->setText(RangeText(FormatMilliseconds(m_min), FormatMilliseconds(m_max), QStringLiteral("ms")));
-    m_edit->setText(FormatMilliseconds(m_current));
+    m_range->setText(RangeText(FormatMilliseconds(m_min, m_decimalSeparator),
+                               FormatMilliseconds(m_max, m_decimalSeparator), QStringLiteral("ms")));
+    m_edit->setText(FormatMilliseconds(m_current, m_decimalSeparator));
     m_edit->setFocus();
     m_edit->selectAll();
 }

@@ -5,6 +5,8 @@
 
 #include "ui/Dialog.h"
 
+#include <QChar>
+
 #include <cstdint>
 
 class CSpinButtonCtrl;
@@ -56,7 +58,11 @@ public:
     std::uint32_t Value() const { return m_value; }
 
 protected:
-    using CDialog::CDialog;
+    // The times are written and read with `decimalSeparator`; a gain has none.
+    explicit CEntryDlgBase(QWidget* parent, QChar decimalSeparator = u'.')
+        : CDialog(parent), m_decimalSeparator(decimalSeparator)
+    {
+    }
     QLineEdit* AddEdit(int id);
     QLabel* AddLabel(int id, const QString& text);
     // Moves the focus to `field` (when given) and shows the text in an information box.
@@ -70,6 +76,7 @@ protected:
     std::uint32_t m_max = 0;
     std::uint32_t m_current = 0;
     std::uint32_t m_value = 0;
+    const QChar m_decimalSeparator;
 };
 
 // Exposure times below 10 s, typed in milliseconds with three decimals.
@@ -77,7 +84,7 @@ class CExposureTimeDlg : public CEntryDlgBase
 {
     Q_OBJECT
 public:
-    explicit CExposureTimeDlg(QWidget* parent = nullptr);
+    explicit CExposureTimeDlg(QChar decimalSeparator, QWidget* parent = nullptr);
     static constexpr int TemplateId() { return 135; }
 
 protected:
@@ -100,7 +107,7 @@ public:
     static constexpr int kSecondsUpDownId = 1431;
     static constexpr int kMicrosecondsUpDownId = 1154;
 
-    explicit CExposureTimeSecDlg(QWidget* parent = nullptr);
+    explicit CExposureTimeSecDlg(QChar decimalSeparator, QWidget* parent = nullptr);
     static constexpr int TemplateId() { return 1378; }
 
 protected:
@@ -121,7 +128,7 @@ class CExposureTimeFbsHisDlg : public CEntryDlgBase
 {
     Q_OBJECT
 public:
-    explicit CExposureTimeFbsHisDlg(QWidget* parent = nullptr);
+    explicit CExposureTimeFbsHisDlg(QChar decimalSeparator, QWidget* parent = nullptr);
     static constexpr int TemplateId() { return 1374; }
 
 protected:
@@ -139,7 +146,7 @@ class CExposureTimeSamDlg : public CEntryDlgBase
 {
     Q_OBJECT
 public:
-    explicit CExposureTimeSamDlg(QWidget* parent = nullptr);
+    explicit CExposureTimeSamDlg(QChar decimalSeparator, QWidget* parent = nullptr);
     static constexpr int TemplateId() { return 1648; }
 
 protected:

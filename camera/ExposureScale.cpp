@@ -1,6 +1,5 @@
 #include "camera/ExposureScale.h"
 
-#include "app/StartupValues.h"
 #include "platform/ProfileStore.h"
 
 #include <cmath>
@@ -112,11 +111,6 @@ QString FormatExposureTime(std::uint32_t t, QChar separator)
     return WithSeparator(text, separator);
 }
 
-QString FormatExposureTime(std::uint32_t microseconds)
-{
-    return FormatExposureTime(microseconds, g_decimalSeparator);
-}
-
 QString FormatMilliseconds(std::uint32_t t, QChar separator)
 {
     if (t % 1000 == 0)
@@ -125,11 +119,6 @@ QString FormatMilliseconds(std::uint32_t t, QChar separator)
     while (text.endsWith(QLatin1Char('0')))
         text.chop(1);
     return text;
-}
-
-QString FormatMilliseconds(std::uint32_t microseconds)
-{
-    return FormatMilliseconds(microseconds, g_decimalSeparator);
 }
 
 bool AutoExposureBlockedByMode(std::uint32_t bits, const ProfileStore& profile)

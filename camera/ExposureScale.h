@@ -23,12 +23,9 @@ unsigned SliderToExposure(unsigned position, unsigned min, unsigned max);
 // The time as seconds, milliseconds and the shortest sub-millisecond part:
 // 1500 -> "1.5ms", 2000500 -> "2s.5ms", 2003500 -> "2s3.5ms".
 QString FormatExposureTime(std::uint32_t microseconds, QChar decimalSeparator);
-// The same with the user's decimal separator.
-QString FormatExposureTime(std::uint32_t microseconds);
 
 // Milliseconds with up to three decimals, trailing zeros dropped: 2050 -> "2.05".
 QString FormatMilliseconds(std::uint32_t microseconds, QChar decimalSeparator);
-QString FormatMilliseconds(std::uint32_t microseconds);
 
 // Automatic exposure must stay off while stitching (0x400) or extended depth of
 // field (0x800) runs, as the profile says ("Stitch" wins when both are set).

@@ -1,6 +1,5 @@
 #include "camera/FocusEntryDlgs.h"
 
-#include "app/StartupValues.h"
 #include "camera/FocusMapping.h"
 #include "libs/parlo/parlo.h"
 #include "platform/MessageBox.h"
@@ -41,7 +40,8 @@ void CFocusEntryDlgBase::Refuse(const char16_t* textId)
     AfxMessageBox(::Text(textId), MB_ICONINFORMATION);
 }
 
-CAf1Dlg::CAf1Dlg(QWidget* parent) : CFocusEntryDlgBase(QStringLiteral("IDD_AF"), QStringLiteral("mm"), parent)
+CAf1Dlg::CAf1Dlg(QChar decimalSeparator, QWidget* parent)
+    : CFocusEntryDlgBase(QStringLiteral("IDD_AF"), QStringLiteral("mm"), parent), m_decimalSeparator(decimalSeparator)
 {
     setWindowTitle(QStringLiteral("Position"));
 }
@@ -55,7 +55,7 @@ void CAf1Dlg::OnInitDialog()
 void CAf1Dlg::OnOK()
 {
     // SetValues takes the greatest distance first, then the smallest.
-    const FocusEntry entry = CheckDistanceEntry(m_edit->text(), m_smallest, m_greatest, g_decimalSeparator);
+    const FocusEntry entry = CheckDistanceEntry(m_edit->text(), m_smallest, m_greatest, m_decimalSeparator);
     if (!entry.ok())
         return Refuse(entry.error);
     m_value = entry.value;
@@ -89,7 +89,8 @@ void CAf2Dlg::OnOK()
     CDialog::OnOK();
 }
 
-CZoomDlg::CZoomDlg(QWidget* parent) : CFocusEntryDlgBase(QStringLiteral("IDD_ZOOM"), QStringLiteral("X"), parent)
+CZoomDlg::CZoomDlg(QChar decimalSeparator, QWidget* parent)
+    : CFocusEntryDlgBase(QStringLiteral("IDD_ZOOM"), QStringLiteral("X"), parent), m_decimalSeparator(decimalSeparator)
 {
     setWindowTitle(QStringLiteral("Zoom"));
 }
@@ -102,7 +103,7 @@ void CZoomDlg::OnInitDialog()
 
 void CZoomDlg::OnOK()
 {
-    const FocusEntry entry = CheckZoomEntry(m_edit->text(), m_smallest, m_greatest, g_decimalSeparator);
+    const FocusEntry entry = CheckZoomEntry(m_edit->text(), m_smallest, m_greatest, m_decimalSeparator);
     if (!entry.ok())
         return Refuse(entry.error);
     m_value = entry.value;

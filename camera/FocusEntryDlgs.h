@@ -5,6 +5,8 @@
 
 #include "ui/Dialog.h"
 
+#include <QChar>
+
 class QHBoxLayout;
 class QLineEdit;
 class CSpinButtonCtrl;
@@ -45,7 +47,8 @@ class CAf1Dlg : public CFocusEntryDlgBase
     Q_OBJECT
 public:
     static constexpr int kTemplateId = 1601;
-    explicit CAf1Dlg(QWidget* parent = nullptr);
+    // The distance is read with `decimalSeparator`.
+    explicit CAf1Dlg(QChar decimalSeparator, QWidget* parent = nullptr);
     // The distance as the group shows it, without "mm"; after OK the result text.
     void SetText(const QString& text) { m_text = text; }
     QString Text() const { return m_text; }
@@ -56,6 +59,7 @@ protected:
 
 private:
     QString m_text;
+    const QChar m_decimalSeparator;
 };
 
 // A focus position within the range, with a spin.
@@ -80,9 +84,13 @@ class CZoomDlg : public CFocusEntryDlgBase
     Q_OBJECT
 public:
     static constexpr int kTemplateId = 1722;
-    explicit CZoomDlg(QWidget* parent = nullptr);
+    // The factor is read with `decimalSeparator`.
+    explicit CZoomDlg(QChar decimalSeparator, QWidget* parent = nullptr);
 
 protected:
     void OnInitDialog() override;
     void OnOK() override;
+
+private:
+    const QChar m_decimalSeparator;
 };

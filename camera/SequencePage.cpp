@@ -180,7 +180,8 @@ void CSequencePage::FillList(const SequenceItem& item)
         } else {
             m_exposures[i] = step.exposure;
             if (step.exposure != 0)
-                row->setText(CMFCListCtrlSequence::kExposureColumn, FormatExposureTime(step.exposure));
+                row->setText(CMFCListCtrlSequence::kExposureColumn,
+                             FormatExposureTime(step.exposure, m_context.decimalSeparator));
             if (step.gain != 0)
                 row->setText(CMFCListCtrlSequence::kGainColumn, QString::number(step.gain));
         }
@@ -221,7 +222,8 @@ bool CSequencePage::ReadList(bool allowEmpty, SequenceItem& item)
             if (step.exposure != 0 && (step.exposure < exposureMin || step.exposure > exposureMax)) {
                 // The range goes into the translation as values, never as a format.
                 Inform(m_list, FillTextFields(Str("ids_exptimeoutofrange"),
-                                              {FormatExposureTime(exposureMin), FormatExposureTime(exposureMax)}));
+                                              {FormatExposureTime(exposureMin, m_context.decimalSeparator),
+                                               FormatExposureTime(exposureMax, m_context.decimalSeparator)}));
                 return false;
             }
             if (step.exposure == 0 && i == 1) {
@@ -263,7 +265,7 @@ void CSequencePage::ShowExposure(int row)
 {
     const std::uint32_t exposure = m_exposures[std::size_t(row)];
     m_list->topLevelItem(row)->setText(CMFCListCtrlSequence::kExposureColumn,
-                                       exposure ? FormatExposureTime(exposure) : QString());
+                                       exposure ? FormatExposureTime(exposure, m_context.decimalSeparator) : QString());
 }
 
 void CSequencePage::OnListDoubleClick(int row, int column)
@@ -277,9 +279,9 @@ void CSequencePage::OnListDoubleClick(int row, int column)
         camera->GetExposureTime(&current);
         std::unique_ptr<CEntryDlgBase> dialog;
         if (max < kSecondsDialogFrom)
-            dialog = std::make_unique<CExposureTimeDlg>(this);
+            dialog = std::make_unique<CExposureTimeDlg>(m_context.decimalSeparator, this);
         else
-            dialog = std::make_unique<CExposureTimeSecDlg>(this);
+            dialog = std::make_unique<CExposureTimeSecDlg>(m_context.decimalSeparator, this);
         dialog->SetValues(min, max, current);
         if (dialog->DoModal() != IDOK)
             return;

@@ -12,6 +12,8 @@
 
 bool TriggerGroupCamera::Telescope() const { return DrivesTelescopeCameras(m_state.edition); }
 
+QChar TriggerGroupCamera::DecimalSeparator() const { return m_state.decimalSeparator; }
+
 TriggerGroupCamera::~TriggerGroupCamera()
 {
     if (m_ex)

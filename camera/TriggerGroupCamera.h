@@ -4,6 +4,8 @@
 // group holds while a camera is attached, and the gain and time ranges last read.
 // The group owns one and hands it to each of its pages.
 
+#include <QChar>
+
 #include <cstdint>
 
 struct CameraState;
@@ -31,6 +33,8 @@ public:
 
     // The pane drives telescope cameras: gains show as factors.
     bool Telescope() const;
+    // The separator the pane writes numbers with.
+    QChar DecimalSeparator() const;
     // The device object of a camera driven through the SDK, else null.
     camsdk::ICameraDevice* Device() const;
     // Null until TakeExtended found it on the device.

@@ -1,6 +1,5 @@
 #include "camera/TriggerModePage.h"
 
-#include "app/StartupValues.h"
 #include "app/TextFormat.h"
 #include "camera/CameraTriggerIds.h"
 #include "camera/ExposureEntryDlgs.h"
@@ -277,7 +276,7 @@ std::uint32_t TriggerModePage::ReadTriggerExposure(bool silent)
     const TriggerCameraRanges& ranges = m_camera.Ranges();
     // The total first, against the widest range: only the text can be wrong here.
     const ExposureEntry entry = CheckExposureParts(m_time[0]->text(), m_time[1]->text(), m_time[2]->text(), 0,
-                                                   0xFFFFFFFFu, g_decimalSeparator);
+                                                   0xFFFFFFFFu, m_camera.DecimalSeparator());
     if (entry.error == ExposureEntry::Error::Invalid) {
         if (!silent)
             ModeInform(m_time[std::clamp(entry.invalidField, 0, 2)], ModeStr("ids_exptimeinvalid"), MB_ICONINFORMATION);
@@ -293,7 +292,8 @@ std::uint32_t TriggerModePage::ReadTriggerExposure(bool silent)
     if (silent || anyEmpty)
         return 0;
     const QString text = FillTextFields(ModeStr("ids_exptimeoutofrange"),
-                                        {FormatExposureTime(ranges.exposureMin), FormatExposureTime(ranges.exposureMax)});
+                                        {FormatExposureTime(ranges.exposureMin, m_camera.DecimalSeparator()),
+                                         FormatExposureTime(ranges.exposureMax, m_camera.DecimalSeparator())});
     if (AfxMessageBox(text, MB_OKCANCEL | MB_ICONINFORMATION | MB_DEFBUTTON2) == IDOK)
         ShowTriggerExposure(!above32 && total < ranges.exposureMin ? ranges.exposureMin : ranges.exposureMax);
     return 0;

@@ -5,6 +5,7 @@
 
 #include "app/Edition.h"
 
+#include <QChar>
 #include <QString>
 
 #include <cstdint>
@@ -31,6 +32,7 @@ struct TriggerSheetContext
     LiveUartSettings* uart = nullptr;      // the live frame's
     QWidget* mainWindow = nullptr;         // receives WM_USER+130
     Edition edition = Edition::Ordinary;   // of the camera pane
+    QChar decimalSeparator = u'.';         // of the camera pane
     // The trigger group: a sequence of n steps was applied; the software-trigger
     // switch changed.
     std::function<void(unsigned)> sequenceApplied;

@@ -160,7 +160,7 @@ void TriggerVideoPage::ShowVideoExposure(std::uint32_t exposure)
     m_exposureSlider->setValue(int(ExposureToSlider(exposure, m_camera.Ranges().exposureMin, m_sliderMax)));
     if (exposure != m_shownExposure || m_exposureButton->text().isEmpty()) {
         m_shownExposure = exposure;
-        m_exposureButton->setText(FormatExposureTime(exposure));
+        m_exposureButton->setText(FormatExposureTime(exposure, m_camera.DecimalSeparator()));
     }
 }
 
@@ -249,7 +249,7 @@ void TriggerVideoPage::OnExposureButton()
 {
     if (!m_camera.Device() || TriggerMode() != 0)
         return;
-    CExposureTimeDlg dialog(m_host);
+    CExposureTimeDlg dialog(m_camera.DecimalSeparator(), m_host);
     dialog.SetValues(m_camera.Ranges().exposureMin, m_sliderMax, m_videoExposure);
     if (dialog.DoModal() == IDOK)
         SetVideoExposure(dialog.Value());

@@ -1,6 +1,5 @@
 #include "camera/VideoExposureDlgs.h"
 
-#include "app/StartupValues.h"
 #include "camera/BridgeExposureText.h"
 #include "camera/CameraGroups.h"
 #include "camera/CameraPane.h"
@@ -639,7 +638,7 @@ void CCameraExposureFbsHisSamDlg::ShowTime()
         return;
     QString text;
     if (Sam()) {
-        text = SamTimeText(std::uint32_t(std::max(0, m_time)), g_decimalSeparator);
+        text = SamTimeText(std::uint32_t(std::max(0, m_time)), State().decimalSeparator);
     } else {
         // This chip version may have moved the time on its own (a new frequency).
         if ((Bridge() & kBridgeRereadTime) && Capture())
@@ -850,12 +849,12 @@ void CCameraExposureFbsHisSamDlg::OnTimeButton()
         return;
     std::uint32_t result = 0;
     if (Sam()) {
-        CExposureTimeSamDlg dialog(this);
+        CExposureTimeSamDlg dialog(State().decimalSeparator, this);
         if (!m_runEntry(dialog, std::uint32_t(m_exposureMin), std::uint32_t(m_exposureMax), std::uint32_t(m_time),
                         result))
             return;
     } else {
-        CExposureTimeFbsHisDlg dialog(this);
+        CExposureTimeFbsHisDlg dialog(State().decimalSeparator, this);
         const int min = Fbs() ? kFbsTimeMin : m_exposureMin, max = Fbs() ? kFbsTimeMax : m_exposureMax;
         if (!m_runEntry(dialog, std::uint32_t(min), std::uint32_t(max), std::uint32_t(m_time), result))
             return;

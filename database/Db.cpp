@@ -206,7 +206,9 @@ void ReportDbException(const DbError& error)
 CDbFrame* OpenDbFrame()
 {
     WindowHost* host = MainWindowHost();
-    QWidget* frame = host ? host->CreateChildFrame(&CDbFrame::CreateObject, kDbFrameIcon, true) : nullptr;
+    // The window writes numbers as the user does.
+    const auto create = [host] { return new CDbFrame(host->DecimalSeparator()); };
+    QWidget* frame = host ? host->CreateChildFrame(create, kDbFrameIcon, true) : nullptr;
     CurrentDbFrame = qobject_cast<CDbFrame*>(frame);
     return CurrentDbFrame;
 }

@@ -124,7 +124,8 @@ QString CDbHeaderCtrl::StyleSheetFor(bool dark, const QColor& text)
     return dark ? QStringLiteral("QHeaderView::section { color: %1; }").arg(text.name()) : QString();
 }
 
-CDbListCtrl::CDbListCtrl(QWidget* parent) : QTableWidget(parent)
+CDbListCtrl::CDbListCtrl(QChar decimalSeparator, QWidget* parent)
+    : QTableWidget(parent), m_decimalSeparator(decimalSeparator)
 {
     setHorizontalHeader(new CDbHeaderCtrl(this));
     setObjectName(QStringLiteral("59649"));
@@ -176,8 +177,10 @@ int CMFCToolBarComboBoxButtonFindstr::AddItem(const QString& text)
 
 // ---------------------------------------------------------------------------
 
-CDbFrame::CDbFrame()
-    : m_list(new CDbListCtrl(this)), m_toolBar(new CMFCToolBarEx(this))
+CDbFrame::CDbFrame(QChar decimalSeparator)
+    : m_decimalSeparator(decimalSeparator),
+      m_list(new CDbListCtrl(decimalSeparator, this)),
+      m_toolBar(new CMFCToolBarEx(this))
 {
     setWindowTitle(parlo_string(QStringLiteral("ids_db")));
     m_toolBar->setObjectName(QStringLiteral("59650"));
@@ -860,7 +863,7 @@ void CDbFrame::FillPage()
             } else if (column.name == u"CID") {
                 text = QString::number(id);
             } else if (column.visible) {
-                text = FormatFieldText(*m_recordset, int(i), column, CurrentDb->kind, &error);
+                text = FormatFieldText(*m_recordset, int(i), column, CurrentDb->kind, m_decimalSeparator, &error);
             }
             if (!column.visible || text.isEmpty())
                 continue;

@@ -76,7 +76,8 @@ public:
     // The object name of every cell editor.
     static constexpr int kEditorId = 3;
 
-    explicit CDbListCtrl(QWidget* parent = nullptr);
+    // Numbers read back after an edit are written with `decimalSeparator`.
+    explicit CDbListCtrl(QChar decimalSeparator, QWidget* parent = nullptr);
     ~CDbListCtrl() override;
     // The rows that fit wholly in the viewport.
     int CountPerPage() const;
@@ -123,6 +124,7 @@ private:
     QString CellText(int row, int position) const;
     void PostToFrame(UINT id, WPARAM wParam, LPARAM lParam);
 
+    const QChar m_decimalSeparator;
     QPointer<CDbEdit> m_edit;
     QPointer<CDbDateTimeCtrl> m_date;
     QPointer<CDbComboBox> m_combo;
@@ -147,7 +149,8 @@ class CDbFrame : public MessageReceiver<QWidget>, public CommandTarget
 {
     Q_OBJECT
 public:
-    CDbFrame();
+    // The list writes numbers with `decimalSeparator`.
+    explicit CDbFrame(QChar decimalSeparator);
     ~CDbFrame() override;
 
     // The list position of the header item, or of the cell's column, under the last
@@ -156,7 +159,6 @@ public:
     // The row of the cell under the last right click; -1 beside the rows.
     int menuRow = -1;
 
-    static QWidget* CreateObject() { return new CDbFrame; }
 
     // Makes this window the active MDI child.
     void Activate();
@@ -270,6 +272,7 @@ private:
     // Shows the columns again after a visibility change; the sort goes with its column.
     void ShowColumnsAgain();
 
+    const QChar m_decimalSeparator;
     CDbListCtrl* m_list = nullptr;
     CMFCToolBarEx* m_toolBar = nullptr;
     QLineEdit* m_pageEdit = nullptr;
@@ -311,6 +314,6 @@ void SaveColumnVisibility(int index);
 bool SaveColumnOrders();
 // Reads one stored value of the record `id` back as the list shows it; false
 // when there is no row or the read failed.
-bool ReadCellText(QString& text, const DbColumn& column, int id);
+bool ReadCellText(QString& text, const DbColumn& column, int id, QChar decimalSeparator);
 // A pixel width in millionths of the usable width.
 std::int32_t DbWidthPerMillion(int width, int usableWidth);

@@ -509,14 +509,14 @@ bool CDbListCtrl::UpdateCell(int row, int position, const QVariant& value, QStri
     }
     if (column.type == DbTypeDecimal) {
         QString stored;
-        if (ReadCellText(stored, column, id))
+        if (ReadCellText(stored, column, id, m_decimalSeparator))
             shown = stored;
     }
     text = shown;
     return true;
 }
 
-bool ReadCellText(QString& text, const DbColumn& column, int id)
+bool ReadCellText(QString& text, const DbColumn& column, int id, QChar decimalSeparator)
 {
     if (!CurrentDb || !CurrentDb->IsOpen())
         return false;
@@ -527,7 +527,7 @@ bool ReadCellText(QString& text, const DbColumn& column, int id)
     if (recordset.Open(select).Failed() || recordset.IsEOF())
         return false;
     DbError error;
-    const QString read = FormatFieldText(recordset, 0, column, CurrentDb->kind, &error);
+    const QString read = FormatFieldText(recordset, 0, column, CurrentDb->kind, decimalSeparator, &error);
     if (error.Failed())
         return false;
     text = read;

@@ -1,6 +1,5 @@
 #include "database/DbQuery.h"
 
-#include "app/StartupValues.h"
 #include "database/DbSettings.h"
 #include "database/odbc/OdbcRecordset.h"
 #include "libs/parlo/parlo.h"
@@ -22,10 +21,10 @@ QString DatePart(const QDate& d)
     }
 }
 
-QString WithUserSeparator(QString text)
+QString WithUserSeparator(QString text, QChar decimalSeparator)
 {
-    if (g_decimalSeparator != u'.')
-        text.replace(u'.', g_decimalSeparator);
+    if (decimalSeparator != u'.')
+        text.replace(u'.', decimalSeparator);
     return text;
 }
 
@@ -57,20 +56,20 @@ std::optional<QDateTime> ParseDbTimestamp(const QString& text)
     return value;
 }
 
-QString FormatDoubleText(double value)
+QString FormatDoubleText(double value, QChar decimalSeparator)
 {
-    return WithUserSeparator(QString::asprintf(g_dbNumberFormat.toLatin1().constData(), value));
+    return WithUserSeparator(QString::asprintf(g_dbNumberFormat.toLatin1().constData(), value), decimalSeparator);
 }
 
-QString FormatDecimalText(const QString& digits, int scale, bool fixScale)
+QString FormatDecimalText(const QString& digits, int scale, bool fixScale, QChar decimalSeparator)
 {
     if (fixScale) {
         bool ok = false;
         const double value = digits.toDouble(&ok);
         if (ok)
-            return WithUserSeparator(QString::asprintf("%.*f", scale, value));
+            return WithUserSeparator(QString::asprintf("%.*f", scale, value), decimalSeparator);
     }
-    return WithUserSeparator(digits);
+    return WithUserSeparator(digits, decimalSeparator);
 }
 
 QString FormatBitText(const std::optional<QString>& text)
@@ -93,12 +92,12 @@ int GetFieldInt(OdbcRecordset& recordset, int field)
 }
 
 QString FormatFieldText(OdbcRecordset& recordset, int field, const DbColumn& column, DbmsKind kind,
-                        DbError* error)
+                        QChar decimalSeparator, DbError* error)
 {
     switch (column.type) {
     case DbTypeDecimal: {
         const auto text = recordset.GetText(field, error);
-        return text ? FormatDecimalText(*text, column.scale, kind == DbmsSqlite) : QString();
+        return text ? FormatDecimalText(*text, column.scale, kind == DbmsSqlite, decimalSeparator) : QString();
     }
     case DbTypeSmallInt:
     case DbTypeInteger:
@@ -108,7 +107,7 @@ QString FormatFieldText(OdbcRecordset& recordset, int field, const DbColumn& col
         return recordset.GetText(field, error).value_or(QString());
     case DbTypeDouble: {
         const auto value = recordset.GetDouble(field, error);
-        return value ? FormatDoubleText(*value) : QString();
+        return value ? FormatDoubleText(*value, decimalSeparator) : QString();
     }
     case DbTypeTimestamp:
     case DbTypeDate: {

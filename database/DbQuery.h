@@ -22,15 +22,15 @@ QString FormatDateText(const QDate& value);
 std::optional<QDateTime> ParseDbTimestamp(const QString& text);
 
 // A floating-point cell with g_dbNumberFormat and the user's separator.
-QString FormatDoubleText(double value);
+QString FormatDoubleText(double value, QChar decimalSeparator);
 // A decimal as the server wrote it, with the user's separator; `scale` digits
 // when the driver returned a number without them (the embedded database).
-QString FormatDecimalText(const QString& digits, int scale, bool fixScale);
+QString FormatDecimalText(const QString& digits, int scale, bool fixScale, QChar decimalSeparator);
 // "ids_true" or "ids_false" of a bit read as text; empty for NULL.
 QString FormatBitText(const std::optional<QString>& text);
 
 // Field `field` of the current row as a 32-bit integer (0 when it is none).
 int GetFieldInt(OdbcRecordset& recordset, int field);
-// The cell text of one field.
+// The cell text of one field; numbers with the user's `decimalSeparator`.
 QString FormatFieldText(OdbcRecordset& recordset, int field, const DbColumn& column, DbmsKind kind,
-                        DbError* error);
+                        QChar decimalSeparator, DbError* error);

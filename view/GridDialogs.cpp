@@ -1,7 +1,7 @@
 #include "view/GridDialogs.h"
 
 #include "app/BrandInfo.h"
-#include "app/StartupValues.h"
+#include "measure/objects/MeasureSettings.h"
 #include "libs/parlo/parlo.h"
 #include "measure/units/LengthUnitTable.h"
 #include "platform/MessageBox.h"
@@ -94,7 +94,7 @@ void CDivideDlg::OnOK()
     int pixels = 0;
     double length = 0.0;
     const DivideInput result =
-        ParseDivideSpacing(m_edit->text(), m_pixelMode, factor, g_decimalSeparator, pixels, length);
+        ParseDivideSpacing(m_edit->text(), m_pixelMode, factor, MeasureOptions().decimalSeparator, pixels, length);
     if (result != DivideInput::Ok) {
         m_edit->setFocus();
         AfxMessageBox(Text(result == DivideInput::Invalid ? u"ids_inputv" : u"ids_outofrange"), MB_ICONSTOP);

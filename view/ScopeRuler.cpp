@@ -2,7 +2,7 @@
 
 #include "app/BrandInfo.h"
 #include "app/LiveGeometry.h"
-#include "app/StartupValues.h"
+#include "measure/objects/MeasureSettings.h"
 #include "libs/parlo/parlo.h"
 #include "measure/units/LengthUnitTable.h"
 #include "measure/units/UnitMenu.h"
@@ -222,8 +222,8 @@ void CScopeRuler::DrawTicks(QPainter& painter, const QRect& clip)
             painter.drawLine(R, p, end, p);
         }
         if (tick.major)
-            DrawLabel(painter, clip, p, RulerLabelText(tick.value, plan.exponent, g_decimalSeparator), plan.exponent,
-                      tick.value == 0);
+            DrawLabel(painter, clip, p, RulerLabelText(tick.value, plan.exponent, MeasureOptions().decimalSeparator),
+                      plan.exponent, tick.value == 0);
     }
 }
 

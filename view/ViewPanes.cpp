@@ -5,7 +5,7 @@
 
 #include "app/LiveFrameSlot.h"
 #include "app/Magnifications.h"
-#include "app/StartupValues.h"
+#include "measure/objects/MeasureSettings.h"
 #include "imaging/DibHistogram.h"
 #include "imaging/histogram/HistogramPane.h"
 #include "measure/objects/MeasureText.h"
@@ -119,7 +119,7 @@ ViewStatusTexts ViewPanes::StatusTexts() const
     const int unitIndex = CurrentLengthUnit;
     const LengthUnit* unit = unitIndex > 0 && unitIndex < kLengthUnitSlots ? &LengthUnitTable[std::size_t(unitIndex)]
                                                                           : nullptr;
-    return MakeViewStatusTexts(facts, Magnifications(), CurrentDecimals(), unit, g_decimalSeparator);
+    return MakeViewStatusTexts(facts, Magnifications(), CurrentDecimals(), unit, MeasureOptions().decimalSeparator);
 }
 
 void ViewPanes::OnActivateView(bool activate, CScopeView* activated, CScopeView*)

@@ -1,12 +1,15 @@
 #pragma once
 // What the windows of the feature folders ask of the main window above them: the
 // window itself (the receiver of the messages they send), a new MDI child made the
-// one way every child is made, and a new image window on an image of theirs. The
+// one way every child is made, a new image window on an image of theirs, and the
+// decimal separator they write numbers with. The
 // main frame implements it and registers itself once it is made; without one a
 // window is made nowhere and no message is sent.
 
 #include "imaging/PackedDib.h"
 #include "view/Registered.h"
+
+#include <QChar>
 
 #include <functional>
 
@@ -34,6 +37,8 @@ public:
     // `title`; the new view, or null (the image then stays with the caller).
     virtual CScopeView* OpenImage(DibHandle& image, const QByteArray& measurements, const ImageMetadata* metadata,
                                   const QString& title) = 0;
+    // The user's decimal separator.
+    virtual QChar DecimalSeparator() const = 0;
 };
 
 // The registered host; null before the main frame is made and after it goes.

@@ -99,6 +99,7 @@ class BenchWindowHost : public WindowHost
 {
 public:
     QWidget* MainWindow() override { return nullptr; }
+    QChar DecimalSeparator() const override { return u'.'; }
     QWidget* CreateChildFrame(const ChildFactory& create, unsigned, bool) override
     {
         QWidget* w = create();

@@ -4,7 +4,7 @@
 #include "counting/presets/PresetMenus.h"
 
 #include "app/StartupSettings.h"
-#include "app/StartupValues.h"
+#include "measure/objects/MeasureSettings.h"
 #include "libs/parlo/parlo.h"
 #include "measure/units/LengthUnitTable.h"
 #include "platform/MessageBox.h"
@@ -144,7 +144,7 @@ bool CCountOptionDlg::ReadLimits(QCheckBox* box, QLineEdit* minEdit, QLineEdit* 
     for (const auto& [edit, target] : edits) {
         *target.first = edit->text().trimmed();
         const double empty = edit == minEdit ? 0.0 : kCountNoLimit;
-        if (!ParseCountLimit(*target.first, g_decimalSeparator, empty, *target.second)) {
+        if (!ParseCountLimit(*target.first, MeasureOptions().decimalSeparator, empty, *target.second)) {
             edit->setFocus();
             AfxMessageBox(Text(u"ids_inputv"), MB_OK | MB_ICONERROR);
             return false;

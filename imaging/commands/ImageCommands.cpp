@@ -5,7 +5,7 @@
 
 #include "app/ErrorBoxes.h"
 #include "app/BrandInfo.h"
-#include "app/StartupValues.h"
+#include "measure/objects/MeasureSettings.h"
 #include "imaging/DibGeometry.h"
 #include "imaging/DibPalette.h"
 #include "imaging/DibTone.h"
@@ -494,7 +494,8 @@ int RunRotateCommand(PackedDib** slot, CScopeView* view, int code, int (*rotate)
         return 0;
     if (!DibRotate(slot, method, float(direction) * angle))
         return 0;
-    const QString number = QString::asprintf("%.2f", double(angle)).replace(QLatin1Char('.'), g_decimalSeparator);
+    const QString number =
+        QString::asprintf("%.2f", double(angle)).replace(QLatin1Char('.'), MeasureOptions().decimalSeparator);
     const QString label = QStringLiteral("%1: %2%3")
                               .arg(Text(direction == 1 ? u"ids_pdrotatecw" : u"ids_pdrotateccw"), number,
                                    Text(u"ids_anglesym1"));

@@ -87,7 +87,9 @@ int DefaultLabelFontSize()
 void LoadGeneralMeasureSettings(const RegistryFile& store, const QString& key)
 {
     MeasureSettings& s = MeasureOptions();
+    const QChar separator = s.decimalSeparator;
     s = MeasureSettings();
+    s.decimalSeparator = separator;
     s.labelFontSize = DefaultLabelFontSize();
     if (!store.KeyExists(key))
         return;

@@ -31,6 +31,10 @@ struct MeasureSettings
     bool staMax = false;           // "StaMax"
     bool staMin = false;           // "StaMin"
     bool staSample = false;        // "StaSample"
+    // Not stored: the user's, from the locale at start-up. The measured values,
+    // the rulers, the view's status and the entries of lengths are written and
+    // read with it.
+    QChar decimalSeparator = u'.';
 };
 MeasureSettings& MeasureOptions();
 
@@ -40,7 +44,7 @@ int DefaultLabelFontSize();
 
 // Reads the general settings from the key into MeasureOptions(), each value's
 // default first; a value of another type or size counts as absent. A missing key
-// leaves the defaults.
+// leaves the defaults. The decimal separator is kept.
 void LoadGeneralMeasureSettings(const RegistryFile& store, const QString& key);
 
 // The 23 label item titles, looked up at start-up (index = item id).

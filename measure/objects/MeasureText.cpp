@@ -1,6 +1,5 @@
 #include "measure/objects/MeasureText.h"
 
-#include "app/StartupValues.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/MeasureSettings.h"
 #include "measure/objects/ShapeDetails.h"
@@ -38,8 +37,8 @@ int CurrentDecimals()
 QString FormatNumberAt(double value, int decimals)
 {
     QString text = QString::asprintf("%.*f", std::clamp(decimals, 0, 6), value);
-    if (g_decimalSeparator != u'.')
-        text.replace(u'.', g_decimalSeparator);
+    if (MeasureOptions().decimalSeparator != u'.')
+        text.replace(u'.', MeasureOptions().decimalSeparator);
     return text;
 }
 

@@ -3,9 +3,10 @@
 // unit suffixes, the angle factors, and the small naming and shortening helpers
 // shared by labels, rows, list cells, statistics and the CSV log.
 //
-// Every number is written with the user's decimal separator (g_decimalSeparator),
-// so that a German user reads "12,40" and "(12,40, 6,60)". Nothing here keeps a
-// copy of a setting or a unit: each text reads them when it is made.
+// Every number is written with the user's decimal separator (the settings'
+// decimalSeparator), so that a German user reads "12,40" and "(12,40, 6,60)".
+// Nothing here keeps a copy of a setting or a unit: each text reads them when it
+// is made.
 
 #include <QPointF>
 #include <QString>

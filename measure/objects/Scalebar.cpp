@@ -1,6 +1,5 @@
 #include "measure/objects/Scalebar.h"
 
-#include "app/StartupValues.h"
 #include "measure/objects/Layer.h"
 #include "measure/objects/LayerSet.h"
 #include "measure/objects/MeasureChange.h"
@@ -110,7 +109,7 @@ QString FormatScalebarLength(int unit, double length)
         digits.remove(QLatin1Char('.'));
         text = QStringLiteral("0.") + QString(n - 1, QLatin1Char('0')) + digits;
     }
-    text.replace(QLatin1Char('.'), g_decimalSeparator);
+    text.replace(QLatin1Char('.'), MeasureOptions().decimalSeparator);
     return text;
 }
 

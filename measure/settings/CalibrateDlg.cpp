@@ -2,7 +2,6 @@
 
 #include "app/AppDataPath.h"
 #include "app/Magnifications.h"
-#include "app/StartupValues.h"
 #include "libs/parlo/parlo.h"
 #include "measure/settings/CalibrateIds.h"
 #include "measure/settings/CalibrationText.h"
@@ -296,13 +295,14 @@ double CCalibrateDlg::UpdateResult(QString* abbreviation, bool focus)
     const LengthUnit& unit = LengthUnitTable[std::size_t(selected + 1)];
     double resolution = -1.0;
     const CalibrationOutcome outcome =
-        ComputeCalibration(m_pixelLength, text, unit.factor, g_decimalSeparator, resolution);
+        ComputeCalibration(m_pixelLength, text, unit.factor, MeasureOptions().decimalSeparator, resolution);
     if (outcome != CalibrationOutcome::Resolution) {
         const QString key = CalibrationOutcomeKey(outcome);
         return fail(m_length, key.isEmpty() ? QString() : Text(key));
     }
 
-    m_resolution->setText(FormatFixedDecimals(resolution, MeasureOptions().decimals, g_decimalSeparator));
+    const MeasureSettings& options = MeasureOptions();
+    m_resolution->setText(FormatFixedDecimals(resolution, options.decimals, options.decimalSeparator));
     m_ok->setEnabled(resolution > 0 && !GetMagnificationNameText(m_nameBox).isEmpty());
     m_apply->setEnabled(resolution > 0);
     if (abbreviation)
@@ -316,7 +316,8 @@ QString CCalibrateDlg::FormatLineLabel() const
     if (selected < 0)
         return QString();
     return CalibrationLineLabel(m_pixelLength, Text(u"ids_calibratedlgpixels"), m_length->text(),
-                                LengthUnitTable[std::size_t(selected + 1)].abbreviation, g_decimalSeparator);
+                                LengthUnitTable[std::size_t(selected + 1)].abbreviation,
+                                MeasureOptions().decimalSeparator);
 }
 
 void CCalibrateDlg::ShowStopBox(const QString& text)
@@ -432,5 +433,5 @@ QString GetMagnificationNameText(const QComboBox* box)
 {
     const int selected = box->currentIndex();
     const QString text = selected >= 0 ? box->itemText(selected) : box->currentText();
-    return NormaliseMagnificationName(text, g_decimalSeparator);
+    return NormaliseMagnificationName(text, MeasureOptions().decimalSeparator);
 }

@@ -1,7 +1,6 @@
 #include "measure/settings/MagDlg.h"
 
 #include "app/BrandInfo.h"
-#include "app/StartupValues.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/MeasureSettings.h"
 #include "measure/settings/CalibrationText.h"
@@ -138,7 +137,7 @@ void CMagDlg::FillList()
         const MagEntry& entry = (*m_table)[std::size_t(i)];
         auto* item = new QTreeWidgetItem(m_list);
         item->setText(0, MagnificationName(entry));
-        item->setText(1, FormatFixedDecimals(entry.resolution, decimals, g_decimalSeparator));
+        item->setText(1, FormatFixedDecimals(entry.resolution, decimals, MeasureOptions().decimalSeparator));
         item->setTextAlignment(1, Qt::AlignCenter);
     }
     m_clearAll->setEnabled(m_list->topLevelItemCount() > 0);
@@ -189,7 +188,8 @@ void CMagDlg::OnEdit()
     const MagEntry& entry = (*m_table)[std::size_t(row)];
     QTreeWidgetItem* item = m_list->topLevelItem(row);
     item->setText(0, MagnificationName(entry));
-    item->setText(1, FormatFixedDecimals(entry.resolution, MeasureOptions().decimals, g_decimalSeparator));
+    const MeasureSettings& options = MeasureOptions();
+    item->setText(1, FormatFixedDecimals(entry.resolution, options.decimals, options.decimalSeparator));
 }
 
 void CMagDlg::OnDelete()

@@ -1,6 +1,5 @@
 #include "measure/settings/MagEditDlg.h"
 
-#include "app/StartupValues.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/MeasureSettings.h"
 #include "measure/settings/CalibrateDlg.h"
@@ -60,7 +59,8 @@ void CMagEditDlg::OnInitDialog()
     parlo_dialog(this, QStringLiteral("IDD_EDIT"));
     const MagEntry& entry = m_table[std::size_t(m_index)];
     m_name->setEditText(MagnificationName(entry));
-    m_resolution->setText(FormatFixedDecimals(entry.resolution, MeasureOptions().decimals, g_decimalSeparator));
+    const MeasureSettings& options = MeasureOptions();
+    m_resolution->setText(FormatFixedDecimals(entry.resolution, options.decimals, options.decimalSeparator));
 
     const QString unit = MagnificationUnit(entry);
     int selected = -1;
@@ -92,7 +92,7 @@ void CMagEditDlg::OnOK()
         return;
     }
     double resolution = 0;
-    if (!ParsePlainNumber(m_resolution->text(), g_decimalSeparator, resolution)) {
+    if (!ParsePlainNumber(m_resolution->text(), MeasureOptions().decimalSeparator, resolution)) {
         m_resolution->setFocus();
         AfxMessageBox(Text(u"ids_inputv"), MB_OK | MB_ICONSTOP);
         return;

@@ -762,7 +762,7 @@ TEST_F(CameraPaneCameraTest, TheTimeTrackbarOfTheLiveCameraMakesItsFramesBrighte
     const double dark = LiveMeanAt(Live()->CaptureHandle(), drag(1000));
     const unsigned us = drag(8000);
     EXPECT_EQ(us, SliderToExposure(unsigned(time->value()), 100, 15000000));
-    EXPECT_EQ(button->text(), FormatExposureTime(us));
+    EXPECT_EQ(button->text(), FormatExposureTime(us, theApp.DecimalSeparator()));
     const double bright = LiveMeanAt(Live()->CaptureHandle(), us);
     ASSERT_GE(dark, 0);
     EXPECT_GT(bright, dark * 1.5) << dark << " -> " << bright;
@@ -793,7 +793,7 @@ TEST_F(CameraPaneCameraTest, ANetworkCamerasAutomaticExposureReachesItsGroupThro
         [&] {
             const int now = cameraTime();
             return time->value() == int(ExposureToSlider(unsigned(now), 100, 1000000)) &&
-                   button->text() == FormatExposureTime(unsigned(now));
+                   button->text() == FormatExposureTime(unsigned(now), theApp.DecimalSeparator());
         },
         10000));
 }
@@ -1007,7 +1007,8 @@ TEST_F(CameraPaneCameraTest, AntiFlickerChoicesReachTheCameraAndTheExposureGroup
     unsigned now = 0;
     camera->GetExposureTime(&now);
     auto* button = exposure->findChild<QPushButton*>(QString::number(exposure_ids::kTimeValue));
-    EXPECT_TRUE(WaitUntil([&] { return button->text() == FormatExposureTime(now); }, 5000)) << qPrintable(button->text());
+    EXPECT_TRUE(WaitUntil([&] { return button->text() == FormatExposureTime(now, theApp.DecimalSeparator()); }, 5000))
+        << qPrintable(button->text());
     Close();
 
     // A network camera that asks for automatic exposure with a mains frequency.

@@ -231,7 +231,7 @@ TEST_F(PresetRoiLiveTest, TheFactorySettingsBringBackTheFullVideoAndEveryGroupRe
     unsigned time = 0;
     Camera()->GetExposureTime(&time);
     EXPECT_NE(time, 50000u);
-    EXPECT_EQ(timeButton->text(), FormatExposureTime(time));
+    EXPECT_EQ(timeButton->text(), FormatExposureTime(time, theApp.DecimalSeparator()));
     EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join('|'));
 }
 

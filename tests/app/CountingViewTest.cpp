@@ -7,7 +7,7 @@
 #include "app/ScopeApp.h"
 #include "app/StartupSettings.h"
 #include "app/OpenFiles.h"
-#include "app/StartupValues.h"
+#include "measure/objects/MeasureSettings.h"
 #include "counting/auto/CountAutoDlg.h"
 #include "counting/auto/CountAutoRules.h"
 #include "counting/auto/CountColorCubeDlg.h"
@@ -153,7 +153,7 @@ protected:
     {
         OrdinaryProgramTest::TearDown();
         ProcessEvents();
-        g_decimalSeparator = u'.';
+        MeasureOptions().decimalSeparator = u'.';
         CurrentLengthUnit = 0;
     }
 
@@ -406,7 +406,7 @@ TEST_F(CountingViewTest, AreaLabelsReadAsTheirCells)
     g_countGlobals->labelType = 1;
     for (const Row& r : rows) {
         CurrentLengthUnit = r.unit;
-        g_decimalSeparator = r.separator;
+        MeasureOptions().decimalSeparator = r.separator;
         CScopeView* view = Open(path);
         ASSERT_TRUE(view);
         view->SetCalibration(r.resolution);
@@ -569,7 +569,7 @@ TEST_F(CountingViewTest, TheOptionDialogReadsItsLimits)
         {"point locale", true, u"1,5", u"", u'.', false, 0, 0, count_option_ids::kMinArea},
     };
     for (const Row& r : rows) {
-        g_decimalSeparator = r.separator;
+        MeasureOptions().decimalSeparator = r.separator;
         m_boxes.Clear();
         CCountOptionDlg dialog(nullptr, 255, CountExtra());
         dialog.show();

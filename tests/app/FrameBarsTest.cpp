@@ -8,7 +8,6 @@
 #include "app/MainFramePointer.h"
 #include "app/ScopeApp.h"
 #include "app/StatusLayouts.h"
-#include "app/StartupValues.h"
 #include "app/WindowsManagerDialog.h"
 #include "imaging/PackedDib.h"
 #include "libs/parlo/parlo.h"
@@ -125,7 +124,7 @@ protected:
         frame.reset();
         g_pMainFrame = nullptr;
         g_pLiveFrame = nullptr;
-        g_decimalSeparator = u'.';
+        theApp.SetDecimalSeparator(u'.');
         theApp.OpenViewList.clear();
         ClearMagnifications();
         AppProfile().DeleteSection("Settings");
@@ -498,15 +497,18 @@ TEST_F(FrameBarsTest, TheZoomBoxShowsTheZoom)
     frame->ToolbarBoxes().ShowZoom(3, 2);
     EXPECT_EQ(box->currentText(), "typed") << "the same text again leaves the box alone";
 
-    // In a German locale the decimal comma shows and is read back.
-    g_decimalSeparator = u',';
+    // In the main window of a user of the decimal comma the comma shows and is read
+    // back.
+    theApp.SetDecimalSeparator(u',');
+    Load();
+    theApp.SetDecimalSeparator(u'.');
+    box = frame->ToolbarBoxes().Box(ID_TOOLBAR_ZOOM);
     frame->ToolbarBoxes().ShowZoom(2, 3);
     EXPECT_EQ(box->currentText(), "66,7%");
     CImageFrame* child = OpenImage(800, 600);
     box->setEditText("66,7 %");
     emit box->lineEdit()->returnPressed();
     EXPECT_EQ(child->View()->Zooming().Ratio().num * 1000, child->View()->Zooming().Ratio().den * 667);
-    g_decimalSeparator = u'.';
 
     // Activating a window shows its zoom.
     child->View()->Zooming().SetRatio(1, 4);

@@ -7,7 +7,6 @@
 // frame; an SER frame is deleted from the file or, unreadable, leaves the image.
 
 #include "app/MainFrame.h"
-#include "app/StartupValues.h"
 #include "app/ZoomText.h"
 #include "imaging/dialogs/Graph.h"
 #include "imaging/profile/ProfileDlg.h"
@@ -124,7 +123,7 @@ protected:
         auto* box = qobject_cast<QComboBox*>(Program::MainFrame().ToolbarBoxes().ZoomBox());
         return box ? box->currentText() : QString();
     }
-    static QString ZoomText(unsigned num, unsigned den) { return ZoomBoxText(num, den, g_decimalSeparator); }
+    static QString ZoomText(unsigned num, unsigned den) { return ZoomBoxText(num, den, theApp.DecimalSeparator()); }
     // The samples the profile graph shows.
     static std::vector<COLORREF16> Profile()
     {

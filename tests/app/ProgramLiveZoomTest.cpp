@@ -6,7 +6,7 @@
 
 #include "app/MainFrame.h"
 #include "app/MainToolbarBoxes.h"
-#include "app/StartupValues.h"
+#include "app/ScopeApp.h"
 #include "libs/velcor/velcor.h"
 #include "platform/WinTypes.h"
 #include "res/CommandIds.h"
@@ -174,7 +174,7 @@ TEST_P(LiveZoomProgramTest, AZoomTypedIntoTheBoxKeepsItsTenthOfAPercent)
 {
     CScopeView* view = OpenLiveView();
     ASSERT_TRUE(view);
-    const QString point(g_decimalSeparator);
+    const QString point(theApp.DecimalSeparator());
     struct Case
     {
         QString typed;

@@ -1,7 +1,6 @@
 // The cooling and heater groups on simulated cooled cameras.
 
 #include "app/StartupSettings.h"
-#include "app/StartupValues.h"
 #include "tests/support/EventLoop.h"
 #include "camera/CameraCoolDlg.h"
 #include "camera/CameraCoolIds.h"
@@ -105,7 +104,6 @@ protected:
     {
         parlo_init(SourceDir() + "/res/parlo", "en");
         g_startupSettings.centigrade = true;
-        g_decimalSeparator = u'.';
         SetMessageBoxHandler([this](const MessageBoxRequest& r) {
             boxes << r.text;
             return IDOK;

@@ -139,12 +139,12 @@ TEST_F(ExposureGroupTest, TheTimeTrackbarSetsTheCameraAndTheButtonShowsIt)
     EXPECT_EQ(group->ExposureMax(), 15000000u);
     EXPECT_EQ(Slider(exposure_ids::kTimeSlider)->minimum(), int(ExposureSliderMin(100, 15000000)));
     EXPECT_EQ(Slider(exposure_ids::kTimeSlider)->maximum(), 15000);
-    EXPECT_EQ(Item<QPushButton>(exposure_ids::kTimeValue)->text(), FormatExposureTime(CameraTime()));
+    EXPECT_EQ(Item<QPushButton>(exposure_ids::kTimeValue)->text(), FormatExposureTime(CameraTime(), u'.'));
     camera->SetAutoExposure(0);
     group->ReloadValues(0);
     Drag(exposure_ids::kTimeSlider, 3000);
     EXPECT_EQ(CameraTime(), SliderToExposure(3000, 100, 15000000));
-    EXPECT_EQ(Item<QPushButton>(exposure_ids::kTimeValue)->text(), FormatExposureTime(CameraTime()));
+    EXPECT_EQ(Item<QPushButton>(exposure_ids::kTimeValue)->text(), FormatExposureTime(CameraTime(), u'.'));
     EXPECT_TRUE(qobject_cast<CExposureButton*>(Item(exposure_ids::kTimeValue)));
 
     // Gain: one position per unit, shown in percent of the minimum.

@@ -1,6 +1,5 @@
 // The lens groups on simulated focus-motor cameras, and the repeat button.
 
-#include "app/StartupValues.h"
 #include "tests/support/EventLoop.h"
 #include "camera/AfButton.h"
 #include "camera/CameraFocusDlgs.h"
@@ -72,7 +71,6 @@ protected:
     FocusGroupTest()
     {
         parlo_init(SourceDir() + "/res/parlo", "en");
-        g_decimalSeparator = u'.';
         SetMessageBoxHandler([this](const MessageBoxRequest& r) {
             boxes << r.text;
             return IDOK;

@@ -28,6 +28,7 @@ struct PaneState
     CameraModelRecord model{};
     std::uint32_t bridge = 0;
     std::uint8_t format[2] = {1, 1};
+    QChar decimalSeparator = u'.';
 
     CameraState State()
     {
@@ -41,6 +42,7 @@ struct PaneState
         s.model = &model;
         s.bridgeFlags = &bridge;
         s.formatType = format;
+        s.decimalSeparator = decimalSeparator;
         return s;
     }
 };

@@ -75,7 +75,7 @@ struct PaneNotices : testing::Test
         AppProfile().WriteInt("CameraPane", "DeviceType", deviceType);
         window = std::make_unique<CameraPaneNoticesMainWindow>();
         window->resize(260, 700);
-        auto* pane = new CCameraPane(Edition::Ordinary, window.get());
+        auto* pane = new CCameraPane(Edition::Ordinary, u'.', window.get());
         pane->resize(260, 700);
         pane->OnCreate();
         window->show();

@@ -1,6 +1,5 @@
 // The exposure time and gain entry dialogs, driven through their controls.
 
-#include "app/StartupValues.h"
 #include "app/TextFormat.h"
 #include "camera/ExposureEntryDlgs.h"
 #include "camera/ExposureScale.h"
@@ -20,7 +19,6 @@ namespace {
 struct EntryDlgTest : testing::Test
 {
     EntryDlgTest() { parlo_init(SourceDir() + "/res/parlo", "en"); }
-    ~EntryDlgTest() override { g_decimalSeparator = QLatin1Char('.'); }
 
     QLineEdit* Edit(CDialog& dialog, int id) { return dialog.Item<QLineEdit>(id); }
     QString RangeOf(CDialog& dialog) { return dialog.Item<QLabel>(CEntryDlgBase::kRangeId)->text(); }
@@ -47,7 +45,8 @@ struct EntryDlgTest : testing::Test
 
 QString OutOfRange(std::uint32_t min, std::uint32_t max)
 {
-    return FillTextFields(Text(u"ids_exptimeoutofrange"), {FormatExposureTime(min), FormatExposureTime(max)});
+    return FillTextFields(Text(u"ids_exptimeoutofrange"),
+                          {FormatExposureTime(min, u'.'), FormatExposureTime(max, u'.')});
 }
 
 TEST_F(EntryDlgTest, TimeInMilliseconds)
@@ -62,8 +61,7 @@ TEST_F(EntryDlgTest, TimeInMilliseconds)
         {"2001", '.', std::nullopt, OutOfRange(100, 2000000)},
     };
     for (const auto& c : cases) {
-        g_decimalSeparator = c.separator;
-        CExposureTimeDlg dialog;
+        CExposureTimeDlg dialog(c.separator);
         dialog.SetValues(100, 2000000, 1500);
         dialog.open();
         EXPECT_EQ(Edit(dialog, CEntryDlgBase::kEditId)->text(), c.separator == ',' ? "1,500" : "1.500");
@@ -78,7 +76,7 @@ TEST_F(EntryDlgTest, TimeInMilliseconds)
 
 TEST_F(EntryDlgTest, TimeDialogShowsItsRangeAndFollowsTheUpDown)
 {
-    CExposureTimeDlg dialog;
+    CExposureTimeDlg dialog(u'.');
     dialog.SetValues(100, 2000000, 1500);
     dialog.open();
     EXPECT_EQ(dialog.windowTitle(), "Exposure Time");
@@ -104,7 +102,7 @@ TEST_F(EntryDlgTest, TimeInParts)
         {0, "16", "", "", std::nullopt, false},
     };
     for (const auto& c : cases) {
-        CExposureTimeSecDlg dialog;
+        CExposureTimeSecDlg dialog(u'.');
         dialog.SetValues(c.min, 15000000, 12345678);
         dialog.open();
         EXPECT_EQ(Edit(dialog, CExposureTimeSecDlg::kSecondsId)->text(), "12");
@@ -117,7 +115,7 @@ TEST_F(EntryDlgTest, TimeInParts)
             EXPECT_EQ(message, c.invalid ? Text(u"ids_exptimeinvalid") : OutOfRange(c.min, 15000000));
         }
     }
-    CExposureTimeSecDlg dialog;
+    CExposureTimeSecDlg dialog(u'.');
     dialog.SetValues(100, 15000000, 0);
     dialog.open();
     EXPECT_EQ(RangeOf(dialog), "Range: [0.1ms, 15s]");
@@ -129,7 +127,7 @@ TEST_F(EntryDlgTest, TimeInParts)
 
 TEST_F(EntryDlgTest, SamTimeAndBridgeMilliseconds)
 {
-    CExposureTimeSamDlg sam;
+    CExposureTimeSamDlg sam(u'.');
     sam.SetValues(1000, 100000, 2050);
     sam.open();
     EXPECT_EQ(RangeOf(sam), "Range: [1, 100] ms");
@@ -140,7 +138,7 @@ TEST_F(EntryDlgTest, SamTimeAndBridgeMilliseconds)
     EXPECT_EQ(message, Text(u"ids_exptimeinvalid"));
     EXPECT_EQ(Enter(sam, CEntryDlgBase::kEditId, "2.5"), 2500u);
 
-    CExposureTimeFbsHisDlg fbs;
+    CExposureTimeFbsHisDlg fbs(u'.');
     fbs.SetValues(1, 500, 40);
     fbs.open();
     EXPECT_EQ(RangeOf(fbs), "Range: [1, 500] ms");

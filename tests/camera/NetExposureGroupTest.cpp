@@ -79,7 +79,7 @@ TEST_F(NetExposureGroupTest, ADraggedTrackbarIgnoresTheCameraUntilReleased)
     CameraReports(camsdk::kNetExposureTime, 125000);
     EXPECT_EQ(Item<QSlider>(exposure_ids::kTimeSlider)->value(), int(ExposureToSlider(125000, 100, 1000000)));
     EXPECT_EQ(Item<QPushButton>(exposure_ids::kTimeValue)->text(),
-              FormatExposureTime(unsigned(Param(camsdk::kNetExposureTime))));
+              FormatExposureTime(unsigned(Param(camsdk::kNetExposureTime)), u'.'));
 }
 
 TEST_F(NetExposureGroupTest, WithoutManualExposureOrCompensationTheControlsStayDisabled)

@@ -5,7 +5,6 @@
 
 #include "camera/BridgeExposureText.h"
 #include "camera/CameraBalanceIds.h"
-#include "app/StartupValues.h"
 #include "camera/CameraFocusDlgs.h"
 #include "camera/CameraFocusIds.h"
 #include "camera/FeatureIds.h"
@@ -111,6 +110,7 @@ TEST_F(NetPaneNoticesTest, NetworkNoticesMoveTheControlsOfTheGroupThatShowsThem)
     const auto none = [] { return true; };
     // The temperature text as it was before the notice.
     QString temperatureText;
+    const QChar separator = Pane()->State().decimalSeparator;
     const std::vector<Row> rows = {
         {"temperature", "QNC300U", D::WBUvc, 4, 5000,
          [&] { return range(D::WBUvc, balance_ids::kTemperatureSlider, 2000, 15000); },
@@ -137,7 +137,8 @@ TEST_F(NetPaneNoticesTest, NetworkNoticesMoveTheControlsOfTheGroupThatShowsThem)
         {"bit rate", "QNC4K", D::Bps, 15, 1536, [&] { return range(D::Bps, stream_ids::kSlider, 0, 10000); },
          [&] {
              EXPECT_EQ(slider(D::Bps, stream_ids::kSlider), 1536);
-             EXPECT_EQ(text(D::Bps, stream_ids::kValue), "1,5");
+             // In the separator the pane was made with (the program's user's).
+             EXPECT_EQ(text(D::Bps, stream_ids::kValue), QStringLiteral("1") + separator + QStringLiteral("5"));
          }},
         {"focus", "QNC4K", D::Afdm, 25, 300, [&] { return range(D::Afdm, focus_ids::kSlider, 0, 1000); },
          [&] {
@@ -150,9 +151,6 @@ TEST_F(NetPaneNoticesTest, NetworkNoticesMoveTheControlsOfTheGroupThatShowsThem)
              EXPECT_EQ(text(D::Afdm, focus_zoom_ids::kZoomValue), "3.0X");
          }},
     };
-    const QChar separator = g_decimalSeparator;
-    const auto restore = qScopeGuard([separator] { g_decimalSeparator = separator; });
-    g_decimalSeparator = u',';
     // The rows of one model follow each other: it opens once for them.
     const char* open = nullptr;
     for (const Row& row : rows) {

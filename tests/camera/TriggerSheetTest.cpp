@@ -568,8 +568,9 @@ TEST_F(TriggerSheetTest, ApplyChecksTheStepsAndTheType)
     page->OnPresetCommand(ID_SEQUENCE_FIRST);
     boxes.Clear();
     EXPECT_FALSE(page->OnApply());
-    EXPECT_EQ(boxes.Texts(), QStringList{FillTextFields(Str("ids_exptimeoutofrange"),
-                                                        {FormatExposureTime(50), FormatExposureTime(5000000)})});
+    const QString range = FillTextFields(Str("ids_exptimeoutofrange"),
+                                         {FormatExposureTime(50, u'.'), FormatExposureTime(5000000, u'.')});
+    EXPECT_EQ(boxes.Texts(), QStringList{range});
 }
 
 TEST_F(TriggerSheetTest, TheCameraSequencerGetsTheStepsOnceAndTheGroupTheirCount)

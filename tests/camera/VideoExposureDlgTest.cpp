@@ -1,7 +1,6 @@
 // The exposure and anti-flicker groups of video-class and network cameras on the
 // simulated cameras, and the texts these groups show.
 
-#include "app/StartupValues.h"
 #include "tests/support/EventLoop.h"
 #include "camera/AntiFlickerDlgs.h"
 #include "camera/BridgeExposureText.h"
@@ -480,6 +479,8 @@ TEST_F(VideoExposureTest, TheChipsOwnExposureReachesTheTrackbarsWithinTwoTicks)
 TEST_F(VideoExposureTest, SamTimesInMicrosecondsAndItsAutomaticValue)
 {
     ASSERT_NO_FATAL_FAILURE(Attach("sam", VELCOR_BRIDGE_SAM, 0x8));
+    // A pane made for a decimal-comma user writes the time with a comma.
+    pane.decimalSeparator = u',';
     auto group = VideoExposureDlgMakeGroup<CCameraExposureFbsHisSamDlg>(pane, &timers);
     group->SetupFromCamera();
     EXPECT_EQ(VideoExposureDlgTextOf(group.get(), exposure_ids::kTargetLabel), Text(u"ids_expta") + ":");
@@ -496,7 +497,7 @@ TEST_F(VideoExposureTest, SamTimesInMicrosecondsAndItsAutomaticValue)
     EXPECT_EQ(call.max, std::uint32_t(max));
     EXPECT_EQ(Sam(6), 2550);
     EXPECT_EQ(VideoExposureDlgTextOf(group.get(), exposure_ids::kTimeValue),
-              QStringLiteral("2") + g_decimalSeparator + QStringLiteral("5ms"));
+              QStringLiteral("2,5ms"));
     group->ApplyExposure(40000, 200);
     EXPECT_EQ(Sam(6), 40000);
     EXPECT_EQ(Sam(5), 200);

@@ -5,7 +5,7 @@
 #include "counting/results/CountExports.h"
 #include "counting/results/CountResultModel.h"
 
-#include "app/StartupValues.h"
+#include "measure/objects/MeasureSettings.h"
 #include "imaging/PackedDib.h"
 #include "platform/ProfileStore.h"
 #include "platform/ooxml/OoxmlPackage.h"
@@ -106,11 +106,11 @@ TEST(CountCsvTest, Utf8MarkAndNames)
 
 TEST(CountCsvTest, ACommaDecimalSeparatorStaysInOneField)
 {
-    g_decimalSeparator = u',';
+    MeasureOptions().decimalSeparator = u',';
     CountResultModel model;
     model.Load({Object(1, 0, 100, 10, 20, 12.5, 50)}, 0, {QStringLiteral("A")});
     EXPECT_EQ(CountCsvBytes(model, 1.0, false), QByteArray("A,\"(10,00, 20,00)\",\"12,50\",\"100,00\",\"50,00\""));
-    g_decimalSeparator = u'.';
+    MeasureOptions().decimalSeparator = u'.';
 }
 
 TEST(ManualCountTableTest, ClipboardTextAndWorkbookRows)

@@ -3,7 +3,7 @@
 
 #include "counting/results/CountResultModel.h"
 
-#include "app/StartupValues.h"
+#include "measure/objects/MeasureSettings.h"
 #include "ui/Texts.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +42,7 @@ std::vector<int> Tags(const std::vector<CountResultRow>& rows)
 class CountResultModelTest : public testing::Test
 {
 protected:
-    void TearDown() override { g_decimalSeparator = u'.'; }
+    void TearDown() override { MeasureOptions().decimalSeparator = u'.'; }
     CountResultModel model;
     const std::vector<QString> names{QStringLiteral("Red"), QStringLiteral("Blue")};
 };
@@ -136,7 +136,7 @@ TEST_F(CountResultModelTest, ShapesCalibrationAndSeparator)
     EXPECT_EQ(rows[3].cells[3], QStringLiteral("2.00")) << "sum of the radii times f";
 
     model.SetShape(0);
-    g_decimalSeparator = u',';
+    MeasureOptions().decimalSeparator = u',';
     model.Load({Object(1, 0, 5026.548)}, 0, names);
     EXPECT_EQ(model.Rows(1.0)[0].cells[4], QStringLiteral("5026,55"));
     EXPECT_EQ(model.ColumnCount(), 7);

@@ -2,7 +2,6 @@
 // PostgreSQL server the test starts: pages, go-to, search with its history, the
 // time filter, sorting by a header, the cells' texts and the status panes.
 
-#include "app/StartupValues.h"
 #include "database/Db.h"
 #include "database/DbCreate.h"
 #include "database/DbFrame.h"
@@ -21,6 +20,7 @@
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestMainFrame.h"
 #include "tests/support/SkipOrFail.h"
+#include "view/WindowHost.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +83,28 @@ struct Row
     std::optional<QString> order;
     std::optional<QString> mass;
     std::optional<QString> report;
+};
+
+// The main window as a user of the decimal comma has it: everything else is the
+// real host's.
+class CommaHost : public WindowHost
+{
+public:
+    explicit CommaHost(WindowHost& host) : m_host(host) {}
+    QWidget* MainWindow() override { return m_host.MainWindow(); }
+    QWidget* CreateChildFrame(const ChildFactory& create, unsigned iconId, bool layout) override
+    {
+        return m_host.CreateChildFrame(create, iconId, layout);
+    }
+    CScopeView* OpenImage(DibHandle& image, const QByteArray& measurements, const ImageMetadata* metadata,
+                          const QString& title) override
+    {
+        return m_host.OpenImage(image, measurements, metadata, title);
+    }
+    QChar DecimalSeparator() const override { return u','; }
+
+private:
+    WindowHost& m_host;
 };
 
 enum class Kind { Embedded, Postgres };
@@ -632,13 +654,21 @@ TEST_P(DbBrowserTest, CellsFollowTheFormats)
     }
     g_dbDateFormat = 0;
 
-    // Three decimals, with the user's separator.
+    // Three decimals, with the user's separator: a window opened for a user of the
+    // decimal comma writes it.
     SetDbNumberFormat(3);
-    const QChar separator = g_decimalSeparator;
-    g_decimalSeparator = u',';
+    CloseFrame();
+    {
+        WindowHost* const host = MainWindowHost();
+        ASSERT_TRUE(host);
+        CommaHost comma(*host);
+        SetMainWindowHost(&comma);
+        OpenFrame();
+        SetMainWindowHost(host);
+    }
     Frame()->GoToPage(0);
     EXPECT_EQ(Cell(0, "Weight"), "2,500");
-    g_decimalSeparator = separator;
+    EXPECT_EQ(Cell(0, "Mass"), "2,50");
     SetDbNumberFormat(2);
 }
 

@@ -4,7 +4,7 @@
 
 #include "tests/view/ViewFixtures.h"
 
-#include "app/StartupValues.h"
+#include "measure/objects/MeasureSettings.h"
 #include "imaging/DibGeometry.h"
 #include "imaging/DibLevels.h"
 #include "imaging/commands/ImageCommandDialogs.h"
@@ -378,9 +378,9 @@ TEST_F(CommandDialogsTest, RotateWaitsForADirectionOrAngleAndKeepsTheMethod)
 TEST_F(CommandDialogsTest, RotateReadsAndLabelsTheAngleInADecimalCommaLocale)
 {
     const QLocale before;
-    const QChar separator = g_decimalSeparator;
+    const QChar separator = MeasureOptions().decimalSeparator;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    g_decimalSeparator = QLatin1Char(',');
+    MeasureOptions().decimalSeparator = QLatin1Char(',');
     CScopeView* view = Open("rose.png");
     DibHandle expected(DibDuplicate(view->Document()->Image()));
     PackedDib* block = expected.release();
@@ -395,7 +395,7 @@ TEST_F(CommandDialogsTest, RotateReadsAndLabelsTheAngleInADecimalCommaLocale)
     });
     EXPECT_TRUE(view->RunCommand(ID_IMAGE_ROTATE_ARBITRARY));
     QLocale::setDefault(before);
-    g_decimalSeparator = separator;
+    MeasureOptions().decimalSeparator = separator;
     EXPECT_EQ(BlockOf(view->Document()->Image()), BlockOf(expected.get()));
     EXPECT_EQ(Labels(view).back(), Text(u"ids_pdrotatecw") + QStringLiteral(": 12,50") + Text(u"ids_anglesym1"));
 }
@@ -881,14 +881,14 @@ TEST_F(CommandDialogsTest, RotateArbitraryTakesTheStoredMethodAndLabelsByTheDeci
             dialog->accept();
         });
     };
-    const QChar separator = g_decimalSeparator;
+    const QChar separator = MeasureOptions().decimalSeparator;
     for (const QChar decimal : {QLatin1Char('.'), QLatin1Char(',')}) {
-        g_decimalSeparator = decimal;
+        MeasureOptions().decimalSeparator = decimal;
         turn(CRotateDlg::kClockwise, "90");
         ASSERT_EQ(RunRotateCommand(view->Document()->ImageSlot(), view, 50, &RunRotateDialog), 1);
         EXPECT_EQ(Labels(view).back(), Text(u"ids_pdrotatecw") + ": 90" + decimal + "00" + Text(u"ids_anglesym1"));
     }
-    g_decimalSeparator = separator;
+    MeasureOptions().decimalSeparator = separator;
     // Counter-clockwise takes the arbitrary path: the turned picture on a canvas of its own.
     const int width = view->Document()->Image()->biWidth;
     const int height = view->Document()->Image()->biHeight;

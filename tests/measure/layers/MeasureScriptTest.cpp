@@ -6,7 +6,6 @@
 #include "measure/objects/MeasureScript.h"
 
 #include "app/BrandInfo.h"
-#include "app/StartupValues.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/Layer.h"
 #include "measure/objects/LayerSet.h"
@@ -51,7 +50,7 @@ protected:
     void SetUp() override
     {
         parlo_init(BinDir() + "/../parlo", "en");
-        g_decimalSeparator = u'.';
+        MeasureOptions().decimalSeparator = u'.';
         m_options = MeasureOptions();
         MeasureOptions() = MeasureSettings();
         LoadLengthUnits(QStringLiteral("/nonexistent/norvane.unit"));

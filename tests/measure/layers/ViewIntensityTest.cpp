@@ -9,7 +9,6 @@
 #include "measure/panes/PropertyPane.h"
 
 #include "app/BrandInfo.h"
-#include "app/StartupValues.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/IntensityStats.h"
 #include "measure/objects/LayerSet.h"
@@ -51,7 +50,7 @@ protected:
     {
         parlo_init(BinDir() + "/../parlo", "en");
         SetScreenDpi(96, 96);
-        g_decimalSeparator = u'.';
+        MeasureOptions().decimalSeparator = u'.';
         m_options = MeasureOptions();
         MeasureOptions() = MeasureSettings();
         LoadPropertyTitles();

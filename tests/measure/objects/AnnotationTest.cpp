@@ -6,7 +6,6 @@
 #include "measure/objects/Scalebar.h"
 #include "measure/objects/Text.h"
 
-#include "app/StartupValues.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/LayerSet.h"
 #include "measure/objects/MeasureSettings.h"
@@ -67,7 +66,6 @@ protected:
     void SetUp() override
     {
         parlo_init(BinDir() + "/../parlo", "en");
-        g_decimalSeparator = u'.';
         SetScreenDpi(96, 96);
         MeasureOptions() = MeasureSettings();
         LoadLengthUnits(QStringLiteral("/nonexistent/norvane.unit"));
@@ -81,7 +79,7 @@ protected:
     void TearDown() override
     {
         LayerSetDestroy(&m_set);
-        g_decimalSeparator = u'.';
+        MeasureOptions().decimalSeparator = u'.';
         CurrentLengthUnit = 0;
     }
 
@@ -141,7 +139,7 @@ TEST_F(AnnotationTest, ScalebarLengthTextsCountDecimalsFromTheFirstSignificantDi
                           {0.09999, "0.1"}, {9.999, "10"}, {0.0999, "0.0999"}, {0.0, ""}, {-1.0, ""}};
     for (const Case& c : cases)
         EXPECT_EQ(FormatScalebarLength(1, c.length), QString::fromLatin1(c.text)) << c.length;
-    g_decimalSeparator = u',';
+    MeasureOptions().decimalSeparator = u',';
     EXPECT_EQ(FormatScalebarLength(1, 2.50), QStringLiteral("2,5"));
     EXPECT_EQ(FormatScalebarLength(1, 0.05), QStringLiteral("0,05"));
     // The pixel has no factor.

@@ -4,7 +4,6 @@
 
 #include "measure/objects/IntensityStats.h"
 
-#include "app/StartupValues.h"
 #include "imaging/PackedDib.h"
 #include "measure/objects/Circle.h"
 #include "measure/objects/LayerSet.h"
@@ -307,7 +306,7 @@ TEST(IntensityStatsTest, WindingTestHoldsOnStitchedImageSizes)
 TEST(IntensityStatsTest, ValuesAndCells)
 {
     MeasureOptions().decimals = 2;
-    g_decimalSeparator = u'.';
+    MeasureOptions().decimalSeparator = u'.';
     DibHandle image = Make(3, 3, 24);
     for (int i = 0; i < 9; ++i)
         SetRgb(image.get(), i % 3, i / 3, 0, 0, BlueFor(unsigned(i + 1)));
@@ -334,7 +333,6 @@ protected:
     void SetUp() override
     {
         MeasureOptions() = MeasureSettings();
-        g_decimalSeparator = u'.';
         LayerSetInit(&m_set, &m_window, nullptr);
         m_layer = LayerSetAddLayer(&m_set);
         m_image = Make(12, 12, 24);

@@ -5,7 +5,6 @@
 
 #include "measure/objects/Line2.h"
 
-#include "app/StartupValues.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/LayerSet.h"
 #include "measure/objects/MeasureSettings.h"
@@ -35,7 +34,6 @@ protected:
     void SetUp() override
     {
         parlo_init(BinDir() + "/../parlo", "en");
-        g_decimalSeparator = u'.';
         SetScreenDpi(96, 96);
         MeasureOptions() = MeasureSettings();
         LoadLengthUnits(QStringLiteral("/nonexistent/norvane.unit"));

@@ -4,7 +4,6 @@
 
 #include "measure/objects/Poly.h"
 
-#include "app/StartupValues.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/LayerSet.h"
 #include "measure/objects/MeasureSettings.h"
@@ -34,7 +33,6 @@ protected:
     void SetUp() override
     {
         parlo_init(BinDir() + "/../parlo", "en");
-        g_decimalSeparator = u'.';
         SetScreenDpi(96, 96);
         MeasureOptions() = MeasureSettings();
         LoadLengthUnits(QStringLiteral("/nonexistent/norvane.unit"));

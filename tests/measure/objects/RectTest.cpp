@@ -4,7 +4,6 @@
 #include "measure/objects/Rect.h"
 
 #include "app/BrandInfo.h"
-#include "app/StartupValues.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/HitGeometry.h"
 #include "measure/objects/LayerSet.h"
@@ -108,7 +107,6 @@ protected:
     void SetUp() override
     {
         parlo_init(BinDir() + "/../parlo", "en");
-        g_decimalSeparator = u'.';
         SetScreenDpi(96, 96);
         MeasureOptions() = MeasureSettings();
         ResetObjectNamePrefixes();

@@ -4,7 +4,6 @@
 
 #include "measure/objects/TwoShapeMeasures.h"
 
-#include "app/StartupValues.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/Circle.h"
 #include "measure/objects/LayerSet.h"
@@ -44,7 +43,6 @@ protected:
     {
         parlo_init(BinDir() + "/../parlo", "en");
         MeasureOptions() = MeasureSettings();
-        g_decimalSeparator = u'.';
         AngleUnit = 1;
         LayerSetInit(&m_set, &m_window, nullptr);
         m_layer = LayerSetAddLayer(&m_set);

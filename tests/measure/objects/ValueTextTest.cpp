@@ -9,7 +9,6 @@
 #include "measure/objects/ShapeRows.h"
 
 #include "app/BrandInfo.h"
-#include "app/StartupValues.h"
 #include "imaging/PackedDib.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/LayerSet.h"
@@ -86,7 +85,6 @@ protected:
     void SetUp() override
     {
         parlo_init(BinDir() + "/../parlo", "en");
-        g_decimalSeparator = u'.';
         MeasureOptions() = MeasureSettings();
         m_units = LengthUnitTable;
         LoadLengthUnits(QStringLiteral("/nonexistent/norvane.unit"));
@@ -100,7 +98,7 @@ protected:
     void TearDown() override
     {
         LayerSetDestroy(&m_set);
-        g_decimalSeparator = u'.';
+        MeasureOptions().decimalSeparator = u'.';
         // Loading the table again does not bring back a program unit a test changed.
         LengthUnitTable = m_units;
         CurrentLengthUnit = 0;
@@ -153,7 +151,7 @@ TEST_F(ValueTextTest, NumberFormsFollowDecimalsAndTheUsersSeparator)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.bracketed.toStdString());
         MeasureOptions().decimals = r.decimals;
-        g_decimalSeparator = QChar(r.separator);
+        MeasureOptions().decimalSeparator = QChar(r.separator);
         EXPECT_EQ(FormatBracketedPair(12.4, 6.6), r.bracketed);
         EXPECT_EQ(FormatPlainPair(12.4, 6.6), r.plain);
         EXPECT_EQ(FormatSingle(12.4), r.single);

@@ -27,6 +27,7 @@ protected:
     {
         AppUserStore().DeleteKey(MeasureSettingsKey());
         SetScreenDpi(96, 96);
+        MeasureOptions().decimalSeparator = u'.';
     }
     void Store(const char* name, const RegValue& value)
     {
@@ -42,8 +43,10 @@ protected:
 TEST_F(MeasureSettingsTest, AnEmptyKeyGivesTheDefaults)
 {
     MeasureOptions().decimals = 5;
+    MeasureOptions().decimalSeparator = u',';
     Store("Unrelated", RegValue::FromDword(1));
     const MeasureSettings& s = Load();
+    EXPECT_EQ(s.decimalSeparator, u',') << "the user's separator is no stored setting";
     EXPECT_EQ(s.decimals, 2);
     EXPECT_TRUE(s.showUnit);
     EXPECT_FALSE(s.unitSpace);

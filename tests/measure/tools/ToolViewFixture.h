@@ -3,7 +3,6 @@
 // helpers that draw on the view's viewport in image coordinates.
 #pragma once
 
-#include "app/StartupValues.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/HitGeometry.h"
 #include "measure/objects/LabelFonts.h"
@@ -55,7 +54,6 @@ protected:
     void PrepareTools()
     {
         parlo_init(BinDir() + "/../parlo", "en");
-        g_decimalSeparator = u'.';
         SetScreenDpi(96, 96);
         MeasureOptions() = MeasureSettings();
         LoadLengthUnits(QStringLiteral("/nonexistent/norvane.unit"));
