@@ -772,7 +772,6 @@ CScopeApp::RunSettings CScopeApp::ReadSettingsAndLibraries(const BrandInfo& bran
     ProfileStore& profile = AppProfile();
     const AeDefaults ae = CameraSdkAeDefaults(sdks.wrenlox);
     g_startupSettings = ReadStartupSettings(profile, IsAstronomy(), ae, UserNationUsesEndMarks());
-    g_calibrationEndPointStyle = g_startupSettings.endPoint;
     RecordStartupStep(StartupStage::Settings, QStringLiteral("settings exposure %1 gain %2")
                    .arg(g_startupSettings.aeMaxExpTime)
                    .arg(g_startupSettings.aeMaxGain));

@@ -2,6 +2,7 @@
 
 #include "app/AppDataPath.h"
 #include "app/Magnifications.h"
+#include "app/StartupSettings.h"
 #include "libs/parlo/parlo.h"
 #include "measure/settings/CalibrateIds.h"
 #include "measure/settings/CalibrationText.h"
@@ -37,10 +38,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
-
-int g_calibrationEndPointStyle = 0;
 
 namespace {
 
@@ -48,6 +49,12 @@ constexpr UINT kEndPointMenu = 462;
 constexpr UINT kIllustration = 378;
 constexpr UINT kIllustrationHans = 479;
 const QString kSettings = QStringLiteral("Settings");
+
+int StoredEndPointStyle()
+{
+    const int stored = AppProfile().GetInt(kSettings, QStringLiteral("EndPoint"), UserNationUsesEndMarks() ? 1 : 0);
+    return int(std::min(std::uint32_t(stored), 1u));
+}
 
 // A translated text with its one "%s" field filled.
 QString CalibrateDlgFormatWithName(const QString& key, const QString& name)
@@ -78,7 +85,7 @@ void PaintLine(QPainter& painter, CScopeView& view, const QRect& display)
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(QPen(red, 1));
     painter.drawLine(line);
-    if (g_calibrationEndPointStyle == 0) {
+    if ((dialog ? dialog->EndPointStyle() : StoredEndPointStyle()) == 0) {
         // Small inverted squares that stay visible on any picture.
         const int half = DpiScaleX(3);
         painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
@@ -114,6 +121,7 @@ void PaintLine(QPainter& painter, CScopeView& view, const QRect& display)
 CCalibrateDlg::CCalibrateDlg(CScopeView* view)
     : CDialog(view),
       m_view(view),
+      m_endPointStyle(StoredEndPointStyle()),
       m_nameBox(Named(new QComboBox(this), calibrate_ids::kName)),
       m_length(Named(new QLineEdit(this), calibrate_ids::kLength)),
       m_units(Named(new QComboBox(this), calibrate_ids::kUnits)),
@@ -400,13 +408,13 @@ void CCalibrateDlg::OnEndPointMenu()
         if (id != ID_ENDPOINT_NORMAL && id != ID_ENDPOINT_HSTYLE)
             continue;
         action->setCheckable(true);
-        action->setChecked(id == (g_calibrationEndPointStyle == 1 ? ID_ENDPOINT_HSTYLE : ID_ENDPOINT_NORMAL));
+        action->setChecked(id == (m_endPointStyle == 1 ? ID_ENDPOINT_HSTYLE : ID_ENDPOINT_NORMAL));
     }
     QAction* chosen = EndPointMenuRunner()(*menu, m_endPoint->mapToGlobal(QPoint(0, m_endPoint->height())));
-    g_calibrationEndPointStyle = chosen && chosen->data().toUInt() == ID_ENDPOINT_HSTYLE ? 1 : 0;
+    m_endPointStyle = chosen && chosen->data().toUInt() == ID_ENDPOINT_HSTYLE ? 1 : 0;
     if (m_view)
         m_view->viewport()->update();
-    AppProfile().WriteInt(kSettings, QStringLiteral("EndPoint"), g_calibrationEndPointStyle);
+    AppProfile().WriteInt(kSettings, QStringLiteral("EndPoint"), m_endPointStyle);
 }
 
 void CCalibrateDlg::Close()

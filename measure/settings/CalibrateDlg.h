@@ -20,16 +20,17 @@ class QMenu;
 class QPushButton;
 class QToolButton;
 
-// How the calibration line's ends are drawn: 0 small square handles, 1 guide lines
-// across the picture. Read at start-up from ("Settings", "EndPoint").
-extern int g_calibrationEndPointStyle;
-
 class CCalibrateDlg : public CDialog, public ICalibrationDialog
 {
     Q_OBJECT
 public:
     explicit CCalibrateDlg(CScopeView* view);
     ~CCalibrateDlg() override;
+
+    // How the calibration line's ends are drawn: 0 small square handles, 1 guide
+    // lines across the picture. The user's choice, kept in ("Settings", "EndPoint");
+    // by default the marks of the user's nation.
+    int EndPointStyle() const { return m_endPointStyle; }
 
     // Makes, centres and shows the dialog of the view: the entry of
     // SetCalibrationDialogOpener.
@@ -89,6 +90,7 @@ private:
     QString m_name;
     bool m_showingMessage = false;
     bool m_destroyed = false;
+    int m_endPointStyle;
 
     QComboBox* m_nameBox;
     QLineEdit* m_length;

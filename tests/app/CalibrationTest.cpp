@@ -59,7 +59,7 @@ protected:
         LoadLengthUnits(m_dir.filePath(QStringLiteral("none.unit")));
         CurrentLengthUnit = 0;
         MeasureOptions().decimals = 2;
-        g_calibrationEndPointStyle = 0;
+        AppProfile().WriteInt("Settings", "EndPoint", 0);
         AppProfile().WriteInt("Settings", "Man2DlgCombo", kMicrometre);
         ClearMagnifications();
         ASSERT_TRUE(GetAppDataFilePath(m_magnPath, ".magn"));
@@ -394,15 +394,30 @@ TEST_F(CalibrationTest, TheEndPointMenuSwitchesTheStyleAndTheDrawing)
             }
             return chosen;
         };
-        const int before = g_calibrationEndPointStyle;
+        const int before = dialog->EndPointStyle();
         Control<QToolButton>(dialog, calibrate_ids::kEndPoint)->click();
         ProcessEvents();
         EXPECT_EQ(texts, (QStringList{"&Normal", "&H Style"}));
         EXPECT_EQ(checked, before == 1 ? ID_ENDPOINT_HSTYLE : ID_ENDPOINT_NORMAL);
-        EXPECT_EQ(g_calibrationEndPointStyle, step.style);
+        EXPECT_EQ(dialog->EndPointStyle(), step.style);
         EXPECT_EQ(AppProfile().GetInt("Settings", "EndPoint", -1), step.style);
         EXPECT_EQ(redAbove() > 0, step.style == 1) << "guide lines only with style 1";
     }
+
+    // The choice is the user's: the dialog of another window starts from it.
+    CCalibrateDlg::EndPointMenuRunner() = [](QMenu& menu, const QPoint&) -> QAction* {
+        for (QAction* action : menu.actions())
+            if (action->data().toUInt() == ID_ENDPOINT_HSTYLE)
+                return action;
+        return nullptr;
+    };
+    Control<QToolButton>(dialog, calibrate_ids::kEndPoint)->click();
+    ProcessEvents();
+    CScopeView* other = Open("other.png");
+    ASSERT_TRUE(other);
+    CCalibrateDlg* next = Calibrate(other);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->EndPointStyle(), 1);
 }
 
 TEST_F(CalibrationTest, SwitchingWindowsClosesTheDialogUnlessItsMessageBoxShows)

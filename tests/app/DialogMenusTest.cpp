@@ -206,7 +206,7 @@ TEST_F(DialogMenusTest, TheCalibrationsEndPointMenuSetsTheStyle)
 {
     CScopeView* view = OpenDarkDiscs({30});
     ASSERT_TRUE(view);
-    g_calibrationEndPointStyle = 0;
+    AppProfile().WriteInt("Settings", "EndPoint", 0);
     ASSERT_TRUE(Program::Trigger(ID_OPTIONS_CALIBRATE));
     auto* dialog = dynamic_cast<CCalibrateDlg*>(view->Dialogs().calibration);
     ASSERT_TRUE(dialog);
@@ -216,7 +216,8 @@ TEST_F(DialogMenusTest, TheCalibrationsEndPointMenuSetsTheStyle)
     ASSERT_TRUE(menu.shown);
     EXPECT_EQ(menu.items, (QStringList{"Normal", "H Style"}));
     EXPECT_EQ(menu.disabled, QStringList());
-    EXPECT_EQ(g_calibrationEndPointStyle, 1);
+    EXPECT_EQ(dialog->EndPointStyle(), 1);
+    EXPECT_EQ(AppProfile().GetInt("Settings", "EndPoint", -1), 1);
 }
 
 } // namespace
