@@ -133,7 +133,7 @@ bool SaveModifiedImages(const std::vector<CScopeView*>& views, QWidget* parent)
     if (views.empty())
         return true;
     const auto toSave = [](const CScopeView* view) { return view && view->HasImage() && ViewNeedsSaving(view); };
-    // The names follow the rules of the windows' edition.
+    // The names follow the program's rules.
     const CScopeView* untitled = nullptr;
     for (const CScopeView* view : views)
         if (!untitled && toSave(view) && !view->Document()->HasFileExtension())
@@ -141,7 +141,8 @@ bool SaveModifiedImages(const std::vector<CScopeView*>& views, QWidget* parent)
 
     if (untitled) {
         BatchSaveChoice choice;
-        if (RunBatchSaveDialog(choice, untitled->GetEdition(), parent)) {
+        const CScopeApp* app = CScopeApp::Instance();
+        if (RunBatchSaveDialog(choice, app ? app->ProgramEdition() : Edition::Ordinary, parent)) {
             int number = choice.startNumber;
             for (CScopeView* view : views) {
                 if (!toSave(view))

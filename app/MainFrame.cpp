@@ -187,6 +187,19 @@ constexpr UINT kCapturePaneCommand = 140;
 
 } // namespace
 
+WindowOffers OffersFor(Edition edition)
+{
+    WindowOffers offers;
+    offers.measures = Measures(edition);
+    offers.marksCentre = MarksTheCentre(edition);
+    offers.telescopeFiles = UsesTelescopeFiles(edition);
+    offers.telescopeMenus = ShowsTelescopeMenus(edition);
+    offers.telescopeCameras = DrivesTelescopeCameras(edition);
+    offers.autoSaveType = DefaultAutoSaveType(edition);
+    offers.fallbackSaveExtension = edition == Edition::Astronomy ? QStringLiteral(".png") : QStringLiteral(".jpg");
+    return offers;
+}
+
 CMainFrame::CMainFrame(const CameraSdks& sdks, Edition edition)
     : m_sdks(sdks),
       m_tabGroups(new CMdiTabGroups(this)),

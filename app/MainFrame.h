@@ -18,6 +18,7 @@
 #include "platform/CommandRouter.h"
 #include "platform/PostedMessage.h"
 #include "ui/ToolBarsCustomizeDialog.h"
+#include "view/WindowOffers.h"
 
 #include <QFont>
 #include <QHash>
@@ -68,6 +69,9 @@ constexpr UINT kHistogramPaneId = 505;
 
 struct CameraSdks;
 
+// What the image and video windows of a program of that edition offer.
+WindowOffers OffersFor(Edition edition);
+
 class CMainFrame : public MessageReceiver<QMainWindow>, public CommandTarget
 {
     Q_OBJECT
@@ -83,6 +87,8 @@ public:
     // The telescope program's menus, toolbar and popup menus, which the window's
     // own parts (toolbar boxes, capture commands, browse host) follow.
     bool HasTelescopeMenus() const { return ShowsTelescopeMenus(m_edition); }
+    // What the window hands every image and video window it makes.
+    const WindowOffers& Offers() const { return m_offers; }
 
     // Makes the window's bars and panes from menu resource 128 (ordinary edition)
     // or 129 (astronomy edition) and the toolbar resource of the same number; false
@@ -341,6 +347,7 @@ private:
     QByteArray m_closingTabGroups;
     bool m_creatingChild = false;
     const Edition m_edition;
+    const WindowOffers m_offers = OffersFor(m_edition);
     COleDropTargetEx m_dropTarget{this, UsesTelescopeFiles(m_edition)};
     QMenuBar* m_wndMenuBar = nullptr;
     // The status bar with its layouts and the texts windows hand in.

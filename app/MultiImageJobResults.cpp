@@ -84,12 +84,11 @@ MultiImageJobResults::MultiImageJobResults(CMainFrame& frame) : m_frame(frame)
 {
     // What the live focus stacking and live stitching windows ask of the main frame.
     LiveCompositionServices& live = LiveCompositions();
-    live.createChildFrame = [](CScopeFrame* (*create)(Edition edition), unsigned iconId) -> CScopeFrame* {
+    live.createChildFrame = [](CScopeFrame* (*create)(const WindowOffers& offers), unsigned iconId) -> CScopeFrame* {
         if (!g_pMainFrame)
             return nullptr;
-        const Edition edition = g_pMainFrame->GetEdition();
         return qobject_cast<CScopeFrame*>(g_pMainFrame->CreateChildFrame(
-            [create, edition] { return static_cast<QWidget*>(create(edition)); }, iconId, true));
+            [create] { return static_cast<QWidget*>(create(g_pMainFrame->Offers())); }, iconId, true));
     };
     live.activeFrame = []() -> CScopeFrame* { return g_pMainFrame ? g_pMainFrame->ActiveScopeFrame() : nullptr; };
 }

@@ -78,9 +78,8 @@ CScopeView* CreateImageWindow(bool layout)
 {
     if (!g_pMainFrame)
         return nullptr;
-    const Edition edition = g_pMainFrame->GetEdition();
     auto* frame = static_cast<CScopeFrame*>(g_pMainFrame->CreateChildFrame(
-        [edition] { return CImageFrame::CreateObject(edition); }, kImageFrameIcon, layout));
+        [] { return CImageFrame::CreateObject(g_pMainFrame->Offers()); }, kImageFrameIcon, layout));
     return frame ? frame->View() : nullptr;
 }
 
@@ -138,7 +137,7 @@ CScopeFrame* CScopeApp::OpenImageFile(const QString& requested)
     const bool ser = !url && PathMatchSpecNoCase(path, QStringLiteral("*.ser"));
     const auto create = ser ? &CSerFrame::CreateObject : &CImageFrame::CreateObject;
     auto* frame = static_cast<CScopeFrame*>(g_pMainFrame->CreateChildFrame(
-        [create, edition = g_pMainFrame->GetEdition()] { return create(edition); }, kImageFrameIcon, true));
+        [create] { return create(g_pMainFrame->Offers()); }, kImageFrameIcon, true));
     if (!frame)
         return nullptr;
     // Sent, not posted: the load has ended when this returns. A load that failed
@@ -157,12 +156,14 @@ void CScopeApp::OnFileOpen()
 {
     if (IsAnyViewFullScreen())
         return;
-    const OpenFilter filter = BuildOpenFilter(UsesTelescopeFiles(m_edition), parlo_string(QStringLiteral("ids_allsupported")),
+    // The windows' own files are the dialog's.
+    const bool telescopeFiles = g_pMainFrame && g_pMainFrame->Offers().telescopeFiles;
+    const OpenFilter filter = BuildOpenFilter(telescopeFiles, parlo_string(QStringLiteral("ids_allsupported")),
                                               parlo_string(QStringLiteral("ids_allfiles")) + QStringLiteral(" (*.*)"));
     const QStringList names = DialogNameFilters(filter);
     // The program's own dialog, so that every edition shows the same filters, with
     // the preview of the file under the cursor.
-    COpenDlg dialog(UsesTelescopeFiles(m_edition), g_pMainFrame);
+    COpenDlg dialog(telescopeFiles, g_pMainFrame);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setNameFilters(names);
     dialog.selectNameFilter(names.at(filter.initialIndex));

@@ -8,13 +8,13 @@
 
 #include <QStringList>
 
-QList<FileFilterEntry> BuildSaveFilter(bool astronomy, bool uncompressed, const std::function<bool(int)>& canSave,
+QList<FileFilterEntry> BuildSaveFilter(bool telescopeFiles, bool uncompressed, const std::function<bool(int)>& canSave,
                                        const QString& allSupportedText, const QString& allFilesText)
 {
     QList<FileFilterEntry> entries;
     QStringList all;
     for (int format = 0; format < TESSARO_FORMAT_COUNT; ++format) {
-        if (astronomy && format == kOrdinaryEditionFormat)
+        if (telescopeFiles && format == kOrdinaryEditionFormat)
             continue;
         const TessaroFmtInfo* info = Tessaro_GetFmtInfo(format);
         if (!info || !canSave(format))
@@ -23,12 +23,12 @@ QList<FileFilterEntry> BuildSaveFilter(bool astronomy, bool uncompressed, const 
         entries.append({QStringLiteral("%1 (%2)").arg(QLatin1StringView(info->description), patterns), patterns});
         all << patterns;
     }
-    if (astronomy) {
+    if (telescopeFiles) {
         const QString fits = QStringLiteral("*.fit;*.fits");
         entries.append({QStringLiteral("FITS (%1)").arg(fits), fits});
         all << fits;
     }
-    if (astronomy || uncompressed)
+    if (telescopeFiles || uncompressed)
         entries.append({allSupportedText, all.join(u';')});
     entries.append({allFilesText, QStringLiteral("*.*")});
     return entries;
@@ -41,7 +41,7 @@ int SaveBitsPerChannel(const BITMAPINFOHEADER& header)
     return header.biBitCount <= 32 ? 8 : header.biBitCount / 3;
 }
 
-ProposedSaveName ProposeSaveName(Edition edition, const QString& path, std::uint32_t blockSize)
+ProposedSaveName ProposeSaveName(const SaveTypes& types, const QString& path, std::uint32_t blockSize)
 {
     ProposedSaveName proposed;
     proposed.name = path.mid(path.lastIndexOf('/') + 1);
@@ -49,7 +49,7 @@ ProposedSaveName ProposeSaveName(Edition edition, const QString& path, std::uint
     const QString stem = dot < 0 ? proposed.name : proposed.name.left(dot);
     if (blockSize != 0) {
         if (!CanEmbedMeasurements(proposed.name, blockSize)) {
-            const QString extension = GetDefaultSaveExtension(edition, blockSize, true);
+            const QString extension = GetDefaultSaveExtension(types, blockSize, true);
             proposed.name = stem + extension;
             proposed.initialExtension = extension.mid(1);
         }

@@ -1,9 +1,10 @@
 #pragma once
 // The filter list of the save dialog: the formats the image-file library can write
-// the image in, FITS in the astronomy edition, every supported file, all files.
+// the image in, FITS where it is one of the program's own types, every supported
+// file, all files.
 
-#include "app/Edition.h"
 #include "app/OpenFilter.h"
+#include "app/SaveTypes.h"
 
 #include <QList>
 #include <QString>
@@ -13,8 +14,9 @@
 
 // canSave(format): whether the library can write the image in that format.
 // `uncompressed`: the image's header has no compression code (an ordinary bitmap);
-// only then, or in the astronomy edition, is every supported file offered.
-QList<FileFilterEntry> BuildSaveFilter(bool astronomy, bool uncompressed, const std::function<bool(int)>& canSave,
+// only then, or where FITS is one of the program's own types, is every supported
+// file offered.
+QList<FileFilterEntry> BuildSaveFilter(bool telescopeFiles, bool uncompressed, const std::function<bool(int)>& canSave,
                                        const QString& allSupportedText, const QString& allFilesText);
 
 struct BITMAPINFOHEADER;
@@ -33,4 +35,4 @@ struct ProposedSaveName
     QString name;
     QString initialExtension;
 };
-ProposedSaveName ProposeSaveName(Edition edition, const QString& path, std::uint32_t blockSize);
+ProposedSaveName ProposeSaveName(const SaveTypes& types, const QString& path, std::uint32_t blockSize);

@@ -231,7 +231,7 @@ void ToggleLiveRecording(CScopeFrame* frame, bool quick)
     if (velcor_fcapturing(handle)) {
         velcor_stop_capture(handle);
     } else if (RecordingMayStart(frame)) {
-        if (DrivesTelescopeCameras(frame->GetEdition())) {
+        if (frame->Offers().telescopeCameras) {
             StartNamedRecording(handle, true, frame);
         } else {
             ProfileStore& profile = AppProfile();

@@ -182,7 +182,7 @@ void ToggleAutoCapture(CScopeFrame* frame)
         return;
 
     TimedCaptureState& s = LiveTimedCapture();
-    if (DrivesTelescopeCameras(frame->GetEdition())) {
+    if (frame->Offers().telescopeCameras) {
         const AutoastroCapture astro = GetAutoastroSettings();
         s.videoFile = false;
         s.numbering = false;

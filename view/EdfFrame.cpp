@@ -10,7 +10,7 @@ ILiveCompositionView* EdfFrameLiveModeOf(CScopeView* view) { return dynamic_cast
 
 } // namespace
 
-CEdfFrame::CEdfFrame(Edition edition, ViewFactory makeView) : CScopeFrame(ViewKindLiveEdf, edition, makeView)
+CEdfFrame::CEdfFrame(const WindowOffers& offers, ViewFactory makeView) : CScopeFrame(ViewKindLiveEdf, offers, makeView)
 {
     LiveCompositions().edfFrame = this;
 }
@@ -23,7 +23,7 @@ CEdfFrame::~CEdfFrame()
         LiveCompositions().edfFrame = nullptr;
 }
 
-CScopeFrame* CEdfFrame::CreateObject(Edition edition) { return new CEdfFrame(edition); }
+CScopeFrame* CEdfFrame::CreateObject(const WindowOffers& offers) { return new CEdfFrame(offers); }
 
 UINT CEdfFrame::StatusLayoutMessage() const
 {

@@ -9,10 +9,10 @@ class CEdfFrame : public CScopeFrame
     Q_OBJECT
 public:
     // `makeView` makes the stacking view; null: a plain image view.
-    explicit CEdfFrame(Edition edition = Edition::Ordinary, ViewFactory makeView = nullptr);
+    explicit CEdfFrame(const WindowOffers& offers = {}, ViewFactory makeView = nullptr);
     ~CEdfFrame() override;
     // Makes a new frame with a plain image view (the runtime-class creation of frames).
-    static CScopeFrame* CreateObject(Edition edition);
+    static CScopeFrame* CreateObject(const WindowOffers& offers);
 
 protected:
     UINT StatusLayoutMessage() const override;

@@ -16,11 +16,11 @@
 unsigned UntitledCounter = 0;
 
 std::shared_ptr<ImageDocument> ImageDocument::Create(bool marksImageChanges, QWidget* layerOwner,
-                                                     LayerSetChangeCallback layerChanged, Edition edition)
+                                                     LayerSetChangeCallback layerChanged, const WindowOffers& offers)
 {
     // A worker may hold the last reference; the document, a QObject, then goes on
     // its own thread's event loop instead of under that thread's feet.
-    return std::shared_ptr<ImageDocument>(new ImageDocument(marksImageChanges, layerOwner, layerChanged, edition),
+    return std::shared_ptr<ImageDocument>(new ImageDocument(marksImageChanges, layerOwner, layerChanged, offers),
                                           [](ImageDocument* document) {
                                               if (QThread::currentThread() == document->thread())
                                                   delete document;
@@ -30,8 +30,8 @@ std::shared_ptr<ImageDocument> ImageDocument::Create(bool marksImageChanges, QWi
 }
 
 ImageDocument::ImageDocument(bool marksImageChanges, QWidget* layerOwner, LayerSetChangeCallback layerChanged,
-                             Edition edition)
-    : m_marksImageChanges(marksImageChanges), m_edition(edition), m_undo(std::make_unique<UndoHistory>())
+                             const WindowOffers& offers)
+    : m_marksImageChanges(marksImageChanges), m_offers(offers), m_undo(std::make_unique<UndoHistory>())
 {
     ClearImageFileInfo(m_fileInfo);
     LayerSetInit(&m_layerSet, layerOwner, layerChanged);

@@ -7,12 +7,12 @@
 // shared reference, so a window that closes meanwhile frees nothing under it.
 // No widget here: the document is read, changed and saved without a display.
 
-#include "app/Edition.h"
 #include "imaging/PackedDib.h"
 #include "libs/tessaro/ImageFileInfo.h"
 #include "measure/objects/LayerSet.h"
 #include "view/ViewImage.h"
 #include "view/ViewServices.h"
+#include "view/WindowOffers.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -49,10 +49,10 @@ public:
     // a composed one; a SER movie's frames and live pictures never do). The layer
     // set reports its changes to `layerOwner` (may be null) through `layerChanged`.
     // The last reference lets the document go on the thread it was made on. The
-    // edition decides whether its layers hold measurements.
+    // window's offers decide whether its layers hold measurements and how it is saved.
     static std::shared_ptr<ImageDocument> Create(bool marksImageChanges, QWidget* layerOwner = nullptr,
                                                  LayerSetChangeCallback layerChanged = nullptr,
-                                                 Edition edition = Edition::Ordinary);
+                                                 const WindowOffers& offers = {});
     ~ImageDocument() override;
 
     // --- The image ---------------------------------------------------------------
@@ -150,15 +150,14 @@ public:
     std::uint32_t Flags() const { return m_flags; }
     bool IsImageModified() const { return (m_flags & FlagImageModified) != 0; }
     bool IsLoadedFromFile() const { return (m_flags & FlagLoadedFromFile) != 0; }
-    // Ordinary edition: the layers changed since the last save, and they are more
+    // A document that measures: the layers changed since the last save, and they are more
     // than a block read with the image that holds no layer.
     bool HasUnsavedLayers() const;
     bool IsModified() const { return IsImageModified() || HasUnsavedLayers(); }
     bool MarksImageChanges() const { return m_marksImageChanges; }
-    // The edition of the window it was made for; whether its layers hold
-    // measurements (the edition that measures).
-    Edition GetEdition() const { return m_edition; }
-    bool CarriesMeasurements() const { return Measures(m_edition); }
+    // What the window it was made for offers; whether its layers hold measurements.
+    const WindowOffers& Offers() const { return m_offers; }
+    bool CarriesMeasurements() const { return m_offers.measures; }
     void SetImageModifiedFlag(bool modified);
     void SetLayersModifiedFlag(bool modified);
     // A change of the image: marked when this document counts image changes.
@@ -189,11 +188,11 @@ signals:
     void closing();
 
 private:
-    ImageDocument(bool marksImageChanges, QWidget* layerOwner, LayerSetChangeCallback layerChanged, Edition edition);
+    ImageDocument(bool marksImageChanges, QWidget* layerOwner, LayerSetChangeCallback layerChanged, const WindowOffers& offers);
     void SetFlags(std::uint32_t flags);
 
     bool m_marksImageChanges;
-    const Edition m_edition;
+    const WindowOffers m_offers;
     bool m_closed = false;
     ViewImage m_image;
     ImageFileInfo m_fileInfo{};

@@ -1,5 +1,5 @@
 #include "view/ImageFrame.h"
 
-CImageFrame::CImageFrame(Edition edition) : CScopeFrame(ViewKindImage, edition) {}
+CImageFrame::CImageFrame(const WindowOffers& offers) : CScopeFrame(ViewKindImage, offers) {}
 
-CScopeFrame* CImageFrame::CreateObject(Edition edition) { return new CImageFrame(edition); }
+CScopeFrame* CImageFrame::CreateObject(const WindowOffers& offers) { return new CImageFrame(offers); }

@@ -7,7 +7,7 @@ class CImageFrame : public CScopeFrame
 {
     Q_OBJECT
 public:
-    explicit CImageFrame(Edition edition = Edition::Ordinary);
+    explicit CImageFrame(const WindowOffers& offers = {});
     // Makes a new frame with its view (the runtime-class creation of frames).
-    static CScopeFrame* CreateObject(Edition edition);
+    static CScopeFrame* CreateObject(const WindowOffers& offers);
 };

@@ -34,8 +34,8 @@ ImageFileReaders ImageFileReaders::Files()
     return {&ReadSerHeader, &ReadSerFrame, &ReadFitsImage};
 }
 
-ImageLoader::ImageLoader(Edition edition, const ImageFileReaders& readers, UrlFetcher fetchUrl)
-    : m_edition(edition), m_readers(readers), m_fetchUrl(std::move(fetchUrl))
+ImageLoader::ImageLoader(const WindowOffers& offers, const ImageFileReaders& readers, UrlFetcher fetchUrl)
+    : m_telescopeFiles(offers.telescopeFiles), m_measures(offers.measures), m_readers(readers), m_fetchUrl(std::move(fetchUrl))
 {
 }
 
@@ -43,10 +43,9 @@ LoadedImage ImageLoader::Load(const QString& path) const
 {
     if (IsUrl(path))
         return LoadUrl(path);
-    const bool astronomy = m_edition == Edition::Astronomy;
-    if (astronomy && PathMatchSpecNoCase(path, QStringLiteral("*.ser")))
+    if (m_telescopeFiles && PathMatchSpecNoCase(path, QStringLiteral("*.ser")))
         return LoadSer(path);
-    if (astronomy && PathMatchSpecNoCase(path, QStringLiteral("*.fit;*.fits"))) {
+    if (m_telescopeFiles && PathMatchSpecNoCase(path, QStringLiteral("*.fit;*.fits"))) {
         // A FITS file the FITS reader refuses may still be one the library reads.
         if (DibHandle image = LoadFits(path)) {
             LoadedImage result;
@@ -55,7 +54,7 @@ LoadedImage ImageLoader::Load(const QString& path) const
             return result;
         }
     }
-    if (!astronomy && PathMatchSpecNoCase(path, QStringLiteral("*.tft")))
+    if (!m_telescopeFiles && PathMatchSpecNoCase(path, QStringLiteral("*.tft")))
         return LoadTft(path);
     return LoadWithLibrary(path);
 }
@@ -129,7 +128,7 @@ ImageFileInfo ImageLoader::LibraryOpenRecord() const
 {
     ImageFileInfo record;
     ClearImageFileInfo(record);
-    if (m_edition == Edition::Ordinary)
+    if (m_measures)
         record.ExtraSize = 1;
     return record;
 }

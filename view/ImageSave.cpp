@@ -59,13 +59,13 @@ void ShowSaveFailure(const QString& path, bool quiet, const QString& libraryText
 }
 
 // The automatic extension without its dot: the application's, else the stored one.
-QString AutoSaveExtension(Edition edition)
+QString AutoSaveExtension(const SaveTypes& types)
 {
     const SaveServices& services = SaveServicesTable();
     if (services.autoSaveState)
         return services.autoSaveState().extension;
     return AppProfile().GetString(QStringLiteral("titleext"), QStringLiteral("ext"),
-                                  DefaultAutoSaveType(edition));
+                                  types.autoSaveType);
 }
 
 int SaveFits(const QString& path, const PackedDib* image, const ImageFileInfo& info, bool captured, bool onePlane)
@@ -121,13 +121,18 @@ bool IsFitsSaveName(const QString& path, bool telescopeFiles)
     return PathMatchSpecNoCase(path, telescopeFiles ? QStringLiteral("*.fit;*.fits") : QStringLiteral("*.fits"));
 }
 
-int SaveImageFile(Edition edition, QString& path, PackedDib* image, ImageFileInfo* info, bool captured,
+SaveTypes SaveTypesOf(const WindowOffers& offers)
+{
+    return {offers.telescopeFiles, offers.autoSaveType, offers.fallbackSaveExtension};
+}
+
+int SaveImageFile(const SaveTypes& types, QString& path, PackedDib* image, ImageFileInfo* info, bool captured,
                   bool keepName, bool fitsOnePlane, bool quiet)
 {
     using namespace save_result;
     FillPaletteColourCount(image);
 
-    if (IsFitsSaveName(path, UsesTelescopeFiles(edition))) {
+    if (IsFitsSaveName(path, types.telescopeFiles)) {
         if (SaveFits(path, image, *info, captured, fitsOnePlane) == 0)
             return ImageOnly;
         ShowSaveFailure(path, quiet);
@@ -135,7 +140,7 @@ int SaveImageFile(Edition edition, QString& path, PackedDib* image, ImageFileInf
     }
 
     if (quiet && !keepName && FileExtension(path).isEmpty())
-        path += SaveExtensionForMeasurements(edition, AutoSaveExtension(edition), info->ExtraSize);
+        path += SaveExtensionForMeasurements(types, AutoSaveExtension(types), info->ExtraSize);
 
     if (info->ExtraSize != 0) {
         if (FormatCanEmbedMeasurements(path, info->ExtraSize)) {

@@ -4,8 +4,9 @@
 // format can carry it, and a result that tells what was stored. Also the blocks
 // that saves attach to a file record, and their release.
 
-#include "app/Edition.h"
+#include "app/SaveTypes.h"
 #include "imaging/PackedDib.h"
+#include "view/WindowOffers.h"
 
 #include <QString>
 
@@ -51,11 +52,14 @@ bool IsFitsSaveName(const QString& path, bool telescopeFiles);
 // otherwise the user is warned unless ("Settings", "RemindSaveNotSft") is 0.
 // `captured` hands the capture origin to the FITS writer, `keepName` forbids an
 // added extension, `fitsOnePlane` asks the FITS writer for one plane and `quiet`
-// chooses the short failure message; the edition decides the FITS names and the
-// added extension. Returns a save_result value. The caller keeps the record and its
+// chooses the short failure message; `types` decide the FITS names and the added
+// extension. Returns a save_result value. The caller keeps the record and its
 // block.
-int SaveImageFile(Edition edition, QString& path, PackedDib* image, ImageFileInfo* info, bool captured,
+int SaveImageFile(const SaveTypes& types, QString& path, PackedDib* image, ImageFileInfo* info, bool captured,
                   bool keepName, bool fitsOnePlane, bool quiet);
+
+// The types a window saves in.
+SaveTypes SaveTypesOf(const WindowOffers& offers);
 
 // The measurement block of a set that has no layers, only the resolution, in a
 // block of the program's heap (std::malloc; the record frees it with FreeExtra).
@@ -71,8 +75,8 @@ HeapBlock BuildLayerBlob(double resolution);
 bool LayerSetHasContent(const LayerSet* set);
 
 // The set's measurement block into the record (ExtraData and ExtraSize) when the
-// set has a layer or a calibration; ExtraSize 0 otherwise. For the images of the
-// edition that measures.
+// set has a layer or a calibration; ExtraSize 0 otherwise. For the images of a
+// window that measures.
 void AttachMeasurementBlock(ImageFileInfo& info, const LayerSet& set);
 // The same; for a capture only while ("Settings", "CaptureWithMeasurement") is 1.
 void AttachCaptureMeasurementBlock(ImageFileInfo& info, const LayerSet& set, bool forCapture);

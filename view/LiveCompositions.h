@@ -6,8 +6,8 @@
 // live window's end stops both modes through the main frame's connection to it.
 // Every call is made on the UI thread.
 
-#include "app/Edition.h"
 #include "view/ViewKind.h"
+#include "view/WindowOffers.h"
 
 #include <QString>
 
@@ -46,7 +46,7 @@ struct LiveCompositionServices
 
     // --- Offered by the main frame ---
     // Makes a child frame through the main frame and activates it; null on failure.
-    CScopeFrame* (*createChildFrame)(CScopeFrame* (*create)(Edition edition), unsigned iconId) = nullptr;
+    CScopeFrame* (*createChildFrame)(CScopeFrame* (*create)(const WindowOffers& offers), unsigned iconId) = nullptr;
     // The active MDI child when it is an image or video window.
     CScopeFrame* (*activeFrame)() = nullptr;
 

@@ -28,7 +28,7 @@ void PutSpeed(HVELCOR handle, int speed)
 }
 } // namespace
 
-CPlaybackFrame::CPlaybackFrame(Edition edition) : CVideoFrame(ViewKindPlayback, edition, FrameFeatures{.seekSlider = true, .playbackToolBar = true})
+CPlaybackFrame::CPlaybackFrame(const WindowOffers& offers) : CVideoFrame(ViewKindPlayback, offers, FrameFeatures{.seekSlider = true, .playbackToolBar = true})
 {
     // The playback toolbar's pause button freezes the video.
     OnCommand(ID_VIDEO_PAUSE, [this] { OnFreeze(); });
@@ -58,7 +58,7 @@ CPlaybackFrame::CPlaybackFrame(Edition edition) : CVideoFrame(ViewKindPlayback, 
 // apart under a callback that is still using it.
 CPlaybackFrame::~CPlaybackFrame() { EndLiveSource(); }
 
-CScopeFrame* CPlaybackFrame::CreateObject(Edition edition) { return new CPlaybackFrame(edition); }
+CScopeFrame* CPlaybackFrame::CreateObject(const WindowOffers& offers) { return new CPlaybackFrame(offers); }
 
 void CPlaybackFrame::FollowSeekSlider(QSlider& slider)
 {
@@ -66,9 +66,9 @@ void CPlaybackFrame::FollowSeekSlider(QSlider& slider)
     connect(&slider, &QAbstractSlider::sliderReleased, this, &CPlaybackFrame::OnSeekReleased, Qt::UniqueConnection);
 }
 
-bool CPlaybackFrame::FreezeAllowed(bool astronomy, bool previewing, bool recording) const
+bool CPlaybackFrame::FreezeAllowed(bool telescopeCamera, bool previewing, bool recording) const
 {
-    return FreezeEnabled(true, astronomy, previewing, recording);
+    return FreezeEnabled(true, telescopeCamera, previewing, recording);
 }
 
 void CPlaybackFrame::ShowPauseState(bool paused)

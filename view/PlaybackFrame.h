@@ -8,13 +8,13 @@ class CPlaybackFrame : public CVideoFrame
 {
     Q_OBJECT
 public:
-    explicit CPlaybackFrame(Edition edition = Edition::Ordinary);
+    explicit CPlaybackFrame(const WindowOffers& offers = {});
     ~CPlaybackFrame() override;
-    static CScopeFrame* CreateObject(Edition edition);
+    static CScopeFrame* CreateObject(const WindowOffers& offers);
 
 protected:
     void FollowSeekSlider(QSlider& slider) override;
-    // Playback pauses whenever the video runs, in either edition.
-    bool FreezeAllowed(bool astronomy, bool previewing, bool recording) const override;
+    // Playback pauses whenever the video runs, whatever camera the program drives.
+    bool FreezeAllowed(bool telescopeCamera, bool previewing, bool recording) const override;
     void ShowPauseState(bool paused) override;
 };

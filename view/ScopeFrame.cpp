@@ -94,9 +94,9 @@ std::uint32_t FrameDragHandle(const CScopeFrame* frame)
 int CScopeFrame::RulerThickness() { return CurrentViewMetrics().rulerSize; }
 int CScopeFrame::SliderHeight() { return CurrentViewMetrics().frameLayout; }
 
-CScopeFrame::CScopeFrame(ViewKind kind, Edition edition, ViewFactory makeView, FrameFeatures parts)
+CScopeFrame::CScopeFrame(ViewKind kind, const WindowOffers& offers, ViewFactory makeView, FrameFeatures parts)
     : m_kind(kind)
-    , m_edition(edition)
+    , m_offers(offers)
     , m_cameraLink(std::make_unique<LiveCameraLink>())
 {
     CreateParts(makeView ? makeView : &MakeScopeView, parts);

@@ -4,11 +4,11 @@
 // windows, the seek row along the bottom. Frame and view live and die together;
 // commands reach the view first.
 
-#include "app/Edition.h"
 #include "imaging/PackedDib.h"
 #include "platform/CommandRouter.h"
 #include "platform/PostedMessage.h"
 #include "view/ViewKind.h"
+#include "view/WindowOffers.h"
 
 #include <atomic>
 #include <QByteArray>
@@ -88,8 +88,8 @@ public:
     ~CScopeFrame() override;
 
     ViewKind Kind() const { return m_kind; }
-    // The edition of the program the window belongs to.
-    Edition GetEdition() const { return m_edition; }
+    // What the window offers, as the program decided it; its view and rulers ask it.
+    const WindowOffers& Offers() const { return m_offers; }
     CScopeView* View() const { return m_view; }
     CScopeRuler* HorizontalRuler() const { return m_horizontalRuler; }
     CScopeRuler* VerticalRuler() const { return m_verticalRuler; }
@@ -209,7 +209,7 @@ public:
 protected:
     using ViewFactory = CScopeView* (*)(CScopeFrame* frame, ViewKind kind, QWidget* parent);
     // `makeView` makes the view of kinds with a view class of their own.
-    CScopeFrame(ViewKind kind, Edition edition, ViewFactory makeView = nullptr, FrameFeatures parts = {});
+    CScopeFrame(ViewKind kind, const WindowOffers& offers, ViewFactory makeView = nullptr, FrameFeatures parts = {});
 
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -239,7 +239,7 @@ private:
     QWidget* MainWindow();
 
     ViewKind m_kind;
-    const Edition m_edition;
+    const WindowOffers m_offers;
     CScopeView* m_view = nullptr;
     bool m_created = false;
     CScopeRuler* m_horizontalRuler = nullptr;

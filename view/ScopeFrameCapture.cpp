@@ -291,7 +291,7 @@ void FillCaptureMetadata(CScopeFrame* frame, ImageMetadata* meta, const VelcorFr
     if (!meta || !video)
         return;
     const FrameInfoValues values = ReadFrameInfo(info);
-    if (frame->GetEdition() != Edition::Astronomy)
+    if (!frame->Offers().telescopeFiles)
         meta->imageIdSwitch = FieldEnabled("imageid") ? 1 : 0;
     if (values.hasTime) {
         meta->timeStampLow = std::uint32_t(values.timestamp & 0xFFFFFFFFu);
@@ -325,7 +325,7 @@ void FillCaptureMetadata(CScopeFrame* frame, ImageMetadata* meta, const VelcorFr
     }
 
     const int kind = frame->SourceKind();
-    if (frame->GetEdition() == Edition::Astronomy) {
+    if (frame->Offers().telescopeFiles) {
         if (FieldEnabled("object") && services.captureObjectName) {
             const QString object = services.captureObjectName();
             if (!object.isEmpty())
@@ -456,7 +456,7 @@ void CScopeFrame::ApplyCaptureOverlays(PackedDib** dib, QByteArray* msm, bool st
     const LiveGeometry& geometry = GeometryOf(this);
     if (!dib || !*dib || !m_view)
         return;
-    if (!still && ::Measures(m_edition)) {
+    if (!still && m_offers.measures) {
         const LayerSet& layers = m_view->Document()->Layers();
         const int mode = AppProfile().GetInt(kScopeFrameCaptureSettings, QStringLiteral("CaptureWithMeasurement"), 1);
         const bool objects = LayerSetCountShapes(&layers) > 0;
@@ -495,7 +495,7 @@ void CScopeFrame::SnapLiveFrame(bool still)
         return;
     if (format == VELCOR_FORMAT_RAW) {
         bool saved = false;
-        if (UsesTelescopeFiles(m_edition)) {
+        if (m_offers.telescopeFiles) {
             SaveFitsWithDialog(image.get(), &meta, true, QString(), this);
             return; // it reports its own failures
         } else {
@@ -503,7 +503,7 @@ void CScopeFrame::SnapLiveFrame(bool still)
             ClearImageFileInfo(record);
             MetadataToFileInfoWithFits(&record, &meta);
             QString path;
-            if (!RunSaveAsDialog(m_edition, image.get(), path, record, this))
+            if (!RunSaveAsDialog(SaveTypesOf(m_offers), image.get(), path, record, this))
                 return;
             saved = SaveWithImageFileLibrary(path, image.get(), &record, true) != 0;
         }

@@ -418,10 +418,10 @@ void CScopeRuler::EndDrag(bool)
 
 void CScopeRuler::ShowRulerMenu(const QPoint& screen)
 {
-    std::unique_ptr<QMenu> menu = BuildPopupMenu(ShowsTelescopeMenus(m_frame->GetEdition()) ? 461 : 221, this);
+    std::unique_ptr<QMenu> menu = BuildPopupMenu(m_frame->Offers().telescopeMenus ? 461 : 221, this);
     if (!menu)
         return;
-    if (::Measures(m_frame->GetEdition())) {
+    if (m_frame->Offers().measures) {
         // The first submenu lists the length units.
         for (QAction* action : menu->actions()) {
             if (QMenu* units = action->menu()) {

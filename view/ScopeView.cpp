@@ -118,12 +118,12 @@ QColor GetWorkspaceColor(const QWidget* widget)
 CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
     : MessageReceiver<QAbstractScrollArea>(parent)
     , m_kind(kind)
-    , m_edition(frame->GetEdition())
+    , m_offers(frame->Offers())
     , m_showsOwnImage(IsImageViewKind(kind))
     , m_frame(frame)
     // Still images and composed ones count changes of their pixels as unsaved.
     , m_document(ImageDocument::Create(kind == ViewKindImage || kind == ViewKindLiveStitch || kind == ViewKindLiveEdf,
-                                       this, &OnLayerSetChanged, m_edition))
+                                       this, &OnLayerSetChanged, m_offers))
     , m_zoom(std::make_unique<ViewZoom>(*this, static_cast<IViewScrolling&>(*this)))
     , m_mouseMode(std::make_unique<ViewMouseMode>(*this, g_mouseMode))
     , m_grid(std::make_unique<ViewGrid>(*this, *m_zoom))
@@ -147,7 +147,7 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
     , m_picture(m_still.get())
     , m_scrollTracker(this)
 {
-    if (UsesTelescopeFiles(m_edition))
+    if (m_offers.telescopeFiles)
         m_document->SetTftVariant(std::clamp(AppProfile().GetInt(QStringLiteral("Settings"), QStringLiteral("TftCompress"), 1), 0, 2));
     if (m_showsOwnImage)
         RegisterOpenView(this);

@@ -4,7 +4,6 @@
 // scrolled, keeps the selection and the view state that the other parts of the
 // program read, and tells its frame and rulers about every zoom and scroll change.
 
-#include "app/Edition.h"
 #include "imaging/PackedDib.h"
 #include "platform/CommandRouter.h"
 #include "platform/PostedMessage.h"
@@ -16,6 +15,7 @@
 #include "view/ViewCommandContext.h"
 #include "view/ViewDialogs.h"
 #include "view/ViewKind.h"
+#include "view/WindowOffers.h"
 
 #include <QAbstractScrollArea>
 #include <QByteArray>
@@ -88,11 +88,11 @@ public:
     ~CScopeView() override;
 
     ViewKind Kind() const { return m_kind; }
-    // The edition of the window; whether the view's layers hold measurements and its
+    // What the window offers; whether the view's layers hold measurements and its
     // image a length calibration.
-    Edition GetEdition() const { return m_edition; }
-    bool Measures() const { return ::Measures(m_edition); }
-    bool MarksCentre() const { return MarksTheCentre(m_edition); }
+    const WindowOffers& Offers() const { return m_offers; }
+    bool Measures() const { return m_offers.measures; }
+    bool MarksCentre() const { return m_offers.marksCentre; }
     CScopeFrame* Frame() const { return m_frame; }
     // Whether the view shows an image of its own (a still image, a SER movie's
     // frame, a composition), fixed when it is made; a live or playback view shows
@@ -342,7 +342,7 @@ private:
     void SendRulerCursor(const QPoint& point);
 
     ViewKind m_kind;
-    const Edition m_edition;
+    const WindowOffers m_offers;
     const bool m_showsOwnImage;
     CScopeFrame* m_frame;
     // The live window's part, which the live window owns; null in other views.

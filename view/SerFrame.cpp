@@ -6,7 +6,7 @@
 
 #include <QSlider>
 
-CSerFrame::CSerFrame(Edition edition) : CScopeFrame(ViewKindSer, edition, nullptr, FrameFeatures{.seekSlider = true})
+CSerFrame::CSerFrame(const WindowOffers& offers) : CScopeFrame(ViewKindSer, offers, nullptr, FrameFeatures{.seekSlider = true})
 {
     // The user's moves only: the view sets the position itself as it steps.
     QSlider* slider = SeekSlider();
@@ -14,4 +14,4 @@ CSerFrame::CSerFrame(Edition edition) : CScopeFrame(ViewKindSer, edition, nullpt
             [this, slider] { View()->Commands().Ser().OnSerSeek(slider->sliderPosition()); });
 }
 
-CScopeFrame* CSerFrame::CreateObject(Edition edition) { return new CSerFrame(edition); }
+CScopeFrame* CSerFrame::CreateObject(const WindowOffers& offers) { return new CSerFrame(offers); }

@@ -7,7 +7,7 @@ class CSerFrame : public CScopeFrame
 {
     Q_OBJECT
 public:
-    explicit CSerFrame(Edition edition = Edition::Ordinary);
+    explicit CSerFrame(const WindowOffers& offers = {});
     // Makes a new frame with its view (the runtime-class creation of frames).
-    static CScopeFrame* CreateObject(Edition edition);
+    static CScopeFrame* CreateObject(const WindowOffers& offers);
 };

@@ -10,8 +10,8 @@ ILiveCompositionView* LiveModeOf(CScopeView* view) { return dynamic_cast<ILiveCo
 
 } // namespace
 
-CStitchFrame::CStitchFrame(Edition edition, ViewFactory makeView)
-    : CScopeFrame(ViewKindLiveStitch, edition, makeView, FrameFeatures{.edfCommand = false})
+CStitchFrame::CStitchFrame(const WindowOffers& offers, ViewFactory makeView)
+    : CScopeFrame(ViewKindLiveStitch, offers, makeView, FrameFeatures{.edfCommand = false})
 {
     LiveCompositions().stitchFrame = this;
 }
@@ -24,7 +24,7 @@ CStitchFrame::~CStitchFrame()
         LiveCompositions().stitchFrame = nullptr;
 }
 
-CScopeFrame* CStitchFrame::CreateObject(Edition edition) { return new CStitchFrame(edition); }
+CScopeFrame* CStitchFrame::CreateObject(const WindowOffers& offers) { return new CStitchFrame(offers); }
 
 UINT CStitchFrame::StatusLayoutMessage() const
 {

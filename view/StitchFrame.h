@@ -9,10 +9,10 @@ class CStitchFrame : public CScopeFrame
     Q_OBJECT
 public:
     // `makeView` makes the stitching view; null: a plain image view.
-    explicit CStitchFrame(Edition edition = Edition::Ordinary, ViewFactory makeView = nullptr);
+    explicit CStitchFrame(const WindowOffers& offers = {}, ViewFactory makeView = nullptr);
     ~CStitchFrame() override;
     // Makes a new frame with a plain image view (the runtime-class creation of frames).
-    static CScopeFrame* CreateObject(Edition edition);
+    static CScopeFrame* CreateObject(const WindowOffers& offers);
 
 protected:
     UINT StatusLayoutMessage() const override;

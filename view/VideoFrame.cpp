@@ -176,10 +176,10 @@ bool CanGrabLiveStill(const CScopeFrame* frame)
     return handle && velcor_can_grab_still(handle) != 0;
 }
 
-CVideoFrame::CVideoFrame(Edition edition) : CVideoFrame(ViewKindLive, edition, {}) {}
+CVideoFrame::CVideoFrame(const WindowOffers& offers) : CVideoFrame(ViewKindLive, offers, {}) {}
 
-CVideoFrame::CVideoFrame(ViewKind kind, Edition edition, FrameFeatures parts)
-    : CScopeFrame(kind, edition, nullptr, parts)
+CVideoFrame::CVideoFrame(ViewKind kind, const WindowOffers& offers, FrameFeatures parts)
+    : CScopeFrame(kind, offers, nullptr, parts)
     , m_livePart(std::make_unique<LiveViewPart>(*View(), View()->Zooming()))
 {
     // The view draws the camera's picture and rectangles through the live part.
@@ -218,7 +218,7 @@ CVideoFrame::~CVideoFrame()
     DeleteView();
 }
 
-CScopeFrame* CVideoFrame::CreateObject(Edition edition) { return new CVideoFrame(edition); }
+CScopeFrame* CVideoFrame::CreateObject(const WindowOffers& offers) { return new CVideoFrame(offers); }
 
 void CVideoFrame::SetCaptureHandle(HVELCOR handle)
 {
@@ -452,7 +452,7 @@ void CVideoFrame::SetUpCameraSdkCamera()
                   camera->GetTemperature(&temperature) == 0))
         m_timer65.start();
 
-    if (GetEdition() == Edition::Astronomy)
+    if (Offers().telescopeCameras)
         camera->SetAntiFlicker(2);
 
     if (model && (SecondFlagWord(model) & kAutofocusZonesFlag2) && (FirstFlagWord(model) & kAutofocusFlag)) {
@@ -899,7 +899,7 @@ bool CVideoFrame::CanFreeze() const
     HVELCOR handle = CaptureHandle();
     if (!handle)
         return false;
-    return FreezeAllowed(GetEdition() == Edition::Astronomy, velcor_fpreviewing(handle) != 0, velcor_fcapturing(handle) != 0);
+    return FreezeAllowed(Offers().telescopeCameras, velcor_fpreviewing(handle) != 0, velcor_fcapturing(handle) != 0);
 }
 
 void CVideoFrame::UpdatePauseButton()
@@ -922,9 +922,9 @@ QString CVideoFrame::UnitCaptionOf(const QString& unit, const QString& pixel, do
     return VideoUnitCaption(unit, pixel, geometry, factor, IsLiveUncalibrated(geometry, View()->Measures()), dpi);
 }
 
-bool CVideoFrame::FreezeAllowed(bool astronomy, bool previewing, bool recording) const
+bool CVideoFrame::FreezeAllowed(bool telescopeCamera, bool previewing, bool recording) const
 {
-    return FreezeEnabled(false, astronomy, previewing, recording);
+    return FreezeEnabled(false, telescopeCamera, previewing, recording);
 }
 
 void CVideoFrame::OnSeekAction(int action)

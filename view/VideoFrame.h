@@ -68,9 +68,9 @@ class CVideoFrame : public CScopeFrame
 {
     Q_OBJECT
 public:
-    explicit CVideoFrame(Edition edition = Edition::Ordinary);
+    explicit CVideoFrame(const WindowOffers& offers = {});
     ~CVideoFrame() override;
-    static CScopeFrame* CreateObject(Edition edition);
+    static CScopeFrame* CreateObject(const WindowOffers& offers);
 
     // The capture library's handle of the window's source; null while none is open.
     // The library's callbacks read it on their threads while they visit the window.
@@ -203,7 +203,7 @@ signals:
 
 protected:
     // Playback windows are video windows of their own kind.
-    CVideoFrame(ViewKind kind, Edition edition, FrameFeatures parts);
+    CVideoFrame(ViewKind kind, const WindowOffers& offers, FrameFeatures parts);
     // The first step of the window's destruction, taken by the most derived
     // destructor while the whole window still exists: the capture library's
     // callbacks stop reaching the window, then the panes let the source go and the
@@ -217,8 +217,8 @@ protected:
     // video runs; a live camera's window has no slider to follow.
     virtual void FollowSeekSlider(QSlider& slider) {}
     // Whether freezing (or pausing) is offered while the source previews or
-    // records: a camera in the astronomy edition freezes only while recording.
-    virtual bool FreezeAllowed(bool astronomy, bool previewing, bool recording) const;
+    // records: a telescope camera freezes only while recording.
+    virtual bool FreezeAllowed(bool telescopeCamera, bool previewing, bool recording) const;
     // A playback window's own pause button shows the play image while paused.
     virtual void ShowPauseState(bool paused) {}
     void OnSeekReleased();

@@ -49,10 +49,9 @@ bool ViewLoader::LoadFile(const QString& path)
 
     const ViewServices& services = ViewServicesTable();
     // A download shows its progress over this view.
-    const ImageLoader loader(UsesTelescopeFiles(view->GetEdition()) ? ImageLoader::Edition::Astronomy : ImageLoader::Edition::Ordinary,
-                             ImageFileReaders::Files(), [view, &services](const QString& url) {
-                                 return services.downloadUrl ? services.downloadUrl(url, view) : UrlDownload();
-                             });
+    const ImageLoader loader(view->Offers(), ImageFileReaders::Files(), [view, &services](const QString& url) {
+        return services.downloadUrl ? services.downloadUrl(url, view) : UrlDownload();
+    });
     LoadedImage loaded = loader.Load(path);
     if (!loaded.image) {
         for (const QString& text : LoadFailureMessages(loaded.error, path))

@@ -20,8 +20,8 @@ public:
     explicit ViewLoader(CScopeView& view);
 
     // Loads a file or URL into the view through the image loader, which picks the
-    // reader by edition and name. A load that fails says why and closes the window.
-    // True when the view holds an image.
+    // reader by the window's own files and the name. A load that fails says why and
+    // closes the window. True when the view holds an image.
     bool LoadFile(const QString& path);
     // WM_USER+101: the message's path to LoadFile.
     LRESULT OnOpenPath(Message& m);

@@ -53,17 +53,17 @@ QString ChosenExtension(const QString& path)
 
 } // namespace
 
-bool RunSaveAsDialog(Edition edition, const PackedDib* image, QString& path, ImageFileInfo& record, QWidget* parent)
+bool RunSaveAsDialog(const SaveTypes& types, const PackedDib* image, QString& path, ImageFileInfo& record, QWidget* parent)
 {
     if (!image)
         return false;
-    const ProposedSaveName proposed = ProposeSaveName(edition, path, record.ExtraSize);
-    CSaveDlg dialog(UsesTelescopeFiles(edition), SaveBitsPerChannel(*image), proposed.name, parent);
+    const ProposedSaveName proposed = ProposeSaveName(types, path, record.ExtraSize);
+    CSaveDlg dialog(types.telescopeFiles, SaveBitsPerChannel(*image), proposed.name, parent);
     const qsizetype slash = path.lastIndexOf('/');
     if (slash >= 0)
         dialog.setDirectory(path.left(slash + 1));
     dialog.SetFilterList(BuildSaveFilter(
-        UsesTelescopeFiles(edition), image->biCompression == 0,
+        types.telescopeFiles, image->biCompression == 0,
         [&](int format) { return CanSaveIn(image, format, record.ExtraSize); },
         parlo_string(QStringLiteral("ids_allsupported")), parlo_string(QStringLiteral("ids_allfiles")) + QStringLiteral(" (*.*)")));
     dialog.SelectInitialFilter(proposed.initialExtension);

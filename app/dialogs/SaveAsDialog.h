@@ -3,7 +3,7 @@
 // on a name and type that can keep the image's measurements, and the user's
 // choices taken into the file record.
 
-#include "app/Edition.h"
+#include "app/SaveTypes.h"
 #include "imaging/PackedDib.h"
 
 #include <QString>
@@ -13,7 +13,7 @@ struct ImageFileInfo;
 
 // True when the user confirmed a name: `path` holds it and the record its format,
 // options and trailing options. The chosen extension is remembered for the next
-// Save As ("titleext", "save") unless it is "tft" or "dng". The edition decides
-// the file types offered.
-bool RunSaveAsDialog(Edition edition, const PackedDib* image, QString& path, ImageFileInfo& record,
+// Save As ("titleext", "save") unless it is "tft" or "dng". `types` decide the
+// file types offered and the one proposed.
+bool RunSaveAsDialog(const SaveTypes& types, const PackedDib* image, QString& path, ImageFileInfo& record,
                      QWidget* parent = nullptr);

@@ -50,7 +50,7 @@ int MeasureOpen(const QString& side, const QString& path)
         if (image)
             decoded = (long long)(DibStride(image.get()) * std::size_t(image->biHeight));
     } else if (side == QLatin1String("program")) {
-        const ImageLoader loader(ImageLoader::Edition::Ordinary, ImageFileReaders::Files());
+        const ImageLoader loader(WindowOffers{}, ImageFileReaders::Files());
         const LoadedImage loaded = loader.Load(path);
         if (loaded.image)
             decoded = (long long)(DibStride(loaded.image.get()) * std::size_t(loaded.image->biHeight));

@@ -139,9 +139,9 @@ void InstallLiveCompositions()
     DeclareCommandHandlers(ID_PROCESS_EDF, ID_PROCESS_EDF);
 }
 
-CScopeFrame* CreateLiveEdfFrame(Edition edition) { return new CEdfFrame(edition, &CEdfView::Create); }
+CScopeFrame* CreateLiveEdfFrame(const WindowOffers& offers) { return new CEdfFrame(offers, &CEdfView::Create); }
 
-CScopeFrame* CreateLiveStitchFrame(Edition edition) { return new CStitchFrame(edition, &CStitchView::Create); }
+CScopeFrame* CreateLiveStitchFrame(const WindowOffers& offers) { return new CStitchFrame(offers, &CStitchView::Create); }
 
 bool LiveEdfRunning()
 {

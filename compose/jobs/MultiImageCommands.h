@@ -5,9 +5,9 @@
 // folder browser (files). The live modes run in their own windows (CEdfView,
 // CStitchView); the rest goes to the wizards and jobs of this module.
 
-#include "app/Edition.h"
 #include "imaging/PackedDib.h"
 #include "view/OpenImageRef.h"
+#include "view/WindowOffers.h"
 
 #include <QString>
 #include <QStringList>
@@ -35,8 +35,8 @@ double CommonResolution(const OpenImageRefs& refs);
 void InstallLiveCompositions();
 
 // The windows of the live modes, made with their views.
-CScopeFrame* CreateLiveEdfFrame(Edition edition);
-CScopeFrame* CreateLiveStitchFrame(Edition edition);
+CScopeFrame* CreateLiveEdfFrame(const WindowOffers& offers);
+CScopeFrame* CreateLiveStitchFrame(const WindowOffers& offers);
 
 // The live modes run (their window exists and is still live).
 bool LiveEdfRunning();

@@ -31,7 +31,7 @@ protected:
         EXPECT_TRUE(services.downloadUrl) << "the application installs the views' download";
         if (!services.downloadUrl)
             return LoadedImage();
-        const ImageLoader loader(ImageLoader::Edition::Ordinary, ImageFileReaders::Files(),
+        const ImageLoader loader(WindowOffers{}, ImageFileReaders::Files(),
                                  [&services](const QString& u) { return services.downloadUrl(u, nullptr); });
         return loader.Load(url);
     }

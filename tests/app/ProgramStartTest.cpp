@@ -10,6 +10,7 @@
 #include "res/CommandIds.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/WindowOffersSamples.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
 
@@ -27,6 +28,9 @@ TEST_P(ProgramStartTest, ComesUpAsTheEditionOfItsBrandFileWithTheSimulatedCamera
 {
     EXPECT_EQ(Program::App().ProgramEdition(), GetParam());
     EXPECT_EQ(Program::MainFrame().GetEdition(), GetParam());
+    // The windows get what the tests that make them without the program give them.
+    EXPECT_TRUE(Program::MainFrame().Offers() ==
+                (GetParam() == Edition::Astronomy ? TelescopeWindowOffers() : WindowOffers{}));
     EXPECT_TRUE(Program::MainFrame().isVisible());
     ASSERT_TRUE(EnumeratedCaptureDevices().has_value());
     EXPECT_NE(Program::DeviceCommand(VELCOR_KIND_CAMERA_SDK), 0u);

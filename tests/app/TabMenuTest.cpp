@@ -69,7 +69,7 @@ protected:
 
 TEST_F(TabMenuTest, AnUntitledImageOffersRenameWithoutTabGroups)
 {
-    auto* child = static_cast<CImageFrame*>(frame->CreateChildFrame([&] { return CImageFrame::CreateObject(frame->GetEdition()); }, 130, true));
+    auto* child = static_cast<CImageFrame*>(frame->CreateChildFrame([&] { return CImageFrame::CreateObject(frame->Offers()); }, 130, true));
     child->View()->Loader().InitImage(DibHandle(DibCreate(64, 48, 24)), QByteArray(), 1, 1, QString(), nullptr, false, 0.0);
     ProcessEvents();
     const QStringList items = MenuOfActiveTab();
@@ -91,7 +91,7 @@ TEST_F(TabMenuTest, AnUntitledImageOffersRenameWithoutTabGroups)
 
 TEST_F(TabMenuTest, LiveAndOtherWindowsOfferNeitherRenameNorFileProperties)
 {
-    frame->CreateChildFrame([&] { return CVideoFrame::CreateObject(frame->GetEdition()); }, 130, true);
+    frame->CreateChildFrame([&] { return CVideoFrame::CreateObject(frame->Offers()); }, 130, true);
     ProcessEvents();
     QStringList items = MenuOfActiveTab();
     EXPECT_TRUE(items.contains(QStringLiteral("&Close"))) << items.join('|').toStdString();
@@ -118,7 +118,7 @@ TEST_F(TabMenuTest, LiveAndOtherWindowsOfferNeitherRenameNorFileProperties)
 
 TEST_F(TabMenuTest, ARightClickOnATabShowsTheMenu)
 {
-    auto* child = static_cast<CImageFrame*>(frame->CreateChildFrame([&] { return CImageFrame::CreateObject(frame->GetEdition()); }, 130, true));
+    auto* child = static_cast<CImageFrame*>(frame->CreateChildFrame([&] { return CImageFrame::CreateObject(frame->Offers()); }, 130, true));
     child->View()->Loader().InitImage(DibHandle(DibCreate(64, 48, 24)), QByteArray(), 1, 1, QString(), nullptr, false, 0.0);
     ProcessEvents();
     QTabBar* tabs = frame->MdiClient()->findChild<QTabBar*>();
@@ -131,7 +131,7 @@ TEST_F(TabMenuTest, ARightClickOnATabShowsTheMenu)
 TEST_F(TabMenuTest, TabsTakeTheStyleColoursInTurnAcrossARestyle)
 {
     for (int i = 0; i < 5; ++i) {
-        auto* child = static_cast<CImageFrame*>(frame->CreateChildFrame([&] { return CImageFrame::CreateObject(frame->GetEdition()); }, 130, true));
+        auto* child = static_cast<CImageFrame*>(frame->CreateChildFrame([&] { return CImageFrame::CreateObject(frame->Offers()); }, 130, true));
         child->View()->Loader().InitImage(DibHandle(DibCreate(32, 24, 24)), QByteArray(), 1, 1, QString(), nullptr, false, 0.0);
     }
     ProcessEvents();

@@ -98,7 +98,7 @@ protected:
     bool Load(ImageDocument& document, const QString& path)
     {
         document.BeginLoad(path);
-        LoadedImage loaded = ImageLoader(ImageLoader::Edition::Ordinary, m_services).Load(path);
+        LoadedImage loaded = ImageLoader(WindowOffers{}, m_services).Load(path);
         EXPECT_TRUE(loaded.image) << path.toStdString();
         document.TakeLoadedImage(loaded);
         return document.TakeLoadedContent(loaded);

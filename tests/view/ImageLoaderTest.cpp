@@ -6,6 +6,7 @@
 #include "libs/tessaro/Tessaro.h"
 #include "tests/support/MsmBlocks.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/WindowOffersSamples.h"
 #include "view/ImageLoader.h"
 #include "view/LoadFailureMessages.h"
 
@@ -19,7 +20,8 @@
 
 namespace {
 
-using Edition = ImageLoader::Edition;
+// The offers of a window of the telescope program, or of the microscopy program.
+WindowOffers OffersOf(bool telescope) { return telescope ? TelescopeWindowOffers() : WindowOffers{}; }
 
 DibHandle ImageLoaderPicture(int width, int height)
 {
@@ -139,31 +141,31 @@ TEST_F(ImageLoaderTest, TheEditionAndTheNameChooseTheReader)
 
     const struct
     {
-        Edition edition;
+        bool telescope;
         QString path;
         bool fitsReadable;
         ImageSource source;
         QString asked;
     } rows[] = {
-        {Edition::Ordinary, png, false, ImageSource::Library, {}},
-        {Edition::Ordinary, tft, false, ImageSource::Tft, {}},
-        {Edition::Ordinary, ser, false, ImageSource::Library, {}},
-        {Edition::Ordinary, fits, true, ImageSource::Library, {}},
-        {Edition::Ordinary, url, false, ImageSource::Library, {}},
-        {Edition::Astronomy, ser.toUpper(), false, ImageSource::Ser, "ser " + ser.toUpper()},
-        {Edition::Astronomy, fits, true, ImageSource::Fits, "fits " + fits},
+        {false, png, false, ImageSource::Library, {}},
+        {false, tft, false, ImageSource::Tft, {}},
+        {false, ser, false, ImageSource::Library, {}},
+        {false, fits, true, ImageSource::Library, {}},
+        {false, url, false, ImageSource::Library, {}},
+        {true, ser.toUpper(), false, ImageSource::Ser, "ser " + ser.toUpper()},
+        {true, fits, true, ImageSource::Fits, "fits " + fits},
         // A FITS file the FITS reader refuses is still tried by the library.
-        {Edition::Astronomy, fits, false, ImageSource::Library, "fits " + fits},
+        {true, fits, false, ImageSource::Library, "fits " + fits},
         // The astronomy edition has no reader of its own for ".tft".
-        {Edition::Astronomy, tftForLibrary, false, ImageSource::Library, {}},
-        {Edition::Astronomy, url, false, ImageSource::Library, {}},
+        {true, tftForLibrary, false, ImageSource::Library, {}},
+        {true, url, false, ImageSource::Library, {}},
     };
     for (const auto& r : rows) {
         m_readers.asked.clear();
         m_readers.fitsReadable = r.fitsReadable;
         fetched.clear();
-        const LoadedImage loaded = ImageLoader(r.edition, m_services, fetch).Load(r.path);
-        const std::string name = r.path.toStdString() + (r.edition == Edition::Astronomy ? " (astronomy)" : "");
+        const LoadedImage loaded = ImageLoader(OffersOf(r.telescope), m_services, fetch).Load(r.path);
+        const std::string name = r.path.toStdString() + (r.telescope ? " (telescope)" : "");
         EXPECT_TRUE(loaded.image) << name << ": " << loaded.error.reason.toStdString();
         EXPECT_FALSE(loaded.error) << name;
         EXPECT_EQ(loaded.source, r.source) << name;
@@ -183,17 +185,17 @@ TEST_F(ImageLoaderTest, TheLibraryRoadReturnsTheRecordAndTheEmbeddedBlock)
     const struct
     {
         const char* name;
-        Edition edition;
+        bool telescope;
         bool fromBytes;
         bool blockAskedFor;
     } rows[] = {
-        {"file", Edition::Ordinary, false, true},
-        {"bytes", Edition::Ordinary, true, true},
-        {"file, astronomy", Edition::Astronomy, false, false},
-        {"bytes, astronomy", Edition::Astronomy, true, false},
+        {"file", false, false, true},
+        {"bytes", false, true, true},
+        {"file, astronomy", true, false, false},
+        {"bytes, astronomy", true, true, false},
     };
     for (const auto& r : rows) {
-        const ImageLoader loader(r.edition, m_services);
+        const ImageLoader loader(OffersOf(r.telescope), m_services);
         const LoadedImage loaded = r.fromBytes ? loader.LoadBytes(bytes) : loader.Load(path);
         ASSERT_TRUE(loaded.image) << r.name;
         EXPECT_EQ(loaded.source, ImageSource::Library);
@@ -212,7 +214,7 @@ TEST_F(ImageLoaderTest, TheLibraryRoadReturnsTheRecordAndTheEmbeddedBlock)
 TEST_F(ImageLoaderTest, WhatTheLibraryCannotReadFailsWithItsReason)
 {
     const QByteArray broken = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(40, 'x');
-    const ImageLoader loader(Edition::Ordinary, m_services);
+    const ImageLoader loader(WindowOffers{}, m_services);
     const struct
     {
         const char* name;
@@ -237,7 +239,7 @@ TEST_F(ImageLoaderTest, WhatTheLibraryCannotReadFailsWithItsReason)
 TEST_F(ImageLoaderTest, TheProgramsOwnFileInEachFormComesWithItsBlock)
 {
     const QByteArray block = MsmBlock(12.5, 1);
-    const ImageLoader loader(Edition::Ordinary, m_services);
+    const ImageLoader loader(WindowOffers{}, m_services);
     for (int variant : {0, 1, 2}) {
         const LoadedImage loaded = loader.Load(Save(QStringLiteral("v%1.tft").arg(variant), block, variant));
         ASSERT_TRUE(loaded.image) << variant << ": " << loaded.error.reason.toStdString();
@@ -267,7 +269,7 @@ TEST_F(ImageLoaderTest, AProgramFileThatCannotBeReadIsRefusedWithTheReadersText)
     const std::uint32_t length = std::uint32_t(jpeg.size());
     std::memcpy(jpeg.data() + 10, &length, 4);
 
-    const ImageLoader loader(Edition::Ordinary, m_services);
+    const ImageLoader loader(WindowOffers{}, m_services);
     const struct
     {
         const char* name;
@@ -309,7 +311,7 @@ TEST_F(ImageLoaderTest, ASerMovieOpensWithItsFirstFrameOrSaysWhyNot)
         {-7, true, LoadFailure::SerUnopenable},
         {0, false, LoadFailure::SerFrameUnreadable},
     };
-    const ImageLoader loader(Edition::Astronomy, m_services);
+    const ImageLoader loader(TelescopeWindowOffers(), m_services);
     for (const auto& r : rows) {
         m_readers.headerResult = r.headerResult;
         m_readers.frameReadable = r.frameReadable;
@@ -325,7 +327,7 @@ TEST_F(ImageLoaderTest, ASerMovieOpensWithItsFirstFrameOrSaysWhyNot)
     }
     // Without a SER reader the file cannot be opened.
     const ImageFileReaders none;
-    EXPECT_EQ(ImageLoader(Edition::Astronomy, none).Load(path).error.failure, LoadFailure::SerUnopenable);
+    EXPECT_EQ(ImageLoader(TelescopeWindowOffers(), none).Load(path).error.failure, LoadFailure::SerUnopenable);
 }
 
 // A URL's bytes are fetched by whoever the window gives the job to; how the fetch
@@ -350,7 +352,7 @@ TEST_F(ImageLoaderTest, AUrlIsFetchedThenReadOrFailsAsTheFetchDid)
     };
     for (const auto& r : rows) {
         const LoadedImage loaded =
-            ImageLoader(Edition::Ordinary, m_services, [&](const QString&) { return r.download; }).Load(url);
+            ImageLoader(WindowOffers{}, m_services, [&](const QString&) { return r.download; }).Load(url);
         EXPECT_EQ(loaded.error.failure, r.failure) << r.name;
         EXPECT_EQ(bool(loaded.image), r.failure == LoadFailure::None) << r.name;
         if (r.reason == "*") {
@@ -360,7 +362,7 @@ TEST_F(ImageLoaderTest, AUrlIsFetchedThenReadOrFailsAsTheFetchDid)
         }
     }
     // A window that cannot fetch cannot open a URL.
-    EXPECT_EQ(ImageLoader(Edition::Ordinary, m_services).Load(url).error.failure, LoadFailure::DownloadFailed);
+    EXPECT_EQ(ImageLoader(WindowOffers{}, m_services).Load(url).error.failure, LoadFailure::DownloadFailed);
 }
 
 // The window's boxes for each failure, in order: each names the file, and the

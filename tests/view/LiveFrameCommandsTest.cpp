@@ -12,6 +12,7 @@
 #include "view/VideoFrame.h"
 #include "view/ViewFullScreen.h"
 #include "view/ViewZoom.h"
+#include "tests/support/WindowOffersSamples.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ class LiveFrameCommandsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        live = new CVideoFrame(edition);
+        live = new CVideoFrame(offers);
         main.Add(live, QSize(640, 480));
         view = live->View();
 
@@ -64,7 +65,7 @@ protected:
     QObject sink;
     CVideoFrame* live = nullptr;
     CScopeView* view = nullptr;
-    Edition edition = Edition::Ordinary;
+    WindowOffers offers;
 };
 
 TEST_F(LiveFrameCommandsTest, FreezePausesWithACommandStateNoticeAndResumes)
@@ -88,7 +89,7 @@ TEST_F(LiveFrameCommandsTest, FreezePausesWithACommandStateNoticeAndResumes)
 class AstronomyLiveFrameCommandsTest : public LiveFrameCommandsTest
 {
 protected:
-    AstronomyLiveFrameCommandsTest() { edition = Edition::Astronomy; }
+    AstronomyLiveFrameCommandsTest() { offers = TelescopeWindowOffers(); }
 };
 
 TEST_F(LiveFrameCommandsTest, FreezeIsOfferedWhileTheVideoRuns)

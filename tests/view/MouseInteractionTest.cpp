@@ -28,6 +28,7 @@
 #include "view/ViewMouseMode.h"
 #include "view/ViewSelection.h"
 #include "view/ViewTools.h"
+#include "tests/support/WindowOffersSamples.h"
 
 #include <gtest/gtest.h>
 
@@ -466,7 +467,7 @@ protected:
     void SetUp() override
     {
         SetScreenDpi(96, 96);
-        live = new CVideoFrame(edition);
+        live = new CVideoFrame(offers);
         main.Add(live, QSize(720, 560));
         view = live->View();
         // A new live window knows no picture: the test gives it one.
@@ -483,13 +484,13 @@ protected:
     TestMainWindow main;
     CVideoFrame* live = nullptr;
     CScopeView* view = nullptr;
-    Edition edition = Edition::Ordinary;
+    WindowOffers offers;
 };
 
 class AstronomyLiveViewTest : public LiveViewTest
 {
 protected:
-    AstronomyLiveViewTest() { edition = Edition::Astronomy; }
+    AstronomyLiveViewTest() { offers = TelescopeWindowOffers(); }
 };
 
 TEST_F(AstronomyLiveViewTest, MarkerModesPlaceAndDragTheCentreMarker)

@@ -38,6 +38,7 @@
 #include "view/ViewSaveCommands.h"
 #include "view/UndoHistory.h"
 #include "view/ViewDialogs.h"
+#include "tests/support/WindowOffersSamples.h"
 
 #include <gtest/gtest.h>
 
@@ -169,10 +170,10 @@ protected:
         return path;
     }
     // A file opened into a new window through the view's own open road.
-    CScopeView* Open(const QString& name, int width = 16, int height = 12, Edition edition = Edition::Ordinary)
+    CScopeView* Open(const QString& name, int width = 16, int height = 12, const WindowOffers& offers = {})
     {
         const QString path = Write(name, Picture(width, height).get());
-        auto* frame = new CImageFrame(edition);
+        auto* frame = new CImageFrame(offers);
         m_main.Add(frame);
         return frame->View()->Loader().LoadFile(path) ? frame->View() : nullptr;
     }
@@ -205,7 +206,7 @@ TEST_F(SaveImageTest, ABlockIsStoredWhereTheFormatCarriesItAndAWarningOffersTheW
     {
         BlockRecord record(block);
         QString path = m_dir.filePath("with.tif");
-        EXPECT_EQ(SaveImageFile(Edition::Ordinary, path, image.get(), &record.info, false, true, false, false), 3);
+        EXPECT_EQ(SaveImageFile(SaveTypes{}, path, image.get(), &record.info, false, true, false, false), 3);
         EXPECT_EQ(EmbeddedBlock(path), block);
     }
 
@@ -220,7 +221,7 @@ TEST_F(SaveImageTest, ABlockIsStoredWhereTheFormatCarriesItAndAWarningOffersTheW
             warned = true;
             dialog->done(r.answer);
         });
-        EXPECT_EQ(SaveImageFile(Edition::Ordinary, path, image.get(), &record.info, false, true, false, false), r.result) << r.answer;
+        EXPECT_EQ(SaveImageFile(SaveTypes{}, path, image.get(), &record.info, false, true, false, false), r.result) << r.answer;
         EXPECT_TRUE(warned);
         EXPECT_EQ(QFileInfo::exists(path), r.written) << r.answer;
     }
@@ -230,7 +231,7 @@ TEST_F(SaveImageTest, ABlockIsStoredWhereTheFormatCarriesItAndAWarningOffersTheW
     AppProfile().WriteInt("Settings", "RemindSaveNotSft", 0);
     BlockRecord record(block);
     QString path = m_dir.filePath("quiet.bmp");
-    EXPECT_EQ(SaveImageFile(Edition::Ordinary, path, image.get(), &record.info, false, true, false, false), 2);
+    EXPECT_EQ(SaveImageFile(SaveTypes{}, path, image.get(), &record.info, false, true, false, false), 2);
     EXPECT_TRUE(QFileInfo::exists(path));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
@@ -248,7 +249,7 @@ TEST_F(SaveImageTest, AFailedWriteNamesThePathOrSaysItShortlyWithTheLibrarysReas
         ImageFileInfo info;
         ClearImageFileInfo(info);
         QString path = folder + "/x.png";
-        EXPECT_EQ(SaveImageFile(Edition::Ordinary, path, image.get(), &info, false, true, false, quiet), 0);
+        EXPECT_EQ(SaveImageFile(SaveTypes{}, path, image.get(), &info, false, true, false, quiet), 0);
         ASSERT_EQ(m_boxes.Boxes().size(), 1u);
         const MessageBoxRequest& box = m_boxes.Boxes().front();
         const QString head = quiet ? Text(u"ids_savefilefail3") : Text(u"ids_savefilefail2").replace("%s", path);
@@ -294,7 +295,7 @@ TEST_F(SaveImageTest, AFitsFileTheWriterCannotWriteFailsWithTheMessage)
     ImageFileInfo info;
     ClearImageFileInfo(info);
     QString path = m_dir.filePath("missing folder/none.fits");
-    EXPECT_EQ(SaveImageFile(Edition::Ordinary, path, image.get(), &info, false, true, false, true), 0);
+    EXPECT_EQ(SaveImageFile(SaveTypes{}, path, image.get(), &info, false, true, false, true), 0);
     EXPECT_EQ(m_boxes.Texts(), QStringList{Text(u"ids_savefilefail3")});
 }
 
@@ -497,7 +498,7 @@ TEST_F(SaveImageTest, QuickSaveIsPossibleByKindFormatAndEdition)
     clean->Document()->NotifyPixelsChanged();
     EXPECT_TRUE(clean->Commands().Save().CanQuickSave());
     // The astronomy edition has no measurements to save.
-    CScopeView* telescope = Open("telescope.png", 16, 12, Edition::Astronomy);
+    CScopeView* telescope = Open("telescope.png", 16, 12, TelescopeWindowOffers());
     ASSERT_TRUE(telescope);
     telescope->Document()->NotifyPixelsChanged();
     EXPECT_TRUE(telescope->Commands().Save().CanQuickSave());

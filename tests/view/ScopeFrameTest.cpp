@@ -10,6 +10,7 @@
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/WindowOffersSamples.h"
 #include "ui/ToolBarEx.h"
 #include "view/EdfFrame.h"
 #include "view/ImageFrame.h"
@@ -56,7 +57,7 @@ TEST_F(ScopeFrameTest, EachKindMakesItsFrameWithItsParts)
 {
     struct Row
     {
-        CScopeFrame* (*create)(Edition edition);
+        CScopeFrame* (*create)(const WindowOffers& offers);
         ViewKind kind;
         bool slider, backdrop, toolBar, live, listed;
     };
@@ -68,10 +69,15 @@ TEST_F(ScopeFrameTest, EachKindMakesItsFrameWithItsParts)
         {&CStitchFrame::CreateObject, ViewKindLiveStitch, false, false, false, false, true},
         {&CEdfFrame::CreateObject, ViewKindLiveEdf, false, false, false, false, true},
     };
+    // Either program's offers reach the view and its document as the frame got them.
+    for (const WindowOffers& offers : {WindowOffers{}, TelescopeWindowOffers()})
     for (const Row& r : rows) {
-        CScopeFrame* frame = r.create(Edition::Ordinary);
+        CScopeFrame* frame = r.create(offers);
         CScopeView* view = frame->View();
         ASSERT_TRUE(view);
+        EXPECT_TRUE(frame->Offers() == offers) << r.kind;
+        EXPECT_TRUE(view->Offers() == offers) << r.kind;
+        EXPECT_TRUE(view->Document()->Offers() == offers) << r.kind;
         EXPECT_TRUE(frame->IsCreated());
         EXPECT_EQ(frame->Kind(), r.kind);
         EXPECT_EQ(view->Kind(), r.kind);

@@ -26,6 +26,7 @@
 #include "view/ViewLoader.h"
 #include "view/ViewMouseMode.h"
 #include "view/ViewZoom.h"
+#include "tests/support/WindowOffersSamples.h"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +83,7 @@ protected:
     void SetUp() override
     {
         SetScreenDpi(96, 96);
-        live = new CVideoFrame(Edition::Astronomy);
+        live = new CVideoFrame(TelescopeWindowOffers());
         main.Add(live, QSize(720, 560));
         view = live->View();
         live->View()->Live()->Geometry().videoWidth = 640;

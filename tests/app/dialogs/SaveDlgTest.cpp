@@ -246,7 +246,7 @@ TEST_F(SaveDlgTest, ProposedNamesAndBitsPerChannel)
     };
     for (const Row& r : rows) {
         AppProfile().WriteString(kTitleExt, "save", r.remembered);
-        const ProposedSaveName proposed = ProposeSaveName(Edition::Ordinary, r.path, r.block);
+        const ProposedSaveName proposed = ProposeSaveName(SaveTypes{}, r.path, r.block);
         EXPECT_EQ(proposed.name, r.name) << r.path;
         EXPECT_EQ(proposed.initialExtension, r.type) << r.path;
     }
@@ -291,7 +291,7 @@ TEST_F(SaveDlgTest, SaveAsRemembersTheChosenType)
             dialog.NameBox()->setText(r.typed);
             dialog.accept();
         });
-        ASSERT_TRUE(RunSaveAsDialog(Edition::Ordinary, image.get(), path, record));
+        ASSERT_TRUE(RunSaveAsDialog(SaveTypes{}, image.get(), path, record));
         EXPECT_EQ(path, dir.filePath(r.typed));
         EXPECT_EQ(AppProfile().GetString(kTitleExt, "save"), r.remembered) << r.typed;
         EXPECT_EQ(record.saveFlag, 1);
@@ -306,13 +306,13 @@ TEST_F(SaveDlgTest, SaveAsRemembersTheChosenType)
         EXPECT_EQ(dialog.NameBox()->text(), "in.jpg");
         dialog.accept();
     });
-    ASSERT_TRUE(RunSaveAsDialog(Edition::Ordinary, image.get(), path, record));
+    ASSERT_TRUE(RunSaveAsDialog(SaveTypes{}, image.get(), path, record));
     EXPECT_EQ(record.format, TESSARO_FMT_JPEG);
     EXPECT_EQ(record.options.option, tesopt_get_default(TESSARO_FMT_JPEG).option);
 
     WhenTheDialogIsUp([](CSaveDlg& dialog) { dialog.reject(); });
     QString kept = "/d/kept.png";
-    EXPECT_FALSE(RunSaveAsDialog(Edition::Ordinary, image.get(), kept, record));
+    EXPECT_FALSE(RunSaveAsDialog(SaveTypes{}, image.get(), kept, record));
     EXPECT_EQ(kept, "/d/kept.png");
 }
 

@@ -1,0 +1,31 @@
+#pragma once
+// What an image or video window offers, as the program decided it once at
+// start-up: the application makes one value and hands it to every window it makes,
+// and a window hands it on to its view, rulers and document. The defaults are the
+// microscopy program's.
+
+#include <QString>
+
+struct WindowOffers
+{
+    // Images carry measurement layers and a length calibration: the measurement
+    // commands and panes, the drawing tools, calibrated grids and rulers.
+    bool measures = true;
+    // The centre marker of the live picture, which keeps a star in the middle.
+    bool marksCentre = false;
+    // FITS images and SER movies are the program's own files: opened, saved and
+    // described in their own words, with the telescope's metadata fields.
+    bool telescopeFiles = false;
+    // The telescope program's popup menus.
+    bool telescopeMenus = false;
+    // The live window drives a telescope camera: no anti-flicker (the sky has no
+    // mains light), and a picture that freezes only while it records.
+    bool telescopeCameras = false;
+    // The type of automatic saves until the user picks one, without its dot.
+    QString autoSaveType = QStringLiteral("tif");
+    // The extension, with its dot, of a save whose measurement block no chosen type
+    // can carry.
+    QString fallbackSaveExtension = QStringLiteral(".jpg");
+
+    bool operator==(const WindowOffers&) const = default;
+};
