@@ -86,6 +86,16 @@ void FillOptions(const QString& path, ImageFileInfo& info)
     info.options.byte6 = defaults.byte6;
 }
 
+// The types of the naming state's edition, until the state carries them itself.
+SaveTypes TypesOf(Edition edition)
+{
+    SaveTypes types;
+    types.telescopeFiles = UsesTelescopeFiles(edition);
+    types.autoSaveType = DefaultAutoSaveType(edition);
+    types.fallbackExtension = edition == Edition::Astronomy ? QStringLiteral(".png") : QStringLiteral(".jpg");
+    return types;
+}
+
 QString NumberedWhileExists(const QString& base, QString path, int& next)
 {
     while (Exists(path))
@@ -101,7 +111,7 @@ QString BuildAutoSavePath(AutoSaveState& state, const AutoSaveRequest& request, 
     if (!folder.isEmpty() && !QFileInfo(folder).isDir())
         QDir().mkpath(folder);
 
-    const QString extension = SaveExtensionForMeasurements(state.edition, state.extension, request.blockSize);
+    const QString extension = SaveExtensionForMeasurements(TypesOf(state.edition), state.extension, request.blockSize);
     const QString base =
         folder + QLatin1Char('/') + state.title + NameWithExtension(state.edition, NameOf(state, request), extension, request);
     if (options)
@@ -124,14 +134,14 @@ QString BuildAutoSavePath(AutoSaveState& state, const AutoSaveRequest& request, 
     return NumberedWhileExists(base, path, state.nextNumber);
 }
 
-QString SaveExtensionForMeasurements(Edition edition, const QString& autoSaveExtension, std::uint32_t blockSize)
+QString SaveExtensionForMeasurements(const SaveTypes& types, const QString& autoSaveExtension, std::uint32_t blockSize)
 {
     const QString extension = QLatin1Char('.') + autoSaveExtension;
     if (blockSize == 0)
         return extension;
     if ((autoSaveExtension == QLatin1String("bmp") && BmpAllowed()) || CanEmbedMeasurements(extension, blockSize))
         return extension;
-    return GetDefaultSaveExtension(edition, blockSize, false, autoSaveExtension);
+    return GetDefaultSaveExtension(types, blockSize, false, autoSaveExtension);
 }
 
 void FixAutoSaveFormat(QString& autoSaveExtension)
@@ -140,14 +150,14 @@ void FixAutoSaveFormat(QString& autoSaveExtension)
         autoSaveExtension = QStringLiteral("tif");
 }
 
-QString GetDefaultSaveExtension(Edition edition, std::uint32_t blockSize, bool forSaving, const QString& autoSaveExtension)
+QString GetDefaultSaveExtension(const SaveTypes& types, std::uint32_t blockSize, bool forSaving, const QString& autoSaveExtension)
 {
     const QString stored = AppProfile().GetString(QStringLiteral("titleext"),
                                                   forSaving ? QStringLiteral("save") : QStringLiteral("ext"));
     const QString application = !autoSaveExtension.isNull()
         ? autoSaveExtension
         : AppProfile().GetString(QStringLiteral("titleext"), QStringLiteral("ext"),
-                                 DefaultAutoSaveType(edition));
+                                 types.autoSaveType);
     for (const QString& candidate : {stored, application}) {
         if (candidate.isEmpty())
             continue;
@@ -155,5 +165,5 @@ QString GetDefaultSaveExtension(Edition edition, std::uint32_t blockSize, bool f
         if (CanEmbedMeasurements(extension, blockSize))
             return extension;
     }
-    return edition == Edition::Astronomy ? QStringLiteral(".png") : QStringLiteral(".jpg");
+    return types.fallbackExtension;
 }

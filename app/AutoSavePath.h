@@ -4,6 +4,7 @@
 // images. Also the default extension of a save that carries measurements.
 
 #include "app/Edition.h"
+#include "app/SaveTypes.h"
 
 #include <QDateTime>
 #include <QString>
@@ -50,15 +51,16 @@ QString BuildAutoSavePath(AutoSaveState& state, const AutoSaveRequest& request, 
 // The automatic extension with its dot for a measurement block of that size: the
 // automatic extension when it can carry the block (or is "bmp" and ("Auto", "BMP")
 // allows it), else the default save extension. A size of 0 keeps it.
-QString SaveExtensionForMeasurements(Edition edition, const QString& autoSaveExtension, std::uint32_t blockSize);
+QString SaveExtensionForMeasurements(const SaveTypes& types, const QString& autoSaveExtension, std::uint32_t blockSize);
 
 // Turns the automatic extension "bmp" into "tif" unless ("Auto", "BMP") allows BMP.
 void FixAutoSaveFormat(QString& autoSaveExtension);
 
 // The extension, with its dot, that a save carrying a block of that size falls back
 // to: the last one chosen in Save As (forSaving) or the automatic one in the profile,
-// then the application's automatic extension, when it can carry the block; else
-// ".png" (astronomy edition) or ".jpg". A null automatic extension is the stored
-// one ("titleext", "ext"), which the application reads at start and keeps.
-QString GetDefaultSaveExtension(Edition edition, std::uint32_t blockSize, bool forSaving,
+// then the application's automatic extension, when it can carry the block; else the
+// program's fallback extension. A null automatic extension is the stored one
+// ("titleext", "ext", the program's automatic type when none is stored), which the
+// application reads at start and keeps.
+QString GetDefaultSaveExtension(const SaveTypes& types, std::uint32_t blockSize, bool forSaving,
                                 const QString& autoSaveExtension = QString());

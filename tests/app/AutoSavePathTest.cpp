@@ -184,22 +184,35 @@ TEST_F(AutoSavePathTest, MeasurementBlockChoosesAnExtensionThatCarriesIt)
         AutoSaveRequest request = InFolder();
         request.blockSize = r.size;
         EXPECT_EQ(QFileInfo(Build(request)).fileName(), QString("240102030405") + r.result) << r.extension << r.size;
-        EXPECT_EQ(SaveExtensionForMeasurements(Edition::Ordinary, r.extension, r.size), r.result);
+        EXPECT_EQ(SaveExtensionForMeasurements(SaveTypes{}, r.extension, r.size), r.result);
     }
 }
 
 TEST_F(AutoSavePathTest, DefaultSaveExtension)
 {
-    struct Row { bool astronomy; const char* save; const char* ext; const char* app; bool forSaving; const char* result; };
+    // The telescope program's types, and types whose automatic type and fallback
+    // differ from both programs', so that each shows where it is used.
+    const SaveTypes ordinary;
+    const SaveTypes telescope{true, "png", ".png"};
+    const SaveTypes other{false, "png", ".bmp"};
+    // A null stored entry is none stored; a null automatic extension is the stored one.
+    struct Row { const SaveTypes& types; const char* save; const char* ext; const char* app; bool forSaving; const char* result; };
     const Row rows[] = {
-        {false, "tft", "png", "tif", true, ".tft"},  {false, "tft", "png", "tif", false, ".png"},
-        {false, "jpg", "", "tif", true, ".tif"},     {false, "", "", "", true, ".jpg"},
-        {true, "", "", "bmp", true, ".png"},        {false, "jpg", "jpg", "jpg", true, ".jpg"},
+        {ordinary, "tft", "png", "tif", true, ".tft"},    {ordinary, "tft", "png", "tif", false, ".png"},
+        {ordinary, "jpg", "", "tif", true, ".tif"},       {ordinary, "", "", "", true, ".jpg"},
+        {telescope, "", "", "bmp", true, ".png"},         {ordinary, "jpg", "jpg", "jpg", true, ".jpg"},
+        {ordinary, "jpg", "png", nullptr, true, ".png"},  {ordinary, nullptr, nullptr, nullptr, true, ".tif"},
+        {other, nullptr, nullptr, nullptr, false, ".png"}, {other, "", "", "", true, ".bmp"},
     };
     for (const Row& r : rows) {
-        AppProfile().WriteString("titleext", "save", r.save);
-        AppProfile().WriteString("titleext", "ext", r.ext);
-        EXPECT_EQ(GetDefaultSaveExtension((r.astronomy ? Edition::Astronomy : Edition::Ordinary), 70000, r.forSaving, r.app), r.result) << r.save << " " << r.app;
+        AppProfile().DeleteSection("titleext");
+        if (r.save)
+            AppProfile().WriteString("titleext", "save", r.save);
+        if (r.ext)
+            AppProfile().WriteString("titleext", "ext", r.ext);
+        const QString app = r.app ? QString::fromLatin1(r.app) : QString();
+        EXPECT_EQ(GetDefaultSaveExtension(r.types, 70000, r.forSaving, app), r.result)
+            << (r.save ? r.save : "-") << " " << (r.ext ? r.ext : "-") << " " << (r.app ? r.app : "-");
     }
 }
 
