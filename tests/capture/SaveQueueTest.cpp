@@ -44,6 +44,7 @@ struct Naming
     int counter = 0;
     QString lastPath;
     int nextNumber = 1;
+    CaptureOffers offers;
 };
 Naming* g_naming = nullptr;
 
@@ -51,7 +52,7 @@ AutoSaveState NamingState()
 {
     Naming& n = *g_naming;
     return {n.extension, n.title, n.nameStyle, n.subfolder, n.astroSubfolder, n.target, n.mutex, n.counter,
-            n.lastPath, n.nextNumber, Edition::Ordinary};
+            n.lastPath, n.nextNumber, n.offers};
 }
 
 const QDateTime kStamp(QDate(2025, 6, 7), QTime(8, 9, 10, 11));
