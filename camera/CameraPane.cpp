@@ -237,12 +237,12 @@ bool IsCameraGroupShown(int id, const std::vector<std::int32_t>& hidden)
     return AppProfile().GetInt(kSidebarSection, QString::number(unsigned(id)), hiddenByDefault ? 0 : 1) != 0;
 }
 
-CCameraPane::CCameraPane(Edition edition, QWidget* parent, std::vector<std::int32_t> hiddenByBrand)
+CCameraPane::CCameraPane(const CaptureOffers& offers, QWidget* parent, std::vector<std::int32_t> hiddenByBrand)
     : CMFCTasksPaneEx(parent), m_hiddenByBrand(std::move(hiddenByBrand))
 {
     setObjectName(QStringLiteral("cameraPane"));
     m_state = {&m_kind,      &m_captureHandle, &m_camera,      &m_busyBits,  &m_colour,
-               &m_netDevice, &m_model,      &m_bridgeFlags, m_formatType, edition};
+               &m_netDevice, &m_model,      &m_bridgeFlags, m_formatType, offers};
     for (int i = 0; i < kCameraDialogCount; ++i) {
         m_dialogs[size_t(i)] = MakeDialog(CameraDialog(i), m_state);
         m_dialogs[size_t(i)]->SetPane(this);

@@ -33,7 +33,9 @@ class CCameraPane : public CMFCTasksPaneEx, public CPaneMenuHook
     Q_OBJECT
 public:
     // `hiddenByBrand`: the groups the brand file hides by default.
-    explicit CCameraPane(Edition edition, QWidget* parent = nullptr, std::vector<std::int32_t> hiddenByBrand = {});
+    // `offers`: what the program offers its captures (the telescope groups among them).
+    explicit CCameraPane(const CaptureOffers& offers, QWidget* parent = nullptr,
+                         std::vector<std::int32_t> hiddenByBrand = {});
     ~CCameraPane() override;
 
     // Whether the user shows the group (IsCameraGroupShown with the brand's list).
@@ -144,7 +146,7 @@ private:
     void CreateGroupWindows();
     bool ShouldCreate(CameraDialog which) const;
     // The pane of the telescope program, with its own groups.
-    bool Telescope() const { return DrivesTelescopeCameras(m_state.edition); }
+    bool Telescope() const { return m_state.offers.telescopeCameras; }
     void SetUpAtCreation(CameraDialog which, CCameraBaseDlg* dialog);
     // Makes the group's controls and sets it up, as every group was at creation.
     void BuildGroup(CameraDialog which);

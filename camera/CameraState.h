@@ -1,9 +1,9 @@
 #pragma once
 // The camera pane's state as every camera group sees it: nine pointers into the
-// pane, read-only for the groups, written only by the pane, and the edition the
-// pane was made for.
+// pane, read-only for the groups, written only by the pane, and what the program
+// offers its captures, which the pane was made with.
 
-#include "app/Edition.h"
+#include "app/CaptureOffers.h"
 
 #include <array>
 #include <cstdint>
@@ -35,5 +35,5 @@ struct CameraState
     const CameraModelRecord* model = nullptr;
     const std::uint32_t* bridgeFlags = nullptr;
     const std::uint8_t* formatType = nullptr;      // current value, then the previous one
-    Edition edition = Edition::Ordinary;
+    CaptureOffers offers;
 };
