@@ -49,7 +49,7 @@ ProposedSaveName ProposeSaveName(Edition edition, const QString& path, std::uint
     const QString stem = dot < 0 ? proposed.name : proposed.name.left(dot);
     if (blockSize != 0) {
         if (!CanEmbedMeasurements(proposed.name, blockSize)) {
-            const QString extension = GetDefaultSaveExtension(edition, blockSize, true);
+            const QString extension = GetDefaultSaveExtension(CaptureOffersOf(edition).saveTypes, blockSize, true);
             proposed.name = stem + extension;
             proposed.initialExtension = extension.mid(1);
         }

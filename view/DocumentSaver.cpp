@@ -145,7 +145,7 @@ DocumentSaver::Outcome DocumentSaver::SaveTo(const QString& givenPath, const Ima
         path = document.Path();
         if (record.ExtraSize != 0) {
             if (!CanEmbedMeasurements(path, record.ExtraSize))
-                path = ReplaceExtension(path, GetDefaultSaveExtension(document.GetEdition(), record.ExtraSize, false));
+                path = ReplaceExtension(path, GetDefaultSaveExtension(CaptureOffersOf(document.GetEdition()).saveTypes, record.ExtraSize, false));
             if (QFileInfo::exists(path) &&
                 AfxMessageBox(FillTextFields(Text(u"ids_savedlgreplace"), {path}), MB_YESNO | MB_ICONEXCLAMATION) !=
                     IDYES)

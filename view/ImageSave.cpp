@@ -135,7 +135,7 @@ int SaveImageFile(Edition edition, QString& path, PackedDib* image, ImageFileInf
     }
 
     if (quiet && !keepName && FileExtension(path).isEmpty())
-        path += SaveExtensionForMeasurements(edition, AutoSaveExtension(edition), info->ExtraSize);
+        path += SaveExtensionForMeasurements(CaptureOffersOf(edition).saveTypes, AutoSaveExtension(edition), info->ExtraSize);
 
     if (info->ExtraSize != 0) {
         if (FormatCanEmbedMeasurements(path, info->ExtraSize)) {
