@@ -46,14 +46,19 @@ inline QString DefaultAutoSaveType(Edition edition)
     return edition == Edition::Astronomy ? QStringLiteral("png") : QStringLiteral("tif");
 }
 
+// The image types the edition saves in, made once and handed to the savers.
+inline SaveTypes SaveTypesFor(Edition edition)
+{
+    return {UsesTelescopeFiles(edition), DefaultAutoSaveType(edition),
+            edition == Edition::Astronomy ? QStringLiteral(".png") : QStringLiteral(".jpg")};
+}
+
 // What the capture side of the program is handed, made once from the edition.
 inline CaptureOffers CaptureOffersOf(Edition edition)
 {
     CaptureOffers offers;
     offers.telescopeCameras = DrivesTelescopeCameras(edition);
-    offers.saveTypes.telescopeFiles = UsesTelescopeFiles(edition);
-    offers.saveTypes.autoSaveType = DefaultAutoSaveType(edition);
-    offers.saveTypes.fallbackExtension = edition == Edition::Astronomy ? QStringLiteral(".png") : QStringLiteral(".jpg");
+    offers.saveTypes = SaveTypesFor(edition);
     offers.targetSubfolders = edition == Edition::Astronomy;
     offers.measures = Measures(edition);
     offers.autoSaveSection = AutoSaveSection(edition);
