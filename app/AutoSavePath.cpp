@@ -24,11 +24,11 @@ bool Exists(const QString& path)
     return QFileInfo::exists(path);
 }
 
-QString BaseFolder(Edition edition, const AutoSaveRequest& request)
+QString BaseFolder(const CaptureOffers& offers, const AutoSaveRequest& request)
 {
     QString folder = request.folder;
     if (folder.isEmpty())
-        GetProfileSaveFolder(folder, AutoSaveSection(edition), true);
+        GetProfileSaveFolder(folder, offers.autoSaveSection, true);
     while (folder.size() > 1 && folder.endsWith('/'))
         folder.chop(1);
     return folder;
@@ -36,7 +36,7 @@ QString BaseFolder(Edition edition, const AutoSaveRequest& request)
 
 QString WithSubfolder(const AutoSaveState& state, const QString& folder)
 {
-    if (state.edition == Edition::Astronomy)
+    if (state.offers.targetSubfolders)
         return AppendSaveSubfolder(folder, state.astroSubfolder, state.target);
     return AppendDateSubfolder(folder, state.subfolder);
 }
@@ -56,10 +56,10 @@ QString NameOf(AutoSaveState& state, const AutoSaveRequest& request)
     return QStringLiteral("%1").arg(unsigned(number), 4, 10, QLatin1Char('0'));
 }
 
-QString NameWithExtension(Edition edition, const QString& name, const QString& extension,
+QString NameWithExtension(const SaveTypes& types, const QString& name, const QString& extension,
                           const AutoSaveRequest& request)
 {
-    const bool fits = UsesTelescopeFiles(edition);
+    const bool fits = types.telescopeFiles;
     if (request.raw)
         return name + (fits ? QStringLiteral(".fit") : QStringLiteral(".dng"));
     if (request.deep) {
@@ -86,16 +86,6 @@ void FillOptions(const QString& path, ImageFileInfo& info)
     info.options.byte6 = defaults.byte6;
 }
 
-// The types of the naming state's edition, until the state carries them itself.
-SaveTypes TypesOf(Edition edition)
-{
-    SaveTypes types;
-    types.telescopeFiles = UsesTelescopeFiles(edition);
-    types.autoSaveType = DefaultAutoSaveType(edition);
-    types.fallbackExtension = edition == Edition::Astronomy ? QStringLiteral(".png") : QStringLiteral(".jpg");
-    return types;
-}
-
 QString NumberedWhileExists(const QString& base, QString path, int& next)
 {
     while (Exists(path))
@@ -107,13 +97,13 @@ QString NumberedWhileExists(const QString& base, QString path, int& next)
 
 QString BuildAutoSavePath(AutoSaveState& state, const AutoSaveRequest& request, ImageFileInfo* options)
 {
-    const QString folder = WithSubfolder(state, BaseFolder(state.edition, request));
+    const QString folder = WithSubfolder(state, BaseFolder(state.offers, request));
     if (!folder.isEmpty() && !QFileInfo(folder).isDir())
         QDir().mkpath(folder);
 
-    const QString extension = SaveExtensionForMeasurements(TypesOf(state.edition), state.extension, request.blockSize);
+    const QString extension = SaveExtensionForMeasurements(state.offers.saveTypes, state.extension, request.blockSize);
     const QString base =
-        folder + QLatin1Char('/') + state.title + NameWithExtension(state.edition, NameOf(state, request), extension, request);
+        folder + QLatin1Char('/') + state.title + NameWithExtension(state.offers.saveTypes, NameOf(state, request), extension, request);
     if (options)
         FillOptions(base, *options);
 

@@ -3,7 +3,7 @@
 // name: quick saves, automatic and timed captures, the batch save of untitled
 // images. Also the default extension of a save that carries measurements.
 
-#include "app/Edition.h"
+#include "app/CaptureOffers.h"
 #include "app/SaveTypes.h"
 
 #include <QDateTime>
@@ -21,23 +21,23 @@ struct AutoSaveState
     const QString& extension;   // without the dot, such as "tif"
     const QString& title;       // prefix of every name
     const int& nameStyle;       // 0-5 time-stamp styles, 6 running number
-    const int& subfolder;       // date sub-folder mode, ordinary edition
-    const int& astroSubfolder;  // target and date sub-folder mode, astronomy edition
+    const int& subfolder;       // date sub-folder mode
+    const int& astroSubfolder;  // target and date sub-folder mode (offers.targetSubfolders)
     const QString& target;      // the astronomy target, "NA" for none
     std::mutex& mutex;
     int& counter;               // the last running number given
     QString& lastPath;          // the last base path of a unique name
     int& nextNumber;            // the next number for it
-    Edition edition;            // its folder section, sub-folders and raw file type
+    const CaptureOffers& offers; // the folder section, sub-folders and file types
 };
 
 struct AutoSaveRequest
 {
-    QString folder;                 // empty: the edition's automatic-capture folder
+    QString folder;                 // empty: the program's automatic-capture folder
     QString baseName;               // empty: a time stamp or running number
     const QDateTime* time = nullptr; // of the time stamp; null: now
     std::uint32_t blockSize = 0;    // measurement block to be embedded, 0 for none
-    bool raw = false;               // a raw frame: ".dng", or ".fit" in the astronomy edition
+    bool raw = false;               // a raw frame: ".dng", or ".fit" with the telescope's files
     bool deep = false;              // more than 8 bits per channel
     int runningNumber = 0;          // of name style 6; 0 takes the next one
     bool unique = false;            // keeps apart names given before any file is written

@@ -52,7 +52,7 @@ bool SaveUntitled(CScopeView* view, int number)
     const QString title = view->Document()->IsNamedByUser() ? view->Document()->Title() : base.title;
     AutoSaveState state{base.extension, title,         base.nameStyle,      base.subfolder, base.astroSubfolder,
                         base.target,    base.mutex,    base.counter,        base.lastPath,  base.nextNumber,
-                        base.edition};
+                        base.offers};
     AutoSaveRequest request;
     const QDateTime created = view->Document()->CreatedAt();
     request.time = created.isValid() ? &created : nullptr;
@@ -84,7 +84,7 @@ bool IsTemporaryView(const CScopeView* view)
 
 bool RunBatchSaveDialog(BatchSaveChoice& choice, Edition edition, QWidget* parent)
 {
-    CBatchSaveDlg dialog(edition, parent);
+    CBatchSaveDlg dialog(CaptureOffersOf(edition), parent);
     if (dialog.DoModal() != IDOK)
         return false;
     choice.numbering = dialog.SequenceEnabled();

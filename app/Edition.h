@@ -5,6 +5,8 @@
 // and to the parts it builds, which ask the questions below rather than which
 // edition runs. A part that needs only one answer is handed that answer.
 
+#include "app/CaptureOffers.h"
+
 #include <QString>
 
 enum class Edition
@@ -42,4 +44,24 @@ inline QString AutoSaveSection(Edition edition)
 inline QString DefaultAutoSaveType(Edition edition)
 {
     return edition == Edition::Astronomy ? QStringLiteral("png") : QStringLiteral("tif");
+}
+
+// The image types the edition saves in, made once and handed to the savers.
+inline SaveTypes SaveTypesFor(Edition edition)
+{
+    return {UsesTelescopeFiles(edition), DefaultAutoSaveType(edition),
+            edition == Edition::Astronomy ? QStringLiteral(".png") : QStringLiteral(".jpg")};
+}
+
+// What the capture side of the program is handed, made once from the edition.
+inline CaptureOffers CaptureOffersOf(Edition edition)
+{
+    CaptureOffers offers;
+    offers.telescopeCameras = DrivesTelescopeCameras(edition);
+    offers.saveTypes = SaveTypesFor(edition);
+    offers.targetSubfolders = edition == Edition::Astronomy;
+    offers.measures = Measures(edition);
+    offers.autoSaveSection = AutoSaveSection(edition);
+    offers.autoSaveNameStyle = edition == Edition::Astronomy ? 0 : 4;
+    return offers;
 }

@@ -586,7 +586,7 @@ void CMainFrame::CreateCameraPane()
 {
     if (!m_wndCameraPane)
         return;
-    m_cameraPane = new CCameraPane(m_edition, theApp.DecimalSeparator(), m_wndCameraPane, theApp.CameraPaneGroups);
+    m_cameraPane = new CCameraPane(m_captureOffers, theApp.DecimalSeparator(), m_wndCameraPane, theApp.CameraPaneGroups);
     connect(m_cameraPane, &CCameraPane::preferencesRequested, this, &CMainFrame::OpenPreferences);
     delete m_wndCameraPane->widget();
     m_wndCameraPane->setWidget(m_cameraPane);

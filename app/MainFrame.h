@@ -82,6 +82,9 @@ public:
 
     // The camera SDKs the window was made with.
     const CameraSdks& Sdks() const { return m_sdks; }
+    // What the window hands the camera pane, the capture commands and the pages that
+    // name captures.
+    const CaptureOffers& CaptureOffering() const { return m_captureOffers; }
     // The edition whose menus, panes and files the window offers.
     Edition GetEdition() const { return m_edition; }
     // The telescope program's menus, toolbar and popup menus, which the window's
@@ -362,6 +365,7 @@ private:
     void LoadKeyboardState();
     CDockablePaneEx* m_wndCameraPane = nullptr;
     CCameraPane* m_cameraPane = nullptr;
+    const CaptureOffers m_captureOffers = CaptureOffersOf(m_edition);
     CDockablePaneEx* m_wndUndoPane = nullptr;
     CDockablePaneEx* m_wndFoldersPane = nullptr;
     CDockablePaneEx* m_wndHistogramPane = nullptr;

@@ -181,9 +181,9 @@ void CMainFrame::RegisterLiveCommands()
 
 void CMainFrame::RegisterCaptureCommands()
 {
-    OnCommand(ID_CAPTURE_RECORD, [] {
+    OnCommand(ID_CAPTURE_RECORD, [this] {
         if (CScopeFrame* live = g_pLiveFrame)
-            ToggleLiveRecording(live, false);
+            ToggleLiveRecording(live, false, m_captureOffers);
     });
     OnUpdateCommand(ID_CAPTURE_RECORD, &UpdateRecordCommand);
     if (HasTelescopeMenus()) {
@@ -199,9 +199,9 @@ void CMainFrame::RegisterCaptureCommands()
         });
         OnUpdateCommand(ID_CAPTURE_BROADCAST, &UpdateBroadcastCommand);
     }
-    OnCommand(ID_CAPTURE_TIMELAPSE, [] {
+    OnCommand(ID_CAPTURE_TIMELAPSE, [this] {
         if (CScopeFrame* live = g_pLiveFrame)
-            ToggleAutoCapture(live);
+            ToggleAutoCapture(live, m_captureOffers);
     });
     OnUpdateCommand(ID_CAPTURE_TIMELAPSE, [this](CommandUi& ui) { UpdateTimeLapseCommand(ui, IsAnyViewFullScreen(), HasTelescopeMenus()); });
 
@@ -216,7 +216,7 @@ void OpenRecordFolder()
     ShellOpen(GetRecordFolder());
 }
 
-QString CaptureFolderOf(const CScopeFrame* live, Edition edition)
+QString CaptureFolderOf(const CScopeFrame* live, const CaptureOffers& offers)
 {
     if (!live)
         return QString();
@@ -224,12 +224,12 @@ QString CaptureFolderOf(const CScopeFrame* live, Edition edition)
         return file.isEmpty() ? QString() : QFileInfo(file).absolutePath();
     };
     if (live->IsTimedCaptureRunning()) {
-        if (edition == Edition::Astronomy)
+        if (offers.telescopeCameras)
             return AstronomyImageFolder();
         const QString& path = LiveAutoCaptureSettings().path;
         return LiveTimedCapture().videoFile ? folderOf(path) : path;
     }
-    if (edition == Edition::Astronomy && IsBatchRecording(live))
+    if (offers.telescopeCameras && IsBatchRecording(live))
         return GetRecordFolder();
     if (const HVELCOR handle = LiveHandle(live); handle && velcor_fcapturing(handle)) {
         char16_t path[261] = {};
@@ -238,11 +238,11 @@ QString CaptureFolderOf(const CScopeFrame* live, Edition edition)
     return live->SourceKind() == VELCOR_KIND_FILE ? folderOf(live->SourcePath()) : QString();
 }
 
-void OpenCaptureFolder(CScopeFrame* live, Edition edition)
+void OpenCaptureFolder(CScopeFrame* live, const CaptureOffers& offers)
 {
     if (!live)
         return;
-    const QString folder = CaptureFolderOf(live, edition);
+    const QString folder = CaptureFolderOf(live, offers);
     if (!folder.isEmpty()) {
         ShellOpen(folder);
         return;

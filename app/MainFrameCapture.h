@@ -2,7 +2,7 @@
 // The states of the Capture menu's items and the folders its commands open, apart
 // from the frame so that each rule can be asked on its own.
 
-#include "app/Edition.h"
+#include "app/CaptureOffers.h"
 
 #include <QString>
 
@@ -34,10 +34,11 @@ class CScopeFrame;
 // A double click on the live window's capture pane (command 140): the folder the
 // running time lapse, batch or recording writes to, opened in the desktop's file
 // manager; with none running, a camera's diagnosis, a video-class device's first
-// driver dialog or the folder of a video file.
-void OpenCaptureFolder(CScopeFrame* live, Edition edition);
+// driver dialog or the folder of a video file. A telescope camera's timed capture
+// writes to the astronomy image folder, its batch to the record folder.
+void OpenCaptureFolder(CScopeFrame* live, const CaptureOffers& offers);
 // The folder that opens, or empty when the double click runs a command instead.
-QString CaptureFolderOf(const CScopeFrame* live, Edition edition);
+QString CaptureFolderOf(const CScopeFrame* live, const CaptureOffers& offers);
 
 // The video watermark's transparency of a stored value: its low byte, at most 99.
 int WatermarkTransparency(int stored);

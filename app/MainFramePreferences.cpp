@@ -34,18 +34,18 @@
 namespace {
 
 // The capture pages that say where files go. RAW captures of the astronomy
-// edition are kept as FITS files, so the automatic-capture page offers only that.
-CMFCPropertyPage* MakeSavePreferencePage(const CCameraPane* pane, int pageId, Edition edition)
+// program are kept as FITS files, so the automatic-capture page offers only that.
+CMFCPropertyPage* MakeSavePreferencePage(const CCameraPane* pane, int pageId, const CaptureOffers& offers)
 {
     switch (pageId) {
     case CPreferencesSheet::kQuickSave:
-        return new CQuickSavePage(edition);
+        return new CQuickSavePage(offers);
     case CPreferencesSheet::kQuickRecord:
         return new CQuickRecordPage;
     case CPreferencesSheet::kRecord:
-        return new CRecordPage(edition);
+        return new CRecordPage(offers);
     case CPreferencesSheet::kAutoCapture:
-        return new CAutoastroPage(pane && pane->Camera() && pane->GetCaptureFormat() == 1, edition);
+        return new CAutoastroPage(pane && pane->Camera() && pane->GetCaptureFormat() == 1, offers);
     default:
         return nullptr;
     }
@@ -63,10 +63,10 @@ void CMainFrame::OpenPreferences(int startPage)
 void CMainFrame::RegisterPreferences()
 {
     OnCommand(ID_OPTIONS_PREFERENCES, [this] { OpenPreferences(0); });
-    OnCommand(ID_GRID_SETTINGS, [this] { OpenPreferences(CPreferencesSheet::GridsPageIndex(m_edition == Edition::Astronomy)); });
+    OnCommand(ID_GRID_SETTINGS, [this] { OpenPreferences(CPreferencesSheet::GridsPageIndex(HasTelescopeMenus())); });
     // The overlay sheet's result needs nothing: its pages hand their records over on Apply.
     OnCommand(ID_SETUP_VIDEO_OVERLAY, [this] {
-        CVideoOverlaySheet sheet(m_edition == Edition::Astronomy, [this] { return this; }, this);
+        CVideoOverlaySheet sheet(HasTelescopeMenus(), [this] { return this; }, this);
         sheet.DoModal();
     });
 }
@@ -74,13 +74,14 @@ void CMainFrame::RegisterPreferences()
 PreferencesServices CMainFrame::PreferenceSheetServices()
 {
     PreferencesServices hooks;
-    hooks.edition = m_edition;
+    hooks.telescopePages = HasTelescopeMenus();
+    hooks.telescopeFiles = m_captureOffers.saveTypes.telescopeFiles;
     AddLiveCameraServices(hooks);
     hooks.mainFrame = [this]() -> QWidget* { return this; };
     hooks.makeReportPage = []() -> CMFCPropertyPage* { return new CReportPage; };
     hooks.makeCapturePage = [this]() -> CMFCPropertyPage* { return new CCapturePage([this] { return this; }); };
     hooks.makeSavePage = [this](int pageId, void* /*camera*/) {
-        return MakeSavePreferencePage(m_cameraPane, pageId, m_edition);
+        return MakeSavePreferencePage(m_cameraPane, pageId, m_captureOffers);
     };
     hooks.makeMarkerTextPage = [this]() -> CMFCPropertyPage* {
         return new CMarkerTxtPage(true, [this] { return this; });

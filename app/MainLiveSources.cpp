@@ -206,7 +206,7 @@ void MainLiveSources::ConnectLiveWindow(CVideoFrame* frame)
     });
     connect(frame, &CVideoFrame::temperatureDue, frame, [frame] { UpdateTemperatureStatus(frame); });
     // A double click on the capture pane opens the folder the capture writes to.
-    connect(frame, &CVideoFrame::captureFolderRequested, frame, [this, frame] { OpenCaptureFolder(frame, m_frame.GetEdition()); });
+    connect(frame, &CVideoFrame::captureFolderRequested, frame, [this, frame] { OpenCaptureFolder(frame, m_frame.CaptureOffering()); });
 
     connect(frame, &CVideoFrame::triggerFrame, frame, [this](bool frameArrived) {
         if (CCameraPane* pane = CameraPane())
@@ -253,7 +253,8 @@ void MainLiveSources::ConnectLiveWindow(CVideoFrame* frame)
         StartExposureProgress(frame, unsigned(std::max(0, tenths)), mode);
     });
     connect(frame, &CVideoFrame::captureStateChanged, frame, [frame](int state) { OnRecordingStopped(frame, state); });
-    connect(frame, &CScopeFrame::timedCaptureStopRequested, frame, [frame] { ToggleAutoCapture(frame); });
+    connect(frame, &CScopeFrame::timedCaptureStopRequested, frame,
+            [this, frame] { ToggleAutoCapture(frame, m_frame.CaptureOffering()); });
     connect(frame, &CScopeFrame::timedCaptureNotice, frame, [frame](int code) { OnAutoCaptureMessage(frame, code); });
     // Focus stacking and stitching of the source stop as it ends, and the colour
     // composite dialogs close: the live one composes this window's camera.
@@ -418,14 +419,14 @@ void MainLiveSources::OpenVideo()
     dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ReadOnly);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setNameFilter(VideoFilter(UsesTelescopeFiles(m_frame.GetEdition())));
+    dialog.setNameFilter(VideoFilter(m_frame.CaptureOffering().saveTypes.telescopeFiles));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString path = dialog.selectedFiles().constFirst();
     if (path.isEmpty())
         return;
-    // The astronomy edition opens SER recordings as images.
-    if (UsesTelescopeFiles(m_frame.GetEdition()) && path.endsWith(QStringLiteral(".ser"), Qt::CaseInsensitive)) {
+    // With the telescope's files, SER recordings open as images.
+    if (m_frame.CaptureOffering().saveTypes.telescopeFiles && path.endsWith(QStringLiteral(".ser"), Qt::CaseInsensitive)) {
         theApp.OpenImageFile(path);
         return;
     }
@@ -501,7 +502,7 @@ void MainLiveSources::SetCameraOfPanes(HVELCOR handle, void* camera, int kind, s
     const bool detach = handle == nullptr;
     CDockablePaneEx* histogramPane = m_frame.HistogramPane();
     // A pane not made yet holds no camera.
-    if (!histogramPane || (detach ? histogramPane->IsContentPending() : m_frame.GetEdition() != Edition::Astronomy))
+    if (!histogramPane || (detach ? histogramPane->IsContentPending() : !m_frame.CaptureOffering().telescopeCameras))
         return;
     if (auto* histogram = dynamic_cast<CHistogramPane*>(histogramPane->Content()))
         histogram->SetSource(kind == 1 ? static_cast<camsdk::ICameraDevice*>(camera) : nullptr, kind);

@@ -707,6 +707,7 @@ CScopeApp::SoleInstance CScopeApp::CheckSingleInstance(const StartedRuntime&)
 const BrandInfo& CScopeApp::LoadBrandAndNames(const SoleInstance&)
 {
     m_edition = LoadBrandFile(*this);
+    m_captureOffers = CaptureOffersOf(m_edition);
     // The names and the edition's defaults complete the brand as it was read.
     BrandInfo& brand = Brand();
     const QString edition = IsAstronomy() ? QStringLiteral(" astronomy") : QStringLiteral(" ordinary");
@@ -1149,7 +1150,7 @@ void InstallSaveServices()
 AutoSaveState CScopeApp::AutoSaveNamingState()
 {
     return {AutoSaveExtension, AutoSaveTitle,  AutoSaveNameStyle, AutoSaveSubfolder,  AppAutoastroSettings().subfolderMode,
-            TargetName,        AutoSaveMutex, AutoSaveCounter,   LastAutoSavePath,   NextAutoSaveNumber, m_edition};
+            TargetName,        AutoSaveMutex, AutoSaveCounter,   LastAutoSavePath,   NextAutoSaveNumber, m_captureOffers};
 }
 
 QString CScopeApp::AppendSaveSubfolder(const QString& folder, int mode) const

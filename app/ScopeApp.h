@@ -237,6 +237,8 @@ private:
     const StartupRecorder m_recorder;
     Edition m_edition = Edition::Ordinary;
     QChar m_decimalSeparator = u'.';
+    // What the automatic saves are handed, made with the edition.
+    CaptureOffers m_captureOffers;
     // The splash comes first: the message filter closes it.
     std::unique_ptr<SplashScreen> m_splash;
     std::unique_ptr<AppMessageFilter> m_messageFilter;

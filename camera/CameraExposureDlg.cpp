@@ -438,7 +438,7 @@ void CCameraExposureDlg::RefreshTimeButton()
 void CCameraExposureDlg::ShowGain(std::uint16_t gain)
 {
     QString text;
-    if (DrivesTelescopeCameras(State().edition)) {
+    if (State().offers.telescopeCameras) {
         text = m_gainMin == 0 ? QString::number(gain) : QString::number(double(gain) / m_gainMin, 'f', 2);
         if (State().decimalSeparator != QLatin1Char('.'))
             text.replace(QLatin1Char('.'), State().decimalSeparator);

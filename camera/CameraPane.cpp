@@ -237,13 +237,13 @@ bool IsCameraGroupShown(int id, const std::vector<std::int32_t>& hidden)
     return AppProfile().GetInt(kSidebarSection, QString::number(unsigned(id)), hiddenByDefault ? 0 : 1) != 0;
 }
 
-CCameraPane::CCameraPane(Edition edition, QChar decimalSeparator, QWidget* parent,
+CCameraPane::CCameraPane(const CaptureOffers& offers, QChar decimalSeparator, QWidget* parent,
                          std::vector<std::int32_t> hiddenByBrand)
     : CMFCTasksPaneEx(parent), m_hiddenByBrand(std::move(hiddenByBrand))
 {
     setObjectName(QStringLiteral("cameraPane"));
     m_state = {&m_kind,      &m_captureHandle, &m_camera,      &m_busyBits,  &m_colour,
-               &m_netDevice, &m_model,      &m_bridgeFlags, m_formatType, edition, decimalSeparator};
+               &m_netDevice, &m_model,      &m_bridgeFlags, m_formatType, offers, decimalSeparator};
     for (int i = 0; i < kCameraDialogCount; ++i) {
         m_dialogs[size_t(i)] = MakeDialog(CameraDialog(i), m_state);
         m_dialogs[size_t(i)]->SetPane(this);

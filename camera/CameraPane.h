@@ -32,9 +32,10 @@ class CCameraPane : public CMFCTasksPaneEx, public CPaneMenuHook
 {
     Q_OBJECT
 public:
-    // `hiddenByBrand`: the groups the brand file hides by default. The groups write
-    // numbers with `decimalSeparator`.
-    CCameraPane(Edition edition, QChar decimalSeparator, QWidget* parent = nullptr,
+    // `hiddenByBrand`: the groups the brand file hides by default.
+    // `offers`: what the program offers its captures (the telescope groups among them).
+    // The groups write numbers with `decimalSeparator`.
+    CCameraPane(const CaptureOffers& offers, QChar decimalSeparator, QWidget* parent = nullptr,
                 std::vector<std::int32_t> hiddenByBrand = {});
     ~CCameraPane() override;
 
@@ -146,7 +147,7 @@ private:
     void CreateGroupWindows();
     bool ShouldCreate(CameraDialog which) const;
     // The pane of the telescope program, with its own groups.
-    bool Telescope() const { return DrivesTelescopeCameras(m_state.edition); }
+    bool Telescope() const { return m_state.offers.telescopeCameras; }
     void SetUpAtCreation(CameraDialog which, CCameraBaseDlg* dialog);
     // Makes the group's controls and sets it up, as every group was at creation.
     void BuildGroup(CameraDialog which);

@@ -666,6 +666,6 @@ void CCameraPane::OnBridgeNotify(std::uint32_t bits)
         if (auto* preview = static_cast<CCameraPreviewDlg*>(pane->Dialog(D::Preview)); preview && !preview->RecordRequested()) {
             preview->SetRecordRequested(true);
             if (CScopeFrame* live = g_pLiveFrame)
-                ToggleLiveRecording(live, true);
+                ToggleLiveRecording(live, true, pane->State().offers);
         }
 }

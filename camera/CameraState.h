@@ -1,9 +1,9 @@
 #pragma once
 // The camera pane's state as every camera group sees it: nine pointers into the
-// pane, read-only for the groups, written only by the pane, and the edition and
-// decimal separator the pane was made for.
+// pane, read-only for the groups, written only by the pane, and what the program
+// offers its captures and the decimal separator, which the pane was made with.
 
-#include "app/Edition.h"
+#include "app/CaptureOffers.h"
 
 #include <QChar>
 
@@ -37,6 +37,6 @@ struct CameraState
     const CameraModelRecord* model = nullptr;
     const std::uint32_t* bridgeFlags = nullptr;
     const std::uint8_t* formatType = nullptr;      // current value, then the previous one
-    Edition edition = Edition::Ordinary;
+    CaptureOffers offers;
     QChar decimalSeparator = u'.';                 // the user's, for every number shown
 };

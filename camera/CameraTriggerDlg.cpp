@@ -652,7 +652,7 @@ void CCameraTriggerDlg::OnRecord()
         return;
     if (CVideoFrame* frame = m_camera.LiveFrame())
         frame->SetBurst(0, 0);
-    if (DrivesTelescopeCameras(State().edition)) {
+    if (State().offers.telescopeCameras) {
         // Named and limited by the record settings, as the record command does.
         QString path;
         int timeLimit = 0, frameLimit = 0;
@@ -733,7 +733,7 @@ void CCameraTriggerDlg::OnOptions()
     context.activeSequence = &frame->TriggerSequenceRef();
     context.uart = &frame->UartSettingsRef();
     context.mainWindow = MainWindow();
-    context.edition = State().edition;
+    context.offers = State().offers;
     context.decimalSeparator = State().decimalSeparator;
     context.sequenceApplied = [this](unsigned steps) { m_trigger.SetBurstCountFromSequence(steps); };
     context.triggerMixChanged = [this] { m_trigger.OnTriggerMixChanged(); };

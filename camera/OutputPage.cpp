@@ -39,7 +39,7 @@ COutputPage::COutputPage(const TriggerSheetContext& context, QWidget* parent)
 {
     SetCaption(OutputPageStr("ids_ioctrlop"));
     m_fileTypes = TriggerOutputFileTypes(IsRaw(), Telescope());
-    const AutoCaptureNamingValues naming = CurrentAutoSaveNaming(m_context.edition);
+    const AutoCaptureNamingValues naming = CurrentAutoSaveNaming(m_context.offers);
     m_prefix = naming.title;
     m_fileType = naming.extension;
     m_nameFormat = naming.nameStyle;
@@ -227,7 +227,7 @@ bool COutputPage::OnApply()
 {
     ProfileStore& profile = AppProfile();
     QString folder;
-    if (!ValidateOutputFolder(findChild<QLineEdit*>(QString::number(kFolder)), folder, this, AutoSaveSection(m_context.edition)))
+    if (!ValidateOutputFolder(findChild<QLineEdit*>(QString::number(kFolder)), folder, this, m_context.offers.autoSaveSection))
         return false;
     m_folder = folder;
     m_subfolder = findChild<QComboBox*>(QString::number(kSubfolder))->currentIndex();
@@ -249,10 +249,10 @@ bool COutputPage::OnApply()
     g_sequenceSettings.seqMode = std::uint8_t(m_mode);
     profile.WriteInt(QStringLiteral("Auto"), QStringLiteral("seqmode"), m_mode);
     if (IsRaw() || m_mode == 2) {
-        profile.WriteInt(AutoSaveSection(m_context.edition), QStringLiteral("Subdir"), m_subfolder);
+        profile.WriteInt(m_context.offers.autoSaveSection, QStringLiteral("Subdir"), m_subfolder);
         if (!m_folder.isEmpty())
-            profile.WriteString(AutoSaveSection(m_context.edition), QStringLiteral("Path"), m_folder);
-        AutoCaptureNamingValues naming = CurrentAutoSaveNaming(m_context.edition);
+            profile.WriteString(m_context.offers.autoSaveSection, QStringLiteral("Path"), m_folder);
+        AutoCaptureNamingValues naming = CurrentAutoSaveNaming(m_context.offers);
         naming.title = m_prefix;
         naming.extension = m_fileType;
         naming.nameStyle = m_nameFormat;

@@ -40,7 +40,7 @@ protected:
 private:
     bool IsRaw() const { return m_context.captureFormat == 1; }
     // The telescope program saves FITS files to its own capture folder.
-    bool Telescope() const { return UsesTelescopeFiles(m_context.edition); }
+    bool Telescope() const { return m_context.offers.saveTypes.telescopeFiles; }
     void UpdateEnabling();
     void UpdateSample();
     // The prefix trimmed; false after "ids_filenr" when it holds a character a file

@@ -10,7 +10,7 @@
 
 #include <cstring>
 
-bool TriggerGroupCamera::Telescope() const { return DrivesTelescopeCameras(m_state.edition); }
+bool TriggerGroupCamera::Telescope() const { return m_state.offers.telescopeCameras; }
 
 QChar TriggerGroupCamera::DecimalSeparator() const { return m_state.decimalSeparator; }
 

@@ -3,7 +3,7 @@
 // its trigger values, and the ways back to the trigger group and the main window.
 // The trigger group fills it when it opens the sheet.
 
-#include "app/Edition.h"
+#include "app/CaptureOffers.h"
 
 #include <QChar>
 #include <QString>
@@ -31,7 +31,7 @@ struct TriggerSheetContext
     SequenceItem* activeSequence = nullptr; // the live frame's
     LiveUartSettings* uart = nullptr;      // the live frame's
     QWidget* mainWindow = nullptr;         // receives WM_USER+130
-    Edition edition = Edition::Ordinary;   // of the camera pane
+    CaptureOffers offers;                  // of the camera pane
     QChar decimalSeparator = u'.';         // of the camera pane
     // The trigger group: a sequence of n steps was applied; the software-trigger
     // switch changed.

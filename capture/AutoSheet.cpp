@@ -33,6 +33,9 @@ namespace {
 
 QString AutoSheetStr(const char* key) { return parlo_string(QString::fromLatin1(key)); }
 const QString kAuto = QStringLiteral("Auto");
+// The time-lapse sheet is the microscopy program's; without the application its
+// naming starts from that program's defaults.
+const CaptureOffers kMicroscopyOffers;
 
 template <typename T>
 T* Child(const QWidget* page, int id)
@@ -253,7 +256,7 @@ CAutoStep2Page::CAutoStep2Page(bool raw, AutoCaptureSettings& settings, QWidget*
 void CAutoStep2Page::Load()
 {
     const ProfileStore& profile = AppProfile();
-    const AutoCaptureNamingValues naming = CurrentAutoSaveNaming(Edition::Ordinary);
+    const AutoCaptureNamingValues naming = CurrentAutoSaveNaming(kMicroscopyOffers);
     QString folder;
     GetProfileSaveFolder(folder, kAuto, true);
     Child<QLineEdit>(this, kFirstNumber)
@@ -341,7 +344,7 @@ bool CAutoStep2Page::OnKillActive()
     profile.WriteInt(kAuto, QStringLiteral("Subdir"), subfolder);
     if (!m_settings.path.isEmpty())
         profile.WriteString(kAuto, QStringLiteral("Path"), m_settings.path);
-    AutoCaptureNamingValues naming = CurrentAutoSaveNaming(Edition::Ordinary);
+    AutoCaptureNamingValues naming = CurrentAutoSaveNaming(kMicroscopyOffers);
     naming.title = title;
     naming.extension = extension;
     naming.nameStyle = nameFormat;

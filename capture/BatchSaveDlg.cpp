@@ -38,22 +38,22 @@ QString BatchSaveDlgStr(const char* key) { return parlo_string(QString::fromLati
 
 } // namespace
 
-CBatchSaveDlg::CBatchSaveDlg(Edition edition, QWidget* parent)
+CBatchSaveDlg::CBatchSaveDlg(const CaptureOffers& offers, QWidget* parent)
     : CDialog(parent)
-    , m_edition(edition)
-    , m_telescope(UsesTelescopeFiles(edition))
+    , m_offers(offers)
+    , m_telescope(offers.saveTypes.telescopeFiles)
     , m_fileTypes(BuildSaveFormatList(m_telescope))
 {
     setWindowTitle(QStringLiteral("Batch Save"));
     if (m_telescope) {
-        const AutoastroCapture settings = GetAutoastroSettings();
+        const AutoastroCapture settings = GetAutoastroSettings(m_offers);
         m_folder = settings.folder;
         m_title = settings.title;
         m_nameFormat = settings.nameFormat;
         m_fileType = settings.extension;
         m_subfolderMode = settings.subfolderMode;
     } else {
-        const AutoCaptureNamingValues naming = CurrentAutoSaveNaming(m_edition);
+        const AutoCaptureNamingValues naming = CurrentAutoSaveNaming(m_offers);
         m_title = naming.title;
         m_fileType = naming.extension;
         m_nameFormat = naming.nameStyle;
@@ -180,7 +180,7 @@ void CBatchSaveDlg::OnOK()
 {
     auto* folderEdit = Item<QLineEdit>(kFolder);
     QString folder;
-    if (!CheckOutputFolder(folderEdit, folder, this, QStringLiteral("ids_invaliddir"), AutoSaveSection(m_edition))
+    if (!CheckOutputFolder(folderEdit, folder, this, QStringLiteral("ids_invaliddir"), m_offers.autoSaveSection)
         || !EnsureWritableFolder(folder, this, folderEdit))
         return;
     const int subfolderMode = Item<QComboBox>(kSubfolder)->currentIndex();
@@ -226,7 +226,7 @@ void CBatchSaveDlg::OnOK()
 
     profile.WriteInt(kBatchSaveDlgAuto, QStringLiteral("Subdir"), subfolderMode);
     profile.WriteString(kBatchSaveDlgAuto, QStringLiteral("Path"), folder);
-    AutoCaptureNamingValues naming = CurrentAutoSaveNaming(m_edition);
+    AutoCaptureNamingValues naming = CurrentAutoSaveNaming(m_offers);
     naming.title = title;
     naming.extension = m_fileType;
     naming.nameStyle = nameFormat;

@@ -5,7 +5,7 @@
 // the profile and in the application's automatic-capture naming; the dialog
 // itself saves no image.
 
-#include "app/Edition.h"
+#include "app/CaptureOffers.h"
 #include "ui/Dialog.h"
 
 #include <QStringList>
@@ -24,8 +24,9 @@ public:
                          kSample = 1068;
 
     // Takes the current naming: the application's automatic-capture naming and the
-    // "Auto" folder, or the astronomy automatic-capture settings.
-    explicit CBatchSaveDlg(Edition edition, QWidget* parent = nullptr);
+    // "Auto" folder, or (with the telescope's files) the astronomy automatic-capture
+    // settings.
+    explicit CBatchSaveDlg(const CaptureOffers& offers, QWidget* parent = nullptr);
 
     // After OK: whether the untitled images are numbered from SequenceStart.
     bool SequenceEnabled() const { return m_sequenceEnabled; }
@@ -44,7 +45,7 @@ private:
     // box, the field focused.
     bool ReadTitle(QString& title);
 
-    const Edition m_edition;
+    const CaptureOffers m_offers;
     const bool m_telescope; // telescope captures: FITS, the target and its folder
     QStringList m_fileTypes;
     QString m_folder;

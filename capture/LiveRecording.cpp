@@ -223,7 +223,7 @@ bool RecordingMayStart(const CScopeFrame* frame)
            !frame->IsTimedCaptureRunning() && !velcor_fbroadcasting(handle);
 }
 
-void ToggleLiveRecording(CScopeFrame* frame, bool quick)
+void ToggleLiveRecording(CScopeFrame* frame, bool quick, const CaptureOffers& offers)
 {
     const HVELCOR handle = HandleOf(frame);
     if (!handle)
@@ -231,7 +231,7 @@ void ToggleLiveRecording(CScopeFrame* frame, bool quick)
     if (velcor_fcapturing(handle)) {
         velcor_stop_capture(handle);
     } else if (RecordingMayStart(frame)) {
-        if (frame->Offers().telescopeCameras) {
+        if (offers.telescopeCameras) {
             StartNamedRecording(handle, true, frame);
         } else {
             ProfileStore& profile = AppProfile();

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class CScopeFrame;
+struct CaptureOffers;
 
 // The batch of recordings of the live window: how many are done of how many, and
 // the pause in seconds between them. One live window exists at a time.
@@ -44,11 +45,11 @@ QString RecordingFailureReason(int failure);
 // broadcasting.
 bool RecordingMayStart(const CScopeFrame* frame);
 
-// The record command: stops a running recording, else starts one when it may. The
-// ordinary edition lets the capture library name the file (quick with `quick` or
-// ("Record", "QuickRecord")); the astronomy edition names it with
-// MakeRecordFilePath. Busy bit 0x1 then follows the library.
-void ToggleLiveRecording(CScopeFrame* frame, bool quick);
+// The record command: stops a running recording, else starts one when it may. A
+// telescope camera's recording is named with MakeRecordFilePath; any other lets the
+// capture library name the file (quick with `quick` or ("Record", "QuickRecord")).
+// Busy bit 0x1 then follows the library.
+void ToggleLiveRecording(CScopeFrame* frame, bool quick, const CaptureOffers& offers);
 
 // The batch command: stops a running batch (and its recording), else starts one of
 // ("BatchRecord", "Number") recordings, 2 to 10000, ("BatchRecord", "Inteval")

@@ -146,12 +146,12 @@ void SetAutoastroFolder(const QString& folder, int subfolderMode)
     settings.subfolderMode = subfolderMode;
 }
 
-AutoastroCapture GetAutoastroSettings()
+AutoastroCapture GetAutoastroSettings(const CaptureOffers& offers)
 {
     AutoastroSettings& settings = AppAutoastroSettings();
     if (settings.folder.isEmpty())
         GetProfileSaveFolder(settings.folder, QStringLiteral("Autoastro"), true);
-    const AutoCaptureNamingValues naming = CurrentAutoSaveNaming(Edition::Astronomy);
+    const AutoCaptureNamingValues naming = CurrentAutoSaveNaming(offers);
     AutoastroCapture out;
     out.folder = settings.folder;
     out.title = naming.title;

@@ -3,6 +3,8 @@
 // automatic-capture folder: the record folder with its target and date
 // sub-folders, the running number and clash suffixes of record names.
 
+#include "app/CaptureOffers.h"
+
 #include <QString>
 
 #include <functional>
@@ -77,4 +79,5 @@ struct AutoastroCapture
     int interval = 0;
     int subfolderMode = 0;
 };
-AutoastroCapture GetAutoastroSettings();
+// `offers`: the program's naming defaults, for names the application does not hold.
+AutoastroCapture GetAutoastroSettings(const CaptureOffers& offers);

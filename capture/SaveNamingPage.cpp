@@ -117,8 +117,9 @@ bool ReadBoundedField(QLineEdit* edit, int low, int high, int& value)
 
 // --- the naming block ---------------------------------------------------------------
 
-CSaveNamingPage::CSaveNamingPage(const char* titleKey, bool eightSubfolders, Edition edition, QWidget* parent)
-    : CMFCPropertyPage(parent), m_edition(edition), m_eightSubfolders(eightSubfolders)
+CSaveNamingPage::CSaveNamingPage(const char* titleKey, bool eightSubfolders, const CaptureOffers& offers,
+                                 QWidget* parent)
+    : CMFCPropertyPage(parent), m_offers(offers), m_eightSubfolders(eightSubfolders)
 {
     SetCaption(SaveNamingPageStr(titleKey));
     m_grid = new QGridLayout(this);
@@ -190,7 +191,7 @@ void CSaveNamingPage::UpdateSample()
 
 bool CSaveNamingPage::ReadFolder(QString& folder)
 {
-    return ValidateOutputFolder(m_folder->Edit(), folder, this, AutoSaveSection(m_edition));
+    return ValidateOutputFolder(m_folder->Edit(), folder, this, m_offers.autoSaveSection);
 }
 
 bool CSaveNamingPage::ReadTitle(QString& title)
@@ -205,8 +206,8 @@ bool CSaveNamingPage::ReadTitle(QString& title)
 
 // --- quick save -------------------------------------------------------------------------
 
-CQuickSavePage::CQuickSavePage(Edition edition, QWidget* parent)
-    : CSaveNamingPage("ids_quicksave", false, edition, parent)
+CQuickSavePage::CQuickSavePage(const CaptureOffers& offers, QWidget* parent)
+    : CSaveNamingPage("ids_quicksave", false, offers, parent)
 {
     m_rename = AddCheck(Grid(), NextRow(), kRename, QStringLiteral("Ask for a file name when saving"), this);
     auto* help = Named(new QLabel(this), kHelpId);
@@ -219,8 +220,8 @@ CQuickSavePage::CQuickSavePage(Edition edition, QWidget* parent)
 void CQuickSavePage::OnInitDialog()
 {
     parlo_dialog(this, QStringLiteral("IDD_BATCHSAVE"));
-    const AutoCaptureNamingValues naming = CurrentAutoSaveNaming(m_edition);
-    const QStringList types = BuildSaveFormatList(UsesTelescopeFiles(m_edition));
+    const AutoCaptureNamingValues naming = CurrentAutoSaveNaming(m_offers);
+    const QStringList types = BuildSaveFormatList(m_offers.saveTypes.telescopeFiles);
     InitNaming(QStringLiteral("QuickSave"), naming.nameStyle, naming.title, types,
                FindStoredFileType(types, naming.extension), naming.subfolder);
     m_rename->setChecked(g_startupSettings.quickSaveShowRenameDlg);
@@ -246,7 +247,7 @@ bool CQuickSavePage::OnApply()
     if (!ReadFolder(folder) || !ReadTitle(title))
         return false;
     ProfileStore& profile = AppProfile();
-    AutoCaptureNamingValues naming = CurrentAutoSaveNaming(m_edition);
+    AutoCaptureNamingValues naming = CurrentAutoSaveNaming(m_offers);
     naming.subfolder = SubfolderBox()->currentIndex();
     naming.title = title;
     naming.nameStyle = NameFormatBox()->currentIndex();
@@ -262,8 +263,8 @@ bool CQuickSavePage::OnApply()
 
 // --- astronomy automatic capture --------------------------------------------------------
 
-CAutoastroPage::CAutoastroPage(bool fitsOnly, Edition edition, QWidget* parent)
-    : CSaveNamingPage("ids_autocapture", true, edition, parent), m_fitsOnly(fitsOnly)
+CAutoastroPage::CAutoastroPage(bool fitsOnly, const CaptureOffers& offers, QWidget* parent)
+    : CSaveNamingPage("ids_autocapture", true, offers, parent), m_fitsOnly(fitsOnly)
 {
     QGridLayout* grid = Grid();
     m_everyFrame = Named(new QRadioButton(QStringLiteral("Every frame"), this), kEveryFrame);
@@ -288,9 +289,9 @@ CAutoastroPage::CAutoastroPage(bool fitsOnly, Edition edition, QWidget* parent)
 void CAutoastroPage::OnInitDialog()
 {
     parlo_dialog(this, QStringLiteral("IDD_AUTO"));
-    const AutoCaptureNamingValues naming = CurrentAutoSaveNaming(m_edition);
+    const AutoCaptureNamingValues naming = CurrentAutoSaveNaming(m_offers);
     const AutoastroSettings& settings = AppAutoastroSettings();
-    const QStringList types = m_fitsOnly ? QStringList{QStringLiteral("fit (FITS)")} : BuildSaveFormatList(UsesTelescopeFiles(m_edition));
+    const QStringList types = m_fitsOnly ? QStringList{QStringLiteral("fit (FITS)")} : BuildSaveFormatList(m_offers.saveTypes.telescopeFiles);
     InitNaming(kAutoastroSection, naming.nameStyle, naming.title, types, FindStoredFileType(types, naming.extension),
                settings.subfolderMode);
     (settings.allFrames ? m_everyFrame : m_atInterval)->setChecked(true);
@@ -337,7 +338,7 @@ bool CAutoastroPage::OnApply()
     if (!folder.isEmpty())
         profile.WriteString(kAutoastroSection, QStringLiteral("Path"), folder);
     profile.WriteInt(kAutoastroSection, QStringLiteral("Subdir"), subfolder);
-    AutoCaptureNamingValues naming = CurrentAutoSaveNaming(m_edition);
+    AutoCaptureNamingValues naming = CurrentAutoSaveNaming(m_offers);
     naming.title = title;
     naming.nameStyle = NameFormatBox()->currentIndex();
     naming.extension = TypeExtension(FileTypeBox());
@@ -356,7 +357,8 @@ bool CAutoastroPage::OnApply()
 
 // --- recording ---------------------------------------------------------------------------
 
-CRecordPage::CRecordPage(Edition edition, QWidget* parent) : CSaveNamingPage("ids_record", true, edition, parent)
+CRecordPage::CRecordPage(const CaptureOffers& offers, QWidget* parent)
+    : CSaveNamingPage("ids_record", true, offers, parent)
 {
     QGridLayout* grid = Grid();
     m_rename = AddCheck(grid, NextRow(), kRename, QStringLiteral("Ask for a file name after recording"), this);

@@ -5,7 +5,7 @@
 // folder, a name format, a title, a file type, a subfolder rule and the sample path
 // these give); nothing is stored until every field of a page has passed its check.
 
-#include "app/Edition.h"
+#include "app/CaptureOffers.h"
 #include "ui/PropertySheet.h"
 
 #include <QStringList>
@@ -45,8 +45,8 @@ public:
 
 protected:
     // `eightSubfolders`: the target and date combinations, else none and two dates.
-    // `edition`: the program whose capture folder, file types and naming defaults apply.
-    CSaveNamingPage(const char* titleKey, bool eightSubfolders, Edition edition, QWidget* parent);
+    // `offers`: the program's capture folder, file types and naming defaults.
+    CSaveNamingPage(const char* titleKey, bool eightSubfolders, const CaptureOffers& offers, QWidget* parent);
 
     // Fills the block: the folder of `section` (made when missing), the naming, the
     // file types with the entry at `typeIndex` selected; then shows the sample.
@@ -72,7 +72,7 @@ protected:
 
     void OnNamingChanged();
 
-    const Edition m_edition;
+    const CaptureOffers m_offers;
 
 private:
     bool m_eightSubfolders;
@@ -95,7 +95,7 @@ public:
     static constexpr int kTemplateId = 1260;
     // The help text under the naming.
     static constexpr int kHelpId = 1104;
-    explicit CQuickSavePage(Edition edition, QWidget* parent = nullptr);
+    explicit CQuickSavePage(const CaptureOffers& offers, QWidget* parent = nullptr);
     bool OnApply() override;
     QCheckBox* RenameBox() const { return m_rename; }
 
@@ -117,7 +117,7 @@ public:
     static constexpr int kTemplateId = 1386;
     enum : int { kEveryFrame = 1197, kAtInterval = 1207, kInterval = 1027, kIntervalSpin = 1149,
                  kCountCheck = 1030, kCount = 1034, kCountSpin = 1167 };
-    CAutoastroPage(bool fitsOnly, Edition edition, QWidget* parent = nullptr);
+    CAutoastroPage(bool fitsOnly, const CaptureOffers& offers, QWidget* parent = nullptr);
     bool OnApply() override;
 
 protected:
@@ -144,7 +144,7 @@ public:
     static constexpr int kTemplateId = 1383;
     enum : int { kTimeCheck = 1066, kTime = 1086, kTimeSpin = 1498, kFrameCheck = 1172, kFrames = 1089,
                  kFrameSpin = 1114, kOptions = 1092 };
-    explicit CRecordPage(Edition edition, QWidget* parent = nullptr);
+    explicit CRecordPage(const CaptureOffers& offers, QWidget* parent = nullptr);
     bool OnApply() override;
 
 protected:

@@ -136,12 +136,12 @@ void CaptureQueues::QueueSaveJob(PackedDib* image, const ImageMetadata* meta, in
     job->ratioB = ratioB;
     ClearImageFileInfo(job->options);
 
-    // The naming state says the edition the captures are named for; without it
+    // The naming state carries what the program offers its captures; without it
     // (no application) the microscopy program's rules apply.
     const auto stateOf = Probes.namingState ? Probes.namingState : SaveServicesTable().autoSaveState;
-    const Edition edition = stateOf ? stateOf().edition : Edition::Ordinary;
-    job->telescopeFiles = UsesTelescopeFiles(edition);
-    if (Measures(edition)) {
+    const CaptureOffers offers = stateOf ? stateOf().offers : CaptureOffers{};
+    job->telescopeFiles = offers.saveTypes.telescopeFiles;
+    if (offers.measures) {
         job->pixelSize = CurrentMagnificationResolution(ratioA, ratioB);
         // The calibration travels as the measurement block of a set without layers.
         const HeapBlock block = BuildLayerBlob(job->pixelSize);

@@ -167,7 +167,7 @@ TimedCaptureState& LiveTimedCapture()
     return state;
 }
 
-void ToggleAutoCapture(CScopeFrame* frame)
+void ToggleAutoCapture(CScopeFrame* frame, const CaptureOffers& offers)
 {
     if (!frame)
         return;
@@ -182,8 +182,8 @@ void ToggleAutoCapture(CScopeFrame* frame)
         return;
 
     TimedCaptureState& s = LiveTimedCapture();
-    if (frame->Offers().telescopeCameras) {
-        const AutoastroCapture astro = GetAutoastroSettings();
+    if (offers.telescopeCameras) {
+        const AutoastroCapture astro = GetAutoastroSettings(offers);
         s.videoFile = false;
         s.numbering = false;
         s.number = 0;

@@ -12,6 +12,7 @@
 #include <thread>
 
 class CScopeFrame;
+struct CaptureOffers;
 
 // What the wizard edits and the capture reads (section "Auto" of the profile).
 struct AutoCaptureSettings
@@ -61,8 +62,9 @@ TimedCaptureState& LiveTimedCapture();
 
 // Starts a timed capture, or stops the running one. A start does nothing while a
 // still is pending, a view is full screen, a batch runs or a video file is still
-// being written; the ordinary edition asks the wizard first.
-void ToggleAutoCapture(CScopeFrame* frame);
+// being written. A telescope camera captures by the astronomy automatic-capture
+// settings; any other asks the wizard first.
+void ToggleAutoCapture(CScopeFrame* frame, const CaptureOffers& offers);
 
 // One tick: timer 3 on the UI thread, or the capture library's frame thread in
 // frame-rate-control mode. From another thread it only posts WM_USER+302.

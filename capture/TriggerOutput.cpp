@@ -60,7 +60,7 @@ AutoCaptureNamingHooks& AutoCaptureNaming()
     return hooks;
 }
 
-AutoCaptureNamingValues CurrentAutoSaveNaming(Edition edition)
+AutoCaptureNamingValues CurrentAutoSaveNaming(const CaptureOffers& offers)
 {
     if (AutoCaptureNaming().get)
         return AutoCaptureNaming().get();
@@ -69,9 +69,9 @@ AutoCaptureNamingValues CurrentAutoSaveNaming(Edition edition)
     AutoCaptureNamingValues naming;
     naming.title = profile.GetString(QStringLiteral("titleext"), QStringLiteral("title"));
     naming.extension = profile.GetString(QStringLiteral("titleext"), QStringLiteral("ext"),
-                                         DefaultAutoSaveType(edition));
+                                         offers.saveTypes.autoSaveType);
     naming.nameStyle = profile.GetInt(QStringLiteral("Auto"), QStringLiteral("filenameFormat"),
-                                      edition == Edition::Astronomy ? 0 : 4);
+                                      offers.autoSaveNameStyle);
     naming.subfolder = profile.GetInt(QStringLiteral("Auto"), QStringLiteral("Subdir"), 0);
     return naming;
 }

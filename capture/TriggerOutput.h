@@ -3,7 +3,7 @@
 // page shows, and the way its naming reaches the application's automatic-capture
 // values (which live above this layer and are written back at exit).
 
-#include "app/Edition.h"
+#include "app/CaptureOffers.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,7 +11,7 @@
 #include <functional>
 
 // The file types a triggered capture may be saved as, each "ext (NAME)": for RAW
-// only "dng (DNG)", or "fit (FITS)" in the astronomy edition; otherwise every
+// only "dng (DNG)", or "fit (FITS)" with the telescope's files; otherwise every
 // format the image-file library writes, by its first extension.
 QStringList TriggerOutputFileTypes(bool raw, bool astronomy);
 
@@ -53,8 +53,8 @@ struct AutoCaptureNamingHooks
 };
 AutoCaptureNamingHooks& AutoCaptureNaming();
 // The application's naming values; without the application, the stored ones with
-// the defaults of `edition`.
-AutoCaptureNamingValues CurrentAutoSaveNaming(Edition edition);
+// the program's defaults (its automatic type and name style).
+AutoCaptureNamingValues CurrentAutoSaveNaming(const CaptureOffers& offers);
 // Sets the application's naming values (prefix, extension, name style, subfolder)
 // and the format id of its extension.
 void SetAutoSaveNaming(const AutoCaptureNamingValues& naming, int formatId);

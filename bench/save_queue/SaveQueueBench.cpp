@@ -45,13 +45,14 @@ struct Naming
     int counter = 0;
     QString lastPath;
     int nextNumber = 1;
+    CaptureOffers offers;
 } g_naming;
 
 AutoSaveState NamingState()
 {
     Naming& n = g_naming;
     return {n.extension, n.title, n.nameStyle, n.subfolder, n.astroSubfolder, n.target, n.mutex, n.counter,
-            n.lastPath, n.nextNumber, Edition::Ordinary};
+            n.lastPath, n.nextNumber, n.offers};
 }
 
 // A camera-like frame: smooth gradients with a little texture.

@@ -184,7 +184,7 @@ CMiscPage::CMiscPage(const PreferencesServices& services, const OpenClSource& op
     m_hasSplash = FindSideFile(splash, QStringLiteral(".dis")) && QFile::exists(splash);
 
     const ProfileStore& profile = AppProfile();
-    if (m_services.edition == Edition::Astronomy)
+    if (m_services.telescopePages)
         m_fousNew = profile.GetInt(kSettings, QStringLiteral("FousNew"), 1);
     else
         m_remindSaveNotSft = profile.GetInt(kSettings, QStringLiteral("RemindSaveNotSft"), 1);
@@ -250,7 +250,7 @@ QTreeWidgetItem* CMiscPage::Radio(const QString& label, QTreeWidgetItem* parent,
 
 void CMiscPage::BuildTree()
 {
-    const bool astro = m_services.edition == Edition::Astronomy;
+    const bool astro = m_services.telescopePages;
     const StartupSettings& app = g_startupSettings;
     const ViewSettings& view = g_viewSettings;
     const ProfileStore& profile = AppProfile();
@@ -495,7 +495,7 @@ bool CMiscPage::DoDataExchange(bool saving)
     if (!m_treeBuilt)
         BuildTree();
     TreeDataExchange dx{this, saving};
-    const bool astro = m_services.edition == Edition::Astronomy;
+    const bool astro = m_services.telescopePages;
     StartupSettings& app = g_startupSettings;
     ProfileStore& profile = AppProfile();
     const PreferencesServices& hooks = m_services;
@@ -699,12 +699,12 @@ bool CMiscPage::OnApply()
     const StartupSettings& app = g_startupSettings;
     const PreferencesServices& hooks = m_services;
     profile.WriteInt(kSettings, QStringLiteral("DblclickFolders"), app.dblclickFolders);
-    if (m_services.edition != Edition::Astronomy)
+    if (!m_services.telescopePages)
         profile.WriteInt(kSettings, QStringLiteral("AutoMeasurePane"), app.autoMeasurePane);
     profile.WriteInt(kSettings, QStringLiteral("AutoFoldersPane"), app.autoFoldersPane);
     profile.WriteInt(kSettings, QStringLiteral("StartupCameraPane"), app.startupCameraPane);
     profile.WriteString(kSettings, QStringLiteral("LanguageName"), m_languageName);
-    if (m_services.edition == Edition::Astronomy)
+    if (m_services.telescopePages)
         profile.WriteInt(kSettings, QStringLiteral("FousNew"), m_fousNew);
     else
         profile.WriteInt(kSettings, QStringLiteral("RemindSaveNotSft"), m_remindSaveNotSft);

@@ -6,8 +6,6 @@
 // recorders); an empty entry does nothing (or answers as if the part were absent),
 // so the page also runs alone.
 
-#include "app/Edition.h"
-
 #include <QStringList>
 
 #include <functional>
@@ -17,8 +15,11 @@ class QWidget;
 
 struct PreferencesServices
 {
-    // The edition whose pages the sheet offers.
-    Edition edition = Edition::Ordinary;
+    // The telescope program's pages and options (its capture pages, targets, text
+    // overlay and options) in place of the microscopy program's.
+    bool telescopePages = false;
+    // FITS images and SER movies are among the file types the file page lists.
+    bool telescopeFiles = false;
     // The main frame (parent of the messages the page sends); null when absent.
     std::function<QWidget*()> mainFrame;
     // The camera pane: whether a group is shown, rebuilding after a change of the

@@ -66,11 +66,11 @@ CPreferencesSheet::CPreferencesSheet(QWidget* parent, void* camera, int startPag
     auto misc = std::make_unique<CMiscPage>(m_services);
     m_pages[kMisc] = std::move(misc);
 
-    auto file = std::make_unique<CFilefmtPage>(UsesTelescopeFiles(m_services.edition));
+    auto file = std::make_unique<CFilefmtPage>(m_services.telescopeFiles);
     file->CopyFlags(FileFormats());
     m_pages[kFile] = std::move(file);
 
-    m_grid = new CGridPage(m_services.edition == Edition::Astronomy);
+    m_grid = new CGridPage(m_services.telescopePages);
     auto grids = std::make_unique<CHostedPropertyPage>(m_grid);
     grids->SetApply([this] {
         const PreferencesServices& hooks = m_services;
@@ -116,7 +116,7 @@ CPreferencesSheet::CPreferencesSheet(QWidget* parent, void* camera, int startPag
 
 
     SetListWidth(MeasureListWidth());
-    for (PageId id : PageOrder(m_services.edition == Edition::Astronomy))
+    for (PageId id : PageOrder(m_services.telescopePages))
         AddPage(m_pages[id].get());
     // Help opens the program's help file, as Help > Contents does.
     connect(Button(kHelpId), &QPushButton::clicked, this, [] { FindHelpFile(true); });
@@ -136,7 +136,7 @@ CFilefmtPage* CPreferencesSheet::FilefmtPage() const { return static_cast<CFilef
 int CPreferencesSheet::MeasureListWidth() const
 {
     const std::vector<PageId> measured =
-        m_services.edition == Edition::Astronomy ? std::vector<PageId>{kRecord, kBatchRecord, kAutoCapture, kFile, kGrids, kMarkerText, kMisc}
+        m_services.telescopePages ? std::vector<PageId>{kRecord, kBatchRecord, kAutoCapture, kFile, kGrids, kMarkerText, kMisc}
                      : std::vector<PageId>{kQuickSave, kQuickRecord, kFile, kGrids, kCapture, kMisc, kReport};
     const QFontMetrics metrics(QApplication::font());
     int widest = 64;

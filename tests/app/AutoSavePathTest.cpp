@@ -3,6 +3,7 @@
 
 #include "app/AutoSavePath.h"
 #include "app/BrandInfo.h"
+#include "app/Edition.h"
 #include "app/FileNaming.h"
 #include "app/SaveFolders.h"
 #include "libs/tessaro/ImageFileInfo.h"
@@ -43,12 +44,12 @@ struct NamingMembers
     int counter = 0;
     QString lastPath;
     int nextNumber = 1;
-    Edition edition = Edition::Ordinary;
+    CaptureOffers offers;
 
     AutoSaveState State()
     {
         return {extension, title,   nameStyle, subfolder,  astroSubfolder,
-                target,    mutex,   counter,   lastPath,   nextNumber,     edition};
+                target,    mutex,   counter,   lastPath,   nextNumber,     offers};
     }
 };
 
@@ -129,7 +130,7 @@ TEST_F(AutoSavePathTest, ProfileFolderWithDateSubfolders)
 
 TEST_F(AutoSavePathTest, AstronomyTargetSubfolders)
 {
-    naming.edition = Edition::Astronomy;
+    naming.offers = CaptureOffersOf(Edition::Astronomy);
     naming.extension = "png";
     AppProfile().WriteString("Autoastro", "Path", dir.path());
     naming.astroSubfolder = 5;
@@ -159,7 +160,7 @@ TEST_F(AutoSavePathTest, TitleAndExtensionRules)
         {false, "jpg", true, false, ".dng"}, {true, "png", true, true, ".fit"},  {false, "jpg", false, false, ".jpg"},
     };
     for (const Row& r : rows) {
-        naming.edition = (r.astronomy ? Edition::Astronomy : Edition::Ordinary);
+        naming.offers = CaptureOffersOf(r.astronomy ? Edition::Astronomy : Edition::Ordinary);
         naming.extension = r.extension;
         AutoSaveRequest request = InFolder();
         request.raw = r.raw;

@@ -939,7 +939,7 @@ TEST_P(TimedCaptureTest, StartIsRefusedWhileAnotherCaptureHoldsTheWindow)
     for (const auto& row : rows) {
         WizardUser user(in);
         row.set(true);
-        ToggleAutoCapture(Live());
+        ToggleAutoCapture(Live(), main->CaptureOffering());
         QCoreApplication::processEvents();
         EXPECT_FALSE(Running()) << row.what;
         EXPECT_EQ(user.shown, 0) << row.what;

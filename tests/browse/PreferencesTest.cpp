@@ -115,7 +115,7 @@ public:
 
     void OpenSheet(bool astronomy, int start)
     {
-        m_sheetServices.edition = astronomy ? Edition::Astronomy : Edition::Ordinary;
+        m_sheetServices.telescopePages = m_sheetServices.telescopeFiles = astronomy;
         FileFormats().Build(AppProfile(), astronomy);
         m_sheet = std::make_unique<CPreferencesSheet>(nullptr, nullptr, start, m_sheetServices);
         m_sheet->show();
@@ -123,7 +123,7 @@ public:
     // The options page alone, shown (the loading exchange has run).
     CMiscPage& OpenPage(bool astronomy)
     {
-        m_services.edition = astronomy ? Edition::Astronomy : Edition::Ordinary;
+        m_services.telescopePages = m_services.telescopeFiles = astronomy;
         m_page = std::make_unique<CMiscPage>(m_services, m_opencl);
         m_page->show();
         m_page->OnSetActive();
@@ -310,7 +310,7 @@ protected:
     CFilefmtPage& Page()
     {
         CFilefmtPage* page = m_sheet->FilefmtPage();
-        m_sheet->SetActivePage(3 - (m_sheetServices.edition == Edition::Astronomy ? 0 : 1));
+        m_sheet->SetActivePage(3 - (m_sheetServices.telescopePages ? 0 : 1));
         page->SetOptionsRunner([this](const QString& kind, int format) { m_opened << QStringLiteral("%1:%2").arg(kind).arg(format); });
         return *page;
     }

@@ -1,6 +1,7 @@
 // The exposure and gain group on a simulated camera of the camera SDK.
 
 #include "app/BrandInfo.h"
+#include "app/Edition.h"
 #include "camera/CameraExposureDlg.h"
 #include "camera/ExposureButton.h"
 #include "camera/ExposureEntryDlgs.h"
@@ -66,7 +67,7 @@ protected:
         state.camera = &handle;
         state.busyBits = &busy;
         state.netDevice = &record;
-        state.edition = edition;
+        state.offers = CaptureOffersOf(edition);
         group = std::make_unique<CCameraExposureDlg>(state);
         group->AddLayoutItems({{exposure_ids::kAutoBox, 0}, {exposure_ids::kTargetLabel, 0},
                                {exposure_ids::kTargetSlider, 1}, {exposure_ids::kTargetText, 2},

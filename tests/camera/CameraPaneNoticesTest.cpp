@@ -4,6 +4,7 @@
 // the program: NetPaneNoticesTest.)
 
 #include "app/BrandInfo.h"
+#include "app/Edition.h"
 #include "app/CaptureDeviceList.h"
 #include "app/StartupSettings.h"
 #include "camera/CameraDialogs.h"
@@ -75,7 +76,7 @@ struct PaneNotices : testing::Test
         AppProfile().WriteInt("CameraPane", "DeviceType", deviceType);
         window = std::make_unique<CameraPaneNoticesMainWindow>();
         window->resize(260, 700);
-        auto* pane = new CCameraPane(Edition::Ordinary, u'.', window.get());
+        auto* pane = new CCameraPane(CaptureOffersOf(Edition::Ordinary), u'.', window.get());
         pane->resize(260, 700);
         pane->OnCreate();
         window->show();

@@ -1,4 +1,5 @@
 #include "app/BrandInfo.h"
+#include "app/Edition.h"
 #include "app/CaptureDeviceList.h"
 #include "camera/CameraBalanceIds.h"
 #include "app/StartupSettings.h"
@@ -71,7 +72,7 @@ struct CameraPaneFixture : testing::Test
     {
         window = std::make_unique<CameraPaneMainWindow>();
         window->resize(260, 700);
-        auto* pane = new CCameraPane(edition, u'.', window.get(), std::move(hiddenByBrand));
+        auto* pane = new CCameraPane(CaptureOffersOf(edition), u'.', window.get(), std::move(hiddenByBrand));
         pane->resize(260, 700);
         pane->OnCreate();
         window->show();
@@ -229,7 +230,7 @@ TEST_F(CameraPaneFixture, OnlyThirtyDevicesGetATaskForOnlyThirtyCommandsExist)
 TEST_F(CameraPaneFixture, ThePaneMenuCollapsesAndExpandsEveryGroup)
 {
     CDockablePaneEx dock("Camera");
-    auto* pane = new CCameraPane(Edition::Ordinary, u'.');
+    auto* pane = new CCameraPane(CaptureOffersOf(Edition::Ordinary), u'.');
     dock.setWidget(pane);
     pane->OnCreate();
     dock.show();
@@ -400,7 +401,7 @@ TEST_F(CameraPaneFixture, AGroupBuiltWhenFirstOpenedMatchesOneBuiltAtStart)
         auto makePane = [edition = astronomy ? Edition::Astronomy : Edition::Ordinary](QWidget& window) {
             // Tall enough to hold every group open.
             window.resize(260, 2600);
-            auto* pane = new CCameraPane(edition, u'.', &window);
+            auto* pane = new CCameraPane(CaptureOffersOf(edition), u'.', &window);
             pane->resize(260, 2600);
             pane->OnCreate();
             return pane;

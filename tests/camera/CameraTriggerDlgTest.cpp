@@ -4,6 +4,7 @@
 // typed inputs, the enabling rules and the capture formats.
 
 #include "app/BrandInfo.h"
+#include "app/Edition.h"
 #include "app/LiveFrameSlot.h"
 #include "app/LiveGeometry.h"
 #include "app/StartupValues.h"
@@ -155,7 +156,7 @@ protected:
         state.captureHandle = &handle;
         state.busyBits = &busy;
         state.model = &model;
-        state.edition = edition;
+        state.offers = CaptureOffersOf(edition);
         group = std::make_unique<CCameraTriggerDlg>(state, type8 ? 1 : 0);
         group->RunController().SetClock([] { return g_now; });
         group->setParent(&main, Qt::Dialog);

@@ -3,6 +3,7 @@
 // automatic capture offers, and the checks of an output folder typed on a page.
 
 #include "app/BrandInfo.h"
+#include "app/Edition.h"
 #include "app/FileNaming.h"
 #include "capture/CaptureSettings.h"
 #include "capture/OutputFolders.h"
@@ -26,6 +27,9 @@
 #include <QWidget>
 
 namespace {
+
+// The telescope program's naming defaults, which its automatic capture starts from.
+const CaptureOffers kTelescope = CaptureOffersOf(Edition::Astronomy);
 
 const QDateTime kStamp(QDate(2025, 3, 4), QTime(5, 6, 7, 89));
 
@@ -230,15 +234,15 @@ TEST_F(CaptureNamingTest, SelectedSaveFormatIsTheLibrarysIdOrZero)
 TEST_F(CaptureNamingTest, AutoastroSettingsKeepTheirFolderUnlessGivenOne)
 {
     AppProfile().WriteString("Autoastro", "Path", dir.filePath("astro"));
-    AutoastroCapture settings = GetAutoastroSettings();
+    AutoastroCapture settings = GetAutoastroSettings(kTelescope);
     EXPECT_EQ(settings.folder, dir.filePath("astro"));
     EXPECT_TRUE(QFileInfo(settings.folder).isDir());
     SetAutoastroFolder(QString(), 3);
-    settings = GetAutoastroSettings();
+    settings = GetAutoastroSettings(kTelescope);
     EXPECT_EQ(settings.folder, dir.filePath("astro"));
     EXPECT_EQ(settings.subfolderMode, 3);
     SetAutoastroFolder("/elsewhere", 2);
-    EXPECT_EQ(GetAutoastroSettings().folder, "/elsewhere");
+    EXPECT_EQ(GetAutoastroSettings(kTelescope).folder, "/elsewhere");
 }
 
 class OutputFolderTest : public CaptureNamingTest

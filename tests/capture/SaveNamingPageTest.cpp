@@ -2,6 +2,7 @@
 // which fields block it, and the sample name each shows.
 
 #include "app/BrandInfo.h"
+#include "app/Edition.h"
 #include "app/StartupSettings.h"
 #include "capture/CaptureSettings.h"
 #include "capture/OutputFolders.h"
@@ -93,7 +94,7 @@ protected:
 
 TEST_F(SaveNamingPageTest, QuickSaveStoresARelativeFolderBelowTheAutoFolder)
 {
-    CQuickSavePage page(Edition::Ordinary);
+    CQuickSavePage page(CaptureOffersOf(Edition::Ordinary));
     Open(page);
     EXPECT_EQ(page.NameFormatBox()->count(), 7);
     EXPECT_EQ(page.NameFormatBox()->itemText(6), parlo_string(QStringLiteral("ids_nameformatnnnn")));
@@ -136,7 +137,7 @@ TEST_F(SaveNamingPageTest, QuickSaveRefusesABadTitleOrAFolderItMayNotWrite)
                           Case{"read-only folder", "ok", false, "ids_writabledir"}}) {
         SCOPED_TRACE(c.name);
         ClearSections();
-        CQuickSavePage page(Edition::Ordinary);
+        CQuickSavePage page(CaptureOffersOf(Edition::Ordinary));
         Open(page);
         page.FolderEdit()->setText(m_base.path() + QStringLiteral("/out"));
         page.TitleEdit()->setText(QString::fromLatin1(c.title));
@@ -149,7 +150,7 @@ TEST_F(SaveNamingPageTest, QuickSaveRefusesABadTitleOrAFolderItMayNotWrite)
             EXPECT_FALSE(HasSection(section)) << section;
     }
     // Typing the bad title stops the sample with the same message.
-    CQuickSavePage page(Edition::Ordinary);
+    CQuickSavePage page(CaptureOffersOf(Edition::Ordinary));
     Open(page);
     m_boxes.Clear();
     page.TitleEdit()->setText(QStringLiteral("a:b"));
@@ -180,7 +181,7 @@ TEST_F(SaveNamingPageTest, AutomaticCaptureChecksOnlyTheFieldsInUse)
         SCOPED_TRACE(c.name);
         AppAutoastroSettings() = AutoastroSettings{};
         AppProfile().DeleteSection(QStringLiteral("Autoastro"));
-        CAutoastroPage page(false, Edition::Astronomy);
+        CAutoastroPage page(false, CaptureOffersOf(Edition::Astronomy));
         Open(page);
         EXPECT_EQ(page.SubfolderBox()->count(), 8);
         page.FolderEdit()->setText(m_base.path());
@@ -215,7 +216,7 @@ TEST_F(SaveNamingPageTest, AutomaticCaptureChecksOnlyTheFieldsInUse)
 
 TEST_F(SaveNamingPageTest, AutomaticCaptureOfRawFramesOffersOnlyFits)
 {
-    CAutoastroPage page(true, Edition::Astronomy);
+    CAutoastroPage page(true, CaptureOffersOf(Edition::Astronomy));
     Open(page);
     ASSERT_EQ(page.FileTypeBox()->count(), 1);
     EXPECT_EQ(page.FileTypeBox()->itemText(0), QStringLiteral("fit (FITS)"));
@@ -228,7 +229,7 @@ TEST_F(SaveNamingPageTest, RecordSampleShowsTheNameTheNextRecordingGets)
     ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
     taken.close();
 
-    CRecordPage page(Edition::Astronomy);
+    CRecordPage page(CaptureOffersOf(Edition::Astronomy));
     Open(page);
     auto* options = Control<QPushButton>(page, CRecordPage::kOptions);
     page.FolderEdit()->setText(m_base.path());
@@ -269,7 +270,7 @@ TEST_F(SaveNamingPageTest, RecordLimitsAreCheckedAndStoredOnlyWhileOn)
         SCOPED_TRACE(c.frames);
         AppProfile().DeleteSection(QStringLiteral("Record"));
         AppProfile().WriteString(QStringLiteral("Record"), QStringLiteral("Path"), m_base.path());
-        CRecordPage page(Edition::Astronomy);
+        CRecordPage page(CaptureOffersOf(Edition::Astronomy));
         Open(page);
         auto* frameCheck = Control<QCheckBox>(page, CRecordPage::kFrameCheck);
         auto* frames = Control<QLineEdit>(page, CRecordPage::kFrames);

@@ -5,6 +5,7 @@
 
 #include "app/AutoSavePath.h"
 #include "app/BrandInfo.h"
+#include "app/Edition.h"
 #include "app/FileNaming.h"
 #include "app/SaveFolders.h"
 #include "capture/SaveQueue.h"
@@ -44,6 +45,7 @@ struct Naming
     int counter = 0;
     QString lastPath;
     int nextNumber = 1;
+    CaptureOffers offers;
 };
 Naming* g_naming = nullptr;
 
@@ -51,7 +53,7 @@ AutoSaveState NamingState()
 {
     Naming& n = *g_naming;
     return {n.extension, n.title, n.nameStyle, n.subfolder, n.astroSubfolder, n.target, n.mutex, n.counter,
-            n.lastPath, n.nextNumber, Edition::Ordinary};
+            n.lastPath, n.nextNumber, n.offers};
 }
 
 const QDateTime kStamp(QDate(2025, 6, 7), QTime(8, 9, 10, 11));
@@ -108,7 +110,7 @@ protected:
     {
         g_naming = &naming;
         SetLocalClock(FixedClock);
-        for (const char* section : {"Auto", "Timestamp", "titleext"})
+        for (const char* section : {"Auto", "Autoastro", "Timestamp", "titleext"})
             AppProfile().DeleteSection(QString::fromLatin1(section));
         AppProfile().WriteString("Auto", "Path", dir.filePath("auto"));
         queues = std::make_unique<CaptureQueues>();
@@ -189,6 +191,33 @@ TEST_F(SaveQueueTest, CapturesFromTwoThreadsAreAllWrittenWithTheirPixels)
     for (const std::thread& worker : queues->SaveWorkerThreads)
         started += worker.joinable();
     EXPECT_EQ(started, 3);
+}
+
+// What the program offers its captures picks the folder and the writer: the
+// telescope program keeps a RAW frame as FITS in its own capture folder.
+TEST_F(SaveQueueTest, TheProgramsOffersChooseTheFolderAndTheTypeOfACapture)
+{
+    AppProfile().WriteString("Autoastro", "Path", dir.filePath("astro"));
+    const struct
+    {
+        const char* what;
+        CaptureOffers offers;
+        int format;
+        const char* folder;
+        const char* pattern;
+    } rows[] = {
+        {"telescope RAW", CaptureOffersOf(Edition::Astronomy), 1, "astro", "*.fit"},
+        {"microscope", CaptureOffersOf(Edition::Ordinary), 0, "auto", "*.tif"},
+    };
+    for (const auto& r : rows) {
+        naming.offers = r.offers;
+        queues->QueueSaveJob(Frame(32, 16, 1), nullptr, r.format, 0, 1, 1);
+        const auto files = [&] { return QDir(dir.filePath(r.folder)).entryList({r.pattern}, QDir::Files); };
+        ASSERT_TRUE(WaitUntil([&] { return !files().isEmpty() || !receiver.failed.isEmpty(); }, 60000)) << r.what;
+        EXPECT_TRUE(receiver.failed.isEmpty()) << r.what << ": " << receiver.failed.join(", ").toStdString();
+        EXPECT_EQ(files().size(), 1) << r.what;
+    }
+    EXPECT_EQ(Written().size(), 1) << "the telescope's capture stays out of the microscope's folder";
 }
 
 TEST_F(SaveQueueTest, WorkerCountFollowsTheProcessors)
