@@ -82,9 +82,9 @@ bool IsTemporaryView(const CScopeView* view)
     return view && view->Document()->IsCaptured() && !view->Document()->HasFileExtension() && !view->Document()->IsNamedByUser();
 }
 
-bool RunBatchSaveDialog(BatchSaveChoice& choice, Edition edition, QWidget* parent)
+bool RunBatchSaveDialog(BatchSaveChoice& choice, const CaptureOffers& offers, QWidget* parent)
 {
-    CBatchSaveDlg dialog(CaptureOffersOf(edition), parent);
+    CBatchSaveDlg dialog(offers, parent);
     if (dialog.DoModal() != IDOK)
         return false;
     choice.numbering = dialog.SequenceEnabled();
@@ -141,8 +141,9 @@ bool SaveModifiedImages(const std::vector<CScopeView*>& views, QWidget* parent)
 
     if (untitled) {
         BatchSaveChoice choice;
-        const CScopeApp* app = CScopeApp::Instance();
-        if (RunBatchSaveDialog(choice, app ? app->ProgramEdition() : Edition::Ordinary, parent)) {
+        CScopeApp* app = CScopeApp::Instance();
+        const CaptureOffers ordinary;
+        if (RunBatchSaveDialog(choice, app ? app->AutoSaveNamingState().offers : ordinary, parent)) {
             int number = choice.startNumber;
             for (CScopeView* view : views) {
                 if (!toSave(view))

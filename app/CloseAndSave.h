@@ -4,7 +4,7 @@
 // to each window's own close check as it closes), and Batch Save, which saves
 // every unsaved image in one go and names the untitled ones automatically.
 
-#include "app/Edition.h"
+#include "app/CaptureOffers.h"
 
 #include <QString>
 
@@ -42,4 +42,4 @@ struct BatchSaveChoice
 };
 // The batch-save dialog, which also stores the naming the untitled images get;
 // false when cancelled.
-bool RunBatchSaveDialog(BatchSaveChoice& choice, Edition edition, QWidget* parent);
+bool RunBatchSaveDialog(BatchSaveChoice& choice, const CaptureOffers& offers, QWidget* parent);
