@@ -195,8 +195,10 @@ WindowOffers OffersFor(Edition edition)
     offers.telescopeFiles = UsesTelescopeFiles(edition);
     offers.telescopeMenus = ShowsTelescopeMenus(edition);
     offers.telescopeCameras = DrivesTelescopeCameras(edition);
-    offers.autoSaveType = DefaultAutoSaveType(edition);
-    offers.fallbackSaveExtension = edition == Edition::Astronomy ? QStringLiteral(".png") : QStringLiteral(".jpg");
+    // The save types are decided where the capture side's are, so the two agree.
+    const SaveTypes saveTypes = SaveTypesFor(edition);
+    offers.autoSaveType = saveTypes.autoSaveType;
+    offers.fallbackSaveExtension = saveTypes.fallbackExtension;
     return offers;
 }
 
