@@ -16,6 +16,7 @@
 #include "platform/PostedMessage.h"
 #include "platform/ProfileStore.h"
 #include "tests/libs/wrenlox/CameraHarness.h"
+#include "tests/support/EventLoop.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/camera/CameraGroupFixture.h"
 
@@ -470,7 +471,9 @@ protected:
     // The current frame, top-down B, G, R without row padding.
     std::vector<std::uint8_t> Grab(int& width)
     {
-        QTest::qWait(150); // a few frames at 30 a second: one made after every change
+        // A few frames at 30 a second, so that one was made after every change; a
+        // sanitized build makes each frame that many times slower.
+        QTest::qWait(150 * kSlowBuildFactor);
         int w = 0, h = 0;
         velcor_video_size(handle, &w, &h);
         const std::size_t stride = DibStride(w, 24);
