@@ -71,6 +71,30 @@ if(NORVANE_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# In the address-sanitized build the tests' own code keeps the address checks but is
+# compiled without the undefined-behaviour checks and without the checks on the scope
+# of stack temporaries. Every EXPECT of a test expands into temporaries, and
+# instrumenting each one's scope and every arithmetic step made compiling the tests
+# the larger part of the sanitized build: 64 s for one batch of program tests against
+# 26 s without those two and 23 s with no sanitizer at all. The project's own code
+# keeps every check. (An inline function of the project that a test instantiates may
+# keep the test's copy, which has the address checks only.)
+if(NORVANE_ASAN)
+  set(NORVANE_TEST_COMPILE_OPTIONS -fno-sanitize=undefined -fno-sanitize-address-use-after-scope)
+endif()
+
+# A sanitized test program spends a second or two of a processor starting and ending
+# (the sanitizer describes every global of the program to its run time at the start,
+# and the leak check scans the memory at the end), and ctest starts the program once
+# per test: over three thousand tests, that was a third of a sanitized run. Those
+# builds register one test per suite instead; a normal build keeps one per test.
+if(NORVANE_ASAN OR NORVANE_TSAN)
+  set(_by_suite_default ON)
+else()
+  set(_by_suite_default OFF)
+endif()
+option(NORVANE_TEST_BY_SUITE "Register the tests with ctest one suite at a time" ${_by_suite_default})
+
 # How many times longer the tests' time limits are in this build.
 if(NORVANE_TSAN)
   set(NORVANE_SLOW_BUILD_FACTOR 10)
@@ -113,6 +137,15 @@ function(norvane_precompiled_header)
   # matter to these headers, but each definition here must be theirs too.
   target_link_libraries(norvane_pch PRIVATE Qt6::Widgets)
   target_precompile_headers(norvane_pch PRIVATE ${NORVANE_PCH_HEADERS})
+  # The test programs compile with options of their own in some builds, and a
+  # precompiled header serves only compiles with its own options.
+  if(NORVANE_TEST_COMPILE_OPTIONS)
+    add_library(norvane_test_pch STATIC ${CMAKE_BINARY_DIR}/norvane_pch.cpp)
+    set_target_properties(norvane_test_pch PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+    target_compile_options(norvane_test_pch PRIVATE ${NORVANE_TEST_COMPILE_OPTIONS})
+    target_link_libraries(norvane_test_pch PRIVATE Qt6::Widgets)
+    target_precompile_headers(norvane_test_pch PRIVATE ${NORVANE_PCH_HEADERS})
+  endif()
 endfunction()
 
 # A unity build compiles a library's or a test program's files in batches, one
@@ -213,12 +246,48 @@ if(NOT NORVANE_TEST_DEBUG_INFO)
   endif()
 endif()
 
+# norvane_register_suites(<target> <excluded filter> <seconds per test> <properties> <list timeout>)
+# Registers the program's tests but the excluded ones with ctest one suite at a time
+# (see NORVANE_TEST_BY_SUITE). Like gtest_discover_tests(DISCOVERY_MODE PRE_TEST), the
+# list is made when ctest runs and the program is newer than the list.
+function(norvane_register_suites target exclude seconds properties list_timeout)
+  cmake_parse_arguments(PROP "" "" "LABELS" ${properties})
+  set(exe ${CMAKE_BINARY_DIR}/tests/${target})
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake)
+  file(WRITE ${include_file}
+"if(EXISTS [==[${exe}]==])
+  if(NOT EXISTS [==[${list_file}]==] OR [==[${exe}]==] IS_NEWER_THAN [==[${list_file}]==])
+    execute_process(COMMAND [==[${CMAKE_COMMAND}]==]
+      [==[-DEXE=${exe}]==] [==[-DOUT=${list_file}]==] [==[-DEXCLUDE=${exclude}]==]
+      -DTIMEOUT=${seconds} [==[-DLABEL=${PROP_LABELS}]==] [==[-DWORKDIR=${CMAKE_BINARY_DIR}/tests]==]
+      -DLIST_TIMEOUT=${list_timeout} -P [==[${PROJECT_SOURCE_DIR}/cmake/GTestSuites.cmake]==]
+      RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+      message(FATAL_ERROR [==[Listing the suites of ${target} failed]==])
+    endif()
+  endif()
+  include([==[${list_file}]==])
+else()
+  add_test([==[${target}_NOT_BUILT]==] [==[${target}_NOT_BUILT]==])
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
+endfunction()
+
 function(norvane_test target)
   cmake_parse_arguments(ARG "GUI;APP" "TIMEOUT;SERIAL_TESTS;X11_TESTS;CHILD_TESTS" "SOURCES;LINKS;LABELS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   norvane_unity_build(${target})
   # Every test program links QtWidgets (tests/support).
-  norvane_use_precompiled_header(${target})
+  if(NORVANE_TEST_COMPILE_OPTIONS)
+    target_compile_options(${target} PRIVATE ${NORVANE_TEST_COMPILE_OPTIONS})
+    if(TARGET norvane_test_pch)
+      target_precompile_headers(${target} REUSE_FROM norvane_test_pch)
+    endif()
+  else()
+    norvane_use_precompiled_header(${target})
+  endif()
   # A test program links most of the application; with its debug information each
   # weighs a quarter of a gigabyte and a build holds dozens. The symbols stay for
   # backtraces; NORVANE_TEST_DEBUG_INFO keeps the rest for a debugger.
@@ -263,7 +332,9 @@ function(norvane_test target)
   set(apart "${ARG_SERIAL_TESTS}:${ARG_X11_TESTS}:${ARG_CHILD_TESTS}")
   string(REGEX REPLACE "::+" ":" apart "${apart}")
   string(REGEX REPLACE "^:|:$" "" apart "${apart}")
-  if(apart)
+  if(NORVANE_TEST_BY_SUITE)
+    norvane_register_suites(${target} "${apart}" ${ARG_TIMEOUT} "${properties}" ${discovery_timeout})
+  elseif(apart)
     gtest_discover_tests(${target} ${discovery} TEST_FILTER "-${apart}" PROPERTIES ${properties})
   else()
     gtest_discover_tests(${target} ${discovery} PROPERTIES ${properties})
