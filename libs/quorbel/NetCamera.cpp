@@ -511,7 +511,7 @@ int NetCamera::pull(void* buffer, int* width, int* height)
         m_readyFresh = false;
         // A frame cut short or damaged on the way cannot be pulled; the next one
         // comes as before.
-        for (const auto [fault, result] : {std::pair{wrenlox::LineFault::ShortFrame, kShortFrame},
+        for (const auto& [fault, result] : {std::pair{wrenlox::LineFault::ShortFrame, kShortFrame},
                                            std::pair{wrenlox::LineFault::DamagedFrame, kDamagedFrame}}) {
             int expected = int(fault);
             if (m_line->pending.compare_exchange_strong(expected, int(wrenlox::LineFault::Replug)))

@@ -429,7 +429,7 @@ int SimCamera::lineFailure()
 
 HRESULT SimCamera::frameDamage()
 {
-    for (const auto [fault, result] : {std::pair{LineFault::ShortFrame, kShortFrame},
+    for (const auto& [fault, result] : {std::pair{LineFault::ShortFrame, kShortFrame},
                                        std::pair{LineFault::DamagedFrame, kDamagedFrame}}) {
         int expected = int(fault);
         if (m_line->pending.compare_exchange_strong(expected, int(LineFault::Replug)))

@@ -458,6 +458,12 @@ TEST_F(CameraPaneCameraTest, ExternalTriggersAreSavedOpenedOrOnlyShownAsTheOutpu
     ASSERT_EQ(Pane().DeviceType(), 8);
     auto* trigger = static_cast<CCameraTriggerDlg*>(Pane().Dialog(CameraDialog::Trigger1));
     ASSERT_TRUE(trigger);
+    // The capture format stays what the user chose last, in this program perhaps
+    // RAW: these frames are saved as the output page says.
+    auto* format = trigger->findChild<QComboBox*>(QString::number(trigger_ids::kFormat));
+    format->setCurrentIndex(format->findData(0));
+    emit format->activated(format->currentIndex());
+    ASSERT_EQ(trigger->CaptureFormat(), 0);
     trigger->findChild<QRadioButton*>(QString::number(trigger_ids::kTriggerRadio))->click();
     ASSERT_EQ(TriggerMode(), 2);
     const auto files = [&] { return QDir(folder.filePath("auto")).entryList(QDir::Files, QDir::Name); };

@@ -148,7 +148,7 @@ void LocalHttpServer::Answer(int client, const QByteArray& request)
         else if (m_answerAll)
             answer = m_all;
         else
-            answer = HttpAnswer{404, QByteArray("not here"), HttpAnswer::Length::Exact};
+            answer = HttpAnswer{.status = 404, .body = QByteArray("not here")};
     }
     ++m_requests;
 
