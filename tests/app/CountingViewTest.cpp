@@ -533,7 +533,10 @@ TEST_F(CountingViewTest, ColumnWidthsAreSavedOnlyOnceApplied)
 {
     CMFCListCtrlCountResult* list = List();
     list->resize(1000, 200);
-    const QString entry = QStringLiteral("CountResult7");
+    // The widths are kept per number of columns, which the pane's mode decides.
+    const int columns = list->horizontalHeader()->count();
+    ASSERT_GT(columns, 0);
+    const QString entry = QStringLiteral("CountResult%1").arg(columns);
     AppProfile().WriteBinary(QStringLiteral("Workspace"), entry, QByteArray());
     EXPECT_FALSE(list->WidthsApplied());
     list->SaveColumnWidths();
@@ -543,7 +546,7 @@ TEST_F(CountingViewTest, ColumnWidthsAreSavedOnlyOnceApplied)
     list->SaveColumnWidths();
     const auto saved = AppProfile().GetBinary(QStringLiteral("Workspace"), entry);
     ASSERT_TRUE(saved);
-    EXPECT_EQ(saved->size(), 7 * 8);
+    EXPECT_EQ(saved->size(), columns * 8);
 }
 
 TEST_F(CountingViewTest, TheOptionDialogReadsItsLimits)

@@ -301,6 +301,11 @@ std::optional<QString> RunTestInChild(const QProcessEnvironment& added = {})
                                .arg(QString::fromUtf8(test->test_suite_name()), QString::fromUtf8(test->name()));
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // The child makes its home in the temporary folder this process was given, as a
+    // test started by ctest does, not inside this test's home: the paths it shows
+    // are then as long as in a run of its own.
+    if (const QString outer = qEnvironmentVariable("NORVANE_TEST_OUTER_TMPDIR"); !outer.isEmpty())
+        environment.insert(QStringLiteral("TMPDIR"), outer);
     environment.insert(added);
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
@@ -334,8 +339,10 @@ bool StartOrRerun(Edition edition, const ProgramSetup& setup)
     if (Program::Start(edition, setup))
         return true;
     // The program runs in this process otherwise: this test runs alone in a fresh one.
+    // A fatal failure: the fixture's SetUp returns false to skip the body here, and
+    // gtest runs the body of a test that was skipped after it failed.
     if (const std::optional<QString> failed = RunTestInChild())
-        ADD_FAILURE() << "in a process of its own the test failed:\n" << failed->toStdString();
+        [&] { FAIL() << "in a process of its own the test failed:\n" << failed->toStdString(); }();
     return false;
 }
 

@@ -139,6 +139,9 @@ int main(int argc, char** argv)
     }
 #endif
     const QByteArray outerTmp = qgetenv("TMPDIR");
+    // A test that runs again in a child process of this program gives it this folder
+    // (tests/support/ProgramFixture.cpp).
+    qputenv("NORVANE_TEST_OUTER_TMPDIR", QDir::tempPath().toUtf8());
     qputenv("TMPDIR", (root + "/tmp").toUtf8());
 
     // The tests that need a display ask for xcb (X11_TESTS in cmake/NorvaneBuild.cmake).
