@@ -108,6 +108,9 @@ TEST_F(LiveFreezeProgramTest, ADoubleClickOnTheCapturePaneOpensTheFolderTheCaptu
     const QString images = QDir(dir.path()).absoluteFilePath("images");
     AppProfile().WriteString("Record", "Path", records);
     AppProfile().WriteString("Autoastro", "Path", images);
+    // The folders are read from the profile when none is known yet: an earlier
+    // recording of this program may have chosen one.
+    AppRecordSettings().folder.clear();
     AppRecordSettings().subfolderMode = 0;
     AppAutoastroSettings().folder.clear();
     AppAutoastroSettings().subfolderMode = 0;
