@@ -2,7 +2,7 @@
 
 #include "app/BrandInfo.h"
 #include "app/MainFrame.h"
-#include "app/MainFramePointer.h"
+#include "app/ScopeApp.h"
 #include "ui/MdiTabGroups.h"
 #include "app/SplashWnd.h"
 #include "compose/composite/ColorCompositeDlg.h"
@@ -64,10 +64,11 @@ bool IsSelfOrDescendant(const QWidget* window, const QWidget* ancestor)
 // parts, and on the toolbar itself the mouse over the zoom box.
 bool IsForZoomBox(QWidget* window, const QEvent* event)
 {
-    QWidget* zoomBox = g_pMainFrame ? g_pMainFrame->ToolbarBoxes().ZoomBox() : nullptr;
+    CMainFrame* main = AppMainWindow();
+    QWidget* zoomBox = main ? main->ToolbarBoxes().ZoomBox() : nullptr;
     if (!zoomBox)
         return false;
-    if (window == g_pMainFrame->MainToolBar()) {
+    if (window == main->MainToolBar()) {
         const QEvent::Type t = event->type();
         if (t != QEvent::MouseMove && t != QEvent::MouseButtonPress && t != QEvent::MouseButtonRelease)
             return false;
@@ -82,10 +83,13 @@ bool IsForZoomBox(QWidget* window, const QEvent* event)
 void CloseActiveChildOnDoubleClick(QWidget* window, const QEvent* event)
 {
     if (event->type() != QEvent::MouseButtonDblClick ||
-        static_cast<const QMouseEvent*>(event)->button() != Qt::LeftButton || !g_pMainFrame)
+        static_cast<const QMouseEvent*>(event)->button() != Qt::LeftButton)
+        return;
+    CMainFrame* main = AppMainWindow();
+    if (!main)
         return;
     // Each tab group has its own strip; the double click closes that group's window.
-    for (QMdiArea* mdi : g_pMainFrame->TabGroups()->Areas()) {
+    for (QMdiArea* mdi : main->TabGroups()->Areas()) {
         QMdiSubWindow* active = mdi->activeSubWindow();
         const bool onStrip = mdi->viewMode() == QMdiArea::TabbedView
                                  ? qobject_cast<QTabBar*>(window) && window->parentWidget() == mdi

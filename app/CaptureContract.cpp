@@ -3,7 +3,7 @@
 #include "app/LiveFrameAccess.h"
 #include "app/LiveFrameSlot.h"
 #include "app/MainFrame.h"
-#include "app/MainFramePointer.h"
+#include "app/ScopeApp.h"
 #include "app/dialogs/WaitDlg.h"
 #include "capture/TimedCapture.h"
 #include "libs/ostimar/ostimar.h"
@@ -47,7 +47,7 @@ const LiveFrameAccess& ProgramLiveFrameAccess()
 
 void RunWaitDialog(std::uint32_t milliseconds)
 {
-    CWaitDlg dialog(milliseconds, CWaitDlg::CurrentTick(), g_pMainFrame);
+    CWaitDlg dialog(milliseconds, CWaitDlg::CurrentTick(), AppMainWindow());
     dialog.DoModal();
 }
 

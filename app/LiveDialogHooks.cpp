@@ -1,7 +1,7 @@
 #include "app/LiveDialogHooks.h"
 
 #include "app/MainFrame.h"
-#include "app/MainFramePointer.h"
+#include "app/ScopeApp.h"
 #include "camera/CameraGroups.h"
 #include "app/LiveFrameAccess.h"
 #include "camera/CameraPane.h"
@@ -14,7 +14,8 @@ void InstallLiveDialogHooks()
 {
     // The live view's autofocus text shows what the camera pane last read.
     AutofocusStateSource() = [] {
-        CCameraPane* pane = g_pMainFrame ? g_pMainFrame->CameraPane() : nullptr;
+        const CMainFrame* main = AppMainWindow();
+        CCameraPane* pane = main ? main->CameraPane() : nullptr;
         return pane ? pane->GetAutoFocusState() : 0u;
     };
 }

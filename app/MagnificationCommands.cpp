@@ -4,7 +4,6 @@
 #include "app/AppDataPath.h"
 #include "app/Magnifications.h"
 #include "app/MainFrame.h"
-#include "app/MainFramePointer.h"
 #include "app/ScopeApp.h"
 #include "measure/settings/MagDlg.h"
 #include "platform/Messages.h"
@@ -33,7 +32,7 @@ bool CScopeApp::LoadTargets()
 
 void CScopeApp::OnMagnifications()
 {
-    CMagDlg dialog(g_pMainFrame);
+    CMagDlg dialog(m_mainWindow);
     dialog.WorkingTable() = Magnifications();
     // The dialog has copied its table back when it ends with OK.
     if (dialog.DoModal() == IDOK)
@@ -46,6 +45,6 @@ void CScopeApp::StoreEditedMagnifications()
     QString path;
     if (GetAppDataFilePath(path, QStringLiteral(".magn")))
         WriteMagnificationFile(Magnifications(), CurrentMagIndex, path);
-    if (g_pMainFrame)
-        PostMessage(g_pMainFrame, wm::MagnificationChanged, 1, 0);
+    if (m_mainWindow)
+        PostMessage(m_mainWindow, wm::MagnificationChanged, 1, 0);
 }

@@ -11,7 +11,6 @@
 #include "app/BrandInfo.h"
 #include "app/ErrorBoxes.h"
 #include "app/LiveFrameSlot.h"
-#include "app/MainFramePointer.h"
 #include "app/ScopeApp.h"
 #include "app/TextFormat.h"
 #include "browse/FoldersPane.h"
@@ -130,7 +129,8 @@ void UpdateBroadcastCommand(CommandUi& ui)
 
 void SelectFolderInFoldersPane(const QString& path)
 {
-    CDockablePaneEx* pane = g_pMainFrame ? g_pMainFrame->Pane(kFoldersPaneId) : nullptr;
+    const CMainFrame* main = AppMainWindow();
+    CDockablePaneEx* pane = main ? main->Pane(kFoldersPaneId) : nullptr;
     auto* folders = pane ? qobject_cast<CFoldersPane*>(pane->Content()) : nullptr;
     if (!folders)
         return;
@@ -253,8 +253,8 @@ void OpenCaptureFolder(CScopeFrame* live, const CaptureOffers& offers)
     if (capturing)
         return;
     // The diagnosis is the main window's command; the driver dialog the live window's.
-    if (live->SourceKind() == VELCOR_KIND_CAMERA_SDK && g_pMainFrame)
-        PostMessage(g_pMainFrame, WM_COMMAND, ID_HELP_DIAGNOSE);
+    if (CMainFrame* main = AppMainWindow(); live->SourceKind() == VELCOR_KIND_CAMERA_SDK && main)
+        PostMessage(main, WM_COMMAND, ID_HELP_DIAGNOSE);
     else if (live->SourceKind() == VELCOR_KIND_VIDEO_CLASS)
         PostMessage(live, WM_COMMAND, ID_SETUP_VIDEO_PROPERTIES);
 }

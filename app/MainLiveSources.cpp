@@ -10,7 +10,6 @@
 #include "app/LiveGeometry.h"
 #include "app/Magnifications.h"
 #include "app/MainFrame.h"
-#include "app/MainFramePointer.h"
 #include "ui/MdiTabGroups.h"
 #include "app/ScopeApp.h"
 #include "app/SharedHelpers.h"
@@ -196,8 +195,8 @@ void MainLiveSources::ConnectLiveWindow(CVideoFrame* frame)
             pane->OnBridgeNotify(bits);
     });
     connect(frame, &CVideoFrame::pauseChanged, frame, [](bool paused) {
-        if (g_pMainFrame)
-            g_pMainFrame->ToolbarBoxes().UpdatePauseImage(paused);
+        if (CMainFrame* main = AppMainWindow())
+            main->ToolbarBoxes().UpdatePauseImage(paused);
     });
     connect(frame, &CVideoFrame::liveStatusDue, frame, [frame] {
         UpdateFrameRateStatus(frame);
@@ -287,11 +286,11 @@ void MainLiveSources::ConnectLiveNotices()
             m_frame.SetStatusPaneProgress(paneId, percent);
     });
     connect(&notices, &LiveNotifier::fullScreenChanged, this, [this](bool fullScreen) {
-        if (g_pMainFrame == &m_frame)
+        if (AppMainWindow() == &m_frame)
             m_frame.ShowBarsForFullScreen(fullScreen);
     });
     connect(&notices, &LiveNotifier::stitchStatusIconChanged, this, [this](int state) {
-        if (g_pMainFrame == &m_frame)
+        if (AppMainWindow() == &m_frame)
             m_frame.SetStitchStatusIcon(state);
     });
 }

@@ -2,7 +2,7 @@
 
 #include "app/LiveFrameSlot.h"
 #include "app/MainFrame.h"
-#include "app/MainFramePointer.h"
+#include "app/ScopeApp.h"
 #include "app/StartupSettings.h"
 #include "measure/objects/MeasurementHooks.h"
 #include "view/OpenViews.h"
@@ -40,13 +40,13 @@ CScopeView* ViewOfWindow(QWidget* window)
 
 void MeasurementChangeHook(int code, QWidget* window, const void*)
 {
-    if (g_pMainFrame) {
+    if (CMainFrame* main = AppMainWindow()) {
         if (code == kUnitChanged || code == kScaleChanged) {
-            SendMessageToDescendants(g_pMainFrame, wm::UnitOrScaleChanged, WPARAM(code), 0);
-            SendMessage(g_pMainFrame, wm::UnitOrScaleChanged, WPARAM(code), 0);
+            SendMessageToDescendants(main, wm::UnitOrScaleChanged, WPARAM(code), 0);
+            SendMessage(main, wm::UnitOrScaleChanged, WPARAM(code), 0);
         }
         if ((code == kObjectAdded || code == kObjectFinished) && g_startupSettings.autoMeasurePane != 0)
-            PostMessage(g_pMainFrame, wm::ShowPane, kPropertyPane);
+            PostMessage(main, wm::ShowPane, kPropertyPane);
     }
     if (CScopeView* view = ViewOfWindow(window))
         view->Panes().OnMeasureChange(code);

@@ -1,7 +1,6 @@
 #include "app/MultiImageJobResults.h"
 
 #include "app/MainFrame.h"
-#include "app/MainFramePointer.h"
 #include "app/OpenFiles.h"
 #include "app/ScopeApp.h"
 #include "browse/BrowseItem.h"
@@ -85,12 +84,16 @@ MultiImageJobResults::MultiImageJobResults(CMainFrame& frame) : m_frame(frame)
     // What the live focus stacking and live stitching windows ask of the main frame.
     LiveCompositionServices& live = LiveCompositions();
     live.createChildFrame = [](CScopeFrame* (*create)(const WindowOffers& offers), unsigned iconId) -> CScopeFrame* {
-        if (!g_pMainFrame)
+        CMainFrame* main = AppMainWindow();
+        if (!main)
             return nullptr;
-        return qobject_cast<CScopeFrame*>(g_pMainFrame->CreateChildFrame(
-            [create] { return static_cast<QWidget*>(create(g_pMainFrame->Offers())); }, iconId, true));
+        return qobject_cast<CScopeFrame*>(main->CreateChildFrame(
+            [create, main] { return static_cast<QWidget*>(create(main->Offers())); }, iconId, true));
     };
-    live.activeFrame = []() -> CScopeFrame* { return g_pMainFrame ? g_pMainFrame->ActiveScopeFrame() : nullptr; };
+    live.activeFrame = []() -> CScopeFrame* {
+        const CMainFrame* main = AppMainWindow();
+        return main ? main->ActiveScopeFrame() : nullptr;
+    };
 }
 
 MultiImageJobResults::~MultiImageJobResults()

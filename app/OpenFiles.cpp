@@ -3,7 +3,6 @@
 #include "app/BrandInfo.h"
 #include "app/Magnifications.h"
 #include "app/MainFrame.h"
-#include "app/MainFramePointer.h"
 #include "ui/MdiTabGroups.h"
 #include "app/OpenFilter.h"
 #include "app/RecentFileList.h"
@@ -48,8 +47,8 @@ void ActivateFrame(QWidget* frame)
 {
     QMdiSubWindow* child = SubWindowOf(frame);
     // Through the workspace, so that the window's tab group becomes the active one.
-    if (child && g_pMainFrame)
-        g_pMainFrame->TabGroups()->Activate(child);
+    if (CMainFrame* main = AppMainWindow(); child && main)
+        main->TabGroups()->Activate(child);
     else if (child && child->mdiArea())
         child->mdiArea()->setActiveSubWindow(child);
 }
@@ -76,10 +75,11 @@ void CompleteColorCount(PackedDib* image)
 
 CScopeView* CreateImageWindow(bool layout)
 {
-    if (!g_pMainFrame)
+    CMainFrame* main = AppMainWindow();
+    if (!main)
         return nullptr;
-    auto* frame = static_cast<CScopeFrame*>(g_pMainFrame->CreateChildFrame(
-        [] { return CImageFrame::CreateObject(g_pMainFrame->Offers()); }, kImageFrameIcon, layout));
+    auto* frame = static_cast<CScopeFrame*>(main->CreateChildFrame(
+        [main] { return CImageFrame::CreateObject(main->Offers()); }, kImageFrameIcon, layout));
     return frame ? frame->View() : nullptr;
 }
 
@@ -132,12 +132,12 @@ CScopeFrame* CScopeApp::OpenImageFile(const QString& requested)
                       MB_OK | MB_ICONINFORMATION);
         return nullptr;
     }
-    if (!g_pMainFrame)
+    if (!m_mainWindow)
         return nullptr;
     const bool ser = !url && PathMatchSpecNoCase(path, QStringLiteral("*.ser"));
     const auto create = ser ? &CSerFrame::CreateObject : &CImageFrame::CreateObject;
-    auto* frame = static_cast<CScopeFrame*>(g_pMainFrame->CreateChildFrame(
-        [create] { return create(g_pMainFrame->Offers()); }, kImageFrameIcon, true));
+    auto* frame = static_cast<CScopeFrame*>(m_mainWindow->CreateChildFrame(
+        [create, main = m_mainWindow] { return create(main->Offers()); }, kImageFrameIcon, true));
     if (!frame)
         return nullptr;
     // Sent, not posted: the load has ended when this returns. A load that failed
@@ -157,13 +157,13 @@ void CScopeApp::OnFileOpen()
     if (IsAnyViewFullScreen())
         return;
     // The windows' own files are the dialog's.
-    const bool telescopeFiles = g_pMainFrame && g_pMainFrame->Offers().telescopeFiles;
+    const bool telescopeFiles = m_mainWindow && m_mainWindow->Offers().telescopeFiles;
     const OpenFilter filter = BuildOpenFilter(telescopeFiles, parlo_string(QStringLiteral("ids_allsupported")),
                                               parlo_string(QStringLiteral("ids_allfiles")) + QStringLiteral(" (*.*)"));
     const QStringList names = DialogNameFilters(filter);
     // The program's own dialog, so that every edition shows the same filters, with
     // the preview of the file under the cursor.
-    COpenDlg dialog(telescopeFiles, g_pMainFrame);
+    COpenDlg dialog(telescopeFiles, m_mainWindow);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setNameFilters(names);
     dialog.selectNameFilter(names.at(filter.initialIndex));
@@ -267,16 +267,17 @@ void ShowCapturedImage(DibHandle image, const QByteArray& measurements, const Im
                        int zoomDen, int zoomNum)
 {
     CScopeApp* app = CScopeApp::Instance();
-    if (!app || !image || !g_pMainFrame)
+    CMainFrame* main = app ? app->MainWindow() : nullptr;
+    if (!main || !image)
         return;
     const bool focusNew = AppProfile().GetInt(QStringLiteral("Settings"), QStringLiteral("FousNew"), 1) != 0;
     // A capture that should not take the focus opens behind the current window.
-    QPointer<QMdiSubWindow> previous = focusNew ? nullptr : g_pMainFrame->TabGroups()->ActiveSubWindow();
+    QPointer<QMdiSubWindow> previous = focusNew ? nullptr : main->TabGroups()->ActiveSubWindow();
     const double resolution = CurrentMagnificationResolution(a, b);
     app->OpenDibInNewWindow(image, measurements, metadata, true, resolution, focusNew, zoomDen, zoomNum,
                             QString());
     if (previous)
-        g_pMainFrame->TabGroups()->Activate(previous);
+        main->TabGroups()->Activate(previous);
 }
 
 bool OpenClipboardDib(const QByteArray& bytes)

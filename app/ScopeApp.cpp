@@ -15,7 +15,6 @@
 #include "app/FileFormatTable.h"
 #include "app/Magnifications.h"
 #include "app/MainFrame.h"
-#include "app/MainFramePointer.h"
 #include "app/MeasurementChangeHook.h"
 #include "app/OpenFiles.h"
 #include "app/ProcessingFeeds.h"
@@ -410,8 +409,8 @@ void CScopeApp::InstallImageAndCompositeCommands(const InstalledDialogs&)
     InstallLiveCompositions();
     RegisterMultiImageCommands();
     CompositeCamera().applyExposure = [](unsigned time, int gain, int autoExposure) {
-        if (g_pMainFrame && g_pMainFrame->CameraPane())
-            g_pMainFrame->CameraPane()->ApplyExposure(time, gain, autoExposure);
+        if (const CMainFrame* main = AppMainWindow(); main && main->CameraPane())
+            main->CameraPane()->ApplyExposure(time, gain, autoExposure);
     };
     CompositeCamera().getExposureSettings = &LiveExposureSettings;
     CompositeCamera().formatExposureTime = [](std::uint32_t microseconds) {
@@ -425,13 +424,13 @@ void CScopeApp::SetCommandChain()
     // the main frame and the application.
     AppCommands().SetChain([this] {
         std::vector<CommandTarget*> chain;
-        if (g_pMainFrame) {
-            if (CScopeFrame* frame = g_pMainFrame->ActiveScopeFrame()) {
+        if (m_mainWindow) {
+            if (CScopeFrame* frame = m_mainWindow->ActiveScopeFrame()) {
                 if (frame->View())
                     chain.push_back(frame->View());
                 chain.push_back(frame);
             }
-            chain.push_back(g_pMainFrame);
+            chain.push_back(m_mainWindow);
         }
         // The database window, while active, answers its toolbar's commands, Refresh
         // and the two panes of its status layout.
@@ -466,8 +465,8 @@ void CScopeApp::RegisterMultiImageCommands()
         return OpenDibInNewWindow(image, QByteArray(), nullptr, captured, resolution, true, 0, 0, QString()) !=
                nullptr;
     };
-    OnCommand(ID_PROCESS_STITCH, [] { OnStitchCommand(g_pMainFrame); });
-    OnCommand(ID_PROCESS_HDR, [] { OnHdrCommand(g_pMainFrame); });
+    OnCommand(ID_PROCESS_STITCH, [this] { OnStitchCommand(m_mainWindow); });
+    OnCommand(ID_PROCESS_HDR, [this] { OnHdrCommand(m_mainWindow); });
 }
 
 void CScopeApp::RegisterMosaicCommand()
@@ -486,7 +485,7 @@ void CScopeApp::RegisterMosaicCommand()
         if (records.empty())
             return;
         records.push_back({});
-        ShowMosaicSheet(records, m_mosaicSettings, MosaicPageHandOver(), g_pMainFrame);
+        ShowMosaicSheet(records, m_mosaicSettings, MosaicPageHandOver(), m_mainWindow);
     });
     OnUpdateCommand(ID_IMAGE_MOSAIC, [mosaicImages](CommandUi& ui) { ui.Enable(!mosaicImages().empty()); });
 }
@@ -902,7 +901,7 @@ CMainFrame& CScopeApp::CreateMainWindow(const CameraSdks& sdks, const SharedStor
     if (!m_mainFrame)
         EndStartup(kNoMainWindow);
     CMainFrame& frame = *m_mainFrame;
-    g_pMainFrame = &frame;
+    m_mainWindow = &frame;
     if (!frame.LoadFrame(ShowsTelescopeMenus(m_edition) ? kAstronomyMenu : kOrdinaryMenu))
         EndStartup(kNoMainWindow);
     if (m_singleInstance)
@@ -1029,7 +1028,7 @@ void CScopeApp::ApplyLayoutVersion()
 
 void CScopeApp::SetUiStyle(int style)
 {
-    ApplyUiStyle(style, AppProfile(), g_pMainFrame);
+    ApplyUiStyle(style, AppProfile(), m_mainWindow);
 }
 
 bool CScopeApp::SaveAllModified()
@@ -1112,7 +1111,7 @@ int CScopeApp::ExitInstance()
     StopDownloadManager();
     RecordStartupStep(StartupStage::ExitUpdaterAndFocusStacking, QStringLiteral("focus stacking and updater"));
 
-    g_pMainFrame = nullptr;
+    m_mainWindow = nullptr;
     m_mainFrame.reset();
     RecordStartupStep(StartupStage::ExitMainFrame, QStringLiteral("main frame"));
 
@@ -1141,8 +1140,8 @@ void InstallSaveServices()
     save.captureObjectName = [] { return theApp.TargetName; };
     save.captureImageType = [] {
         // The image-type box of the main toolbar, where it exists.
-        const auto* box = g_pMainFrame ? g_pMainFrame->findChild<QComboBox*>(QString::number(ID_TOOLBAR_IMAGE_TYPE))
-                                       : nullptr;
+        const CMainFrame* main = AppMainWindow();
+        const auto* box = main ? main->findChild<QComboBox*>(QString::number(ID_TOOLBAR_IMAGE_TYPE)) : nullptr;
         return box ? box->currentText() : QString();
     };
 }

@@ -170,6 +170,13 @@ public:
     std::function<void(DibHandle)> MosaicPageHandOver() const;
     // The run's updater; null before start-up has made it.
     Updater* Updates() const { return m_updater.get(); }
+
+    // The main window the application's commands and services work in: null before
+    // start-up has made it, and from the moment exit takes it down.
+    CMainFrame* MainWindow() const { return m_mainWindow; }
+    // Start-up hands over the frame it made; tests that make a main frame of their
+    // own hand that over instead, and null before it goes.
+    void SetMainWindow(CMainFrame* frame) { m_mainWindow = frame; }
 protected:
     // Makes the main frame object with the loaded SDKs for the edition (null when
     // it cannot be made).
@@ -251,6 +258,9 @@ private:
     // Outlives the main window, whose views hand the tools their mouse and keys.
     std::unique_ptr<MeasureToolSet> m_measureTools;
     std::unique_ptr<CMainFrame> m_mainFrame;
+    // Not always m_mainFrame: exit lets go of it before the frame goes, and tests
+    // hand over frames of their own.
+    CMainFrame* m_mainWindow = nullptr;
     std::unique_ptr<CRecentFileListEx> m_recentFiles;
     std::unique_ptr<Updater> m_updater;
     MosaicPageSettings m_mosaicSettings;
@@ -260,6 +270,14 @@ private:
 };
 
 #define theApp (*CScopeApp::Instance())
+
+// The running application's main window; null without one, or where the
+// application object is not a CScopeApp.
+inline CMainFrame* AppMainWindow()
+{
+    const CScopeApp* app = CScopeApp::Instance();
+    return app ? app->MainWindow() : nullptr;
+}
 
 // Fills the undo callbacks of the start-up: open image, push, restore current and
 // remove last.

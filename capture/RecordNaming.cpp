@@ -14,16 +14,10 @@ namespace {
 
 const char* const kContainers[] = {"ser", "avi", "mp4"};
 
-RecordNamePrompt& NamePrompt()
+bool AskRecordName(QString& name, QWidget* owner, const RecordNamePrompt& prompt)
 {
-    static RecordNamePrompt prompt;
-    return prompt;
-}
-
-bool AskRecordName(QString& name, QWidget* owner)
-{
-    if (NamePrompt())
-        return NamePrompt()(name, owner);
+    if (prompt)
+        return prompt(name, owner);
     // The dialog's "do not ask again" goes straight to the settings.
     CRecordRenameDlg dialog(name, nullptr, owner);
     if (dialog.DoModal() != IDOK)
@@ -83,14 +77,8 @@ QString GetRecordFolder()
     return folder;
 }
 
-RecordNamePrompt SetRecordNamePrompt(RecordNamePrompt prompt)
-{
-    RecordNamePrompt old = std::move(NamePrompt());
-    NamePrompt() = std::move(prompt);
-    return old;
-}
-
-bool MakeRecordFilePath(QString& path, int& timeLimit, int& frameLimit, bool ask, QWidget* owner)
+bool MakeRecordFilePath(QString& path, int& timeLimit, int& frameLimit, bool ask, QWidget* owner,
+                        const RecordNamePrompt& prompt)
 {
     RecordSettings& record = AppRecordSettings();
     const QString folder = GetRecordFolder();
@@ -107,7 +95,7 @@ bool MakeRecordFilePath(QString& path, int& timeLimit, int& frameLimit, bool ask
         path = InFolder(folder, name);
         if (rename) {
             QString entered = name.left(name.size() - ext.size() - 1);
-            if (!AskRecordName(entered, owner))
+            if (!AskRecordName(entered, owner, prompt))
                 return false;
             path = InFolder(folder, entered + QLatin1Char('.') + ext);
             if (QFileInfo::exists(path))
@@ -119,7 +107,7 @@ bool MakeRecordFilePath(QString& path, int& timeLimit, int& frameLimit, bool ask
         QString entered;
         if (rename) {
             entered = name;
-            if (!AskRecordName(entered, owner))
+            if (!AskRecordName(entered, owner, prompt))
                 return false;
             name = entered;
         }

@@ -52,16 +52,16 @@ QString CurrentSaveTarget();
 // the file creation that follows).
 QString GetRecordFolder();
 
-// The name a recording asks for: the dialog gets the proposed name and returns
-// the entered one, or false for Cancel. The record rename dialog by default; tests
-// install their own.
+// The name a recording asks for: the prompt gets the proposed name and returns
+// the entered one, or false for Cancel.
 using RecordNamePrompt = std::function<bool(QString& name, QWidget* owner)>;
-RecordNamePrompt SetRecordNamePrompt(RecordNamePrompt prompt);
 
 // The next recording's path and its time and frame limits (0 when off). With
-// `ask` and ("Record", "ShowRenameDlg") set, the user names it first; false only
-// when the user cancels that.
-bool MakeRecordFilePath(QString& path, int& timeLimit, int& frameLimit, bool ask, QWidget* owner = nullptr);
+// `ask` and ("Record", "ShowRenameDlg") set, the user names it first, in `prompt`
+// where given and else in the record rename dialog; false only when the user
+// cancels that.
+bool MakeRecordFilePath(QString& path, int& timeLimit, int& frameLimit, bool ask, QWidget* owner = nullptr,
+                        const RecordNamePrompt& prompt = {});
 
 // The astronomy automatic-capture settings for the trigger output page and the
 // batch save dialog. The folder is replaced only by a non-empty text; the mode is

@@ -3,7 +3,6 @@
 #include "platform/KnownFolders.h"
 
 #include <QDir>
-#include <mutex>
 
 ProfileStore::ProfileStore(std::shared_ptr<RegistryFile> file, QString profileName)
     : m_file(std::move(file)), m_profileName(std::move(profileName))
@@ -86,80 +85,6 @@ bool ProfileStore::SectionExists(const QString& section) const
 QString UserStorePath(const QString& maker, const QString& product)
 {
     return ConfigHomeFolder() + '/' + maker + '/' + product + ".reg";
-}
-
-namespace {
-std::mutex g_storesMutex;
-std::shared_ptr<RegistryFile> g_userStore;
-std::unique_ptr<ProfileStore> g_profile;
-std::unique_ptr<RegistryFile> g_systemStore;
-QString g_systemStorePath;
-std::chrono::milliseconds g_appWriteDelay{0};
-} // namespace
-
-void OpenAppProfile(const QString& maker, const QString& product)
-{
-    std::lock_guard lock(g_storesMutex);
-    if (g_userStore)
-        g_userStore->Flush();
-    g_userStore = std::make_shared<RegistryFile>(UserStorePath(maker, product));
-    g_userStore->SetWriteDelay(g_appWriteDelay);
-    g_profile = std::make_unique<ProfileStore>(g_userStore, product);
-}
-
-void SetAppProfileWriteDelay(std::chrono::milliseconds delay)
-{
-    std::lock_guard lock(g_storesMutex);
-    g_appWriteDelay = delay;
-    if (g_userStore)
-        g_userStore->SetWriteDelay(delay);
-}
-
-bool FlushAppProfile()
-{
-    std::shared_ptr<RegistryFile> store;
-    {
-        std::lock_guard lock(g_storesMutex);
-        store = g_userStore;
-    }
-    return !store || store->Flush();
-}
-
-ProfileStore& AppProfile()
-{
-    {
-        std::lock_guard lock(g_storesMutex);
-        if (g_profile)
-            return *g_profile;
-    }
-    OpenAppProfile(QStringLiteral("Drovetta"), QStringLiteral("Norvane"));
-    return *g_profile;
-}
-
-RegistryFile& AppUserStore()
-{
-    return AppProfile().Store();
-}
-
-void SetSystemStorePath(const QString& path)
-{
-    std::lock_guard lock(g_storesMutex);
-    g_systemStorePath = path;
-    g_systemStore.reset();
-}
-
-const RegistryFile& SystemStore()
-{
-    std::lock_guard lock(g_storesMutex);
-    if (!g_systemStore) {
-        QString path = g_systemStorePath;
-        if (path.isEmpty())
-            path = qEnvironmentVariable("NORVANE_SYSTEM_STORE");
-        if (path.isEmpty())
-            path = QStringLiteral("/etc/xdg/Drovetta/system.reg");
-        g_systemStore = std::make_unique<RegistryFile>(path, RegistryFile::Mode::ReadOnly);
-    }
-    return *g_systemStore;
 }
 
 DWORD ReadSystemDword(const QString& name, DWORD defaultValue)

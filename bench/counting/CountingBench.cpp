@@ -28,7 +28,6 @@
 // nothing (as when its processing module is missing), when the two sides count
 // different numbers of objects, or when a pair differs beyond kTolerance.
 
-#include "app/MainFramePointer.h"
 #include "bench/BenchFigures.h"
 #include "app/MainFrame.h"
 #include "app/ScopeApp.h"
@@ -269,7 +268,7 @@ int main(int argc, char** argv)
     InstallUndoCallbacks();
     const CameraSdks noSdks; // the counting needs no camera
     auto mainFrame = std::make_unique<CMainFrame>(noSdks, Edition::Ordinary);
-    g_pMainFrame = mainFrame.get();
+    app.SetMainWindow(mainFrame.get());
     if (!mainFrame->LoadFrame(128))
         BenchFail("the main window did not load");
     mainFrame->resize(1600, 1000);

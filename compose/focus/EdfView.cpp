@@ -5,7 +5,7 @@
 #include "app/LiveFrameSlot.h"
 #include "app/LiveGeometry.h"
 #include "app/Magnifications.h"
-#include "app/MainFramePointer.h"
+#include "view/WindowHost.h"
 #include "app/ProcessingFeeds.h"
 #include "libs/ostimar/olvo.h"
 #include "measure/objects/MeasureChange.h"
@@ -369,7 +369,7 @@ void CEdfView::StopEdf(bool refreshThumbnail)
         emit ViewEvents::Instance().thumbnailChanged(this);
     // The main window lays its status bar out anew for the active frame (not while
     // it is going).
-    if (QWidget* main = Frame()->window(); g_pMainFrame && Frame()->IsActiveChild() && main != Frame())
+    if (QWidget* main = Frame()->window(); MainWindowHost() && Frame()->IsActiveChild() && main != Frame())
         SendMessage(main, wm::StatusLayoutImage, 1);
     AppProfile().WriteInt(kEdf, QStringLiteral("Pos"), m_corner);
 }

@@ -3,7 +3,7 @@
 #include "app/LiveFrameSlot.h"
 #include "app/LiveGeometry.h"
 #include "app/Magnifications.h"
-#include "app/MainFramePointer.h"
+#include "view/WindowHost.h"
 #include "app/ProcessingFeeds.h"
 #include "libs/camsdk/CameraModel.h"
 #include "libs/ostimar/olvo.h"
@@ -522,6 +522,6 @@ void CStitchView::StopStitch(bool keep)
     }
     // The main window lays its status bar out anew for the active frame (not while
     // it is going).
-    if (QWidget* main = Frame()->window(); g_pMainFrame && Frame()->IsActiveChild() && main != Frame())
+    if (QWidget* main = Frame()->window(); MainWindowHost() && Frame()->IsActiveChild() && main != Frame())
         SendMessage(main, wm::StatusLayoutImage, 1);
 }

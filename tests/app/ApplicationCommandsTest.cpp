@@ -4,7 +4,6 @@
 #include "app/AppDataPath.h"
 #include "app/Magnifications.h"
 #include "app/MainFrame.h"
-#include "app/MainFramePointer.h"
 #include "app/MeasurementChangeHook.h"
 #include "app/ScopeApp.h"
 #include "app/StartupSettings.h"
@@ -91,7 +90,7 @@ TEST(ApplicationCommandsTest, MeasurementChangesReachTheWindowsThatShowThem)
     ApplicationCommandsRecordingFrame frame;
     auto* pane = new Listener<QWidget>(&frame);
     auto* deep = new Listener<QWidget>(new QWidget(pane));
-    g_pMainFrame = &frame;
+    theApp.SetMainWindow(&frame);
     const std::pair<UINT, WPARAM> unitChanged{wm::UnitOrScaleChanged, 17};
 
     MeasurementChangeHook(17, nullptr, nullptr);
@@ -109,7 +108,7 @@ TEST(ApplicationCommandsTest, MeasurementChangesReachTheWindowsThatShowThem)
     EXPECT_EQ(frame.received, (std::vector<std::pair<UINT, WPARAM>>{{wm::ShowPane, 535}}))
         << "the property pane shows once: only for a new measurement, only when wanted";
     g_startupSettings.autoMeasurePane = 1;
-    g_pMainFrame = nullptr;
+    theApp.SetMainWindow(nullptr);
 }
 
 // The magnification manager's OK: the index limited to the entries left, the table
@@ -117,7 +116,7 @@ TEST(ApplicationCommandsTest, MeasurementChangesReachTheWindowsThatShowThem)
 TEST(ApplicationCommandsTest, EditedMagnificationsAreStoredAndAnnounced)
 {
     ApplicationCommandsRecordingFrame frame;
-    g_pMainFrame = &frame;
+    theApp.SetMainWindow(&frame);
     ClearMagnifications();
     for (char16_t i = 0; i < 3; ++i) {
         Magnifications()[i].name[0] = u'a' + i;
@@ -152,7 +151,7 @@ TEST(ApplicationCommandsTest, EditedMagnificationsAreStoredAndAnnounced)
     EXPECT_EQ(CurrentMagIndex, -1);
     ClearMagnifications();
     theApp.StoreEditedMagnifications();
-    g_pMainFrame = nullptr;
+    theApp.SetMainWindow(nullptr);
     QFile::remove(path);
 }
 
@@ -163,7 +162,7 @@ TEST(ApplicationCommandsTest, UnitMenuCommandsChooseTheUnit)
 {
     MessageBoxRecorder boxes;
     ApplicationCommandsRecordingFrame frame;
-    g_pMainFrame = &frame;
+    theApp.SetMainWindow(&frame);
     LoadLengthUnits(QStringLiteral("/nonexistent/norvane.unit"));
     for (int i = kBuiltInUnitCount; i < 16; ++i)
         LengthUnitTable[std::size_t(i)] = LengthUnit{0, 1, double(i), QStringLiteral("U%1").arg(i), "u", "u"};
@@ -199,7 +198,7 @@ TEST(ApplicationCommandsTest, UnitMenuCommandsChooseTheUnit)
 
     LoadLengthUnits(QStringLiteral("/nonexistent/norvane.unit"));
     CurrentLengthUnit = 0;
-    g_pMainFrame = nullptr;
+    theApp.SetMainWindow(nullptr);
 }
 
 } // namespace

@@ -5,7 +5,6 @@
 #include "app/LiveFrameAccess.h"
 #include "app/LiveFrameSlot.h"
 #include "app/MainFrame.h"
-#include "app/MainFramePointer.h"
 #include "app/ScopeApp.h"
 #include "libs/ostimar/ostimar.h"
 #include "libs/velcor/core/Library.h"
@@ -87,7 +86,7 @@ TEST(CaptureContractTest, MakingTheMainFrameInitialisesTheLibrary)
     Brand() = SampleBrand();
     {
         CMainFrame frame(theApp.Sdks(), theApp.ProgramEdition());
-        g_pMainFrame = &frame;
+        theApp.SetMainWindow(&frame);
         ASSERT_TRUE(frame.LoadFrame(128));
         const velcor::LibraryConfig config = velcor::Library::Instance().Config();
         EXPECT_EQ(config.mainWindow, &frame);
@@ -98,7 +97,7 @@ TEST(CaptureContractTest, MakingTheMainFrameInitialisesTheLibrary)
         EXPECT_EQ(config.uvcsam, 0x1B17u);
         EXPECT_EQ(config.demosaic, &DemosaicCallback);
         velcor_fini();
-        g_pMainFrame = nullptr;
+        theApp.SetMainWindow(nullptr);
     }
     RegistryFile(store).SetValue("SYSTEM", "OpencvDemosaic", RegValue::FromDword(kHiddenSwitchValue + 1));
     SetSystemStorePath(store);

@@ -2,7 +2,6 @@
 // main window of the program as its start-up assembles it: the sources it offers, the locks on their windows, channels
 // added with dyes, the output window, the source order, Reset, Export and closing.
 #include "app/MainFrame.h"
-#include "app/MainFramePointer.h"
 #include "compose/composite/ColorCompositeIds.h"
 #include "app/ScopeApp.h"
 #include "compose/composite/ColorCompositeDlg.h"

@@ -3,7 +3,6 @@
 // from an injected picker in place of the modal colour dialog.
 
 #include "app/MainFrame.h"
-#include "app/MainFramePointer.h"
 #include "app/ScopeApp.h"
 #include "compose/composite/DyeingCommand.h"
 #include "platform/ProfileStore.h"

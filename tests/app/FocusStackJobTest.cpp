@@ -3,7 +3,6 @@
 // assembles it (which also starts the engine).
 
 #include "app/MainFrame.h"
-#include "app/MainFramePointer.h"
 #include "app/ScopeApp.h"
 #include "compose/focus/EDFProgessDlg.h"
 #include "compose/focus/FocusStacker.h"

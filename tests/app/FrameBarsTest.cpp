@@ -5,7 +5,6 @@
 #include "app/LiveFrameSlot.h"
 #include "app/Magnifications.h"
 #include "app/MainFrame.h"
-#include "app/MainFramePointer.h"
 #include "app/ScopeApp.h"
 #include "app/StatusLayouts.h"
 #include "app/WindowsManagerDialog.h"
@@ -79,8 +78,8 @@ struct FrameBarsFrameDeleter
     void operator()(CMainFrame* frame) const
     {
         velcor_fini();
-        if (g_pMainFrame == frame)
-            g_pMainFrame = nullptr;
+        if (AppMainWindow() == frame)
+            theApp.SetMainWindow(nullptr);
         delete frame;
     }
 };
@@ -122,7 +121,7 @@ protected:
     void TearDown() override
     {
         frame.reset();
-        g_pMainFrame = nullptr;
+        theApp.SetMainWindow(nullptr);
         g_pLiveFrame = nullptr;
         theApp.SetDecimalSeparator(u'.');
         theApp.OpenViewList.clear();
@@ -147,7 +146,7 @@ protected:
     void Load(Edition edition = Edition::Ordinary)
     {
         frame.reset(new RecordingFrame(edition));
-        g_pMainFrame = frame.get();
+        theApp.SetMainWindow(frame.get());
         ASSERT_TRUE(frame->LoadFrame(edition == Edition::Astronomy ? 129 : 128));
         frame->SetStatusMeasures(1920, FixedFont());
         frame->SetPopupShower([this](QMenu& menu, const QPoint&) {

@@ -5,7 +5,6 @@
 #include "app/CaptureDeviceList.h"
 #include "app/LiveFrameSlot.h"
 #include "app/MainFrame.h"
-#include "app/MainFramePointer.h"
 #include "app/ScopeApp.h"
 #include "app/StatusLayouts.h"
 #include "browse/BrowseHost.h"
@@ -115,8 +114,8 @@ struct FrameDeleter
     void operator()(CMainFrame* frame) const
     {
         velcor_fini();
-        if (g_pMainFrame == frame)
-            g_pMainFrame = nullptr;
+        if (AppMainWindow() == frame)
+            theApp.SetMainWindow(nullptr);
         delete frame;
     }
 };
@@ -134,7 +133,7 @@ protected:
 
     void TearDown() override
     {
-        g_pMainFrame = nullptr;
+        theApp.SetMainWindow(nullptr);
         g_pLiveFrame = nullptr;
         theApp.OpenViewList.clear();
         theApp.SaveQueue.clear();
@@ -159,7 +158,7 @@ protected:
     static FramePtr Load(Edition edition = Edition::Ordinary, CMainFrame* made = nullptr)
     {
         FramePtr frame(made ? made : new CMainFrame(theApp.Sdks(), edition));
-        g_pMainFrame = frame.get();
+        theApp.SetMainWindow(frame.get());
         EXPECT_TRUE(frame->LoadFrame(edition == Edition::Astronomy ? 129 : 128));
         frame->RestoreDockingLayout();
         return frame;
@@ -511,7 +510,7 @@ TEST_F(MainFrameTest, ClosingAsksAboutCapturesAndQueuedJobs)
         if (c.videoJob)
             theApp.VideoQueue.push_back(nullptr); // closes the video file: still a job
         CMainFrame frame(theApp.Sdks(), theApp.ProgramEdition());
-        g_pMainFrame = &frame;
+        theApp.SetMainWindow(&frame);
         auto* child = frame.MdiClient()->addSubWindow(new QWidget);
         child->setAttribute(Qt::WA_DeleteOnClose);
         QPointer<QMdiSubWindow> watched(child);
@@ -527,7 +526,7 @@ TEST_F(MainFrameTest, ClosingAsksAboutCapturesAndQueuedJobs)
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(watched.isNull(), c.closes) << "the child windows close only when the program does";
-        g_pMainFrame = nullptr;
+        theApp.SetMainWindow(nullptr);
     }
 }
 

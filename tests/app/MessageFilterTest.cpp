@@ -2,7 +2,6 @@
 
 #include "app/BrandInfo.h"
 #include "app/MainFrame.h"
-#include "app/MainFramePointer.h"
 #include "app/ScopeApp.h"
 #include "measure/objects/MeasurementHooks.h"
 #include "res/CommandIds.h"
@@ -41,7 +40,7 @@ class MessageFilterTest : public testing::Test
 protected:
     void SetUp() override
     {
-        g_pMainFrame = &m_frame;
+        theApp.SetMainWindow(&m_frame);
         for (int i = 0; i < 2; ++i) {
             auto* child = m_frame.MdiClient()->addSubWindow(new QLineEdit);
             child->setAttribute(Qt::WA_DeleteOnClose);
@@ -56,7 +55,7 @@ protected:
     void TearDown() override
     {
         DrawingWindow = nullptr;
-        g_pMainFrame = nullptr;
+        theApp.SetMainWindow(nullptr);
     }
     QWidget* Editor(int i) const { return m_children.at(i)->widget(); }
 

@@ -3,7 +3,6 @@
 // files, the progress dialog, Cancel, and the life of the job contexts.
 
 #include "app/MainFrame.h"
-#include "app/MainFramePointer.h"
 #include "app/OpenFiles.h"
 #include "app/ScopeApp.h"
 #include "app/dialogs/ProgressDlg.h"

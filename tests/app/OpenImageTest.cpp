@@ -3,7 +3,6 @@
 
 #include "app/BrandInfo.h"
 #include "app/MainFrame.h"
-#include "app/MainFramePointer.h"
 #include "app/OpenFiles.h"
 #include "app/RecentFileList.h"
 #include "app/RecentFilesMenu.h"

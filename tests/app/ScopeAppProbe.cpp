@@ -54,7 +54,6 @@
 #include "app/CommandLineFiles.h"
 #include "app/Magnifications.h"
 #include "app/MainFrame.h"
-#include "app/MainFramePointer.h"
 #include "app/ScopeApp.h"
 #include "app/StartupRecorder.h"
 #include "app/CaptureDeviceList.h"
@@ -174,7 +173,8 @@ void ReportLateLibrariesAfterFirstPaint()
 // The bits per pixel of the active view's picture, 0 where none is shown.
 int ActiveImageBits()
 {
-    const CScopeFrame* frame = g_pMainFrame ? g_pMainFrame->ActiveScopeFrame() : nullptr;
+    const CMainFrame* main = AppMainWindow();
+    const CScopeFrame* frame = main ? main->ActiveScopeFrame() : nullptr;
     const CScopeView* view = frame ? frame->View() : nullptr;
     return view && view->HasImage() ? view->Document()->Image()->biBitCount : 0;
 }
@@ -305,14 +305,14 @@ void RecordUntilEnded(CScopeApp& app)
     const CaptureDeviceList& devices = EnumeratedCaptureDevices();
     for (std::size_t i = 0; devices && i < devices->size(); ++i)
         if ((*devices)[i].kind == VELCOR_KIND_CAMERA_SDK && (*devices)[i].name.contains(QLatin1String("SCM1200C"))) {
-            g_pMainFrame->RunCommand(ID_DEVICE_FIRST + UINT(i));
+            AppMainWindow()->RunCommand(ID_DEVICE_FIRST + UINT(i));
             break;
         }
     if (!WaitUntil([] { return LiveHandle() && velcor_can_grab(LiveHandle(), 0); }, 20000)) {
         PrintLine(QStringLiteral("no live window"));
         return;
     }
-    g_pMainFrame->RunCommand(ID_CAPTURE_RECORD);
+    AppMainWindow()->RunCommand(ID_CAPTURE_RECORD);
     const HVELCOR handle = LiveHandle();
     char16_t path[261] = {};
     velcor_filepath(handle, path);

@@ -4,7 +4,6 @@
 
 #include "app/BrandInfo.h"
 #include "app/MainFrame.h"
-#include "app/MainFramePointer.h"
 #include "app/ScopeApp.h"
 #include "app/WindowsManagerDialog.h"
 #include "imaging/PackedDib.h"
@@ -63,7 +62,7 @@ protected:
     void StartFrame()
     {
         frame = std::make_unique<CMainFrame>(theApp.Sdks(), theApp.ProgramEdition());
-        g_pMainFrame = frame.get();
+        theApp.SetMainWindow(frame.get());
         ASSERT_TRUE(frame->LoadFrame(128));
         // The tab menu as it would pop up: its items, and the one the user picks.
         frame->SetPopupShower([this](QMenu& menu, const QPoint&) {
@@ -90,7 +89,7 @@ protected:
         ProcessEvents();
         frame.reset();
         velcor_fini();
-        g_pMainFrame = nullptr;
+        theApp.SetMainWindow(nullptr);
         theApp.OpenViewList.clear();
     }
     QMdiSubWindow* OpenImage()

@@ -4,7 +4,6 @@
 #include "app/MainFrame.h"
 #include "app/BrandInfo.h"
 #include "app/LiveFrameSlot.h"
-#include "app/MainFramePointer.h"
 #include "app/ScopeApp.h"
 #include "platform/CommandRouter.h"
 #include "platform/ProfileStore.h"

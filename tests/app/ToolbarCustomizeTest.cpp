@@ -3,7 +3,6 @@
 
 #include "app/BrandInfo.h"
 #include "app/MainFrame.h"
-#include "app/MainFramePointer.h"
 #include "app/ScopeApp.h"
 #include "libs/parlo/parlo.h"
 #include "libs/velcor/velcor.h"
@@ -87,7 +86,7 @@ protected:
     void Open()
     {
         frame = std::make_unique<CMainFrame>(theApp.Sdks(), theApp.ProgramEdition());
-        g_pMainFrame = frame.get();
+        theApp.SetMainWindow(frame.get());
         ASSERT_TRUE(frame->LoadFrame(128));
         frame->resize(1400, 800);
         frame->show();
@@ -99,7 +98,7 @@ protected:
     {
         frame.reset();
         velcor_fini();
-        g_pMainFrame = nullptr;
+        theApp.SetMainWindow(nullptr);
         ProcessEvents();
     }
     QAction* FirstButton() const

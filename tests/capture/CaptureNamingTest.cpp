@@ -61,14 +61,13 @@ protected:
     void TearDown() override
     {
         SetLocalClock(nullptr);
-        SetRecordNamePrompt(nullptr);
     }
 
-    QString Next(bool ask = false)
+    QString Next(bool ask = false, const RecordNamePrompt& prompt = {})
     {
         QString path;
         int time = -1, frames = -1;
-        EXPECT_TRUE(MakeRecordFilePath(path, time, frames, ask));
+        EXPECT_TRUE(MakeRecordFilePath(path, time, frames, ask, nullptr, prompt));
         return QDir(dir.path()).relativeFilePath(path);
     }
 
@@ -134,31 +133,31 @@ TEST_F(CaptureNamingTest, RenameDialogNamesTheRecordingOrCancelsIt)
     QStringList offered;
     QString answer = "Orion";
     bool accept = true;
-    SetRecordNamePrompt([&](QString& name, QWidget*) {
+    const RecordNamePrompt prompt = [&](QString& name, QWidget*) {
         offered << name;
         name = answer;
         return accept;
-    });
+    };
 
-    EXPECT_EQ(Next(true), "Orion.ser");
+    EXPECT_EQ(Next(true, prompt), "Orion.ser");
     Touch(dir.filePath("Orion.ser"));
     Touch(dir.filePath("Orion(1).ser"));
-    EXPECT_EQ(Next(true), "Orion(2).ser");
+    EXPECT_EQ(Next(true, prompt), "Orion(2).ser");
     // The dialog sees the running-number name without its extension.
     EXPECT_EQ(offered, QStringList({"M42-0001", "M42-0002"}));
 
     // Without `ask` the dialog stays away.
-    EXPECT_EQ(Next(false), "M42-0003.ser");
+    EXPECT_EQ(Next(false, prompt), "M42-0003.ser");
     EXPECT_EQ(offered.size(), 2);
 
     record.nameFormat = 0;
     Touch(dir.filePath("Orion.ser"));
-    EXPECT_EQ(Next(true), "Orion(2).ser");
+    EXPECT_EQ(Next(true, prompt), "Orion(2).ser");
 
     accept = false;
     QString path = "unchanged";
     int time = 0, frames = 0;
-    EXPECT_FALSE(MakeRecordFilePath(path, time, frames, true));
+    EXPECT_FALSE(MakeRecordFilePath(path, time, frames, true, nullptr, prompt));
 }
 
 // The target's and the date's subfolders: RecordFolderTest, on the program, whose

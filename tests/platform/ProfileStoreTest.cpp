@@ -1,4 +1,5 @@
 #include "platform/ProfileStore.h"
+#include "platform/SettingsStores.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -514,6 +515,53 @@ TEST(AppProfile, LiesBelowMakerAndProductInTheConfigHome)
     EXPECT_EQ(AppProfile().Store().FilePath(), expected);
     EXPECT_TRUE(QFile::exists(expected));
     EXPECT_EQ(AppProfile().SectionKey("Settings"), "Norvane\\Settings");
+}
+
+// The stores are an object of their own: a second one, as a test makes it, leaves
+// the program's profile alone.
+TEST(SettingsStores, ADelaySetBeforeTheProfileOpensHoldsForItAndReopeningWritesWhatWasPending)
+{
+    SettingsStores stores;
+    stores.SetWriteDelay(std::chrono::hours(1));
+    stores.OpenProfile("StoresMaker", "First");
+    const QString first = UserStorePath("StoresMaker", "First");
+    ASSERT_TRUE(stores.Profile().WriteInt("Settings", "A", 1));
+    EXPECT_FALSE(QFile::exists(first)) << "the burst waits for its delay";
+
+    stores.OpenProfile("StoresMaker", "Second");
+    EXPECT_EQ(RegistryFile(first).Value("First\\Settings", "A").value_or(RegValue()).dword, 1u)
+        << "the profile that was open is written before another opens";
+    ASSERT_TRUE(stores.Profile().WriteInt("Settings", "B", 2));
+    const QString second = UserStorePath("StoresMaker", "Second");
+    EXPECT_FALSE(QFile::exists(second)) << "the delay holds for profiles opened later";
+    EXPECT_TRUE(stores.Flush());
+    EXPECT_EQ(RegistryFile(second).Value("Second\\Settings", "B").value_or(RegValue()).dword, 2u);
+    EXPECT_FALSE(AppProfile().Store().FilePath().contains("StoresMaker"));
+}
+
+TEST(SettingsStores, WithoutAnOpenProfileFlushingSucceedsAndTheBuiltInNamesAreUsed)
+{
+    SettingsStores stores;
+    EXPECT_TRUE(stores.Flush());
+    EXPECT_EQ(stores.Profile().ProfileName(), "Norvane");
+    EXPECT_EQ(stores.Profile().Store().FilePath(), UserStorePath("Drovetta", "Norvane"));
+}
+
+TEST(SettingsStores, TheMachineWideFileIsReadAnewAfterItsPathChanges)
+{
+    QTemporaryDir dir;
+    const auto storeWith = [&](const char* name, DWORD magic) {
+        const QString path = dir.path() + "/" + name;
+        RegistryFile(path).SetValue("SYSTEM", "Magic", RegValue::FromDword(magic));
+        return path;
+    };
+    SettingsStores stores;
+    stores.SetSystemPath(storeWith("one.reg", 1));
+    EXPECT_EQ(stores.System().Value("SYSTEM", "Magic").value_or(RegValue()).dword, 1u);
+    stores.SetSystemPath(storeWith("two.reg", 2));
+    EXPECT_EQ(stores.System().Value("SYSTEM", "Magic").value_or(RegValue()).dword, 2u);
+    stores.SetSystemPath(QString());
+    EXPECT_EQ(stores.System().FilePath(), qEnvironmentVariable("NORVANE_SYSTEM_STORE"));
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 #include "app/CaptureDeviceList.h"
 #include "app/LiveFrameSlot.h"
 #include "app/MainFrame.h"
-#include "app/MainFramePointer.h"
 #include "app/ScopeApp.h"
 #include "app/SideFile.h"
 #include "libs/velcor/velcor.h"
@@ -103,11 +102,12 @@ bool MenuPath(QMenu* menu, UINT id, std::vector<QMenu*>& path, QAction*& found)
 
 QAction* FindMenuAction(UINT id)
 {
-    if (!g_pMainFrame)
+    const CMainFrame* main = AppMainWindow();
+    if (!main)
         return nullptr;
     std::vector<QMenu*> path;
     QAction* found = nullptr;
-    for (QAction* top : g_pMainFrame->menuBar()->actions()) {
+    for (QAction* top : main->menuBar()->actions()) {
         if (QMenu* menu = top->menu(); menu && MenuPath(menu, id, path, found)) {
             for (auto it = path.rbegin(); it != path.rend(); ++it)
                 emit (*it)->aboutToHide();
@@ -181,17 +181,18 @@ CScopeApp& Program::App()
 
 CMainFrame& Program::MainFrame()
 {
-    return *g_pMainFrame;
+    return *AppMainWindow();
 }
 
 QWidget* Program::MainWindow()
 {
-    return g_pMainFrame;
+    return AppMainWindow();
 }
 
 CCameraPane* Program::CameraPane()
 {
-    return g_pMainFrame ? g_pMainFrame->CameraPane() : nullptr;
+    const CMainFrame* main = AppMainWindow();
+    return main ? main->CameraPane() : nullptr;
 }
 
 QAction* Program::MenuAction(UINT id)
@@ -272,17 +273,18 @@ bool Program::WaitForLiveVideo(int milliseconds)
 
 void Program::CloseAllWindows()
 {
-    if (!g_pMainFrame)
+    const CMainFrame* main = AppMainWindow();
+    if (!main)
         return;
     MessageBoxRecorder boxes(IDNO);
     // Dialogs left open by the test (modeless ones) go first.
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
             dialog->reject();
-    for (QMdiSubWindow* child : g_pMainFrame->MdiClient()->subWindowList())
+    for (QMdiSubWindow* child : main->MdiClient()->subWindowList())
         child->close();
     ProcessEvents();
-    WaitUntil([] { return g_pMainFrame->MdiClient()->subWindowList().isEmpty() && !g_pLiveFrame.Get(); }, 5000);
+    WaitUntil([main] { return main->MdiClient()->subWindowList().isEmpty() && !g_pLiveFrame.Get(); }, 5000);
 }
 
 namespace program_test_detail {
@@ -388,7 +390,7 @@ bool StartAfterFirstRun(Edition edition, const ProgramSetup& setup)
 
 bool EndFirstRun()
 {
-    if (g_pMainFrame && !g_pMainFrame->close())
+    if (CMainFrame* main = AppMainWindow(); main && !main->close())
         return false;
     ProcessEvents(100);
     // The program writes its profile out as it exits; this run copies it before the

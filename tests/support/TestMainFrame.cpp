@@ -2,7 +2,6 @@
 
 #include "app/CameraSdks.h"
 #include "app/MainFrame.h"
-#include "app/MainFramePointer.h"
 #include "app/ScopeApp.h"
 
 #include <algorithm>
@@ -27,13 +26,13 @@ TestMainFrame::TestMainFrame()
 
 TestMainFrame::~TestMainFrame()
 {
-    if (g_pMainFrame == m_frame.get())
-        g_pMainFrame = nullptr;
+    if (AppMainWindow() == m_frame.get())
+        theApp.SetMainWindow(nullptr);
 }
 
 void TestMainFrame::MakeMainFrame()
 {
-    g_pMainFrame = m_frame.get();
+    theApp.SetMainWindow(m_frame.get());
 }
 
 void TestMainFrame::SetAutoSaveExtension(const QString& extension)

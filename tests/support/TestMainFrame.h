@@ -22,7 +22,7 @@ public:
     ~TestMainFrame();
 
     QMainWindow* Window() const;
-    // Makes this frame the application's main frame (g_pMainFrame) until it goes,
+    // Hands this frame to the application as its main window until it goes,
     // so that image windows open in it.
     void MakeMainFrame();
     // The automatic save extension start-up would have read ("titleext", "ext").

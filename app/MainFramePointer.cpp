@@ -1,3 +1,0 @@
-#include "app/MainFramePointer.h"
-
-CMainFrame* g_pMainFrame = nullptr;
