@@ -31,12 +31,8 @@ const BrowseMetrics& CurrentBrowseMetrics();
 // cell sizes from them.
 void ScaleBrowseMetrics(int (*scale)(int));
 
-// Start of the browser's state: the settings, the thumbnail cache folder and the
-// thumbnail worker (idle until resumed), which reads the telescope program's files
-// with `telescopeFiles`. True when all is up; start-up ignores the result.
-bool BrowseInit(bool telescopeFiles);
-// The browser's part of exit: stops the thumbnail worker, waiting for the file it
-// is decoding, and frees the list.
-void StopThumbnailWorkerAtExit();
+// Start of the browser's state: the settings and the thumbnail cache folder. True
+// when both are there; start-up ignores the result.
+bool BrowseInit();
 // Writes the sorting and icon mode back to the profile.
 void WriteBrowseSettings();

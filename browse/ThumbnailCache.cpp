@@ -2,7 +2,6 @@
 
 #include "app/Md5.h"
 #include "browse/BrowseStore.h"
-#include "browse/BrowseViewLink.h"
 #include "imaging/PackedDib.h"
 #include "platform/BinaryIo.h"
 #include "platform/KnownFolders.h"
@@ -264,7 +263,6 @@ bool LoadThumbnailCache(BrowseItem& item)
     if (large.biPlanes != 1)
         item.SourceFlags = std::uint16_t(large.biPlanes & ~1u);
     item.Loaded.store(1);
-    InvalidateBrowseItem(&item);
     return true;
 }
 
@@ -304,7 +302,6 @@ bool WriteThumbnailCache(BrowseItem& item, ThumbBlock large, int largeWidth, int
     }
     if (!large && !small)
         return false;
-    InvalidateBrowseItem(&item);
     return true;
 }
 

@@ -5,7 +5,6 @@
 #include "browse/BrowseList.h"
 #include "browse/BrowseStore.h"
 #include "browse/ThumbnailCache.h"
-#include "browse/ThumbnailWorker.h"
 #include "platform/ProfileStore.h"
 
 #include <gtest/gtest.h>
@@ -50,8 +49,7 @@ protected:
     }
     void TearDown() override
     {
-        ClearBrowseItems();
-        CurrentFolder().clear();
+        FreeBrowseItems(list);
         CurrentBrowseSettings() = BrowseSettings();
         FileFormats().Build(AppProfile(), false);
     }
@@ -59,6 +57,7 @@ protected:
 
     QTemporaryDir dir;
     QString folder;
+    std::vector<BrowseItem*> list;
 };
 
 TEST_F(BrowseListTest, ClassificationListsEnabledImagesAndLinksToThem)
@@ -92,12 +91,11 @@ TEST_F(BrowseListTest, ClassificationListsEnabledImagesAndLinksToThem)
         EXPECT_EQ(target, *c.target ? Path(c.target) : QString()) << c.name;
     }
     // A bare name is taken in the browsed folder.
-    CurrentFolder() = folder;
-    EXPECT_EQ(ClassifyBrowseFile("c.lnk"), -1);
+    EXPECT_EQ(ClassifyBrowseFile("c.lnk", nullptr, folder), -1);
 
-    ScanBrowseFolder();
+    ScanBrowseFolder(list, folder);
     QStringList listed;
-    for (const BrowseItem* item : BrowseList())
+    for (const BrowseItem* item : list)
         listed << QFileInfo(item->FilePath).fileName() + ">" + QFileInfo(item->TargetPath).fileName();
     listed.sort();
     EXPECT_EQ(listed, QStringList({"a.JPG>", "b.jpg>", "c.lnk>b.jpg"}));
@@ -107,13 +105,13 @@ TEST_F(BrowseListTest, NewFilesAreAppendedAndChangesNoticed)
 {
     Touch(Path("a.jpg"));
     Touch(Path("b.jpg"));
-    BrowseList().push_back(new BrowseItem(Path("A.JPG")));
-    EXPECT_TRUE(AddNewBrowseFiles(folder));
-    ASSERT_EQ(BrowseList().size(), 2u);
-    EXPECT_EQ(BrowseList()[1]->FilePath, Path("b.jpg"));
-    EXPECT_FALSE(AddNewBrowseFiles(folder));
-    EXPECT_FALSE(AddNewBrowseFiles(QString()));
-    ClearBrowseItems();
+    list.push_back(new BrowseItem(Path("A.JPG")));
+    EXPECT_TRUE(AddNewBrowseFiles(list, folder));
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[1]->FilePath, Path("b.jpg"));
+    EXPECT_FALSE(AddNewBrowseFiles(list, folder));
+    EXPECT_FALSE(AddNewBrowseFiles(list, QString()));
+    FreeBrowseItems(list);
 
     // Never loaded: unchanged, whatever happens to the file.
     BrowseItem fresh(Path("a.jpg"));
@@ -184,23 +182,23 @@ TEST_F(BrowseListTest, SortOrders)
         {7, 0, {{"/d/b", 9, 9}, {"/d/a", 1, 1}, {"/d/C", 5, 5}}, {"/d/C", "/d/a", "/d/b"}},
     };
     for (const Case& c : cases) {
-        ClearBrowseItems();
+        FreeBrowseItems(list);
         for (const Entry& e : c.items) {
             auto* item = new BrowseItem(e.path);
             item->SourceWidth = e.width;
             item->SourceHeight = e.height;
-            BrowseList().push_back(item);
+            list.push_back(item);
         }
         CurrentBrowseSettings().SortBy = c.sortBy;
         CurrentBrowseSettings().SortMode = c.sortMode;
-        const bool changed = SortBrowseItems();
+        const bool changed = SortBrowseItems(list);
         std::vector<QString> order;
-        for (const BrowseItem* item : BrowseList())
+        for (const BrowseItem* item : list)
             order.push_back(item->FilePath);
         std::vector<QString> expect(c.expect.begin(), c.expect.end());
         EXPECT_EQ(order, expect) << "sortBy " << c.sortBy << " mode " << c.sortMode;
         EXPECT_EQ(changed, order[0] != c.items[0].path) << "sortBy " << c.sortBy;
-        EXPECT_FALSE(SortBrowseItems());
+        EXPECT_FALSE(SortBrowseItems(list));
     }
 }
 
