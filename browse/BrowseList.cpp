@@ -181,7 +181,7 @@ bool AddNewBrowseFiles(std::vector<BrowseItem*>& list, const QString& folder)
     return added;
 }
 
-int CheckBrowseItemChanged(BrowseItem* item)
+int CheckBrowseItemChanged(BrowseItem* item, const ThumbnailCache& cache)
 {
     if (item->LastWrite == 0)
         return 0;
@@ -206,7 +206,7 @@ int CheckBrowseItemChanged(BrowseItem* item)
     if (TimeNs(st) == item->LastWrite)
         return 0;
     ResetBrowseItemThumbnails(item);
-    const QString cachePath = GetThumbnailCachePath(source);
+    const QString cachePath = cache.PathOf(source);
     if (!cachePath.isEmpty())
         QFile::remove(cachePath);
     return 2;

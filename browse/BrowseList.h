@@ -11,6 +11,8 @@
 
 #include <QString>
 
+class ThumbnailCache;
+
 #include <vector>
 
 // Frees one item with its thumbnails.
@@ -32,9 +34,9 @@ void ScanBrowseFolder(std::vector<BrowseItem*>& list, const QString& folder);
 // Appends the listed files of the folder that have no item yet (names compared
 // ignoring case); true when it appended any.
 bool AddNewBrowseFiles(std::vector<BrowseItem*>& list, const QString& folder);
-// 0 unchanged (or never loaded), 1 gone, 2 changed (its thumbnails and cache file
-// are dropped).
-int CheckBrowseItemChanged(BrowseItem* item);
+// 0 unchanged (or never loaded), 1 gone, 2 changed (its thumbnails and its file in
+// `cache` are dropped).
+int CheckBrowseItemChanged(BrowseItem* item, const ThumbnailCache& cache);
 // Drops the item's thumbnails so that the worker builds them again.
 void ResetBrowseItemThumbnails(BrowseItem* item);
 

@@ -1,6 +1,5 @@
 #include "browse/BrowseStore.h"
 
-#include "browse/ThumbnailCache.h"
 #include "platform/ProfileStore.h"
 
 namespace {
@@ -43,15 +42,12 @@ void ScaleBrowseMetrics(int (*scale)(int))
     DeriveCellSizes(m);
 }
 
-bool BrowseInit()
+void ReadBrowseSettings()
 {
     const ProfileStore& profile = AppProfile();
     g_settings.SortBy = profile.GetInt(kSection, QStringLiteral("sortby"), 0);
     g_settings.SortMode = profile.GetInt(kSection, QStringLiteral("sortmode"), 0);
     g_settings.LargeMode = profile.GetInt(kSection, QStringLiteral("bLargemode"), 1);
-    // Without a cache folder the browser still lists files, it only shows no
-    // thumbnails.
-    return MakeCacheRoot();
 }
 
 void WriteBrowseSettings()

@@ -1,6 +1,6 @@
 #pragma once
-// The folder browser's process-wide state: its sorting and thumbnail mode, the
-// thumbnail cache folder and the cell metrics of the browse view.
+// The folder browser's process-wide state: its sorting and thumbnail mode and the
+// cell metrics of the browse view.
 
 // Sorting and icon mode, read at start and written back at exit (section "browse").
 struct BrowseSettings
@@ -31,8 +31,7 @@ const BrowseMetrics& CurrentBrowseMetrics();
 // cell sizes from them.
 void ScaleBrowseMetrics(int (*scale)(int));
 
-// Start of the browser's state: the settings and the thumbnail cache folder. True
-// when both are there; start-up ignores the result.
-bool BrowseInit();
+// Reads the sorting and icon mode from the profile (start-up).
+void ReadBrowseSettings();
 // Writes the sorting and icon mode back to the profile.
 void WriteBrowseSettings();

@@ -105,7 +105,10 @@ void DeclareBrowseViewCommands()
 }
 
 CBrowseView::CBrowseView(bool telescopeFiles, QWidget* parent)
-    : MessageReceiver<QAbstractScrollArea>(parent), m_thumbnails(telescopeFiles, *this)
+    : MessageReceiver<QAbstractScrollArea>(parent),
+      m_cache(ThumbnailCache::MakeRoot(), CurrentBrowseMetrics().LargeThumbSize,
+              CurrentBrowseMetrics().SmallThumbSize),
+      m_thumbnails(telescopeFiles, m_cache, *this)
 {
     setObjectName(QStringLiteral("59648")); // AFX_IDW_PANE_FIRST
     setFrameShape(QFrame::NoFrame);
@@ -122,7 +125,7 @@ CBrowseView::CBrowseView(bool telescopeFiles, QWidget* parent)
     connect(&m_rescanTimer, &QTimer::timeout, this, &CBrowseView::OnTimer1);
     m_rescanTimer.start();
     m_cleanupTimer.setInterval(kCleanupPeriod);
-    connect(&m_cleanupTimer, &QTimer::timeout, this, [] { CleanThumbnailCacheFolder(); });
+    connect(&m_cleanupTimer, &QTimer::timeout, this, [this] { m_cache.CleanRandomSubfolder(); });
     m_cleanupTimer.start();
     m_scanned = true;
     PostMessage(this, wm::ChangeCurrentFolder);
@@ -193,7 +196,7 @@ void CBrowseView::RegisterCommands()
     OnCommand(ID_BROWSE_PROPERTIES, [this] { OnProperties(); });
     OnUpdateCommand(ID_BROWSE_PROPERTIES,
                     [this](CommandUi& ui) { ui.Enable(FindSingleSelectedBrowseItem(Items()) != nullptr); });
-    OnCommand(ID_BROWSE_CLEAR_CACHE, [] { ClearThumbnailCache(); });
+    OnCommand(ID_BROWSE_CLEAR_CACHE, [this] { m_cache.Clear(); });
     // The composition commands are handled elsewhere; here they are only enabled
     // by the list: two or more selected, or none selected and two or more listed.
     auto twoOrMore = [this](CommandUi& ui) {
@@ -278,7 +281,7 @@ void CBrowseView::Refresh()
     // The worker's thread starts with the first folder, so that what it is told
     // before (its priority) holds from its start. Without a cache folder there is
     // none: the list still shows, without thumbnails.
-    if (!m_thumbnails.Started() && !CacheRoot().isEmpty())
+    if (!m_thumbnails.Started() && !m_cache.Root().isEmpty())
         m_thumbnails.Start();
     m_thumbnails.Suspend();
     ScanBrowseFolder(m_thumbnails.Items(), m_folder);
@@ -301,7 +304,7 @@ void CBrowseView::OnTimer1()
     bool removed = false;
     bool changed = false;
     for (BrowseItem*& item : list) {
-        switch (CheckBrowseItemChanged(item)) {
+        switch (CheckBrowseItemChanged(item, m_cache)) {
         case 1:
             FreeBrowseItem(item);
             item = nullptr;

@@ -9,6 +9,7 @@
 
 #include "browse/BrowseSelection.h"
 #include "browse/BrowseViewLink.h"
+#include "browse/ThumbnailCache.h"
 #include "browse/ThumbnailWorker.h"
 #include "platform/CommandRouter.h"
 #include "platform/PostedMessage.h"
@@ -35,6 +36,9 @@ public:
     // The browsed folder with a trailing slash; empty when none.
     const QString& Folder() const { return m_folder; }
     ThumbnailWorker& Thumbnails() { return m_thumbnails; }
+    // The thumbnail cache in the user's cache folder; without a root when that
+    // cannot be made, and then the worker does not start.
+    const ThumbnailCache& Cache() const { return m_cache; }
     // The program's exit: stops the worker, waiting for the file it is decoding,
     // and frees the list.
     void StopThumbnails();
@@ -139,6 +143,7 @@ private:
     QString m_folder;
     // Each item selected takes the next number as its SelectionOrder.
     std::int32_t m_selections = 0;
+    ThumbnailCache m_cache;
     // Made last and gone first, though its thread already ends in the destructor.
     ThumbnailWorker m_thumbnails;
 };

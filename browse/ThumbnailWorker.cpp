@@ -84,8 +84,8 @@ void ThumbnailWorker::AutoResetEvent::Wait()
     m_signalled = false;
 }
 
-ThumbnailWorker::ThumbnailWorker(bool telescopeFiles, BrowseViewReceiver& receiver)
-    : m_telescopeFiles(telescopeFiles), m_receiver(receiver)
+ThumbnailWorker::ThumbnailWorker(bool telescopeFiles, const ThumbnailCache& cache, BrowseViewReceiver& receiver)
+    : m_telescopeFiles(telescopeFiles), m_cache(cache), m_receiver(receiver)
 {
 }
 
@@ -200,7 +200,7 @@ void ThumbnailWorker::ServeItem(BrowseItem& item)
 {
     if (item.Loaded.load())
         return;
-    if (LoadThumbnailCache(item)) {
+    if (m_cache.Load(item)) {
         m_receiver.InvalidateItem(&item);
         return;
     }
@@ -208,8 +208,7 @@ void ThumbnailWorker::ServeItem(BrowseItem& item)
     if (m_decodeHook && !path.isEmpty())
         m_decodeHook(path);
     const ThumbnailSourceResult r = LoadThumbnailSource(path, item, m_telescopeFiles);
-    if (WriteThumbnailCache(item, r.large, r.largeWidth, r.largeHeight, r.small, r.smallWidth, r.smallHeight,
-                            r.flags))
+    if (m_cache.Write(item, r.large, r.largeWidth, r.largeHeight, r.small, r.smallWidth, r.smallHeight, r.flags))
         m_receiver.InvalidateItem(&item);
 }
 

@@ -19,9 +19,11 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class BrowseViewReceiver;
+class ThumbnailCache;
 
 // Worker states.
 inline constexpr int kWorkerRun = 1;
@@ -36,9 +38,10 @@ public:
 
     // `telescopeFiles`: it reads SER movies and FITS images with the program's own
     // readers (the telescope program), else the program's ".tft" files. The
-    // receiver hears of each thumbnail made and each pass done, on the worker's
-    // thread; it must outlive the worker's thread.
-    ThumbnailWorker(bool telescopeFiles, BrowseViewReceiver& receiver);
+    // thumbnails are read from and stored in `cache`. The receiver hears of each
+    // thumbnail made and each pass done, on the worker's thread. Both must outlive
+    // the worker's thread.
+    ThumbnailWorker(bool telescopeFiles, const ThumbnailCache& cache, BrowseViewReceiver& receiver);
     // Stops the thread, waiting for the file at hand, and frees the items.
     ~ThumbnailWorker();
     ThumbnailWorker(const ThumbnailWorker&) = delete;
@@ -101,6 +104,7 @@ private:
     void ServeItem(BrowseItem& item);
 
     const bool m_telescopeFiles;
+    const ThumbnailCache& m_cache;
     BrowseViewReceiver& m_receiver;
     std::vector<BrowseItem*> m_items;
     std::recursive_mutex m_lock;

@@ -97,12 +97,14 @@ int main(int argc, char** argv)
     }
 
     PassWaiter waiter;
-    auto worker = std::make_unique<ThumbnailWorker>(false, waiter);
-    if (!BrowseInit() || !worker->Start()) {
+    ThumbnailCache cache(ThumbnailCache::MakeRoot(), CurrentBrowseMetrics().LargeThumbSize,
+                         CurrentBrowseMetrics().SmallThumbSize);
+    auto worker = std::make_unique<ThumbnailWorker>(false, cache, waiter);
+    if (cache.Root().isEmpty() || !worker->Start()) {
         std::fprintf(stderr, "the thumbnail worker did not start\n");
         return 1;
     }
-    ClearThumbnailCache();
+    cache.Clear();
     const double cold = TimePass(*worker, files, waiter);
     const double warm = TimePass(*worker, files, waiter);
     worker.reset();

@@ -40,7 +40,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(MakeCacheRoot());
+        ASSERT_FALSE(cache.Root().isEmpty());
         FileFormats().Build(AppProfile(), false);
         for (FileFormatEntry& row : FileFormats().Rows())
             if (row.extension == "tif")
@@ -58,6 +58,7 @@ protected:
     QTemporaryDir dir;
     QString folder;
     std::vector<BrowseItem*> list;
+    ThumbnailCache cache{ThumbnailCache::MakeRoot(), 96, 32};
 };
 
 TEST_F(BrowseListTest, ClassificationListsEnabledImagesAndLinksToThem)
@@ -116,40 +117,40 @@ TEST_F(BrowseListTest, NewFilesAreAppendedAndChangesNoticed)
     // Never loaded: unchanged, whatever happens to the file.
     BrowseItem fresh(Path("a.jpg"));
     Touch(Path("a.jpg"), "y", 30);
-    EXPECT_EQ(CheckBrowseItemChanged(&fresh), 0);
+    EXPECT_EQ(CheckBrowseItemChanged(&fresh, cache), 0);
 
     // Loaded with a cache file, then unchanged, rewritten, deleted.
     BrowseItem item(Path("a.jpg"));
-    WriteThumbnailCache(item, new std::uint8_t[12], 1, 1, new std::uint8_t[12], 1, 1, 0);
+    cache.Write(item, new std::uint8_t[12], 1, 1, new std::uint8_t[12], 1, 1, 0);
     BrowseItem loaded(Path("a.jpg"));
-    ASSERT_TRUE(LoadThumbnailCache(loaded));
-    EXPECT_EQ(CheckBrowseItemChanged(&loaded), 0);
+    ASSERT_TRUE(cache.Load(loaded));
+    EXPECT_EQ(CheckBrowseItemChanged(&loaded, cache), 0);
     Touch(Path("a.jpg"), "z", 10);
-    EXPECT_EQ(CheckBrowseItemChanged(&loaded), 2);
+    EXPECT_EQ(CheckBrowseItemChanged(&loaded, cache), 2);
     EXPECT_EQ(loaded.Loaded.load(), 0);
     EXPECT_EQ(loaded.LargeThumb.load(), nullptr);
     EXPECT_EQ(loaded.SourceBits, 0);
-    EXPECT_FALSE(QFileInfo::exists(GetThumbnailCachePath(Path("a.jpg"))));
-    LoadThumbnailCache(loaded);   // reads the new time
+    EXPECT_FALSE(QFileInfo::exists(cache.PathOf(Path("a.jpg"))));
+    cache.Load(loaded);   // reads the new time
     QFile::remove(Path("a.jpg"));
-    EXPECT_EQ(CheckBrowseItemChanged(&loaded), 1);
+    EXPECT_EQ(CheckBrowseItemChanged(&loaded, cache), 1);
 
     // A shortcut pointed at another image, then at nothing.
     Touch(Path("a.jpg"));
     ASSERT_TRUE(QFile::link("b.jpg", Path("c.lnk")));
     BrowseItem link(Path("c.lnk"), Path("b.jpg"));
-    LoadThumbnailCache(link);
+    cache.Load(link);
     ASSERT_NE(link.LastWrite, 0);
-    EXPECT_EQ(CheckBrowseItemChanged(&link), 0);   // same target
+    EXPECT_EQ(CheckBrowseItemChanged(&link, cache), 0);   // same target
     QFile::remove(Path("c.lnk"));
     ASSERT_TRUE(QFile::link("a.jpg", Path("c.lnk")));
-    EXPECT_EQ(CheckBrowseItemChanged(&link), 2);
+    EXPECT_EQ(CheckBrowseItemChanged(&link, cache), 2);
     EXPECT_EQ(link.TargetPath, Path("a.jpg"));
-    LoadThumbnailCache(link);
+    cache.Load(link);
     QFile::remove(Path("a.jpg"));
-    EXPECT_EQ(CheckBrowseItemChanged(&link), 1);
+    EXPECT_EQ(CheckBrowseItemChanged(&link, cache), 1);
     QFile::remove(Path("c.lnk"));
-    EXPECT_EQ(CheckBrowseItemChanged(&link), 1);
+    EXPECT_EQ(CheckBrowseItemChanged(&link, cache), 1);
 }
 
 TEST_F(BrowseListTest, SortOrders)

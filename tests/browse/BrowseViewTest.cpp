@@ -91,7 +91,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         parlo_init(SourceDir() + QStringLiteral("/res/parlo"), QStringLiteral("en"));
-        ASSERT_TRUE(MakeCacheRoot());
+        ASSERT_FALSE(ThumbnailCache::MakeRoot().isEmpty());
         FileFormats().Build(AppProfile(), false);
         CurrentBrowseSettings() = BrowseSettings();
         for (const char* name : {"A", "B", "C"})
@@ -234,6 +234,7 @@ TEST_F(BrowseViewTest, ClosingTheWindowDuringAPassEndsItsWorkerAfterTheFileAtHan
     ASSERT_TRUE(ShowBrowseFrame());
     const QPointer<CBrowseView> view = CurrentBrowseView();
     ASSERT_FALSE(view.isNull());
+    ASSERT_FALSE(view->Thumbnails().Started()) << "the thread starts with the first folder";
     // Each file keeps the worker a while, so that the window closes mid-pass.
     std::atomic<int> decoded{0};
     std::atomic<bool> decoding{false};
@@ -286,7 +287,7 @@ TEST_F(BrowseViewTest, RescanNoticesNewGoneAndRewrittenFiles)
     QFile::remove(Folder("A") + "d.jpg");
     QFile::remove(Folder("C") + "t.jpg");
     BrowseItem* rewritten = Listed()[3];
-    const QString cache = GetThumbnailCachePath(rewritten->FilePath);
+    const QString cache = view->Cache().PathOf(rewritten->FilePath);
     ASSERT_TRUE(QFile::exists(cache));
     const std::int64_t before = rewritten->LastWrite;
     MakeImage(Folder("A") + "f.jpg", 40, 30, 5);

@@ -117,7 +117,7 @@ TEST(ThumbnailBuildTest, ResampleKeepsConstantsAveragesBlocksAndEnlargesBilinear
 
 TEST(ThumbnailBuildTest, SourcesOfOtherDepthsAndUnreadableFiles)
 {
-    ASSERT_TRUE(MakeCacheRoot());
+    ASSERT_FALSE(ThumbnailCache::MakeRoot().isEmpty());
     QTemporaryDir dir;
 
     // 48 bits: scaled from the 24-bit copy.
@@ -175,7 +175,7 @@ TEST(ThumbnailBuildTest, SourcesOfOtherDepthsAndUnreadableFiles)
 
 TEST(ThumbnailBuildTest, JpegsAreDecodedReducedButKeepTheirFullSize)
 {
-    ASSERT_TRUE(MakeCacheRoot());
+    ASSERT_FALSE(ThumbnailCache::MakeRoot().isEmpty());
     QTemporaryDir dir;
     DibHandle picture(DibCreate(1024, 768, 24));
     for (int y = 0; y < 768; ++y)
@@ -293,17 +293,18 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(BrowseInit());
-        ClearThumbnailCache();
+        cache = std::make_unique<ThumbnailCache>(ThumbnailCache::MakeRoot(), 96, 32);
+        ASSERT_FALSE(cache->Root().isEmpty());
+        cache->Clear();
         MakeWorker();
         ASSERT_TRUE(worker->Start());
     }
-    // The worker goes before the log and the counter it reports to.
+    // The worker goes before the cache, the log and the counter it uses.
     void TearDown() override { worker.reset(); }
 
     void MakeWorker()
     {
-        worker = std::make_unique<ThumbnailWorker>(false, counter);
+        worker = std::make_unique<ThumbnailWorker>(false, *cache, counter);
         worker->SetIdlePriority(false);
         worker->SetDecodeHook([this](const QString& path) { log.Record(path); });
     }
@@ -324,6 +325,7 @@ protected:
     static QTemporaryDir* s_dir;
     PassCounter counter;
     DecodeLog log;
+    std::unique_ptr<ThumbnailCache> cache;
     std::unique_ptr<ThumbnailWorker> worker;
 };
 QTemporaryDir* ThumbnailWorkerTest::s_dir = nullptr;
@@ -427,7 +429,7 @@ TEST_F(ThumbnailWorkerTest, AFileNoReaderOpensIsTriedOnce)
     BrowseItem* item = worker->Items()[0];
     EXPECT_EQ(item->Loaded.load(), 1);
     EXPECT_EQ(item->LargeThumb.load(), nullptr);
-    EXPECT_FALSE(QFileInfo::exists(GetThumbnailCachePath(path)));
+    EXPECT_FALSE(QFileInfo::exists(cache->PathOf(path)));
     worker->Suspend();
     worker->Resume(0);
     ASSERT_TRUE(WaitForPasses(2));
@@ -443,8 +445,9 @@ TEST_F(ThumbnailWorkerTest, WithoutACacheFolderTheListStillWorks)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     qputenv("XDG_CACHE_HOME", QFile::encodeName(blocker.fileName() + "/cache"));
-    EXPECT_FALSE(BrowseInit());
-    EXPECT_TRUE(CacheRoot().isEmpty());
+    cache = std::make_unique<ThumbnailCache>(ThumbnailCache::MakeRoot(), 96, 32);
+    EXPECT_TRUE(cache->Root().isEmpty());
+    EXPECT_TRUE(cache->PathOf(s_dir->filePath("000.png")).isEmpty());
 
     // The browse view starts no thread then; the list works without one.
     MakeWorker();
@@ -460,7 +463,7 @@ TEST_F(ThumbnailWorkerTest, WithoutACacheFolderTheListStillWorks)
 
     qputenv("XDG_CACHE_HOME", saved);
     QFile::remove(blocker.fileName());
-    ASSERT_TRUE(BrowseInit());
+    ASSERT_FALSE(ThumbnailCache::MakeRoot().isEmpty());
 }
 
 } // namespace
