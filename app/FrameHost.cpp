@@ -55,3 +55,8 @@ bool FrameHost::OffersTelescopeMenus() const
 {
     return m_frame.HasTelescopeMenus();
 }
+
+bool FrameHost::ReadsTelescopeFiles() const
+{
+    return m_frame.Offers().telescopeFiles;
+}

@@ -29,6 +29,7 @@ public:
     BrowseEvents& Events() override { return m_events; }
     BrowseWindows& Windows() override { return m_windows; }
     bool OffersTelescopeMenus() const override;
+    bool ReadsTelescopeFiles() const override;
 
 private:
     CMainFrame& m_frame;

@@ -3,9 +3,10 @@
 #include "app/MainFrame.h"
 #include "app/OpenFiles.h"
 #include "app/ScopeApp.h"
+#include "browse/BrowseFrame.h"
 #include "browse/BrowseItem.h"
 #include "browse/BrowseSelection.h"
-#include "browse/ThumbnailWorker.h"
+#include "browse/BrowseView.h"
 #include "compose/jobs/MultiImageCommands.h"
 #include "compose/jobs/MultiImageJobs.h"
 #include "imaging/DibGeometry.h"
@@ -52,11 +53,18 @@ void OpenResult(ProcessContextBase& context, bool captured, double resolution)
         context.result = std::move(image); // freed with the context
 }
 
+// The list of the open browse view; empty without one.
+BrowseItems CurrentBrowseItems()
+{
+    const CBrowseView* view = CurrentBrowseView();
+    return view ? view->Items() : BrowseItems();
+}
+
 // The browse list as the composition commands read it.
 BrowserItems CurrentBrowserItems()
 {
     BrowserItems items;
-    for (const BrowseItem* item : BrowseList()) {
+    for (const BrowseItem* item : CurrentBrowseItems()) {
         BrowserItem i;
         i.path = item->FilePath;
         i.shortcutTarget = item->TargetPath;
@@ -74,7 +82,7 @@ BrowserItems CurrentBrowserItems()
 bool BrowseSelectionOfOneSize()
 {
     int width = 0, height = 0;
-    return GetBrowseSelectionSize(width, height) == 1;
+    return GetBrowseSelectionSize(CurrentBrowseItems(), width, height) == 1;
 }
 
 } // namespace

@@ -35,7 +35,6 @@
 #include "browse/BrowseFrame.h"
 #include "browse/BrowseStore.h"
 #include "browse/BrowseView.h"
-#include "browse/ThumbnailWorker.h"
 #include "imagefiles/fits/FitsWriter.h"
 #include "imagefiles/MetadataDefs.h"
 #include "imagefiles/fits/FitsReader.h"
@@ -848,7 +847,7 @@ CScopeApp::SharedStores CScopeApp::InitSharedStores(const BrandInfo& brand, cons
     LoadGridPresets(*g_gridPresets);
     // The views' cursors are drawn from their pictures when a view first asks.
     tesopt_init(brand.makerName, brand.productName);
-    BrowseInit(UsesTelescopeFiles(m_edition));
+    ReadBrowseSettings();
     RecordStartupStep(StartupStage::SharedStores, QStringLiteral("shared stores"));
 
     if (Measures(m_edition)) {

@@ -32,6 +32,12 @@ CBrowseView* CurrentBrowseView()
     return frame ? frame->View() : nullptr;
 }
 
+void StopThumbnailWorkerAtExit()
+{
+    if (CBrowseView* view = CurrentBrowseView())
+        view->StopThumbnails();
+}
+
 bool ShowBrowseFrame()
 {
     if (CBrowseFrame* frame = CurrentBrowseFrame()) {
@@ -49,7 +55,8 @@ CBrowseFrame::CBrowseFrame()
     if (BrowseWindows* windows = RegisteredBrowseWindows())
         windows->browser = this;
     setWindowTitle(parlo_string(QStringLiteral("ids_browse")));
-    m_view = new CBrowseView(this);
+    const BrowseHost* host = RegisteredBrowseHost();
+    m_view = new CBrowseView(host && host->ReadsTelescopeFiles(), this);
 }
 
 CBrowseFrame::~CBrowseFrame()

@@ -47,3 +47,7 @@ CBrowseView* CurrentBrowseView();
 // Activates the browse window, making it when there is none; true when one exists
 // afterwards.
 bool ShowBrowseFrame();
+
+// The browser's part of exit: stops the thumbnail worker of the open browse view,
+// waiting for the file it is decoding, and frees its list.
+void StopThumbnailWorkerAtExit();

@@ -64,6 +64,8 @@ public:
     virtual BrowseWindows& Windows() = 0;
     // The browse windows' popup menus are the telescope program's.
     virtual bool OffersTelescopeMenus() const = 0;
+    // The browser's thumbnails are read as the telescope program reads its files.
+    virtual bool ReadsTelescopeFiles() const = 0;
 };
 
 // The host's answer; the microscopy program's menus without a host.

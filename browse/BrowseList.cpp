@@ -3,7 +3,6 @@
 #include "app/FileFormatTable.h"
 #include "browse/BrowseStore.h"
 #include "browse/ThumbnailCache.h"
-#include "browse/ThumbnailWorker.h"
 #include "libs/tessaro/Tessaro.h"
 
 #include <QDir>
@@ -109,12 +108,11 @@ void FreeBrowseItem(BrowseItem* item)
     delete item;
 }
 
-void ClearBrowseItems()
+void FreeBrowseItems(std::vector<BrowseItem*>& list)
 {
-    std::lock_guard lock(BrowseLock());
-    for (BrowseItem* item : BrowseList())
+    for (BrowseItem* item : list)
         FreeBrowseItem(item);
-    BrowseList().clear();
+    list.clear();
 }
 
 bool ResolveShortcut(const QString& shortcutPath, QString& target)
@@ -134,9 +132,9 @@ bool ResolveShortcut(const QString& shortcutPath, QString& target)
     return true;
 }
 
-int ClassifyBrowseFile(const QString& path, QString* target)
+int ClassifyBrowseFile(const QString& path, QString* target, const QString& folder)
 {
-    const QString full = path.contains(u'/') ? path : CurrentFolder() + path;
+    const QString full = path.contains(u'/') ? path : folder + path;
     const QString extension = Extension(full);
     if (extension.isEmpty())
         return 0;
@@ -153,38 +151,37 @@ int ClassifyBrowseFile(const QString& path, QString* target)
     return -1;
 }
 
-void ScanBrowseFolder()
+void ScanBrowseFolder(std::vector<BrowseItem*>& list, const QString& folder)
 {
-    std::lock_guard lock(BrowseLock());
-    ClearBrowseItems();
-    if (CurrentFolder().isEmpty())
+    FreeBrowseItems(list);
+    if (folder.isEmpty())
         return;
-    ForEachListedFile(CurrentFolder(), [](const QString&, const QString& path, const QString& target) {
-        BrowseList().push_back(new BrowseItem(path, target));
+    ForEachListedFile(folder, [&list](const QString&, const QString& path, const QString& target) {
+        list.push_back(new BrowseItem(path, target));
     });
 }
 
-bool AddNewBrowseFiles(const QString& folder)
+bool AddNewBrowseFiles(std::vector<BrowseItem*>& list, const QString& folder)
 {
     if (folder.isEmpty())
         return false;
     std::vector<QString> names;
-    names.reserve(BrowseList().size());
-    for (const BrowseItem* item : BrowseList())
+    names.reserve(list.size());
+    for (const BrowseItem* item : list)
         names.push_back(QFileInfo(item->FilePath).fileName());
     auto less = [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; };
     std::sort(names.begin(), names.end(), less);
     bool added = false;
     ForEachListedFile(folder, [&](const QString& name, const QString& path, const QString& target) {
         if (!std::binary_search(names.begin(), names.end(), name, less)) {
-            BrowseList().push_back(new BrowseItem(path, target));
+            list.push_back(new BrowseItem(path, target));
             added = true;
         }
     });
     return added;
 }
 
-int CheckBrowseItemChanged(BrowseItem* item)
+int CheckBrowseItemChanged(BrowseItem* item, const ThumbnailCache& cache)
 {
     if (item->LastWrite == 0)
         return 0;
@@ -209,7 +206,7 @@ int CheckBrowseItemChanged(BrowseItem* item)
     if (TimeNs(st) == item->LastWrite)
         return 0;
     ResetBrowseItemThumbnails(item);
-    const QString cachePath = GetThumbnailCachePath(source);
+    const QString cachePath = cache.PathOf(source);
     if (!cachePath.isEmpty())
         QFile::remove(cachePath);
     return 2;
@@ -244,9 +241,8 @@ bool BrowseItemAfter(const BrowseItem* a, const BrowseItem* b, int sortBy)
     return Compare(a, b, sortBy) > 0;
 }
 
-bool SortBrowseItems()
+bool SortBrowseItems(std::vector<BrowseItem*>& list)
 {
-    std::vector<BrowseItem*>& list = BrowseList();
     const std::vector<BrowseItem*> before = list;
     const BrowseSettings& settings = CurrentBrowseSettings();
     const int sortBy = settings.SortBy;

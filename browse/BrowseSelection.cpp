@@ -1,7 +1,5 @@
 #include "browse/BrowseSelection.h"
 
-#include "browse/ThumbnailWorker.h"
-
 #include <QFileInfo>
 
 #include <algorithm>
@@ -23,28 +21,22 @@ QString Cut(QString text)
 
 } // namespace
 
-std::int32_t& SelectionCounter()
-{
-    static std::int32_t counter = 0;
-    return counter;
-}
-
-void SelectBrowseItem(BrowseItem* item)
+void SelectBrowseItem(BrowseItem* item, std::int32_t& selections)
 {
     item->Selected.store(1);
-    item->SelectionOrder = ++SelectionCounter();
+    item->SelectionOrder = ++selections;
 }
 
-int CountSelectedBrowseItems()
+int CountSelectedBrowseItems(const BrowseItems& list)
 {
-    return int(std::count_if(BrowseList().begin(), BrowseList().end(),
+    return int(std::count_if(list.begin(), list.end(),
                              [](const BrowseItem* item) { return item->Selected.load() != 0; }));
 }
 
-BrowseItem* FindSingleSelectedBrowseItem()
+BrowseItem* FindSingleSelectedBrowseItem(const BrowseItems& list)
 {
     BrowseItem* found = nullptr;
-    for (BrowseItem* item : BrowseList()) {
+    for (BrowseItem* item : list) {
         if (!item->Selected.load())
             continue;
         if (found)
@@ -54,10 +46,10 @@ BrowseItem* FindSingleSelectedBrowseItem()
     return found;
 }
 
-int GetBrowseSelectionSize(int& width, int& height)
+int GetBrowseSelectionSize(const BrowseItems& list, int& width, int& height)
 {
     bool any = false;
-    for (const BrowseItem* item : BrowseList()) {
+    for (const BrowseItem* item : list) {
         if (!item->Selected.load())
             continue;
         if (!item->Loaded.load())
@@ -73,19 +65,18 @@ int GetBrowseSelectionSize(int& width, int& height)
     return any ? 1 : 0;
 }
 
-QString BrowseCountText()
+QString BrowseCountText(const BrowseItems& list)
 {
-    const std::vector<BrowseItem*>& list = BrowseList();
-    if (const BrowseItem* single = FindSingleSelectedBrowseItem()) {
+    if (const BrowseItem* single = FindSingleSelectedBrowseItem(list)) {
         const auto position = std::find(list.begin(), list.end(), single) - list.begin();
         return Cut(QStringLiteral("%1/%2").arg(position + 1).arg(list.size()));
     }
-    return Cut(QStringLiteral("%1, %2").arg(CountSelectedBrowseItems()).arg(list.size()));
+    return Cut(QStringLiteral("%1, %2").arg(CountSelectedBrowseItems(list)).arg(list.size()));
 }
 
-QString GetBrowseFocusText()
+QString GetBrowseFocusText(const BrowseItems& list)
 {
-    const BrowseItem* item = FindSingleSelectedBrowseItem();
+    const BrowseItem* item = FindSingleSelectedBrowseItem(list);
     if (!item)
         return QString();
     QString text = FileNameOf(item->FilePath);
@@ -99,11 +90,11 @@ QString GetBrowseFocusText()
     return Cut(text);
 }
 
-QString BrowseSizeText(const QString& mul, const QString& waiting)
+QString BrowseSizeText(const BrowseItems& list, const QString& mul, const QString& waiting)
 {
     int width = 0;
     int height = 0;
-    switch (GetBrowseSelectionSize(width, height)) {
+    switch (GetBrowseSelectionSize(list, width, height)) {
     case -1:
         return waiting;
     case 1:
@@ -144,9 +135,8 @@ BrowseRect BrowseCellRect(int index, int columns, int cellWidth, int cellHeight)
     return {column * cellWidth, row * cellHeight, (column + 1) * cellWidth, (row + 1) * cellHeight};
 }
 
-int BrowseItemAt(int x, int y, bool large, int margin)
+int BrowseItemAt(const BrowseItems& list, int x, int y, bool large, int margin)
 {
-    const std::vector<BrowseItem*>& list = BrowseList();
     for (std::size_t i = 0; i < list.size(); ++i) {
         const BrowseRect& c = large ? list[i]->LargeCell : list[i]->SmallCell;
         if (x >= c.left + margin && x < c.right - margin && y >= c.top + margin && y < c.bottom - margin)

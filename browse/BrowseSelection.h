@@ -1,32 +1,33 @@
 #pragma once
 // What the browse view and other windows ask of the browse list's selection, the
 // texts of the browse status panes, and the grid the view lays the cells out in.
-// Plain logic over BrowseList(), run on the UI thread.
+// Plain logic over the browse view's list, run on the UI thread.
 
 #include "browse/BrowseItem.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
-// Counts every selection ever made: each item that becomes selected takes the next
-// value as its SelectionOrder, so consumers can sort by the order of picking.
-std::int32_t& SelectionCounter();
-// Marks the item selected with a new SelectionOrder.
-void SelectBrowseItem(BrowseItem* item);
+using BrowseItems = std::vector<BrowseItem*>;
 
-int CountSelectedBrowseItems();
+// Marks the item selected with the next SelectionOrder. `selections` counts every
+// selection made in the list, so that consumers can sort by the order of picking.
+void SelectBrowseItem(BrowseItem* item, std::int32_t& selections);
+
+int CountSelectedBrowseItems(const BrowseItems& list);
 // The only selected item; null when none or several are selected.
-BrowseItem* FindSingleSelectedBrowseItem();
+BrowseItem* FindSingleSelectedBrowseItem(const BrowseItems& list);
 // -1 at the first selected item not yet loaded; 0 when the selected items differ in
 // size or none is selected; 1 with their common size.
-int GetBrowseSelectionSize(int& width, int& height);
+int GetBrowseSelectionSize(const BrowseItems& list, int& width, int& height);
 
 // Texts of the status panes 142 (count), 141 (focus) and 144 (size); `mul` is the
 // text put between width and height. Each is cut at 259 characters.
-QString BrowseCountText();
-QString GetBrowseFocusText();
-QString BrowseSizeText(const QString& mul, const QString& waiting);
+QString BrowseCountText(const BrowseItems& list);
+QString GetBrowseFocusText(const BrowseItems& list);
+QString BrowseSizeText(const BrowseItems& list, const QString& mul, const QString& waiting);
 
 // The rescan period in ms for a list of `count` items.
 int BrowseRescanPeriod(int count);
@@ -47,4 +48,4 @@ BrowseGrid LayoutBrowseGrid(int count, int clientWidth, int clientHeight, bool v
 BrowseRect BrowseCellRect(int index, int columns, int cellWidth, int cellHeight);
 // The index of the first item whose hit area (its cell shrunk by `margin`) holds
 // the point; -1 for none.
-int BrowseItemAt(int x, int y, bool large, int margin);
+int BrowseItemAt(const BrowseItems& list, int x, int y, bool large, int margin);

@@ -1,8 +1,5 @@
 #include "browse/BrowseStore.h"
 
-#include "browse/BrowseList.h"
-#include "browse/ThumbnailCache.h"
-#include "browse/ThumbnailWorker.h"
 #include "platform/ProfileStore.h"
 
 namespace {
@@ -45,27 +42,12 @@ void ScaleBrowseMetrics(int (*scale)(int))
     DeriveCellSizes(m);
 }
 
-bool BrowseInit(bool telescopeFiles)
+void ReadBrowseSettings()
 {
     const ProfileStore& profile = AppProfile();
     g_settings.SortBy = profile.GetInt(kSection, QStringLiteral("sortby"), 0);
     g_settings.SortMode = profile.GetInt(kSection, QStringLiteral("sortmode"), 0);
     g_settings.LargeMode = profile.GetInt(kSection, QStringLiteral("bLargemode"), 1);
-    CurrentFolder().clear();
-    // The list and its lock are static and usable before anything here can fail:
-    // without a cache folder or a worker the browser still lists files, it only
-    // shows no thumbnails.
-    if (!MakeCacheRoot())
-        return false;
-    return StartThumbnailWorker(telescopeFiles);
-}
-
-void StopThumbnailWorkerAtExit()
-{
-    const bool started = ThumbnailWorkerStarted();
-    StopThumbnailWorker();
-    if (started)
-        ClearBrowseItems();
 }
 
 void WriteBrowseSettings()

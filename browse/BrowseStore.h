@@ -1,6 +1,6 @@
 #pragma once
-// The folder browser's process-wide state: its sorting and thumbnail mode, the
-// thumbnail cache folder and the cell metrics of the browse view.
+// The folder browser's process-wide state: its sorting and thumbnail mode and the
+// cell metrics of the browse view.
 
 // Sorting and icon mode, read at start and written back at exit (section "browse").
 struct BrowseSettings
@@ -31,12 +31,7 @@ const BrowseMetrics& CurrentBrowseMetrics();
 // cell sizes from them.
 void ScaleBrowseMetrics(int (*scale)(int));
 
-// Start of the browser's state: the settings, the thumbnail cache folder and the
-// thumbnail worker (idle until resumed), which reads the telescope program's files
-// with `telescopeFiles`. True when all is up; start-up ignores the result.
-bool BrowseInit(bool telescopeFiles);
-// The browser's part of exit: stops the thumbnail worker, waiting for the file it
-// is decoding, and frees the list.
-void StopThumbnailWorkerAtExit();
+// Reads the sorting and icon mode from the profile (start-up).
+void ReadBrowseSettings();
 // Writes the sorting and icon mode back to the profile.
 void WriteBrowseSettings();

@@ -10,7 +10,6 @@
 #include "browse/BrowseStore.h"
 #include "browse/FoldersPane.h"
 #include "browse/ThumbnailCache.h"
-#include "browse/ThumbnailWorker.h"
 #include "libs/parlo/parlo.h"
 #include "platform/Messages.h"
 #include "platform/MessageBox.h"
@@ -71,19 +70,19 @@ Qt::DropAction ToDropAction(std::uint32_t effect)
     }
 }
 
-std::vector<BrowseItem*> SelectedItems()
+std::vector<BrowseItem*> SelectedItems(const BrowseItems& list)
 {
     std::vector<BrowseItem*> items;
-    for (BrowseItem* item : BrowseList())
+    for (BrowseItem* item : list)
         if (item->Selected.load())
             items.push_back(item);
     return items;
 }
 
-QStringList SelectedPaths()
+QStringList SelectedPaths(const BrowseItems& list)
 {
     QStringList paths;
-    for (const BrowseItem* item : SelectedItems())
+    for (const BrowseItem* item : SelectedItems(list))
         paths << item->FilePath;
     return paths;
 }
@@ -105,7 +104,11 @@ void DeclareBrowseViewCommands()
     DeclareCommandHandlers(ID_BROWSE_SORT_NAME, ID_BROWSE_SORT_DESCENDING);
 }
 
-CBrowseView::CBrowseView(QWidget* parent) : MessageReceiver<QAbstractScrollArea>(parent)
+CBrowseView::CBrowseView(bool telescopeFiles, QWidget* parent)
+    : MessageReceiver<QAbstractScrollArea>(parent),
+      m_cache(ThumbnailCache::MakeRoot(), CurrentBrowseMetrics().LargeThumbSize,
+              CurrentBrowseMetrics().SmallThumbSize),
+      m_thumbnails(telescopeFiles, m_cache, *this)
 {
     setObjectName(QStringLiteral("59648")); // AFX_IDW_PANE_FIRST
     setFrameShape(QFrame::NoFrame);
@@ -116,14 +119,13 @@ CBrowseView::CBrowseView(QWidget* parent) : MessageReceiver<QAbstractScrollArea>
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     RegisterCommands();
-    SetBrowseViewReceiver(this);
 
     // First update: both timers, then the folder of the folders pane.
     m_rescanTimer.setInterval(kRescanTimerStart);
     connect(&m_rescanTimer, &QTimer::timeout, this, &CBrowseView::OnTimer1);
     m_rescanTimer.start();
     m_cleanupTimer.setInterval(kCleanupPeriod);
-    connect(&m_cleanupTimer, &QTimer::timeout, this, [] { CleanThumbnailCacheFolder(); });
+    connect(&m_cleanupTimer, &QTimer::timeout, this, [this] { m_cache.CleanRandomSubfolder(); });
     m_cleanupTimer.start();
     m_scanned = true;
     PostMessage(this, wm::ChangeCurrentFolder);
@@ -131,21 +133,22 @@ CBrowseView::CBrowseView(QWidget* parent) : MessageReceiver<QAbstractScrollArea>
 
 CBrowseView::~CBrowseView()
 {
-    // The worker's requests go nowhere from now on.
-    SetBrowseViewReceiver(nullptr);
     m_rescanTimer.stop();
     m_cleanupTimer.stop();
-    WorkerState().store(kWorkerStop);
-    // Under the list's lock: a pass still running finishes first, so its "done"
-    // cannot land after this reset.
-    std::lock_guard lock(BrowseLock());
-    ClearBrowseItems();
-    ::PassDone().store(0);
+    // The worker reports to this view: its thread ends here, after the file at
+    // hand, while the view is still whole.
+    m_thumbnails.Stop();
+}
+
+void CBrowseView::StopThumbnails()
+{
+    m_thumbnails.Stop();
+    m_thumbnails.ClearItems();
 }
 
 void CBrowseView::RegisterCommands()
 {
-    auto anySelected = [](CommandUi& ui) { ui.Enable(CountSelectedBrowseItems() > 0); };
+    auto anySelected = [this](CommandUi& ui) { ui.Enable(CountSelectedBrowseItems(Items()) > 0); };
     OnCommand(ID_BROWSE_OPEN, [this] { OpenItems(false); });
     OnUpdateCommand(ID_BROWSE_OPEN, anySelected);
     OnCommand(ID_EDIT_CUT, [this] { CopySelectionToClipboard(kDropEffectMove); });
@@ -153,17 +156,17 @@ void CBrowseView::RegisterCommands()
     OnCommand(ID_EDIT_COPY, [this] { CopySelectionToClipboard(kDropEffectCopy | kDropEffectLink); });
     OnUpdateCommand(ID_EDIT_COPY, anySelected);
     OnCommand(ID_EDIT_PASTE, [this] { OnPaste(); });
-    OnUpdateCommand(ID_EDIT_PASTE, [](CommandUi& ui) {
+    OnUpdateCommand(ID_EDIT_PASTE, [this](CommandUi& ui) {
         QStringList files;
         const QMimeData* data = QApplication::clipboard()->mimeData();
-        ui.Enable(!CurrentFolder().isEmpty() && data && ReadBrowseFileList(*data, files));
+        ui.Enable(!m_folder.isEmpty() && data && ReadBrowseFileList(*data, files));
     });
     OnCommand(ID_EDIT_PASTE_SHORTCUT, [this] { OnPasteShortcut(); });
-    OnUpdateCommand(ID_EDIT_PASTE_SHORTCUT, [](CommandUi& ui) {
+    OnUpdateCommand(ID_EDIT_PASTE_SHORTCUT, [this](CommandUi& ui) {
         QStringList files;
         const QMimeData* data = QApplication::clipboard()->mimeData();
         const auto effect = data ? PreferredDropEffect(*data) : std::nullopt;
-        ui.Enable(!CurrentFolder().isEmpty() && data && ReadBrowseFileList(*data, files) && effect &&
+        ui.Enable(!m_folder.isEmpty() && data && ReadBrowseFileList(*data, files) && effect &&
                   (*effect & kDropEffectLink));
     });
     OnCommand(ID_EDIT_DELETE, [this] { DeleteSelectedFiles(QApplication::keyboardModifiers() & Qt::ShiftModifier); });
@@ -173,14 +176,14 @@ void CBrowseView::RegisterCommands()
     OnUpdateCommand(ID_EDIT_SELECT_NONE, anySelected);
     OnCommandRange(ID_BROWSE_SORT_NAME, ID_BROWSE_SORT_HEIGHT,
                    [this](UINT id) { OnSortKey(int(id - ID_BROWSE_SORT_NAME)); });
-    OnUpdateCommandRange(ID_BROWSE_SORT_NAME, ID_BROWSE_SORT_HEIGHT, [](CommandUi& ui) {
-        ui.Enable(::PassDone().load() == 1);
+    OnUpdateCommandRange(ID_BROWSE_SORT_NAME, ID_BROWSE_SORT_HEIGHT, [this](CommandUi& ui) {
+        ui.Enable(m_thumbnails.PassDone());
         ui.SetCheck(CurrentBrowseSettings().SortBy == int(ui.Id() - ID_BROWSE_SORT_NAME) ? 1 : 0);
     });
     OnCommandRange(ID_BROWSE_SORT_ASCENDING, ID_BROWSE_SORT_DESCENDING,
                    [this](UINT id) { OnSortOrder(int(id - ID_BROWSE_SORT_ASCENDING)); });
-    OnUpdateCommandRange(ID_BROWSE_SORT_ASCENDING, ID_BROWSE_SORT_DESCENDING, [](CommandUi& ui) {
-        ui.Enable(::PassDone().load() == 1);
+    OnUpdateCommandRange(ID_BROWSE_SORT_ASCENDING, ID_BROWSE_SORT_DESCENDING, [this](CommandUi& ui) {
+        ui.Enable(m_thumbnails.PassDone());
         ui.SetCheck(CurrentBrowseSettings().SortMode == int(ui.Id() - ID_BROWSE_SORT_ASCENDING) ? 1 : 0);
     });
     OnCommand(ID_BROWSE_LARGE_ICONS, [this] { OnLargeIcons(); });
@@ -192,13 +195,13 @@ void CBrowseView::RegisterCommands()
     OnCommand(ID_BROWSE_REFRESH, [this] { Refresh(); });
     OnCommand(ID_BROWSE_PROPERTIES, [this] { OnProperties(); });
     OnUpdateCommand(ID_BROWSE_PROPERTIES,
-                    [](CommandUi& ui) { ui.Enable(FindSingleSelectedBrowseItem() != nullptr); });
-    OnCommand(ID_BROWSE_CLEAR_CACHE, [] { ClearThumbnailCache(); });
+                    [this](CommandUi& ui) { ui.Enable(FindSingleSelectedBrowseItem(Items()) != nullptr); });
+    OnCommand(ID_BROWSE_CLEAR_CACHE, [this] { m_cache.Clear(); });
     // The composition commands are handled elsewhere; here they are only enabled
     // by the list: two or more selected, or none selected and two or more listed.
-    auto twoOrMore = [](CommandUi& ui) {
-        const int selected = CountSelectedBrowseItems();
-        ui.Enable(selected >= 2 || (selected == 0 && BrowseList().size() >= 2));
+    auto twoOrMore = [this](CommandUi& ui) {
+        const int selected = CountSelectedBrowseItems(Items());
+        ui.Enable(selected >= 2 || (selected == 0 && Items().size() >= 2));
     };
     for (UINT id : {ID_PROCESS_STITCH, ID_PROCESS_HDR})
         OnUpdateCommand(id, twoOrMore);
@@ -231,7 +234,7 @@ LRESULT CBrowseView::OnMessage(Message& m)
         return 0;
     case wm::BrowseInvalidateItem: {
         const auto* item = reinterpret_cast<const BrowseItem*>(m.lParam);
-        const std::vector<BrowseItem*>& list = BrowseList();
+        const BrowseItems& list = Items();
         // The item may have left the list since the worker asked.
         const auto it = std::find(list.begin(), list.end(), item);
         if (it != list.end())
@@ -258,45 +261,50 @@ void CBrowseView::OnChangeCurrentFolder()
     CFoldersPane* pane = CurrentFoldersPane();
     if (pane && pane->GetSelectedFolder(folder)) {
         QDir::setCurrent(folder);
-        CurrentFolder() = folder;
+        m_folder = folder;
     } else {
-        CurrentFolder().clear();
+        m_folder.clear();
     }
     Refresh();
 }
 
 void CBrowseView::Refresh()
 {
-    if (CurrentFolder().isEmpty()) {
-        WorkerState().store(kWorkerStop);
-        std::lock_guard lock(BrowseLock());
-        ClearBrowseItems();
+    if (m_folder.isEmpty()) {
+        m_thumbnails.RequestStop();
+        std::lock_guard lock(m_thumbnails.Lock());
+        m_thumbnails.ClearItems();
         LayoutItems();
-        ::PassDone().store(0);
+        m_thumbnails.ClearPassDone();
         return;
     }
-    SuspendThumbnailWorker();
-    ScanBrowseFolder();
+    // The worker's thread starts with the first folder, so that what it is told
+    // before (its priority) holds from its start. Without a cache folder there is
+    // none: the list still shows, without thumbnails.
+    if (!m_thumbnails.Started() && !m_cache.Root().isEmpty())
+        m_thumbnails.Start();
+    m_thumbnails.Suspend();
+    ScanBrowseFolder(m_thumbnails.Items(), m_folder);
     const int sortBy = CurrentBrowseSettings().SortBy;
     if (sortBy < 2 || sortBy > 4)
-        SortBrowseItems();
+        SortBrowseItems(m_thumbnails.Items());
     LayoutItems();
-    ResumeThumbnailWorker(GetFirstVisibleIndex());
+    m_thumbnails.Resume(GetFirstVisibleIndex());
     m_scanned = true;
 }
 
 void CBrowseView::OnTimer1()
 {
-    if (!m_scanned || ::PassDone().load() != 1)
+    if (!m_scanned || !m_thumbnails.PassDone())
         return;
     QElapsedTimer clock;
     clock.start();
-    SuspendThumbnailWorker();
-    std::vector<BrowseItem*>& list = BrowseList();
+    m_thumbnails.Suspend();
+    std::vector<BrowseItem*>& list = m_thumbnails.Items();
     bool removed = false;
     bool changed = false;
     for (BrowseItem*& item : list) {
-        switch (CheckBrowseItemChanged(item)) {
+        switch (CheckBrowseItemChanged(item, m_cache)) {
         case 1:
             FreeBrowseItem(item);
             item = nullptr;
@@ -310,24 +318,24 @@ void CBrowseView::OnTimer1()
         }
     }
     list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
-    const bool added = clock.elapsed() < 2000 && AddNewBrowseFiles(CurrentFolder());
+    const bool added = clock.elapsed() < 2000 && AddNewBrowseFiles(list, m_folder);
     if (added || removed) {
         LayoutItems();
         m_unsorted = true;
     } else if (changed) {
         viewport()->update();
     }
-    ResumeThumbnailWorker(GetFirstVisibleIndex());
+    m_thumbnails.Resume(GetFirstVisibleIndex());
 }
 
 void CBrowseView::OnSortKey(int key)
 {
-    if (::PassDone().load() == 0)
+    if (!m_thumbnails.PassDone())
         return;
     BrowseSettings& settings = CurrentBrowseSettings();
     if (settings.SortBy != key || m_unsorted) {
         settings.SortBy = key;
-        SortBrowseItems();
+        SortBrowseItems(m_thumbnails.Items());
         LayoutItems();
     }
     m_unsorted = false;
@@ -336,17 +344,17 @@ void CBrowseView::OnSortKey(int key)
 void CBrowseView::OnSortOrder(int order)
 {
     BrowseSettings& settings = CurrentBrowseSettings();
-    if (::PassDone().load() == 0 || settings.SortMode == order)
+    if (!m_thumbnails.PassDone() || settings.SortMode == order)
         return;
     settings.SortMode = order;
-    if (SortBrowseItems())
+    if (SortBrowseItems(m_thumbnails.Items()))
         LayoutItems();
 }
 
 void CBrowseView::OnPassDone()
 {
     const int sortBy = CurrentBrowseSettings().SortBy;
-    if (m_scanned && sortBy >= 2 && sortBy <= 4 && SortBrowseItems())
+    if (m_scanned && sortBy >= 2 && sortBy <= 4 && SortBrowseItems(m_thumbnails.Items()))
         LayoutItems();
 }
 
@@ -383,7 +391,7 @@ int CBrowseView::Margin() const
 
 void CBrowseView::LayoutItems()
 {
-    const std::vector<BrowseItem*>& list = BrowseList();
+    const BrowseItems& list = Items();
     const int period = BrowseRescanPeriod(int(list.size()));
     if (period != m_rescanTimer.interval())
         m_rescanTimer.setInterval(period);
@@ -437,12 +445,12 @@ QPoint CBrowseView::ViewPoint(const QPoint& clientPoint) const
 
 int CBrowseView::ItemAt(const QPoint& viewPoint) const
 {
-    return BrowseItemAt(viewPoint.x(), viewPoint.y(), CurrentBrowseSettings().LargeMode != 0, Margin());
+    return BrowseItemAt(Items(), viewPoint.x(), viewPoint.y(), CurrentBrowseSettings().LargeMode != 0, Margin());
 }
 
 QRect CBrowseView::CellRectInClient(int index) const
 {
-    const BrowseItem* item = BrowseList()[std::size_t(index)];
+    const BrowseItem* item = Items()[std::size_t(index)];
     const BrowseRect& c = CurrentBrowseSettings().LargeMode ? item->LargeCell : item->SmallCell;
     return QRect(QPoint(c.left, c.top), QPoint(c.right - 1, c.bottom - 1))
         .translated(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
@@ -468,8 +476,8 @@ void CBrowseView::scrollContentsBy(int, int)
 {
     viewport()->update();
     const int first = GetFirstVisibleIndex();
-    if (::PassDone().load() == 0 && first != m_lastFirstVisible)
-        RestartThumbnailWorkerAt(first);
+    if (!m_thumbnails.PassDone() && first != m_lastFirstVisible)
+        m_thumbnails.RestartAt(first);
     m_lastFirstVisible = first;
 }
 
@@ -483,7 +491,7 @@ void CBrowseView::paintEvent(QPaintEvent* e)
         painter.fillRect(e->rect(), ToQColor(GetThemeBackColor()));
     if (!IsActiveTab())
         return;
-    const std::vector<BrowseItem*>& list = BrowseList();
+    const BrowseItems& list = Items();
     const bool large = CurrentBrowseSettings().LargeMode != 0;
     const BrowseMetrics& m = CurrentBrowseMetrics();
     const QRect clip = e->rect();
@@ -564,7 +572,7 @@ void CBrowseView::mousePressEvent(QMouseEvent* e)
     const QPoint point = ViewPoint(e->position().toPoint());
     const bool ctrl = e->modifiers() & Qt::ControlModifier;
     const int index = ItemAt(point);
-    std::vector<BrowseItem*>& list = BrowseList();
+    std::vector<BrowseItem*>& list = m_thumbnails.Items();
     if (index >= 0 && list[std::size_t(index)]->Selected.load()) {
         if (ctrl) {
             list[std::size_t(index)]->Selected.store(0);
@@ -585,7 +593,7 @@ void CBrowseView::mousePressEvent(QMouseEvent* e)
                 }
             }
         }
-        SelectBrowseItem(list[std::size_t(index)]);
+        SelectBrowseItem(list[std::size_t(index)], m_selections);
         changed.push_back(index);
         RedrawItems(changed);
     }
@@ -604,7 +612,7 @@ void CBrowseView::UpdateBand(const QPoint& clientPoint, bool ctrl)
     const bool hasArea = m_bandAnchor.x() != m_bandCurrent.x() && m_bandAnchor.y() != m_bandCurrent.y();
     const bool large = CurrentBrowseSettings().LargeMode != 0;
     const int margin = Margin();
-    std::vector<BrowseItem*>& list = BrowseList();
+    std::vector<BrowseItem*>& list = m_thumbnails.Items();
     std::vector<int> changed;
     for (std::size_t i = 0; i < list.size(); ++i) {
         const BrowseRect& c = large ? list[i]->LargeCell : list[i]->SmallCell;
@@ -613,7 +621,7 @@ void CBrowseView::UpdateBand(const QPoint& clientPoint, bool ctrl)
         const bool keepAnchor = !hasArea && hit.contains(m_bandAnchor);
         const bool selected = list[i]->Selected.load() != 0;
         if (meets && !selected) {
-            SelectBrowseItem(list[i]);
+            SelectBrowseItem(list[i], m_selections);
             changed.push_back(int(i));
         } else if (!meets && !keepAnchor && selected && !ctrl) {
             list[i]->Selected.store(0);
@@ -665,13 +673,13 @@ void CBrowseView::mouseReleaseEvent(QMouseEvent* e)
         return;
     }
     // A click: only the item under the point stays selected.
-    std::vector<BrowseItem*>& list = BrowseList();
+    std::vector<BrowseItem*>& list = m_thumbnails.Items();
     const int index = ItemAt(m_bandAnchor);
     for (std::size_t i = 0; i < list.size(); ++i)
         if (int(i) != index)
             list[i]->Selected.store(0);
     if (index >= 0 && !list[std::size_t(index)]->Selected.load())
-        SelectBrowseItem(list[std::size_t(index)]);
+        SelectBrowseItem(list[std::size_t(index)], m_selections);
     viewport()->update();
 }
 
@@ -684,7 +692,7 @@ void CBrowseView::mouseDoubleClickEvent(QMouseEvent* e)
 void CBrowseView::OnRightButtonUp(const QPoint& clientPoint, bool ctrl)
 {
     const QPoint point = ViewPoint(clientPoint);
-    std::vector<BrowseItem*>& list = BrowseList();
+    std::vector<BrowseItem*>& list = m_thumbnails.Items();
     const int index = ItemAt(point);
     if (index < 0 || !list[std::size_t(index)]->Selected.load()) {
         if (!ctrl)
@@ -692,7 +700,7 @@ void CBrowseView::OnRightButtonUp(const QPoint& clientPoint, bool ctrl)
                 if (int(i) != index)
                     list[i]->Selected.store(0);
         if (index >= 0)
-            SelectBrowseItem(list[std::size_t(index)]);
+            SelectBrowseItem(list[std::size_t(index)], m_selections);
         viewport()->update();
     }
     std::unique_ptr<QMenu> menu = BuildPopupMenu(BrowseMenusAreTelescopes() ? kAstronomyMenu : kOrdinaryMenu,
@@ -710,11 +718,11 @@ void CBrowseView::OpenItems(bool onlySingle)
 {
     QWidget* main = HostMainWindow();
     if (onlySingle) {
-        if (const BrowseItem* item = FindSingleSelectedBrowseItem())
+        if (const BrowseItem* item = FindSingleSelectedBrowseItem(Items()))
             PostMessage(main, wm::OpenPath, 0, 0, MakeBlock(item->SourcePath()));
         return;
     }
-    for (const BrowseItem* item : SelectedItems())
+    for (const BrowseItem* item : SelectedItems(Items()))
         PostMessage(main, wm::OpenPath, 0, 0, MakeBlock(item->SourcePath()));
 }
 
@@ -725,14 +733,14 @@ void CBrowseView::OnOpen()
 
 void CBrowseView::OnSelectAll()
 {
-    for (BrowseItem* item : BrowseList())
-        SelectBrowseItem(item);
+    for (BrowseItem* item : Items())
+        SelectBrowseItem(item, m_selections);
     viewport()->update();
 }
 
 void CBrowseView::OnSelectNone()
 {
-    for (BrowseItem* item : BrowseList())
+    for (BrowseItem* item : Items())
         item->Selected.store(0);
     viewport()->update();
 }
@@ -755,7 +763,7 @@ void CBrowseView::OnSmallIcons()
 
 void CBrowseView::OnProperties()
 {
-    const BrowseItem* item = FindSingleSelectedBrowseItem();
+    const BrowseItem* item = FindSingleSelectedBrowseItem(Items());
     if (!item)
         return;
     const QString path = item->FilePath;
@@ -767,7 +775,7 @@ void CBrowseView::OnProperties()
 void CBrowseView::ShowPropertiesBox(const QString& path)
 {
     delete m_propertiesBox;
-    const BrowseItem* item = FindSingleSelectedBrowseItem();
+    const BrowseItem* item = FindSingleSelectedBrowseItem(Items());
     auto* box = new CBrowsePropertiesBox(path, item, this);
     m_propertiesBox = box;
     connect(box, &QObject::destroyed, this, [this, box] {
@@ -780,17 +788,17 @@ void CBrowseView::ShowPropertiesBox(const QString& path)
 
 QString CBrowseView::CountText() const
 {
-    return BrowseCountText();
+    return BrowseCountText(Items());
 }
 
 QString CBrowseView::FocusText() const
 {
-    return GetBrowseFocusText();
+    return GetBrowseFocusText(Items());
 }
 
 QString CBrowseView::SizeText() const
 {
-    return BrowseSizeText(Tr("ids_mul"), QStringLiteral("Waiting..."));
+    return BrowseSizeText(Items(), Tr("ids_mul"), QStringLiteral("Waiting..."));
 }
 
 void CBrowseView::keyPressEvent(QKeyEvent* e)
@@ -834,7 +842,7 @@ void CBrowseView::keyPressEvent(QKeyEvent* e)
 
 void CBrowseView::CopySelectionToClipboard(std::uint32_t effect)
 {
-    const QStringList paths = SelectedPaths();
+    const QStringList paths = SelectedPaths(Items());
     if (paths.isEmpty())
         return;
     auto* data = new QMimeData;
@@ -850,7 +858,7 @@ void CBrowseView::OnPaste()
         return;
     const auto preferred = PreferredDropEffect(*data);
     const bool move = preferred && (*preferred & kDropEffectMove);
-    if (PasteFiles(files, move ? kDropEffectMove : kDropEffectCopy, CurrentFolder()) && move)
+    if (PasteFiles(files, move ? kDropEffectMove : kDropEffectCopy, m_folder) && move)
         QApplication::clipboard()->clear();
 }
 
@@ -862,7 +870,7 @@ void CBrowseView::OnPasteShortcut()
         return;
     const auto preferred = PreferredDropEffect(*data);
     if (preferred && (*preferred & kDropEffectCopy))
-        PasteFiles(files, kDropEffectLink, CurrentFolder());
+        PasteFiles(files, kDropEffectLink, m_folder);
 }
 
 bool CBrowseView::PasteFiles(const QStringList& files, std::uint32_t effect, const QString& folder)
@@ -883,7 +891,7 @@ bool CBrowseView::PasteFiles(const QStringList& files, std::uint32_t effect, con
             }
         };
         for (const QString& file : files)
-            if (CreateShortcutInFolder(CurrentFolder(), file, ask) == 0)
+            if (CreateShortcutInFolder(m_folder, file, ask) == 0)
                 break;
         return true;
     }
@@ -910,7 +918,7 @@ bool CBrowseView::PasteFiles(const QStringList& files, std::uint32_t effect, con
 
 void CBrowseView::DeleteSelectedFiles(bool permanent)
 {
-    const QStringList paths = SelectedPaths();
+    const QStringList paths = SelectedPaths(Items());
     if (paths.isEmpty())
         return;
     if (permanent) {
@@ -923,8 +931,8 @@ void CBrowseView::DeleteSelectedFiles(bool permanent)
     QString failed;
     const bool ok = DeleteBrowseFiles(paths, permanent, &failed);
     // The items whose file went leave the list, also when another failed.
-    SuspendThumbnailWorker();
-    std::vector<BrowseItem*>& list = BrowseList();
+    m_thumbnails.Suspend();
+    std::vector<BrowseItem*>& list = m_thumbnails.Items();
     for (BrowseItem*& item : list) {
         if (item->Selected.load() && !PathStillThere(item->FilePath)) {
             FreeBrowseItem(item);
@@ -933,7 +941,7 @@ void CBrowseView::DeleteSelectedFiles(bool permanent)
     }
     list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
     LayoutItems();
-    ResumeThumbnailWorker(GetFirstVisibleIndex());
+    m_thumbnails.Resume(GetFirstVisibleIndex());
     if (!ok)
         ShowMessageBox(this, Tr("ids_browsefilefailed").replace(QStringLiteral("%s"), failed),
                        QApplication::applicationDisplayName(), MB_OK | MB_ICONEXCLAMATION);
@@ -941,7 +949,7 @@ void CBrowseView::DeleteSelectedFiles(bool permanent)
 
 void CBrowseView::StartDrag()
 {
-    const QStringList paths = SelectedPaths();
+    const QStringList paths = SelectedPaths(Items());
     if (paths.isEmpty())
         return;
     auto* data = new QMimeData;
@@ -957,16 +965,16 @@ std::uint32_t CBrowseView::DropEffectFor(const QMimeData* data, Qt::KeyboardModi
 {
     QStringList files;
     const bool haveFiles = data && ReadBrowseFileList(*data, files);
-    return BrowseDropEffect(!CurrentFolder().isEmpty(), haveFiles, m_dragSourceActive, keys & Qt::ControlModifier,
+    return BrowseDropEffect(!m_folder.isEmpty(), haveFiles, m_dragSourceActive, keys & Qt::ControlModifier,
                             keys & Qt::ShiftModifier, keys & Qt::AltModifier);
 }
 
 bool CBrowseView::DropData(const QMimeData* data, std::uint32_t effect)
 {
     QStringList files;
-    if (CurrentFolder().isEmpty() || !data || !ReadBrowseFileList(*data, files))
+    if (m_folder.isEmpty() || !data || !ReadBrowseFileList(*data, files))
         return false;
-    const QByteArray block = BuildBrowseDropBlock(CurrentFolder(), BuildDropFilesBlock(files));
+    const QByteArray block = BuildBrowseDropBlock(m_folder, BuildDropFilesBlock(files));
     return PostMessage(this, wm::BrowseDropFiles, 0, LPARAM(effect), MakeBlock(block));
 }
 
@@ -1019,5 +1027,5 @@ void CBrowseView::OnDropFiles(Message& m)
     if (effect == kDropEffectCopy || effect == kDropEffectMove)
         PasteFiles(files, effect, folder);
     else if (effect == kDropEffectLink)
-        PasteFiles(files, effect, CurrentFolder());
+        PasteFiles(files, effect, m_folder);
 }

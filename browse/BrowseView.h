@@ -3,10 +3,14 @@
 // its thumbnail and name, in large or small icons. It lays the cells out for its
 // width, selects by click, Ctrl+click and rubber band, opens files, offers the
 // browse commands and the status texts, rescans the folder on a timer and tells
-// the thumbnail worker which row is visible. One exists at a time, inside the
-// browse window.
+// its thumbnail worker which row is visible. One exists at a time, inside the
+// browse window; it owns the list of the browsed folder and the worker that makes
+// its thumbnails, whose thread ends with the view.
 
+#include "browse/BrowseSelection.h"
 #include "browse/BrowseViewLink.h"
+#include "browse/ThumbnailCache.h"
+#include "browse/ThumbnailWorker.h"
 #include "platform/CommandRouter.h"
 #include "platform/PostedMessage.h"
 
@@ -23,8 +27,21 @@ class CBrowseView : public MessageReceiver<QAbstractScrollArea>, public CommandT
 {
     Q_OBJECT
 public:
-    explicit CBrowseView(QWidget* parent = nullptr);
+    // `telescopeFiles`: the worker reads the telescope program's files (see ThumbnailWorker).
+    explicit CBrowseView(bool telescopeFiles, QWidget* parent = nullptr);
     ~CBrowseView() override;
+
+    // The items of the browsed folder in display order.
+    const BrowseItems& Items() const { return m_thumbnails.Items(); }
+    // The browsed folder with a trailing slash; empty when none.
+    const QString& Folder() const { return m_folder; }
+    ThumbnailWorker& Thumbnails() { return m_thumbnails; }
+    // The thumbnail cache in the user's cache folder; without a root when that
+    // cannot be made, and then the worker does not start.
+    const ThumbnailCache& Cache() const { return m_cache; }
+    // The program's exit: stops the worker, waiting for the file it is decoding,
+    // and frees the list.
+    void StopThumbnails();
 
     LRESULT OnMessage(Message& m) override;
 
@@ -123,6 +140,12 @@ private:
     QTimer m_rescanTimer;  // timer 1
     QTimer m_cleanupTimer; // timer 2
     QWidget* m_propertiesBox = nullptr;
+    QString m_folder;
+    // Each item selected takes the next number as its SelectionOrder.
+    std::int32_t m_selections = 0;
+    ThumbnailCache m_cache;
+    // Made last and gone first, though its thread already ends in the destructor.
+    ThumbnailWorker m_thumbnails;
 };
 
 // Declares the commands the browse view handles, so that their menu items show

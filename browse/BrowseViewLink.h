@@ -1,8 +1,7 @@
 #pragma once
 // How the thumbnail worker reaches the browse view without touching a window: the
-// view registers a receiver while it exists (from the UI thread) and the worker's
-// requests are forwarded to it, or dropped when there is none. The receiver's
-// functions run on the calling thread and must only queue work for the UI thread.
+// view that owns the worker hands itself over as the receiver. The receiver's
+// functions run on the worker's thread and must only queue work for the UI thread.
 
 struct BrowseItem;
 
@@ -15,9 +14,3 @@ public:
     // WM_USER+105: a pass of the worker is complete.
     virtual void PassDone() = 0;
 };
-
-// Registers the view's receiver; null unregisters it. Waits for a forward in flight.
-void SetBrowseViewReceiver(BrowseViewReceiver* receiver);
-
-void InvalidateBrowseItem(BrowseItem* item);
-void PostThumbnailPassDone();

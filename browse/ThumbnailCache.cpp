@@ -1,8 +1,6 @@
 #include "browse/ThumbnailCache.h"
 
 #include "app/Md5.h"
-#include "browse/BrowseStore.h"
-#include "browse/BrowseViewLink.h"
 #include "imaging/PackedDib.h"
 #include "platform/BinaryIo.h"
 #include "platform/KnownFolders.h"
@@ -15,14 +13,10 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 
-#include <atomic>
 #include <memory>
-#include <random>
+#include <utility>
 
 namespace {
-
-QString g_cacheRoot;
-std::atomic<FileSystemTypeProbe> g_fsProbe{nullptr};
 
 long StatfsType(const QString& path)
 {
@@ -139,39 +133,32 @@ std::unique_ptr<std::uint8_t[]> ReadThumb(QFile& file, int box, BITMAPINFOHEADER
     return block;
 }
 
-QString SubfolderPath(int index)
-{
-    return g_cacheRoot + QStringLiteral("%1").arg(index & 0xFF, 2, 16, QLatin1Char('0'));
-}
-
 } // namespace
 
-const QString& CacheRoot()
+QString ThumbnailCache::MakeRoot()
 {
-    return g_cacheRoot;
-}
-
-bool MakeCacheRoot()
-{
-    g_cacheRoot.clear();
     const QString base = CacheFolder(false);
     if (base.isEmpty())
-        return false;
+        return QString();
     const QString root = base + QStringLiteral("/Drovetta/cache/");
     if (!QDir().mkpath(root) || !QFileInfo(root).isDir())
-        return false;
-    g_cacheRoot = root;
-    return true;
+        return QString();
+    return root;
 }
 
-void SetFileSystemTypeProbe(FileSystemTypeProbe probe)
+ThumbnailCache::ThumbnailCache(QString root, int largeBox, int smallBox)
+    : m_root(std::move(root)), m_largeBox(largeBox), m_smallBox(smallBox)
 {
-    g_fsProbe = probe;
 }
 
-QString GetThumbnailCachePath(const QString& sourcePath)
+QString ThumbnailCache::SubfolderPath(int index) const
 {
-    if (g_cacheRoot.isEmpty() || !QDir::isAbsolutePath(sourcePath) || !sourcePath.startsWith(u'/'))
+    return m_root + QStringLiteral("%1").arg(index & 0xFF, 2, 16, QLatin1Char('0'));
+}
+
+QString ThumbnailCache::PathOf(const QString& sourcePath) const
+{
+    if (m_root.isEmpty() || !QDir::isAbsolutePath(sourcePath) || !sourcePath.startsWith(u'/'))
         return {};
     // The path field holds 259 units and the terminator.
     if (sourcePath.size() >= kCachePathUnits)
@@ -179,8 +166,7 @@ QString GetThumbnailCachePath(const QString& sourcePath)
     for (const QLatin1StringView mount : {QLatin1StringView("/media/"), QLatin1StringView("/run/media/")})
         if (sourcePath.startsWith(mount))
             return {};
-    const FileSystemTypeProbe probe = g_fsProbe.load();
-    if (IsRemoteFileSystem(probe ? probe(sourcePath) : StatfsType(sourcePath)))
+    if (IsRemoteFileSystem(m_probe ? m_probe(sourcePath) : StatfsType(sourcePath)))
         return {};
 
     Md5Context md5;
@@ -190,7 +176,7 @@ QString GetThumbnailCachePath(const QString& sourcePath)
     std::uint8_t digest[16];
     Md5Final(digest, &md5);
     const QByteArray hex = QByteArray(reinterpret_cast<const char*>(digest), 16).toHex();
-    return g_cacheRoot + QString::fromLatin1(hex.left(2)) + u'/' + QString::fromLatin1(hex.mid(2));
+    return m_root + QString::fromLatin1(hex.left(2)) + u'/' + QString::fromLatin1(hex.mid(2));
 }
 
 bool OpenCacheFile(QFileDevice& file, int openMode)
@@ -204,7 +190,7 @@ bool OpenCacheFile(QFileDevice& file, int openMode)
     return file.open(mode);
 }
 
-bool LoadThumbnailCache(BrowseItem& item)
+bool ThumbnailCache::Load(BrowseItem& item) const
 {
     if (!item.TargetPath.isEmpty()) {
         struct stat st {};
@@ -215,14 +201,13 @@ bool LoadThumbnailCache(BrowseItem& item)
     if (!SourceTime(item.SourcePath(), sourceTime))
         return false;
     item.LastWrite = sourceTime;
-    const QString cachePath = GetThumbnailCachePath(item.SourcePath());
+    const QString cachePath = PathOf(item.SourcePath());
     if (cachePath.isEmpty())
         return false;
     QFile file(cachePath);
     if (!OpenCacheFile(file, QIODevice::ReadOnly))
         return false;
 
-    const BrowseMetrics& metrics = CurrentBrowseMetrics();
     std::int64_t cacheTime = 0;
     BITMAPINFOHEADER large {};
     BITMAPINFOHEADER small {};
@@ -237,11 +222,11 @@ bool LoadThumbnailCache(BrowseItem& item)
                        == 0;
     }
     if (valid) {
-        largeBlock = ReadThumb(file, metrics.LargeThumbSize, large);
+        largeBlock = ReadThumb(file, m_largeBox, large);
         valid = largeBlock != nullptr;
     }
     if (valid) {
-        smallBlock = ReadThumb(file, metrics.SmallThumbSize, small);
+        smallBlock = ReadThumb(file, m_smallBox, small);
         valid = smallBlock != nullptr;
     }
     if (!valid) {
@@ -264,12 +249,11 @@ bool LoadThumbnailCache(BrowseItem& item)
     if (large.biPlanes != 1)
         item.SourceFlags = std::uint16_t(large.biPlanes & ~1u);
     item.Loaded.store(1);
-    InvalidateBrowseItem(&item);
     return true;
 }
 
-bool WriteThumbnailCache(BrowseItem& item, ThumbBlock large, int largeWidth, int largeHeight,
-                         ThumbBlock small, int smallWidth, int smallHeight, std::uint16_t sourceFlags)
+bool ThumbnailCache::Write(BrowseItem& item, ThumbBlock large, int largeWidth, int largeHeight, ThumbBlock small,
+                           int smallWidth, int smallHeight, std::uint16_t sourceFlags) const
 {
     if (large) {
         item.LargeWidth = largeWidth;
@@ -285,7 +269,7 @@ bool WriteThumbnailCache(BrowseItem& item, ThumbBlock large, int largeWidth, int
     delete[] item.SmallThumb.exchange(small, std::memory_order_acq_rel);
 
     if (large && small) {
-        const QString cachePath = GetThumbnailCachePath(item.SourcePath());
+        const QString cachePath = PathOf(item.SourcePath());
         if (!cachePath.isEmpty()) {
             BinaryWriter out;
             out.WriteUtf16Fixed(item.SourcePath(), kCachePathUnits);
@@ -304,7 +288,6 @@ bool WriteThumbnailCache(BrowseItem& item, ThumbBlock large, int largeWidth, int
     }
     if (!large && !small)
         return false;
-    InvalidateBrowseItem(&item);
     return true;
 }
 
@@ -323,25 +306,24 @@ void CheckThumbnailCacheFile(const QString& cachePath)
     QFile::remove(cachePath);
 }
 
-void CleanThumbnailCacheSubfolder(int index)
+void ThumbnailCache::CleanSubfolder(int index) const
 {
-    if (g_cacheRoot.isEmpty())
+    if (m_root.isEmpty())
         return;
     const QDir folder(SubfolderPath(index));
     for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
         CheckThumbnailCacheFile(folder.filePath(name));
 }
 
-void CleanThumbnailCacheFolder()
+void ThumbnailCache::CleanRandomSubfolder()
 {
-    static std::mt19937 generator{std::random_device{}()};
-    static std::uniform_int_distribution<int> pick(0, 255);
-    CleanThumbnailCacheSubfolder(pick(generator));
+    std::uniform_int_distribution<int> pick(0, 255);
+    CleanSubfolder(pick(m_generator));
 }
 
-void ClearThumbnailCache()
+void ThumbnailCache::Clear() const
 {
-    if (g_cacheRoot.isEmpty())
+    if (m_root.isEmpty())
         return;
     for (int index = 0; index < 256; ++index) {
         const QDir folder(SubfolderPath(index));

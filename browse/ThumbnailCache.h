@@ -14,44 +14,68 @@
 #include <QString>
 
 #include <cstdint>
+#include <random>
 
 class QFileDevice;
 
-// The cache root with its trailing slash; empty until MakeCacheRoot succeeded.
-const QString& CacheRoot();
-// Builds and creates the cache root (once, at start-up). False when it cannot be made.
-bool MakeCacheRoot();
-
-// Test hook: the file-system type (statfs f_type) of a path; null restores statfs.
-using FileSystemTypeProbe = long (*)(const QString& path);
-void SetFileSystemTypeProbe(FileSystemTypeProbe probe);
-
-// The cache file of a source, or empty when the source gets none: not an absolute
-// path on a local file system, a removable mount, or too long for the path field.
-QString GetThumbnailCachePath(const QString& sourcePath);
-
 // Opens a cache file (a QFile or QSaveFile), creating its missing folders.
 bool OpenCacheFile(QFileDevice& file, int openMode);
-
-// Fills the item from its valid cache file. A stale or damaged file is deleted and
-// false returned, so that the caller builds the thumbnails again.
-bool LoadThumbnailCache(BrowseItem& item);
-
-// Hands the blocks (either may be null) to the item, sets Loaded and SourceFlags,
-// and stores a cache file when both exist. False when neither exists.
-bool WriteThumbnailCache(BrowseItem& item, ThumbBlock large, int largeWidth, int largeHeight,
-                         ThumbBlock small, int smallWidth, int smallHeight, std::uint16_t sourceFlags);
 
 // Keeps a cache file whose stored path names an existing file or folder; deletes
 // it when that path is gone or the 520 bytes cannot be read; leaves it alone when
 // it cannot be opened.
 void CheckThumbnailCacheFile(const QString& cachePath);
-// Checks every file of one subfolder (0..255).
-void CleanThumbnailCacheSubfolder(int index);
-// The clean-up timer's work: one subfolder chosen at random.
-void CleanThumbnailCacheFolder();
-// Deletes every file of the 256 subfolders; the folders stay.
-void ClearThumbnailCache();
+
+// The browse view's cache. The worker's thread loads and writes while the UI
+// thread cleans: those read only what construction (and a test's probe, set
+// before the worker starts) decided.
+class ThumbnailCache
+{
+public:
+    // Builds and creates the cache root in the user's cache folder; with its
+    // trailing slash, or empty when it cannot be made.
+    static QString MakeRoot();
+
+    // The cache under `root` (empty: none, no source gets a cache file) of
+    // thumbnails that fit boxes of `largeBox` and `smallBox` pixels.
+    ThumbnailCache(QString root, int largeBox, int smallBox);
+
+    const QString& Root() const { return m_root; }
+
+    // Test hook: the file-system type (statfs f_type) of a path; null restores statfs.
+    using FileSystemTypeProbe = long (*)(const QString& path);
+    void SetFileSystemTypeProbe(FileSystemTypeProbe probe) { m_probe = probe; }
+
+    // The cache file of a source, or empty when the source gets none: no root, not
+    // an absolute path on a local file system, a removable mount, or too long for
+    // the path field.
+    QString PathOf(const QString& sourcePath) const;
+
+    // Fills the item from its valid cache file. A stale or damaged file is deleted
+    // and false returned, so that the caller builds the thumbnails again.
+    bool Load(BrowseItem& item) const;
+
+    // Hands the blocks (either may be null) to the item, sets Loaded and
+    // SourceFlags, and stores a cache file when both exist. False when neither exists.
+    bool Write(BrowseItem& item, ThumbBlock large, int largeWidth, int largeHeight, ThumbBlock small,
+               int smallWidth, int smallHeight, std::uint16_t sourceFlags) const;
+
+    // Checks every file of one subfolder (0..255).
+    void CleanSubfolder(int index) const;
+    // The clean-up timer's work: one subfolder chosen at random.
+    void CleanRandomSubfolder();
+    // Deletes every file of the 256 subfolders; the folders stay.
+    void Clear() const;
+
+private:
+    QString SubfolderPath(int index) const;
+
+    QString m_root;
+    int m_largeBox;
+    int m_smallBox;
+    FileSystemTypeProbe m_probe = nullptr;
+    std::mt19937 m_generator{std::random_device{}()};
+};
 
 // The 520-byte path field and the two 40-byte headers.
 inline constexpr int kCachePathUnits = 260;

@@ -1,5 +1,6 @@
 #include "browse/ThumbnailWorker.h"
 
+#include "browse/BrowseList.h"
 #include "browse/BrowseStore.h"
 #include "browse/BrowseViewLink.h"
 #include "browse/ThumbnailCache.h"
@@ -15,121 +16,10 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
-#include <thread>
+#include <system_error>
 
 namespace {
-
-// An auto-reset event: one Wait consumes one Signal.
-class AutoResetEvent
-{
-public:
-    void Signal()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_signalled = true;
-        }
-        m_cv.notify_one();
-    }
-    void Reset()
-    {
-        std::lock_guard lock(m_mutex);
-        m_signalled = false;
-    }
-    void Wait()
-    {
-        std::unique_lock lock(m_mutex);
-        m_cv.wait(lock, [this] { return m_signalled; });
-        m_signalled = false;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    bool m_signalled = false;
-};
-
-std::vector<BrowseItem*> g_list;
-std::recursive_mutex g_lock;
-AutoResetEvent g_event;
-std::atomic<int> g_state{kWorkerRun};
-std::atomic<int> g_running{1};
-std::atomic<int> g_passDone{0};
-std::atomic<int> g_startIndex{0};
-QString g_currentFolder;
-std::atomic<ThumbnailDecodeHook> g_decodeHook{nullptr};
-
-// The worker's thread; a process that ends without the exit sequence still stops
-// it before the list goes away.
-struct WorkerThreadHolder
-{
-    std::thread thread;
-    ~WorkerThreadHolder()
-    {
-        if (thread.joinable())
-            StopThumbnailWorker();
-    }
-};
-WorkerThreadHolder g_holder;
-std::thread& g_worker = g_holder.thread;
-
-void ServeItem(BrowseItem& item, bool telescopeFiles)
-{
-    if (item.Loaded.load() || LoadThumbnailCache(item))
-        return;
-    const ThumbnailSourceResult r = LoadThumbnailSource(item.SourcePath(), item, telescopeFiles);
-    WriteThumbnailCache(item, r.large, r.largeWidth, r.largeHeight, r.small, r.smallWidth, r.smallHeight, r.flags);
-}
-
-// One pass over the list, visible items first. False when asked to stop.
-bool RunPass(bool telescopeFiles)
-{
-    const int count = int(g_list.size());
-    for (;;) {
-        bool restart = false;
-        const int first = g_startIndex.load();
-        for (int loop = 0; loop < 2 && !restart; ++loop) {
-            for (int i = loop == 0 ? std::max(first, 0) : 0; i < count; ++i) {
-                ServeItem(*g_list[std::size_t(i)], telescopeFiles);
-                if (g_state.load() == kWorkerStop)
-                    return false;
-                int expected = kWorkerRestart;
-                if (g_state.compare_exchange_strong(expected, kWorkerRun)) {
-                    restart = true;
-                    break;
-                }
-            }
-        }
-        if (!restart)
-            return true;
-    }
-}
-
-std::atomic<bool> g_idlePriority{true};
-
-void WorkerThread(bool telescopeFiles)
-{
-    // Thumbnails are background work: the scheduler gives this thread only time
-    // that nothing else wants.
-    if (g_idlePriority.load()) {
-        sched_param param {};
-        pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
-    }
-    for (;;) {
-        g_event.Wait();
-        if (g_running.load() == 0)
-            return;
-        std::lock_guard lock(g_lock);
-        // A pass over an empty list finishes even after a stop; only a pass that
-        // was not stopped counts as done.
-        if (RunPass(telescopeFiles) && g_state.load() != kWorkerStop) {
-            g_passDone.exchange(1);
-            PostThumbnailPassDone();
-        }
-    }
-}
 
 bool Matches(const QString& path, const char* suffix)
 {
@@ -172,96 +62,154 @@ void NearestRgb24(const std::uint8_t* source, int sw, int sh, std::uint8_t* dest
 
 } // namespace
 
-std::vector<BrowseItem*>& BrowseList()
+void ThumbnailWorker::AutoResetEvent::Signal()
 {
-    return g_list;
+    {
+        std::lock_guard lock(m_mutex);
+        m_signalled = true;
+    }
+    m_cv.notify_one();
 }
 
-std::recursive_mutex& BrowseLock()
+void ThumbnailWorker::AutoResetEvent::Reset()
 {
-    return g_lock;
+    std::lock_guard lock(m_mutex);
+    m_signalled = false;
 }
 
-std::atomic<int>& WorkerState()
+void ThumbnailWorker::AutoResetEvent::Wait()
 {
-    return g_state;
+    std::unique_lock lock(m_mutex);
+    m_cv.wait(lock, [this] { return m_signalled; });
+    m_signalled = false;
 }
 
-std::atomic<int>& PassDone()
+ThumbnailWorker::ThumbnailWorker(bool telescopeFiles, const ThumbnailCache& cache, BrowseViewReceiver& receiver)
+    : m_telescopeFiles(telescopeFiles), m_cache(cache), m_receiver(receiver)
 {
-    return g_passDone;
 }
 
-std::atomic<int>& StartIndex()
+ThumbnailWorker::~ThumbnailWorker()
 {
-    return g_startIndex;
+    Stop();
+    ClearItems();
 }
 
-QString& CurrentFolder()
+bool ThumbnailWorker::Start()
 {
-    return g_currentFolder;
-}
-
-void SetThumbnailWorkerIdlePriority(bool idle)
-{
-    g_idlePriority = idle;
-}
-
-bool StartThumbnailWorker(bool telescopeFiles)
-{
-    if (g_worker.joinable())
+    if (m_thread.joinable())
         return true;
-    g_running = 1;
-    g_event.Reset();
+    m_running = 1;
+    m_event.Reset();
     try {
-        g_worker = std::thread(WorkerThread, telescopeFiles);
+        m_thread = std::thread([this] { Run(); });
     } catch (const std::system_error&) {
         return false;
     }
     return true;
 }
 
-void StopThumbnailWorker()
+void ThumbnailWorker::Stop()
 {
-    g_state.exchange(kWorkerStop);
-    g_running = 0;
-    g_event.Signal();
-    if (g_worker.joinable())
-        g_worker.join();
+    m_state.exchange(kWorkerStop);
+    m_running = 0;
+    m_event.Signal();
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
-bool ThumbnailWorkerStarted()
+void ThumbnailWorker::Suspend()
 {
-    return g_worker.joinable();
+    m_state.exchange(kWorkerStop);
+    m_lock.lock();
 }
 
-void SuspendThumbnailWorker()
+void ThumbnailWorker::Resume(int firstVisible)
 {
-    g_state.exchange(kWorkerStop);
-    g_lock.lock();
+    m_passDone.exchange(0);
+    m_startIndex.exchange(firstVisible);
+    m_lock.unlock();
+    m_state.exchange(kWorkerRun);
+    m_event.Signal();
 }
 
-void ResumeThumbnailWorker(int firstVisible)
+void ThumbnailWorker::RestartAt(int firstVisible)
 {
-    g_passDone.exchange(0);
-    g_startIndex.exchange(firstVisible);
-    g_lock.unlock();
-    g_state.exchange(kWorkerRun);
-    g_event.Signal();
-}
-
-void RestartThumbnailWorkerAt(int firstVisible)
-{
-    if (g_passDone.load() == 0 && firstVisible != g_startIndex.load()) {
-        g_state.exchange(kWorkerRestart);
-        g_startIndex.exchange(firstVisible);
-        g_event.Signal();
+    if (m_passDone.load() == 0 && firstVisible != m_startIndex.load()) {
+        m_state.exchange(kWorkerRestart);
+        m_startIndex.exchange(firstVisible);
+        m_event.Signal();
     }
 }
 
-void SetThumbnailDecodeHook(ThumbnailDecodeHook hook)
+void ThumbnailWorker::ClearItems()
 {
-    g_decodeHook = hook;
+    std::lock_guard lock(m_lock);
+    for (BrowseItem* item : m_items)
+        FreeBrowseItem(item);
+    m_items.clear();
+}
+
+void ThumbnailWorker::Run()
+{
+    // Thumbnails are background work: the scheduler gives this thread only time
+    // that nothing else wants.
+    if (m_idlePriority) {
+        sched_param param {};
+        pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
+    }
+    for (;;) {
+        m_event.Wait();
+        if (m_running.load() == 0)
+            return;
+        std::lock_guard lock(m_lock);
+        // A pass over an empty list finishes even after a stop; only a pass that
+        // was not stopped counts as done.
+        if (RunPass() && m_state.load() != kWorkerStop) {
+            m_passDone.exchange(1);
+            m_receiver.PassDone();
+        }
+    }
+}
+
+// One pass over the list, visible items first. False when asked to stop.
+bool ThumbnailWorker::RunPass()
+{
+    const int count = int(m_items.size());
+    for (;;) {
+        bool restart = false;
+        const int first = m_startIndex.load();
+        for (int loop = 0; loop < 2 && !restart; ++loop) {
+            for (int i = loop == 0 ? std::max(first, 0) : 0; i < count; ++i) {
+                ServeItem(*m_items[std::size_t(i)]);
+                if (m_state.load() == kWorkerStop)
+                    return false;
+                int expected = kWorkerRestart;
+                if (m_state.compare_exchange_strong(expected, kWorkerRun)) {
+                    restart = true;
+                    break;
+                }
+            }
+        }
+        if (!restart)
+            return true;
+    }
+}
+
+void ThumbnailWorker::ServeItem(BrowseItem& item)
+{
+    if (item.Loaded.load())
+        return;
+    if (m_cache.Load(item)) {
+        m_receiver.InvalidateItem(&item);
+        return;
+    }
+    const QString& path = item.SourcePath();
+    if (m_decodeHook && !path.isEmpty())
+        m_decodeHook(path);
+    const ThumbnailSourceResult r = LoadThumbnailSource(path, item, m_telescopeFiles);
+    if (m_cache.Write(item, r.large, r.largeWidth, r.largeHeight, r.small, r.smallWidth, r.smallHeight, r.flags))
+        m_receiver.InvalidateItem(&item);
 }
 
 ThumbnailSourceResult LoadThumbnailSource(const QString& path, BrowseItem& item, bool telescopeFiles)
@@ -269,8 +217,6 @@ ThumbnailSourceResult LoadThumbnailSource(const QString& path, BrowseItem& item,
     ThumbnailSourceResult result;
     if (path.isEmpty())
         return result;
-    if (const ThumbnailDecodeHook hook = g_decodeHook.load())
-        hook(path);
 
     PackedDib* image = nullptr;
     bool fromLibrary = false;

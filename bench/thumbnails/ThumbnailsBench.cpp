@@ -27,6 +27,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -48,16 +49,16 @@ bool Run(const QString& program, const QStringList& args)
 }
 
 // Milliseconds of one pass over the files, from the resume to the worker's notice.
-double TimePass(const QStringList& files, PassWaiter& waiter)
+double TimePass(ThumbnailWorker& worker, const QStringList& files, PassWaiter& waiter)
 {
-    SuspendThumbnailWorker();
-    ClearBrowseItems();
+    worker.Suspend();
+    worker.ClearItems();
     for (const QString& file : files)
-        BrowseList().push_back(new BrowseItem(file));
+        worker.Items().push_back(new BrowseItem(file));
     const int before = waiter.passes.load();
     QElapsedTimer timer;
     timer.start();
-    ResumeThumbnailWorker(0);
+    worker.Resume(0);
     while (waiter.passes.load() == before)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     return timer.nsecsElapsed() / 1e6;
@@ -95,17 +96,18 @@ int main(int argc, char** argv)
         utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0);
     }
 
-    if (!BrowseInit(false)) {
+    PassWaiter waiter;
+    ThumbnailCache cache(ThumbnailCache::MakeRoot(), CurrentBrowseMetrics().LargeThumbSize,
+                         CurrentBrowseMetrics().SmallThumbSize);
+    auto worker = std::make_unique<ThumbnailWorker>(false, cache, waiter);
+    if (cache.Root().isEmpty() || !worker->Start()) {
         std::fprintf(stderr, "the thumbnail worker did not start\n");
         return 1;
     }
-    PassWaiter waiter;
-    SetBrowseViewReceiver(&waiter);
-    ClearThumbnailCache();
-    const double cold = TimePass(files, waiter);
-    const double warm = TimePass(files, waiter);
-    SetBrowseViewReceiver(nullptr);
-    StopThumbnailWorkerAtExit();
+    cache.Clear();
+    const double cold = TimePass(*worker, files, waiter);
+    const double warm = TimePass(*worker, files, waiter);
+    worker.reset();
 
     QStringList args{"-s", "96", "-o", dir.filePath("vips") + "/%s.jpg"};
     QDir().mkpath(dir.filePath("vips"));

@@ -476,9 +476,9 @@ std::vector<TableWalk> WalkTables()
         {"WindowHost", EntriesOf(MainWindowHost(), 3), {"MainWindow", "CreateChildFrame", "OpenImage"}},
         // The rules of focus stacking and the colour composite over the browse
         // list, which the composition jobs above the browse window answer, and the
-        // edition's popup menus of the browse windows.
-        {"BrowseHost", EntriesOf(RegisteredBrowseHost(), 4),
-         {"CompositionEnabled", "Events", "Windows", "OffersTelescopeMenus"}},
+        // edition's popup menus and thumbnail readers of the browse windows.
+        {"BrowseHost", EntriesOf(RegisteredBrowseHost(), 5),
+         {"CompositionEnabled", "Events", "Windows", "OffersTelescopeMenus", "ReadsTelescopeFiles"}},
         // The mosaic sheet sends its pages to the main window.
         {"MosaicTarget", EntriesOf(theApp.MosaicPageWindow(), 1), {"window"}},
         // The docking panes are made when first shown; whoever asks for one first makes it

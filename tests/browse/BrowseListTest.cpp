@@ -5,7 +5,6 @@
 #include "browse/BrowseList.h"
 #include "browse/BrowseStore.h"
 #include "browse/ThumbnailCache.h"
-#include "browse/ThumbnailWorker.h"
 #include "platform/ProfileStore.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +40,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(MakeCacheRoot());
+        ASSERT_FALSE(cache.Root().isEmpty());
         FileFormats().Build(AppProfile(), false);
         for (FileFormatEntry& row : FileFormats().Rows())
             if (row.extension == "tif")
@@ -50,8 +49,7 @@ protected:
     }
     void TearDown() override
     {
-        ClearBrowseItems();
-        CurrentFolder().clear();
+        FreeBrowseItems(list);
         CurrentBrowseSettings() = BrowseSettings();
         FileFormats().Build(AppProfile(), false);
     }
@@ -59,6 +57,8 @@ protected:
 
     QTemporaryDir dir;
     QString folder;
+    std::vector<BrowseItem*> list;
+    ThumbnailCache cache{ThumbnailCache::MakeRoot(), 96, 32};
 };
 
 TEST_F(BrowseListTest, ClassificationListsEnabledImagesAndLinksToThem)
@@ -92,12 +92,11 @@ TEST_F(BrowseListTest, ClassificationListsEnabledImagesAndLinksToThem)
         EXPECT_EQ(target, *c.target ? Path(c.target) : QString()) << c.name;
     }
     // A bare name is taken in the browsed folder.
-    CurrentFolder() = folder;
-    EXPECT_EQ(ClassifyBrowseFile("c.lnk"), -1);
+    EXPECT_EQ(ClassifyBrowseFile("c.lnk", nullptr, folder), -1);
 
-    ScanBrowseFolder();
+    ScanBrowseFolder(list, folder);
     QStringList listed;
-    for (const BrowseItem* item : BrowseList())
+    for (const BrowseItem* item : list)
         listed << QFileInfo(item->FilePath).fileName() + ">" + QFileInfo(item->TargetPath).fileName();
     listed.sort();
     EXPECT_EQ(listed, QStringList({"a.JPG>", "b.jpg>", "c.lnk>b.jpg"}));
@@ -107,51 +106,51 @@ TEST_F(BrowseListTest, NewFilesAreAppendedAndChangesNoticed)
 {
     Touch(Path("a.jpg"));
     Touch(Path("b.jpg"));
-    BrowseList().push_back(new BrowseItem(Path("A.JPG")));
-    EXPECT_TRUE(AddNewBrowseFiles(folder));
-    ASSERT_EQ(BrowseList().size(), 2u);
-    EXPECT_EQ(BrowseList()[1]->FilePath, Path("b.jpg"));
-    EXPECT_FALSE(AddNewBrowseFiles(folder));
-    EXPECT_FALSE(AddNewBrowseFiles(QString()));
-    ClearBrowseItems();
+    list.push_back(new BrowseItem(Path("A.JPG")));
+    EXPECT_TRUE(AddNewBrowseFiles(list, folder));
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[1]->FilePath, Path("b.jpg"));
+    EXPECT_FALSE(AddNewBrowseFiles(list, folder));
+    EXPECT_FALSE(AddNewBrowseFiles(list, QString()));
+    FreeBrowseItems(list);
 
     // Never loaded: unchanged, whatever happens to the file.
     BrowseItem fresh(Path("a.jpg"));
     Touch(Path("a.jpg"), "y", 30);
-    EXPECT_EQ(CheckBrowseItemChanged(&fresh), 0);
+    EXPECT_EQ(CheckBrowseItemChanged(&fresh, cache), 0);
 
     // Loaded with a cache file, then unchanged, rewritten, deleted.
     BrowseItem item(Path("a.jpg"));
-    WriteThumbnailCache(item, new std::uint8_t[12], 1, 1, new std::uint8_t[12], 1, 1, 0);
+    cache.Write(item, new std::uint8_t[12], 1, 1, new std::uint8_t[12], 1, 1, 0);
     BrowseItem loaded(Path("a.jpg"));
-    ASSERT_TRUE(LoadThumbnailCache(loaded));
-    EXPECT_EQ(CheckBrowseItemChanged(&loaded), 0);
+    ASSERT_TRUE(cache.Load(loaded));
+    EXPECT_EQ(CheckBrowseItemChanged(&loaded, cache), 0);
     Touch(Path("a.jpg"), "z", 10);
-    EXPECT_EQ(CheckBrowseItemChanged(&loaded), 2);
+    EXPECT_EQ(CheckBrowseItemChanged(&loaded, cache), 2);
     EXPECT_EQ(loaded.Loaded.load(), 0);
     EXPECT_EQ(loaded.LargeThumb.load(), nullptr);
     EXPECT_EQ(loaded.SourceBits, 0);
-    EXPECT_FALSE(QFileInfo::exists(GetThumbnailCachePath(Path("a.jpg"))));
-    LoadThumbnailCache(loaded);   // reads the new time
+    EXPECT_FALSE(QFileInfo::exists(cache.PathOf(Path("a.jpg"))));
+    cache.Load(loaded);   // reads the new time
     QFile::remove(Path("a.jpg"));
-    EXPECT_EQ(CheckBrowseItemChanged(&loaded), 1);
+    EXPECT_EQ(CheckBrowseItemChanged(&loaded, cache), 1);
 
     // A shortcut pointed at another image, then at nothing.
     Touch(Path("a.jpg"));
     ASSERT_TRUE(QFile::link("b.jpg", Path("c.lnk")));
     BrowseItem link(Path("c.lnk"), Path("b.jpg"));
-    LoadThumbnailCache(link);
+    cache.Load(link);
     ASSERT_NE(link.LastWrite, 0);
-    EXPECT_EQ(CheckBrowseItemChanged(&link), 0);   // same target
+    EXPECT_EQ(CheckBrowseItemChanged(&link, cache), 0);   // same target
     QFile::remove(Path("c.lnk"));
     ASSERT_TRUE(QFile::link("a.jpg", Path("c.lnk")));
-    EXPECT_EQ(CheckBrowseItemChanged(&link), 2);
+    EXPECT_EQ(CheckBrowseItemChanged(&link, cache), 2);
     EXPECT_EQ(link.TargetPath, Path("a.jpg"));
-    LoadThumbnailCache(link);
+    cache.Load(link);
     QFile::remove(Path("a.jpg"));
-    EXPECT_EQ(CheckBrowseItemChanged(&link), 1);
+    EXPECT_EQ(CheckBrowseItemChanged(&link, cache), 1);
     QFile::remove(Path("c.lnk"));
-    EXPECT_EQ(CheckBrowseItemChanged(&link), 1);
+    EXPECT_EQ(CheckBrowseItemChanged(&link, cache), 1);
 }
 
 TEST_F(BrowseListTest, SortOrders)
@@ -184,23 +183,23 @@ TEST_F(BrowseListTest, SortOrders)
         {7, 0, {{"/d/b", 9, 9}, {"/d/a", 1, 1}, {"/d/C", 5, 5}}, {"/d/C", "/d/a", "/d/b"}},
     };
     for (const Case& c : cases) {
-        ClearBrowseItems();
+        FreeBrowseItems(list);
         for (const Entry& e : c.items) {
             auto* item = new BrowseItem(e.path);
             item->SourceWidth = e.width;
             item->SourceHeight = e.height;
-            BrowseList().push_back(item);
+            list.push_back(item);
         }
         CurrentBrowseSettings().SortBy = c.sortBy;
         CurrentBrowseSettings().SortMode = c.sortMode;
-        const bool changed = SortBrowseItems();
+        const bool changed = SortBrowseItems(list);
         std::vector<QString> order;
-        for (const BrowseItem* item : BrowseList())
+        for (const BrowseItem* item : list)
             order.push_back(item->FilePath);
         std::vector<QString> expect(c.expect.begin(), c.expect.end());
         EXPECT_EQ(order, expect) << "sortBy " << c.sortBy << " mode " << c.sortMode;
         EXPECT_EQ(changed, order[0] != c.items[0].path) << "sortBy " << c.sortBy;
-        EXPECT_FALSE(SortBrowseItems());
+        EXPECT_FALSE(SortBrowseItems(list));
     }
 }
 

@@ -2,7 +2,6 @@
 
 #include "browse/BrowseList.h"
 #include "browse/BrowseSelection.h"
-#include "browse/ThumbnailWorker.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +17,15 @@ protected:
             item->Loaded.store(1);
             item->SourceWidth = 640;
             item->SourceHeight = 480;
-            BrowseList().push_back(item);
+            list.push_back(item);
         }
     }
-    void TearDown() override { ClearBrowseItems(); }
-    BrowseItem* Item(int i) { return BrowseList()[std::size_t(i)]; }
+    void TearDown() override { FreeBrowseItems(list); }
+    BrowseItem* Item(int i) { return list[std::size_t(i)]; }
+    void Select(int i) { SelectBrowseItem(Item(i), selections); }
+
+    BrowseItems list;
+    std::int32_t selections = 0;
 };
 
 } // namespace
@@ -64,33 +67,33 @@ TEST(BrowseGridTest, RescanPeriod)
 
 TEST_F(BrowseSelectionTest, CountAndSizeTexts)
 {
-    EXPECT_EQ(BrowseCountText(), "0, 10");
-    EXPECT_EQ(BrowseSizeText("x", "Waiting..."), "");
-    SelectBrowseItem(Item(3));
-    EXPECT_EQ(BrowseCountText(), "4/10");
-    EXPECT_EQ(FindSingleSelectedBrowseItem(), Item(3));
-    SelectBrowseItem(Item(7));
-    EXPECT_EQ(BrowseCountText(), "2, 10");
-    EXPECT_EQ(FindSingleSelectedBrowseItem(), nullptr);
-    EXPECT_EQ(BrowseSizeText("x", "Waiting..."), "640 x 480");
+    EXPECT_EQ(BrowseCountText(list), "0, 10");
+    EXPECT_EQ(BrowseSizeText(list, "x", "Waiting..."), "");
+    Select(3);
+    EXPECT_EQ(BrowseCountText(list), "4/10");
+    EXPECT_EQ(FindSingleSelectedBrowseItem(list), Item(3));
+    Select(7);
+    EXPECT_EQ(BrowseCountText(list), "2, 10");
+    EXPECT_EQ(FindSingleSelectedBrowseItem(list), nullptr);
+    EXPECT_EQ(BrowseSizeText(list, "x", "Waiting..."), "640 x 480");
     Item(7)->Loaded.store(0);
-    EXPECT_EQ(BrowseSizeText("x", "Waiting..."), "Waiting...");
+    EXPECT_EQ(BrowseSizeText(list, "x", "Waiting..."), "Waiting...");
     Item(7)->Loaded.store(1);
     Item(7)->SourceWidth = 641;
-    EXPECT_EQ(BrowseSizeText("x", "Waiting..."), "");
+    EXPECT_EQ(BrowseSizeText(list, "x", "Waiting..."), "");
     EXPECT_GT(Item(7)->SelectionOrder, Item(3)->SelectionOrder);
 }
 
 TEST_F(BrowseSelectionTest, FocusTextNamesAShortcutsTarget)
 {
-    EXPECT_EQ(GetBrowseFocusText(), "");
+    EXPECT_EQ(GetBrowseFocusText(list), "");
     Item(0)->FilePath = "/f/a.lnk";
     Item(0)->TargetPath = "/f/b.jpg";
-    SelectBrowseItem(Item(0));
-    EXPECT_EQ(GetBrowseFocusText(), "a.lnk --> b.jpg");
+    Select(0);
+    EXPECT_EQ(GetBrowseFocusText(list), "a.lnk --> b.jpg");
     Item(0)->TargetPath = "/elsewhere/b.jpg";
-    EXPECT_EQ(GetBrowseFocusText(), "a.lnk --> /elsewhere/b.jpg");
+    EXPECT_EQ(GetBrowseFocusText(list), "a.lnk --> /elsewhere/b.jpg");
     Item(0)->FilePath = "/f/" + QString(300, u'n') + ".jpg";
     Item(0)->TargetPath.clear();
-    EXPECT_EQ(GetBrowseFocusText().size(), 259);
+    EXPECT_EQ(GetBrowseFocusText(list).size(), 259);
 }

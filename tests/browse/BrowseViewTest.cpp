@@ -12,7 +12,6 @@
 #include "browse/BrowseView.h"
 #include "browse/FoldersPane.h"
 #include "browse/ThumbnailCache.h"
-#include "browse/ThumbnailWorker.h"
 #include "libs/parlo/parlo.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileStore.h"
@@ -48,6 +47,9 @@
 #include <QTreeView>
 #include <QUrl>
 
+#include <atomic>
+#include <thread>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -67,10 +69,17 @@ void MakeImage(const QString& path, int width, int height, int secondsAgo = 60)
     ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
 }
 
+// The list of the open browse view; empty without one.
+BrowseItems Listed()
+{
+    const CBrowseView* view = CurrentBrowseView();
+    return view ? view->Items() : BrowseItems();
+}
+
 QStringList Names()
 {
     QStringList names;
-    for (const BrowseItem* item : BrowseList())
+    for (const BrowseItem* item : Listed())
         names << QFileInfo(item->FilePath).fileName();
     return names;
 }
@@ -82,12 +91,8 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         parlo_init(SourceDir() + QStringLiteral("/res/parlo"), QStringLiteral("en"));
-        ASSERT_TRUE(MakeCacheRoot());
+        ASSERT_FALSE(ThumbnailCache::MakeRoot().isEmpty());
         FileFormats().Build(AppProfile(), false);
-        SetThumbnailWorkerIdlePriority(false);
-        if (!ThumbnailWorkerStarted()) {
-            ASSERT_TRUE(StartThumbnailWorker(false));
-        }
         CurrentBrowseSettings() = BrowseSettings();
         for (const char* name : {"A", "B", "C"})
             ASSERT_TRUE(QDir().mkpath(Folder(name)));
@@ -113,6 +118,13 @@ protected:
         QCoreApplication::processEvents();
     }
     QString Folder(const char* name) const { return dir.path() + "/" + name + "/"; }
+    // The pane selects the folder and the view shows it at once, before the
+    // messages already posted to it.
+    void ShowFolderNow(CBrowseView* view, const char* name)
+    {
+        pane->SelectFolder(Folder(name));
+        view->OnChangeCurrentFolder();
+    }
 
     // The pane on folder `name`, the browse window open and its first pass done.
     CBrowseView* Browse(const char* name)
@@ -120,19 +132,21 @@ protected:
         if (!pane)
             pane = new CFoldersPane;
         pane->SelectFolder(Folder(name));
-        CurrentFolder().clear();
         EXPECT_TRUE(ShowBrowseFrame());
         CBrowseView* view = CurrentBrowseView();
         EXPECT_NE(view, nullptr);
+        // Before the view's first folder, when its worker's thread starts.
+        view->Thumbnails().SetIdlePriority(false);
         view->resize(600, 400);
         const QString folder = Folder(name);
-        EXPECT_TRUE(WaitUntil([&] { return CurrentFolder() == folder && PassDone().load() == 1; }, 30000));
+        EXPECT_TRUE(WaitUntil([&] { return view->Folder() == folder && view->Thumbnails().PassDone(); }, 30000));
         QCoreApplication::processEvents();
         return view;
     }
     bool WaitForPass()
     {
-        return WaitUntil([] { return PassDone().load() == 1; }, 30000);
+        return WaitUntil(
+            [] { return CurrentBrowseView() && CurrentBrowseView()->Thumbnails().PassDone(); }, 30000);
     }
     bool Enabled(CBrowseView* view, UINT id, bool* checked = nullptr)
     {
@@ -144,7 +158,7 @@ protected:
     }
     QPoint CellCentre(CBrowseView* view, int index)
     {
-        const BrowseRect& c = BrowseList()[std::size_t(index)]->LargeCell;
+        const BrowseRect& c = view->Items()[std::size_t(index)]->LargeCell;
         return QPoint((c.left + c.right) / 2, (c.top + c.bottom) / 2) -
                QPoint(view->horizontalScrollBar()->value(), view->verticalScrollBar()->value());
     }
@@ -186,29 +200,66 @@ TEST_F(BrowseViewTest, OneWindowShowsTheSelectedFolderWithThumbnails)
     EXPECT_TRUE(ShowBrowseFrame());
     EXPECT_EQ(BrowseFrames(), std::vector<CBrowseFrame*>{first}) << "a second call only activates the window";
     EXPECT_EQ(main.MdiClient()->subWindowList().size(), 1);
-    EXPECT_EQ(CurrentFolder(), Folder("A"));
+    EXPECT_EQ(view->Folder(), Folder("A"));
     EXPECT_EQ(Names(), (QStringList{"a.jpg", "b.jpg"}));
     ASSERT_TRUE(WaitForPass());
-    for (const BrowseItem* item : BrowseList())
+    for (const BrowseItem* item : Listed())
         EXPECT_NE(item->LargeThumb.load(), nullptr) << item->FilePath.toStdString();
-    EXPECT_EQ(BrowseList()[1]->SourceWidth, 64);
+    EXPECT_EQ(Listed()[1]->SourceWidth, 64);
 
     // Another folder in the pane: the view follows; an empty one gives an empty list
     // and the sort commands stay disabled.
     pane->SelectFolder(Folder("B"));
-    ASSERT_TRUE(WaitUntil([] { return CurrentFolder().endsWith("/B/"); }, 30000));
-    EXPECT_TRUE(BrowseList().empty());
+    ASSERT_TRUE(WaitUntil([view] { return view->Folder().endsWith("/B/"); }, 30000));
+    EXPECT_TRUE(Listed().empty());
     EXPECT_EQ(view->Columns(), 0);
 
     // Closing the window empties the list; reopening shows the pane's folder again.
     CloseAll();
     EXPECT_EQ(CurrentBrowseView(), nullptr);
-    EXPECT_EQ(PassDone().load(), 0);
     pane->SelectFolder(Folder("A"));
     Browse("A");
     EXPECT_EQ(Names().size(), 2);
     EXPECT_TRUE(first.isNull());
     EXPECT_EQ(BrowseFrames().size(), 1u) << "a new window";
+}
+
+TEST_F(BrowseViewTest, ClosingTheWindowDuringAPassEndsItsWorkerAfterTheFileAtHand)
+{
+    constexpr int kFiles = 40;
+    for (int i = 0; i < kFiles; ++i)
+        MakeImage(Folder("A") + QStringLiteral("%1.jpg").arg(i, 2, 10, QChar('0')), 8, 8);
+    pane = new CFoldersPane;
+    pane->SelectFolder(Folder("A"));
+    ASSERT_TRUE(ShowBrowseFrame());
+    const QPointer<CBrowseView> view = CurrentBrowseView();
+    ASSERT_FALSE(view.isNull());
+    ASSERT_FALSE(view->Thumbnails().Started()) << "the thread starts with the first folder";
+    // Each file keeps the worker a while, so that the window closes mid-pass.
+    std::atomic<int> decoded{0};
+    std::atomic<bool> decoding{false};
+    view->Thumbnails().SetIdlePriority(false);
+    view->Thumbnails().SetDecodeHook([&](const QString&) {
+        decoding = true;
+        std::this_thread::sleep_for(50ms);
+        ++decoded;
+        decoding = false;
+    });
+    ASSERT_TRUE(WaitUntil([&] { return decoded.load() >= 2; }, 30000));
+
+    QElapsedTimer clock;
+    clock.start();
+    CloseAll();
+    EXPECT_TRUE(view.isNull());
+    EXPECT_LT(clock.elapsed(), 5000) << "closing waits for one file, not for the pass";
+    EXPECT_FALSE(decoding.load()) << "the file at hand was finished before the view went";
+    const int atClose = decoded.load();
+    EXPECT_LT(atClose, kFiles);
+    // Nothing is decoded, and no request of the worker arrives, once the view is gone.
+    std::this_thread::sleep_for(200ms);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(decoded.load(), atClose);
+    EXPECT_EQ(CurrentBrowseView(), nullptr);
 }
 
 TEST_F(BrowseViewTest, RescanNoticesNewGoneAndRewrittenFiles)
@@ -235,8 +286,8 @@ TEST_F(BrowseViewTest, RescanNoticesNewGoneAndRewrittenFiles)
     ASSERT_TRUE(WaitForPass());
     QFile::remove(Folder("A") + "d.jpg");
     QFile::remove(Folder("C") + "t.jpg");
-    BrowseItem* rewritten = BrowseList()[3];
-    const QString cache = GetThumbnailCachePath(rewritten->FilePath);
+    BrowseItem* rewritten = Listed()[3];
+    const QString cache = view->Cache().PathOf(rewritten->FilePath);
     ASSERT_TRUE(QFile::exists(cache));
     const std::int64_t before = rewritten->LastWrite;
     MakeImage(Folder("A") + "f.jpg", 40, 30, 5);
@@ -265,12 +316,14 @@ TEST_F(BrowseViewTest, SortItemsWaitForThePassAndSizeKeysSortAfterIt)
     EXPECT_TRUE(checked);
 
     // During a pass every sort item is disabled and does nothing.
-    PassDone().store(0);
+    view->Thumbnails().ClearPassDone();
     EXPECT_FALSE(Enabled(view, ID_BROWSE_SORT_NAME));
     EXPECT_FALSE(Enabled(view, ID_BROWSE_SORT_DESCENDING));
     view->RunCommand(ID_BROWSE_SORT_DESCENDING);
     EXPECT_EQ(CurrentBrowseSettings().SortMode, 0);
-    PassDone().store(1);
+    view->Thumbnails().Suspend();
+    view->Thumbnails().Resume(0);
+    ASSERT_TRUE(WaitForPass());
 
     view->RunCommand(ID_BROWSE_SORT_DESCENDING);
     EXPECT_EQ(Names(), (QStringList{"a.jpg", "c.jpg", "b.jpg"}));
@@ -316,8 +369,8 @@ TEST_F(BrowseViewTest, SelectionByClickCtrlClickAndBand)
     QWidget* vp = view->viewport();
     auto selected = [] {
         QList<int> s;
-        for (std::size_t i = 0; i < BrowseList().size(); ++i)
-            if (BrowseList()[i]->Selected.load())
+        for (std::size_t i = 0; i < Listed().size(); ++i)
+            if (Listed()[i]->Selected.load())
                 s << int(i);
         return s;
     };
@@ -357,10 +410,11 @@ TEST_F(BrowseViewTest, SelectionByClickCtrlClickAndBand)
     EXPECT_TRUE(selected().isEmpty());
 
     // Select All renumbers every item in list order.
-    SelectBrowseItem(BrowseList()[5]);
+    QTest::mouseClick(vp, Qt::LeftButton, Qt::ControlModifier, CellCentre(view, 5));
+    ASSERT_EQ(selected(), QList<int>{5});
     view->RunCommand(ID_EDIT_SELECT_ALL);
-    for (std::size_t i = 1; i < BrowseList().size(); ++i)
-        EXPECT_EQ(BrowseList()[i]->SelectionOrder, BrowseList()[i - 1]->SelectionOrder + 1);
+    for (std::size_t i = 1; i < Listed().size(); ++i)
+        EXPECT_EQ(Listed()[i]->SelectionOrder, Listed()[i - 1]->SelectionOrder + 1);
     EXPECT_EQ(selected().size(), 10);
     view->RunCommand(ID_EDIT_SELECT_NONE);
     EXPECT_TRUE(selected().isEmpty());
@@ -428,7 +482,7 @@ TEST_F(BrowseViewTest, CopyCutPasteAndShortcutsThroughTheClipboard)
     EXPECT_TRUE(QFile::exists(Folder("A") + "photo (2).jpg"));
 
     pane->SelectFolder(Folder("B"));
-    ASSERT_TRUE(WaitUntil([this] { return CurrentFolder() == Folder("B"); }, 30000));
+    ASSERT_TRUE(WaitUntil([this, view] { return view->Folder() == Folder("B"); }, 30000));
     view->RunCommand(ID_EDIT_PASTE);
     EXPECT_EQ(QFile(Folder("B") + "photo.jpg").size(), QFile(Folder("A") + "photo.jpg").size());
     {
@@ -453,13 +507,13 @@ TEST_F(BrowseViewTest, CopyCutPasteAndShortcutsThroughTheClipboard)
 
     // Cut: Paste moves and empties the clipboard; Paste Shortcut is then disabled.
     pane->SelectFolder(Folder("A"));
-    ASSERT_TRUE(WaitUntil([this] { return CurrentFolder() == Folder("A") && !BrowseList().empty(); }, 30000));
-    BrowseList()[0]->Selected.store(1);
-    const QString moved = QFileInfo(BrowseList()[0]->FilePath).fileName();
+    ASSERT_TRUE(WaitUntil([this, view] { return view->Folder() == Folder("A") && !view->Items().empty(); }, 30000));
+    Listed()[0]->Selected.store(1);
+    const QString moved = QFileInfo(Listed()[0]->FilePath).fileName();
     view->RunCommand(ID_EDIT_CUT);
     EXPECT_FALSE(Enabled(view, ID_EDIT_PASTE_SHORTCUT));
     pane->SelectFolder(Folder("C"));
-    ASSERT_TRUE(WaitUntil([this] { return CurrentFolder() == Folder("C"); }, 30000));
+    ASSERT_TRUE(WaitUntil([this, view] { return view->Folder() == Folder("C"); }, 30000));
     view->RunCommand(ID_EDIT_PASTE);
     EXPECT_TRUE(QFile::exists(Folder("C") + moved));
     EXPECT_FALSE(QFile::exists(Folder("A") + moved));
@@ -490,9 +544,10 @@ TEST_F(BrowseViewTest, DropsAndDeletes)
     EXPECT_EQ(effect, 2u);
     EXPECT_EQ(view->DropEffectFor(&outside, Qt::ControlModifier), 1u);
     ASSERT_TRUE(view->DropData(&outside, effect));
-    CurrentFolder() = Folder("C"); // the block keeps the folder of the drop time
+    ShowFolderNow(view, "C"); // the block keeps the folder of the drop time
     QCoreApplication::processEvents();
-    CurrentFolder() = Folder("A");
+    ShowFolderNow(view, "A");
+    QCoreApplication::processEvents();
     EXPECT_TRUE(QFile::exists(Folder("A") + "x.jpg"));
     EXPECT_FALSE(QFile::exists(Folder("B") + "x.jpg"));
     // Shortcuts of a drop go to the folder shown when they are made.
@@ -500,19 +555,23 @@ TEST_F(BrowseViewTest, DropsAndDeletes)
     link.setUrls({QUrl::fromLocalFile(Folder("A") + "x.jpg")});
     EXPECT_EQ(view->DropEffectFor(&link, Qt::AltModifier), 4u);
     ASSERT_TRUE(view->DropData(&link, 4));
-    CurrentFolder() = Folder("C");
+    ShowFolderNow(view, "C");
     QCoreApplication::processEvents();
-    CurrentFolder() = Folder("A");
     EXPECT_EQ(QFileInfo(Folder("C") + "x.jpg.lnk").symLinkTarget(), Folder("A") + "x.jpg");
+    // Back to the three files the rest begins with.
+    ASSERT_TRUE(QFile::remove(Folder("A") + "x.jpg"));
+    ShowFolderNow(view, "A");
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Names(), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
 
     // Delete: to the trash at once, and the items leave the list.
-    BrowseList()[0]->Selected.store(1);
-    const QString first = BrowseList()[0]->FilePath;
+    Listed()[0]->Selected.store(1);
+    const QString first = Listed()[0]->FilePath;
     QTest::keyClick(view, Qt::Key_Delete);
     EXPECT_FALSE(QFile::exists(first));
     EXPECT_TRUE(QFile::exists(qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/info/" + QFileInfo(first).fileName() +
                               ".trashinfo"));
-    EXPECT_EQ(BrowseList().size(), 2u);
+    EXPECT_EQ(Listed().size(), 2u);
 
     // Shift+Delete asks first; No keeps the files.
     view->RunCommand(ID_EDIT_SELECT_ALL);
@@ -524,17 +583,17 @@ TEST_F(BrowseViewTest, DropsAndDeletes)
     });
     QTest::keyClick(view, Qt::Key_Delete, Qt::ShiftModifier);
     EXPECT_EQ(question, "Do you want to delete these 2 items?");
-    EXPECT_EQ(BrowseList().size(), 2u);
+    EXPECT_EQ(Listed().size(), 2u);
     view->RunCommand(ID_EDIT_SELECT_NONE);
-    BrowseList()[1]->Selected.store(1);
+    Listed()[1]->Selected.store(1);
     answer = IDYES;
-    const QString last = BrowseList()[1]->FilePath;
+    const QString last = Listed()[1]->FilePath;
     QTest::keyClick(view, Qt::Key_Delete, Qt::ShiftModifier);
     EXPECT_EQ(question, "Do you want to delete the selected item?");
     EXPECT_FALSE(QFile::exists(last));
     EXPECT_FALSE(QFile::exists(qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/info/" + QFileInfo(last).fileName() +
                                ".trashinfo"));
-    EXPECT_EQ(BrowseList().size(), 1u);
+    EXPECT_EQ(Listed().size(), 1u);
 }
 
 TEST_F(BrowseViewTest, FoldersPaneHistoryAndSettings)

@@ -1,7 +1,6 @@
 // The thumbnail cache files: their place, their layout, when they are believed and
 // how damaged or stale ones are dropped.
 
-#include "browse/BrowseStore.h"
 #include "browse/ThumbnailCache.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -59,14 +58,13 @@ class ThumbnailCacheTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(MakeCacheRoot());
-        ClearThumbnailCache();
+        ASSERT_FALSE(cache.Root().isEmpty());
+        cache.Clear();
         ASSERT_TRUE(dir.isValid());
         source = dir.filePath("picture.png");
         WriteText(source, "not decoded here");
         AgeFile(source, 60);
     }
-    void TearDown() override { SetFileSystemTypeProbe(nullptr); }
 
     // Writes a cache file for `source` with a 96 x 64 and a 32 x 21 thumbnail.
     QString WriteCache()
@@ -75,10 +73,11 @@ protected:
         item.SourceWidth = 300;
         item.SourceHeight = 200;
         item.SourceBits = 24;
-        EXPECT_TRUE(WriteThumbnailCache(item, Pattern(96, 64, 1), 96, 64, Pattern(32, 21, 2), 32, 21, 2));
-        return GetThumbnailCachePath(source);
+        EXPECT_TRUE(cache.Write(item, Pattern(96, 64, 1), 96, 64, Pattern(32, 21, 2), 32, 21, 2));
+        return cache.PathOf(source);
     }
 
+    ThumbnailCache cache{ThumbnailCache::MakeRoot(), 96, 32};
     QTemporaryDir dir;
     QString source;
 };
@@ -87,50 +86,50 @@ TEST_F(ThumbnailCacheTest, PathIsTheMd5OfTheUtf16PathUnderItsFirstByte)
 {
     QByteArray utf16(reinterpret_cast<const char*>(source.utf16()), source.size() * 2);
     const QByteArray hex = QCryptographicHash::hash(utf16, QCryptographicHash::Md5).toHex();
-    EXPECT_EQ(GetThumbnailCachePath(source), CacheRoot() + hex.left(2) + "/" + hex.mid(2));
-    EXPECT_TRUE(CacheRoot().startsWith(TestHome()));
-    EXPECT_TRUE(CacheRoot().endsWith("/Drovetta/cache/"));
+    EXPECT_EQ(cache.PathOf(source), cache.Root() + hex.left(2) + "/" + hex.mid(2));
+    EXPECT_TRUE(cache.Root().startsWith(TestHome()));
+    EXPECT_TRUE(cache.Root().endsWith("/Drovetta/cache/"));
 
     const QString upper = dir.filePath("PICTURE.png");
-    EXPECT_NE(GetThumbnailCachePath(upper), GetThumbnailCachePath(source));
-    EXPECT_FALSE(GetThumbnailCachePath(upper).isEmpty());
+    EXPECT_NE(cache.PathOf(upper), cache.PathOf(source));
+    EXPECT_FALSE(cache.PathOf(upper).isEmpty());
 }
 
 TEST_F(ThumbnailCacheTest, SourcesOffLocalFixedFileSystemsGetNoCacheFile)
 {
-    EXPECT_EQ(GetThumbnailCachePath("/media/usb/a.jpg"), QString());
-    EXPECT_EQ(GetThumbnailCachePath("/run/media/me/usb/a.jpg"), QString());
-    EXPECT_EQ(GetThumbnailCachePath("relative/a.jpg"), QString());
-    EXPECT_EQ(GetThumbnailCachePath("/tmp/" + QString(295, 'x')), QString());
-    EXPECT_NE(GetThumbnailCachePath("/tmp/" + QString(254, 'x')), QString());   // 259 units fit
-    EXPECT_EQ(GetThumbnailCachePath("/tmp/" + QString(255, 'x')), QString());
+    EXPECT_EQ(cache.PathOf("/media/usb/a.jpg"), QString());
+    EXPECT_EQ(cache.PathOf("/run/media/me/usb/a.jpg"), QString());
+    EXPECT_EQ(cache.PathOf("relative/a.jpg"), QString());
+    EXPECT_EQ(cache.PathOf("/tmp/" + QString(295, 'x')), QString());
+    EXPECT_NE(cache.PathOf("/tmp/" + QString(254, 'x')), QString());   // 259 units fit
+    EXPECT_EQ(cache.PathOf("/tmp/" + QString(255, 'x')), QString());
 
-    SetFileSystemTypeProbe(FakeType);
+    cache.SetFileSystemTypeProbe(FakeType);
     for (long type : {0x6969L, 0xFF534D42L, 0x517BL, 0xFE534D42L, 0x5346414FL, 0x01021997L, 0x65735546L}) {
         g_fakeType = type;
-        EXPECT_EQ(GetThumbnailCachePath(source), QString()) << std::hex << type;
+        EXPECT_EQ(cache.PathOf(source), QString()) << std::hex << type;
     }
     // Thumbnails of such a source are still kept in memory; only the file is left out.
     g_fakeType = 0x6969;
     BrowseItem item(source);
-    EXPECT_TRUE(WriteThumbnailCache(item, Pattern(4, 4, 0), 4, 4, Pattern(4, 4, 0), 4, 4, 0));
+    EXPECT_TRUE(cache.Write(item, Pattern(4, 4, 0), 4, 4, Pattern(4, 4, 0), 4, 4, 0));
     EXPECT_NE(item.LargeThumb.load(), nullptr);
     EXPECT_EQ(item.Loaded.load(), 1);
     g_fakeType = 0xEF53;   // ext4
-    EXPECT_NE(GetThumbnailCachePath(source), QString());
-    EXPECT_FALSE(QFileInfo::exists(GetThumbnailCachePath(source)));
+    EXPECT_NE(cache.PathOf(source), QString());
+    EXPECT_FALSE(QFileInfo::exists(cache.PathOf(source)));
 }
 
 TEST_F(ThumbnailCacheTest, WriteThenLoadRestoresBothThumbnailsAndTheSourceFields)
 {
-    const QString cache = WriteCache();
-    ASSERT_TRUE(QFileInfo::exists(cache));
+    const QString file = WriteCache();
+    ASSERT_TRUE(QFileInfo::exists(file));
     const qint64 large = qint64(ThumbBlockSize(96, 64));
     const qint64 small = qint64(ThumbBlockSize(32, 21));
-    EXPECT_EQ(QFileInfo(cache).size(), 520 + 40 + large + 40 + small);
+    EXPECT_EQ(QFileInfo(file).size(), 520 + 40 + large + 40 + small);
 
     BrowseItem item(source);
-    ASSERT_TRUE(LoadThumbnailCache(item));
+    ASSERT_TRUE(cache.Load(item));
     EXPECT_EQ(item.Loaded.load(), 1);
     EXPECT_EQ(item.LargeWidth, 96);
     EXPECT_EQ(item.LargeHeight, 64);
@@ -146,7 +145,7 @@ TEST_F(ThumbnailCacheTest, WriteThenLoadRestoresBothThumbnailsAndTheSourceFields
     EXPECT_EQ(std::memcmp(item.SmallThumb.load(), expectSmall.get(), std::size_t(small)), 0);
 
     // The stored path is compared without regard to case.
-    QFile f(cache);
+    QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     QByteArray bytes = f.readAll();
     bytes[int(2 * (source.size() - 11))] = 'P';   // "picture.png" -> "Picture.png"
@@ -155,7 +154,7 @@ TEST_F(ThumbnailCacheTest, WriteThenLoadRestoresBothThumbnailsAndTheSourceFields
     f.close();
     AgeFile(source, 120);
     BrowseItem again(source);
-    EXPECT_TRUE(LoadThumbnailCache(again));
+    EXPECT_TRUE(cache.Load(again));
 }
 
 // Every way a cache file can be wrong ends the same: no thumbnails, the file gone.
@@ -196,19 +195,19 @@ TEST_F(ThumbnailCacheTest, DamagedStaleOrForeignFilesAreDeleted)
         cases.push_back({"cut", [at](QByteArray& b) { b.truncate(at); }});
 
     for (const Case& c : cases) {
-        const QString cache = WriteCache();
-        QFile f(cache);
+        const QString file = WriteCache();
+        QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         QByteArray bytes = f.readAll();
         f.close();
         c.damage(bytes);
-        WriteText(cache, bytes);
+        WriteText(file, bytes);
         AgeFile(source, c.ageSource);
-        AgeFile(cache, c.ageCache);
+        AgeFile(file, c.ageCache);
 
         BrowseItem item(source);
-        EXPECT_FALSE(LoadThumbnailCache(item)) << c.name << " " << bytes.size();
-        EXPECT_FALSE(QFileInfo::exists(cache)) << c.name << " " << bytes.size();
+        EXPECT_FALSE(cache.Load(item)) << c.name << " " << bytes.size();
+        EXPECT_FALSE(QFileInfo::exists(file)) << c.name << " " << bytes.size();
         EXPECT_EQ(item.Loaded.load(), 0) << c.name;
         EXPECT_EQ(item.LargeThumb.load(), nullptr) << c.name;
         AgeFile(source, 60);
@@ -221,8 +220,8 @@ TEST_F(ThumbnailCacheTest, CleanUpKeepsFilesOfExistingSourcesAndClearEmptiesEver
     const QString goneSource = dir.filePath("gone.png");
     WriteText(goneSource, "x");
     BrowseItem gone(goneSource);
-    WriteThumbnailCache(gone, Pattern(2, 2, 0), 2, 2, Pattern(2, 2, 0), 2, 2, 0);
-    const QString goneCache = GetThumbnailCachePath(goneSource);
+    cache.Write(gone, Pattern(2, 2, 0), 2, 2, Pattern(2, 2, 0), 2, 2, 0);
+    const QString goneCache = cache.PathOf(goneSource);
     QFile::remove(goneSource);
     // A short file beside them, and a folder that clean-up leaves alone.
     const QString folder = QFileInfo(kept).path();
@@ -231,40 +230,40 @@ TEST_F(ThumbnailCacheTest, CleanUpKeepsFilesOfExistingSourcesAndClearEmptiesEver
     QDir().mkpath(folder + "/sub");
     const QString goneFolder = QFileInfo(goneCache).path();
 
-    CleanThumbnailCacheSubfolder(QFileInfo(folder).fileName().toInt(nullptr, 16));
-    CleanThumbnailCacheSubfolder(QFileInfo(goneFolder).fileName().toInt(nullptr, 16));
+    cache.CleanSubfolder(QFileInfo(folder).fileName().toInt(nullptr, 16));
+    cache.CleanSubfolder(QFileInfo(goneFolder).fileName().toInt(nullptr, 16));
     EXPECT_TRUE(QFileInfo::exists(kept));
     EXPECT_FALSE(QFileInfo::exists(goneCache));
     EXPECT_FALSE(QFileInfo::exists(shortFile));
     EXPECT_TRUE(QFileInfo(folder + "/sub").isDir());
     for (int i = 0; i < 5; ++i)
-        CleanThumbnailCacheFolder();   // any one folder: never throws, never touches valid files
+        cache.CleanRandomSubfolder();   // any one folder: never throws, never touches valid files
     EXPECT_TRUE(QFileInfo::exists(kept));
 
     for (int i = 0; i < 256; ++i)
-        QDir().mkpath(CacheRoot() + QString("%1").arg(i, 2, 16, QChar('0')));
-    WriteText(CacheRoot() + "ff/aa", "x");
-    ClearThumbnailCache();
+        QDir().mkpath(cache.Root() + QString("%1").arg(i, 2, 16, QChar('0')));
+    WriteText(cache.Root() + "ff/aa", "x");
+    cache.Clear();
     EXPECT_FALSE(QFileInfo::exists(kept));
-    EXPECT_FALSE(QFileInfo::exists(CacheRoot() + "ff/aa"));
+    EXPECT_FALSE(QFileInfo::exists(cache.Root() + "ff/aa"));
     for (int i = 0; i < 256; ++i)
-        EXPECT_TRUE(QFileInfo(CacheRoot() + QString("%1").arg(i, 2, 16, QChar('0'))).isDir());
+        EXPECT_TRUE(QFileInfo(cache.Root() + QString("%1").arg(i, 2, 16, QChar('0'))).isDir());
 }
 
 TEST_F(ThumbnailCacheTest, ReadingCreatesAMissingSubfolderAndWritingNeedsBothBlocks)
 {
-    const QString cache = GetThumbnailCachePath(source);
-    QDir(QFileInfo(cache).path()).removeRecursively();
+    const QString file = cache.PathOf(source);
+    QDir(QFileInfo(file).path()).removeRecursively();
     BrowseItem item(source);
-    EXPECT_FALSE(LoadThumbnailCache(item));
-    EXPECT_TRUE(QFileInfo(QFileInfo(cache).path()).isDir());
+    EXPECT_FALSE(cache.Load(item));
+    EXPECT_TRUE(QFileInfo(QFileInfo(file).path()).isDir());
 
-    EXPECT_FALSE(WriteThumbnailCache(item, nullptr, 0, 0, nullptr, 0, 0, 0));
+    EXPECT_FALSE(cache.Write(item, nullptr, 0, 0, nullptr, 0, 0, 0));
     EXPECT_EQ(item.Loaded.load(), 1);
     BrowseItem one(source);
-    EXPECT_TRUE(WriteThumbnailCache(one, Pattern(3, 3, 0), 3, 3, nullptr, 0, 0, 0));
+    EXPECT_TRUE(cache.Write(one, Pattern(3, 3, 0), 3, 3, nullptr, 0, 0, 0));
     EXPECT_EQ(one.LargeWidth, 3);
-    EXPECT_FALSE(QFileInfo::exists(cache));
+    EXPECT_FALSE(QFileInfo::exists(file));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Building thumbnails from decoded images, and the worker that serves the browse
-// list: its order, its stop/restart protocol and a start without a cache folder.
+// list: its order, its stop/restart protocol, its end during a pass and a start
+// without a cache folder.
 
 #include "browse/BrowseList.h"
 #include "browse/BrowseStore.h"
@@ -116,7 +117,7 @@ TEST(ThumbnailBuildTest, ResampleKeepsConstantsAveragesBlocksAndEnlargesBilinear
 
 TEST(ThumbnailBuildTest, SourcesOfOtherDepthsAndUnreadableFiles)
 {
-    ASSERT_TRUE(MakeCacheRoot());
+    ASSERT_FALSE(ThumbnailCache::MakeRoot().isEmpty());
     QTemporaryDir dir;
 
     // 48 bits: scaled from the 24-bit copy.
@@ -174,7 +175,7 @@ TEST(ThumbnailBuildTest, SourcesOfOtherDepthsAndUnreadableFiles)
 
 TEST(ThumbnailBuildTest, JpegsAreDecodedReducedButKeepTheirFullSize)
 {
-    ASSERT_TRUE(MakeCacheRoot());
+    ASSERT_FALSE(ThumbnailCache::MakeRoot().isEmpty());
     QTemporaryDir dir;
     DibHandle picture(DibCreate(1024, 768, 24));
     for (int y = 0; y < 768; ++y)
@@ -234,28 +235,34 @@ TEST(ThumbnailBuildTest, JpegsAreDecodedReducedButKeepTheirFullSize)
 // ---------------------------------------------------------------------------
 // The worker over 500 small PNGs.
 
-std::mutex g_orderMutex;
-std::vector<int> g_order;
-std::atomic<int> g_delayMs{0};
-std::atomic<bool> g_decoding{false};
-
-void RecordDecode(const QString& path)
+// The files decoded, in order, with a delay that keeps the worker on each file.
+class DecodeLog
 {
-    g_decoding = true;
+public:
+    void Record(const QString& path)
     {
-        std::lock_guard lock(g_orderMutex);
-        g_order.push_back(QFileInfo(path).baseName().toInt());
+        decoding = true;
+        {
+            std::lock_guard lock(m_mutex);
+            m_order.push_back(QFileInfo(path).baseName().toInt());
+        }
+        if (const int ms = delayMs.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        decoding = false;
     }
-    if (const int ms = g_delayMs.load())
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    g_decoding = false;
-}
+    std::vector<int> Order() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_order;
+    }
 
-std::vector<int> Order()
-{
-    std::lock_guard lock(g_orderMutex);
-    return g_order;
-}
+    std::atomic<int> delayMs{0};
+    std::atomic<bool> decoding{false};
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<int> m_order;
+};
 
 class PassCounter : public BrowseViewReceiver
 {
@@ -286,39 +293,40 @@ protected:
 
     void SetUp() override
     {
-        SetThumbnailWorkerIdlePriority(false);
-        ASSERT_TRUE(BrowseInit(false));
-        ClearThumbnailCache();
-        SetBrowseViewReceiver(&counter);
-        SetThumbnailDecodeHook(RecordDecode);
-        g_delayMs = 0;
-        std::lock_guard lock(g_orderMutex);
-        g_order.clear();
+        cache = std::make_unique<ThumbnailCache>(ThumbnailCache::MakeRoot(), 96, 32);
+        ASSERT_FALSE(cache->Root().isEmpty());
+        cache->Clear();
+        MakeWorker();
+        ASSERT_TRUE(worker->Start());
     }
-    void TearDown() override
+    // The worker goes before the cache, the log and the counter it uses.
+    void TearDown() override { worker.reset(); }
+
+    void MakeWorker()
     {
-        SuspendThumbnailWorker();
-        ClearBrowseItems();
-        ResumeThumbnailWorker(0);
-        WaitUntil([this] { return PassDone().load() == 1; }, 30000, WhileWaiting::Spin);
-        SetThumbnailDecodeHook(nullptr);
-        SetBrowseViewReceiver(nullptr);
+        worker = std::make_unique<ThumbnailWorker>(false, *cache, counter);
+        worker->SetIdlePriority(false);
+        worker->SetDecodeHook([this](const QString& path) { log.Record(path); });
     }
 
     // Fills the list with the first `count` files, then resumes at `first`.
     void ListAndResume(int count, int first)
     {
-        SuspendThumbnailWorker();
-        ClearBrowseItems();
+        worker->Suspend();
+        worker->ClearItems();
         for (int i = 0; i < count; ++i)
-            BrowseList().push_back(new BrowseItem(s_dir->filePath(QString("%1.png").arg(i, 3, 10, QChar('0')))));
-        ResumeThumbnailWorker(first);
+            worker->Items().push_back(new BrowseItem(s_dir->filePath(QString("%1.png").arg(i, 3, 10, QChar('0')))));
+        worker->Resume(first);
     }
 
     bool WaitForPasses(int passes) { return WaitUntil([&] { return counter.passes.load() >= passes; }, 30000, WhileWaiting::Spin); }
+    std::vector<int> Order() const { return log.Order(); }
 
     static QTemporaryDir* s_dir;
     PassCounter counter;
+    DecodeLog log;
+    std::unique_ptr<ThumbnailCache> cache;
+    std::unique_ptr<ThumbnailWorker> worker;
 };
 QTemporaryDir* ThumbnailWorkerTest::s_dir = nullptr;
 
@@ -332,27 +340,27 @@ TEST_F(ThumbnailWorkerTest, VisibleItemsComeFirstAndASecondPassDecodesNothing)
     for (int i = 0; i < 300; ++i)
         expect.push_back(i);
     EXPECT_EQ(Order(), expect);
-    EXPECT_EQ(PassDone().load(), 1);
+    EXPECT_TRUE(worker->PassDone());
     EXPECT_EQ(counter.invalidated.load(), 500);
-    for (BrowseItem* item : BrowseList()) {
+    for (BrowseItem* item : worker->Items()) {
         ASSERT_EQ(item->Loaded.load(), 1);
         ASSERT_EQ(item->LargeWidth * 100 + item->LargeHeight, 808);
     }
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(counter.passes.load(), 1);
 
-    SuspendThumbnailWorker();
-    ResumeThumbnailWorker(0);
+    worker->Suspend();
+    worker->Resume(0);
     ASSERT_TRUE(WaitForPasses(2));
     EXPECT_EQ(Order().size(), 500u);
 }
 
 TEST_F(ThumbnailWorkerTest, RestartDuringAPassBeginsAgainThereAndAfterItDoesNothing)
 {
-    g_delayMs = 2;
+    log.delayMs = 2;
     ListAndResume(500, 0);
-    ASSERT_TRUE(WaitUntil([] { return Order().size() >= 20; }, 30000, WhileWaiting::Spin));
-    RestartThumbnailWorkerAt(450);
+    ASSERT_TRUE(WaitUntil([this] { return Order().size() >= 20; }, 30000, WhileWaiting::Spin));
+    worker->RestartAt(450);
     ASSERT_TRUE(WaitForPasses(1));
     const std::vector<int> order = Order();
     ASSERT_EQ(order.size(), 500u);
@@ -370,35 +378,40 @@ TEST_F(ThumbnailWorkerTest, RestartDuringAPassBeginsAgainThereAndAfterItDoesNoth
     // The restart's wake-up may give one more (empty) pass; then all is quiet.
     std::this_thread::sleep_for(100ms);
     const int passes = counter.passes.load();
-    RestartThumbnailWorkerAt(10);
-    EXPECT_EQ(WorkerState().load(), kWorkerRun);
-    EXPECT_EQ(StartIndex().load(), 450);
+    worker->RestartAt(10);
+    EXPECT_EQ(worker->State(), kWorkerRun);
+    EXPECT_EQ(worker->StartIndex(), 450);
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(counter.passes.load(), passes);
     EXPECT_EQ(Order().size(), 500u);
 }
 
-TEST_F(ThumbnailWorkerTest, SuspendAnswersWithinOneItemAndExitWaitsForTheFileAtHand)
+TEST_F(ThumbnailWorkerTest, SuspendAnswersWithinOneItemAndTheWorkersEndWaitsForTheFileAtHand)
 {
-    g_delayMs = 200;
+    log.delayMs = 200;
     ListAndResume(20, 0);
-    ASSERT_TRUE(WaitUntil([] { return Order().size() >= 2; }, 30000, WhileWaiting::Spin));
+    ASSERT_TRUE(WaitUntil([this] { return Order().size() >= 2; }, 30000, WhileWaiting::Spin));
     const auto start = std::chrono::steady_clock::now();
-    SuspendThumbnailWorker();
+    worker->Suspend();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1000ms);
     const std::size_t stoppedAt = Order().size();
-    EXPECT_FALSE(g_decoding.load());
+    EXPECT_FALSE(log.decoding.load());
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(Order().size(), stoppedAt);
     EXPECT_EQ(counter.passes.load(), 0);
 
-    ResumeThumbnailWorker(0);
-    ASSERT_TRUE(WaitUntil([] { return g_decoding.load(); }, 30000, WhileWaiting::Spin));
-    StopThumbnailWorkerAtExit();
-    EXPECT_FALSE(g_decoding.load());
-    EXPECT_FALSE(ThumbnailWorkerStarted());
-    EXPECT_TRUE(BrowseList().empty());
-    ASSERT_TRUE(BrowseInit(false));
+    // Gone in the middle of a pass: its thread has ended, after the file at hand,
+    // and nothing is decoded or reported from then on.
+    worker->Resume(0);
+    ASSERT_TRUE(WaitUntil([this] { return log.decoding.load(); }, 30000, WhileWaiting::Spin));
+    worker.reset();
+    EXPECT_FALSE(log.decoding.load());
+    const std::size_t decoded = Order().size();
+    const int invalidated = counter.invalidated.load();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(Order().size(), decoded);
+    EXPECT_EQ(counter.invalidated.load(), invalidated);
+    EXPECT_EQ(counter.passes.load(), 0);
 }
 
 TEST_F(ThumbnailWorkerTest, AFileNoReaderOpensIsTriedOnce)
@@ -408,17 +421,17 @@ TEST_F(ThumbnailWorkerTest, AFileNoReaderOpensIsTriedOnce)
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.write("no picture");
     text.close();
-    SuspendThumbnailWorker();
-    ClearBrowseItems();
-    BrowseList().push_back(new BrowseItem(path));
-    ResumeThumbnailWorker(0);
+    worker->Suspend();
+    worker->ClearItems();
+    worker->Items().push_back(new BrowseItem(path));
+    worker->Resume(0);
     ASSERT_TRUE(WaitForPasses(1));
-    BrowseItem* item = BrowseList()[0];
+    BrowseItem* item = worker->Items()[0];
     EXPECT_EQ(item->Loaded.load(), 1);
     EXPECT_EQ(item->LargeThumb.load(), nullptr);
-    EXPECT_FALSE(QFileInfo::exists(GetThumbnailCachePath(path)));
-    SuspendThumbnailWorker();
-    ResumeThumbnailWorker(0);
+    EXPECT_FALSE(QFileInfo::exists(cache->PathOf(path)));
+    worker->Suspend();
+    worker->Resume(0);
     ASSERT_TRUE(WaitForPasses(2));
     EXPECT_EQ(Order().size(), 1u);
     QFile::remove(path);
@@ -426,28 +439,31 @@ TEST_F(ThumbnailWorkerTest, AFileNoReaderOpensIsTriedOnce)
 
 TEST_F(ThumbnailWorkerTest, WithoutACacheFolderTheListStillWorks)
 {
-    StopThumbnailWorkerAtExit();
+    worker.reset();
     const QByteArray saved = qgetenv("XDG_CACHE_HOME");
     QFile blocker(TestHome() + "/not-a-folder");
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     qputenv("XDG_CACHE_HOME", QFile::encodeName(blocker.fileName() + "/cache"));
-    EXPECT_FALSE(BrowseInit(false));
-    EXPECT_FALSE(ThumbnailWorkerStarted());
-    EXPECT_TRUE(CacheRoot().isEmpty());
+    cache = std::make_unique<ThumbnailCache>(ThumbnailCache::MakeRoot(), 96, 32);
+    EXPECT_TRUE(cache->Root().isEmpty());
+    EXPECT_TRUE(cache->PathOf(s_dir->filePath("000.png")).isEmpty());
 
+    // The browse view starts no thread then; the list works without one.
+    MakeWorker();
     ListAndResume(10, 0);
     std::this_thread::sleep_for(50ms);
-    SuspendThumbnailWorker();
-    EXPECT_EQ(BrowseList().size(), 10u);
-    EXPECT_EQ(BrowseList()[0]->Loaded.load(), 0);
-    ClearBrowseItems();
-    ResumeThumbnailWorker(0);
+    worker->Suspend();
+    EXPECT_EQ(worker->Items().size(), 10u);
+    EXPECT_EQ(worker->Items()[0]->Loaded.load(), 0);
+    worker->ClearItems();
+    worker->Resume(0);
     EXPECT_TRUE(Order().empty());
+    EXPECT_FALSE(worker->PassDone());
 
     qputenv("XDG_CACHE_HOME", saved);
     QFile::remove(blocker.fileName());
-    ASSERT_TRUE(BrowseInit(false));
+    ASSERT_FALSE(ThumbnailCache::MakeRoot().isEmpty());
 }
 
 } // namespace

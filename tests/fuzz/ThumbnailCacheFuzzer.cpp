@@ -41,7 +41,7 @@ const QString& SourcePath()
         g_folder = QFile::decodeName(folder);
         std::atexit([] { QDir(g_folder).removeRecursively(); });
         ::setenv("XDG_CACHE_HOME", folder.constData(), 1);
-        Require(MakeCacheRoot(), "no cache root");
+        Require(!ThumbnailCache::MakeRoot().isEmpty(), "no cache root");
         const QString source = g_folder + QStringLiteral("/source.png");
         QFile file(source);
         Require(file.open(QIODevice::WriteOnly) && file.write("image") == 5, "no source file");
@@ -51,6 +51,13 @@ const QString& SourcePath()
         return source;
     }();
     return path;
+}
+
+// The cache in the folder of the source, with the browser's unscaled boxes.
+const ThumbnailCache& Cache()
+{
+    static const ThumbnailCache cache(ThumbnailCache::MakeRoot(), 96, 32);
+    return cache;
 }
 
 QByteArray PathField(const QString& path)
@@ -69,7 +76,7 @@ void LoadFrom(const QString& cachePath, const QByteArray& bytes)
         file.write(bytes);
     }
     BrowseItem item(SourcePath());
-    if (LoadThumbnailCache(item)) {
+    if (Cache().Load(item)) {
         Require(item.LargeThumb.load() && item.SmallThumb.load(), "a cache file read without its thumbnails");
         Require(QFileInfo::exists(cachePath), "a cache file that was read is gone");
     } else {
@@ -84,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > (1u << 20))
         return 0;
     const QString& source = SourcePath();
-    const QString cachePath = GetThumbnailCachePath(source);
+    const QString cachePath = Cache().PathOf(source);
     Require(!cachePath.isEmpty(), "the source gets no cache file");
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     LoadFrom(cachePath, bytes);
