@@ -22,7 +22,7 @@ namespace velcor {
 
 namespace {
 constexpr HResult kPathNotFound = HResult(0x80070003u);
-// Frames waiting for the disk: a few, and never more than this many bytes.
+// Frames waiting for the disk never take more than this many bytes.
 constexpr std::size_t kQueueBytes = std::size_t(256) << 20;
 
 // Whether the file can be made (or replaced): errno when not, else 0. The check
@@ -133,7 +133,7 @@ bool Recorder::Push(ConstFramePtr frame)
         if (m_stopRequested)
             return false;
         const std::size_t limit = std::max<std::size_t>(2, kQueueBytes / std::max<std::size_t>(1, frame->Bytes()));
-        if (m_queue.size() >= std::min(limit, m_queueLimit * 4)) {
+        if (m_queue.size() >= std::min(limit, kMaxQueuedFrames)) {
             ++m_dropped;
             return false;
         }

@@ -69,6 +69,10 @@ public:
     // The steady clock in milliseconds, cut to 32 bits (the tick of the status).
     static std::uint32_t NowTick();
 
+    // The most frames that wait for the disk; fewer when they are large, so that
+    // the queue never holds more than a set number of bytes.
+    static constexpr std::size_t kMaxQueuedFrames = 16;
+
 private:
     void Run();
     HResult WriteOne(const Picture& frame, std::int64_t arrivalUs);
@@ -92,7 +96,6 @@ private:
     // Whether the frames' own times stamp the file: decided by the first frame
     // (a source gives times for all its frames or for none).
     enum class Clock { Undecided, Frames, Arrival } m_clock = Clock::Undecided;
-    std::size_t m_queueLimit = 4;
     bool m_stopRequested = false;
     std::atomic<bool> m_running{false};
     std::atomic<std::int64_t> m_written{0};

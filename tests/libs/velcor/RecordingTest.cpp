@@ -7,6 +7,7 @@
 #include "libs/velcor/core/LibrarySettings.h"
 #include "libs/velcor/core/PixelOps.h"
 #include "libs/velcor/core/Picture.h"
+#include "libs/velcor/record/Recorder.h"
 #include "libs/velcor/record/SerWriter.h"
 #include "libs/velcor/record/VideoWriter.h"
 #include "libs/velcor/sources/TestPattern.h"
@@ -577,17 +578,31 @@ TEST(Recording, ARecordingOfACameraThatSlowsDownPlaysForTheTimeRecorded)
         const std::int32_t fast = velcor_get_framecount(h);
         ASSERT_EQ(velcor_set_framerate(25), 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        // The recording ran until the stop was asked for: no frame is taken in
+        // after that, while the stop itself waits for the queued frames to reach
+        // the file (a sanitized build takes seconds over that).
+        const std::int32_t writtenAtStop = velcor_get_framecount(h);
+        const auto stopping = std::chrono::steady_clock::now();
+        const double recorded = std::chrono::duration<double>(stopping - start).count();
         ASSERT_EQ(velcor_stop_capture(h), 0);
-        const double recorded = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double stopTook = std::chrono::duration<double>(std::chrono::steady_clock::now() - stopping).count();
         const std::int32_t frames = velcor_get_framecount(h);
         ASSERT_GT(frames - fast, 2) << "the camera went on, slower";
-        // The frames were taken between the start and the stop, the last lasting
-        // about one slow interval; the first comes a moment after the start. Stamped
-        // at a fixed rate, the file would last well under a second less.
-        const double slowInterval = 1.5 / double(frames - fast);
+        // The frames were taken between the start and the stop; the first comes a
+        // moment after the start. The last lasts one interval of the slowed camera
+        // (30 frames a second at a quarter) in an H.264 file, the mean of the
+        // frames' intervals in an AVI file: longer where the writer fell behind and
+        // the full queue dropped frames. A writer behind also leaves the last frame
+        // up to one of its frames' time before the stop: the queue let one in only
+        // as it made room. Stamped at a fixed rate, the file would last well under
+        // a second less.
         const double duration = FormatDuration(path);
-        EXPECT_LE(duration, recorded + slowInterval + 0.1) << frames << " frames, " << fast << " before the camera slowed";
-        EXPECT_GE(duration, recorded - 0.4) << frames << " frames, " << fast << " before the camera slowed";
+        const double lastFrame = std::max(4.0 / 30.0, duration / double(frames));
+        const double writerBehind = frames > writtenAtStop ? stopTook / double(frames - writtenAtStop) : 0.0;
+        EXPECT_LE(duration, recorded + lastFrame + 0.1) << frames << " frames, " << fast << " before the camera slowed";
+        EXPECT_GE(duration, recorded - 0.4 - writerBehind)
+            << frames << " frames, " << fast << " before the camera slowed, " << frames - writtenAtStop
+            << " written in the " << stopTook << " s the stop took";
     }
     velcor_set_framerate(100);
     velcor_free(h);
@@ -655,11 +670,13 @@ TEST(Recording, SerRecordingOfACameraThatSlowsDownKeepsItsFramesTimes)
     EXPECT_EQ(times.front(), Int64At(bytes, 170));
     EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
     EXPECT_LE(times.back(), stoppedAt + 500'000) << "no frame after the stop";
-    // Written frames were counted as they reached the file; frames still queued
-    // (a few, at most 16) at the moment the camera slowed were taken before it.
+    // Written frames were counted as they reached the file. The frames taken
+    // before the camera slowed and not yet counted once it had are those still
+    // queued, the one the writer was writing and the one the frame thread was
+    // bringing to the queue.
     const auto before = std::count_if(times.begin(), times.end(), [&](std::int64_t t) { return t <= slowedAt; });
     EXPECT_GE(before, fastBefore - 1);
-    EXPECT_LE(before, fastAfter + 16);
+    EXPECT_LE(before, fastAfter + std::int64_t(velcor::Recorder::kMaxQueuedFrames) + 2);
     // Mean spacing of the frames well before and well after the change (ms).
     const auto meanStep = [&](std::int64_t from, std::int64_t to) {
         const auto first = std::lower_bound(times.begin(), times.end(), from) - times.begin();
