@@ -192,13 +192,10 @@ WindowOffers OffersFor(Edition edition)
     WindowOffers offers;
     offers.measures = Measures(edition);
     offers.marksCentre = MarksTheCentre(edition);
-    offers.telescopeFiles = UsesTelescopeFiles(edition);
     offers.telescopeMenus = ShowsTelescopeMenus(edition);
     offers.telescopeCameras = DrivesTelescopeCameras(edition);
     // The save types are decided where the capture side's are, so the two agree.
-    const SaveTypes saveTypes = SaveTypesFor(edition);
-    offers.autoSaveType = saveTypes.autoSaveType;
-    offers.fallbackSaveExtension = saveTypes.fallbackExtension;
+    offers.saveTypes = SaveTypesFor(edition);
     return offers;
 }
 
