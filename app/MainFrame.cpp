@@ -306,7 +306,6 @@ CMainFrame::~CMainFrame()
     SetHistogramPaneMaker({});
     SetCountResultListMaker({});
     SetFoldersPaneMaker({});
-    SetUndoPaneListMaker({});
     // Windows closed while the frame goes find no host to tell.
     m_host.reset();
     // Live compositions made while the frame goes find no frame to make them.
@@ -464,11 +463,8 @@ CDockablePaneEx* CMainFrame::CreatePane(UINT paneId, const QString& captionKey, 
     if (paneId == kUndoPaneId) {
         auto* pane = new CUrImplPane(this);
         SetUpDockingPane(pane, paneId, width);
-        // The history fills the list as soon as it has rows to show.
-        SetUndoPaneListMaker([pane = QPointer(pane)] {
-            if (pane)
-                pane->Content();
-        });
+        // The pane shows the history of the view that was activated or loaded last.
+        connect(&ViewEvents::Instance(), &ViewEvents::undoHistoryShown, pane, &CUrImplPane::ShowHistory);
         return pane;
     }
     return CreateDockingPane(this, paneId, captionKey, width);

@@ -134,7 +134,7 @@ void ViewPanes::OnActivateView(bool activate, CScopeView* activated, CScopeView*
         ViewEvents& events = ViewEvents::Instance();
         emit events.otherViewsRefresh(self);
         // The undo pane shows this view's history.
-        ShowUndoHistoryInPane(&m_view.Document()->Undo());
+        emit events.undoHistoryShown(&m_view.Document()->Undo());
         if (m_view.Measures())
             SetActiveLayerSet(self);
         emit events.countResultsFollow(self, m_view.ShowsOwnImage());
