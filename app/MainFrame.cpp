@@ -303,7 +303,6 @@ CMainFrame::~CMainFrame()
         RemoveStyleChangeListener(m_measureColorsListener);
     if (m_recolorListener >= 0)
         RemoveStyleChangeListener(m_recolorListener);
-    SetHistogramPaneMaker({});
     SetCountResultListMaker({});
     SetFoldersPaneMaker({});
     // Windows closed while the frame goes find no host to tell.
@@ -554,10 +553,13 @@ void CMainFrame::CreatePanes()
                         frame->View()->Panes().UpdateHistogramPane(true);
             });
         });
-        SetHistogramPaneMaker([pane = QPointer(m_wndHistogramPane)] {
-            if (pane)
-                pane->Content();
-        });
+        // A view that asks for the histogram gets the pane, made now if it waited
+        // to be first shown.
+        connect(&ViewEvents::Instance(), &ViewEvents::histogramPaneWanted, m_wndHistogramPane,
+                [pane = m_wndHistogramPane](CScopeView* view, bool show) {
+                    if (auto* histogram = dynamic_cast<CHistogramPane*>(pane->Content()))
+                        view->Panes().FillHistogramPane(*histogram, show);
+                });
     }
 
     if (!firstRun) {

@@ -485,7 +485,7 @@ std::vector<TableWalk> WalkTables()
         {"MosaicTarget", EntriesOf(theApp.MosaicPageWindow(), 1), {"window"}},
         // The docking panes are made when first shown; whoever asks for one first makes it
         // through the maker the main frame installs.
-        {"HistogramPaneMaker", HookOf(HistogramPaneMaker()), {"HistogramPaneMaker"}},
+        {"HistogramPane", {Program::MainFrame().HistogramPane() != nullptr}, {"HistogramPane"}},
         {"FoldersPaneMaker", HookOf(FoldersPaneMaker()), {"FoldersPaneMaker"}},
         {"UndoPaneList", UndoPaneListMade(), {"UndoPaneList"}},
         {"CountResultListMaker", HookOf(CountResultListMaker()), {"CountResultListMaker"}},

@@ -109,14 +109,18 @@ protected:
     {
         SetScreenDpi(96, 96);
         undoPane.SetList(&list);
-        // The undo pane follows the views as the main frame makes it follow them.
+        // The undo and histogram panes follow the views as the main frame makes them
+        // follow them.
         ViewEvents::Instance().Listen("ActiveViewTest", &ViewEvents::undoHistoryShown,
                                       [this](UndoHistory* history) { undoPane.Show(history); });
+        ViewEvents::Instance().Listen("ActiveViewTest histogram", &ViewEvents::histogramPaneWanted,
+                                      [this](CScopeView* view, bool show) { view->Panes().FillHistogramPane(pane, show); });
         pane.show();
     }
     void TearDown() override
     {
         ViewEvents::Instance().Forget("ActiveViewTest");
+        ViewEvents::Instance().Forget("ActiveViewTest histogram");
         g_mouseMode = MouseModeTrack;
         g_currentShapeKind = 0;
     }
