@@ -58,5 +58,5 @@ bool FrameHost::OffersTelescopeMenus() const
 
 bool FrameHost::ReadsTelescopeFiles() const
 {
-    return m_frame.Offers().telescopeFiles;
+    return m_frame.Offers().saveTypes.telescopeFiles;
 }

@@ -192,13 +192,10 @@ WindowOffers OffersFor(Edition edition)
     WindowOffers offers;
     offers.measures = Measures(edition);
     offers.marksCentre = MarksTheCentre(edition);
-    offers.telescopeFiles = UsesTelescopeFiles(edition);
     offers.telescopeMenus = ShowsTelescopeMenus(edition);
     offers.telescopeCameras = DrivesTelescopeCameras(edition);
     // The save types are decided where the capture side's are, so the two agree.
-    const SaveTypes saveTypes = SaveTypesFor(edition);
-    offers.autoSaveType = saveTypes.autoSaveType;
-    offers.fallbackSaveExtension = saveTypes.fallbackExtension;
+    offers.saveTypes = SaveTypesFor(edition);
     return offers;
 }
 
@@ -306,10 +303,8 @@ CMainFrame::~CMainFrame()
         RemoveStyleChangeListener(m_measureColorsListener);
     if (m_recolorListener >= 0)
         RemoveStyleChangeListener(m_recolorListener);
-    SetHistogramPaneMaker({});
     SetCountResultListMaker({});
     SetFoldersPaneMaker({});
-    SetUndoPaneListMaker({});
     // Windows closed while the frame goes find no host to tell.
     m_host.reset();
     // Live compositions made while the frame goes find no frame to make them.
@@ -467,11 +462,8 @@ CDockablePaneEx* CMainFrame::CreatePane(UINT paneId, const QString& captionKey, 
     if (paneId == kUndoPaneId) {
         auto* pane = new CUrImplPane(this);
         SetUpDockingPane(pane, paneId, width);
-        // The history fills the list as soon as it has rows to show.
-        SetUndoPaneListMaker([pane = QPointer(pane)] {
-            if (pane)
-                pane->Content();
-        });
+        // The pane shows the history of the view that was activated or loaded last.
+        connect(&ViewEvents::Instance(), &ViewEvents::undoHistoryShown, pane, &CUrImplPane::ShowHistory);
         return pane;
     }
     return CreateDockingPane(this, paneId, captionKey, width);
@@ -561,10 +553,13 @@ void CMainFrame::CreatePanes()
                         frame->View()->Panes().UpdateHistogramPane(true);
             });
         });
-        SetHistogramPaneMaker([pane = QPointer(m_wndHistogramPane)] {
-            if (pane)
-                pane->Content();
-        });
+        // A view that asks for the histogram gets the pane, made now if it waited
+        // to be first shown.
+        connect(&ViewEvents::Instance(), &ViewEvents::histogramPaneWanted, m_wndHistogramPane,
+                [pane = m_wndHistogramPane](CScopeView* view, bool show) {
+                    if (auto* histogram = dynamic_cast<CHistogramPane*>(pane->Content()))
+                        view->Panes().FillHistogramPane(*histogram, show);
+                });
     }
 
     if (!firstRun) {

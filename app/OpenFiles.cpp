@@ -157,7 +157,7 @@ void CScopeApp::OnFileOpen()
     if (IsAnyViewFullScreen())
         return;
     // The windows' own files are the dialog's.
-    const bool telescopeFiles = m_mainWindow && m_mainWindow->Offers().telescopeFiles;
+    const bool telescopeFiles = m_mainWindow && m_mainWindow->Offers().saveTypes.telescopeFiles;
     const OpenFilter filter = BuildOpenFilter(telescopeFiles, parlo_string(QStringLiteral("ids_allsupported")),
                                               parlo_string(QStringLiteral("ids_allfiles")) + QStringLiteral(" (*.*)"));
     const QStringList names = DialogNameFilters(filter);

@@ -14,4 +14,6 @@ struct SaveTypes
     // The extension, with its dot, of a save whose measurement block neither the
     // chosen nor the automatic type can carry.
     QString fallbackExtension = QStringLiteral(".jpg");
+
+    bool operator==(const SaveTypes&) const = default;
 };

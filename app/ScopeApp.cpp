@@ -111,7 +111,6 @@
 #include "view/ViewSaveCommands.h"
 #include "view/UndoHistory.h"
 #include "view/ViewServices.h"
-#include "view/ViewMetrics.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -726,7 +725,6 @@ CScopeApp::DisplayFacts CScopeApp::InitLocaleAndDisplay(const BrandInfo&)
     MeasureOptions().decimalSeparator = display.decimalSeparator;
     RecordStartupStep(StartupStage::DecimalSeparator, QStringLiteral("decimal separator ") + display.decimalSeparator);
     EnsureScreenDpi();
-    ScaleViewDrawingMargin(DpiScaleX);
     RecordStartupStep(StartupStage::ScreenDpi, QStringLiteral("dpi"));
     display.displayCopyBudget = DisplayCopyBudget(PhysicalMemoryMiB());
     g_displayCopyBudget = display.displayCopyBudget;
@@ -808,7 +806,6 @@ CScopeApp::RunSettings CScopeApp::ReadSettingsAndLibraries(const BrandInfo& bran
 CScopeApp::SharedStores CScopeApp::InitSharedStores(const BrandInfo& brand, const DisplayFacts&, const RunSettings&)
 {
     ProfileStore& profile = AppProfile();
-    ScaleViewLayoutMetrics(DpiScaleY);
     ScaleBrowseMetrics(DpiScaleY);
     RecordStartupStep(StartupStage::LayoutSizes, QStringLiteral("layout sizes"));
 

@@ -105,7 +105,7 @@ DocumentSaver::Outcome DocumentSaver::Save()
     }
     QString written = path;
     const int result =
-        SaveImageFile(SaveTypesOf(document.Offers()), written, document.Image(), &record, document.IsCaptured(), document.HasFileExtension(), false, false);
+        SaveImageFile(document.Offers().saveTypes, written, document.Image(), &record, document.IsCaptured(), document.HasFileExtension(), false, false);
     if (!Stored(result))
         return Outcome::Failed;
     document.TakeSaveResult(result, true);
@@ -145,7 +145,7 @@ DocumentSaver::Outcome DocumentSaver::SaveTo(const QString& givenPath, const Ima
         path = document.Path();
         if (record.ExtraSize != 0) {
             if (!CanEmbedMeasurements(path, record.ExtraSize))
-                path = ReplaceExtension(path, GetDefaultSaveExtension(SaveTypesOf(document.Offers()), record.ExtraSize, false));
+                path = ReplaceExtension(path, GetDefaultSaveExtension(document.Offers().saveTypes, record.ExtraSize, false));
             if (QFileInfo::exists(path) &&
                 AfxMessageBox(FillTextFields(Text(u"ids_savedlgreplace"), {path}), MB_YESNO | MB_ICONEXCLAMATION) !=
                     IDYES)
@@ -153,7 +153,7 @@ DocumentSaver::Outcome DocumentSaver::SaveTo(const QString& givenPath, const Ima
         }
     }
     const int result =
-        SaveImageFile(SaveTypesOf(document.Offers()), path, document.Image(), &record, document.IsCaptured(), document.HasFileExtension(), false, false);
+        SaveImageFile(document.Offers().saveTypes, path, document.Image(), &record, document.IsCaptured(), document.HasFileExtension(), false, false);
     document.TakeSaveResult(result, document.MarksImageChanges());
     const bool saved = Stored(result);
     if (!givenPath.isEmpty() && saved)
@@ -186,7 +186,7 @@ DocumentSaver::Outcome DocumentSaver::SaveToBytes(DbImage& record)
     }
     if (document.CarriesMeasurements())
         AttachMeasurementBlock(info, document.Layers());
-    const int result = SaveImageFile(SaveTypesOf(document.Offers()), path, document.Image(), &info, document.IsCaptured(), false, false, true);
+    const int result = SaveImageFile(document.Offers().saveTypes, path, document.Image(), &info, document.IsCaptured(), false, false, true);
     if (!Stored(result))
         return Outcome::NotStored;
     const bool loaded = LoadFileBytes(record, path);

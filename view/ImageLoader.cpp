@@ -35,7 +35,7 @@ ImageFileReaders ImageFileReaders::Files()
 }
 
 ImageLoader::ImageLoader(const WindowOffers& offers, const ImageFileReaders& readers, UrlFetcher fetchUrl)
-    : m_telescopeFiles(offers.telescopeFiles), m_measures(offers.measures), m_readers(readers), m_fetchUrl(std::move(fetchUrl))
+    : m_telescopeFiles(offers.saveTypes.telescopeFiles), m_measures(offers.measures), m_readers(readers), m_fetchUrl(std::move(fetchUrl))
 {
 }
 

@@ -121,11 +121,6 @@ bool IsFitsSaveName(const QString& path, bool telescopeFiles)
     return PathMatchSpecNoCase(path, telescopeFiles ? QStringLiteral("*.fit;*.fits") : QStringLiteral("*.fits"));
 }
 
-SaveTypes SaveTypesOf(const WindowOffers& offers)
-{
-    return {offers.telescopeFiles, offers.autoSaveType, offers.fallbackSaveExtension};
-}
-
 int SaveImageFile(const SaveTypes& types, QString& path, PackedDib* image, ImageFileInfo* info, bool captured,
                   bool keepName, bool fitsOnePlane, bool quiet)
 {

@@ -6,7 +6,6 @@
 
 #include "app/SaveTypes.h"
 #include "imaging/PackedDib.h"
-#include "view/WindowOffers.h"
 
 #include <QString>
 
@@ -57,9 +56,6 @@ bool IsFitsSaveName(const QString& path, bool telescopeFiles);
 // block.
 int SaveImageFile(const SaveTypes& types, QString& path, PackedDib* image, ImageFileInfo* info, bool captured,
                   bool keepName, bool fitsOnePlane, bool quiet);
-
-// The types a window saves in.
-SaveTypes SaveTypesOf(const WindowOffers& offers);
 
 // The measurement block of a set that has no layers, only the resolution, in a
 // block of the program's heap (std::malloc; the record frees it with FreeExtra).

@@ -291,7 +291,7 @@ void FillCaptureMetadata(CScopeFrame* frame, ImageMetadata* meta, const VelcorFr
     if (!meta || !video)
         return;
     const FrameInfoValues values = ReadFrameInfo(info);
-    if (!frame->Offers().telescopeFiles)
+    if (!frame->Offers().saveTypes.telescopeFiles)
         meta->imageIdSwitch = FieldEnabled("imageid") ? 1 : 0;
     if (values.hasTime) {
         meta->timeStampLow = std::uint32_t(values.timestamp & 0xFFFFFFFFu);
@@ -325,7 +325,7 @@ void FillCaptureMetadata(CScopeFrame* frame, ImageMetadata* meta, const VelcorFr
     }
 
     const int kind = frame->SourceKind();
-    if (frame->Offers().telescopeFiles) {
+    if (frame->Offers().saveTypes.telescopeFiles) {
         if (FieldEnabled("object") && services.captureObjectName) {
             const QString object = services.captureObjectName();
             if (!object.isEmpty())
@@ -495,7 +495,7 @@ void CScopeFrame::SnapLiveFrame(bool still)
         return;
     if (format == VELCOR_FORMAT_RAW) {
         bool saved = false;
-        if (m_offers.telescopeFiles) {
+        if (m_offers.saveTypes.telescopeFiles) {
             SaveFitsWithDialog(image.get(), &meta, true, QString(), this);
             return; // it reports its own failures
         } else {
@@ -503,7 +503,7 @@ void CScopeFrame::SnapLiveFrame(bool still)
             ClearImageFileInfo(record);
             MetadataToFileInfoWithFits(&record, &meta);
             QString path;
-            if (!RunSaveAsDialog(SaveTypesOf(m_offers), image.get(), path, record, this))
+            if (!RunSaveAsDialog(m_offers.saveTypes, image.get(), path, record, this))
                 return;
             saved = SaveWithImageFileLibrary(path, image.get(), &record, true) != 0;
         }

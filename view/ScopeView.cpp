@@ -147,7 +147,7 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
     , m_picture(m_still.get())
     , m_scrollTracker(this)
 {
-    if (m_offers.telescopeFiles)
+    if (m_offers.saveTypes.telescopeFiles)
         m_document->SetTftVariant(std::clamp(AppProfile().GetInt(QStringLiteral("Settings"), QStringLiteral("TftCompress"), 1), 0, 2));
     if (m_showsOwnImage)
         RegisterOpenView(this);

@@ -12,10 +12,6 @@ namespace {
 // so ids are unique across all histories.
 std::uint32_t g_stepCounter = 0;
 
-IUndoList* g_paneList = nullptr;
-std::function<void()> g_makePaneList;
-UndoHistory* g_paneHistory = nullptr;
-
 } // namespace
 
 UndoCallbacksRecord& UndoCallbacks()
@@ -27,15 +23,15 @@ UndoCallbacksRecord& UndoCallbacks()
 UndoHistory::~UndoHistory()
 {
     // A history that goes while shown leaves an empty pane, never a dangling one.
-    if (g_paneHistory == this)
-        ShowUndoHistoryInPane(nullptr);
+    if (m_pane)
+        m_pane->Show(nullptr);
 }
 
 // The list, when it shows this history; rows of another history never reach the
 // pane.
 IUndoList* UndoHistory::List() const
 {
-    return g_paneHistory == this ? UndoPaneList() : nullptr;
+    return m_pane ? m_pane->List() : nullptr;
 }
 
 int UndoHistory::Apply(int index)
@@ -130,8 +126,8 @@ void UndoHistory::Clear()
     m_name.clear();
     m_entries.clear();
     m_callbacks = {};
-    if (g_paneHistory == this)
-        ShowUndoHistoryInPane(nullptr);
+    if (m_pane)
+        m_pane->Show(nullptr);
 }
 
 bool UndoHistory::HasSegmentationEntries() const
@@ -366,41 +362,46 @@ std::uint32_t NextUndoStepId()
     return ++g_stepCounter;
 }
 
-void SetUndoPaneList(IUndoList* list)
+UndoPaneLink::UndoPaneLink(std::function<void()> makeList) : m_makeList(std::move(makeList)) {}
+
+UndoPaneLink::~UndoPaneLink()
 {
-    g_paneList = list;
+    Forget();
+}
+
+void UndoPaneLink::Forget()
+{
+    if (m_history)
+        m_history->m_pane = nullptr;
+    m_history = nullptr;
+}
+
+IUndoList* UndoPaneLink::List()
+{
+    if (!m_list && m_makeList)
+        m_makeList();
+    return m_list;
+}
+
+void UndoPaneLink::SetList(IUndoList* list)
+{
+    m_list = list;
     if (!list)
-        g_paneHistory = nullptr;
+        Forget();
 }
 
-IUndoList* UndoPaneList()
+void UndoPaneLink::Show(UndoHistory* history)
 {
-    if (!g_paneList && g_makePaneList)
-        g_makePaneList();
-    return g_paneList;
-}
-
-void SetUndoPaneListMaker(std::function<void()> make)
-{
-    g_makePaneList = std::move(make);
-}
-
-void ForgetUndoPaneList(const IUndoList* list)
-{
-    if (g_paneList == list)
-        SetUndoPaneList(nullptr);
-}
-
-UndoHistory* UndoPaneHistory()
-{
-    return g_paneHistory;
-}
-
-void ShowUndoHistoryInPane(UndoHistory* history)
-{
-    g_paneHistory = history;
+    Forget();
+    if (history) {
+        // One pane shows a history at a time.
+        if (history->m_pane)
+            history->m_pane->Show(nullptr);
+        history->m_pane = this;
+        m_history = history;
+    }
     // A list not made yet starts empty: only a history to show needs it.
-    IUndoList* list = history ? UndoPaneList() : g_paneList;
+    IUndoList* list = history ? List() : m_list;
     if (!list)
         return;
     list->DeleteAllRows();

@@ -12,7 +12,7 @@
 // The history is a plain store: every effect on the image goes through the
 // callbacks that the history holds (UndoHistoryCallbacks), and the undo pane's list
 // hears of every change through IUndoList. Only the history the pane shows reaches
-// the list.
+// the list: the pane's UndoPaneLink tells a history when it is the one shown.
 
 #include "imaging/PackedDib.h"
 
@@ -26,6 +26,7 @@
 
 class CScopeView;
 class IUndoList;
+class UndoPaneLink;
 
 struct UndoCallbacksRecord
 {
@@ -162,6 +163,8 @@ public:
     void FillList();
 
 private:
+    friend class UndoPaneLink;
+
     IUndoList* List() const;
     int Apply(int index);
     void SetMarks() const;
@@ -175,6 +178,8 @@ private:
     QString m_name;
     std::vector<UndoEntry> m_entries;
     UndoHistoryCallbacks m_callbacks;
+    // The pane that shows this history, or null.
+    UndoPaneLink* m_pane = nullptr;
 };
 
 // A new id from the step counter, which pushed entries and the counting's splits
@@ -183,15 +188,33 @@ std::uint32_t NextUndoStepId();
 
 // --- The pane's list and which history it shows ------------------------------
 
-// The list that shows the pane's history; null while there is no pane. A pane
-// that has not made its list yet makes it through the maker it installs.
-void SetUndoPaneList(IUndoList* list);
-IUndoList* UndoPaneList();
-void SetUndoPaneListMaker(std::function<void()> make);
-// Forgets the list when it is the pane's (its destruction).
-void ForgetUndoPaneList(const IUndoList* list);
-// The history the pane shows (the active view's document's), or null.
-UndoHistory* UndoPaneHistory();
-// Makes the history the one shown: the list is emptied and filled with it. Null
-// only empties the list.
-void ShowUndoHistoryInPane(UndoHistory* history);
+// Which history the undo pane shows (the active view's document's) and the list
+// it shows it in. The pane owns its link; a history shown in it writes its rows
+// there until another is shown, either goes, or the list is dropped.
+class UndoPaneLink
+{
+public:
+    // `makeList` makes the list (and hands it to SetList) when a history to show
+    // needs it and none has been made yet: the pane makes its content late.
+    explicit UndoPaneLink(std::function<void()> makeList = {});
+    ~UndoPaneLink();
+    UndoPaneLink(const UndoPaneLink&) = delete;
+    UndoPaneLink& operator=(const UndoPaneLink&) = delete;
+
+    // The list, made first when it is not there yet; null without one.
+    IUndoList* List();
+    // Null drops the list, and the history shown with it.
+    void SetList(IUndoList* list);
+    // The history shown, or null.
+    UndoHistory* Shown() const { return m_history; }
+    // Makes the history the one shown: the list is emptied and filled with it. Null
+    // only empties the list.
+    void Show(UndoHistory* history);
+
+private:
+    void Forget();
+
+    std::function<void()> m_makeList;
+    IUndoList* m_list = nullptr;
+    UndoHistory* m_history = nullptr;
+};

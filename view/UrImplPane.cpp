@@ -12,6 +12,7 @@
 #include "ui/VisualManager.h"
 #include "view/UndoHistory.h"
 #include "view/UndoListCtrl.h"
+#include "view/ViewEvents.h"
 
 #include <QAction>
 #include <QFile>
@@ -63,7 +64,8 @@ const ToolTipEntry kUndoToolTips[] = {
 
 } // namespace
 
-CUrImplPane::CUrImplPane(QWidget* parent) : CDockablePaneEx(Text(u"ids_undoredo"), parent)
+CUrImplPane::CUrImplPane(QWidget* parent)
+    : CDockablePaneEx(Text(u"ids_undoredo"), parent), m_link([this] { Content(); })
 {
     SetContentOnDemand([this](CDockablePaneEx*) { return BuildBody(); });
 }
@@ -87,8 +89,8 @@ QWidget* CUrImplPane::BuildBody()
     // docking pane shows its own.
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_list, &QWidget::customContextMenuRequested, m_list, [this] { m_list->setFocus(); });
-    connect(m_list, &CUndoListCtrl::jumpRequested, this, [](int row) {
-        if (UndoHistory* history = UndoPaneHistory())
+    connect(m_list, &CUndoListCtrl::jumpRequested, this, [this](int row) {
+        if (UndoHistory* history = m_link.Shown())
             history->JumpTo(row);
     });
     connect(m_list, &CUndoListCtrl::dragRequested, this, &CUrImplPane::DragRowOut);
@@ -98,7 +100,7 @@ QWidget* CUrImplPane::BuildBody()
     SetColumnWidths();
     UpdateListColors();
     m_styleListener = AddStyleChangeListener([this] { UpdateListColors(); });
-    SetUndoPaneList(m_list);
+    m_link.SetList(m_list);
     UpdateCommandStates();
     return m_body;
 }
@@ -107,8 +109,6 @@ CUrImplPane::~CUrImplPane()
 {
     if (m_styleListener >= 0)
         RemoveStyleChangeListener(m_styleListener);
-    if (m_list)
-        ForgetUndoPaneList(m_list);
 }
 
 CUndoListCtrl* CUrImplPane::List() const
@@ -200,7 +200,7 @@ void CUrImplPane::UpdateListColors()
 
 void CUrImplPane::UpdateCommandStates()
 {
-    const UndoHistory* history = UndoPaneHistory();
+    const UndoHistory* history = m_link.Shown();
     const int selected = int(m_list->SelectedRows().size());
     const std::pair<UINT, bool> states[] = {
         {ID_UNDO_BACKWARD, history && history->CanUndo()},
@@ -216,7 +216,7 @@ void CUrImplPane::UpdateCommandStates()
 void CUrImplPane::OnCommand(UINT commandId)
 {
     // The pane acts on the history it shows: the active view's document's.
-    UndoHistory* history = UndoPaneHistory();
+    UndoHistory* history = m_link.Shown();
     if (!history)
         return;
     switch (commandId) {
@@ -240,7 +240,7 @@ void CUrImplPane::OnCommand(UINT commandId)
 
 bool CUrImplPane::DragRowOut(int row, const QPoint& point)
 {
-    UndoHistory* history = UndoPaneHistory();
+    UndoHistory* history = m_link.Shown();
     const UndoEntry* entry = history ? history->DragEntry(row) : nullptr;
     if (!entry)
         return false;
@@ -258,7 +258,12 @@ bool CUrImplPane::DragRowOut(int row, const QPoint& point)
     return source.DoDragDrop(m_list, data, image, hotSpot);
 }
 
+void CUrImplPane::ShowHistory(UndoHistory* history)
+{
+    m_link.Show(history);
+}
+
 void DetachUndoPane()
 {
-    ShowUndoHistoryInPane(nullptr);
+    emit ViewEvents::Instance().undoHistoryShown(nullptr);
 }

@@ -9,6 +9,7 @@
 
 #include "platform/WinTypes.h"
 #include "ui/DockablePaneEx.h"
+#include "view/UndoHistory.h"
 
 #include <QPoint>
 
@@ -33,6 +34,10 @@ public:
     void UpdateListColors();
     // Enables the toolbar's commands for the history shown and the selection.
     void UpdateCommandStates();
+    // Shows the history (null: none) in the list; the pane's commands act on it.
+    void ShowHistory(UndoHistory* history);
+    UndoHistory* ShownHistory() const { return m_link.Shown(); }
+
     // Runs a toolbar command, as its button does.
     void OnCommand(UINT commandId);
 
@@ -53,8 +58,9 @@ private:
     CMFCToolBarEx* m_toolBar = nullptr;
     CUndoListCtrl* m_list = nullptr;
     int m_styleListener = -1;
+    UndoPaneLink m_link;
 };
 
 // Empties the pane's list and makes the pane forget its history, for a window that
-// has no history to show.
+// has no history to show (the pane hears it through the view events).
 void DetachUndoPane();

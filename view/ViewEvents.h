@@ -19,6 +19,7 @@
 
 class CScopeView;
 class QWidget;
+class UndoHistory;
 
 class ViewEvents : public QObject
 {
@@ -67,6 +68,12 @@ signals:
     // A text for a pane of the main frame's status bar (the pipette's read-out
     // goes to pane 179).
     void statusPaneText(int pane, const QString& text);
+    // The undo pane shows this history: the active view's document's, or the one a
+    // view just started or loaded afresh. Null empties the pane.
+    void undoHistoryShown(UndoHistory* history);
+    // The histogram pane should show the view's counts (`show`) or let go of them:
+    // the pane's owner hands its pane to the view's Panes().FillHistogramPane.
+    void histogramPaneWanted(CScopeView* view, bool show);
     // A file was opened or saved under `path`: it goes to the recent-file list.
     void fileUsed(const QString& path);
     // File commands of a view: the browse window shows a folder (the folders pane

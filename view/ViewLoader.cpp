@@ -93,7 +93,7 @@ void ViewLoader::FinishLoad(const QString& path)
     if (view->Measures())
         SetActiveLayerSet(view);
     history.Push(Text(u"ids_open"), image, UndoImageState, 0);
-    ShowUndoHistoryInPane(&history);
+    emit ViewEvents::Instance().undoHistoryShown(&history);
     view->GuideRect().ResetToThirds(QSize(image->biWidth, image->biHeight));
 }
 

@@ -6,7 +6,6 @@
 #include <QPixmap>
 
 namespace {
-ViewMetrics g_metrics;
 
 // The system's cursors, then the program's own, drawn at 32 x 32 with the hot spot
 // where the picture points: the middle of hands and cross hairs, the tip of pen
@@ -41,24 +40,17 @@ ViewCursorTable MakeViewCursors()
 
 } // namespace
 
-const ViewMetrics& CurrentViewMetrics()
-{
-    return g_metrics;
-}
-
-void ScaleViewDrawingMargin(int (*scaleX)(int))
-{
-    g_metrics.drawingMargin = scaleX(ViewMetrics{}.drawingMargin);
-}
-
-void ScaleViewLayoutMetrics(int (*scaleY)(int))
+ViewMetrics CurrentViewMetrics()
 {
     const ViewMetrics base;
-    g_metrics.frameLayout = scaleY(base.frameLayout);
-    g_metrics.rulerSize = scaleY(base.rulerSize);
-    g_metrics.rulerMark = scaleY(base.rulerMark);
-    g_metrics.mouseSlop = scaleY(base.mouseSlop);
-    g_metrics.handleHalfSize = scaleY(base.handleHalfSize);
+    ViewMetrics metrics;
+    metrics.drawingMargin = DpiScaleX(base.drawingMargin);
+    metrics.frameLayout = DpiScaleY(base.frameLayout);
+    metrics.rulerSize = DpiScaleY(base.rulerSize);
+    metrics.rulerMark = DpiScaleY(base.rulerMark);
+    metrics.mouseSlop = DpiScaleY(base.mouseSlop);
+    metrics.handleHalfSize = DpiScaleY(base.handleHalfSize);
+    return metrics;
 }
 
 const ViewCursorTable& ViewCursors()

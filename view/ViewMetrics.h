@@ -1,6 +1,6 @@
 #pragma once
 // Sizes of the view's drawing and mouse handling, given at 96 dpi and scaled to the
-// screen at start-up, and the cursors of the view's mouse modes.
+// screen's DPI, and the cursors of the view's mouse modes.
 
 #include <QCursor>
 
@@ -15,11 +15,10 @@ struct ViewMetrics
     int mouseSlop = 6;       // view mouse handling
     int handleHalfSize = 5;  // half size of the hit boxes of a rectangle's handles
 };
-const ViewMetrics& CurrentViewMetrics();
-// The drawing margin scales with the horizontal DPI (start-up step 7), the rest
-// with the vertical DPI (step 17).
-void ScaleViewDrawingMargin(int (*scaleX)(int));
-void ScaleViewLayoutMetrics(int (*scaleY)(int));
+// The sizes at the screen's DPI: the drawing margin scales with the horizontal DPI,
+// the rest with the vertical. Made from the DPI at each call, so they follow it
+// without a copy to keep in step.
+ViewMetrics CurrentViewMetrics();
 
 // The cursors of the view's mouse modes, loaded once at start-up: the system's
 // arrow, size-all, size-we, size-ns, size-nwse, size-nesw and cross, then the

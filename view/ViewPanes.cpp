@@ -134,7 +134,7 @@ void ViewPanes::OnActivateView(bool activate, CScopeView* activated, CScopeView*
         ViewEvents& events = ViewEvents::Instance();
         emit events.otherViewsRefresh(self);
         // The undo pane shows this view's history.
-        ShowUndoHistoryInPane(&m_view.Document()->Undo());
+        emit events.undoHistoryShown(&m_view.Document()->Undo());
         if (m_view.Measures())
             SetActiveLayerSet(self);
         emit events.countResultsFollow(self, m_view.ShowsOwnImage());
@@ -188,25 +188,27 @@ void ViewPanes::ShowZoom()
 
 void ViewPanes::UpdateHistogramPane(bool show)
 {
-    CHistogramPane* pane = HistogramPane();
-    if (!pane)
-        return;
-    const bool fill = show && pane->IsShown();
+    emit ViewEvents::Instance().histogramPaneWanted(&m_view, show);
+}
+
+void ViewPanes::FillHistogramPane(CHistogramPane& pane, bool show)
+{
+    const bool fill = show && pane.IsShown();
     // A live picture feeds the pane from its camera.
-    if (m_view.Picture().FeedHistogramPane(*pane, fill))
+    if (m_view.Picture().FeedHistogramPane(pane, fill))
         return;
     if (!fill) {
-        SetHistogramPaneData(0, 1, {});
+        pane.SetData(0, 1, {});
         return;
     }
     if (!m_view.HasImage())
         return;
-    pane->SetSource(nullptr, 0);
+    pane.SetSource(nullptr, 0);
     DibHistogram histogram;
     if (ComputeDibHistogram(m_view.Document()->Image(), histogram))
-        SetHistogramPaneData(histogram.bitsPerChannel, histogram.monochrome, std::move(histogram.bins));
+        pane.SetData(histogram.bitsPerChannel, histogram.monochrome, std::move(histogram.bins));
     else
-        SetHistogramPaneData(0, 1, {});
+        pane.SetData(0, 1, {});
 }
 
 void ViewPanes::RefreshLineProfile()

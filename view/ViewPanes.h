@@ -7,6 +7,8 @@
 #include "view/StatusPaneTexts.h"
 #include "view/ViewCollaborator.h"
 
+class CHistogramPane;
+
 class ViewPanes : private ViewCollaborator
 {
 public:
@@ -21,9 +23,12 @@ public:
     // The MDI child of the view became active: the panes, the zoom box, the tools
     // and an open manual count dialog follow the activated view.
     void OnActivateView(bool activate, CScopeView* activated, CScopeView* deactivated);
-    // Fills the histogram pane from the image (or attaches it to the camera of a
-    // camera-SDK source); `show` false clears or detaches it.
+    // Asks the owner of the histogram pane to fill it from this view (`show`) or
+    // to clear it: the owner answers with FillHistogramPane.
     void UpdateHistogramPane(bool show);
+    // Fills the pane from the image (or attaches it to the camera of a camera-SDK
+    // source); `show` false clears or detaches it.
+    void FillHistogramPane(CHistogramPane& pane, bool show);
     // The main toolbar's zoom box shows this view's zoom.
     void ShowZoom();
     // The line-profile dialog redraws when it shows this view.

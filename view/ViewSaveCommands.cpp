@@ -190,11 +190,11 @@ bool ViewSaveCommands::SaveAs()
                 AttachCalibrationBlock(record, m_view.Document()->Resolution());
         }
         QString path = Document().Path();
-        if (record.format == TESSARO_FMT_CAMERA_RAW || (m_view.Offers().telescopeFiles && IsFitsName(path)))
+        if (record.format == TESSARO_FMT_CAMERA_RAW || (m_view.Offers().saveTypes.telescopeFiles && IsFitsName(path)))
             path.clear();
-        if (!RunSaveAsDialog(SaveTypesOf(m_view.Offers()), m_view.Document()->Image(), path, record, &m_view))
+        if (!RunSaveAsDialog(m_view.Offers().saveTypes, m_view.Document()->Image(), path, record, &m_view))
             return false;
-        const int result = SaveImageFile(SaveTypesOf(m_view.Offers()), path, m_view.Document()->Image(), &record, Document().IsCaptured(), Document().HasFileExtension(), false, false);
+        const int result = SaveImageFile(m_view.Offers().saveTypes, path, m_view.Document()->Image(), &record, Document().IsCaptured(), Document().HasFileExtension(), false, false);
         if (result == save_result::Stopped)
             return false;
         if (result == save_result::Reselect)
@@ -230,9 +230,9 @@ bool ViewSaveCommands::SaveAsInteractive(PackedDib* image, bool fitsOnePlane, bo
                 AttachCalibrationBlock(record, resolution);
         }
         QString path;
-        if (!RunSaveAsDialog(SaveTypesOf(m_view.Offers()), image, path, record, &m_view))
+        if (!RunSaveAsDialog(m_view.Offers().saveTypes, image, path, record, &m_view))
             return false;
-        const int result = SaveImageFile(SaveTypesOf(m_view.Offers()), path, image, &record, true, false, fitsOnePlane, still);
+        const int result = SaveImageFile(m_view.Offers().saveTypes, path, image, &record, true, false, fitsOnePlane, still);
         if (result == save_result::Stopped)
             return false;
         if (result == save_result::Reselect)
@@ -302,7 +302,7 @@ bool ViewSaveCommands::CanQuickSaveDocument() const
     if (Document().HasFileExtension()) {
         if (Document().FileInfo().format == TESSARO_FMT_CAMERA_RAW)
             return false;
-        if (m_view.Offers().telescopeFiles)
+        if (m_view.Offers().saveTypes.telescopeFiles)
             return m_view.Document()->Image() && Document().IsImageModified();
         if (LayerSetCountShapes(&m_view.Document()->Layers()) > 0 && !CanEmbedMeasurements(Document().Path(), LayerSetGetMsmSize(&m_view.Document()->Layers())))
             return false;
@@ -360,7 +360,7 @@ bool ViewSaveCommands::QuickSaveImage(PackedDib* image, const ImageMetadata* met
         EnsureExtension(path, extension);
     }
 
-    const int result = SaveImageFile(SaveTypesOf(m_view.Offers()), path, image, &record, captured, true, false, still);
+    const int result = SaveImageFile(m_view.Offers().saveTypes, path, image, &record, captured, true, false, still);
     if (!(result & (save_result::ImageBit | save_result::LayersBit)))
         return false;
     if (ownImage && Document().MarksImageChanges()) {
@@ -401,7 +401,7 @@ bool ViewSaveCommands::QuickSaveLiveFrame(QString* outPath, bool still)
         AutoSaveState state = services.autoSaveState();
         const QString path = BuildAutoSavePath(state, request, nullptr);
         bool saved = false;
-        if (m_view.Offers().telescopeFiles) {
+        if (m_view.Offers().saveTypes.telescopeFiles) {
             saved = SaveFitsWithDialog(frame.get(), &metadata, true, path, m_view.Frame());
         } else {
             MetadataToFileInfo(&record, &metadata);
@@ -540,7 +540,7 @@ bool ViewSaveCommands::CanSaveDocument() const
     if (Document().FileInfo().format == TESSARO_FMT_CAMERA_RAW || !m_view.Document()->Image())
         return false;
     const bool modified = Document().IsImageModified();
-    if (m_view.Offers().telescopeFiles)
+    if (m_view.Offers().saveTypes.telescopeFiles)
         return modified && !IsFitsName(Document().Path());
     if (Document().Title().isEmpty())
         return modified || (Document().HasUnsavedLayers() &&

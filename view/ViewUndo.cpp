@@ -9,6 +9,7 @@
 #include "view/ScopeView.h"
 #include "view/ImageDocument.h"
 #include "view/UndoHistory.h"
+#include "view/ViewEvents.h"
 #include "view/ViewCounting.h"
 #include "view/ViewServices.h"
 
@@ -22,7 +23,7 @@ void StartViewUndoHistory(CScopeView* view, int undoKind)
         history.Push(Text(u"ids_open"), view->Document()->Image(), UndoImageState, 0);
     else
         history.Push(QString(), nullptr, unsigned(undoKind), 0);
-    ShowUndoHistoryInPane(&history);
+    emit ViewEvents::Instance().undoHistoryShown(&history);
 }
 
 UndoHistory* UndoHistoryOf(CScopeView* view)

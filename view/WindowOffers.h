@@ -4,7 +4,7 @@
 // and a window hands it on to its view, rulers and document. The defaults are the
 // microscopy program's.
 
-#include <QString>
+#include "app/SaveTypes.h"
 
 struct WindowOffers
 {
@@ -13,19 +13,15 @@ struct WindowOffers
     bool measures = true;
     // The centre marker of the live picture, which keeps a star in the middle.
     bool marksCentre = false;
-    // FITS images and SER movies are the program's own files: opened, saved and
-    // described in their own words, with the telescope's metadata fields.
-    bool telescopeFiles = false;
     // The telescope program's popup menus.
     bool telescopeMenus = false;
     // The live window drives a telescope camera: no anti-flicker (the sky has no
     // mains light), and a picture that freezes only while it records.
     bool telescopeCameras = false;
-    // The type of automatic saves until the user picks one, without its dot.
-    QString autoSaveType = QStringLiteral("tif");
-    // The extension, with its dot, of a save whose measurement block no chosen type
-    // can carry.
-    QString fallbackSaveExtension = QStringLiteral(".jpg");
+    // The types images are saved in. Its telescopeFiles also makes FITS images and
+    // SER movies the program's own files to open and describe in their own words,
+    // with the telescope's metadata fields.
+    SaveTypes saveTypes;
 
     bool operator==(const WindowOffers&) const = default;
 };

@@ -25,8 +25,6 @@
 #include <QToolBar>
 
 namespace {
-CHistogramPane* g_histogramPane = nullptr;
-std::function<void()> g_makeHistogramPane;
 
 // The options of the control: the scale of the counts and the statistics line.
 class CHistogramOptionDlg : public QDialog
@@ -93,29 +91,11 @@ constexpr ToolButton kButtons[] = {
 };
 } // namespace
 
-CHistogramPane* HistogramPane()
-{
-    if (!g_histogramPane && g_makeHistogramPane)
-        g_makeHistogramPane();
-    return g_histogramPane;
-}
-
-void SetHistogramPaneMaker(std::function<void()> make) { g_makeHistogramPane = std::move(make); }
-
-const std::function<void()>& HistogramPaneMaker() { return g_makeHistogramPane; }
-
-void SetHistogramPaneData(int bitsPerChannel, int monochrome, std::vector<std::uint32_t> bins)
-{
-    if (CHistogramPane* pane = HistogramPane())
-        pane->SetData(bitsPerChannel, monochrome, std::move(bins));
-}
-
 CHistogramPane::CHistogramPane(QWidget* parent, std::function<void()> shownWithoutCamera)
     : MessageReceiver<QWidget>(parent), m_shownWithoutCamera(std::move(shownWithoutCamera))
 {
     setObjectName(QStringLiteral("histogram"));
     setMinimumHeight(60);
-    g_histogramPane = this;
 
     m_ctrl = new CHistogramCtrl(this);
     m_toolBar = new QToolBar(this);
@@ -156,8 +136,6 @@ CHistogramPane::~CHistogramPane()
 {
     if (m_source)
         m_source->SetLiveHistogramCallback(nullptr, nullptr);
-    if (g_histogramPane == this)
-        g_histogramPane = nullptr;
 }
 
 QAction* CHistogramPane::Action(unsigned id) const

@@ -82,13 +82,4 @@ private:
     int m_sourceKind = 0;
 };
 
-// The pane the main frame made; null while there is none. The pane registers itself
-// and leaves when destroyed; a pane still waiting to be first shown is made by the
-// maker the main frame installs.
-CHistogramPane* HistogramPane();
-void SetHistogramPaneMaker(std::function<void()> make);
-const std::function<void()>& HistogramPaneMaker();
-
-// Hands data to the pane (nothing without one).
-void SetHistogramPaneData(int bitsPerChannel, int monochrome, std::vector<std::uint32_t> bins);
 

@@ -41,6 +41,8 @@
 #include "view/ImageDocument.h"
 #include "view/UndoHistory.h"
 #include "view/UndoList.h"
+#include "view/UndoListCtrl.h"
+#include "view/UrImplPane.h"
 #include "view/ViewCounting.h"
 #include "view/ViewMouseMode.h"
 #include "view/ViewSelection.h"
@@ -130,6 +132,12 @@ std::vector<CountObject> Objects(const CScopeView* view)
     std::vector<CountObject> objects(block, block + std::max(0, n));
     std::free(block);
     return objects;
+}
+
+// The undo pane's list in the program's main window.
+CUndoListCtrl* UndoPaneList()
+{
+    return Program::MainFrame().UndoPane()->List();
 }
 
 // The program as its start-up assembles it (the ordinary edition, where counting

@@ -726,13 +726,13 @@ TEST_F(MainFrameTest, PanesOutOfSightAreMadeWhenFirstShownOrAskedFor)
     ASSERT_TRUE(count);
     EXPECT_EQ(frame->Pane(kCountPaneId)->Content(), count);
     EXPECT_FALSE(count->isVisible());
-    CHistogramPane* histogram = HistogramPane();
+    CHistogramPane* histogram = dynamic_cast<CHistogramPane*>(frame->HistogramPane()->Content());
     ASSERT_TRUE(histogram);
     EXPECT_FALSE(histogram->isVisible());
     frame->Pane(kHistogramPaneId)->SetAutoHide(false);
     EXPECT_EQ(frame->Pane(kHistogramPaneId)->widget(), histogram);
     EXPECT_TRUE(histogram->isVisible());
-    EXPECT_EQ(HistogramPane(), histogram) << "made once";
+    EXPECT_EQ(frame->HistogramPane()->Content(), histogram) << "made once";
 }
 
 TEST_F(MainFrameTest, APaneShownByItsCommandOrARestoredLayoutIsMadeAtOnce)

@@ -43,6 +43,7 @@
 #include "view/ViewSelection.h"
 #include "view/ViewUndo.h"
 #include "view/UrImplPane.h"
+#include "view/ViewEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -1141,7 +1142,7 @@ TEST_F(UndoPaneProgramTest, TheUndoPaneBehindItsTabMakesItsListForTheFirstHistor
     CScopeView* view = OpenPicture("first.png");
     ASSERT_TRUE(view);
     ASSERT_FALSE(pane->IsContentPending()) << "the history needed the list";
-    EXPECT_EQ(UndoPaneList(), pane->List());
+    EXPECT_EQ(pane->ShownHistory(), &view->Document()->Undo());
     EXPECT_EQ(Column(pane->List(), 2), QStringList{parlo_string("ids_open")});
     EXPECT_EQ(pane->List()->CheckedRow(), 0);
     EXPECT_TRUE(Enabled(pane, ID_UNDO_OPEN_COPY));
@@ -1249,21 +1250,21 @@ TEST_F(UndoPaneTest, ThePaneShowsOneViewsHistoryAndForgetsAViewThatGoes)
 
     // As the activation of a view does.
     m_list->DeleteAllRows();
-    ShowUndoHistoryInPane(&first->Document()->Undo());
+    emit ViewEvents::Instance().undoHistoryShown(&first->Document()->Undo());
     EXPECT_EQ(Column(m_list, 2), (QStringList{parlo_string("ids_open"), "first's step"}));
     EXPECT_EQ(m_list->CheckedRow(), 1);
 
     DetachPanesFromActiveView();
     EXPECT_EQ(m_list->rowCount(), 0);
-    EXPECT_EQ(UndoPaneHistory(), nullptr);
+    EXPECT_EQ(m_pane->ShownHistory(), nullptr);
     EXPECT_EQ(ActiveLayerSet(), nullptr);
     EXPECT_FALSE(Enabled(m_pane, ID_UNDO_OPEN_COPY));
 
-    ShowUndoHistoryInPane(&first->Document()->Undo());
+    emit ViewEvents::Instance().undoHistoryShown(&first->Document()->Undo());
     delete first->Frame()->parentWidget(); // closing the window
     ProcessEvents();
     EXPECT_EQ(m_list->rowCount(), 0);
-    EXPECT_EQ(UndoPaneHistory(), nullptr);
+    EXPECT_EQ(m_pane->ShownHistory(), nullptr);
 }
 
 TEST_F(UndoPaneTest, TheListTakesTheThemeColoursAfterAStyleChange)
@@ -1321,7 +1322,7 @@ TEST_F(UndoPaneTest, ADraggedRowCarriesItsStateAsABmpFileThatTheMainWindowOpens)
     EXPECT_EQ(view->Document()->Undo().Current(), 0);
 
     cancel = true;
-    ShowUndoHistoryInPane(&view->Document()->Undo());
+    emit ViewEvents::Instance().undoHistoryShown(&view->Document()->Undo());
     EXPECT_FALSE(m_pane->DragRowOut(0, QPoint(4, 4))) << "a cancelled drag drops nothing";
     EXPECT_FALSE(carried.isEmpty());
     EXPECT_FALSE(m_pane->DragRowOut(5, QPoint(4, 4))) << "no row, no drag";

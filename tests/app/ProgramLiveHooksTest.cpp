@@ -210,6 +210,12 @@ TEST_F(LiveWindowMainBarsTest, FullScreenHidesTheMenuAndTheToolbarUntilTheWindow
     EXPECT_FALSE(toolbar->isHidden());
 }
 
+// The main frame's histogram pane, made now if it waited to be first shown.
+CHistogramPane* HistogramPane()
+{
+    return dynamic_cast<CHistogramPane*>(Program::MainFrame().HistogramPane()->Content());
+}
+
 // The histogram pane, which a first run keeps as a tab on the window's bottom
 // edge, slid out over its tab and pinned as the user does; false when that fails.
 bool PinHistogramPane()

@@ -276,7 +276,7 @@ TEST_P(FitsSaveProgramTest, FitsNamesGoToTheFitsWriterByEdition)
         ImageFileInfo info;
         ClearImageFileInfo(info);
         QString path = m_dir.filePath(r.name);
-        SaveImageFile(SaveTypesOf(Program::MainFrame().Offers()), path, image.get(), &info, false, true, false, true);
+        SaveImageFile(Program::MainFrame().Offers().saveTypes, path, image.get(), &info, false, true, false, true);
         EXPECT_EQ(SavedFileBytes(m_dir.filePath(r.name)).startsWith("SIMPLE  ="), r.toWriter) << r.name;
     }
 }

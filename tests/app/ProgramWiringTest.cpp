@@ -48,6 +48,7 @@
 #include "view/UndoHistory.h"
 #include "view/ViewDialogs.h"
 #include "view/ViewExtraCommands.h"
+#include "view/UrImplPane.h"
 #include "view/ViewEvents.h"
 #include "view/ViewGreyCalibration.h"
 #include "view/ViewOverlays.h"
@@ -392,10 +393,11 @@ std::vector<bool> CommandChainReachesTheApplication()
     return {AppCommands().RunUpdate(ui)};
 }
 
-// The undo history's list: asked for, it is made through the main frame's maker.
+// The undo pane the main frame made, which makes its list when asked for it.
 std::vector<bool> UndoPaneListMade()
 {
-    return {UndoPaneList() != nullptr};
+    const CUrImplPane* pane = Program::MainFrame().UndoPane();
+    return {pane && pane->List() != nullptr};
 }
 
 struct TableWalk
@@ -483,9 +485,9 @@ std::vector<TableWalk> WalkTables()
         {"MosaicTarget", EntriesOf(theApp.MosaicPageWindow(), 1), {"window"}},
         // The docking panes are made when first shown; whoever asks for one first makes it
         // through the maker the main frame installs.
-        {"HistogramPaneMaker", HookOf(HistogramPaneMaker()), {"HistogramPaneMaker"}},
+        {"HistogramPane", {Program::MainFrame().HistogramPane() != nullptr}, {"HistogramPane"}},
         {"FoldersPaneMaker", HookOf(FoldersPaneMaker()), {"FoldersPaneMaker"}},
-        {"UndoPaneListMaker", UndoPaneListMade(), {"UndoPaneListMaker"}},
+        {"UndoPaneList", UndoPaneListMade(), {"UndoPaneList"}},
         {"CountResultListMaker", HookOf(CountResultListMaker()), {"CountResultListMaker"}},
         {"LayerListMaker", HookOf(LayerListMaker()), {"LayerListMaker"}},
         {"MeasureListMaker", HookOf(MeasureListMaker()), {"MeasureListMaker"}},

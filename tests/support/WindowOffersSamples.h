@@ -10,10 +10,8 @@ inline WindowOffers TelescopeWindowOffers()
     WindowOffers offers;
     offers.measures = false;
     offers.marksCentre = true;
-    offers.telescopeFiles = true;
     offers.telescopeMenus = true;
     offers.telescopeCameras = true;
-    offers.autoSaveType = QStringLiteral("png");
-    offers.fallbackSaveExtension = QStringLiteral(".png");
+    offers.saveTypes = {true, QStringLiteral("png"), QStringLiteral(".png")};
     return offers;
 }

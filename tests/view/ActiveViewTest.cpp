@@ -27,6 +27,7 @@
 #include "view/SerFrame.h"
 #include "view/UndoHistory.h"
 #include "view/UndoList.h"
+#include "view/ViewEvents.h"
 #include "view/VideoFrame.h"
 #include "view/ViewCounting.h"
 #include "view/ViewMouseMode.h"
@@ -107,12 +108,19 @@ protected:
     void SetUp() override
     {
         SetScreenDpi(96, 96);
-        SetUndoPaneList(&list);
+        undoPane.SetList(&list);
+        // The undo and histogram panes follow the views as the main frame makes them
+        // follow them.
+        ViewEvents::Instance().Listen("ActiveViewTest", &ViewEvents::undoHistoryShown,
+                                      [this](UndoHistory* history) { undoPane.Show(history); });
+        ViewEvents::Instance().Listen("ActiveViewTest histogram", &ViewEvents::histogramPaneWanted,
+                                      [this](CScopeView* view, bool show) { view->Panes().FillHistogramPane(pane, show); });
         pane.show();
     }
     void TearDown() override
     {
-        SetUndoPaneList(nullptr);
+        ViewEvents::Instance().Forget("ActiveViewTest");
+        ViewEvents::Instance().Forget("ActiveViewTest histogram");
         g_mouseMode = MouseModeTrack;
         g_currentShapeKind = 0;
     }
@@ -145,6 +153,7 @@ protected:
     }
 
     RowList list;
+    UndoPaneLink undoPane;
     CHistogramPane pane;
     TestMainWindow main;
 };
@@ -161,14 +170,14 @@ TEST_F(ActiveViewTest, ActivationBringsTheUndoPaneAndHistogramToTheView)
                                     NextUndoStepId());
 
     Activate(greySub);
-    EXPECT_EQ(UndoPaneHistory(), &grey->Document()->Undo());
+    EXPECT_EQ(undoPane.Shown(), &grey->Document()->Undo());
     EXPECT_EQ(list.rows.size(), 1u);
     EXPECT_EQ(pane.BitsPerChannel(), 8);
     EXPECT_EQ(pane.Monochrome(), 1);
     EXPECT_EQ(pane.Bins()[0], 1u) << "pixel (0, 0) alone has level 0";
 
     Activate(colourSub);
-    EXPECT_EQ(UndoPaneHistory(), &colour->Document()->Undo());
+    EXPECT_EQ(undoPane.Shown(), &colour->Document()->Undo());
     EXPECT_EQ(list.rows.size(), 2u);
     EXPECT_EQ(pane.Monochrome(), 0);
     EXPECT_EQ(pane.Bins().size(), 3u * 256);

@@ -385,7 +385,6 @@ protected:
         History().Start(m_document->Path(), m_document->ImageUndoCallbacks());
         ASSERT_EQ(History().Push("open", m_document->Image(), UndoImageState, 0), 1);
     }
-    void TearDown() override { SetUndoPaneList(nullptr); }
 
     UndoHistory& History() { return m_document->Undo(); }
     // A processing step as the commands make one: the opened state is saved, the
@@ -503,8 +502,9 @@ TEST_F(ImageDocumentUndoTest, DeletedStatesGoAndTheCurrentOneComesBack)
     // The pane's delete: row 0 always stays; the current state deleted, the one
     // before it comes back.
     RowsList list;
-    SetUndoPaneList(&list);
-    ShowUndoHistoryInPane(&History());
+    UndoPaneLink pane;
+    pane.SetList(&list);
+    pane.Show(&History());
     EXPECT_EQ(list.labels, (QStringList{"open", "step 1", "step 2"}));
     list.selected = {0, 2};
     ASSERT_TRUE(History().CanDeleteRows(2));
@@ -529,14 +529,15 @@ TEST_F(ImageDocumentUndoTest, ClosingFreesTheStatesAndEmptiesThePane)
 {
     Step(1);
     RowsList list;
-    SetUndoPaneList(&list);
-    ShowUndoHistoryInPane(&History());
+    UndoPaneLink pane;
+    pane.SetList(&list);
+    pane.Show(&History());
     ASSERT_EQ(list.RowCount(), 2);
 
     m_document->Close();
     EXPECT_TRUE(History().Entries().empty());
     EXPECT_EQ(list.RowCount(), 0);
-    EXPECT_EQ(UndoPaneHistory(), nullptr);
+    EXPECT_EQ(pane.Shown(), nullptr);
     EXPECT_EQ(History().Push("late", m_document->Image(), UndoImageState, 0), 0) << "a closed document records nothing";
 }
 

@@ -126,14 +126,12 @@ TEST_F(ScopeFrameTest, LayoutPlacesRulersViewAndSeekRowAtTheScreensScale)
     EXPECT_EQ(ser->SeekSlider()->maximum(), 12);
     EXPECT_EQ(ser->View()->geometry(), QRect(20, 20, 380, 260));
 
-    // Start-up scales the sizes for the screen.
+    // The sizes follow the screen's DPI.
     SetScreenDpi(144, 144);
-    ScaleViewLayoutMetrics(DpiScaleY);
     ser->RecalcLayout();
     EXPECT_EQ(ser->HorizontalRuler()->geometry(), QRect(0, 0, 400, 30));
     EXPECT_EQ(ser->View()->geometry(), QRect(30, 30, 370, 240));
     SetScreenDpi(96, 96);
-    ScaleViewLayoutMetrics(DpiScaleY);
 }
 
 TEST_F(ScopeFrameTest, ALockedImageRefusesToCloseUnlessClosedWithoutTheCheck)

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -125,10 +126,9 @@ class UndoHistoryTest : public testing::Test
 protected:
     void SetUp() override
     {
-        SetUndoPaneList(&m_list);
+        m_pane.SetList(&m_list);
         m_calls.image = State(10);
     }
-    void TearDown() override { SetUndoPaneList(nullptr); }
 
     UndoHistory& First() { return m_histories[0]; }
     UndoHistory& Second() { return m_histories[1]; }
@@ -138,7 +138,7 @@ protected:
     void Open(UndoHistory& history, std::initializer_list<std::uint8_t> steps)
     {
         history.Start("image.png", RecordingCallbacks(m_calls));
-        ShowUndoHistoryInPane(&history);
+        m_pane.Show(&history);
         ASSERT_EQ(history.Push("open", m_calls.image.get(), UndoImageState, 0), 1);
         for (std::uint8_t value : steps) {
             history.SaveOriginal(m_calls.image.get());
@@ -151,6 +151,7 @@ protected:
     RecordingList m_list;
     OwnerCalls m_calls;
     UndoHistory m_histories[2];
+    UndoPaneLink m_pane;
 };
 
 TEST_F(UndoHistoryTest, TheOpenedStateKeepsNoCopyUntilTheFirstChange)
@@ -330,7 +331,7 @@ TEST_F(UndoHistoryTest, TwoHistoriesStayApartAndOnlyTheShownOneReachesTheList)
     ASSERT_EQ(First().Push("other", more.get(), UndoImageState, 0), 1);
     EXPECT_EQ(m_list.RowCount(), 3) << "the first history is not shown";
 
-    ShowUndoHistoryInPane(&First());
+    m_pane.Show(&First());
     EXPECT_EQ(m_list.Labels(), (QStringList{"open", "step 20", "other"}));
     EXPECT_EQ(m_list.Checked(), 2);
 
@@ -338,7 +339,7 @@ TEST_F(UndoHistoryTest, TwoHistoriesStayApartAndOnlyTheShownOneReachesTheList)
     EXPECT_EQ(m_list.RowCount(), 3) << "clearing another history leaves the pane";
     First().Clear();
     EXPECT_EQ(m_list.RowCount(), 0);
-    EXPECT_EQ(UndoPaneHistory(), nullptr);
+    EXPECT_EQ(m_pane.Shown(), nullptr);
 }
 
 TEST_F(UndoHistoryTest, AStartAgainReplacesTheStatesAndAClearStopsRecording)
@@ -350,7 +351,7 @@ TEST_F(UndoHistoryTest, AStartAgainReplacesTheStatesAndAClearStopsRecording)
     EXPECT_EQ(history.Name(), "again.png");
     EXPECT_TRUE(history.Entries().empty());
     EXPECT_EQ(history.Current(), -1);
-    EXPECT_EQ(UndoPaneHistory(), &First()) << "the pane still shows it";
+    EXPECT_EQ(m_pane.Shown(), &First()) << "the pane still shows it";
 
     First().Clear();
     EXPECT_FALSE(First().IsStarted());
@@ -366,7 +367,7 @@ TEST_F(UndoHistoryTest, AHistoryThatGoesWhileShownLeavesAnEmptyPane)
         Open(history, {20});
         EXPECT_EQ(m_list.RowCount(), 2);
     }
-    EXPECT_EQ(UndoPaneHistory(), nullptr);
+    EXPECT_EQ(m_pane.Shown(), nullptr);
     EXPECT_EQ(m_list.RowCount(), 0);
 }
 
@@ -411,3 +412,48 @@ TEST_F(UndoHistoryTest, OpenAsNewAndDragTakeTheOpenedStateOnDemand)
 }
 
 } // namespace
+
+// The pane's list goes (the pane closes, or drops its list) while histories live on:
+// they record without it and no longer reach it.
+TEST_F(UndoHistoryTest, APaneThatGoesLeavesItsHistoryRecordingWithoutIt)
+{
+    auto pane = std::make_unique<UndoPaneLink>();
+    RecordingList list;
+    pane->SetList(&list);
+    pane->Show(&First());
+    First().Start("image.png", RecordingCallbacks(m_calls));
+    ASSERT_EQ(First().Push("open", m_calls.image.get(), UndoImageState, 0), 1);
+    EXPECT_EQ(list.RowCount(), 1);
+
+    pane->SetList(nullptr);
+    EXPECT_EQ(pane->Shown(), nullptr) << "a pane without a list shows nothing";
+    pane->SetList(&list);
+    DibHandle step = State(20);
+    ASSERT_EQ(First().Push("step", step.get(), UndoImageState, 0), 1);
+    EXPECT_EQ(list.RowCount(), 1) << "a history no longer shown writes no rows";
+
+    pane->Show(&First());
+    EXPECT_EQ(list.RowCount(), 2);
+    pane.reset();
+    ASSERT_EQ(First().Push("after", step.get(), UndoImageState, 0), 1);
+    First().Clear();
+    EXPECT_EQ(list.RowCount(), 2) << "the history reaches no pane once it is gone";
+}
+
+// A history shown in a second pane leaves the first, which is emptied.
+TEST_F(UndoHistoryTest, AHistoryIsShownInOnePaneAtATime)
+{
+    Open(First(), {20});
+    UndoPaneLink other;
+    RecordingList otherList;
+    other.SetList(&otherList);
+    other.Show(&First());
+    EXPECT_EQ(otherList.RowCount(), 2);
+    EXPECT_EQ(m_list.RowCount(), 0);
+    EXPECT_EQ(m_pane.Shown(), nullptr);
+
+    DibHandle step = State(30);
+    ASSERT_EQ(First().Push("step 30", step.get(), UndoImageState, 0), 1);
+    EXPECT_EQ(otherList.RowCount(), 3);
+    EXPECT_EQ(m_list.RowCount(), 0);
+}

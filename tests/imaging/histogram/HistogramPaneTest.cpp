@@ -39,7 +39,6 @@ protected:
     void SetUp() override
     {
         pane.resize(400, 200);
-        ASSERT_EQ(HistogramPane(), &pane);
     }
     CHistogramPane pane;
 };
