@@ -99,14 +99,6 @@ QStringList ComboOptions(int id)
     }
 }
 
-// The name of label item n (entry n of the measurement settings' names).
-QString LabelItemTitle(int n)
-{
-    if (PropertyTitles[0].isEmpty())
-        LoadPropertyTitles();
-    return n >= 0 && n < int(PropertyTitles.size()) ? PropertyTitles[std::size_t(n)] : QString();
-}
-
 std::vector<int> LabelItemsOf(int typeId)
 {
     const auto [ids, count] = GetTypePropertyIds(typeId);

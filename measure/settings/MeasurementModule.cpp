@@ -38,7 +38,6 @@ MeasurementModule::MeasurementModule()
     PickTolerance = kPickTolerance96 * ScreenDpiX() / 96.0;
     AngleMarkerRadius = MulDiv(kAngleMarkerRadius96, ScreenDpiX(), 96);
     HandleHalfSize = MulDiv(3, ScreenDpiX(), 96);
-    LoadPropertyTitles();
     ResetMeasurementDefaults();
     InstallColumnHeaderMenu();
     // The store is a file: its keys open as long as it can be written, and a

@@ -113,8 +113,8 @@ TEST_F(MeasureSettingsTest, StartUpScalesTheObjectsConstantsAndReadsTheKey)
     EXPECT_DOUBLE_EQ(PickTolerance, 4.8);
     EXPECT_EQ(AngleMarkerRadius, 20); // 13 x 1.5 = 19.5, rounded up
     EXPECT_EQ(MeasureOptions().decimals, 3);
-    EXPECT_EQ(PropertyTitles[0], parlo_string(QStringLiteral("ids_none")));
-    EXPECT_EQ(PropertyTitles[22], parlo_string(QStringLiteral("ids_avgdistance")));
+    EXPECT_EQ(LabelItemTitle(0), parlo_string(QStringLiteral("ids_none")));
+    EXPECT_EQ(LabelItemTitle(22), parlo_string(QStringLiteral("ids_avgdistance")));
     const MeasurementModule again;
     EXPECT_DOUBLE_EQ(PickTolerance, 4.8) << "scaled from the 96-dpi value, not twice";
 }
