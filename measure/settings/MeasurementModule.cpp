@@ -26,18 +26,9 @@
 #include <optional>
 #include <utility>
 
-namespace {
-// The drawing constants of the objects, given at 96 dpi.
-constexpr double kPickTolerance96 = 3.2;
-constexpr int kAngleMarkerRadius96 = 13;
-} // namespace
-
 MeasurementModule::MeasurementModule()
 {
     EnsureScreenDpi();
-    PickTolerance = kPickTolerance96 * ScreenDpiX() / 96.0;
-    AngleMarkerRadius = MulDiv(kAngleMarkerRadius96, ScreenDpiX(), 96);
-    HandleHalfSize = MulDiv(3, ScreenDpiX(), 96);
     ResetMeasurementDefaults();
     InstallColumnHeaderMenu();
     // The store is a file: its keys open as long as it can be written, and a
