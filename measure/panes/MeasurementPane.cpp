@@ -49,7 +49,7 @@ CMeasurementPane::CMeasurementPane(QWidget* parent)
     OnUpdateCommand(ID_SHEET_CSV_LOG, [](CommandUi& ui) { ui.SetCheck(CsvLogOn ? 1 : 0); });
     OnCommand(ID_SHEET_SHOW_SUBOBJ, [this] { OnShowSubobj(); });
     OnUpdateCommand(ID_SHEET_SHOW_SUBOBJ, [](CommandUi& ui) { ui.SetCheck(MeasureOptions().showSubobj ? 1 : 0); });
-    OnCommand(ID_SHEET_EXPORT_CSV, [] { ExportMeasurementsToCsv(); });
+    OnCommand(ID_SHEET_EXPORT_CSV, [this] { ExportMeasurementsToCsv(m_csvExportChooser); });
     OnCommand(ID_SHEET_EXPORT_HTML, [] { ExportMeasurementsToHtml(); });
     OnCommand(ID_SHEET_EXPORT_EXCEL, [] {
         std::vector<MeasureRowTable> tables(1);

@@ -1074,7 +1074,7 @@ void CPropertyList::ApplyResultEdit(CMFCPropertyGridProperty* item, int index)
     list->SetValue(QVariant(0));
     RedrawAll();
     if (e >= d && e - d <= 2)
-        ExportSegmentTable(*owner, lengths, e - d);
+        ExportSegmentTable(*owner, lengths, e - d, m_csvExportChooser);
 }
 
 // --- Edit dialogs ------------------------------------------------------------------

@@ -517,7 +517,6 @@ protected:
     {
         SetShellOpenHandler(m_previousOpen);
         SetMimeDefaultQuery(m_previousQuery);
-        SetCsvExportPathChooser({});
         PropertyPaneTest::TearDown();
     }
     QString Expected() const
@@ -562,7 +561,7 @@ TEST_F(SegmentListTest, TheCsvFileHoldsExactlyTheLine)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("segments.csv"));
-    SetCsvExportPathChooser([path] { return path; });
+    List().SetCsvExportChooser([path] { return path; });
     Pick(m_list, 12);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -571,7 +570,7 @@ TEST_F(SegmentListTest, TheCsvFileHoldsExactlyTheLine)
     // A file that cannot be written says so and leaves nothing.
     MessageBoxRecorder boxes;
     const QString missing = dir.filePath(QStringLiteral("no/such/folder/segments.csv"));
-    SetCsvExportPathChooser([missing] { return missing; });
+    List().SetCsvExportChooser([missing] { return missing; });
     Pick(m_list, 12);
     EXPECT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_FALSE(QFile::exists(missing));
@@ -586,7 +585,6 @@ TEST_F(SegmentListTest, ANameTypedWithoutExtensionAsksBeforeReplacingTheCsvFile)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("kept");
     }
-    SetCsvExportPathChooser({});
     QString question;
     // The save dialog gets "segments"; the overwrite question is answered No, and
     // the dialog then cancelled.
