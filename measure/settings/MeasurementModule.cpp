@@ -48,7 +48,6 @@ void LoadMeasurementSettings()
     const RegistryFile& store = AppUserStore();
     LoadGeneralMeasureSettings(store, MeasureSettingsKey());
     LoadObjectDefaults(store, MeasureSettingsKey());
-    CreateLabelFonts();
 }
 
 void LoadMeasurementTables()
