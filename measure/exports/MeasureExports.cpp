@@ -41,10 +41,6 @@ namespace {
 constexpr int kNameColumnKind = 1;
 constexpr int kTypeColumnKind = 25;
 
-CsvExportPathChooser g_chooser;
-CsvExportWriteFault g_fault;
-QString g_lastFile;
-
 // Slot 0 (the row number) and the slots of a kind; shown and not hidden by the
 // preparation.
 bool IsExported(const MeasureColumnTable& columns, int slot)
@@ -70,10 +66,10 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-QString ChooseCsvPath()
+QString ChooseCsvPath(const CsvExportPathChooser& choosePath)
 {
-    if (g_chooser)
-        return g_chooser();
+    if (choosePath)
+        return choosePath();
     const QStringList filters = QtNameFilters(MakeFileFilter(QStringLiteral("CSV Files|*.csv")));
     // The dialog adds the extension before it asks about overwriting, so that a
     // name typed without one never replaces an existing file unasked.
@@ -107,33 +103,32 @@ QString NewTemporaryFile(const QString& suffix)
 
 // An export no program could be found for stays with the user: it moves out of
 // the temporary folder, which goes at exit, into the documents folder, and the
-// box says where it is.
-void KeepUnopenedExport(const QString& path, const QString& why)
+// box says where it is. Returns where it is.
+QString KeepUnopenedExport(const QString& path, const QString& why)
 {
     QString kept = QDir(DocumentsFolder(true)).filePath(QFileInfo(path).fileName());
     if (!QFile::rename(path, kept))
         kept = path;
-    g_lastFile = kept;
     AfxMessageBox(why + QLatin1Char('\n') + parlo_string(QStringLiteral("ids_exportkept")).arg(kept),
                   MB_ICONEXCLAMATION);
+    return kept;
 }
 
 // A workbook the export wrote, handed to the desktop's spreadsheet application; a
-// box when it could not be written (the file goes) or opened.
-void HandOverWorkbook(const QString& path, bool written, QString error)
+// box when it could not be written (the file goes) or opened. Returns where the
+// workbook is, empty when it was not written.
+QString HandOverWorkbook(const QString& path, bool written, QString error)
 {
     if (!written) {
         AfxMessageBox(parlo_string(QStringLiteral("ids_exportfail")).arg(path, error), MB_ICONEXCLAMATION);
         QFile::remove(path);
-        return;
+        return QString();
     }
-    g_lastFile = path;
     switch (OpenWithDesktop(path, WorkbookMimeType())) {
     case DesktopOpenResult::Opened:
-        return;
+        return path;
     case DesktopOpenResult::NoHandler:
-        KeepUnopenedExport(path, parlo_string(QStringLiteral("ids_noexcel")));
-        return;
+        return KeepUnopenedExport(path, parlo_string(QStringLiteral("ids_noexcel")));
     case DesktopOpenResult::Failed:
         break;
     }
@@ -142,6 +137,7 @@ void HandOverWorkbook(const QString& path, bool written, QString error)
                                     parlo_string(QStringLiteral("ids_errgeneric")).toUtf8().constData(),
                                     kGenericFailure),
                   MB_ICONINFORMATION);
+    return path;
 }
 
 // The unit the lengths of the set are written in: the current one when the set is
@@ -221,21 +217,6 @@ QString HtmlCell(const QString& text)
 
 } // namespace
 
-CsvExportPathChooser SetCsvExportPathChooser(CsvExportPathChooser chooser)
-{
-    return std::exchange(g_chooser, std::move(chooser));
-}
-
-CsvExportWriteFault SetCsvExportWriteFault(CsvExportWriteFault fault)
-{
-    return std::exchange(g_fault, std::move(fault));
-}
-
-QString LastMeasurementExportFile()
-{
-    return g_lastFile;
-}
-
 QString WorkbookMimeType()
 {
     return QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
@@ -253,7 +234,7 @@ bool HasMeasurementRows(LayerSet& set)
     return !table.rows.empty();
 }
 
-MeasureExportResult WriteMeasurementsCsv(LayerSet& set, QIODevice& out, bool utf8)
+MeasureExportResult WriteMeasurementsCsv(LayerSet& set, QIODevice& out, bool utf8, const CsvExportWriteFault& fault)
 {
     MeasureRowTable table;
     LayerSetBuildResultRows(&set, table);
@@ -278,26 +259,26 @@ MeasureExportResult WriteMeasurementsCsv(LayerSet& set, QIODevice& out, bool utf
     FreeMeasureRowTable(table);
     for (int line = 0; line < lines.size(); ++line) {
         errno = 0;
-        const int fault = g_fault ? g_fault(line) : 0;
-        if (fault != 0 || !WriteAll(out, lines[line]))
-            return {MeasureExportStatus::WriteFailed, fault != 0 ? fault : (errno != 0 ? errno : EIO)};
+        const int injected = fault ? fault(line) : 0;
+        if (injected != 0 || !WriteAll(out, lines[line]))
+            return {MeasureExportStatus::WriteFailed, injected != 0 ? injected : (errno != 0 ? errno : EIO)};
     }
     return {};
 }
 
-void ExportMeasurementsToCsv()
+void ExportMeasurementsToCsv(const CsvExportPathChooser& choosePath, const CsvExportWriteFault& fault)
 {
     LayerSet* set = ActiveLayerSet();
     if (!set || !HasMeasurementRows(*set))
         return;
-    const QString path = ChooseCsvPath();
+    const QString path = ChooseCsvPath(choosePath);
     if (path.isEmpty())
         return;
     const bool utf8 = AppProfile().GetInt(QStringLiteral("Settings"), QStringLiteral("CSVUTF8"), 0) != 0;
     // Written beside the target and renamed into place: a failure leaves no
     // partial file, and an existing file stays as it was.
-    const WholeFileResult saved = SaveWholeFileWith(path, [set, utf8](QIODevice& device) {
-        const MeasureExportResult written = WriteMeasurementsCsv(*set, device, utf8);
+    const WholeFileResult saved = SaveWholeFileWith(path, [set, utf8, &fault](QIODevice& device) {
+        const MeasureExportResult written = WriteMeasurementsCsv(*set, device, utf8, fault);
         return written.status == MeasureExportStatus::WriteFailed ? written.code : 0;
     });
     if (!saved) {
@@ -357,14 +338,14 @@ MeasureExportResult WriteMeasurementsHtml(LayerSet& set, QIODevice& out)
     return {};
 }
 
-void ExportMeasurementsToHtml()
+QString ExportMeasurementsToHtml()
 {
     LayerSet* set = ActiveLayerSet();
     if (!set)
-        return;
+        return QString();
     const QString path = NewTemporaryFile(QStringLiteral(".html"));
     if (path.isEmpty())
-        return;
+        return QString();
     const WholeFileResult saved = SaveWholeFileWith(path, [set](QIODevice& device) {
         const MeasureExportResult written = WriteMeasurementsHtml(*set, device);
         return written.status == MeasureExportStatus::WriteFailed ? written.code : 0;
@@ -373,11 +354,11 @@ void ExportMeasurementsToHtml()
         QFile::remove(path);
         errno = saved.CodeOrDefault();
         ShowExportFailure(path);
-        return;
+        return QString();
     }
-    g_lastFile = path;
     if (!ShellOpen(path))
-        KeepUnopenedExport(path, parlo_string(QStringLiteral("ids_nobrowser")));
+        return KeepUnopenedExport(path, parlo_string(QStringLiteral("ids_nobrowser")));
+    return path;
 }
 
 bool WriteMeasurementsWorkbook(const std::vector<MeasureRowTable>& tables, const QString& path, QString* error)
@@ -431,15 +412,15 @@ bool WriteMeasurementsWorkbook(const std::vector<MeasureRowTable>& tables, const
     return writer.Close(error);
 }
 
-void ExportMeasurementsToExcel(std::vector<MeasureRowTable>& tables)
+QString ExportMeasurementsToExcel(std::vector<MeasureRowTable>& tables)
 {
     WaitCursor wait;
     const QString path = NewTemporaryFile(QStringLiteral(".xlsx"));
     if (path.isEmpty())
-        return; // reported
+        return QString(); // reported
     QString error;
     const bool written = WriteMeasurementsWorkbook(tables, path, &error);
-    HandOverWorkbook(path, written, error);
+    return HandOverWorkbook(path, written, error);
 }
 
 namespace {
@@ -462,7 +443,7 @@ void ExportValuesToWorkbook(const QStringList& values)
 
 } // namespace
 
-bool ExportSegmentTable(const Shape& shape, bool lengths, int mode)
+bool ExportSegmentTable(const Shape& shape, bool lengths, int mode, const CsvExportPathChooser& choosePath)
 {
     QStringList values;
     const unsigned count = lengths ? shape.GetSegmentCount() : shape.GetVertexAngleCount();
@@ -481,7 +462,7 @@ bool ExportSegmentTable(const Shape& shape, bool lengths, int mode)
         QGuiApplication::clipboard()->setText(line);
         return true;
     case 1: {
-        const QString path = ChooseCsvPath();
+        const QString path = ChooseCsvPath(choosePath);
         if (path.isEmpty())
             return false;
         // One line in the locale's character set, without a line end.

@@ -26,29 +26,40 @@ struct MeasureExportResult
     int code = 0; // the errno value of a failed write
 };
 
+// How a CSV export asks for its file: the chosen path, empty for Cancel. Empty:
+// the save dialog asks the user.
+using CsvExportPathChooser = std::function<QString()>;
+// A fault in writing a CSV export (tests): called before each line with its 0-based
+// number, a non-zero errno value fails the write there. Empty: none.
+using CsvExportWriteFault = std::function<int(int line)>;
+
 // True when some layer of the set has a row to export.
 bool HasMeasurementRows(LayerSet& set);
 // The rows of every layer of the set as CSV: a title line, then a line a row,
 // each ended with CR LF, quoted where a cell needs it; UTF-8 with its byte order
 // mark, or the locale's character set.
-MeasureExportResult WriteMeasurementsCsv(LayerSet& set, QIODevice& out, bool utf8);
+MeasureExportResult WriteMeasurementsCsv(LayerSet& set, QIODevice& out, bool utf8,
+                                         const CsvExportWriteFault& fault = {});
 // The command: the rows of every layer of the active set to a CSV file chosen in
 // the save dialog, a box on failure. No rows: nothing is asked.
-void ExportMeasurementsToCsv();
+void ExportMeasurementsToCsv(const CsvExportPathChooser& choosePath = {}, const CsvExportWriteFault& fault = {});
 // The rows of every layer of the set as an HTML page, UTF-8: a table with a
 // header row of the columns, each layer's rows under its name, and the units in
 // its last row.
 MeasureExportResult WriteMeasurementsHtml(LayerSet& set, QIODevice& out);
 // The rows of every layer of the active set to an HTML page in the system's
-// temporary folder, handed to ShellOpen. It stays when the program ends.
-void ExportMeasurementsToHtml();
+// temporary folder, handed to ShellOpen. It stays when the program ends. Returns
+// where the page is (in the documents folder when no browser took it), empty when
+// none was written.
+QString ExportMeasurementsToHtml();
 // The rows of the tables to a workbook at the path: the column titles in the
 // first sheet row, the rows from the second on. False with the reason when it
 // could not be written.
 bool WriteMeasurementsWorkbook(const std::vector<MeasureRowTable>& tables, const QString& path, QString* error);
 // The rows of the tables to a new workbook, from the second sheet row on, opened
-// with the desktop's application for .xlsx files.
-void ExportMeasurementsToExcel(std::vector<MeasureRowTable>& tables);
+// with the desktop's application for .xlsx files. Returns where the workbook is,
+// as the HTML export does.
+QString ExportMeasurementsToExcel(std::vector<MeasureRowTable>& tables);
 // Releases the rows of a table.
 void FreeMeasureRowTable(MeasureRowTable& table);
 
@@ -56,18 +67,7 @@ void FreeMeasureRowTable(MeasureRowTable& table);
 // empty values left out: mode 0 to the clipboard, 1 to a CSV file the user names,
 // 2 to a new workbook (A1 down) opened with the desktop's spreadsheet application.
 // False when nothing was exported.
-bool ExportSegmentTable(const Shape& shape, bool lengths, int mode);
+bool ExportSegmentTable(const Shape& shape, bool lengths, int mode, const CsvExportPathChooser& choosePath = {});
 
 // The MIME type of the workbook that the desktop is asked to open.
 QString WorkbookMimeType();
-
-// Test seams. The CSV export's save dialog (returns the chosen path, empty for
-// Cancel); and a fault in its writing: called before each line with its 0-based
-// number, a non-zero errno value fails the write there. Each returns the one it
-// replaces; an empty one restores the default.
-using CsvExportPathChooser = std::function<QString()>;
-CsvExportPathChooser SetCsvExportPathChooser(CsvExportPathChooser chooser);
-using CsvExportWriteFault = std::function<int(int line)>;
-CsvExportWriteFault SetCsvExportWriteFault(CsvExportWriteFault fault);
-// The files the HTML and workbook exports wrote last (empty before).
-QString LastMeasurementExportFile();

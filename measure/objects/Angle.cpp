@@ -662,7 +662,7 @@ bool Angle::DrawGdi(QPainter* dc, bool plain)
         dc->setRenderHint(QPainter::Antialiasing, false);
         dc->setPen(CreateZoomedPen());
         dc->setBrush(Qt::NoBrush);
-        const double r = MulDiv(logpen.width.x(), ZoomNum(), ZoomDen()) + AngleMarkerRadius;
+        const double r = MulDiv(logpen.width.x(), ZoomNum(), ZoomDen()) + ShapeAngleMarkerRadius();
         if (IsFourPoint())
             DrawFourPoint(dc, r);
         else

@@ -87,7 +87,7 @@ bool Circle::DrawGdi(QPainter* dc, bool plain)
         if (circleFlags & kCircleCenterCross) {
             // The cross keeps its screen size at every zoom.
             const QPoint at = z(c1);
-            const int h = HandleHalfSize;
+            const int h = ShapeHandleHalfSize();
             dc->setPen(QPen(CircleDrawColourOf(logpen.color), 0));
             dc->drawLine(at.x() - h, at.y(), at.x() + h, at.y());
             dc->drawLine(at.x(), at.y() - h, at.x(), at.y() + h);

@@ -6,37 +6,15 @@
 #include <QFont>
 #include <QGuiApplication>
 
-namespace {
+#include <algorithm>
 
-QFont& Font()
-{
-    static QFont font;
-    return font;
-}
-
-bool& Built()
-{
-    static bool built = false;
-    return built;
-}
-
-} // namespace
-
-void CreateLabelFonts()
+QFont LabelFont()
 {
     QFont font(QGuiApplication::font().family());
     font.setPixelSize(std::max(1, PointsToPixelsY(MeasureOptions().labelFontSize)));
     font.setWeight(QFont::Normal);
     font.setItalic(false);
-    Font() = font;
-    Built() = true;
-}
-
-const QFont& LabelFont()
-{
-    if (!Built())
-        CreateLabelFonts();
-    return Font();
+    return font;
 }
 
 QString LabelFaceName()

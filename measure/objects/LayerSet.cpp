@@ -21,10 +21,6 @@ bool CsvLogOn = false;
 
 namespace {
 
-// The last window FindLayerSet was asked for and its set; forgotten with the set.
-QWidget* g_lookupWindow = nullptr;
-LayerSet* g_lookupSet = nullptr;
-
 void CallChangeCallback(LayerSet* set)
 {
     if (set->changeCallback)
@@ -117,11 +113,6 @@ void LayerSetDestroy(LayerSet* set)
     auto& list = LayerSetList();
     list.erase(std::remove(list.begin(), list.end(), set), list.end());
     set->layers.clear();
-    // A later window at the same address must not be answered with this set.
-    if (g_lookupSet == set) {
-        g_lookupSet = nullptr;
-        g_lookupWindow = nullptr;
-    }
 }
 
 void LayerSetClear(LayerSet* set)
@@ -150,16 +141,11 @@ LayerSet* FindLayerSet(QWidget* window)
 {
     if (!window)
         return nullptr;
-    if (window == g_lookupWindow && g_lookupSet)
-        return g_lookupSet;
-    g_lookupWindow = nullptr;
-    g_lookupSet = nullptr;
+    // A handful of images are open: the list is short enough to search each time,
+    // and a search cannot answer for a window that has gone.
     for (LayerSet* set : LayerSetList())
-        if (set->ownerWindow == window) {
-            g_lookupWindow = window;
-            g_lookupSet = set;
+        if (set->ownerWindow == window)
             return set;
-        }
     return nullptr;
 }
 

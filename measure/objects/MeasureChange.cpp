@@ -12,8 +12,14 @@ namespace {
 LayerSet* g_activeSet = nullptr;
 LayerListReceiver* g_layerList = nullptr;
 MeasureListReceiver* g_measureList = nullptr;
-std::function<void()> g_makeLayerList;
-std::function<void()> g_makeMeasureList;
+// How a pane makes its list, and the pane that installed it.
+struct ListMaker
+{
+    const void* owner = nullptr;
+    std::function<void()> make;
+};
+ListMaker g_makeLayerList;
+ListMaker g_makeMeasureList;
 PropertyPaneReceiver* g_propertyPane = nullptr;
 
 void ReactLayerList(LayerListReceiver* list, int code, bool active)
@@ -92,24 +98,36 @@ void ReactMeasureList(MeasureListReceiver* list, int code, bool active, const vo
 // The lists, made first when a pane still waits to make them.
 LayerListReceiver* LayerList()
 {
-    if (!g_layerList && g_makeLayerList)
-        g_makeLayerList();
+    if (!g_layerList && g_makeLayerList.make)
+        g_makeLayerList.make();
     return g_layerList;
 }
 
 MeasureListReceiver* MeasureList()
 {
-    if (!g_measureList && g_makeMeasureList)
-        g_makeMeasureList();
+    if (!g_measureList && g_makeMeasureList.make)
+        g_makeMeasureList.make();
     return g_measureList;
 }
 
 } // namespace
 
-void SetLayerListMaker(std::function<void()> make) { g_makeLayerList = std::move(make); }
-void SetMeasureListMaker(std::function<void()> make) { g_makeMeasureList = std::move(make); }
-const std::function<void()>& LayerListMaker() { return g_makeLayerList; }
-const std::function<void()>& MeasureListMaker() { return g_makeMeasureList; }
+void SetLayerListMaker(const void* owner, std::function<void()> make) { g_makeLayerList = {owner, std::move(make)}; }
+void SetMeasureListMaker(const void* owner, std::function<void()> make) { g_makeMeasureList = {owner, std::move(make)}; }
+const std::function<void()>& LayerListMaker() { return g_makeLayerList.make; }
+const std::function<void()>& MeasureListMaker() { return g_makeMeasureList.make; }
+
+void ForgetLayerListMaker(const void* owner)
+{
+    if (g_makeLayerList.owner == owner)
+        g_makeLayerList = {};
+}
+
+void ForgetMeasureListMaker(const void* owner)
+{
+    if (g_makeMeasureList.owner == owner)
+        g_makeMeasureList = {};
+}
 
 void ForgetLayerListReceiver(const LayerListReceiver* receiver)
 {

@@ -112,10 +112,13 @@ MeasureListReceiver* RegisteredMeasureList();
 PropertyPaneReceiver* RegisteredPropertyPane();
 // A pane that makes its list on demand installs how to make it; the hub makes the
 // list before it would tell a list that is not registered. Empty: none waits.
-void SetLayerListMaker(std::function<void()> make);
-void SetMeasureListMaker(std::function<void()> make);
+void SetLayerListMaker(const void* owner, std::function<void()> make);
+void SetMeasureListMaker(const void* owner, std::function<void()> make);
 const std::function<void()>& LayerListMaker();
 const std::function<void()>& MeasureListMaker();
+// A pane that goes takes its maker with it, but not one a newer pane installed.
+void ForgetLayerListMaker(const void* owner);
+void ForgetMeasureListMaker(const void* owner);
 // A list that goes: it leaves when it is the registered one.
 void ForgetLayerListReceiver(const LayerListReceiver* receiver);
 void ForgetMeasureListReceiver(const MeasureListReceiver* receiver);

@@ -14,8 +14,6 @@
 #include <cstdlib>
 #include <optional>
 
-std::array<QString, 23> PropertyTitles;
-
 namespace {
 
 constexpr const char16_t* kPropertyTitleKeys[23] = {
@@ -115,10 +113,11 @@ void LoadGeneralMeasureSettings(const RegistryFile& store, const QString& key)
     s.cursor = std::clamp(s.cursor, 0, 3);
 }
 
-void LoadPropertyTitles()
+QString LabelItemTitle(int item)
 {
-    for (int i = 0; i < 23; ++i)
-        PropertyTitles[std::size_t(i)] = parlo_string(QString::fromUtf16(kPropertyTitleKeys[i]));
+    if (item < 0 || item >= int(std::size(kPropertyTitleKeys)))
+        return QString();
+    return parlo_string(QString::fromUtf16(kPropertyTitleKeys[item]));
 }
 
 QString DefaultObjectNamePrefix(int slot)

@@ -47,9 +47,9 @@ int DefaultLabelFontSize();
 // leaves the defaults. The decimal separator is kept.
 void LoadGeneralMeasureSettings(const RegistryFile& store, const QString& key);
 
-// The 23 label item titles, looked up at start-up (index = item id).
-extern std::array<QString, 23> PropertyTitles;
-void LoadPropertyTitles();
+// The title of a label item 0-22 in the program's language; the empty text for
+// others.
+QString LabelItemTitle(int item);
 
 // The prefix of automatic names of a category 1-26 ("Pt", "L", ...); the empty
 // text for 0 and others. Built once per run from "NamePrefix%u" of the settings key.

@@ -145,7 +145,7 @@ void DrawVertexCrossesGdi(QPainter* dc, const QPoint* points, int count, const L
 {
     if (!dc || !points)
         return;
-    const int h = HandleHalfSize;
+    const int h = ShapeHandleHalfSize();
     dc->save();
     dc->setPen(QPen(ColourOf(logpen.color), 0, Qt::SolidLine));
     for (int i = 0; i < count; ++i) {
@@ -162,7 +162,7 @@ void DrawVertexCrossesD2D(QPainter* target, QBrush*, const QPointF* points, int 
 {
     if (!target || !points)
         return;
-    const double h = HandleHalfSize;
+    const double h = ShapeHandleHalfSize();
     target->save();
     QPen pen = target->pen();
     pen.setWidth(0);

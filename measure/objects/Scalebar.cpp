@@ -220,7 +220,7 @@ void Scalebar::DrawUnturned(QPainter* dc)
     int a = 0;
     BarLength(a);
     const int w = PenWidth();
-    const int m = HandleHalfSize;
+    const int m = ShapeHandleHalfSize();
     const int x = bounds.left;
     const int y = bounds.top;
     const int zw = MulDiv(w, num, den);
@@ -351,14 +351,14 @@ bool Scalebar::HitTest(const QPoint& p) const
         return false;
     const double t = PickToleranceInImage();
     const double b = PenWidth() / 2;
-    const QRectF text = TurnedTextRect((styleFlags & kScalebarNoBackground) ? 0 : HandleHalfSize);
+    const QRectF text = TurnedTextRect((styleFlags & kScalebarNoBackground) ? 0 : ShapeHandleHalfSize());
     if (styleFlags & kScalebarNoBackground) {
         const QRectF bar = BarRect(b);
         if (PointInTolerantBox(bar.topLeft(), bar.bottomRight(), p, t))
             return true;
         return !text.isEmpty() && PointInTolerantBox(text.topLeft(), text.bottomRight(), p, t);
     }
-    QRectF all = BarRect(HandleHalfSize + b);
+    QRectF all = BarRect(ShapeHandleHalfSize() + b);
     if (!text.isEmpty())
         all = all.united(text);
     return PointInTolerantBox(all.topLeft(), all.bottomRight(), p, t);
@@ -373,9 +373,9 @@ bool Scalebar::IsInsideRect(const ShapeRect& rect) const
     const QRectF outer(QPointF(n.left, n.top), QPointF(n.right, n.bottom));
     const bool background = (styleFlags & kScalebarNoBackground) == 0;
     const double b = PenWidth() / 2;
-    if (!Holds(outer, BarRect(background ? b + HandleHalfSize : b)))
+    if (!Holds(outer, BarRect(background ? b + ShapeHandleHalfSize() : b)))
         return false;
-    const QRectF text = TurnedTextRect(background ? HandleHalfSize : 0);
+    const QRectF text = TurnedTextRect(background ? ShapeHandleHalfSize() : 0);
     return text.isEmpty() || Holds(outer, text);
 }
 

@@ -3,15 +3,36 @@
 #include "measure/objects/LayerSet.h"
 #include "measure/objects/MeasureSettings.h"
 #include "measure/objects/MeasurementHooks.h"
+#include "platform/Dpi.h"
 
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
 
-double PickTolerance = 3.2;
-int AngleMarkerRadius = 13;
-int HandleHalfSize = 3;
+namespace {
+// The drawing sizes of the objects at 96 dpi. They follow the screen rather than
+// being kept scaled, so that nothing has to scale them before the first object
+// is drawn.
+constexpr double kPickTolerance96 = 3.2;
+constexpr int kAngleMarkerRadius96 = 13;
+constexpr int kHandleHalfSize96 = 3;
+} // namespace
+
+double ShapePickTolerance()
+{
+    return kPickTolerance96 * ScreenDpiX() / 96.0;
+}
+
+int ShapeAngleMarkerRadius()
+{
+    return DpiScaleX(kAngleMarkerRadius96);
+}
+
+int ShapeHandleHalfSize()
+{
+    return DpiScaleX(kHandleHalfSize96);
+}
 
 
 Shape::Shape(int typeId_) : typeId(typeId_) {}

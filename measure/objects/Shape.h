@@ -34,12 +34,12 @@ constexpr unsigned kShapeFlagKeyboard = 0x2000;  // a keyboard nudge
 constexpr unsigned kShapeFlagSynthetic = 0x4000; // the release that ends a tool action
 
 // Pick tolerance of hit tests in screen pixels (3.2 at 96 dpi), and the radius of
-// angle markers (13 at 96 dpi); both scaled once by the module's start-up.
-extern double PickTolerance;
-extern int AngleMarkerRadius;
-// Half the side of a handle square in screen pixels (3 at 96 dpi); handles keep
-// their size at every zoom.
-extern int HandleHalfSize;
+// angle markers (13 at 96 dpi), at the screen's DPI.
+double ShapePickTolerance();
+int ShapeAngleMarkerRadius();
+// Half the side of a handle square in screen pixels (3 at 96 dpi), at the screen's
+// DPI; handles keep their size at every zoom.
+int ShapeHandleHalfSize();
 
 // The system's size-all cursor, shown over the handles of line-like objects.
 QCursor SizeAllCursor();

@@ -140,7 +140,7 @@ int Shape::ZoomDen() const
 
 double Shape::PickToleranceInImage() const
 {
-    return PickTolerance * ZoomDen() / ZoomNum();
+    return ShapePickTolerance() * ZoomDen() / ZoomNum();
 }
 
 // --- Handles and hit tests ------------------------------------------------------------
@@ -149,7 +149,7 @@ void Shape::GetHandleRect(QRectF& out, int handle) const
 {
     QPointF at;
     GetHandlePos(at, handle);
-    const double half = double(HandleHalfSize) * ZoomDen() / ZoomNum();
+    const double half = double(ShapeHandleHalfSize()) * ZoomDen() / ZoomNum();
     out = QRectF(QPointF(at.x() - half, at.y() - half), QPointF(at.x() + half, at.y() + half));
 }
 
@@ -286,7 +286,7 @@ void Shape::DrawHandlesGdi(QPainter* dc)
     dc->setCompositionMode(QPainter::RasterOp_NotDestination);
     QPen pen(ShapeInteractionColourOf(logpen.color), 0);
     dc->setPen(pen);
-    const int h = HandleHalfSize;
+    const int h = ShapeHandleHalfSize();
     for (int handle = 1; handle <= n; ++handle) {
         QPointF at;
         GetHandlePos(at, handle);

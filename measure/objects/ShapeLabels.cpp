@@ -23,7 +23,7 @@ namespace {
 // Labels are built in a buffer of 256 UTF-16 units.
 constexpr int kLabelTextMax = 255;
 
-const QFont& FontFor(const Shape& shape)
+QFont FontFor(const Shape& shape)
 {
     const LayerSet* set = shape.Set();
     return set && set->exportFont ? *set->exportFont : LabelFont();

@@ -30,8 +30,6 @@ const ToolTipEntry kLayerPaneToolTips[] = {
     {0, nullptr},
 };
 
-CLayerPane* g_layerPaneInstance = nullptr;
-
 int LayerTotal()
 {
     const LayerSet* set = ActiveLayerSet();
@@ -42,11 +40,10 @@ int LayerTotal()
 
 CLayerPane::CLayerPane(QWidget* parent) : CDockablePaneEx(parlo_string(QStringLiteral("ids_layer")), parent)
 {
-    g_layerPaneInstance = this;
     RegisterToolbarCommands();
     SetContentOnDemand([this](CDockablePaneEx*) { return BuildBody(); });
     // The change hub tells the list of every change; the first one makes it.
-    SetLayerListMaker([this] { Content(); });
+    SetLayerListMaker(this, [this] { Content(); });
 }
 
 QWidget* CLayerPane::BuildBody()
@@ -71,15 +68,7 @@ QWidget* CLayerPane::BuildBody()
 
 CLayerPane::~CLayerPane()
 {
-    if (g_layerPaneInstance == this) {
-        g_layerPaneInstance = nullptr;
-        SetLayerListMaker({});
-    }
-}
-
-CLayerPane* CLayerPane::Instance()
-{
-    return g_layerPaneInstance;
+    ForgetLayerListMaker(this);
 }
 
 CLayerList* CLayerPane::List() const

@@ -18,9 +18,6 @@ public:
     explicit CLayerPane(QWidget* parent = nullptr);
     ~CLayerPane() override;
 
-    // The one pane while it exists.
-    static CLayerPane* Instance();
-
     // The toolbar and the list are made when the pane first shows them or they are
     // asked for.
     CLayerList* List() const;

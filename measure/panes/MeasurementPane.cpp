@@ -49,7 +49,7 @@ CMeasurementPane::CMeasurementPane(QWidget* parent)
     OnUpdateCommand(ID_SHEET_CSV_LOG, [](CommandUi& ui) { ui.SetCheck(CsvLogOn ? 1 : 0); });
     OnCommand(ID_SHEET_SHOW_SUBOBJ, [this] { OnShowSubobj(); });
     OnUpdateCommand(ID_SHEET_SHOW_SUBOBJ, [](CommandUi& ui) { ui.SetCheck(MeasureOptions().showSubobj ? 1 : 0); });
-    OnCommand(ID_SHEET_EXPORT_CSV, [] { ExportMeasurementsToCsv(); });
+    OnCommand(ID_SHEET_EXPORT_CSV, [this] { ExportMeasurementsToCsv(m_csvExportChooser); });
     OnCommand(ID_SHEET_EXPORT_HTML, [] { ExportMeasurementsToHtml(); });
     OnCommand(ID_SHEET_EXPORT_EXCEL, [] {
         std::vector<MeasureRowTable> tables(1);
@@ -63,7 +63,7 @@ CMeasurementPane::CMeasurementPane(QWidget* parent)
     OnUpdateCommand(ID_SHEET_SETTINGS, [](CommandUi& ui) { ui.Enable(true); });
     SetContentOnDemand([this](CDockablePaneEx*) { return BuildBody(); });
     // The change hub tells the list of every change; the first one makes it.
-    SetMeasureListMaker([this] { Content(); });
+    SetMeasureListMaker(this, [this] { Content(); });
 }
 
 QWidget* CMeasurementPane::BuildBody()
@@ -92,10 +92,9 @@ QWidget* CMeasurementPane::BuildBody()
 
 CMeasurementPane::~CMeasurementPane()
 {
-    if (g_measurementPaneInstance == this) {
+    if (g_measurementPaneInstance == this)
         g_measurementPaneInstance = nullptr;
-        SetMeasureListMaker({});
-    }
+    ForgetMeasureListMaker(this);
     // The list stores its widths into the column table as it goes; one never made
     // leaves the table as a list made at start-up would have.
     if (!m_list)

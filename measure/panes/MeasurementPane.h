@@ -48,6 +48,9 @@ public:
     // answer without a dialog; an empty chooser restores the dialog.
     using CsvLogChooser = std::function<QString()>;
     void SetCsvLogChooser(CsvLogChooser chooser) { m_csvLogChooser = std::move(chooser); }
+    // How the CSV export chooses its file, the same way.
+    using CsvExportChooser = std::function<QString()>;
+    void SetCsvExportChooser(CsvExportChooser chooser) { m_csvExportChooser = std::move(chooser); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -60,4 +63,5 @@ private:
     CMFCToolBarEx* m_toolBar = nullptr;
     CMeasureList* m_list = nullptr;
     CsvLogChooser m_csvLogChooser;
+    CsvExportChooser m_csvExportChooser;
 };

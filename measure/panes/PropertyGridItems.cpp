@@ -203,7 +203,7 @@ QString CMFCPropertyGridPropertyLabel::FormatProperty() const
         if (index >= 0 && index < m_options.size())
             names << m_options[index];
     if (names.isEmpty())
-        return PropertyTitles[0].isEmpty() ? parlo_string(QStringLiteral("ids_none")) : PropertyTitles[0];
+        return LabelItemTitle(0);
     return names.join(QStringLiteral("; "));
 }
 

@@ -99,14 +99,6 @@ QStringList ComboOptions(int id)
     }
 }
 
-// The name of label item n (entry n of the measurement settings' names).
-QString LabelItemTitle(int n)
-{
-    if (PropertyTitles[0].isEmpty())
-        LoadPropertyTitles();
-    return n >= 0 && n < int(PropertyTitles.size()) ? PropertyTitles[std::size_t(n)] : QString();
-}
-
 std::vector<int> LabelItemsOf(int typeId)
 {
     const auto [ids, count] = GetTypePropertyIds(typeId);
@@ -1082,7 +1074,7 @@ void CPropertyList::ApplyResultEdit(CMFCPropertyGridProperty* item, int index)
     list->SetValue(QVariant(0));
     RedrawAll();
     if (e >= d && e - d <= 2)
-        ExportSegmentTable(*owner, lengths, e - d);
+        ExportSegmentTable(*owner, lengths, e - d, m_csvExportChooser);
 }
 
 // --- Edit dialogs ------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "platform/PostedMessage.h"
 #include "ui/PropertyGridCtrl.h"
 
+#include <functional>
 #include <vector>
 
 class Shape;
@@ -71,6 +72,12 @@ public:
     // The name of a property id 0-35 as the grid shows it; empty above.
     static QString PropertyName(int id);
 
+    // How the segment list's CSV export chooses its file: returns the path, empty
+    // for Cancel. Tests answer without a dialog; an empty chooser restores the
+    // dialog.
+    using CsvExportChooser = std::function<QString()>;
+    void SetCsvExportChooser(CsvExportChooser chooser) { m_csvExportChooser = std::move(chooser); }
+
     LRESULT OnMessage(Message& m) override;
 
 private:
@@ -104,6 +111,7 @@ private:
     ShapeGroup m_group;
     ShapeDetails m_details;
     std::vector<QString> m_stats;
+    CsvExportChooser m_csvExportChooser;
 };
 
 // Whether two property lists report the same ids in the same order.

@@ -12,7 +12,6 @@
 
 namespace {
 
-CPropertyPane* g_instance = nullptr;
 constexpr int kGridControlId = 1;
 
 // The pane's client area: the grid inside a one-pixel margin that shows the bar
@@ -57,7 +56,6 @@ private:
 CPropertyPane::CPropertyPane(QWidget* parent)
     : CDockablePaneEx(parlo_string(QStringLiteral("ids_measurement")), parent)
 {
-    g_instance = this;
     SetContentOnDemand([this](CDockablePaneEx*) { return BuildBody(); });
     RegisterPropertyPaneReceiver(this);
 }
@@ -84,13 +82,6 @@ CPropertyPane::~CPropertyPane()
 {
     if (RegisteredPropertyPane() == this)
         RegisterPropertyPaneReceiver(nullptr);
-    if (g_instance == this)
-        g_instance = nullptr;
-}
-
-CPropertyPane* CPropertyPane::Instance()
-{
-    return g_instance;
 }
 
 CPropertyList* CPropertyPane::List() const

@@ -16,9 +16,6 @@ public:
     explicit CPropertyPane(QWidget* parent = nullptr);
     ~CPropertyPane() override;
 
-    // The one pane while it exists.
-    static CPropertyPane* Instance();
-
     CPropertyList* List() const;
 
     // PropertyPaneReceiver

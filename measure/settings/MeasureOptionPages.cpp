@@ -144,10 +144,7 @@ bool CGeneralPage::OnApply()
         options.decimals = decimals;
         AnnounceMeasureOptionChange(MC_DECIMALS, true);
     }
-    if (fontSize != options.labelFontSize) {
-        options.labelFontSize = fontSize;
-        CreateLabelFonts();
-    }
+    options.labelFontSize = fontSize;
     m_fontSize = fontSize;
     options.labelColor = m_color->EffectiveColor();
     options.autoName = m_autoNameBox->isChecked();

@@ -26,19 +26,9 @@
 #include <optional>
 #include <utility>
 
-namespace {
-// The drawing constants of the objects, given at 96 dpi.
-constexpr double kPickTolerance96 = 3.2;
-constexpr int kAngleMarkerRadius96 = 13;
-} // namespace
-
 MeasurementModule::MeasurementModule()
 {
     EnsureScreenDpi();
-    PickTolerance = kPickTolerance96 * ScreenDpiX() / 96.0;
-    AngleMarkerRadius = MulDiv(kAngleMarkerRadius96, ScreenDpiX(), 96);
-    HandleHalfSize = MulDiv(3, ScreenDpiX(), 96);
-    LoadPropertyTitles();
     ResetMeasurementDefaults();
     InstallColumnHeaderMenu();
     // The store is a file: its keys open as long as it can be written, and a
@@ -58,7 +48,6 @@ void LoadMeasurementSettings()
     const RegistryFile& store = AppUserStore();
     LoadGeneralMeasureSettings(store, MeasureSettingsKey());
     LoadObjectDefaults(store, MeasureSettingsKey());
-    CreateLabelFonts();
 }
 
 void LoadMeasurementTables()

@@ -327,13 +327,6 @@ std::vector<int> LabelItemsOf(int typeId)
     return ids ? std::vector<int>(ids, ids + count) : std::vector<int>{};
 }
 
-QString LabelItemTitle(int item)
-{
-    if (PropertyTitles[0].isEmpty())
-        LoadPropertyTitles();
-    return item >= 0 && item < int(PropertyTitles.size()) ? PropertyTitles[std::size_t(item)] : QString();
-}
-
 QString GroupTitle(const GroupSpec& spec)
 {
     if (!spec.subtitleKey)

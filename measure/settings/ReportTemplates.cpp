@@ -36,7 +36,6 @@ const QString kReportTemplatesXlsxPattern = QStringLiteral("*.xlsx");
 const QString kDocxMime = QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document");
 const QString kXlsxMime = QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
 
-QString g_lastReportFile;
 QString g_shippedFolder;
 
 // Shows the wait cursor while it lives.
@@ -268,7 +267,6 @@ void GenerateReport(const std::vector<DibHandle>& images, const std::vector<Meas
         ShowLastErrorBox();
         return;
     }
-    g_lastReportFile = copyPath;
 
     QString failure;
     bool filled = false;
@@ -318,11 +316,6 @@ public:
 };
 
 } // namespace
-
-QString LastReportFile()
-{
-    return g_lastReportFile;
-}
 
 void BuildReportMenu(QMenu* popup, bool enabled)
 {

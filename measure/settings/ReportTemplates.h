@@ -56,8 +56,6 @@ void GenerateReport(const std::vector<DibHandle>& images, const std::vector<Meas
 // tables.
 void RunReport(std::vector<DibHandle> images, const std::vector<MeasureRowTable>& tables,
                const QString* templateName);
-// The copy the last report was filled in (tests); empty before.
-QString LastReportFile();
 
 // The popup's template items: one per template (ID_FILE_REPORT_FIRST + i, "&" doubled),
 // greyed when not enabled; one disabled "None" item when there is none.

@@ -653,8 +653,10 @@ TEST_F(MainFrameTest, TheMeasurementSheetHoldsTheListAndItsToolbarInTheOrdinaryE
         ApplyUiStyle(0, AppProfile(), frame.get());
     }
     const auto frame = Load(UseBrand(true));
-    EXPECT_EQ(CLayerPane::Instance(), nullptr);
+    EXPECT_EQ(frame->Pane(520), nullptr);
     EXPECT_EQ(CMeasurementPane::Instance(), nullptr);
+    EXPECT_FALSE(LayerListMaker()) << "no layer pane is left to make its list";
+    EXPECT_EQ(RegisteredLayerList(), nullptr);
     EXPECT_EQ(RegisteredMeasureList(), nullptr);
 }
 

@@ -7,6 +7,7 @@
 #include "app/BrandInfo.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/LayerSet.h"
+#include "measure/objects/MeasureChange.h"
 #include "measure/panes/LayerDialogs.h"
 #include "measure/panes/LayerList.h"
 #include "measure/panes/MeasurementPanes.h"
@@ -154,6 +155,17 @@ TEST_F(LayerPaneTest, RowsFollowTheActiveSetAndTheHub)
     LayerSetDestroy(&second);
     SetActiveLayerSet(&m_window);
     EXPECT_EQ(List().RowCount(), 2);
+}
+
+TEST_F(LayerPaneTest, APaneThatGoesLeavesTheListMakerOfANewerPane)
+{
+    auto newer = std::make_unique<CLayerPane>();
+    m_pane.reset();
+    ASSERT_TRUE(LayerListMaker());
+    EXPECT_EQ(RegisteredLayerList(), newer->List()) << "the hub makes the newer pane's list";
+    newer.reset();
+    EXPECT_FALSE(LayerListMaker());
+    EXPECT_EQ(RegisteredLayerList(), nullptr);
 }
 
 TEST_F(LayerPaneTest, CheckBoxesByMouse)

@@ -308,13 +308,12 @@ TEST_F(MeasurementPaneTest, TheToolbarShowsTheExportLogAndSubobjectButtons)
 
     // The CSV button runs the export, which asks for its file.
     int asked = 0;
-    SetCsvExportPathChooser([&] {
+    m_pane->SetCsvExportChooser([&] {
         ++asked;
         return QString();
     });
     EXPECT_TRUE(m_pane->RunCommand(ID_SHEET_EXPORT_CSV));
     EXPECT_EQ(asked, 1);
-    SetCsvExportPathChooser({});
 }
 
 TEST_F(MeasurementPaneTest, TheCsvLogAsksForItsFileEachTimeItIsSwitchedOn)

@@ -85,7 +85,6 @@ protected:
     void SetUp() override
     {
         parlo_init(BinDir() + "/../parlo", "en");
-        LoadPropertyTitles();
         LayerSetInit(&m_set, &m_window, nullptr);
         m_layer = LayerSetAddLayer(&m_set);
         m_set.selection->enabled = 1;
@@ -430,15 +429,15 @@ TEST_F(PropertyPaneTest, TickingLabelItemsShowsThemInTheLabel)
     ASSERT_TRUE(List().EditItem(label));
     auto* combo = qobject_cast<CCheckComboBox*>(label->Combo());
     ASSERT_NE(combo, nullptr);
-    const int area = label->GetOption(1) == PropertyTitles[9] ? 1 : -1;
+    const int area = label->GetOption(1) == LabelItemTitle(9) ? 1 : -1;
     ASSERT_EQ(area, 1);
-    ASSERT_EQ(label->GetOption(2), PropertyTitles[3]);
+    ASSERT_EQ(label->GetOption(2), LabelItemTitle(3));
     combo->SetChecked(1, true);
     emit combo->selEndOk(1);
     combo->SetChecked(2, true);
     emit combo->selEndOk(2);
     EXPECT_EQ(rect->labelMix, (std::uint64_t(1) << 9) | (std::uint64_t(1) << 3));
-    EXPECT_EQ(label->FormatProperty(), PropertyTitles[9] + QStringLiteral("; ") + PropertyTitles[3]);
+    EXPECT_EQ(label->FormatProperty(), LabelItemTitle(9) + QStringLiteral("; ") + LabelItemTitle(3));
     QString shown;
     ASSERT_TRUE(BuildLabelText(*rect, shown));
     EXPECT_EQ(shown.count(QLatin1Char('\n')), 1) << shown.toStdString();
@@ -518,7 +517,6 @@ protected:
     {
         SetShellOpenHandler(m_previousOpen);
         SetMimeDefaultQuery(m_previousQuery);
-        SetCsvExportPathChooser({});
         PropertyPaneTest::TearDown();
     }
     QString Expected() const
@@ -563,7 +561,7 @@ TEST_F(SegmentListTest, TheCsvFileHoldsExactlyTheLine)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("segments.csv"));
-    SetCsvExportPathChooser([path] { return path; });
+    List().SetCsvExportChooser([path] { return path; });
     Pick(m_list, 12);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -572,7 +570,7 @@ TEST_F(SegmentListTest, TheCsvFileHoldsExactlyTheLine)
     // A file that cannot be written says so and leaves nothing.
     MessageBoxRecorder boxes;
     const QString missing = dir.filePath(QStringLiteral("no/such/folder/segments.csv"));
-    SetCsvExportPathChooser([missing] { return missing; });
+    List().SetCsvExportChooser([missing] { return missing; });
     Pick(m_list, 12);
     EXPECT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_FALSE(QFile::exists(missing));
@@ -587,7 +585,6 @@ TEST_F(SegmentListTest, ANameTypedWithoutExtensionAsksBeforeReplacingTheCsvFile)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("kept");
     }
-    SetCsvExportPathChooser({});
     QString question;
     // The save dialog gets "segments"; the overwrite question is answered No, and
     // the dialog then cancelled.

@@ -53,7 +53,6 @@ protected:
         MeasureOptions().decimalSeparator = u'.';
         m_options = MeasureOptions();
         MeasureOptions() = MeasureSettings();
-        LoadPropertyTitles();
         SetFactoryColumnLayout(MeasureColumns());
         MeasureColumns().visible[kMeanIntensityKind] = 1;
         RebuildStatisticRows();

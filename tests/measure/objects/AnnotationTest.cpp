@@ -70,8 +70,6 @@ protected:
         MeasureOptions() = MeasureSettings();
         LoadLengthUnits(QStringLiteral("/nonexistent/norvane.unit"));
         CurrentLengthUnit = 0;
-        PickTolerance = 3.2;
-        HandleHalfSize = 3;
         LayerSetInit(&m_set, &m_window, nullptr);
         LayerSetSetImageRect(&m_set, {0, 0, 400, 1024});
         m_layer = LayerSetAddLayer(&m_set);

@@ -12,6 +12,7 @@
 #include "measure/objects/Point.h"
 #include "measure/objects/ShapeLabels.h"
 #include "measure/units/LengthUnitTable.h"
+#include "platform/Dpi.h"
 #include "tests/measure/layers/HubRecorder.h"
 #include "tests/measure/objects/TestShapes.h"
 #include "tests/support/TestEnvironment.h"
@@ -176,8 +177,7 @@ protected:
         ResetObjectNamePrefixes();
         LoadLengthUnits(QStringLiteral("/nonexistent/norvane.unit"));
         CurrentLengthUnit = 0;
-        PickTolerance = 3.2;
-        HandleHalfSize = 3;
+        SetScreenDpi(96, 96);
         LayerSetInit(&m_set, &m_window, nullptr);
         LayerSetSetImageRect(&m_set, {0, 0, 200, 100});
         m_layer = LayerSetAddLayer(&m_set);

@@ -113,8 +113,6 @@ protected:
         LoadLengthUnits(QStringLiteral("/nonexistent/norvane.unit"));
         CurrentLengthUnit = 0;
         AngleUnit = 1;
-        PickTolerance = 3.2;
-        HandleHalfSize = 3;
         LayerSetInit(&m_set, &m_window, nullptr);
         LayerSetSetImageRect(&m_set, {0, 0, 200, 100});
         m_layer = LayerSetAddLayer(&m_set);

@@ -79,7 +79,6 @@ protected:
             m_askedType = type;
             return m_application;
         });
-        SetCsvExportPathChooser([this] { return m_csvPath; });
         m_utf8 = AppProfile().GetInt(QStringLiteral("Settings"), QStringLiteral("CSVUTF8"), 0);
     }
     void TearDown() override
@@ -93,13 +92,16 @@ protected:
         AngleUnit = m_angleUnit;
         SetShellOpenHandler(m_previousOpen);
         SetMimeDefaultQuery(m_previousQuery);
-        SetCsvExportPathChooser({});
-        SetCsvExportWriteFault({});
         AppProfile().WriteInt(QStringLiteral("Settings"), QStringLiteral("CSVUTF8"), m_utf8);
         for (const QString& path : m_opened)
             QFile::remove(path);
     }
 
+    // The save dialog's answer: the fixture's path.
+    CsvExportPathChooser CsvPath()
+    {
+        return [this] { return m_csvPath; };
+    }
     Rect* AddRect(CLayer* layer, int width, const QString& name = QString(), int subKind = RectSubKind::Rectangle)
     {
         auto* rect = new Rect(subKind, {0, 0, width, 5});
@@ -183,7 +185,7 @@ TEST_F(MeasureExportsTest, CsvWritesTitlesAndRowsOfEveryLayerWithCrLf)
     for (const auto& c : cases) {
         AppProfile().WriteInt(QStringLiteral("Settings"), QStringLiteral("CSVUTF8"), c.utf8);
         m_csvPath = m_dir.filePath(QStringLiteral("out%1.csv").arg(c.utf8));
-        ExportMeasurementsToCsv();
+        ExportMeasurementsToCsv(CsvPath());
         const QByteArray bytes = ReadAll(m_csvPath);
         EXPECT_TRUE(bytes.startsWith(c.start)) << bytes.left(40).toHex().constData();
         if (c.utf8 == 0)
@@ -201,17 +203,17 @@ TEST_F(MeasureExportsTest, CsvWritesTitlesAndRowsOfEveryLayerWithCrLf)
 TEST_F(MeasureExportsTest, CsvWithoutRowsAsksNothingAndFailuresLeaveNoFile)
 {
     int asked = 0;
-    SetCsvExportPathChooser([&] {
+    const CsvExportPathChooser chooser = [&] {
         ++asked;
         return m_csvPath;
-    });
-    ExportMeasurementsToCsv();
+    };
+    ExportMeasurementsToCsv(chooser);
     EXPECT_EQ(asked, 0);
 
     AddRect(m_layer, 10, QStringLiteral("r"));
     MessageBoxRecorder boxes;
     m_csvPath = m_dir.filePath(QStringLiteral("missing/out.csv"));
-    ExportMeasurementsToCsv();
+    ExportMeasurementsToCsv(chooser);
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     // Every failure names the file as well as the reason.
     EXPECT_TRUE(boxes.Texts().front().contains(m_csvPath)) << boxes.Texts().front().toStdString();
@@ -225,9 +227,8 @@ TEST_F(MeasureExportsTest, CsvWithoutRowsAsksNothingAndFailuresLeaveNoFile)
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("old contents");
     }
-    SetCsvExportWriteFault([](int line) { return line == 1 ? ENOSPC : 0; });
     boxes.Clear();
-    ExportMeasurementsToCsv();
+    ExportMeasurementsToCsv(chooser, [](int line) { return line == 1 ? ENOSPC : 0; });
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_TRUE(boxes.Texts().front().contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
         << boxes.Texts().front().toStdString();
@@ -260,7 +261,7 @@ TEST_F(MeasureExportsTest, CsvWriterFillsAnyDeviceWithWhatTheCommandSaves)
         SetActiveLayerSet(&m_window);
         AppProfile().WriteInt(QStringLiteral("Settings"), QStringLiteral("CSVUTF8"), utf8 ? 1 : 0);
         m_csvPath = m_dir.filePath(QStringLiteral("same%1.csv").arg(int(utf8)));
-        ExportMeasurementsToCsv();
+        ExportMeasurementsToCsv(CsvPath());
         EXPECT_EQ(ReadAll(m_csvPath), buffer.data());
         SetActiveLayerSet(nullptr);
     }
@@ -270,10 +271,9 @@ TEST_F(MeasureExportsTest, CsvWriterFillsAnyDeviceWithWhatTheCommandSaves)
     const MeasureExportResult failed = WriteMeasurementsCsv(m_set, closed, true);
     EXPECT_EQ(failed.status, MeasureExportStatus::WriteFailed);
     EXPECT_NE(failed.code, 0);
-    SetCsvExportWriteFault([](int line) { return line == 2 ? ENOSPC : 0; });
     QBuffer faulty;
     ASSERT_TRUE(faulty.open(QIODevice::WriteOnly));
-    const MeasureExportResult cut = WriteMeasurementsCsv(m_set, faulty, true);
+    const MeasureExportResult cut = WriteMeasurementsCsv(m_set, faulty, true, [](int line) { return line == 2 ? ENOSPC : 0; });
     EXPECT_EQ(cut.status, MeasureExportStatus::WriteFailed);
     EXPECT_EQ(cut.code, ENOSPC);
     EXPECT_EQ(faulty.data().count("\r\n"), 2);
@@ -289,9 +289,10 @@ TEST_F(MeasureExportsTest, HtmlGroupsRowsByLayerEscapesTextAndNamesThePixelUnit)
     AddRect(LayerSetAddLayer(&m_set, QStringLiteral("<b>&")), 13, QStringLiteral("x"));
     AngleUnit = 1;
 
-    ExportMeasurementsToHtml();
+    const QString written = ExportMeasurementsToHtml();
     ASSERT_EQ(m_opened.size(), 1);
     const QString path = m_opened.front();
+    EXPECT_EQ(written, path) << "the command says where the page is";
     EXPECT_EQ(QFileInfo(path).absolutePath(), ExportFolder());
     EXPECT_TRUE(path.endsWith(QStringLiteral(".html")));
     const QString page = QString::fromUtf8(ReadAll(path));
@@ -445,11 +446,8 @@ TEST_F(WorkbookExportTest, WithoutAProgramForTheFileTheExportIsKeptAndTheBoxSays
         SetShellOpenHandler([](const QString&) { return false; });
         AddRect(m_layer, 10, QStringLiteral("r"));
         MessageBoxRecorder boxes;
-        if (std::strcmp(c.suffix, ".xlsx") == 0)
-            ExportMeasurementsToExcel(m_tables);
-        else
-            ExportMeasurementsToHtml();
-        const QString kept = LastMeasurementExportFile();
+        const QString kept =
+            std::strcmp(c.suffix, ".xlsx") == 0 ? ExportMeasurementsToExcel(m_tables) : ExportMeasurementsToHtml();
         EXPECT_TRUE(kept.endsWith(QLatin1String(c.suffix)));
         EXPECT_EQ(QFileInfo(kept).absolutePath(), QFileInfo(DocumentsFolder()).absoluteFilePath());
         EXPECT_GT(QFileInfo(kept).size(), 0);
@@ -472,9 +470,9 @@ TEST_F(MeasureExportsTest, AFailedPageOrWorkbookNamesTheFolderAndTheReason)
     }
     AddRect(m_layer, 10, QStringLiteral("r"));
     MessageBoxRecorder boxes;
-    ExportMeasurementsToHtml();
+    EXPECT_EQ(ExportMeasurementsToHtml(), QString());
     std::vector<MeasureRowTable> tables(1);
-    ExportMeasurementsToExcel(tables);
+    EXPECT_EQ(ExportMeasurementsToExcel(tables), QString());
     QFile::remove(folder);
     EXPECT_TRUE(m_opened.isEmpty());
     ASSERT_EQ(boxes.Boxes().size(), 2u);

@@ -105,18 +105,33 @@ TEST_F(MeasureSettingsTest, FlagsAndColour)
     EXPECT_EQ(s.labelColor, 0x123456u);
 }
 
-TEST_F(MeasureSettingsTest, StartUpScalesTheObjectsConstantsAndReadsTheKey)
+TEST_F(MeasureSettingsTest, StartUpReadsTheKeyAndTheLabelItemsHaveTheirTitles)
 {
     Store("Decimal", RegValue::FromDword(3));
-    SetScreenDpi(144, 144);
     const MeasurementModule module;
-    EXPECT_DOUBLE_EQ(PickTolerance, 4.8);
-    EXPECT_EQ(AngleMarkerRadius, 20); // 13 x 1.5 = 19.5, rounded up
     EXPECT_EQ(MeasureOptions().decimals, 3);
-    EXPECT_EQ(PropertyTitles[0], parlo_string(QStringLiteral("ids_none")));
-    EXPECT_EQ(PropertyTitles[22], parlo_string(QStringLiteral("ids_avgdistance")));
-    const MeasurementModule again;
-    EXPECT_DOUBLE_EQ(PickTolerance, 4.8) << "scaled from the 96-dpi value, not twice";
+    EXPECT_EQ(LabelItemTitle(0), parlo_string(QStringLiteral("ids_none")));
+    EXPECT_EQ(LabelItemTitle(22), parlo_string(QStringLiteral("ids_avgdistance")));
+    EXPECT_EQ(LabelItemTitle(23), QString());
+    EXPECT_EQ(LabelItemTitle(-1), QString());
+}
+
+TEST_F(MeasureSettingsTest, TheObjectsDrawingSizesFollowTheScreenDpi)
+{
+    struct Case
+    {
+        int dpi;
+        double pickTolerance;
+        int angleMarkerRadius;
+        int handleHalfSize;
+    };
+    // 13 x 1.5 = 19.5 and 3 x 1.5 = 4.5 round up.
+    for (const Case& c : {Case{96, 3.2, 13, 3}, Case{144, 4.8, 20, 5}, Case{96, 3.2, 13, 3}}) {
+        SetScreenDpi(c.dpi, c.dpi);
+        EXPECT_DOUBLE_EQ(ShapePickTolerance(), c.pickTolerance) << c.dpi;
+        EXPECT_EQ(ShapeAngleMarkerRadius(), c.angleMarkerRadius) << c.dpi;
+        EXPECT_EQ(ShapeHandleHalfSize(), c.handleHalfSize) << c.dpi;
+    }
 }
 
 } // namespace

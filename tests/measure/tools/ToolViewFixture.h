@@ -58,9 +58,6 @@ protected:
         MeasureOptions() = MeasureSettings();
         LoadLengthUnits(QStringLiteral("/nonexistent/norvane.unit"));
         CurrentLengthUnit = 0;
-        PickTolerance = 3.2;
-        HandleHalfSize = 3;
-        CreateLabelFonts();
         LoadViewCursors();
         LoadMeasurementCursors();
         // Fresh tools for every test, wired into the views as start-up wires them.
