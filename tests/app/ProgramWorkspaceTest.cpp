@@ -420,7 +420,14 @@ TEST_F(WorkspaceTest, AnAutoHiddenPaneSlidesOutFromItsEdgeTabWithItsTitle)
     const QRect inWindow = frame.rect();
     EXPECT_TRUE(inWindow.contains(panel->geometry()))
         << panel->x() << "," << panel->y() << " " << panel->width() << "x" << panel->height();
-    EXPECT_EQ(panel->geometry().left(), frame.Pane(kCameraPane)->geometry().left()) << "under the pane in sight";
+    // The pane in sight on the left is the camera pane, or the folders pane when an
+    // earlier test of this program brought it forward; the other is parked outside.
+    const QWidget* inSight = nullptr;
+    for (const auto id : {kCameraPane, kFoldersPane})
+        if (const QWidget* pane = frame.Pane(id); pane && pane->isVisible() && inWindow.contains(pane->geometry()))
+            inSight = pane;
+    ASSERT_TRUE(inSight) << "no pane in sight on the left";
+    EXPECT_EQ(panel->geometry().left(), inSight->geometry().left()) << "under the pane in sight";
     EXPECT_EQ(panel->geometry().right(), frame.centralWidget()->geometry().right());
     ASSERT_TRUE(histogram->Content());
     EXPECT_GE(histogram->Content()->geometry().top(), title->geometry().bottom()) << "the content covers the title";

@@ -12,6 +12,7 @@
 #include "platform/ProfileStore.h"
 #include "res/OtherCommandIds.h"
 #include "tests/support/TestEnvironment.h"
+#include "ui/MdiTabGroups.h"
 #include "view/LiveViewPart.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
@@ -281,10 +282,15 @@ void Program::CloseAllWindows()
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
             dialog->reject();
-    for (QMdiSubWindow* child : main->MdiClient()->subWindowList())
+    // The windows of every tab group: a test may have split the workspace, and the
+    // first group is only one of them.
+    const auto windows = [main] {
+        return main->TabGroups() ? main->TabGroups()->SubWindowList() : main->MdiClient()->subWindowList();
+    };
+    for (QMdiSubWindow* child : windows())
         child->close();
     ProcessEvents();
-    WaitUntil([main] { return main->MdiClient()->subWindowList().isEmpty() && !g_pLiveFrame.Get(); }, 5000);
+    WaitUntil([&windows] { return windows().isEmpty() && !g_pLiveFrame.Get(); }, 5000);
 }
 
 namespace program_test_detail {
