@@ -169,6 +169,14 @@ protected:
             qputenv("XDG_CACHE_HOME", (home + "/cache").toUtf8());
             qputenv("NORVANE_SYSTEM_STORE", (home + "/config/system.reg").toUtf8());
         }
+        // Each test starts as on a fresh profile, with no embedded database: one that
+        // runs after another in this program finds the file the other filled (the
+        // program holds no connection between tests, TearDown disconnects).
+        if (Program::Started()) {
+            const QFileInfo file(DatabaseFile());
+            for (const QString& name : file.dir().entryList({file.fileName() + u'*'}, QDir::Files | QDir::Hidden))
+                QFile::remove(file.dir().filePath(name));
+        }
         OrdinaryProgramTest::SetUp();
     }
 
