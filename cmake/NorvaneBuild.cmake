@@ -131,20 +131,22 @@ function(norvane_precompiled_header)
   endif()
   file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/norvane_pch.cpp
        CONTENT "// Only the precompiled header of this target is used.\n")
-  add_library(norvane_pch STATIC ${CMAKE_BINARY_DIR}/norvane_pch.cpp)
-  set_target_properties(norvane_pch PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
   # Only these definitions: the users add others (their Qt modules), which do not
   # matter to these headers, but each definition here must be theirs too.
-  target_link_libraries(norvane_pch PRIVATE Qt6::Widgets)
-  target_precompile_headers(norvane_pch PRIVATE ${NORVANE_PCH_HEADERS})
   # The test programs compile with options of their own in some builds, and a
   # precompiled header serves only compiles with its own options.
+  set(pch_targets norvane_pch)
   if(NORVANE_TEST_COMPILE_OPTIONS)
-    add_library(norvane_test_pch STATIC ${CMAKE_BINARY_DIR}/norvane_pch.cpp)
-    set_target_properties(norvane_test_pch PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+    list(APPEND pch_targets norvane_test_pch)
+  endif()
+  foreach(pch IN LISTS pch_targets)
+    add_library(${pch} STATIC ${CMAKE_BINARY_DIR}/norvane_pch.cpp)
+    set_target_properties(${pch} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+    target_link_libraries(${pch} PRIVATE Qt6::Widgets)
+    target_precompile_headers(${pch} PRIVATE ${NORVANE_PCH_HEADERS})
+  endforeach()
+  if(TARGET norvane_test_pch)
     target_compile_options(norvane_test_pch PRIVATE ${NORVANE_TEST_COMPILE_OPTIONS})
-    target_link_libraries(norvane_test_pch PRIVATE Qt6::Widgets)
-    target_precompile_headers(norvane_test_pch PRIVATE ${NORVANE_PCH_HEADERS})
   endif()
 endfunction()
 
