@@ -1,6 +1,6 @@
 #include "app/AppMessageFilter.h"
 
-#include "app/BrandInfo.h"
+#include "core/BrandInfo.h"
 #include "app/MainFrame.h"
 #include "app/ScopeApp.h"
 #include "ui/MdiTabGroups.h"

@@ -1,6 +1,6 @@
 #include "app/AutoSaveNaming.h"
 
-#include "app/StartupSettings.h"
+#include "core/StartupSettings.h"
 #include "capture/CaptureSettings.h"
 #include "platform/ProfileStore.h"
 

@@ -1,6 +1,6 @@
 #include "app/CameraSdks.h"
 
-#include "app/SideFile.h"
+#include "core/SideFile.h"
 #include "platform/InstallLayout.h"
 #include "platform/WinTypes.h"
 

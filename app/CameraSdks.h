@@ -4,7 +4,7 @@
 // required; an entry point a library lacks stays null and the camera code tests it
 // before use.
 
-#include "app/StartupSettings.h"
+#include "core/StartupSettings.h"
 #include "libs/camsdk/SdkEntryPoints.h"
 
 #include <QLibrary>

@@ -1,10 +1,10 @@
 #include "app/CaptureContract.h"
 
-#include "app/LiveFrameAccess.h"
-#include "app/LiveFrameSlot.h"
+#include "core/LiveFrameAccess.h"
+#include "core/LiveFrameSlot.h"
 #include "app/MainFrame.h"
 #include "app/ScopeApp.h"
-#include "app/dialogs/WaitDlg.h"
+#include "dialogs/WaitDlg.h"
 #include "capture/TimedCapture.h"
 #include "libs/ostimar/ostimar.h"
 #include "platform/Messages.h"

@@ -3,8 +3,8 @@
 // through which the library reaches back into the program: saving a triggered
 // capture, a modal wait, and demosaicing raw frames for the screen.
 
-#include "app/BrandInfo.h"
-#include "app/StartupValues.h"
+#include "core/BrandInfo.h"
+#include "core/StartupValues.h"
 #include "libs/velcor/velcor.h"
 
 #include <cstdint>

@@ -2,8 +2,8 @@
 // The capture devices the program knows, enumerated at start-up and again after
 // every device change.
 
-#include "app/BrandLists.h"
-#include "app/CaptureDeviceList.h"
+#include "core/BrandLists.h"
+#include "core/CaptureDeviceList.h"
 
 struct VelcorSourceDesc;
 

@@ -1,9 +1,9 @@
 #include "app/CloseAndSave.h"
 
-#include "app/AutoSavePath.h"
-#include "app/BrandInfo.h"
+#include "core/AutoSavePath.h"
+#include "core/BrandInfo.h"
 #include "app/ScopeApp.h"
-#include "app/dialogs/PromptSaveDlg.h"
+#include "dialogs/PromptSaveDlg.h"
 #include "capture/BatchSaveDlg.h"
 #include "imaging/PackedDib.h"
 #include "libs/parlo/parlo.h"

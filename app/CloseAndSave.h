@@ -4,7 +4,7 @@
 // to each window's own close check as it closes), and Batch Save, which saves
 // every unsaved image in one go and names the untitled ones automatically.
 
-#include "app/CaptureOffers.h"
+#include "core/CaptureOffers.h"
 
 #include <QString>
 

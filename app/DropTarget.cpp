@@ -1,10 +1,10 @@
 #include "app/DropTarget.h"
 
-#include "app/BrandInfo.h"
+#include "core/BrandInfo.h"
 #include "app/CommandLineFiles.h"
-#include "app/LiveFrameSlot.h"
+#include "core/LiveFrameSlot.h"
 #include "app/OpenFiles.h"
-#include "app/OpenFilter.h"
+#include "core/OpenFilter.h"
 #include "platform/FileNames.h"
 #include "platform/Messages.h"
 #include "platform/PostedMessage.h"

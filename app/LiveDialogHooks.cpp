@@ -3,7 +3,7 @@
 #include "app/MainFrame.h"
 #include "app/ScopeApp.h"
 #include "camera/CameraGroups.h"
-#include "app/LiveFrameAccess.h"
+#include "core/LiveFrameAccess.h"
 #include "camera/CameraPane.h"
 #include "capture/LiveRecording.h"
 #include "libs/velcor/velcor.h"

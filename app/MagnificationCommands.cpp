@@ -1,8 +1,8 @@
 // The application's side of the magnifications and targets: loading them at
 // start-up and the magnification command.
 
-#include "app/AppDataPath.h"
-#include "app/Magnifications.h"
+#include "core/AppDataPath.h"
+#include "core/Magnifications.h"
 #include "app/MainFrame.h"
 #include "app/ScopeApp.h"
 #include "measure/settings/MagDlg.h"

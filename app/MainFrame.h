@@ -10,7 +10,7 @@
 // (MainLiveSources) and the multi-image jobs' results (MultiImageJobResults).
 
 #include "app/DropTarget.h"
-#include "app/Edition.h"
+#include "core/Edition.h"
 #include "app/MainLiveSources.h"
 #include "app/MainStatusBar.h"
 #include "app/MainToolbarBoxes.h"

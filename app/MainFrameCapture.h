@@ -2,7 +2,7 @@
 // The states of the Capture menu's items and the folders its commands open, apart
 // from the frame so that each rule can be asked on its own.
 
-#include "app/CaptureOffers.h"
+#include "core/CaptureOffers.h"
 
 #include <QString>
 

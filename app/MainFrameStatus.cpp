@@ -4,8 +4,8 @@
 #include "app/MainFrame.h"
 #include "ui/MdiTabGroups.h"
 
-#include "app/BrandInfo.h"
-#include "app/MainWindowTitle.h"
+#include "core/BrandInfo.h"
+#include "core/MainWindowTitle.h"
 #include "app/StatusLayouts.h"
 #include "libs/parlo/parlo.h"
 #include "measure/units/UnitMenu.h"

@@ -6,7 +6,7 @@
 // and messages to it. The one made last is the registered one: the live windows'
 // notices reach only its frame (a test may make a second frame for a while).
 
-#include "app/CaptureDeviceList.h"
+#include "core/CaptureDeviceList.h"
 #include "libs/velcor/velcor.h"
 #include "platform/WinTypes.h"
 

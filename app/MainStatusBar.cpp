@@ -1,7 +1,7 @@
 #include "app/MainStatusBar.h"
 
-#include "app/BrandInfo.h"
-#include "app/LiveFrameSlot.h"
+#include "core/BrandInfo.h"
+#include "core/LiveFrameSlot.h"
 #include "app/StatusLayouts.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/camsdk/CameraModel.h"

@@ -4,7 +4,7 @@
 
 #include "app/MainFrame.h"
 
-#include "app/BrandInfo.h"
+#include "core/BrandInfo.h"
 #include "app/MainToolbarTooltips.h"
 #include "libs/parlo/parlo.h"
 #include "platform/CommandRouter.h"

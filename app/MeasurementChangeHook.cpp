@@ -1,9 +1,9 @@
 #include "app/MeasurementChangeHook.h"
 
-#include "app/LiveFrameSlot.h"
+#include "core/LiveFrameSlot.h"
 #include "app/MainFrame.h"
 #include "app/ScopeApp.h"
-#include "app/StartupSettings.h"
+#include "core/StartupSettings.h"
 #include "measure/objects/MeasurementHooks.h"
 #include "view/OpenViews.h"
 #include "view/ScopeFrame.h"

@@ -1,10 +1,10 @@
 #include "app/OpenFiles.h"
 
-#include "app/BrandInfo.h"
-#include "app/Magnifications.h"
+#include "core/BrandInfo.h"
+#include "core/Magnifications.h"
 #include "app/MainFrame.h"
 #include "ui/MdiTabGroups.h"
-#include "app/OpenFilter.h"
+#include "core/OpenFilter.h"
 #include "app/RecentFileList.h"
 #include "app/ScopeApp.h"
 #include "browse/OpenDlg.h"

@@ -1,6 +1,6 @@
 #include "app/RecentFileList.h"
 
-#include "app/TextFormat.h"
+#include "core/TextFormat.h"
 #include "platform/ProfileStore.h"
 #include "platform/RegistryFile.h"
 

@@ -7,10 +7,10 @@
 //
 // The one instance is reached as `theApp` (like qApp).
 
-#include "app/BrandLists.h"
+#include "core/BrandLists.h"
 #include "app/CameraSdks.h"
-#include "app/Edition.h"
-#include "app/StartupRecorder.h"
+#include "core/Edition.h"
+#include "core/StartupRecorder.h"
 #include "browse/MosaicLayout.h"
 #include "capture/SaveQueue.h"
 #include "imaging/PackedDib.h"

@@ -1,7 +1,7 @@
 #include "app/SplashWnd.h"
 
-#include "app/SplashPicture.h"
-#include "app/StartupWarmUp.h"
+#include "core/SplashPicture.h"
+#include "core/StartupWarmUp.h"
 
 #include <QApplication>
 #include <QCommonStyle>

@@ -5,7 +5,7 @@
 // end of start-up when it has been shown long enough. It is never shown twice in a
 // run.
 
-#include "app/SplashPicture.h"
+#include "core/SplashPicture.h"
 #include "imaging/PackedDib.h"
 
 #include <QElapsedTimer>

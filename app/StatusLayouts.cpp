@@ -1,6 +1,6 @@
 #include "app/StatusLayouts.h"
 
-#include "app/Magnifications.h"
+#include "core/Magnifications.h"
 #include "capture/LiveStatusPanes.h"
 #include "libs/parlo/parlo.h"
 #include "measure/units/LengthUnitTable.h"

@@ -1,6 +1,6 @@
 #include "app/UnitFile.h"
 
-#include "app/AppDataPath.h"
+#include "core/AppDataPath.h"
 #include "measure/units/LengthUnitTable.h"
 
 void WriteUnitFile()

@@ -1,10 +1,10 @@
 // The program's entry point.
 
-#include "app/FatalStartupError.h"
-#include "app/ProcessorCheck.h"
+#include "core/FatalStartupError.h"
+#include "core/ProcessorCheck.h"
 #include "app/ScopeApp.h"
-#include "app/StartupTrace.h"
-#include "app/StartupWarmUp.h"
+#include "core/StartupTrace.h"
+#include "core/StartupWarmUp.h"
 #include "platform/SessionBus.h"
 
 #include <QApplication>

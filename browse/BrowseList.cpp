@@ -1,6 +1,6 @@
 #include "browse/BrowseList.h"
 
-#include "app/FileFormatTable.h"
+#include "core/FileFormatTable.h"
 #include "browse/BrowseStore.h"
 #include "browse/ThumbnailCache.h"
 #include "libs/tessaro/Tessaro.h"

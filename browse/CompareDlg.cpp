@@ -1,7 +1,7 @@
 #include "browse/CompareDlg.h"
 
-#include "app/LiveFrameSlot.h"
-#include "app/LiveGeometry.h"
+#include "core/LiveFrameSlot.h"
+#include "core/LiveGeometry.h"
 #include "browse/CompareFrame.h"
 #include "browse/CompareView.h"
 #include "libs/parlo/parlo.h"

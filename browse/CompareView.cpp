@@ -1,9 +1,9 @@
 #include "browse/CompareView.h"
 
 #include "browse/BrowseHost.h"
-#include "app/LiveGeometry.h"
-#include "app/StartupSettings.h"
-#include "app/StartupValues.h"
+#include "core/LiveGeometry.h"
+#include "core/StartupSettings.h"
+#include "core/StartupValues.h"
 #include "imaging/DibConvert.h"
 #include "libs/ostimar/ostimar.h"
 #include "libs/parlo/parlo.h"

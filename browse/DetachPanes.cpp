@@ -1,6 +1,6 @@
 #include "browse/DetachPanes.h"
 
-#include "counting/view/CountResultList.h"
+#include "view/counting/CountResultList.h"
 #include "measure/objects/LayerSet.h"
 #include "view/OpenViews.h"
 #include "view/ScopeView.h"

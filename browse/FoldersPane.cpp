@@ -2,7 +2,7 @@
 
 #include "browse/BrowseFrame.h"
 #include "browse/BrowseHost.h"
-#include "app/ProfileSaveFolder.h"
+#include "core/ProfileSaveFolder.h"
 #include "browse/BrowseView.h"
 #include "libs/parlo/parlo.h"
 #include "libs/velcor/velcor.h"

@@ -1,6 +1,6 @@
 #include "browse/ThumbnailCache.h"
 
-#include "app/Md5.h"
+#include "core/Md5.h"
 #include "imaging/PackedDib.h"
 #include "platform/BinaryIo.h"
 #include "platform/KnownFolders.h"

@@ -1,7 +1,7 @@
 #include "camera/CameraCoolDlg.h"
 
-#include "app/StartupSettings.h"
-#include "app/TextFormat.h"
+#include "core/StartupSettings.h"
+#include "core/TextFormat.h"
 #include "camera/CameraCoolIds.h"
 #include "camera/CameraGroups.h"
 #include "camera/CameraPane.h"

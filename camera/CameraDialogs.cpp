@@ -1,6 +1,6 @@
 #include "camera/CameraDialogs.h"
 
-#include "app/LiveGeometry.h"
+#include "core/LiveGeometry.h"
 #include "camera/CameraAnchors.h"
 #include "camera/CameraNoticeRoutes.h"
 #include "libs/parlo/parlo.h"

@@ -1,6 +1,6 @@
 #include "camera/CameraExposureDlg.h"
 
-#include "app/LiveFrameSlot.h"
+#include "core/LiveFrameSlot.h"
 #include "camera/CameraPane.h"
 #include "camera/ExposureButton.h"
 #include "camera/ExposureEntryDlgs.h"

@@ -1,6 +1,6 @@
 #include "camera/CameraFocusDlgs.h"
 
-#include "app/LiveFrameSlot.h"
+#include "core/LiveFrameSlot.h"
 #include "camera/AfButton.h"
 #include "camera/CameraFocusIds.h"
 #include "camera/FocusEntryDlgs.h"

@@ -8,7 +8,7 @@
 #include "camera/BalanceGroupDlg.h"
 #include "camera/CameraHistogramBuffer.h"
 #include "camera/SampleFormatRules.h"
-#include "imaging/histogram/HistogramGraph.h"
+#include "histogram/HistogramGraph.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 #include "camera/CameraPane.h"
 
-#include "app/BrandInfo.h"
-#include "app/CaptureDeviceList.h"
-#include "app/StartupSettings.h"
+#include "core/BrandInfo.h"
+#include "core/CaptureDeviceList.h"
+#include "core/StartupSettings.h"
 #include "camera/CameraDialogs.h"
 #include "camera/CameraLiveStackDlg.h"
 #include "camera/CameraPaneSettings.h"

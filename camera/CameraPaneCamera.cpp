@@ -4,7 +4,7 @@
 
 #include "camera/CameraPane.h"
 
-#include "app/LiveFrameSlot.h"
+#include "core/LiveFrameSlot.h"
 #include "camera/CameraAttachRules.h"
 #include "camera/CameraDialogs.h"
 #include "camera/CameraNoticeRoutes.h"

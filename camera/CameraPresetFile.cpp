@@ -1,6 +1,6 @@
 #include "camera/CameraPresetFile.h"
 
-#include "app/DigestFile.h"
+#include "core/DigestFile.h"
 #include "platform/BinaryIo.h"
 
 #include <zlib.h>

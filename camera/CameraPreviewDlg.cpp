@@ -1,6 +1,6 @@
 #include "camera/CameraPreviewDlg.h"
 
-#include "app/LiveFrameSlot.h"
+#include "core/LiveFrameSlot.h"
 #include "camera/LiveBoxSizes.h"
 
 #include "camera/CameraAnchors.h"

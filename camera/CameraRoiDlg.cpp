@@ -1,8 +1,8 @@
 #include "camera/CameraRoiDlg.h"
 
-#include "app/LiveFrameSlot.h"
+#include "core/LiveFrameSlot.h"
 #include "platform/OwnedMenus.h"
-#include "app/LiveGeometry.h"
+#include "core/LiveGeometry.h"
 #include "camera/RoiDlg.h"
 #include "camera/RoimanDlg.h"
 #include "capture/LiveSetters.h"

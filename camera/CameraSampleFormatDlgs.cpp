@@ -1,6 +1,6 @@
 #include "camera/CameraSampleFormatDlgs.h"
 
-#include "app/TextFormat.h"
+#include "core/TextFormat.h"
 #include "camera/CameraGroups.h"
 #include "camera/CameraPane.h"
 #include "camera/CameraPreviewDlg.h"

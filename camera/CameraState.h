@@ -3,7 +3,7 @@
 // pane, read-only for the groups, written only by the pane, and what the program
 // offers its captures and the decimal separator, which the pane was made with.
 
-#include "app/CaptureOffers.h"
+#include "core/CaptureOffers.h"
 
 #include <QChar>
 

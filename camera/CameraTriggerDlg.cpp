@@ -1,8 +1,8 @@
 #include "camera/CameraTriggerDlg.h"
 
-#include "app/LiveFrameSlot.h"
-#include "app/LiveGeometry.h"
-#include "app/TextFormat.h"
+#include "core/LiveFrameSlot.h"
+#include "core/LiveGeometry.h"
+#include "core/TextFormat.h"
 #include "camera/CameraAnchors.h"
 #include "camera/CameraPane.h"
 #include "camera/CameraTriggerIds.h"

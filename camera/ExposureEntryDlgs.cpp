@@ -1,6 +1,6 @@
 #include "camera/ExposureEntryDlgs.h"
 
-#include "app/TextFormat.h"
+#include "core/TextFormat.h"
 #include "camera/ExposureScale.h"
 #include "libs/parlo/parlo.h"
 #include "platform/MessageBox.h"

@@ -1,6 +1,6 @@
 #include "camera/IoControlPage.h"
 
-#include "app/TextFormat.h"
+#include "core/TextFormat.h"
 #include "camera/IoPageIds.h"
 #include "capture/SequenceRules.h"
 #include "libs/camsdk/CameraDevice.h"

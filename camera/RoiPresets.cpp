@@ -1,6 +1,6 @@
 #include "camera/RoiPresets.h"
 
-#include "app/TextConversion.h"
+#include "core/TextConversion.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/camsdk/CameraModel.h"
 #include "platform/ProfileStore.h"

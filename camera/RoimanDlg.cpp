@@ -1,6 +1,6 @@
 #include "camera/RoimanDlg.h"
 
-#include "app/DigestFile.h"
+#include "core/DigestFile.h"
 #include "camera/CameraPresetFile.h"
 #include "camera/RoiDlg.h"
 #include "libs/parlo/parlo.h"

@@ -2,7 +2,7 @@
 // The small dialogs of the trigger sequence page: the name of a saved sequence,
 // the management of the saved sequences and the delay of one step.
 
-#include "app/SequenceList.h"
+#include "core/SequenceList.h"
 #include "ui/NameDlg.h"
 #include "ui/ResizableDialog.h"
 

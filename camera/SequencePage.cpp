@@ -1,6 +1,6 @@
 #include "camera/SequencePage.h"
 
-#include "app/TextFormat.h"
+#include "core/TextFormat.h"
 #include "camera/ExposureEntryDlgs.h"
 #include "camera/ExposureScale.h"
 #include "camera/SequenceDialogs.h"

@@ -4,7 +4,7 @@
 // a list whose cells open the exposure, gain and delay dialogs, and the library
 // of saved sequences behind the "Preset" menu.
 
-#include "app/SequenceList.h"
+#include "core/SequenceList.h"
 #include "camera/TriggerSheetContext.h"
 #include "platform/PostedMessage.h"
 #include "ui/PropertySheet.h"

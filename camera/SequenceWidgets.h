@@ -3,7 +3,7 @@
 // cells the chosen sequence type does not use, and the "Preset" button with the
 // menu of saved sequences.
 
-#include "app/SequenceList.h"
+#include "core/SequenceList.h"
 #include "platform/WinTypes.h"
 
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #include "camera/StreamFeatureDlgs.h"
 
-#include "app/LiveFrameSlot.h"
+#include "core/LiveFrameSlot.h"
 #include "camera/CameraDialogs.h"
 #include "camera/CameraPane.h"
 #include "camera/FeatureIds.h"

@@ -1,6 +1,6 @@
 #include "camera/TriggerGroupCamera.h"
 
-#include "app/LiveFrameSlot.h"
+#include "core/LiveFrameSlot.h"
 #include "camera/CameraState.h"
 #include "capture/TriggerState.h"
 #include "libs/velcor/velcor.h"

@@ -1,6 +1,6 @@
 #include "camera/TriggerModePage.h"
 
-#include "app/TextFormat.h"
+#include "core/TextFormat.h"
 #include "camera/CameraTriggerIds.h"
 #include "camera/ExposureEntryDlgs.h"
 #include "camera/ExposureScale.h"

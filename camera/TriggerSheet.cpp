@@ -1,6 +1,6 @@
 #include "camera/TriggerSheet.h"
 
-#include "app/SequenceList.h"
+#include "core/SequenceList.h"
 #include "camera/IoAdvancedPage.h"
 #include "camera/IoControlPage.h"
 #include "camera/OutputPage.h"

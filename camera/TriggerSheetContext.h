@@ -3,7 +3,7 @@
 // its trigger values, and the ways back to the trigger group and the main window.
 // The trigger group fills it when it opens the sheet.
 
-#include "app/CaptureOffers.h"
+#include "core/CaptureOffers.h"
 
 #include <QChar>
 #include <QString>

@@ -1,11 +1,11 @@
 #include "capture/BatchSaveDlg.h"
 
-#include "app/ImageFormatRules.h"
+#include "core/ImageFormatRules.h"
 #include "capture/CaptureSettings.h"
 #include "capture/NamingBlock.h"
 #include "capture/OutputFolders.h"
 #include "capture/RecordNaming.h"
-#include "app/SaveFolders.h"
+#include "core/SaveFolders.h"
 #include "capture/SaveFormats.h"
 #include "capture/TriggerOutput.h"
 #include "libs/parlo/parlo.h"

@@ -5,7 +5,7 @@
 // the profile and in the application's automatic-capture naming; the dialog
 // itself saves no image.
 
-#include "app/CaptureOffers.h"
+#include "core/CaptureOffers.h"
 #include "ui/Dialog.h"
 
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "capture/LiveRecording.h"
 
-#include "app/ErrorBoxes.h"
+#include "core/ErrorBoxes.h"
 #include "libs/velcor/CaptureErrors.h"
 #include "capture/CaptureSettings.h"
 #include "capture/LiveStatusPanes.h"

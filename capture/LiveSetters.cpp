@@ -1,8 +1,8 @@
 #include "capture/LiveSetters.h"
 
-#include "app/LiveFrameSlot.h"
-#include "app/LiveGeometry.h"
-#include "app/Magnifications.h"
+#include "core/LiveFrameSlot.h"
+#include "core/LiveGeometry.h"
+#include "core/Magnifications.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/camsdk/CameraModel.h"
 #include "measure/objects/MeasureChange.h"

@@ -1,7 +1,7 @@
 #include "capture/OutputFolders.h"
 
-#include "app/ErrorBoxes.h"
-#include "app/SaveFolders.h"
+#include "core/ErrorBoxes.h"
+#include "core/SaveFolders.h"
 #include "libs/parlo/parlo.h"
 #include "platform/MessageBox.h"
 

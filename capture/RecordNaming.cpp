@@ -1,9 +1,9 @@
 #include "capture/RecordNaming.h"
 
-#include "app/FileNaming.h"
-#include "app/dialogs/RecordRenameDlg.h"
+#include "core/FileNaming.h"
+#include "dialogs/RecordRenameDlg.h"
 #include "capture/CaptureSettings.h"
-#include "app/SaveFolders.h"
+#include "core/SaveFolders.h"
 #include "platform/ProfileStore.h"
 #include "capture/TriggerOutput.h"
 

@@ -3,7 +3,7 @@
 // automatic-capture folder: the record folder with its target and date
 // sub-folders, the running number and clash suffixes of record names.
 
-#include "app/CaptureOffers.h"
+#include "core/CaptureOffers.h"
 
 #include <QString>
 

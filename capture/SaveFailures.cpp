@@ -1,7 +1,7 @@
 #include "capture/SaveFailures.h"
 
-#include "app/ErrorBoxes.h"
-#include "app/TextFormat.h"
+#include "core/ErrorBoxes.h"
+#include "core/TextFormat.h"
 #include "capture/SaveQueue.h"
 #include "capture/TimedCapture.h"
 #include "libs/parlo/parlo.h"

@@ -1,6 +1,6 @@
 #include "capture/SaveFormats.h"
 
-#include "app/ImageFormatRules.h"
+#include "core/ImageFormatRules.h"
 #include "capture/CaptureSettings.h"
 #include "libs/tessaro/FormatRecords.h"
 #include "platform/ProfileStore.h"

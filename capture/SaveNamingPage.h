@@ -5,7 +5,7 @@
 // folder, a name format, a title, a file type, a subfolder rule and the sample path
 // these give); nothing is stored until every field of a page has passed its check.
 
-#include "app/CaptureOffers.h"
+#include "core/CaptureOffers.h"
 #include "ui/PropertySheet.h"
 
 #include <QStringList>

@@ -1,8 +1,8 @@
 #include "capture/SaveQueue.h"
 
-#include "app/AutoSavePath.h"
+#include "core/AutoSavePath.h"
 #include "libs/velcor/CaptureErrors.h"
-#include "app/Magnifications.h"
+#include "core/Magnifications.h"
 #include "capture/SaveFailures.h"
 #include "platform/Messages.h"
 #include "platform/PostedMessage.h"

@@ -3,7 +3,7 @@
 // of a step, the saved library, the delay texts and what the camera's own
 // sequencer is told.
 
-#include "app/SequenceList.h"
+#include "core/SequenceList.h"
 
 #include <QString>
 

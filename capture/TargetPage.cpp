@@ -1,7 +1,7 @@
 #include "capture/TargetPage.h"
 
-#include "app/Magnifications.h"
-#include "app/TextFormat.h"
+#include "core/Magnifications.h"
+#include "core/TextFormat.h"
 #include "libs/parlo/parlo.h"
 #include "platform/Dpi.h"
 #include "platform/MessageBox.h"

@@ -1,6 +1,6 @@
 #include "capture/TimedCapture.h"
 
-#include "app/LiveGeometry.h"
+#include "core/LiveGeometry.h"
 #include "capture/AutoSheet.h"
 #include "capture/CaptureSettings.h"
 #include "capture/LiveRecording.h"

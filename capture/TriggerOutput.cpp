@@ -1,7 +1,7 @@
 #include "capture/TriggerOutput.h"
 
-#include "app/FileNaming.h"
-#include "app/SaveFolders.h"
+#include "core/FileNaming.h"
+#include "core/SaveFolders.h"
 #include "libs/tessaro/Tessaro.h"
 #include "platform/ProfileStore.h"
 

@@ -3,7 +3,7 @@
 // page shows, and the way its naming reaches the application's automatic-capture
 // values (which live above this layer and are written back at exit).
 
-#include "app/CaptureOffers.h"
+#include "core/CaptureOffers.h"
 
 #include <QString>
 #include <QStringList>

@@ -5,7 +5,7 @@
 // camera and the live frame through a TriggerRunTarget and tells the group what
 // to show by signals. UI thread only.
 
-#include "app/SequenceList.h"
+#include "core/SequenceList.h"
 #include "capture/TriggerState.h"
 
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "capture/TriggerState.h"
 
-#include "app/StartupValues.h"
+#include "core/StartupValues.h"
 
 #include <algorithm>
 #include <chrono>

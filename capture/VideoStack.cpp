@@ -1,6 +1,6 @@
 #include "capture/VideoStack.h"
 
-#include "app/ImageStacking.h"
+#include "core/ImageStacking.h"
 #include "libs/ostimar/olvo.h"
 
 #include <cstring>

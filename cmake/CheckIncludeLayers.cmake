@@ -132,7 +132,7 @@ endfunction()
 
 # The unit whose rules a test keeps, from its path below tests/: the unit of
 # the folder it mirrors, or of a file in that folder, whichever may include the
-# most (tests/app tests the application as well as the shared core). "" for a
+# most (tests/browse tests the strip as well as the browser). "" for a
 # test folder that mirrors none.
 function(test_unit_of path out)
   get_filename_component(folder "${path}" DIRECTORY)

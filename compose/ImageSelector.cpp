@@ -1,6 +1,6 @@
 #include "compose/ImageSelector.h"
 
-#include "app/TextFormat.h"
+#include "core/TextFormat.h"
 #include "libs/parlo/parlo.h"
 #include "platform/MessageBox.h"
 

@@ -1,6 +1,6 @@
 #include "database/Db.h"
 
-#include "app/AppDataPath.h"
+#include "core/AppDataPath.h"
 #include "database/DbConnectDlg.h"
 #include "database/DbCreate.h"
 #include "database/DbFrame.h"

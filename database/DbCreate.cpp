@@ -1,6 +1,6 @@
 #include "database/DbCreate.h"
 
-#include "app/AppDataPath.h"
+#include "core/AppDataPath.h"
 #include "database/Db.h"
 #include "database/DbFrame.h"
 #include "database/OdbcSource.h"

@@ -3,7 +3,7 @@
 // images in image windows, and opening, saving, deleting and replacing the file of
 // a file cell.
 
-#include "app/ErrorBoxes.h"
+#include "core/ErrorBoxes.h"
 #include "database/Db.h"
 #include "database/DbFrame.h"
 #include "database/DbInsertDlg.h"

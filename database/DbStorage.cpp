@@ -1,6 +1,6 @@
 #include "database/DbStorage.h"
 
-#include "app/ErrorBoxes.h"
+#include "core/ErrorBoxes.h"
 #include "database/Db.h"
 #include "database/DbFrame.h"
 #include "database/DbInsertDlg.h"

@@ -4,7 +4,7 @@
 // its images joined by ";"; a file column: "<key>*<name>"). Bytes travel to the
 // driver in one piece at execution time; every other value is bound.
 
-#include "app/DbImage.h"
+#include "core/DbImage.h"
 #include "database/DbmsKind.h"
 #include "database/odbc/DbError.h"
 #include "database/odbc/DbValue.h"

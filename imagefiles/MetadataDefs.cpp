@@ -1,6 +1,6 @@
 #include "imagefiles/MetadataDefs.h"
 
-#include "app/BrandInfo.h"
+#include "core/BrandInfo.h"
 #include "platform/ProfileStore.h"
 
 #include <QByteArray>

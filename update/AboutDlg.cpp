@@ -1,6 +1,6 @@
 #include "update/AboutDlg.h"
 
-#include "app/BrandInfo.h"
+#include "core/BrandInfo.h"
 #include "libs/parlo/parlo.h"
 #include "platform/Dpi.h"
 #include "update/Updater.h"

@@ -1,6 +1,6 @@
 #include "update/ManifestSignature.h"
 
-#include "app/BrandCipher.h"
+#include "core/BrandCipher.h"
 
 #include <QCryptographicHash>
 

@@ -1,9 +1,9 @@
 #include "update/Updater.h"
 
-#include "app/BrandInfo.h"
-#include "app/BrandStartup.h"
-#include "app/BrandCipher.h"
-#include "app/Md5.h"
+#include "core/BrandInfo.h"
+#include "core/BrandStartup.h"
+#include "core/BrandCipher.h"
+#include "core/Md5.h"
 #include "platform/KnownFolders.h"
 #include "platform/RegistryFile.h"
 #include "platform/ShellOpen.h"

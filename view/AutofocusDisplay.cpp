@@ -1,6 +1,6 @@
 #include "view/AutofocusDisplay.h"
 
-#include "app/LiveGeometry.h"
+#include "core/LiveGeometry.h"
 #include "libs/parlo/parlo.h"
 #include "platform/WinTypes.h"
 #include "view/CameraRoi.h"

@@ -1,6 +1,6 @@
 #include "view/GridDialogs.h"
 
-#include "app/BrandInfo.h"
+#include "core/BrandInfo.h"
 #include "measure/objects/MeasureSettings.h"
 #include "libs/parlo/parlo.h"
 #include "measure/units/LengthUnitTable.h"

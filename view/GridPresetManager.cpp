@@ -1,7 +1,7 @@
 #include "view/GridPresetManager.h"
 
-#include "app/BrandInfo.h"
-#include "app/StartupSettings.h"
+#include "core/BrandInfo.h"
+#include "core/StartupSettings.h"
 #include "libs/parlo/parlo.h"
 #include "platform/MessageBox.h"
 #include "platform/Messages.h"

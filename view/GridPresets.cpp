@@ -1,7 +1,7 @@
 #include "view/GridPresets.h"
 
-#include "app/AppDataPath.h"
-#include "app/DigestFile.h"
+#include "core/AppDataPath.h"
+#include "core/DigestFile.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "view/ImageDocument.h"
 
-#include "app/BrandInfo.h"
+#include "core/BrandInfo.h"
 #include "imaging/DibGeometry.h"
 #include "platform/FileNames.h"
 #include "view/ImageSave.h"

@@ -4,7 +4,7 @@
 // format can carry it, and a result that tells what was stored. Also the blocks
 // that saves attach to a file record, and their release.
 
-#include "app/SaveTypes.h"
+#include "core/SaveTypes.h"
 #include "imaging/PackedDib.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #include "view/LiveScale.h"
 
-#include "app/BrandInfo.h"
-#include "app/LiveGeometry.h"
+#include "core/BrandInfo.h"
+#include "core/LiveGeometry.h"
 #include "measure/objects/MeasureSettings.h"
 #include "measure/units/LengthUnitTable.h"
 #include "platform/Dpi.h"

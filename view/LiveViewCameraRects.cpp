@@ -3,7 +3,7 @@
 
 #include "view/LiveViewPart.h"
 
-#include "app/LiveGeometry.h"
+#include "core/LiveGeometry.h"
 #include "view/AutofocusDisplay.h"
 #include "view/CameraRoi.h"
 #include "view/InteractionGeometry.h"

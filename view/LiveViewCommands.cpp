@@ -5,8 +5,8 @@
 
 #include "view/LiveViewPart.h"
 
-#include "app/LiveGeometry.h"
-#include "app/TextFormat.h"
+#include "core/LiveGeometry.h"
+#include "core/TextFormat.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/velcor/velcor.h"
 #include "platform/MessageBox.h"

@@ -4,8 +4,8 @@
 
 #include "view/LiveViewPart.h"
 
-#include "app/BrandInfo.h"
-#include "app/LiveGeometry.h"
+#include "core/BrandInfo.h"
+#include "core/LiveGeometry.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "measure/objects/MeasureChange.h"
 #include "platform/MessageBox.h"

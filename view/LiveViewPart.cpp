@@ -5,11 +5,11 @@
 
 #include "view/LiveViewPart.h"
 
-#include "app/BrandInfo.h"
-#include "app/LiveGeometry.h"
-#include "app/Magnifications.h"
-#include "counting/view/CountResultList.h"
-#include "imaging/histogram/HistogramPane.h"
+#include "core/BrandInfo.h"
+#include "core/LiveGeometry.h"
+#include "core/Magnifications.h"
+#include "view/counting/CountResultList.h"
+#include "histogram/HistogramPane.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/camsdk/CameraModel.h"
 #include "libs/parlo/parlo.h"

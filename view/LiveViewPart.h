@@ -8,7 +8,7 @@
 // of cameras and asks its part only where it must (paint, hit tests, messages).
 // The live window owns the part and hands its view the picture side of it.
 
-#include "app/LiveGeometry.h"
+#include "core/LiveGeometry.h"
 #include "imaging/PackedDib.h"
 #include "platform/PostedMessage.h"
 #include "platform/WinTypes.h"

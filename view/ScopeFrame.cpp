@@ -1,6 +1,6 @@
 #include "view/ScopeFrame.h"
 
-#include "app/LiveGeometry.h"
+#include "core/LiveGeometry.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "measure/units/LengthUnitTable.h"
 #include "platform/Dpi.h"

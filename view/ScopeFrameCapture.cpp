@@ -4,12 +4,12 @@
 
 #include "view/ScopeFrame.h"
 
-#include "app/BrandInfo.h"
-#include "app/LiveGeometry.h"
-#include "app/Magnifications.h"
-#include "app/StartupSettings.h"
-#include "app/dialogs/SaveAsDialog.h"
-#include "app/dialogs/SaveDlg.h"
+#include "core/BrandInfo.h"
+#include "core/LiveGeometry.h"
+#include "core/Magnifications.h"
+#include "core/StartupSettings.h"
+#include "dialogs/SaveAsDialog.h"
+#include "dialogs/SaveDlg.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/camsdk/CameraModel.h"
 #include "libs/parlo/parlo.h"

@@ -4,9 +4,9 @@
 
 #include "view/ScopeView.h"
 
-#include "app/BrandInfo.h"
-#include "app/LiveGeometry.h"
-#include "app/TextFormat.h"
+#include "core/BrandInfo.h"
+#include "core/LiveGeometry.h"
+#include "core/TextFormat.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "platform/CommandRouter.h"
 #include "platform/Dpi.h"

@@ -2,7 +2,7 @@
 // The texts of the status-bar panes that describe the active view's image: its
 // file, zoom, size, selection, resolution and bits per pixel.
 
-#include "app/Magnifications.h"
+#include "core/Magnifications.h"
 #include "view/ZoomSteps.h"
 
 #include <QChar>

@@ -1,6 +1,6 @@
 #include "view/StillPicture.h"
 
-#include "app/TextFormat.h"
+#include "core/TextFormat.h"
 #include "imaging/PackedDib.h"
 #include "libs/velcor/velcor.h"
 #include "platform/MessageBox.h"

@@ -5,8 +5,8 @@
 // the camera up by source kind, hands it to the panes, names the window and keeps
 // its timers; it owns the capture library's handle of its source.
 
-#include "app/CaptureDeviceList.h"
-#include "app/SequenceList.h"
+#include "core/CaptureDeviceList.h"
+#include "core/SequenceList.h"
 #include "libs/camsdk/NetDeviceInfo.h"
 #include "libs/velcor/velcor.h"
 #include "platform/KeepAwake.h"

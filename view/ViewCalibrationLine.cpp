@@ -2,7 +2,7 @@
 
 #include "view/ViewCalibrationLine.h"
 
-#include "app/TextFormat.h"
+#include "core/TextFormat.h"
 #include "platform/CommandRouter.h"
 #include "platform/Dpi.h"
 #include "platform/MessageBox.h"

@@ -2,9 +2,9 @@
 
 #include "view/ViewCentreMarker.h"
 
-#include "app/BrandInfo.h"
-#include "app/LiveGeometry.h"
-#include "app/StartupSettings.h"
+#include "core/BrandInfo.h"
+#include "core/LiveGeometry.h"
+#include "core/StartupSettings.h"
 #include "platform/CommandRouter.h"
 #include "platform/Dpi.h"
 #include "platform/ProfileStore.h"

@@ -14,7 +14,7 @@ enum class ViewCommandContext : CommandRank
     // panes, its command classes (view/ViewCommandSet.h) and what a kind of view
     // adds for itself (the focus stacking and stitching views).
     View,
-    // The Image and Process commands and the grid burning (imaging/commands).
+    // The Image and Process commands and the grid burning (imageui/commands).
     Imaging,
     // The colour composite and the dyeing (compose/composite).
     Compose,

@@ -5,8 +5,8 @@
 
 #include "view/ViewCounting.h"
 
-#include "app/StartupSettings.h"
-#include "counting/view/CountResultList.h"
+#include "core/StartupSettings.h"
+#include "view/counting/CountResultList.h"
 #include "libs/ostimar/olvo.h"
 #include "measure/objects/MeasureText.h"
 #include "measure/units/LengthUnitTable.h"

@@ -7,7 +7,7 @@
 // and the two counting commands. The view owns one and routes the left button to
 // it while a counting dialog or a split stroke has the mouse.
 
-#include "counting/view/CountRecords.h"
+#include "view/counting/CountRecords.h"
 #include "libs/ostimar/olvo.h"
 #include "view/ViewCollaborator.h"
 #include "view/ViewDialogs.h"

@@ -2,7 +2,7 @@
 
 #include "view/ViewCrossHair.h"
 
-#include "app/StartupSettings.h"
+#include "core/StartupSettings.h"
 #include "view/InteractionGeometry.h"
 #include "view/ScopeView.h"
 

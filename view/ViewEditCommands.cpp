@@ -4,10 +4,10 @@
 
 #include "view/ViewEditCommands.h"
 
-#include "app/BrandInfo.h"
-#include "app/Magnifications.h"
-#include "app/dialogs/DpiDlg.h"
-#include "app/dialogs/ResDlg.h"
+#include "core/BrandInfo.h"
+#include "core/Magnifications.h"
+#include "dialogs/DpiDlg.h"
+#include "dialogs/ResDlg.h"
 #include "imagefiles/SerFile.h"
 #include "measure/objects/LayerSet.h"
 #include "measure/objects/MeasureSettings.h"

@@ -4,7 +4,7 @@
 
 #include "view/ViewExtraCommands.h"
 
-#include "app/StartupSettings.h"
+#include "core/StartupSettings.h"
 #include "libs/parlo/parlo.h"
 #include "res/CommandIds.h"
 #include "ui/FileNameDlg.h"

@@ -3,9 +3,9 @@
 
 #include "view/ViewGrid.h"
 
-#include "app/BrandInfo.h"
-#include "app/LiveGeometry.h"
-#include "app/StartupSettings.h"
+#include "core/BrandInfo.h"
+#include "core/LiveGeometry.h"
+#include "core/StartupSettings.h"
 #include "measure/units/LengthUnitTable.h"
 #include "platform/Dpi.h"
 #include "platform/Messages.h"

@@ -2,7 +2,7 @@
 
 #include "view/ViewLoader.h"
 
-#include "app/BrandInfo.h"
+#include "core/BrandInfo.h"
 #include "platform/MessageBox.h"
 #include "platform/Messages.h"
 #include "ui/MetadataConversion.h"

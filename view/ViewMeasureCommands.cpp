@@ -4,7 +4,7 @@
 
 #include "view/ViewMeasureCommands.h"
 
-#include "app/BrandInfo.h"
+#include "core/BrandInfo.h"
 #include "measure/objects/LayerSet.h"
 #include "res/CommandIds.h"
 #include "view/MouseMode.h"

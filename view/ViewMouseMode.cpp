@@ -2,7 +2,7 @@
 
 #include "view/ViewMouseMode.h"
 
-#include "app/BrandInfo.h"
+#include "core/BrandInfo.h"
 #include "platform/CommandRouter.h"
 #include "res/CommandIds.h"
 #include "view/MouseMode.h"

@@ -3,11 +3,11 @@
 
 #include "view/ViewPanes.h"
 
-#include "app/LiveFrameSlot.h"
-#include "app/Magnifications.h"
+#include "core/LiveFrameSlot.h"
+#include "core/Magnifications.h"
 #include "measure/objects/MeasureSettings.h"
 #include "imaging/DibHistogram.h"
-#include "imaging/histogram/HistogramPane.h"
+#include "histogram/HistogramPane.h"
 #include "measure/objects/MeasureText.h"
 #include "measure/units/LengthUnitTable.h"
 #include "platform/CommandRouter.h"

@@ -48,7 +48,7 @@ public:
     // group of windows closes, the answer given once for the group decides instead
     // of a question of the window's own.
     bool PromptSaveChanges();
-    // The group's answer (save_prompt, app/dialogs/PromptSaveDlg.h) for the close
+    // The group's answer (save_prompt, dialogs/PromptSaveDlg.h) for the close
     // that follows; the closing loop sets it back to none once the window was
     // asked.
     void SetGroupAnswer(std::int32_t answer) { m_groupAnswer = answer; }

@@ -3,7 +3,7 @@
 
 #include "view/ViewSelection.h"
 
-#include "app/BrandInfo.h"
+#include "core/BrandInfo.h"
 #include "measure/objects/LayerSet.h"
 #include "platform/CommandRouter.h"
 #include "platform/WinTypes.h"

@@ -3,7 +3,7 @@
 
 #include "view/ViewUndo.h"
 
-#include "app/BrandInfo.h"
+#include "core/BrandInfo.h"
 #include "imaging/DibGeometry.h"
 #include "ui/Texts.h"
 #include "view/ScopeView.h"

@@ -1,6 +1,6 @@
 #include "view/WatermarkDlg.h"
 
-#include "app/Magnifications.h"
+#include "core/Magnifications.h"
 #include "imaging/WatermarkBitmap.h"
 #include "libs/parlo/parlo.h"
 #include "platform/ProfileStore.h"

@@ -4,7 +4,7 @@
 // and a window hands it on to its view, rulers and document. The defaults are the
 // microscopy program's.
 
-#include "app/SaveTypes.h"
+#include "core/SaveTypes.h"
 
 struct WindowOffers
 {

@@ -9,7 +9,7 @@
 //   cmake --build build --target bench_database && taskset -c 0-3 build/bin/bench_database [rounds]
 
 #include "bench/BenchFigures.h"
-#include "app/DbImage.h"
+#include "core/DbImage.h"
 #include "database/Db.h"
 #include "database/DbCreate.h"
 #include "database/DbFrame.h"

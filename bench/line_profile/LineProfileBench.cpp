@@ -14,7 +14,7 @@
 // walk reads other samples than the line's own.
 
 #include "bench/BenchFigures.h"
-#include "imaging/commands/LineProfile.h"
+#include "imageui/commands/LineProfile.h"
 #include "measure/objects/ShapeTypes.h"
 
 #include <opencv2/core.hpp>

@@ -14,8 +14,8 @@
 // pixel: ours draws only the points that reach new pixels, with its own axes.
 
 #include "bench/BenchFigures.h"
-#include "imaging/dialogs/Graph.h"
-#include "imaging/dialogs/GraphScale.h"
+#include "imageui/dialogs/Graph.h"
+#include "imageui/dialogs/GraphScale.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>

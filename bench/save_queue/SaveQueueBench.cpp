@@ -11,9 +11,9 @@
 // otherwise keep it waiting for ever), or vips fails or writes fewer files.
 
 #include "bench/BenchFigures.h"
-#include "app/AutoSavePath.h"
-#include "app/BrandInfo.h"
-#include "app/SaveFolders.h"
+#include "core/AutoSavePath.h"
+#include "core/BrandInfo.h"
+#include "core/SaveFolders.h"
 #include "capture/SaveQueue.h"
 #include "imaging/PackedDib.h"
 #include "platform/ProfileStore.h"

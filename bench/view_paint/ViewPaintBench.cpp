@@ -23,7 +23,7 @@
 // A side below 10000 makes a smaller picture, for a quick check that the bench
 // works (a picture that small is painted by another path).
 
-#include "app/StartupValues.h"
+#include "core/StartupValues.h"
 #include "bench/BenchFigures.h"
 #include "view/ImageFrame.h"
 #include "view/ScopeView.h"

@@ -1,9 +1,9 @@
 #include "browse/prefs/FilefmtPage.h"
 
-#include "app/BrandInfo.h"
-#include "app/ImageFormatRules.h"
-#include "app/dialogs/FitsDlg.h"
-#include "app/dialogs/SerDlg.h"
+#include "core/BrandInfo.h"
+#include "core/ImageFormatRules.h"
+#include "dialogs/FitsDlg.h"
+#include "dialogs/SerDlg.h"
 #include "libs/parlo/parlo.h"
 #include "libs/tessaro/Tessaro.h"
 #include "platform/Dpi.h"

@@ -3,7 +3,7 @@
 // that decides whether the folder browser lists its files, and the format's options
 // dialog. The page edits a copy of the table's flags; Apply copies them back.
 
-#include "app/FileFormatTable.h"
+#include "core/FileFormatTable.h"
 #include "ui/PropertySheet.h"
 
 #include <QSize>

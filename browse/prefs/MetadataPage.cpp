@@ -1,6 +1,6 @@
 #include "browse/prefs/MetadataPage.h"
 
-#include "app/BrandInfo.h"
+#include "core/BrandInfo.h"
 #include "imagefiles/MetadataDefs.h"
 #include "browse/prefs/EditDlg.h"
 #include "browse/prefs/FitsAddDlg.h"

@@ -1,9 +1,9 @@
 #include "browse/prefs/MiscPage.h"
 
-#include "app/BrandInfo.h"
-#include "app/SideFile.h"
-#include "app/StartupSettings.h"
-#include "app/TextFormat.h"
+#include "core/BrandInfo.h"
+#include "core/SideFile.h"
+#include "core/StartupSettings.h"
+#include "core/TextFormat.h"
 #include "browse/prefs/PreferencesServices.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/ostimar/olvo.h"

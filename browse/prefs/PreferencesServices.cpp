@@ -1,6 +1,6 @@
 #include "browse/prefs/PreferencesServices.h"
 
-#include "app/LiveFrameSlot.h"
+#include "core/LiveFrameSlot.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "view/VideoFrame.h"
 

@@ -1,8 +1,8 @@
 #include "browse/prefs/PreferencesSheet.h"
 
-#include "app/BrandInfo.h"
-#include "app/FileFormatTable.h"
-#include "app/HelpFile.h"
+#include "core/BrandInfo.h"
+#include "core/FileFormatTable.h"
+#include "core/HelpFile.h"
 #include "browse/prefs/BatchRecordDlg.h"
 #include "browse/prefs/FilefmtPage.h"
 #include "browse/prefs/MetadataPage.h"

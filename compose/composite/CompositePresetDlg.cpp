@@ -1,6 +1,6 @@
 #include "compose/composite/CompositePresetDlg.h"
 
-#include "app/ErrorBoxes.h"
+#include "core/ErrorBoxes.h"
 #include "libs/parlo/parlo.h"
 #include "platform/Dpi.h"
 #include "platform/MessageBox.h"

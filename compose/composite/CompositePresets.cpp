@@ -1,6 +1,6 @@
 #include "compose/composite/CompositePresets.h"
 
-#include "app/Md5.h"
+#include "core/Md5.h"
 #include "platform/BinaryIo.h"
 #include "platform/ProfileStore.h"
 

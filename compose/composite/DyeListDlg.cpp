@@ -1,7 +1,7 @@
 #include "compose/composite/DyeListDlg.h"
 
-#include "app/AppDataPath.h"
-#include "app/SideFile.h"
+#include "core/AppDataPath.h"
+#include "core/SideFile.h"
 #include "compose/composite/ColorCompositeDlg.h"
 #include "compose/composite/DyePicker.h"
 #include "compose/composite/Dyes.h"

@@ -1,7 +1,7 @@
 #include "compose/composite/Dyes.h"
 
-#include "app/AppDataPath.h"
-#include "app/SideFile.h"
+#include "core/AppDataPath.h"
+#include "core/SideFile.h"
 #include "imaging/DibTone.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "compose/focus/EDFProgessDlg.h"
 
-#include "app/ErrorBoxes.h"
+#include "core/ErrorBoxes.h"
 #include "compose/edf/EdfApi.h"
 #include "libs/parlo/parlo.h"
 #include "platform/Messages.h"

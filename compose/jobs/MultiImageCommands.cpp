@@ -1,6 +1,6 @@
 #include "compose/jobs/MultiImageCommands.h"
 
-#include "app/LiveFrameSlot.h"
+#include "core/LiveFrameSlot.h"
 #include "ui/WizardSheet.h"
 #include "compose/composite/CompositeCommands.h"
 #include "compose/composite/Dyes.h"

@@ -1,6 +1,6 @@
 #include "compose/jobs/MultiImageJobs.h"
 
-#include "app/dialogs/ProgressDlg.h"
+#include "dialogs/ProgressDlg.h"
 #include "imaging/DibGeometry.h"
 #include "libs/parlo/parlo.h"
 #include "libs/tessaro/Tessaro.h"

@@ -7,7 +7,7 @@
 // context (one reference, carried by the message) to the main frame, whose
 // handler shows the result and lets the reference go.
 
-#include "app/ProcessContextBase.h"
+#include "core/ProcessContextBase.h"
 #include "imaging/PackedDib.h"
 #include "libs/ostimar/olvo.h"
 #include "view/OpenImageRef.h"

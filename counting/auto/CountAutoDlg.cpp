@@ -8,7 +8,7 @@
 #include "counting/auto/CountHistogramDlg.h"
 #include "counting/auto/CountOptionDlg.h"
 #include "counting/CountPalette.h"
-#include "counting/view/CountResultList.h"
+#include "view/counting/CountResultList.h"
 #include "ui/MFCColorPopupMenuEx.h"
 #include "libs/parlo/parlo.h"
 #include "res/CommandIds.h"

@@ -6,7 +6,7 @@
 
 #include "counting/auto/CountAutoRules.h"
 #include "counting/presets/CountPresetRecords.h"
-#include "counting/view/CountRecords.h"
+#include "view/counting/CountRecords.h"
 #include "ui/ColorBarListener.h"
 #include "ui/MFCColorPopupMenuEx.h"
 #include "ui/Dialog.h"

@@ -4,7 +4,7 @@
 // the blocks a recount hands the image-processing library, and the stored
 // tolerances of the colour cube.
 
-#include "counting/view/CountRecords.h"
+#include "view/counting/CountRecords.h"
 
 #include <QString>
 

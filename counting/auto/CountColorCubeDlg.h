@@ -9,7 +9,7 @@
 #include "counting/presets/CountPresetDlg.h"
 #include "counting/presets/CountPresetRecords.h"
 #include "counting/presets/PresetMenus.h"
-#include "counting/view/CountRecords.h"
+#include "view/counting/CountRecords.h"
 #include "ui/Dialog.h"
 
 #include <vector>

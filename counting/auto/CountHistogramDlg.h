@@ -5,7 +5,7 @@
 // or typed, and every change is previewed in the image.
 
 #include "counting/auto/CountColorCubeDlg.h"
-#include "imaging/histogram/HistogramGraph.h"
+#include "histogram/HistogramGraph.h"
 #include "platform/PostedMessage.h"
 
 #include <vector>

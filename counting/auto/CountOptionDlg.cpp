@@ -3,7 +3,7 @@
 #include "counting/auto/CountDialogIds.h"
 #include "counting/presets/PresetMenus.h"
 
-#include "app/StartupSettings.h"
+#include "core/StartupSettings.h"
 #include "measure/objects/MeasureSettings.h"
 #include "libs/parlo/parlo.h"
 #include "measure/units/LengthUnitTable.h"

@@ -4,7 +4,7 @@
 // (template 1720).
 
 #include "counting/presets/CountPresetRecords.h"
-#include "counting/view/CountRecords.h"
+#include "view/counting/CountRecords.h"
 #include "ui/Dialog.h"
 
 class CColorButton;

@@ -1,7 +1,7 @@
 #include "counting/presets/CountPresetRecords.h"
 
-#include "app/Md5.h"
-#include "app/TextConversion.h"
+#include "core/Md5.h"
+#include "core/TextConversion.h"
 #include "platform/ProfileStore.h"
 
 #include <QLocale>

@@ -5,7 +5,7 @@
 // text (keys sorted, indent 4), led by the MD5 digest of that text. A file puts
 // the kind's extension in front, as six UTF-16LE code units.
 
-#include "counting/view/CountRecords.h"
+#include "view/counting/CountRecords.h"
 
 #include <QByteArray>
 #include <QString>

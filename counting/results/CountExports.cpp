@@ -1,7 +1,7 @@
 #include "counting/results/CountExports.h"
 
-#include "app/ErrorBoxes.h"
-#include "app/ProgramTempFolder.h"
+#include "core/ErrorBoxes.h"
+#include "core/ProgramTempFolder.h"
 #include "counting/results/CountResultModel.h"
 #include "counting/results/MFCListCtrlCountResult.h"
 #include "imaging/DibConvert.h"

@@ -1,6 +1,6 @@
 #include "counting/results/CountResultPane.h"
 
-#include "app/StartupSettings.h"
+#include "core/StartupSettings.h"
 #include "counting/auto/CountOptionDlg.h"
 #include "counting/results/MFCListCtrlCountResult.h"
 #include "platform/ProfileStore.h"

@@ -1,7 +1,7 @@
 #include "counting/results/MFCListCtrlCountResult.h"
 
 #include "counting/results/CountExports.h"
-#include "app/StartupSettings.h"
+#include "core/StartupSettings.h"
 #include "libs/ostimar/olvo.h"
 #include "measure/units/LengthUnitTable.h"
 #include "platform/Dpi.h"

@@ -5,7 +5,7 @@
 // become the view's selected objects.
 
 #include "counting/results/CountResultModel.h"
-#include "counting/view/CountResultList.h"
+#include "view/counting/CountResultList.h"
 
 #include <QAbstractTableModel>
 #include <QTableView>

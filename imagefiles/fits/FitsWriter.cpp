@@ -1,7 +1,7 @@
 #include "imagefiles/fits/FitsWriter.h"
 
-#include "app/BrandInfo.h"
-#include "app/ProgramVersion.h"
+#include "core/BrandInfo.h"
+#include "core/ProgramVersion.h"
 #include "imagefiles/MetadataDefs.h"
 #include "platform/PositionalIo.h"
 #include "imagefiles/fits/FitsBands.h"

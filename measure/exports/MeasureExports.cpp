@@ -1,7 +1,7 @@
 #include "measure/exports/MeasureExports.h"
 
-#include "app/ErrorBoxes.h"
-#include "app/ProgramTempFolder.h"
+#include "core/ErrorBoxes.h"
+#include "core/ProgramTempFolder.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/Layer.h"
 #include "measure/objects/LayerSet.h"

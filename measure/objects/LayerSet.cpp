@@ -1,7 +1,7 @@
 #include "measure/objects/LayerSet.h"
 
-#include "app/BrandInfo.h"
-#include "app/Md5.h"
+#include "core/BrandInfo.h"
+#include "core/Md5.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/MeasureRows.h"
 #include "measure/objects/MeasurementHooks.h"

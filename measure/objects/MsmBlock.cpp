@@ -1,7 +1,7 @@
 // The measurement block: a set's layers with their objects and groups, under a
 // format id, the MD5 digest of the rest and the block's size.
 
-#include "app/Md5.h"
+#include "core/Md5.h"
 #include "measure/objects/LayerSet.h"
 #include "measure/objects/MeasureTables.h"
 #include "measure/objects/MeasurementHooks.h"

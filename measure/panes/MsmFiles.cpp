@@ -1,6 +1,6 @@
 #include "measure/panes/MsmFiles.h"
 
-#include "app/ErrorBoxes.h"
+#include "core/ErrorBoxes.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/Layer.h"
 #include "measure/objects/LayerSet.h"

@@ -1,8 +1,8 @@
 #include "measure/settings/CalibrateDlg.h"
 
-#include "app/AppDataPath.h"
-#include "app/Magnifications.h"
-#include "app/StartupSettings.h"
+#include "core/AppDataPath.h"
+#include "core/Magnifications.h"
+#include "core/StartupSettings.h"
 #include "libs/parlo/parlo.h"
 #include "measure/settings/CalibrateIds.h"
 #include "measure/settings/CalibrationText.h"

@@ -1,6 +1,6 @@
 #include "measure/settings/MagDlg.h"
 
-#include "app/BrandInfo.h"
+#include "core/BrandInfo.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/MeasureSettings.h"
 #include "measure/settings/CalibrationText.h"

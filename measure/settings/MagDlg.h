@@ -2,7 +2,7 @@
 // The magnification manager: lists, edits, reorders, deletes, imports and exports
 // the stored magnifications on a working copy of the application's table.
 
-#include "app/Magnifications.h"
+#include "core/Magnifications.h"
 #include "ui/ResizableDialog.h"
 
 #include <functional>

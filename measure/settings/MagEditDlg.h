@@ -2,7 +2,7 @@
 // Edits one magnification of a table in place: its name, its resolution (pixels
 // per metre, as typed) and the unit it was calibrated in.
 
-#include "app/Magnifications.h"
+#include "core/Magnifications.h"
 #include "ui/Dialog.h"
 
 class QComboBox;

@@ -3,7 +3,7 @@
 // finding a name, adding, deleting and reordering entries. The used entries
 // always stand together from index 0.
 
-#include "app/Magnifications.h"
+#include "core/Magnifications.h"
 
 #include <QString>
 

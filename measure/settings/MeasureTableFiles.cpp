@@ -1,6 +1,6 @@
 #include "measure/settings/MeasureTableFiles.h"
 
-#include "app/AppDataPath.h"
+#include "core/AppDataPath.h"
 #include "measure/settings/MeasureTableJson.h"
 #include "platform/WholeFile.h"
 

@@ -1,6 +1,6 @@
 #include "measure/settings/MeasureTableJson.h"
 
-#include "app/TextConversion.h"
+#include "core/TextConversion.h"
 #include "measure/objects/ShapeTypes.h"
 
 #include <nlohmann/json.hpp>

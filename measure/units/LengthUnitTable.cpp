@@ -1,7 +1,7 @@
 #include "measure/units/LengthUnitTable.h"
 
-#include "app/AppDataPath.h"
-#include "app/DigestFile.h"
+#include "core/AppDataPath.h"
+#include "core/DigestFile.h"
 #include "libs/parlo/parlo.h"
 
 #include <algorithm>

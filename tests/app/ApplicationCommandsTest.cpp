@@ -1,12 +1,12 @@
 // Commands of the application object and the main frame, and the application's
 // slot in the measurement hook table.
 
-#include "app/AppDataPath.h"
-#include "app/Magnifications.h"
+#include "core/AppDataPath.h"
+#include "core/Magnifications.h"
 #include "app/MainFrame.h"
 #include "app/MeasurementChangeHook.h"
 #include "app/ScopeApp.h"
-#include "app/StartupSettings.h"
+#include "core/StartupSettings.h"
 #include "measure/objects/MeasurementHooks.h"
 #include "measure/settings/DefOptionSheet.h"
 #include "measure/units/LengthUnitTable.h"

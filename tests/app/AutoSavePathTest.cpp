@@ -1,11 +1,11 @@
 // Automatic file names: time stamps, folders, extensions, option records and the
 // numbering that keeps names apart.
 
-#include "app/AutoSavePath.h"
-#include "app/BrandInfo.h"
-#include "app/Edition.h"
-#include "app/FileNaming.h"
-#include "app/SaveFolders.h"
+#include "core/AutoSavePath.h"
+#include "core/BrandInfo.h"
+#include "core/Edition.h"
+#include "core/FileNaming.h"
+#include "core/SaveFolders.h"
 #include "libs/tessaro/ImageFileInfo.h"
 #include "libs/tessaro/Tessaro.h"
 #include "platform/KnownFolders.h"

@@ -1,8 +1,8 @@
 #include "tests/app/BrandFixtures.h"
 
-#include "app/BrandCipher.h"
-#include "app/BrandFile.h"
-#include "app/BrandStartup.h"
+#include "core/BrandCipher.h"
+#include "core/BrandFile.h"
+#include "core/BrandStartup.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDir>

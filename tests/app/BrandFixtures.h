@@ -2,8 +2,8 @@
 // Brand files for tests, enciphered with the development key pair (whose public
 // record the program is built with) or with a key of the test's own.
 
-#include "app/BrandInfo.h"
-#include "app/BrandLists.h"
+#include "core/BrandInfo.h"
+#include "core/BrandLists.h"
 #include "tools/brandfile/BrandKeyPair.h"
 
 #include <QByteArray>

@@ -2,9 +2,9 @@
 // it became. Message boxes are answered by printing "box: <text>" on standard
 // output, so a test sees both the box and the line on standard error.
 
-#include "app/BrandInfo.h"
-#include "app/BrandLists.h"
-#include "app/BrandStartup.h"
+#include "core/BrandInfo.h"
+#include "core/BrandLists.h"
+#include "core/BrandStartup.h"
 #include "libs/parlo/parlo.h"
 #include "platform/MessageBox.h"
 

@@ -2,9 +2,9 @@
 // over the view's line, the magnification it stores with the main frame's
 // follow-up, the end-point menu and the dialog's life with the view.
 
-#include "app/AppDataPath.h"
+#include "core/AppDataPath.h"
 #include "app/MainFrame.h"
-#include "app/Magnifications.h"
+#include "core/Magnifications.h"
 #include "measure/settings/CalibrateDlg.h"
 #include "measure/settings/CalibrateIds.h"
 #include "measure/units/LengthUnitTable.h"

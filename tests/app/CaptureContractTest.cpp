@@ -1,9 +1,9 @@
 // The capture library's contract record and its three callbacks.
 
-#include "app/BrandInfo.h"
+#include "core/BrandInfo.h"
 #include "app/CaptureContract.h"
-#include "app/LiveFrameAccess.h"
-#include "app/LiveFrameSlot.h"
+#include "core/LiveFrameAccess.h"
+#include "core/LiveFrameSlot.h"
 #include "app/MainFrame.h"
 #include "app/ScopeApp.h"
 #include "libs/ostimar/ostimar.h"

@@ -6,10 +6,10 @@
 
 #include "app/CameraSdks.h"
 #include "app/CaptureDevices.h"
-#include "app/Magnifications.h"
+#include "core/Magnifications.h"
 #include "app/MainFrame.h"
-#include "app/StartupSettings.h"
-#include "app/dialogs/SaveDlg.h"
+#include "core/StartupSettings.h"
+#include "dialogs/SaveDlg.h"
 #include "app/ScopeApp.h"
 #include "imagefiles/MetadataDefs.h"
 #include "camera/CameraPane.h"

@@ -4,8 +4,8 @@
 // broadcasting with its busy bit, and the folder commands.
 
 #include "app/CaptureDevices.h"
-#include "app/LiveFrameSlot.h"
-#include "app/LiveGeometry.h"
+#include "core/LiveFrameSlot.h"
+#include "core/LiveGeometry.h"
 #include "app/MainFrame.h"
 #include "app/MainFrameCapture.h"
 #include "app/ScopeApp.h"
@@ -17,8 +17,8 @@
 #include "capture/LiveStatusPanes.h"
 #include "capture/RecordNaming.h"
 #include "capture/AutoSheet.h"
-#include "app/AutoSavePath.h"
-#include "app/SaveFolders.h"
+#include "core/AutoSavePath.h"
+#include "core/SaveFolders.h"
 #include "capture/SaveFailures.h"
 #include "capture/SaveQueue.h"
 #include "capture/TimedCapture.h"

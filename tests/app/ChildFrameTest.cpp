@@ -1,7 +1,7 @@
 // Child frames are made by the main frame, which tells its status bar the layout of
 // the new frame's kind.
 
-#include "app/LiveFrameSlot.h"
+#include "core/LiveFrameSlot.h"
 #include "app/MainFrame.h"
 #include "app/ScopeApp.h"
 #include "compose/jobs/MultiImageCommands.h"

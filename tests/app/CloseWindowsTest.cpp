@@ -4,7 +4,7 @@
 #include "app/CloseAndSave.h"
 #include "app/MainFrame.h"
 #include "app/ScopeApp.h"
-#include "app/dialogs/PromptSaveDlg.h"
+#include "dialogs/PromptSaveDlg.h"
 #include "capture/BatchSaveDlg.h"
 #include "imaging/PackedDib.h"
 #include "libs/parlo/parlo.h"

@@ -3,7 +3,7 @@
 
 #include "app/MainFrame.h"
 #include "app/ScopeApp.h"
-#include "app/StartupSettings.h"
+#include "core/StartupSettings.h"
 #include "browse/CompareDlg.h"
 #include "browse/CompareFrame.h"
 #include "browse/CompareView.h"

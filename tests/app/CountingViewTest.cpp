@@ -2,10 +2,10 @@
 // undo entries, split strokes, the labels burnt into the image, the unit change,
 // the result pane with its modes and count region, and the option dialogs.
 
-#include "app/BrandInfo.h"
+#include "core/BrandInfo.h"
 #include "app/MainFrame.h"
 #include "app/ScopeApp.h"
-#include "app/StartupSettings.h"
+#include "core/StartupSettings.h"
 #include "app/OpenFiles.h"
 #include "measure/objects/MeasureSettings.h"
 #include "counting/auto/CountAutoDlg.h"

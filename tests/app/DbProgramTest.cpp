@@ -4,11 +4,11 @@
 // after the program was started anew; a database another program holds; a data
 // folder that cannot take the database file; the thumbnail strip's Insert.
 
-#include "app/BrandInfo.h"
+#include "core/BrandInfo.h"
 #include "app/MainFrame.h"
 #include "app/ScopeApp.h"
-#include "browse/ThumbnailFrame.h"
-#include "browse/ThumbnailView.h"
+#include "browse/strip/ThumbnailFrame.h"
+#include "browse/strip/ThumbnailView.h"
 #include "database/Db.h"
 #include "database/DbConnectDlg.h"
 #include "database/DbFrame.h"

@@ -1,7 +1,7 @@
 // The shared error boxes, and the program's main window with the messages of its
 // worker threads and of second instances.
 
-#include "app/ErrorBoxes.h"
+#include "core/ErrorBoxes.h"
 #include "app/MainFrame.h"
 #include "libs/parlo/parlo.h"
 #include "platform/Messages.h"

@@ -1,9 +1,9 @@
 // The main window's status bar (layouts, pane icons, clicks on panes), the main
 // toolbar's boxes and drop-down buttons, and the frame's own commands and messages.
 
-#include "app/BrandInfo.h"
-#include "app/LiveFrameSlot.h"
-#include "app/Magnifications.h"
+#include "core/BrandInfo.h"
+#include "core/LiveFrameSlot.h"
+#include "core/Magnifications.h"
 #include "app/MainFrame.h"
 #include "app/ScopeApp.h"
 #include "app/StatusLayouts.h"

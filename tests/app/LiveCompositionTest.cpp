@@ -3,7 +3,7 @@
 
 #include "app/CaptureDevices.h"
 #include "app/MainFrame.h"
-#include "app/ProcessingFeeds.h"
+#include "core/ProcessingFeeds.h"
 #include "app/ScopeApp.h"
 #include "camera/CameraPane.h"
 #include "camera/MarkerGeoPage.h"

@@ -7,10 +7,10 @@
 // In a NORVANE_TSAN build the same cycles show that nothing the callbacks read
 // races with the window's teardown.
 
-#include "app/BrandInfo.h"
+#include "core/BrandInfo.h"
 #include "app/CaptureContract.h"
-#include "app/LiveFrameAccess.h"
-#include "app/LiveFrameSlot.h"
+#include "core/LiveFrameAccess.h"
+#include "core/LiveFrameSlot.h"
 #include "imaging/PackedDib.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/velcor/velcor.h"

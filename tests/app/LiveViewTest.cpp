@@ -3,9 +3,9 @@
 // main frame's overlay and flip notices.
 
 #include "app/CaptureDevices.h"
-#include "app/LiveFrameSlot.h"
-#include "app/LiveGeometry.h"
-#include "app/Magnifications.h"
+#include "core/LiveFrameSlot.h"
+#include "core/LiveGeometry.h"
+#include "core/Magnifications.h"
 #include "app/MainFrame.h"
 #include "camera/CameraBaseDlg.h"
 #include "camera/CameraFocusIds.h"

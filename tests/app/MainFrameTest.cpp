@@ -1,9 +1,9 @@
 // The main window of both editions: its bars and panes, the saved docking layout,
 // the Help menu, the close rules and the hot keys.
 
-#include "app/BrandInfo.h"
-#include "app/CaptureDeviceList.h"
-#include "app/LiveFrameSlot.h"
+#include "core/BrandInfo.h"
+#include "core/CaptureDeviceList.h"
+#include "core/LiveFrameSlot.h"
 #include "app/MainFrame.h"
 #include "app/ScopeApp.h"
 #include "app/StatusLayouts.h"
@@ -11,7 +11,7 @@
 #include "browse/FoldersPane.h"
 #include "camera/CameraPane.h"
 #include "counting/results/CountResultPane.h"
-#include "imaging/histogram/HistogramPane.h"
+#include "histogram/HistogramPane.h"
 #include "libs/parlo/parlo.h"
 #include "libs/velcor/velcor.h"
 #include "measure/objects/MeasureChange.h"

@@ -3,7 +3,7 @@
 // picture is a named pipe nobody writes to yet), then lets it finish and reports on
 // standard output whether Qt took the application's thread for the main one:
 // "main thread: application" or "main thread: other".
-#include "app/StartupWarmUp.h"
+#include "core/StartupWarmUp.h"
 
 #include <QCoreApplication>
 

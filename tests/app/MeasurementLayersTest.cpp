@@ -3,7 +3,7 @@
 // view's zoom and scrolling, marks the view modified, hears its changes back through
 // the application's hook, and carries the block of the program's own file.
 
-#include "app/BrandInfo.h"
+#include "core/BrandInfo.h"
 #include "app/MainFrame.h"
 #include "app/ScopeApp.h"
 #include "imaging/DibGeometry.h"

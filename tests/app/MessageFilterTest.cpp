@@ -1,6 +1,6 @@
 // The application's message filter, installed by the application object.
 
-#include "app/BrandInfo.h"
+#include "core/BrandInfo.h"
 #include "app/MainFrame.h"
 #include "app/ScopeApp.h"
 #include "measure/objects/MeasurementHooks.h"

@@ -5,7 +5,7 @@
 #include "app/MainFrame.h"
 #include "app/OpenFiles.h"
 #include "app/ScopeApp.h"
-#include "app/dialogs/ProgressDlg.h"
+#include "dialogs/ProgressDlg.h"
 #include "compose/jobs/MultiImageJobs.h"
 #include "compose/ImageSelector.h"
 #include "compose/stitch/StitchPages.h"

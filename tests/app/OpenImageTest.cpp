@@ -1,7 +1,7 @@
 // Opening files and images into windows, in the real main window of a CScopeApp:
 // paths, the open dialog, drops, pastes, downloads and the program's own file.
 
-#include "app/BrandInfo.h"
+#include "core/BrandInfo.h"
 #include "app/MainFrame.h"
 #include "app/OpenFiles.h"
 #include "app/RecentFileList.h"

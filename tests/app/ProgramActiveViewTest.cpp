@@ -7,9 +7,9 @@
 // frame; an SER frame is deleted from the file or, unreadable, leaves the image.
 
 #include "app/MainFrame.h"
-#include "app/ZoomText.h"
-#include "imaging/dialogs/Graph.h"
-#include "imaging/profile/ProfileDlg.h"
+#include "core/ZoomText.h"
+#include "imageui/dialogs/Graph.h"
+#include "imageui/profile/ProfileDlg.h"
 #include "libs/velcor/velcor.h"
 #include "measure/objects/Layer.h"
 #include "measure/objects/LayerSet.h"
@@ -17,7 +17,7 @@
 #include "measure/objects/Scalebar.h"
 #include "app/ScopeApp.h"
 #include "measure/tools/MeasureToolSet.h"
-#include "counting/view/CountResultList.h"
+#include "view/counting/CountResultList.h"
 #include "platform/CommandRouter.h"
 #include "platform/MessageBox.h"
 #include "res/CommandIds.h"

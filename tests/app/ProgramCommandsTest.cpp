@@ -6,7 +6,7 @@
 // up; closing the program while the live window runs a time-lapse asks first.
 
 #include "app/MainFrame.h"
-#include "app/dialogs/ServiceDlgs.h"
+#include "dialogs/ServiceDlgs.h"
 #include "libs/parlo/parlo.h"
 #include "libs/velcor/velcor.h"
 #include "measure/units/LengthUnitTable.h"

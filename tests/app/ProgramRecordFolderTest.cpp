@@ -1,7 +1,7 @@
 // The record folder in the program as start-up assembles it: the target chosen in
 // the toolbar's target box and the date name the recordings' subfolders.
 
-#include "app/FileNaming.h"
+#include "core/FileNaming.h"
 #include "app/MainFrame.h"
 #include "app/ScopeApp.h"
 #include "capture/RecordNaming.h"

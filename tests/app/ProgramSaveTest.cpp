@@ -4,13 +4,13 @@
 // metadata switches of the library's save and the window a merge opens.
 // (The save road itself, in windows of a test main window: SaveFromViewTest.)
 
-#include "app/FileNaming.h"
+#include "core/FileNaming.h"
 #include "app/MainFrame.h"
 #include "app/RecentFileList.h"
 #include "app/ScopeApp.h"
-#include "app/StartupSettings.h"
-#include "app/dialogs/QuicksaveRenameDlg.h"
-#include "app/dialogs/SaveDlg.h"
+#include "core/StartupSettings.h"
+#include "dialogs/QuicksaveRenameDlg.h"
+#include "dialogs/SaveDlg.h"
 #include "imagefiles/MetadataDefs.h"
 #include "libs/tessaro/Tessaro.h"
 #include "platform/ProfileStore.h"

@@ -2,8 +2,8 @@
 // beside the program decides the edition, the simulated cameras are listed, and an
 // image file opens in a window through the program's own road.
 
-#include "app/BrandInfo.h"
-#include "app/CaptureDeviceList.h"
+#include "core/BrandInfo.h"
+#include "core/CaptureDeviceList.h"
 #include "app/MainFrame.h"
 #include "app/ScopeApp.h"
 #include "libs/velcor/velcor.h"

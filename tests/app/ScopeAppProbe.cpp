@@ -49,16 +49,16 @@
 // A run that gets through start-up and exit ends with code 3, distinct from the 0 of
 // a start-up that ended early.
 
-#include "app/BrandInfo.h"
+#include "core/BrandInfo.h"
 #include "app/CameraSdks.h"
 #include "app/CommandLineFiles.h"
-#include "app/Magnifications.h"
+#include "core/Magnifications.h"
 #include "app/MainFrame.h"
 #include "app/ScopeApp.h"
-#include "app/StartupRecorder.h"
-#include "app/CaptureDeviceList.h"
+#include "core/StartupRecorder.h"
+#include "core/CaptureDeviceList.h"
 #include "app/CaptureDevices.h"
-#include "app/LiveFrameSlot.h"
+#include "core/LiveFrameSlot.h"
 #include "libs/velcor/record/RecordSettings.h"
 #include "libs/velcor/velcor.h"
 #include "res/CommandIds.h"

@@ -1,7 +1,7 @@
 // The splash picture file and the splash window.
 
 #include "app/ScopeApp.h"
-#include "app/SplashPicture.h"
+#include "core/SplashPicture.h"
 #include "app/SplashWnd.h"
 #include "tests/app/BrandFixtures.h"
 

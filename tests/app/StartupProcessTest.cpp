@@ -3,7 +3,7 @@
 // of the test's own with a brand file, the camera SDK stand-ins and the English
 // texts; and the program itself as a second instance.
 
-#include "app/StartupRecorder.h"
+#include "core/StartupRecorder.h"
 #include "tests/support/EventLoop.h"
 #include "platform/RegistryFile.h"
 #include "tests/app/BrandFixtures.h"

@@ -3,10 +3,10 @@
 
 #include "app/AutoSaveNaming.h"
 #include "app/CommandLineFiles.h"
-#include "app/FileFormatTable.h"
+#include "core/FileFormatTable.h"
 #include "app/RecentFileList.h"
-#include "app/StartupValues.h"
-#include "app/TextFormat.h"
+#include "core/StartupValues.h"
+#include "core/TextFormat.h"
 #include "platform/ProfileStore.h"
 #include "platform/RegistryFile.h"
 

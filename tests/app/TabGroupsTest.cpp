@@ -2,7 +2,7 @@
 // from the tab menu, Window > Windows... tiling, panes auto-hidden as edge tabs
 // that slide out, and the arrangement kept over a restart.
 
-#include "app/BrandInfo.h"
+#include "core/BrandInfo.h"
 #include "app/MainFrame.h"
 #include "app/ScopeApp.h"
 #include "app/WindowsManagerDialog.h"

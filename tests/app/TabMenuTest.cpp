@@ -2,8 +2,8 @@
 // which items each kind of child window offers, without tab groups.
 
 #include "app/MainFrame.h"
-#include "app/BrandInfo.h"
-#include "app/LiveFrameSlot.h"
+#include "core/BrandInfo.h"
+#include "core/LiveFrameSlot.h"
 #include "app/ScopeApp.h"
 #include "platform/CommandRouter.h"
 #include "platform/ProfileStore.h"

@@ -2,18 +2,18 @@
 // a CScopeApp with images made in memory. (Its Insert into the image database runs
 // in the whole program: DbProgramTest.)
 
-#include "app/BrandInfo.h"
+#include "core/BrandInfo.h"
 #include "app/MainFrame.h"
 #include "app/ScopeApp.h"
-#include "app/StartupSettings.h"
+#include "core/StartupSettings.h"
 #include "browse/BrowseHost.h"
 #include "browse/CompareFrame.h"
 #include "compose/composite/ColorCompositeDlg.h"
 #include "compose/jobs/MultiImageJobs.h"
 #include "compose/stitch/StitchPropertySheet.h"
 #include "compose/focus/EdfPropertySheet.h"
-#include "browse/ThumbnailFrame.h"
-#include "browse/ThumbnailView.h"
+#include "browse/strip/ThumbnailFrame.h"
+#include "browse/strip/ThumbnailView.h"
 #include "libs/ostimar/olvo.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/MeasureRows.h"

@@ -1,7 +1,7 @@
 // Customising the main toolbar of the real main frame: the state kept for one run,
 // the reset prompt, Add or Remove Buttons, the customise dialog and its shortcuts.
 
-#include "app/BrandInfo.h"
+#include "core/BrandInfo.h"
 #include "app/MainFrame.h"
 #include "app/ScopeApp.h"
 #include "libs/parlo/parlo.h"

@@ -29,7 +29,7 @@
 #include "view/ScopeFrame.h"
 #include "view/ScopeRuler.h"
 #include "view/ScopeView.h"
-#include "imaging/profile/ProfileDlg.h"
+#include "imageui/profile/ProfileDlg.h"
 #include "ui/DibMimeData.h"
 #include "view/ImageDocument.h"
 #include "view/UndoHistory.h"

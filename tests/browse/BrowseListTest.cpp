@@ -1,7 +1,7 @@
 // The browse list: which files are listed, how a rescan notices changes, and the
 // sort orders.
 
-#include "app/FileFormatTable.h"
+#include "core/FileFormatTable.h"
 #include "browse/BrowseList.h"
 #include "browse/BrowseStore.h"
 #include "browse/ThumbnailCache.h"

@@ -3,7 +3,7 @@
 // the status texts, opening into image windows, properties, the clipboard, drops,
 // deleting, and the capture and record folders the main frame gives the pane.
 
-#include "app/FileFormatTable.h"
+#include "core/FileFormatTable.h"
 #include "browse/BrowseFrame.h"
 #include "browse/BrowseHost.h"
 #include "browse/BrowseList.h"

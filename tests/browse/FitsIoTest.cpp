@@ -1,7 +1,7 @@
 // The FITS reader over files astropy writes at run time, and the writers over
 // files astropy reads back and fitsverify checks.
 
-#include "app/BrandInfo.h"
+#include "core/BrandInfo.h"
 #include "imagefiles/fits/FitsWriter.h"
 #include "imagefiles/MetadataDefs.h"
 #include "imagefiles/fits/FitsLibrary.h"

@@ -1,7 +1,7 @@
 // The metadata store: edition defaults, the two profile values with their escaping,
 // user fields, and the number and angle reader of the values.
 
-#include "app/BrandInfo.h"
+#include "core/BrandInfo.h"
 #include "imagefiles/MetadataDefs.h"
 #include "platform/ProfileStore.h"
 

@@ -1,7 +1,7 @@
 // The metadata page in both editions: its rows, the switches, the value editor, the
 // keyword dialog, deleting a keyword, Apply and Cancel.
 
-#include "app/BrandInfo.h"
+#include "core/BrandInfo.h"
 #include "imagefiles/MetadataDefs.h"
 #include "browse/prefs/EditDlg.h"
 #include "browse/prefs/FitsAddDlg.h"

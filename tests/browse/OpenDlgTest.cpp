@@ -2,7 +2,7 @@
 // under the cursor, the "Preview" switch and its memory, folder changes, and the
 // reader each edition uses.
 
-#include "app/BrandInfo.h"
+#include "core/BrandInfo.h"
 #include "browse/BitmapPreview.h"
 #include "imagefiles/fits/FitsWriter.h"
 #include "browse/OpenDlg.h"

@@ -2,10 +2,10 @@
 // file-format page's rows, checks and options; the options page's tree, exchange,
 // checks of ranges and what it writes when.
 
-#include "app/BrandInfo.h"
-#include "app/FileFormatTable.h"
-#include "app/SideFile.h"
-#include "app/StartupSettings.h"
+#include "core/BrandInfo.h"
+#include "core/FileFormatTable.h"
+#include "core/SideFile.h"
+#include "core/StartupSettings.h"
 #include "browse/BrowseList.h"
 #include "browse/prefs/BatchRecordDlg.h"
 #include "browse/prefs/FilefmtPage.h"

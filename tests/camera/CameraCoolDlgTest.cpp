@@ -1,6 +1,6 @@
 // The cooling and heater groups on simulated cooled cameras.
 
-#include "app/StartupSettings.h"
+#include "core/StartupSettings.h"
 #include "tests/support/EventLoop.h"
 #include "camera/CameraCoolDlg.h"
 #include "camera/CameraCoolIds.h"

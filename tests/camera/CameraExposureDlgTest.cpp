@@ -1,7 +1,7 @@
 // The exposure and gain group on a simulated camera of the camera SDK.
 
-#include "app/BrandInfo.h"
-#include "app/Edition.h"
+#include "core/BrandInfo.h"
+#include "core/Edition.h"
 #include "camera/CameraExposureDlg.h"
 #include "camera/ExposureButton.h"
 #include "camera/ExposureEntryDlgs.h"

@@ -3,10 +3,10 @@
 // window and the recording. (The network cameras' parameter notices are tried in
 // the program: NetPaneNoticesTest.)
 
-#include "app/BrandInfo.h"
-#include "app/Edition.h"
-#include "app/CaptureDeviceList.h"
-#include "app/StartupSettings.h"
+#include "core/BrandInfo.h"
+#include "core/Edition.h"
+#include "core/CaptureDeviceList.h"
+#include "core/StartupSettings.h"
 #include "camera/CameraDialogs.h"
 #include "camera/CameraPane.h"
 #include "camera/CameraPreviewDlg.h"

@@ -2,7 +2,7 @@
 // what a choice posts to the main window, the capture formats and the busy bits.
 
 #include "camera/CameraPreviewDlg.h"
-#include "app/LiveFrameSlot.h"
+#include "core/LiveFrameSlot.h"
 #include "camera/SampleFormatIds.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/camsdk/CameraModel.h"

@@ -3,7 +3,7 @@
 // preset manager and when the group's buttons are usable.
 
 #include "camera/CameraRoiDlg.h"
-#include "app/LiveFrameSlot.h"
+#include "core/LiveFrameSlot.h"
 #include "camera/CameraPresetFile.h"
 #include "camera/RoiDlg.h"
 #include "camera/RoimanDlg.h"

@@ -3,11 +3,11 @@
 // software sequence), lost triggers and the watchdog on an injected clock, the
 // typed inputs, the enabling rules and the capture formats.
 
-#include "app/BrandInfo.h"
-#include "app/Edition.h"
-#include "app/LiveFrameSlot.h"
-#include "app/LiveGeometry.h"
-#include "app/StartupValues.h"
+#include "core/BrandInfo.h"
+#include "core/Edition.h"
+#include "core/LiveFrameSlot.h"
+#include "core/LiveGeometry.h"
+#include "core/StartupValues.h"
 #include "camera/CameraTriggerDlg.h"
 #include "camera/CameraTriggerIds.h"
 #include "camera/IoAdvancedPage.h"

@@ -1,6 +1,6 @@
 // The exposure time and gain entry dialogs, driven through their controls.
 
-#include "app/TextFormat.h"
+#include "core/TextFormat.h"
 #include "camera/ExposureEntryDlgs.h"
 #include "camera/ExposureScale.h"
 #include "libs/parlo/parlo.h"

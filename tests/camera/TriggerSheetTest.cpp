@@ -3,8 +3,8 @@
 // with the serial port's loop-back, the sequence page with its list, dialogs and
 // "Preset" menu, and the output page.
 
-#include "app/BrandInfo.h"
-#include "app/TextFormat.h"
+#include "core/BrandInfo.h"
+#include "core/TextFormat.h"
 #include "camera/ExposureEntryDlgs.h"
 #include "camera/ExposureScale.h"
 #include "camera/IoAdvancedPage.h"

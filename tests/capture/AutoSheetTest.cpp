@@ -2,8 +2,8 @@
 // with their messages, the way Next and Back go, what each step writes, the sample
 // name, and Cancel.
 
-#include "app/BrandInfo.h"
-#include "app/TextFormat.h"
+#include "core/BrandInfo.h"
+#include "core/TextFormat.h"
 #include "capture/AutoSheet.h"
 #include "capture/OutputFolders.h"
 #include "capture/TimedCapture.h"

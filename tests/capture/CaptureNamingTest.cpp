@@ -2,9 +2,9 @@
 // clash suffixes, the rename dialog's part, the file-dialog filters, the formats
 // automatic capture offers, and the checks of an output folder typed on a page.
 
-#include "app/BrandInfo.h"
-#include "app/Edition.h"
-#include "app/FileNaming.h"
+#include "core/BrandInfo.h"
+#include "core/Edition.h"
+#include "core/FileNaming.h"
 #include "capture/CaptureSettings.h"
 #include "capture/OutputFolders.h"
 #include "capture/RecordNaming.h"

@@ -1,9 +1,9 @@
 // The capture preference pages that say where files go: what each stores on Apply,
 // which fields block it, and the sample name each shows.
 
-#include "app/BrandInfo.h"
-#include "app/Edition.h"
-#include "app/StartupSettings.h"
+#include "core/BrandInfo.h"
+#include "core/Edition.h"
+#include "core/StartupSettings.h"
 #include "capture/CaptureSettings.h"
 #include "capture/OutputFolders.h"
 #include "capture/RecordNaming.h"

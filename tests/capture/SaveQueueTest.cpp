@@ -3,11 +3,11 @@
 // the back-pressure rule, the worker count, the "timestamp.txt" lines, the video
 // file and what happens to queued work when the program closes.
 
-#include "app/AutoSavePath.h"
-#include "app/BrandInfo.h"
-#include "app/Edition.h"
-#include "app/FileNaming.h"
-#include "app/SaveFolders.h"
+#include "core/AutoSavePath.h"
+#include "core/BrandInfo.h"
+#include "core/Edition.h"
+#include "core/FileNaming.h"
+#include "core/SaveFolders.h"
 #include "capture/SaveQueue.h"
 #include "libs/tessaro/Tessaro.h"
 #include "platform/Messages.h"

@@ -1,8 +1,8 @@
 // The astronomy targets page and its name dialog: adding, the button rules,
 // reordering, import and export of ".tgt" files, and what Apply publishes.
 
-#include "app/Magnifications.h"
-#include "app/TextFormat.h"
+#include "core/Magnifications.h"
+#include "core/TextFormat.h"
 #include "capture/TargetPage.h"
 #include "libs/parlo/parlo.h"
 #include "tests/support/TestEnvironment.h"

@@ -1,8 +1,8 @@
 // The dye list editor over the user's copy of the list (below the test's own
 // data folder) and an installed copy beside the test program.
 
-#include "app/AppDataPath.h"
-#include "app/SideFile.h"
+#include "core/AppDataPath.h"
+#include "core/SideFile.h"
 #include "compose/composite/ColorCompositeDlg.h"
 #include "compose/composite/DyeListDlg.h"
 #include "compose/composite/Dyes.h"

@@ -1,6 +1,6 @@
 // The dye colour picker: the fixed buttons' own values, the dye list and the name
 // it returns, the background choice.
-#include "app/AppDataPath.h"
+#include "core/AppDataPath.h"
 #include "compose/composite/DyePicker.h"
 #include "compose/composite/DyePickerIds.h"
 

@@ -1,7 +1,7 @@
 // The counting preset managers with their name dialog, and the preset menus: the
 // file dialogs and the name dialog are answered by the tests.
 
-#include "app/Md5.h"
+#include "core/Md5.h"
 #include "counting/auto/CountOptionDlg.h"
 #include "counting/presets/CountPresetDlg.h"
 #include "counting/presets/PresetMenus.h"

@@ -3,7 +3,7 @@
 
 #include "counting/presets/CountPresetRecords.h"
 
-#include "app/Md5.h"
+#include "core/Md5.h"
 #include "platform/ProfileStore.h"
 #include "tests/support/TestEnvironment.h"
 

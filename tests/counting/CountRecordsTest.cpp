@@ -1,7 +1,7 @@
 // The records of the automatic count: the blocks handed to the library, the level
 // scale of deep images and the limit texts of the options dialog.
 
-#include "counting/view/CountRecords.h"
+#include "view/counting/CountRecords.h"
 
 #include <gtest/gtest.h>
 

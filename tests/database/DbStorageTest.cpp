@@ -3,7 +3,7 @@
 // checked by the database's own tools), Ctrl+I and Save of image windows, the
 // records of the database window and its file cells.
 
-#include "app/DbImage.h"
+#include "core/DbImage.h"
 #include "database/Db.h"
 #include "database/DbCreate.h"
 #include "database/DbFrame.h"

@@ -3,8 +3,8 @@
 // length units (".unit"). Built
 // with libFuzzer, or linked into the corpus replay test.
 
-#include "app/Magnifications.h"
-#include "app/SplashPicture.h"
+#include "core/Magnifications.h"
+#include "core/SplashPicture.h"
 #include "measure/units/LengthUnitTable.h"
 #include "tests/fuzz/FuzzFile.h"
 

@@ -5,8 +5,8 @@
 // read brand, never a fault. Built with libFuzzer, or linked into the corpus
 // replay test.
 
-#include "app/BrandCipher.h"
-#include "app/BrandFile.h"
+#include "core/BrandCipher.h"
+#include "core/BrandFile.h"
 #include "tests/fuzz/FuzzFile.h"
 #include "tools/brandfile/BrandKeyPair.h"
 

@@ -10,7 +10,7 @@
 // NULL, 3: an empty value), two bytes with the name's length (little-endian), the
 // name (UTF-8), then the value.
 
-#include "app/DbImage.h"
+#include "core/DbImage.h"
 #include "database/Db.h"
 #include "database/DbCreate.h"
 #include "database/DbSchema.h"

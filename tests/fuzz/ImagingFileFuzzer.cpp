@@ -4,7 +4,7 @@
 // same. Built with libFuzzer, or linked into the corpus replay test.
 
 #include "imaging/WatermarkBitmap.h"
-#include "imaging/dialogs/KernelFiles.h"
+#include "imageui/dialogs/KernelFiles.h"
 #include "tests/fuzz/FuzzFile.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 // settings come from a store of its own in a temporary folder, and from the test
 // environment's store again afterwards.
 
-#include "app/StartupValues.h"
+#include "core/StartupValues.h"
 #include "platform/ProfileStore.h"
 #include "platform/RegistryFile.h"
 

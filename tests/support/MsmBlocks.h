@@ -3,7 +3,7 @@
 // layers, with its size and digest in place, as the program writes them.
 
 #include "measure/objects/LayerSet.h"
-#include "app/Md5.h"
+#include "core/Md5.h"
 
 #include <QByteArray>
 #include <QString>

@@ -33,7 +33,7 @@
 // A fixture sets `cameras` (and `profileBeforeStart` for what start-up reads from
 // the profile) in its constructor, before SetUp starts the program.
 
-#include "app/Edition.h"
+#include "core/Edition.h"
 #include "platform/WinTypes.h"
 #include "tests/support/EventLoop.h"
 

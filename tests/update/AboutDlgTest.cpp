@@ -1,7 +1,7 @@
 // The about box from brand values: its name line, title, link, contact lines, the
 // upgrade button and what Ctrl+C copies.
 
-#include "app/BrandInfo.h"
+#include "core/BrandInfo.h"
 #include "libs/parlo/parlo.h"
 #include "tests/support/TestEnvironment.h"
 #include "update/AboutDlg.h"

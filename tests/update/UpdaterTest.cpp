@@ -1,8 +1,8 @@
 // The update check against a manifest on a loopback server: downloads, their
 // verification and record, the offer at the next start, and every way it refuses.
 
-#include "app/BrandInfo.h"
-#include "app/BrandStartup.h"
+#include "core/BrandInfo.h"
+#include "core/BrandStartup.h"
 #include "libs/parlo/parlo.h"
 #include "platform/KnownFolders.h"
 #include "platform/RegistryFile.h"

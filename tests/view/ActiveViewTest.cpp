@@ -6,9 +6,9 @@
 
 #include "ViewFixtures.h"
 
-#include "app/BrandInfo.h"
-#include "app/dialogs/DpiDlg.h"
-#include "app/dialogs/ResDlg.h"
+#include "core/BrandInfo.h"
+#include "dialogs/DpiDlg.h"
+#include "dialogs/ResDlg.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/camsdk/WrenloxExports.h"
 #include "libs/velcor/velcor.h"
@@ -18,7 +18,7 @@
 #include "res/CommandIds.h"
 #include "tests/libs/SdkLibrary.h"
 #include "ui/DibMimeData.h"
-#include "imaging/histogram/HistogramPane.h"
+#include "histogram/HistogramPane.h"
 #include "view/CameraRoi.h"
 #include "view/ImageFrame.h"
 #include "view/MouseMode.h"

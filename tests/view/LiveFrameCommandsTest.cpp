@@ -2,8 +2,8 @@
 
 #include "ViewFixtures.h"
 
-#include "app/BrandInfo.h"
-#include "app/LiveGeometry.h"
+#include "core/BrandInfo.h"
+#include "core/LiveGeometry.h"
 #include "libs/velcor/velcor.h"
 #include "platform/Messages.h"
 #include "res/CommandIds.h"

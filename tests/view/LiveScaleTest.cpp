@@ -1,7 +1,7 @@
 // Lengths on the live picture: units to view pixels, the scale bars the capture
 // library draws and the tick of its ruler, over one geometry at 96 dpi.
 
-#include "app/LiveGeometry.h"
+#include "core/LiveGeometry.h"
 #include "measure/objects/MeasureSettings.h"
 #include "measure/units/LengthUnitTable.h"
 #include "view/LiveScale.h"

@@ -4,9 +4,9 @@
 
 #include "ViewFixtures.h"
 
-#include "app/BrandInfo.h"
-#include "app/LiveGeometry.h"
-#include "app/StartupSettings.h"
+#include "core/BrandInfo.h"
+#include "core/LiveGeometry.h"
+#include "core/StartupSettings.h"
 #include "libs/ostimar/olvo.h"
 #include "platform/Dpi.h"
 #include "platform/Messages.h"

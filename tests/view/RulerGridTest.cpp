@@ -1,7 +1,7 @@
 // The rulers' steps, ticks and labels, the unit caption, the divide spacing and
 // the ".grid" file, without windows.
 
-#include "app/LiveGeometry.h"
+#include "core/LiveGeometry.h"
 #include "view/GridPresets.h"
 #include "view/LiveScale.h"
 #include "view/RulerSteps.h"

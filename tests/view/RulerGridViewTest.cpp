@@ -3,8 +3,8 @@
 
 #include "ViewFixtures.h"
 
-#include "app/LiveGeometry.h"
-#include "app/StartupSettings.h"
+#include "core/LiveGeometry.h"
+#include "core/StartupSettings.h"
 #include "libs/parlo/parlo.h"
 #include "platform/Dpi.h"
 #include "platform/MessageBox.h"

@@ -6,12 +6,12 @@
 
 #include "ViewFixtures.h"
 
-#include "app/BrandInfo.h"
-#include "app/DbImage.h"
-#include "app/StartupSettings.h"
-#include "app/dialogs/PromptSaveDlg.h"
-#include "app/dialogs/SaveDlg.h"
-#include "app/dialogs/SftDlg.h"
+#include "core/BrandInfo.h"
+#include "core/DbImage.h"
+#include "core/StartupSettings.h"
+#include "dialogs/PromptSaveDlg.h"
+#include "dialogs/SaveDlg.h"
+#include "dialogs/SftDlg.h"
 #include "imaging/DibConvert.h"
 #include "libs/parlo/parlo.h"
 #include "libs/tessaro/ImageMetadata.h"

@@ -3,7 +3,7 @@
 
 #include "ViewFixtures.h"
 
-#include "app/LiveFrameSlot.h"
+#include "core/LiveFrameSlot.h"
 #include "libs/parlo/parlo.h"
 #include "platform/Dpi.h"
 #include "platform/Messages.h"

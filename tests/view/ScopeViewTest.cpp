@@ -2,7 +2,7 @@
 
 #include "ViewFixtures.h"
 
-#include "app/StartupSettings.h"
+#include "core/StartupSettings.h"
 #include "platform/Dpi.h"
 #include "platform/Messages.h"
 #include "view/ImageFrame.h"

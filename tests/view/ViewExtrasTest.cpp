@@ -3,10 +3,10 @@
 
 #include "ViewFixtures.h"
 
-#include "app/BrandInfo.h"
-#include "app/StartupSettings.h"
+#include "core/BrandInfo.h"
+#include "core/StartupSettings.h"
 #include "libs/camsdk/WrenloxExports.h"
-#include "app/LiveGeometry.h"
+#include "core/LiveGeometry.h"
 #include "libs/parlo/parlo.h"
 #include "platform/Dpi.h"
 #include "platform/MessageBox.h"

@@ -3,9 +3,9 @@
 
 #include "ViewFixtures.h"
 
-#include "app/LiveGeometry.h"
-#include "app/StartupSettings.h"
-#include "app/StartupValues.h"
+#include "core/LiveGeometry.h"
+#include "core/StartupSettings.h"
+#include "core/StartupValues.h"
 #include "imaging/DibRender.h"
 #include "platform/Dpi.h"
 #include "view/DisplayCopy.h"

@@ -12,7 +12,7 @@
 // The public record (260 bytes) is what the program is built with; the key file
 // holds the private exponent and stays with the maker.
 
-#include "app/BrandCipher.h"
+#include "core/BrandCipher.h"
 #include "tools/brandfile/BrandKeyPair.h"
 #include "tools/brandfile/ManifestSigner.h"
 

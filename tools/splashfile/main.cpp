@@ -3,7 +3,7 @@
 //
 //   splashfile <picture> <output.dis>
 
-#include "app/SplashPicture.h"
+#include "core/SplashPicture.h"
 #include "imaging/PackedDib.h"
 
 #include <QCoreApplication>

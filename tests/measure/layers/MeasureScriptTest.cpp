@@ -5,7 +5,7 @@
 #include "measure/objects/MeasureRows.h"
 #include "measure/objects/MeasureScript.h"
 
-#include "app/BrandInfo.h"
+#include "core/BrandInfo.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/Layer.h"
 #include "measure/objects/LayerSet.h"

@@ -3,7 +3,7 @@
 
 #include "measure/panes/MeasurementPane.h"
 
-#include "app/BrandInfo.h"
+#include "core/BrandInfo.h"
 #include "libs/parlo/parlo.h"
 #include "measure/exports/MeasureExports.h"
 #include "measure/objects/LayerSet.h"

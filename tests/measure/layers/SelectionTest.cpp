@@ -3,7 +3,7 @@
 
 #include "measure/objects/LayerSet.h"
 
-#include "app/BrandInfo.h"
+#include "core/BrandInfo.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/Shape.h"
 #include "tests/measure/layers/HubRecorder.h"

@@ -8,7 +8,7 @@
 #include "measure/panes/PropertyList.h"
 #include "measure/panes/PropertyPane.h"
 
-#include "app/BrandInfo.h"
+#include "core/BrandInfo.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/IntensityStats.h"
 #include "measure/objects/LayerSet.h"

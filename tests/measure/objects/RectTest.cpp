@@ -3,7 +3,7 @@
 
 #include "measure/objects/Rect.h"
 
-#include "app/BrandInfo.h"
+#include "core/BrandInfo.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/HitGeometry.h"
 #include "measure/objects/LayerSet.h"

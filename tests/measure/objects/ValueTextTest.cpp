@@ -8,7 +8,7 @@
 #include "measure/objects/ShapeIntensity.h"
 #include "measure/objects/ShapeRows.h"
 
-#include "app/BrandInfo.h"
+#include "core/BrandInfo.h"
 #include "imaging/PackedDib.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/LayerSet.h"

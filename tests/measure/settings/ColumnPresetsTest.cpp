@@ -5,7 +5,7 @@
 #include "measure/settings/ColumnPresetDlgs.h"
 #include "measure/settings/ColumnPresets.h"
 
-#include "app/AppDataPath.h"
+#include "core/AppDataPath.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/MeasureTables.h"
 #include "measure/panes/MeasureList.h"

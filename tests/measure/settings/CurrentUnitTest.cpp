@@ -2,7 +2,7 @@
 
 #include "measure/settings/CurrentUnit.h"
 
-#include "app/BrandInfo.h"
+#include "core/BrandInfo.h"
 #include "measure/objects/MeasurementHooks.h"
 #include "measure/objects/LayerSet.h"
 #include "measure/units/LengthUnitTable.h"

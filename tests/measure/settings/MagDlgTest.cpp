@@ -4,8 +4,8 @@
 #include "measure/settings/MagDlg.h"
 #include "measure/settings/MagEditDlg.h"
 
-#include "app/BrandInfo.h"
-#include "app/Magnifications.h"
+#include "core/BrandInfo.h"
+#include "core/Magnifications.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/MeasureSettings.h"
 #include "measure/settings/MagnificationList.h"

@@ -4,7 +4,7 @@
 
 #include "measure/settings/MeasurementModule.h"
 
-#include "app/AppDataPath.h"
+#include "core/AppDataPath.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/LayerSet.h"
 #include "measure/objects/MeasureSettings.h"

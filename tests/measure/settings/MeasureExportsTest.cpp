@@ -3,7 +3,7 @@
 
 #include "measure/exports/MeasureExports.h"
 
-#include "app/ProgramTempFolder.h"
+#include "core/ProgramTempFolder.h"
 
 #include "libs/parlo/parlo.h"
 #include "measure/objects/LayerSet.h"

@@ -9,7 +9,7 @@
 #include "measure/settings/MeasureOptionPages.h"
 #include "measure/settings/UnitTableEdit.h"
 
-#include "app/BrandInfo.h"
+#include "core/BrandInfo.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/MeasureChange.h"
 #include "measure/objects/MeasureSettings.h"

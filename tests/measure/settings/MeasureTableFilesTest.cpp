@@ -3,7 +3,7 @@
 
 #include "measure/settings/MeasureTableFiles.h"
 
-#include "app/AppDataPath.h"
+#include "core/AppDataPath.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/MeasureSettings.h"
 #include "measure/objects/MeasureTables.h"

@@ -2,8 +2,8 @@
 // of its failures; the shipped templates and their installation; the report menu.
 #include "ReportFixtures.h"
 
-#include "app/AppDataPath.h"
-#include "app/BrandInfo.h"
+#include "core/AppDataPath.h"
+#include "core/BrandInfo.h"
 #include "imaging/PackedDib.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/MeasureTables.h"

@@ -1,7 +1,7 @@
 // The preferences page of the report templates.
 #include "ReportFixtures.h"
 
-#include "app/BrandInfo.h"
+#include "core/BrandInfo.h"
 #include "libs/parlo/parlo.h"
 #include "measure/settings/ReportPage.h"
 #include "measure/settings/ReportTemplates.h"

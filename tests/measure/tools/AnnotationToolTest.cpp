@@ -4,7 +4,7 @@
 
 #include "measure/tools/DrawingTools.h"
 
-#include "app/BrandInfo.h"
+#include "core/BrandInfo.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/AnnotationDialogs.h"
 #include "measure/objects/LabelFonts.h"

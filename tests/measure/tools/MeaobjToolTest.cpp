@@ -3,7 +3,7 @@
 
 #include "measure/tools/MeaobjTool.h"
 
-#include "app/BrandInfo.h"
+#include "core/BrandInfo.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/Layer.h"
 #include "measure/objects/LayerSet.h"

@@ -8,7 +8,7 @@
 #include "measure/settings/TableEditDlgs.h"
 #include "measure/tools/MeasureToolSet.h"
 
-#include "app/AppDataPath.h"
+#include "core/AppDataPath.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/Layer.h"
 #include "measure/objects/LayerSet.h"

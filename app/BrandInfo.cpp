@@ -1,7 +1,0 @@
-#include "app/BrandInfo.h"
-
-BrandInfo& Brand()
-{
-    static BrandInfo info;
-    return info;
-}

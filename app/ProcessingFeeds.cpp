@@ -1,3 +1,0 @@
-#include "app/ProcessingFeeds.h"
-
-OlvoFeedTable g_processingHooks;

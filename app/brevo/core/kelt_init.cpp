@@ -1,6 +1,0 @@
-#include "app/brevo/core/kelt_init.h"
-
-int kelt_init()
-{
-    return 0;
-}

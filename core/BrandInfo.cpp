@@ -1,0 +1,7 @@
+#include "core/BrandInfo.h"
+
+BrandInfo& Brand()
+{
+    static BrandInfo info;
+    return info;
+}

@@ -1,0 +1,27 @@
+#include "core/FatalStartupError.h"
+
+#include "core/StartupWarmUp.h"
+
+#include "platform/MessageBox.h"
+#include "platform/ProfileStore.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <cstdlib>
+
+[[noreturn]] void FatalStartupError(const QString& message)
+{
+    // The box asks for a theme icon, and the exit must not find the worker running.
+    EndStartupWarmUp();
+    const QString program = QCoreApplication::instance()
+                                ? QFileInfo(QCoreApplication::applicationFilePath()).fileName()
+                                : QStringLiteral("norvane");
+    std::fprintf(stderr, "%s: %s\n", qUtf8Printable(program), qUtf8Printable(message));
+    std::fflush(stderr);
+    // Before the box, which may stand until the session ends.
+    FlushAppProfile();
+    ShowMessageBox(nullptr, message, QString(), MB_OK | MB_ICONHAND);
+    std::exit(0);
+}

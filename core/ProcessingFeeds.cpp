@@ -1,0 +1,3 @@
+#include "core/ProcessingFeeds.h"
+
+OlvoFeedTable g_processingHooks;

@@ -1,0 +1,6 @@
+#include "core/brevo/core/kelt_init.h"
+
+int kelt_init()
+{
+    return 0;
+}
