@@ -162,11 +162,13 @@ void ReportFirstUseLibraries()
         PrintLine(QStringLiteral("first use %1 at start: %2").arg(library.name, Loaded(library.file) ? "loaded" : "not loaded"));
 }
 
-// Handles events until the processing module is loaded (where start-up loads it
-// after the first paint), at most 5 seconds.
+// Handles events until the processing module and the OpenCV module it brings are
+// loaded (where start-up loads them after the first paint), at most 5 seconds. The
+// loader lists a library before it has mapped what the library needs, so seeing
+// the processing module alone can be a moment too early.
 void ReportLateLibrariesAfterFirstPaint()
 {
-    WaitUntil([] { return Loaded("libnorvane_ostimar.so"); }, 5000);
+    WaitUntil([] { return Loaded("libnorvane_ostimar.so") && Loaded("libopencv_photo.so"); }, 5000);
     ReportLateLibraries(QStringLiteral("after the first paint"));
 }
 
