@@ -29,12 +29,6 @@ namespace {
 const QString kDocxPattern = QStringLiteral("*.docx");
 const QString kXlsxPattern = QStringLiteral("*.xlsx");
 
-CReportPage::NameDialogRunner& NameRunner()
-{
-    static CReportPage::NameDialogRunner runner;
-    return runner;
-}
-
 QString ReportText(const char* key)
 {
     return parlo_string(QString::fromLatin1(key));
@@ -101,11 +95,6 @@ void CReportNameDlg::OnOK()
         return;
     }
     CNameDlg::OnOK();
-}
-
-CReportPage::NameDialogRunner CReportPage::SetNameDialogRunner(NameDialogRunner runner)
-{
-    return std::exchange(NameRunner(), std::move(runner));
 }
 
 CReportPage::CReportPage(QWidget* parent) : CMFCPropertyPage(parent)
@@ -256,7 +245,7 @@ void CReportPage::OnClone()
     const QString source = SelectedPath();
     if (!source.isEmpty()) {
         CReportNameDlg dialog(PathMatchSpecNoCase(source, kXlsxPattern), this);
-        const int result = NameRunner() ? NameRunner()(dialog) : dialog.DoModal();
+        const int result = m_nameRunner ? m_nameRunner(dialog) : dialog.DoModal();
         if (result == IDOK) {
             const QString target = QDir(ReportTemplateFolder()).filePath(dialog.Name());
             QFile::remove(target);

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 class QComboBox;
 class QPlainTextEdit;
@@ -49,9 +50,10 @@ public:
     QComboBox* List() const { return m_list; }
     QPushButton* Button(int id) const;
 
-    // Runs the clone's name dialog (tests answer it); returns its result.
+    // Runs the clone's name dialog in place of its modal loop (tests answer it);
+    // returns its result. Empty: the dialog runs modal.
     using NameDialogRunner = std::function<int(CReportNameDlg& dialog)>;
-    static NameDialogRunner SetNameDialogRunner(NameDialogRunner runner);
+    void SetNameDialogRunner(NameDialogRunner runner) { m_nameRunner = std::move(runner); }
 
     void OnEdit();
     void OnClone();
@@ -73,6 +75,7 @@ private:
     QPushButton* m_delete;
     QPushButton* m_reset;
     QPlainTextEdit* m_tips;
+    NameDialogRunner m_nameRunner;
 };
 
 // Opens a template with the desktop's application for its kind; "ids_noword" when

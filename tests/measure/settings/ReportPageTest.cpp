@@ -50,7 +50,6 @@ protected:
         SetShippedReportTemplateFolder(m_previousShipped);
         SetShellOpenHandler(m_previousOpen);
         SetMimeDefaultQuery(m_previousQuery);
-        CReportPage::SetNameDialogRunner({});
         AppProfile().DeleteEntry(QStringLiteral("Settings"), QStringLiteral("Report"));
         Clear();
     }
@@ -139,7 +138,7 @@ TEST_F(ReportPageTest, CloneChecksTheNameAddsTheKindsExtensionAndOpensTheCopy)
     for (const char* typed : {"copy", "copy.xlsx"}) {
         QStringList answers{QStringLiteral("a:b"), QStringLiteral("a?b"), QStringLiteral("Taken"), QString::fromLatin1(typed)};
         MessageBoxRecorder boxes;
-        CReportPage::SetNameDialogRunner([&](CReportNameDlg& dialog) {
+        m_page->SetNameDialogRunner([&](CReportNameDlg& dialog) {
             for (const QString& answer : answers) {
                 dialog.NameEdit()->setText(answer);
                 dialog.OkButton()->click();
