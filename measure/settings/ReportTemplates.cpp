@@ -277,8 +277,9 @@ void GenerateReport(const std::vector<DibHandle>& images, const std::vector<Meas
         pictures.reserve(images.size());
         for (const DibHandle& image : images)
             pictures.push_back(image.get());
-        filled = excel ? FillExcelReport(copyPath, pictures, tables, &failure)
-                       : FillWordReport(copyPath, pictures, tables, &failure);
+        const QDateTime now = QDateTime::currentDateTime();
+        filled = excel ? FillExcelReport(copyPath, pictures, tables, now, &failure)
+                       : FillWordReport(copyPath, pictures, tables, now, &failure);
     }
     if (!filled) {
         AfxMessageBox(failure, MB_ICONEXCLAMATION);

@@ -308,8 +308,8 @@ TEST(ShippedReportTemplatesTest, FilledTablesAreNotCoveredAndHaveRoom)
                                                        {5, QStringLiteral("1")}, {6, QStringLiteral("45.0")},
                                                        {7, QStringLiteral("0.125")}})};
     PackedDib* image = DibCreate(40, 30, 24);
-    const bool filledWorkbook = FillExcelReport(workbook, {image}, tables);
-    const bool filledDocument = FillWordReport(document, {image}, tables);
+    const bool filledWorkbook = FillExcelReport(workbook, {image}, tables, QDateTime::currentDateTime());
+    const bool filledDocument = FillWordReport(document, {image}, tables, QDateTime::currentDateTime());
     DibFree(image);
     MeasureColumns() = saved;
     ASSERT_TRUE(filledWorkbook);
