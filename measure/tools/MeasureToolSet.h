@@ -18,13 +18,15 @@ class QMenu;
 class MeasureToolSet final : public QObject
 {
 public:
-    MeasureToolSet();
+    // The cursors are the measurement module's, which outlives the set.
+    explicit MeasureToolSet(const MeasurementCursors& cursors);
     ~MeasureToolSet() override;
     MeasureToolSet(const MeasureToolSet&) = delete;
     MeasureToolSet& operator=(const MeasureToolSet&) = delete;
 
     // Every tool, for the end of an interaction.
     const std::vector<CMeasureTool*>& All() const { return m_all; }
+    const MeasurementCursors& Cursors() const { return m_cursors; }
 
     // Ends whatever the tools are doing on a set: the band selects, unfinished
     // objects go. The second does it for every set of the program.
@@ -47,6 +49,7 @@ public:
     CMeaobjTool meaobj;
 
 private:
+    const MeasurementCursors& m_cursors;
     std::vector<CMeasureTool*> m_all;
     std::unique_ptr<IMeasurementTools> m_ofViews;
 };

@@ -71,8 +71,9 @@ private:
 
 } // namespace
 
-MeasureToolSet::MeasureToolSet()
-    : m_all{&base, &select, &point, &rect, &poly, &circle, &angle, &line2, &text, &line3p, &hline3p, &vline3p, &meaobj},
+MeasureToolSet::MeasureToolSet(const MeasurementCursors& cursors)
+    : m_cursors(cursors),
+      m_all{&base, &select, &point, &rect, &poly, &circle, &angle, &line2, &text, &line3p, &hline3p, &vline3p, &meaobj},
       m_ofViews(std::make_unique<MeasurementToolsOfViews>(meaobj))
 {
     for (CMeasureTool* tool : m_all)
