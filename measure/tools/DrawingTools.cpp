@@ -695,7 +695,7 @@ void CSelectTool::Hover(LayerSet* set, QWidget* view, const QPoint& point, const
     const std::vector<Shape*>& selected = set->selection->selected;
     if (selected.size() == 1 && set->currentLayer->IndexOfShape(selected.front()) >= 0) {
         if (const int handle = selected.front()->HitTestHandle(p, true); handle > 0) {
-            SetCursorOf(view, selected.front()->GetHandleCursor(handle));
+            SetCursorOf(view, selected.front()->GetHandleCursor(handle, MoveCursor()));
             return;
         }
     }
@@ -743,7 +743,7 @@ void CSelectTool::OnMouseMove(LayerSet* set, QWidget* view, Qt::KeyboardModifier
             for (Shape* shape : selected)
                 shape->DragHandle(m_handle, p.x(), p.y(), m_pressFlags);
             if (!selected.empty())
-                SetCursorOf(view, selected.back()->GetHandleCursor(m_handle));
+                SetCursorOf(view, selected.back()->GetHandleCursor(m_handle, MoveCursor()));
         }
         break;
     default: break;

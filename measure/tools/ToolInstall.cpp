@@ -88,7 +88,6 @@ MeasureToolSet::MeasureToolSet(const MeasurementCursors& cursors)
     SetTool(ToolSlot::Angle, &angle);
     SetTool(ToolSlot::Line2, &line2);
     SetTool(ToolSlot::Text, &text);
-    SetShapeMoveCursorSource([] { return ViewCursors()[CursorLine]; });
     SetTool(ToolSlot::Line3p, &line3p);
     SetTool(ToolSlot::VLine3p, &vline3p);
     SetTool(ToolSlot::HLine3p, &hline3p);

@@ -491,10 +491,9 @@ std::vector<TableWalk> WalkTables()
         {"CountResultListMaker", HookOf(CountResultListMaker()), {"CountResultListMaker"}},
         {"LayerListMaker", HookOf(LayerListMaker()), {"LayerListMaker"}},
         {"MeasureListMaker", HookOf(MeasureListMaker()), {"MeasureListMaker"}},
-        // The measurement sheet's column menu, the move cursor over the objects' handles
-        // and drawing mode's tools: the measurement module above the view and the layers.
+        // The measurement sheet's column menu and drawing mode's tools: the measurement
+        // module above the view and the layers.
         {"MeasureListHeaderMenu", HookOf(CMeasureList::HeaderMenu()), {"HeaderMenu"}},
-        {"ShapeMoveCursorSource", HookOf(ShapeMoveCursorSource()), {"ShapeMoveCursorSource"}},
         {"ToolSlots", ToolSlots(),
          {"Base", "Select", "Point", "Angle", "Rect", "Poly", "Text", "Line2", "Circle", "Line3p", "VLine3p", "HLine3p",
           "Meaobj"}},
@@ -535,7 +534,6 @@ const AllowedEmpty kAllowedEmpty[] = {
     {"MeasurementTools.*", false, true, "the astronomy edition has no measurement tools or layer dialogs"},
     {"ReportDriver.*", false, true, "the astronomy edition has no measurement reports"},
     {"ToolSlots.*", false, true, "the astronomy edition has no drawing mode"},
-    {"ShapeMoveCursorSource.*", false, true, "the astronomy edition has no measurement objects"},
     {"MeasureListHeaderMenu.*", false, true, "the astronomy edition has no measurement sheet"},
     {"LayerListMaker.*", false, true, "the astronomy edition has no layer pane"},
     {"MeasureListMaker.*", false, true, "the astronomy edition has no measurement sheet"},
