@@ -2,6 +2,8 @@
 // The measurement module's settings store: loaded once at start-up (ordinary
 // edition), saved at exit.
 
+#include "measure/settings/ReportTemplates.h"
+
 #include <QByteArray>
 #include <QCursor>
 #include <QString>
@@ -40,10 +42,14 @@ public:
     void SaveSettings() const;
     // The drawing tools' cursors; arrows while the key is not open.
     const MeasurementCursors& Cursors() const { return m_cursors; }
+    // The report driver of the image windows and the thumbnail strip, which
+    // start-up registers.
+    ReportTemplateDriver& Reports() { return m_reports; }
 
 private:
     bool m_keyOpen = false;
     MeasurementCursors m_cursors;
+    ReportTemplateDriver m_reports;
 };
 // The stored settings over the factory values: general options, then every object
 // type's record.

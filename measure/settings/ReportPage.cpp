@@ -97,7 +97,8 @@ void CReportNameDlg::OnOK()
     CNameDlg::OnOK();
 }
 
-CReportPage::CReportPage(QWidget* parent) : CMFCPropertyPage(parent)
+CReportPage::CReportPage(QWidget* parent, QString shippedFolder)
+    : CMFCPropertyPage(parent), m_shippedFolder(std::move(shippedFolder))
 {
     SetCaption(ReportText("ids_report"));
     const auto makeButton = [this](int id, const char* text) {
@@ -160,7 +161,7 @@ void CReportPage::OnInitDialog()
     if (FindReportTemplateFiles(kDocxPattern).isEmpty() && FindReportTemplateFiles(kXlsxPattern).isEmpty()) {
         WaitCursor wait;
         DeleteAllOfficeRecoveryLeftovers();
-        InstallDefaultReportTemplates();
+        InstallDefaultReportTemplates(m_shippedFolder);
     }
     FillTemplateList();
     SetModified(false);
@@ -284,6 +285,6 @@ void CReportPage::OnReset()
     DeleteAllOfficeRecoveryLeftovers();
     for (const QString& path : FindReportTemplateFiles(kDocxPattern) + FindReportTemplateFiles(kXlsxPattern))
         QFile::remove(path);
-    InstallDefaultReportTemplates();
+    InstallDefaultReportTemplates(m_shippedFolder);
     FillTemplateList();
 }

@@ -3,6 +3,7 @@
 // one for editing in the desktop's application, clones, deletes and restores the
 // shipped set.
 
+#include "measure/settings/ReportTemplates.h"
 #include "ui/NameDlg.h"
 #include "ui/PropertySheet.h"
 
@@ -43,7 +44,8 @@ public:
     static constexpr int kResetId = 1097;
     static constexpr int kTipsId = 1141;
 
-    explicit CReportPage(QWidget* parent = nullptr);
+    // Reset installs the templates of the shipped folder.
+    explicit CReportPage(QWidget* parent = nullptr, QString shippedFolder = ShippedReportTemplateFolder());
 
     bool OnApply() override;
 
@@ -76,6 +78,7 @@ private:
     QPushButton* m_reset;
     QPlainTextEdit* m_tips;
     NameDialogRunner m_nameRunner;
+    QString m_shippedFolder;
 };
 
 // Opens a template with the desktop's application for its kind; "ids_noword" when

@@ -36,7 +36,6 @@ protected:
         parlo_init(BinDir() + "/../parlo", "en");
         m_folder = ReportTemplateFolder();
         Clear();
-        m_previousShipped = SetShippedReportTemplateFolder(m_shipped.path());
         Write(m_shipped.path(), QStringLiteral("Shipped.docx"));
         m_previousOpen = SetShellOpenHandler([this](const QString& path) {
             m_opened << path;
@@ -47,7 +46,6 @@ protected:
     }
     void TearDown() override
     {
-        SetShippedReportTemplateFolder(m_previousShipped);
         SetShellOpenHandler(m_previousOpen);
         SetMimeDefaultQuery(m_previousQuery);
         AppProfile().DeleteEntry(QStringLiteral("Settings"), QStringLiteral("Report"));
@@ -74,13 +72,12 @@ protected:
     QString Selected() const { return QFileInfo(m_page->List()->currentText()).fileName(); }
     void Open()
     {
-        m_page = std::make_unique<CReportPage>();
+        m_page = std::make_unique<CReportPage>(nullptr, m_shipped.path());
         m_page->OnSetActive();
     }
 
     QString m_folder;
     QTemporaryDir m_shipped;
-    QString m_previousShipped;
     ShellOpenHandler m_previousOpen;
     MimeDefaultQuery m_previousQuery;
     QString m_application = QStringLiteral("office.desktop");
