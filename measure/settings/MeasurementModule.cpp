@@ -6,7 +6,6 @@
 #include "measure/objects/MeasureTables.h"
 #include "measure/objects/ObjectDefaults.h"
 #include "measure/objects/Shape.h"
-#include "measure/settings/ColumnHeaderMenu.h"
 #include "measure/settings/ColumnLayout.h"
 #include "measure/settings/MeasureTableFiles.h"
 #include "measure/settings/ObjectDefaultsStore.h"
@@ -30,7 +29,6 @@ MeasurementModule::MeasurementModule()
 {
     EnsureScreenDpi();
     ResetMeasurementDefaults();
-    InstallColumnHeaderMenu();
     // The store is a file: its keys open as long as it can be written, and a
     // missing key reads as empty, which leaves every default. A store that cannot
     // be written (read-only) leaves the module without settings, tables and tool

@@ -32,6 +32,7 @@
 #include "measure/objects/LayerSet.h"
 #include "measure/objects/MeasureChange.h"
 #include "measure/panes/MeasureList.h"
+#include "measure/panes/MeasurementPane.h"
 #include "measure/objects/MeasurementHooks.h"
 #include "measure/objects/Shape.h"
 #include "platform/CommandRouter.h"
@@ -493,7 +494,9 @@ std::vector<TableWalk> WalkTables()
         {"MeasureListMaker", HookOf(MeasureListMaker()), {"MeasureListMaker"}},
         // The measurement sheet's column menu and drawing mode's tools: the measurement
         // module above the view and the layers.
-        {"MeasureListHeaderMenu", HookOf(CMeasureList::HeaderMenu()), {"HeaderMenu"}},
+        {"MeasureListHeaderMenu",
+         HookOf(CMeasurementPane::Instance() ? CMeasurementPane::Instance()->HeaderMenu() : nullptr),
+         {"HeaderMenu"}},
         {"ToolSlots", ToolSlots(),
          {"Base", "Select", "Point", "Angle", "Rect", "Poly", "Text", "Line2", "Circle", "Line3p", "VLine3p", "HLine3p",
           "Meaobj"}},
