@@ -5,12 +5,14 @@
 // that back. The application owns the set; a test makes its own and so starts from
 // fresh tools.
 
+#include "measure/panes/MsmFiles.h"
 #include "measure/tools/DrawingTools.h"
 #include "measure/tools/MeaobjTool.h"
 
 #include <QObject>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QMenu;
@@ -33,6 +35,10 @@ public:
     void EndInteraction(LayerSet* set);
     void EndAllInteractions();
 
+    // What the Layer menu's Import and Export ask for their file through (tests
+    // answer the dialogs); empty, the default: the file dialogs.
+    void SetMsmFileChooser(MsmFileChooser chooser) { m_msmFiles = std::move(chooser); }
+
     // The kinds without a tool of their own still cancel and take the keys here.
     CMeasureTool base;
     CSelectTool select;
@@ -51,5 +57,6 @@ public:
 private:
     const MeasurementCursors& m_cursors;
     std::vector<CMeasureTool*> m_all;
+    MsmFileChooser m_msmFiles;
     std::unique_ptr<IMeasurementTools> m_ofViews;
 };
