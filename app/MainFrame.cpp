@@ -35,6 +35,7 @@
 #include "libs/parlo/parlo.h"
 #include "libs/velcor/velcor.h"
 #include "measure/panes/MeasurementPanes.h"
+#include "measure/settings/ColumnHeaderMenu.h"
 #include "measure/settings/CurrentUnit.h"
 #include "measure/settings/MeasurementOptions.h"
 #include "measure/units/UnitMenu.h"
@@ -530,7 +531,7 @@ void CMainFrame::CreatePanes()
     m_wndUndoPane = AddPane(kUndoPaneId, QStringLiteral("ids_undoredo"), width, Qt::LeftDockWidgetArea,
                             {m_wndFoldersPane, m_wndCameraPane});
     if (Measures(m_edition)) {
-        m_measurementPanes = std::make_unique<MeasurementPanes>(this, m_wndUndoPane, width, firstRun);
+        m_measurementPanes = std::make_unique<MeasurementPanes>(this, m_wndUndoPane, width, firstRun, ShowColumnHeaderMenu);
         ApplyMeasurementPaneColors();
         m_measureColorsListener = AddStyleChangeListener([this] { ApplyMeasurementPaneColors(); });
         m_wndCountPane = AddPane(kCountPaneId, QStringLiteral("ids_objcount"), width, Qt::BottomDockWidgetArea);

@@ -849,8 +849,8 @@ CScopeApp::SharedStores CScopeApp::InitSharedStores(const BrandInfo& brand, cons
 
     if (Measures(m_edition)) {
         m_measurementModule = std::make_unique<MeasurementModule>();
-        m_measureTools = std::make_unique<MeasureToolSet>();
-        InstallViewReportRunner();
+        m_measureTools = std::make_unique<MeasureToolSet>(m_measurementModule->Cursors());
+        m_measurementModule->Reports().Register();
         ConnectMeasurementChangeHook();
         RecordStartupStep(StartupStage::MeasurementModule, QStringLiteral("measurement module"));
     }
@@ -976,7 +976,7 @@ void CScopeApp::FinishStartup(CMainFrame& frame, const SharedStores&)
         QStringList templates;
         ListReportTemplates(templates);
         if (templates.isEmpty())
-            InstallDefaultReportTemplates();
+            InstallDefaultReportTemplates(ShippedReportTemplateFolder());
         RecordStartupStep(StartupStage::Templates, QStringLiteral("mosaic and report templates"));
     }
 

@@ -52,6 +52,15 @@ WholeFileResult SaveWholeFileWith(const QString& path, const WholeFileWriter& wr
         file.cancelWriting();
         return {SaveStep::Write, code, file.errorString()};
     }
+    // The writes went to the file's buffer. Its flush can stop short (a full disk,
+    // a file size limit), and commit() would still put the short file in the
+    // target's place: the flush is checked here.
+    errno = 0;
+    if (!file.flush()) {
+        const int code = errno != 0 ? errno : EIO;
+        file.cancelWriting();
+        return {SaveStep::Write, code, file.errorString()};
+    }
     errno = 0;
     if (!file.commit())
         return {SaveStep::Commit, errno, file.errorString()};

@@ -327,7 +327,7 @@ void Angle::GetHandlePos(QPointF& out, int handle) const
     out = handle >= 1 && handle <= PlacedCount() ? QPointF(P(handle - 1)) : QPointF();
 }
 
-QCursor Angle::GetHandleCursor(int) const
+QCursor Angle::GetHandleCursor(int, const QCursor&) const
 {
     return SizeAllCursor();
 }

@@ -484,11 +484,11 @@ void Circle::GetHandlePos(QPointF& out, int handle) const
     out = handle >= 1 && handle <= int(handles.size()) ? handles[std::size_t(handle - 1)].pos : QPointF(-1, -1);
 }
 
-QCursor Circle::GetHandleCursor(int handle) const
+QCursor Circle::GetHandleCursor(int handle, const QCursor& moveCursor) const
 {
     const std::vector<CircleHandle> handles = HandlesOf(*this);
     if (handle >= 1 && handle <= int(handles.size()) && handles[std::size_t(handle - 1)].action != kMovesPoint)
-        return ShapeMoveCursor();
+        return moveCursor;
     return SizeAllCursor();
 }
 

@@ -63,7 +63,7 @@ public:
     void Move(int dx, int dy, unsigned flags) override;
     void MovePart(int dx, int dy, int part, unsigned flags) override;
     void MoveLabel(int dx, int dy, int part) override;
-    QCursor GetHandleCursor(int handle) const override;
+    QCursor GetHandleCursor(int handle, const QCursor& moveCursor) const override;
     Shape* Clone(CLayer* layer) const override;
     bool PushLua(lua_State* state) override;
     void ShiftOrigin(int dx, int dy) override;

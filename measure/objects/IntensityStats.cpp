@@ -39,8 +39,6 @@ const LuminanceTables& Tables()
     return tables;
 }
 
-int g_scans = 0;
-
 // --- Pixel access ------------------------------------------------------------------------
 
 enum class Layout
@@ -297,7 +295,6 @@ void ConvexSpans(const ScanBox& box, Inside&& inside, Middle&& middle, std::vect
 template <class Collect>
 bool RunScan(const PackedDib* image, ScanBox box, IntensityStats& out, Collect&& collect)
 {
-    ++g_scans;
     PixelSource source;
     if (!OpenSource(image, source))
         return false;
@@ -389,8 +386,6 @@ void PolygonSpans(const std::vector<ScanVertex>& v, const ScanBox& box, std::vec
 } // namespace
 
 int LuminanceTableBuilds() { return g_tableBuilds; }
-
-int IntensityScanCount() { return g_scans; }
 
 bool HasLuminance(const PackedDib* image)
 {

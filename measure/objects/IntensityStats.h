@@ -50,9 +50,6 @@ struct ScanVertex
 // How often the luminance weight tables were built in this process (at most
 // once, by the first scan).
 int LuminanceTableBuilds();
-// How many scans ran in this process: lets callers show that cached statistics
-// are not measured again.
-int IntensityScanCount();
 
 // Whether the image's pixels have a luminance here: 1, 2, 4 and 8 bits through
 // the colour table, 24 and more bits directly, and the high-depth forms.

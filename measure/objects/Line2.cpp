@@ -418,7 +418,7 @@ void Line2::GetHandlePos(QPointF& out, int handle) const
     out = handle >= 1 && handle <= 8 ? QPointF(P(handle - 1)) : QPointF(-1, -1);
 }
 
-QCursor Line2::GetHandleCursor(int) const
+QCursor Line2::GetHandleCursor(int, const QCursor&) const
 {
     return SizeAllCursor();
 }

@@ -15,8 +15,6 @@
 
 namespace {
 
-int g_runCount = 0;
-
 // The watch over the run in progress of a state; the state's registry holds it
 // under the address of kWatchKey.
 struct RunWatch
@@ -268,16 +266,10 @@ struct StateCloser
 
 } // namespace
 
-int MeasureScriptRunCount()
-{
-    return g_runCount;
-}
-
 ScriptResult RunMeasureScript(const std::vector<Shape*>& objects, const std::string& code)
 {
     if (objects.empty() || !objects.front())
         return {};
-    ++g_runCount;
     MemoryAllowance allowance;
     std::unique_ptr<lua_State, StateCloser> state(NewLimitedState(allowance));
     lua_State* L = state.get();

@@ -50,5 +50,3 @@ inline constexpr char kScriptBinaryText[] = "binary chunks are not accepted";
 // `message` gets the interpreter's error text (empty when the error had none).
 bool TestMeasureScript(const std::string& code, QByteArray& message);
 
-// The number of runs so far (the tests see whether a value came from a cache).
-int MeasureScriptRunCount();

@@ -117,7 +117,7 @@ void Point::DragHandle(int, int x, int y, unsigned flags)
     InvalidateResults((flags & (kShapeFlagForce | kShapeFlagKeyboard)) == 0, true);
 }
 
-QCursor Point::GetHandleCursor(int) const { return SizeAllCursor(); }
+QCursor Point::GetHandleCursor(int, const QCursor&) const { return SizeAllCursor(); }
 
 Shape* Point::Clone(CLayer* target) const
 {

@@ -19,7 +19,7 @@ public:
     bool HitTest(const QPoint& imagePoint) const override;
     bool IsInsideRect(const ShapeRect& rect) const override;
     void DragHandle(int handle, int x, int y, unsigned flags) override;
-    QCursor GetHandleCursor(int handle) const override;
+    QCursor GetHandleCursor(int handle, const QCursor& moveCursor) const override;
     Shape* Clone(CLayer* layer) const override;
     bool PushLua(lua_State* state) override;
     bool Write(BinaryWriter& out, int originX, int originY) const override;

@@ -424,7 +424,7 @@ void Poly::GetHandlePos(QPointF& out, int handle) const
         out = QPointF();
 }
 
-QCursor Poly::GetHandleCursor(int) const
+QCursor Poly::GetHandleCursor(int, const QCursor&) const
 {
     return SizeAllCursor();
 }

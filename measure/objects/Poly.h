@@ -62,7 +62,7 @@ public:
     bool AddCreationPoint(const QPoint& imagePoint, unsigned flags) override;
     void Move(int dx, int dy, unsigned flags) override;
     void MovePart(int dx, int dy, int part, unsigned flags) override;
-    QCursor GetHandleCursor(int handle) const override;
+    QCursor GetHandleCursor(int handle, const QCursor& moveCursor) const override;
     Shape* Clone(CLayer* layer) const override;
     bool PushLua(lua_State* state) override;
     void ShiftOrigin(int dx, int dy) override;

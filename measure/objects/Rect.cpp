@@ -195,11 +195,11 @@ void Rect::GetHandlePos(QPointF& out, int handle) const
     Shape::GetHandlePos(out, handle);
 }
 
-QCursor Rect::GetHandleCursor(int handle) const
+QCursor Rect::GetHandleCursor(int handle, const QCursor& moveCursor) const
 {
     if (IsLine() || IsThreePointLine())
         return SizeAllCursor();
-    return Shape::GetHandleCursor(handle);
+    return Shape::GetHandleCursor(handle, moveCursor);
 }
 
 void Rect::Changed(bool keepCaches)

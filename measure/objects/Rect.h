@@ -68,7 +68,7 @@ public:
     void TrackCreation(const QPoint& imagePoint, unsigned flags) override;
     bool AddCreationPoint(const QPoint& imagePoint, unsigned flags) override;
     void Move(int dx, int dy, unsigned flags) override;
-    QCursor GetHandleCursor(int handle) const override;
+    QCursor GetHandleCursor(int handle, const QCursor& moveCursor) const override;
     Shape* Clone(CLayer* layer) const override;
     bool PushLua(lua_State* state) override;
     bool Write(BinaryWriter& out, int originX, int originY) const override;

@@ -43,13 +43,6 @@ int ShapeHandleHalfSize();
 
 // The system's size-all cursor, shown over the handles of line-like objects.
 QCursor SizeAllCursor();
-// The program's move cursor (an arrow with a four-way cross) over the handles that
-// move a whole object or one of its circles; the views install theirs, and until
-// then it is the size-all cursor.
-QCursor ShapeMoveCursor();
-using ShapeMoveCursorSourceFn = QCursor (*)();
-void SetShapeMoveCursorSource(ShapeMoveCursorSourceFn source);
-ShapeMoveCursorSourceFn ShapeMoveCursorSource();
 
 // Pens of the objects: a width of 1 or less is a one-pixel cosmetic pen, a wider
 // one has flat caps; styles 0-4 are solid, dash, dot, dash-dot and dash-dot-dot.
@@ -94,7 +87,9 @@ public:
     // from the top-left corner.
     virtual void GetHandlePos(QPointF& out, int handle) const;
     virtual void GetHandleRect(QRectF& out, int handle) const;
-    virtual QCursor GetHandleCursor(int handle) const;
+    // `moveCursor` is the views' move cursor (an arrow with a four-way cross), for
+    // the handles that move a whole object or one of its circles.
+    virtual QCursor GetHandleCursor(int handle, const QCursor& moveCursor) const;
     virtual bool HitTest(const QPoint& imagePoint) const;
     virtual bool IsInsideRect(const ShapeRect& rect) const;
     // The point is in window coordinates, like labelRect.

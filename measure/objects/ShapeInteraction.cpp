@@ -38,25 +38,6 @@ QCursor SizeAllCursor()
     return QCursor(Qt::SizeAllCursor);
 }
 
-namespace {
-ShapeMoveCursorSourceFn g_moveCursorSource = nullptr;
-} // namespace
-
-QCursor ShapeMoveCursor()
-{
-    return g_moveCursorSource ? g_moveCursorSource() : SizeAllCursor();
-}
-
-void SetShapeMoveCursorSource(ShapeMoveCursorSourceFn source)
-{
-    g_moveCursorSource = source;
-}
-
-ShapeMoveCursorSourceFn ShapeMoveCursorSource()
-{
-    return g_moveCursorSource;
-}
-
 QPen CreateShapePen(const LogPen& logpen)
 {
     static constexpr Qt::PenStyle kStyles[5] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine,
@@ -167,7 +148,7 @@ int Shape::HitTestHandle(const QPoint& p, bool handlesShown) const
     return 0;
 }
 
-QCursor Shape::GetHandleCursor(int handle) const
+QCursor Shape::GetHandleCursor(int handle, const QCursor&) const
 {
     switch (handle) {
     case 1:

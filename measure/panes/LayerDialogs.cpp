@@ -288,7 +288,7 @@ bool LayerSetRenameLayerDialog(LayerSet* set, QWidget* parent, int index)
     return true;
 }
 
-void RunLayerMenuCommand(LayerSet* set, QWidget* frame, unsigned id)
+void RunLayerMenuCommand(LayerSet* set, QWidget* frame, unsigned id, const MsmFileChooser& msmFiles)
 {
     switch (id) {
     case ID_LAYER_NEW:
@@ -309,10 +309,10 @@ void RunLayerMenuCommand(LayerSet* set, QWidget* frame, unsigned id)
         break;
     }
     case ID_LAYER_IMPORT:
-        LayerSetOpenMsm(set, frame);
+        LayerSetOpenMsm(set, frame, msmFiles);
         break;
     case ID_LAYER_EXPORT:
-        LayerSetSaveMsmAs(set, frame);
+        LayerSetSaveMsmAs(set, frame, msmFiles);
         break;
     case ID_LAYER_CURRENT: {
         CLayerCurrentDlg dialog(set, frame);

@@ -3,6 +3,7 @@
 // the current layer, the layer to remove and which layers show. The image view's
 // Layer menu and the layer pane open them over the active image's layer set.
 
+#include "measure/panes/MsmFiles.h"
 #include "ui/Dialog.h"
 
 #include <QString>
@@ -136,5 +137,6 @@ void NewLayerDialog(QWidget* parent);
 bool LayerSetRenameLayerDialog(LayerSet* set, QWidget* parent, int index);
 
 // The image view's Layer menu: New, Rename, Remove, Show/Hide, Current, Import and
-// Export on the view's layer set, over the main frame.
-void RunLayerMenuCommand(LayerSet* set, QWidget* frame, unsigned id);
+// Export on the view's layer set, over the main frame. Import and Export ask for
+// their file through `msmFiles`.
+void RunLayerMenuCommand(LayerSet* set, QWidget* frame, unsigned id, const MsmFileChooser& msmFiles = {});

@@ -116,7 +116,8 @@ private:
     mutable CLayer* m_itemsLayer = nullptr;
 };
 
-CMeasureList::CMeasureList(QWidget* parent) : CListCtrlCy(parent), m_model(new MeasureListModel(this))
+CMeasureList::CMeasureList(QWidget* parent, HeaderMenuHandler headerMenu)
+    : CListCtrlCy(parent), m_model(new MeasureListModel(this)), m_headerMenu(headerMenu)
 {
     setObjectName(QStringLiteral("1"));
     setModel(m_model);
@@ -131,27 +132,13 @@ CMeasureList::CMeasureList(QWidget* parent) : CListCtrlCy(parent), m_model(new M
     RegisterMeasureListReceiver(this);
 }
 
-namespace {
-CMeasureList::HeaderMenuHandler g_headerMenu = nullptr;
-} // namespace
-
-void CMeasureList::SetHeaderMenuHandler(HeaderMenuHandler handler)
-{
-    g_headerMenu = handler;
-}
-
-CMeasureList::HeaderMenuHandler CMeasureList::HeaderMenu()
-{
-    return g_headerMenu;
-}
-
 void CMeasureList::OnHeaderRightClick(const QPoint& pos)
 {
-    if (!g_headerMenu || !header()->rect().contains(pos))
+    if (!m_headerMenu || !header()->rect().contains(pos))
         return;
     // A column, or the empty part right of the last one.
     const int column = header()->logicalIndexAt(pos);
-    g_headerMenu(*this, column, header()->mapToGlobal(pos));
+    m_headerMenu(*this, column, header()->mapToGlobal(pos));
 }
 
 CMeasureList::~CMeasureList()

@@ -19,7 +19,12 @@ class CMeasureList : public CListCtrlCy, public MeasureListReceiver
 {
     Q_OBJECT
 public:
-    explicit CMeasureList(QWidget* parent = nullptr);
+    // The header's context menu, which the measurement settings provide: the list,
+    // the column under the click (-1 for the header's empty part) and the screen
+    // point. Without one the header has no menu.
+    using HeaderMenuHandler = void (*)(CMeasureList& list, int column, const QPoint& screenPos);
+
+    explicit CMeasureList(QWidget* parent = nullptr, HeaderMenuHandler headerMenu = nullptr);
     ~CMeasureList() override;
 
     // One column per shown slot (slot 0 the only one of the row-number kind), the
@@ -57,12 +62,7 @@ public:
     // The header in the colours of the installed visual style.
     void ApplyHeaderStyle();
 
-    // The header's context menu, which the measurement settings provide: the list,
-    // the column under the click (-1 for the header's empty part) and the screen
-    // point.
-    using HeaderMenuHandler = void (*)(CMeasureList& list, int column, const QPoint& screenPos);
-    static void SetHeaderMenuHandler(HeaderMenuHandler handler);
-    static HeaderMenuHandler HeaderMenu();
+    HeaderMenuHandler HeaderMenu() const { return m_headerMenu; }
     // A right click on the header at a point of the header.
     void OnHeaderRightClick(const QPoint& pos);
 
@@ -84,5 +84,6 @@ private:
     void RedrawRows(int first, int last);
 
     MeasureListModel* m_model;
+    HeaderMenuHandler m_headerMenu;
     int m_hotRow = -1;
 };

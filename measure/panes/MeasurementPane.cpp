@@ -41,8 +41,8 @@ CMeasurementPane* g_measurementPaneInstance = nullptr;
 
 } // namespace
 
-CMeasurementPane::CMeasurementPane(QWidget* parent)
-    : CDockablePaneEx(parlo_string(QStringLiteral("ids_sheet")), parent)
+CMeasurementPane::CMeasurementPane(QWidget* parent, CMeasureList::HeaderMenuHandler headerMenu)
+    : CDockablePaneEx(parlo_string(QStringLiteral("ids_sheet")), parent), m_headerMenu(headerMenu)
 {
     g_measurementPaneInstance = this;
     OnCommand(ID_SHEET_CSV_LOG, [this] { OnCsvLog(); });
@@ -70,7 +70,7 @@ QWidget* CMeasurementPane::BuildBody()
 {
     m_body = new QWidget(this);
     m_toolBar = new CMFCToolBarEx(m_body);
-    m_list = new CMeasureList(m_body);
+    m_list = new CMeasureList(m_body, m_headerMenu);
     m_body->installEventFilter(this);
     m_body->setFocusProxy(m_list);
     m_list->setObjectName(QString::number(kListId));

@@ -3,12 +3,12 @@
 // along the left edge. The toolbar switches the CSV log of deleted objects and
 // the rows of group members, and starts the exports and the options.
 
+#include "measure/panes/MeasureList.h"
 #include "platform/CommandRouter.h"
 #include "ui/DockablePaneEx.h"
 
 #include <functional>
 
-class CMeasureList;
 class CMFCToolBarEx;
 struct MeasureRowTable;
 
@@ -16,11 +16,14 @@ class CMeasurementPane : public CDockablePaneEx, public CommandTarget
 {
     Q_OBJECT
 public:
-    explicit CMeasurementPane(QWidget* parent = nullptr);
+    // The list it makes gets the header menu.
+    explicit CMeasurementPane(QWidget* parent = nullptr, CMeasureList::HeaderMenuHandler headerMenu = nullptr);
     ~CMeasurementPane() override;
 
     // The one pane while it exists.
     static CMeasurementPane* Instance();
+
+    CMeasureList::HeaderMenuHandler HeaderMenu() const { return m_headerMenu; }
 
     // The toolbar and the list are made when the pane first shows them or they are
     // asked for.
@@ -62,6 +65,7 @@ private:
     QWidget* m_body = nullptr;
     CMFCToolBarEx* m_toolBar = nullptr;
     CMeasureList* m_list = nullptr;
+    CMeasureList::HeaderMenuHandler m_headerMenu;
     CsvLogChooser m_csvLogChooser;
     CsvExportChooser m_csvExportChooser;
 };

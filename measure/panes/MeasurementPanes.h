@@ -12,9 +12,11 @@
 
 class CDockablePaneEx;
 class CLayerPane;
+class CMeasureList;
 class CMeasurementPane;
 class CPropertyPane;
 class QMainWindow;
+class QPoint;
 
 constexpr UINT kMeasurementSheetPaneId = 541;
 constexpr UINT kLayerPaneId = 520;
@@ -26,8 +28,10 @@ public:
     // Makes the three panes in the frame, each `width` wide: the sheet docked at the
     // bottom (auto-hidden on a first run, when the profile holds no saved layout),
     // the layer pane as a tab of `undoPane` (docked on the left when there is none)
-    // and the property pane as a tab of the layer pane, shown and active.
-    MeasurementPanes(QMainWindow* frame, CDockablePaneEx* undoPane, int width, bool firstRun);
+    // and the property pane as a tab of the layer pane, shown and active. The sheet's
+    // list gets the header menu.
+    MeasurementPanes(QMainWindow* frame, CDockablePaneEx* undoPane, int width, bool firstRun,
+                     void (*headerMenu)(CMeasureList& list, int column, const QPoint& screenPos));
     ~MeasurementPanes();
     MeasurementPanes(const MeasurementPanes&) = delete;
     MeasurementPanes& operator=(const MeasurementPanes&) = delete;

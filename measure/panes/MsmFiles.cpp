@@ -17,12 +17,10 @@
 
 namespace {
 
-MsmFileChooser g_chooser;
-
-QString ChooseMsmFile(QWidget* parent, bool save)
+QString ChooseMsmFile(QWidget* parent, bool save, const MsmFileChooser& chooser)
 {
-    if (g_chooser)
-        return g_chooser(save);
+    if (chooser)
+        return chooser(save);
     const QString filter = QtNameFilters(MakeFileFilter(save ? QStringLiteral("Measurement File|*.msm")
                                                              : QStringLiteral("Measurement Files|*.msm")))
                                .join(QStringLiteral(";;"));
@@ -35,16 +33,11 @@ QString ChooseMsmFile(QWidget* parent, bool save)
 
 } // namespace
 
-void SetMsmFileChooser(MsmFileChooser chooser)
-{
-    g_chooser = std::move(chooser);
-}
-
-bool LayerSetSaveMsmAs(LayerSet* set, QWidget* parent)
+bool LayerSetSaveMsmAs(LayerSet* set, QWidget* parent, const MsmFileChooser& chooser)
 {
     if (!set)
         return false;
-    const QString path = ChooseMsmFile(parent, true);
+    const QString path = ChooseMsmFile(parent, true, chooser);
     if (path.isEmpty())
         return false;
     errno = 0;
@@ -61,11 +54,11 @@ bool LayerSetSaveMsmAs(LayerSet* set, QWidget* parent)
     return saved.Ok();
 }
 
-bool LayerSetOpenMsm(LayerSet* set, QWidget* parent)
+bool LayerSetOpenMsm(LayerSet* set, QWidget* parent, const MsmFileChooser& chooser)
 {
     if (!set)
         return false;
-    const QString path = ChooseMsmFile(parent, false);
+    const QString path = ChooseMsmFile(parent, false, chooser);
     if (path.isEmpty())
         return false;
     // The file's objects take the place of those on the image: that is asked first.

@@ -19,12 +19,6 @@ namespace {
 
 constexpr unsigned kColumnMenu = 1603;
 
-void ShowHeaderMenu(CMeasureList& list, int column, const QPoint& screenPos)
-{
-    if (std::unique_ptr<QMenu> menu = BuildColumnHeaderMenu(list, column))
-        menu->exec(screenPos);
-}
-
 void RebuildColumns(CMeasureList& list)
 {
     list.CreateColumns();
@@ -52,9 +46,10 @@ void FillPresetMenu(QMenu* presets, CMeasureList& list)
 
 } // namespace
 
-void InstallColumnHeaderMenu()
+void ShowColumnHeaderMenu(CMeasureList& list, int column, const QPoint& screenPos)
 {
-    CMeasureList::SetHeaderMenuHandler(ShowHeaderMenu);
+    if (std::unique_ptr<QMenu> menu = BuildColumnHeaderMenu(list, column))
+        menu->exec(screenPos);
 }
 
 std::unique_ptr<QMenu> BuildColumnHeaderMenu(CMeasureList& list, int column)

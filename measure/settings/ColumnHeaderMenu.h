@@ -7,9 +7,11 @@
 
 class CMeasureList;
 class QMenu;
+class QPoint;
 
-// Gives every measurement list this header menu.
-void InstallColumnHeaderMenu();
+// The measurement list's header menu at a screen point: what a right click on
+// the column (-1: the header's empty part) shows.
+void ShowColumnHeaderMenu(CMeasureList& list, int column, const QPoint& screenPos);
 
 // The menu for a list column (-1: the header's empty part), its commands bound to
 // the list.

@@ -13,16 +13,6 @@
 #include <algorithm>
 #include <utility>
 
-namespace {
-
-CDefOptionSheet::Runner& SheetRunner()
-{
-    static CDefOptionSheet::Runner runner;
-    return runner;
-}
-
-} // namespace
-
 CDefOptionSheet::CDefOptionSheet(int startPage, QWidget* parent)
     : CMFCPropertySheet(Text(u"ids_measurement"), parent, startPage),
       m_general(std::make_unique<CGeneralPage>()),
@@ -76,15 +66,10 @@ int CDefOptionSheet::NavigationWidth() const
     return std::clamp(widest, 64, DpiScaleY(256)) + DpiScaleY(8) + 20;
 }
 
-CDefOptionSheet::Runner CDefOptionSheet::SetRunner(Runner runner)
-{
-    return std::exchange(SheetRunner(), std::move(runner));
-}
-
 void ShowMeasurementOptions(int startPage)
 {
     CDefOptionSheet sheet(std::clamp(startPage, 0, CDefOptionSheet::kPageCount - 1), QApplication::activeWindow());
-    const int result = SheetRunner() ? SheetRunner()(sheet) : sheet.DoModal();
+    const int result = sheet.DoModal();
     if (result == IDOK)
         RedrawAllLayerSets();
 }

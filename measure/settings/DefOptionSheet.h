@@ -7,7 +7,6 @@
 
 #include <QString>
 
-#include <functional>
 #include <memory>
 
 class CAunitPage;
@@ -34,10 +33,6 @@ public:
     // The object page's title: "ids_cobject", or "ids_object" when both unit titles
     // are shorter than it.
     static QString ObjectPageCaption();
-
-    // Runs the sheet (tests answer it); returns its result.
-    using Runner = std::function<int(CDefOptionSheet& sheet)>;
-    static Runner SetRunner(Runner runner);
 
 private:
     int NavigationWidth() const;

@@ -31,8 +31,6 @@ const MeasureFileId kColpresetFileId = {0xF9, 0xC9, 0xE3, 0x60, 0xE3, 0x31, 0x18
 
 namespace {
 
-MeasureFileWriteFault g_writeFault;
-
 QByteArray IdBytes(const MeasureFileId& id)
 {
     return QByteArray(reinterpret_cast<const char*>(id.data()), qsizetype(id.size()));
@@ -203,13 +201,8 @@ void ReplaceColpresetTable(std::vector<Colpreset>& records)
 bool WriteMeasureFile(const QString& path, const QByteArray& bytes)
 {
     return SaveWholeFileWith(path, [&](QIODevice& device) {
-               return WriteAll(device, bytes) && !(g_writeFault && g_writeFault(path)) ? 0 : -1;
+               return WriteAll(device, bytes) ? 0 : -1;
            }).Ok();
-}
-
-MeasureFileWriteFault SetMeasureFileWriteFault(MeasureFileWriteFault fault)
-{
-    return std::exchange(g_writeFault, std::move(fault));
 }
 
 bool WriteMeatypeFile(const QString& path)

@@ -12,7 +12,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 
 using MeasureFileId = std::array<std::uint8_t, 16>;
 // The format ids as stored (the GUID's in-memory order).
@@ -72,8 +71,3 @@ bool SaveColumnPresets();
 
 // Replaces a file whole: the old file stays until the new one is complete.
 bool WriteMeasureFile(const QString& path, const QByteArray& bytes);
-
-// Test seam: called before each write is committed; returning true fails that
-// write as a full disk would. Returns the seam it replaces; empty restores none.
-using MeasureFileWriteFault = std::function<bool(const QString& path)>;
-MeasureFileWriteFault SetMeasureFileWriteFault(MeasureFileWriteFault fault);

@@ -6,7 +6,6 @@
 #include "measure/objects/MeasureTables.h"
 #include "measure/objects/ObjectDefaults.h"
 #include "measure/objects/Shape.h"
-#include "measure/settings/ColumnHeaderMenu.h"
 #include "measure/settings/ColumnLayout.h"
 #include "measure/settings/MeasureTableFiles.h"
 #include "measure/settings/ObjectDefaultsStore.h"
@@ -30,7 +29,6 @@ MeasurementModule::MeasurementModule()
 {
     EnsureScreenDpi();
     ResetMeasurementDefaults();
-    InstallColumnHeaderMenu();
     // The store is a file: its keys open as long as it can be written, and a
     // missing key reads as empty, which leaves every default. A store that cannot
     // be written (read-only) leaves the module without settings, tables and tool
@@ -40,7 +38,7 @@ MeasurementModule::MeasurementModule()
         return;
     LoadMeasurementSettings();
     LoadMeasurementTables();
-    LoadMeasurementCursors();
+    m_cursors.Load();
 }
 
 void LoadMeasurementSettings()
@@ -188,15 +186,7 @@ int ReadMeasureRegBinary(const QString& name, QByteArray& out, int size, const Q
     return size;
 }
 
-namespace {
-std::map<int, QCursor>& CursorTable()
-{
-    static std::map<int, QCursor> table;
-    return table;
-}
-} // namespace
-
-void LoadMeasurementCursors()
+void MeasurementCursors::Load()
 {
     // Drawn at 32 x 32: the drawing cursors' hot spot is the cross's centre, the
     // label cursor's the tip of its arrow.
@@ -210,16 +200,16 @@ void LoadMeasurementCursors()
     const int size = DpiScaleX(kSize);
     for (const OwnCursor& c : own) {
         const QImage picture = RenderSvgFile(QStringLiteral(":/cursors/%1.svg").arg(c.id), size, size);
-        CursorTable()[c.id] = picture.isNull()
-                                  ? QCursor(Qt::ArrowCursor)
-                                  : QCursor(QPixmap::fromImage(picture), c.hotX * size / kSize, c.hotY * size / kSize);
+        m_cursors[c.id] = picture.isNull()
+                              ? QCursor(Qt::ArrowCursor)
+                              : QCursor(QPixmap::fromImage(picture), c.hotX * size / kSize, c.hotY * size / kSize);
     }
 }
 
-const QCursor& MeasurementCursor(int id)
+const QCursor& MeasurementCursors::Cursor(int id) const
 {
     static const QCursor arrow(Qt::ArrowCursor);
-    const auto it = CursorTable().find(id);
-    return it != CursorTable().end() ? it->second : arrow;
+    const auto it = m_cursors.find(id);
+    return it != m_cursors.end() ? it->second : arrow;
 }
 

@@ -2,10 +2,27 @@
 // The measurement module's settings store: loaded once at start-up (ordinary
 // edition), saved at exit.
 
+#include "measure/settings/ReportTemplates.h"
+
 #include <QByteArray>
+#include <QCursor>
 #include <QString>
 
 #include <cstdint>
+#include <map>
+
+// The module's cursors: the label-move cursor 536 and the drawing cursors 555, 273
+// and 272, drawn at the screen's dpi. The arrow for other ids, and for all of them
+// until they are loaded.
+class MeasurementCursors
+{
+public:
+    void Load();
+    const QCursor& Cursor(int id) const;
+
+private:
+    std::map<int, QCursor> m_cursors;
+};
 
 // The module as start-up brings it up and exit saves it. The application keeps
 // the one it made until exit; a test makes its own.
@@ -23,9 +40,16 @@ public:
     // (exit, ordinary edition), in one write of the store. Nothing while the key
     // is not open.
     void SaveSettings() const;
+    // The drawing tools' cursors; arrows while the key is not open.
+    const MeasurementCursors& Cursors() const { return m_cursors; }
+    // The report driver of the image windows and the thumbnail strip, which
+    // start-up registers.
+    ReportTemplateDriver& Reports() { return m_reports; }
 
 private:
     bool m_keyOpen = false;
+    MeasurementCursors m_cursors;
+    ReportTemplateDriver m_reports;
 };
 // The stored settings over the factory values: general options, then every object
 // type's record.
@@ -54,9 +78,3 @@ void ReadMeasureRegString(const QString& name, QString& out, int maxUnits, const
 // A binary value of exactly `size` bytes, else the default block (or zeros).
 // Returns the size the store holds for the value (`size` when absent).
 int ReadMeasureRegBinary(const QString& name, QByteArray& out, int size, const QByteArray& defaultBlock);
-
-class QCursor;
-// The module's cursors: the label-move cursor 536 and the drawing cursors 555, 273
-// and 272; the arrow for other ids. Loaded once by the module's start-up.
-void LoadMeasurementCursors();
-const QCursor& MeasurementCursor(int id);

@@ -29,12 +29,6 @@ namespace {
 const QString kDocxPattern = QStringLiteral("*.docx");
 const QString kXlsxPattern = QStringLiteral("*.xlsx");
 
-CReportPage::NameDialogRunner& NameRunner()
-{
-    static CReportPage::NameDialogRunner runner;
-    return runner;
-}
-
 QString ReportText(const char* key)
 {
     return parlo_string(QString::fromLatin1(key));
@@ -103,12 +97,8 @@ void CReportNameDlg::OnOK()
     CNameDlg::OnOK();
 }
 
-CReportPage::NameDialogRunner CReportPage::SetNameDialogRunner(NameDialogRunner runner)
-{
-    return std::exchange(NameRunner(), std::move(runner));
-}
-
-CReportPage::CReportPage(QWidget* parent) : CMFCPropertyPage(parent)
+CReportPage::CReportPage(QWidget* parent, QString shippedFolder)
+    : CMFCPropertyPage(parent), m_shippedFolder(std::move(shippedFolder))
 {
     SetCaption(ReportText("ids_report"));
     const auto makeButton = [this](int id, const char* text) {
@@ -171,7 +161,7 @@ void CReportPage::OnInitDialog()
     if (FindReportTemplateFiles(kDocxPattern).isEmpty() && FindReportTemplateFiles(kXlsxPattern).isEmpty()) {
         WaitCursor wait;
         DeleteAllOfficeRecoveryLeftovers();
-        InstallDefaultReportTemplates();
+        InstallDefaultReportTemplates(m_shippedFolder);
     }
     FillTemplateList();
     SetModified(false);
@@ -256,7 +246,7 @@ void CReportPage::OnClone()
     const QString source = SelectedPath();
     if (!source.isEmpty()) {
         CReportNameDlg dialog(PathMatchSpecNoCase(source, kXlsxPattern), this);
-        const int result = NameRunner() ? NameRunner()(dialog) : dialog.DoModal();
+        const int result = m_nameRunner ? m_nameRunner(dialog) : dialog.DoModal();
         if (result == IDOK) {
             const QString target = QDir(ReportTemplateFolder()).filePath(dialog.Name());
             QFile::remove(target);
@@ -295,6 +285,6 @@ void CReportPage::OnReset()
     DeleteAllOfficeRecoveryLeftovers();
     for (const QString& path : FindReportTemplateFiles(kDocxPattern) + FindReportTemplateFiles(kXlsxPattern))
         QFile::remove(path);
-    InstallDefaultReportTemplates();
+    InstallDefaultReportTemplates(m_shippedFolder);
     FillTemplateList();
 }

@@ -3,12 +3,14 @@
 // one for editing in the desktop's application, clones, deletes and restores the
 // shipped set.
 
+#include "measure/settings/ReportTemplates.h"
 #include "ui/NameDlg.h"
 #include "ui/PropertySheet.h"
 
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 class QComboBox;
 class QPlainTextEdit;
@@ -42,16 +44,18 @@ public:
     static constexpr int kResetId = 1097;
     static constexpr int kTipsId = 1141;
 
-    explicit CReportPage(QWidget* parent = nullptr);
+    // Reset installs the templates of the shipped folder.
+    explicit CReportPage(QWidget* parent = nullptr, QString shippedFolder = ShippedReportTemplateFolder());
 
     bool OnApply() override;
 
     QComboBox* List() const { return m_list; }
     QPushButton* Button(int id) const;
 
-    // Runs the clone's name dialog (tests answer it); returns its result.
+    // Runs the clone's name dialog in place of its modal loop (tests answer it);
+    // returns its result. Empty: the dialog runs modal.
     using NameDialogRunner = std::function<int(CReportNameDlg& dialog)>;
-    static NameDialogRunner SetNameDialogRunner(NameDialogRunner runner);
+    void SetNameDialogRunner(NameDialogRunner runner) { m_nameRunner = std::move(runner); }
 
     void OnEdit();
     void OnClone();
@@ -73,6 +77,8 @@ private:
     QPushButton* m_delete;
     QPushButton* m_reset;
     QPlainTextEdit* m_tips;
+    NameDialogRunner m_nameRunner;
+    QString m_shippedFolder;
 };
 
 // Opens a template with the desktop's application for its kind; "ids_noword" when

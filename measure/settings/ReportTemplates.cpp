@@ -28,6 +28,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -35,8 +36,6 @@ const QString kReportTemplatesDocxPattern = QStringLiteral("*.docx");
 const QString kReportTemplatesXlsxPattern = QStringLiteral("*.xlsx");
 const QString kDocxMime = QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document");
 const QString kXlsxMime = QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
-
-QString g_shippedFolder;
 
 // Shows the wait cursor while it lives.
 class ReportTemplatesWaitCursor
@@ -126,15 +125,8 @@ QStringList ListReportTemplates()
     return names;
 }
 
-QString SetShippedReportTemplateFolder(const QString& folder)
-{
-    return std::exchange(g_shippedFolder, folder);
-}
-
 QString ShippedReportTemplateFolder()
 {
-    if (!g_shippedFolder.isEmpty())
-        return g_shippedFolder;
     return ProgramDataFolder(QCoreApplication::applicationDirPath(), QStringLiteral("mso"));
 }
 
@@ -174,12 +166,12 @@ std::optional<QString> InstalledTemplateName(const QString& shippedName)
     return name + shippedName.mid(dot);
 }
 
-void InstallReportTemplatesOfType(const QString& pattern)
+void InstallReportTemplatesOfType(const QString& shippedFolder, const QString& pattern)
 {
     const QString target = ReportTemplateFolder();
     if (target.isEmpty())
         return;
-    const QDir shipped(ShippedReportTemplateFolder());
+    const QDir shipped(shippedFolder);
     if (!shipped.exists())
         return;
     for (const QFileInfo& entry : shipped.entryInfoList({pattern}, QDir::Files)) {
@@ -189,10 +181,10 @@ void InstallReportTemplatesOfType(const QString& pattern)
     }
 }
 
-void InstallDefaultReportTemplates()
+void InstallDefaultReportTemplates(const QString& shippedFolder)
 {
-    InstallReportTemplatesOfType(kReportTemplatesDocxPattern);
-    InstallReportTemplatesOfType(kReportTemplatesXlsxPattern);
+    InstallReportTemplatesOfType(shippedFolder, kReportTemplatesDocxPattern);
+    InstallReportTemplatesOfType(shippedFolder, kReportTemplatesXlsxPattern);
 }
 
 void DeleteAllOfficeRecoveryLeftovers()
@@ -224,8 +216,23 @@ QString ReportTemplatePath(const QString& folder, const QString* templateName)
     return dir.filePath(value);
 }
 
-void GenerateReport(const std::vector<DibHandle>& images, const std::vector<MeasureRowTable>& tables,
-                    const QString* templateName)
+ReportTemplateDriver::ReportTemplateDriver(QString shippedFolder) : m_shippedFolder(std::move(shippedFolder)) {}
+
+ReportTemplateDriver::~ReportTemplateDriver()
+{
+    if (ReportDriver() == this)
+        SetReportDriver(nullptr);
+}
+
+void ReportTemplateDriver::Register()
+{
+    SetReportDriver(this);
+    DeclareCommandHandlers(ID_MEASURE_REPORT, ID_MEASURE_REPORT);
+    DeclareCommandHandlers(ID_FILE_REPORT_FIRST, ID_FILE_REPORT_LAST);
+}
+
+void ReportTemplateDriver::Generate(const std::vector<DibHandle>& images, const std::vector<MeasureRowTable>& tables,
+                                    const QString* templateName) const
 {
     const QString folder = ReportTemplateFolder();
     if (folder.isEmpty())
@@ -235,7 +242,7 @@ void GenerateReport(const std::vector<DibHandle>& images, const std::vector<Meas
         if (value.isEmpty()) {
             ReportTemplatesWaitCursor wait;
             DeleteAllOfficeRecoveryLeftovers();
-            InstallDefaultReportTemplates();
+            InstallDefaultReportTemplates(m_shippedFolder);
         }
     }
     const QString path = ReportTemplatePath(folder, templateName);
@@ -249,7 +256,7 @@ void GenerateReport(const std::vector<DibHandle>& images, const std::vector<Meas
             return;
         }
     } else {
-        InstallDefaultReportTemplates();
+        InstallDefaultReportTemplates(m_shippedFolder);
     }
 
     // The copy stays: the application it is handed to opens it after we are done.
@@ -277,8 +284,9 @@ void GenerateReport(const std::vector<DibHandle>& images, const std::vector<Meas
         pictures.reserve(images.size());
         for (const DibHandle& image : images)
             pictures.push_back(image.get());
-        filled = excel ? FillExcelReport(copyPath, pictures, tables, &failure)
-                       : FillWordReport(copyPath, pictures, tables, &failure);
+        const QDateTime now = QDateTime::currentDateTime();
+        filled = excel ? FillExcelReport(copyPath, pictures, tables, now, &failure)
+                       : FillWordReport(copyPath, pictures, tables, now, &failure);
     }
     if (!filled) {
         AfxMessageBox(failure, MB_ICONEXCLAMATION);
@@ -296,26 +304,16 @@ void GenerateReport(const std::vector<DibHandle>& images, const std::vector<Meas
     }
 }
 
-void RunReport(std::vector<DibHandle> images, const std::vector<MeasureRowTable>& tables, const QString* templateName)
+void ReportTemplateDriver::Run(std::vector<DibHandle> images, const std::vector<MeasureRowTable>& tables,
+                               const QString* templateName)
 {
-    GenerateReport(images, tables, templateName);
+    Generate(images, tables, templateName);
 }
 
-namespace {
-
-// The driver as the image windows and the thumbnail strip reach it.
-class ReportRunner final : public IReportDriver
+QStringList ReportTemplateDriver::TemplateNames() const
 {
-public:
-    void Run(std::vector<DibHandle> images, const std::vector<MeasureRowTable>& tables,
-             const QString* templateName) override
-    {
-        RunReport(std::move(images), tables, templateName);
-    }
-    QStringList TemplateNames() const override { return ListReportTemplates(); }
-};
-
-} // namespace
+    return ListReportTemplates();
+}
 
 void BuildReportMenu(QMenu* popup, bool enabled)
 {
@@ -341,10 +339,3 @@ void WatchReportMenus()
     }
 }
 
-void InstallViewReportRunner()
-{
-    static ReportRunner runner;
-    SetReportDriver(&runner);
-    DeclareCommandHandlers(ID_MEASURE_REPORT, ID_MEASURE_REPORT);
-    DeclareCommandHandlers(ID_FILE_REPORT_FIRST, ID_FILE_REPORT_LAST);
-}

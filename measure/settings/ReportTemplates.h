@@ -4,6 +4,7 @@
 // shipped templates and the File menu's report popup.
 
 #include "imaging/PackedDib.h"
+#include "view/ReportCommands.h"
 
 #include <QString>
 #include <QStringList>
@@ -24,18 +25,15 @@ QStringList ListReportTemplates();
 // The folder "mso" of the program's data, where the shipped templates lie: beside
 // the program's folder in a build, in its data folder once installed.
 QString ShippedReportTemplateFolder();
-// Makes another folder the shipped one (tests); empty restores the default.
-// Returns the one it replaces.
-QString SetShippedReportTemplateFolder(const QString& folder);
 // The name a shipped file is installed under: an "@" name's hexadecimal digits
 // before its last dot read as UTF-16LE, with the file's extension; other names as
 // they are. Nothing for a name that cannot be decoded or is no valid file name.
 std::optional<QString> InstalledTemplateName(const QString& shippedName);
-// Copies the shipped templates matching the pattern into the report folder,
-// replacing files of the same name.
-void InstallReportTemplatesOfType(const QString& pattern);
+// Copies the templates of the shipped folder matching the pattern into the report
+// folder, replacing files of the same name.
+void InstallReportTemplatesOfType(const QString& shippedFolder, const QString& pattern);
 // "*.docx", then "*.xlsx".
-void InstallDefaultReportTemplates();
+void InstallDefaultReportTemplates(const QString& shippedFolder);
 
 // Office keeps no recovery folder here, so there is nothing to clean: these do
 // nothing.
@@ -48,14 +46,35 @@ bool GetWordAutoRecoverPath(QString& path);
 // ".docx" when that value is empty.
 QString ReportTemplatePath(const QString& folder, const QString* templateName);
 
-// Makes a report of the images and the measurement tables (table t for image t)
-// from the named template, or the default one; every failure ends in one message.
-void GenerateReport(const std::vector<DibHandle>& images, const std::vector<MeasureRowTable>& tables,
-                    const QString* templateName);
-// GenerateReport on images it takes over and frees when done. The caller keeps the
-// tables.
-void RunReport(std::vector<DibHandle> images, const std::vector<MeasureRowTable>& tables,
-               const QString* templateName);
+// The report driver of the image windows and the thumbnail strip. A report is made
+// of the images and the measurement tables (table t for image t) from the named
+// template, or the default one; the shipped templates are installed first when
+// the default is unset or the template is missing. Every failure ends in one
+// message. Start-up makes the program's driver and registers it; a test makes
+// its own.
+class ReportTemplateDriver final : public IReportDriver
+{
+public:
+    explicit ReportTemplateDriver(QString shippedFolder = ShippedReportTemplateFolder());
+    // Unregisters the driver when it is the registered one.
+    ~ReportTemplateDriver() override;
+    ReportTemplateDriver(const ReportTemplateDriver&) = delete;
+    ReportTemplateDriver& operator=(const ReportTemplateDriver&) = delete;
+
+    // The image windows' report commands go to this driver.
+    void Register();
+
+    void Generate(const std::vector<DibHandle>& images, const std::vector<MeasureRowTable>& tables,
+                  const QString* templateName) const;
+    // Generate on images it takes over and frees when done. The caller keeps the
+    // tables.
+    void Run(std::vector<DibHandle> images, const std::vector<MeasureRowTable>& tables,
+             const QString* templateName) override;
+    QStringList TemplateNames() const override;
+
+private:
+    QString m_shippedFolder;
+};
 
 // The popup's template items: one per template (ID_FILE_REPORT_FIRST + i, "&" doubled),
 // greyed when not enabled; one disabled "None" item when there is none.
@@ -63,5 +82,3 @@ void BuildReportMenu(QMenu* popup, bool enabled);
 // Rebuilds every popup that holds the first template item each time it opens,
 // enabled as the commands' update handlers decide.
 void WatchReportMenus();
-// Sets the image windows' report commands to the driver.
-void InstallViewReportRunner();

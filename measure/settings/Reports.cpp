@@ -18,17 +18,6 @@
 
 namespace {
 
-ReportClock& Clock()
-{
-    static ReportClock clock;
-    return clock;
-}
-
-QDateTime Now()
-{
-    return Clock() ? Clock()() : QDateTime::currentDateTime();
-}
-
 // Marks print their numbers as the Windows program did ("%u", "%d"): no leading
 // zeros and no sign for positive numbers, so "{{MT.01}}" is no mark.
 std::optional<qint64> ParseCanonical(const QString& text)
@@ -100,11 +89,6 @@ const MeasureRowTable* FirstTable(const std::vector<MeasureRowTable>& tables)
 
 } // namespace
 
-ReportClock SetReportClock(ReportClock clock)
-{
-    return std::exchange(Clock(), std::move(clock));
-}
-
 std::vector<int> ReportExportedSlots()
 {
     std::vector<int> exportedSlots;
@@ -129,9 +113,8 @@ std::vector<int> ReportTableSlots(const std::vector<MeasureRowTable>& tables)
     return tableSlots;
 }
 
-MarkLookup TextPlaceholderLookup(const MeasureRowTable* firstTable)
+MarkLookup TextPlaceholderLookup(const MeasureRowTable* firstTable, const QDateTime& now)
 {
-    const QDateTime now = Now();
     const QDate date = now.date();
     const QTime time = now.time();
     const auto two = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
@@ -171,14 +154,14 @@ MarkLookup TextPlaceholderLookup(const MeasureRowTable* firstTable)
     };
 }
 
-void FillTextPlaceholders(DocxDocument& document, const MeasureRowTable* firstTable)
+void FillTextPlaceholders(DocxDocument& document, const MeasureRowTable* firstTable, const QDateTime& now)
 {
-    document.ReplaceMarks(TextPlaceholderLookup(firstTable));
+    document.ReplaceMarks(TextPlaceholderLookup(firstTable, now));
 }
 
-void FillTextPlaceholders(XlsxDocument& document, const MeasureRowTable* firstTable)
+void FillTextPlaceholders(XlsxDocument& document, const MeasureRowTable* firstTable, const QDateTime& now)
 {
-    document.ReplaceMarks(TextPlaceholderLookup(firstTable));
+    document.ReplaceMarks(TextPlaceholderLookup(firstTable, now));
 }
 
 MarkLookup CellPlaceholderLookup(const std::vector<MeasureRowTable>& tables)
@@ -461,12 +444,12 @@ void FillExcelSheet(XlsxDocument& document, const std::vector<MeasureRowTable>& 
 }
 
 bool FillWordReport(const QString& path, const std::vector<PackedDib*>& images,
-                    const std::vector<MeasureRowTable>& tables, QString* error)
+                    const std::vector<MeasureRowTable>& tables, const QDateTime& now, QString* error)
 {
     DocxDocument document;
     if (!document.Open(path, error))
         return false;
-    FillTextPlaceholders(document, FirstTable(tables));
+    FillTextPlaceholders(document, FirstTable(tables), now);
     PlaceWordPictures(document, images);
     if (TotalRows(tables) >= 1) {
         FillCellPlaceholders(document, tables);
@@ -476,12 +459,12 @@ bool FillWordReport(const QString& path, const std::vector<PackedDib*>& images,
 }
 
 bool FillExcelReport(const QString& path, const std::vector<PackedDib*>& images,
-                     const std::vector<MeasureRowTable>& tables, QString* error)
+                     const std::vector<MeasureRowTable>& tables, const QDateTime& now, QString* error)
 {
     XlsxDocument document;
     if (!document.Open(path, error))
         return false;
-    FillTextPlaceholders(document, FirstTable(tables));
+    FillTextPlaceholders(document, FirstTable(tables), now);
     PlaceExcelPictures(document, images);
     if (TotalRows(tables) >= 1) {
         FillCellPlaceholders(document, tables);

@@ -25,10 +25,6 @@ enum class ReportServer
     Excel,
 };
 
-// The clock the date and time marks read once per fill (tests set it).
-using ReportClock = std::function<QDateTime()>;
-ReportClock SetReportClock(ReportClock clock);
-
 // The slots of the live column table that reports export, in slot order: in use
 // (slot 0, or a kind) and shown.
 std::vector<int> ReportExportedSlots();
@@ -37,11 +33,12 @@ std::vector<int> ReportExportedSlots();
 // only take room. The numbered cell marks keep counting every exported slot.
 std::vector<int> ReportTableSlots(const std::vector<MeasureRowTable>& tables);
 
-// The date, time and unit marks, "{{YYYY}}" to "{{au}}". The length unit is the
-// current one when the first table is calibrated, else the pixel.
-MarkLookup TextPlaceholderLookup(const MeasureRowTable* firstTable);
-void FillTextPlaceholders(DocxDocument& document, const MeasureRowTable* firstTable);
-void FillTextPlaceholders(XlsxDocument& document, const MeasureRowTable* firstTable);
+// The date, time and unit marks, "{{YYYY}}" to "{{au}}", the date and time those
+// of `now`. The length unit is the current one when the first table is
+// calibrated, else the pixel.
+MarkLookup TextPlaceholderLookup(const MeasureRowTable* firstTable, const QDateTime& now);
+void FillTextPlaceholders(DocxDocument& document, const MeasureRowTable* firstTable, const QDateTime& now);
+void FillTextPlaceholders(XlsxDocument& document, const MeasureRowTable* firstTable, const QDateTime& now);
 
 // The single-cell marks "{{MT.t.r.c}}" (r from the end when negative).
 MarkLookup CellPlaceholderLookup(const std::vector<MeasureRowTable>& tables);
@@ -93,10 +90,10 @@ void FillExcelRow(XlsxDocument& document, int firstColumn, int row, const Measur
 // below down; nothing for a count below 2.
 void InsertExcelRowsLike(XlsxDocument& document, int row, int count);
 
-// Fills the document at `path` in place: text marks, pictures, then (when the
-// tables hold a row) the cell and table marks. False with a reason when it cannot
-// be read or written.
+// Fills the document at `path` in place: text marks (dated `now`), pictures, then
+// (when the tables hold a row) the cell and table marks. False with a reason when
+// it cannot be read or written.
 bool FillWordReport(const QString& path, const std::vector<PackedDib*>& images,
-                    const std::vector<MeasureRowTable>& tables, QString* error = nullptr);
+                    const std::vector<MeasureRowTable>& tables, const QDateTime& now, QString* error = nullptr);
 bool FillExcelReport(const QString& path, const std::vector<PackedDib*>& images,
-                     const std::vector<MeasureRowTable>& tables, QString* error = nullptr);
+                     const std::vector<MeasureRowTable>& tables, const QDateTime& now, QString* error = nullptr);

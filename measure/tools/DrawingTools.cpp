@@ -144,11 +144,17 @@ bool IsPointInImage(const QPoint& windowPoint, QWidget* window)
     return false;
 }
 
-void SetDrawingCursor(QWidget* view)
+const MeasurementCursors& CMeasureTool::Cursors() const
+{
+    static const MeasurementCursors none;
+    return owner ? owner->Cursors() : none;
+}
+
+void CMeasureTool::SetDrawingCursor(QWidget* view) const
 {
     static constexpr int kCursorIds[4] = {0, 555, 273, 272};
     const int style = std::clamp(MeasureOptions().cursor, 0, 3);
-    SetCursorOf(view, style == 0 ? QCursor(Qt::CrossCursor) : MeasurementCursor(kCursorIds[style]));
+    SetCursorOf(view, style == 0 ? QCursor(Qt::CrossCursor) : Cursors().Cursor(kCursorIds[style]));
 }
 
 // --- Point ---------------------------------------------------------------------------------
@@ -220,7 +226,7 @@ void FinishPending(CMeasureTool& tool)
 void TrackPending(CMeasureTool& tool, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point)
 {
     if (InClient(view, point) && IsPointInImage(point, view))
-        SetDrawingCursor(view);
+        tool.SetDrawingCursor(view);
     if (!tool.pending)
         return;
     tool.pending->TrackCreation(ToImage(view, point), KeyFlags(flags));
@@ -689,14 +695,14 @@ void CSelectTool::Hover(LayerSet* set, QWidget* view, const QPoint& point, const
     const std::vector<Shape*>& selected = set->selection->selected;
     if (selected.size() == 1 && set->currentLayer->IndexOfShape(selected.front()) >= 0) {
         if (const int handle = selected.front()->HitTestHandle(p, true); handle > 0) {
-            SetCursorOf(view, selected.front()->GetHandleCursor(handle));
+            SetCursorOf(view, selected.front()->GetHandleCursor(handle, MoveCursor()));
             return;
         }
     }
     if (LayerSetHitTest(set, p))
         SetCursorOf(view, MoveCursor());
     else if (LayerSetHitTestLabel(set, point, nullptr))
-        SetCursorOf(view, MeasurementCursor(536));
+        SetCursorOf(view, Cursors().Cursor(536));
     else
         SetCursorOf(view, QCursor(Qt::ArrowCursor));
 }
@@ -729,7 +735,7 @@ void CSelectTool::OnMouseMove(LayerSet* set, QWidget* view, Qt::KeyboardModifier
     case DragLabel:
         if (!d.isNull())
             LayerSetMoveSelectedLabel(set, d, m_labelPart);
-        SetCursorOf(view, MeasurementCursor(536));
+        SetCursorOf(view, Cursors().Cursor(536));
         break;
     case DragHandle:
         if (HasCurrentLayer(set)) {
@@ -737,7 +743,7 @@ void CSelectTool::OnMouseMove(LayerSet* set, QWidget* view, Qt::KeyboardModifier
             for (Shape* shape : selected)
                 shape->DragHandle(m_handle, p.x(), p.y(), m_pressFlags);
             if (!selected.empty())
-                SetCursorOf(view, selected.back()->GetHandleCursor(m_handle));
+                SetCursorOf(view, selected.back()->GetHandleCursor(m_handle, MoveCursor()));
         }
         break;
     default: break;

@@ -11,6 +11,7 @@
 #include <vector>
 
 class MeasureToolSet;
+class MeasurementCursors;
 class Shape;
 
 // MK_ key flags of object operations, from the keyboard state of an event.
@@ -33,9 +34,14 @@ public:
 
     // The object this tool is creating; it already lives in the current layer.
     Shape* pending = nullptr;
-    // The set this tool belongs to, which lends it the other tools and ends the
-    // interactions of them all; null for a tool on its own.
+    // The set this tool belongs to, which lends it the other tools and its cursors
+    // and ends the interactions of them all; null for a tool on its own.
     MeasureToolSet* owner = nullptr;
+
+    // The owner's cursors; a tool on its own has none loaded.
+    const MeasurementCursors& Cursors() const;
+    // The drawing cursor of the "Cursor" setting over the view.
+    void SetDrawingCursor(QWidget* view) const;
 };
 
 // One click makes a finished point with the point defaults.
@@ -178,8 +184,6 @@ public:
     void OnMouseMove(LayerSet* set, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point) override;
 };
 
-// The drawing cursor of the "Cursor" setting over the view.
-void SetDrawingCursor(QWidget* view);
 // The client point lies on the image of the window's set; otherwise the arrow
 // cursor is set.
 bool IsPointInImage(const QPoint& windowPoint, QWidget* window);

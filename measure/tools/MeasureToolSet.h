@@ -5,12 +5,14 @@
 // that back. The application owns the set; a test makes its own and so starts from
 // fresh tools.
 
+#include "measure/panes/MsmFiles.h"
 #include "measure/tools/DrawingTools.h"
 #include "measure/tools/MeaobjTool.h"
 
 #include <QObject>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QMenu;
@@ -18,18 +20,24 @@ class QMenu;
 class MeasureToolSet final : public QObject
 {
 public:
-    MeasureToolSet();
+    // The cursors are the measurement module's, which outlives the set.
+    explicit MeasureToolSet(const MeasurementCursors& cursors);
     ~MeasureToolSet() override;
     MeasureToolSet(const MeasureToolSet&) = delete;
     MeasureToolSet& operator=(const MeasureToolSet&) = delete;
 
     // Every tool, for the end of an interaction.
     const std::vector<CMeasureTool*>& All() const { return m_all; }
+    const MeasurementCursors& Cursors() const { return m_cursors; }
 
     // Ends whatever the tools are doing on a set: the band selects, unfinished
     // objects go. The second does it for every set of the program.
     void EndInteraction(LayerSet* set);
     void EndAllInteractions();
+
+    // What the Layer menu's Import and Export ask for their file through (tests
+    // answer the dialogs); empty, the default: the file dialogs.
+    void SetMsmFileChooser(MsmFileChooser chooser) { m_msmFiles = std::move(chooser); }
 
     // The kinds without a tool of their own still cancel and take the keys here.
     CMeasureTool base;
@@ -47,6 +55,8 @@ public:
     CMeaobjTool meaobj;
 
 private:
+    const MeasurementCursors& m_cursors;
     std::vector<CMeasureTool*> m_all;
+    MsmFileChooser m_msmFiles;
     std::unique_ptr<IMeasurementTools> m_ofViews;
 };

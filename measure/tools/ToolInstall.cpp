@@ -52,7 +52,9 @@ bool LayersShown(const CScopeView& view, const CSelectTool& select)
 class MeasurementToolsOfViews final : public IMeasurementTools
 {
 public:
-    explicit MeasurementToolsOfViews(CMeaobjTool& meaobj) : m_meaobj(meaobj) {}
+    MeasurementToolsOfViews(CMeaobjTool& meaobj, const MsmFileChooser& msmFiles) : m_meaobj(meaobj), m_msmFiles(msmFiles)
+    {
+    }
 
     bool ChooseMeaobj(int index) override { return m_meaobj.Choose(index); }
     void UpdateMeaobjCommand(LayerSet* set, CommandUi& ui, bool markActive) override
@@ -63,17 +65,22 @@ public:
     {
         ::BuildMeaobjMenu(menu, set, markActive ? m_meaobj.Definition() : nullptr);
     }
-    void LayerMenuCommand(LayerSet* set, QWidget* frame, unsigned id) override { RunLayerMenuCommand(set, frame, id); }
+    void LayerMenuCommand(LayerSet* set, QWidget* frame, unsigned id) override
+    {
+        RunLayerMenuCommand(set, frame, id, m_msmFiles);
+    }
 
 private:
     CMeaobjTool& m_meaobj;
+    const MsmFileChooser& m_msmFiles;
 };
 
 } // namespace
 
-MeasureToolSet::MeasureToolSet()
-    : m_all{&base, &select, &point, &rect, &poly, &circle, &angle, &line2, &text, &line3p, &hline3p, &vline3p, &meaobj},
-      m_ofViews(std::make_unique<MeasurementToolsOfViews>(meaobj))
+MeasureToolSet::MeasureToolSet(const MeasurementCursors& cursors)
+    : m_cursors(cursors),
+      m_all{&base, &select, &point, &rect, &poly, &circle, &angle, &line2, &text, &line3p, &hline3p, &vline3p, &meaobj},
+      m_ofViews(std::make_unique<MeasurementToolsOfViews>(meaobj, m_msmFiles))
 {
     for (CMeasureTool* tool : m_all)
         tool->owner = this;
@@ -87,7 +94,6 @@ MeasureToolSet::MeasureToolSet()
     SetTool(ToolSlot::Angle, &angle);
     SetTool(ToolSlot::Line2, &line2);
     SetTool(ToolSlot::Text, &text);
-    SetShapeMoveCursorSource([] { return ViewCursors()[CursorLine]; });
     SetTool(ToolSlot::Line3p, &line3p);
     SetTool(ToolSlot::VLine3p, &vline3p);
     SetTool(ToolSlot::HLine3p, &hline3p);

@@ -15,6 +15,7 @@
 #include "platform/Messages.h"
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
+#include "tests/support/ModalAnswer.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -184,16 +185,15 @@ TEST(ApplicationCommandsTest, UnitMenuCommandsChooseTheUnit)
     // Customising opens the measurement options on the length-unit page, the angle
     // unit and the measurement pane's settings on their own pages.
     std::vector<int> startPages;
-    const auto oldRunner = CDefOptionSheet::SetRunner([&](CDefOptionSheet& sheet) {
-        sheet.show();
-        startPages.push_back(sheet.GetActiveIndex());
-        sheet.reject();
-        return IDCANCEL;
-    });
-    EXPECT_TRUE(AppCommands().Execute(ID_UINT_CUSTOMIZE));
-    EXPECT_TRUE(AppCommands().Execute(ID_ANGLE_UNIT));
-    EXPECT_TRUE(AppCommands().Execute(ID_SHEET_SETTINGS));
-    CDefOptionSheet::SetRunner(oldRunner);
+    {
+        const ModalAnswer<CDefOptionSheet> answer([&](CDefOptionSheet& sheet) {
+            startPages.push_back(sheet.GetActiveIndex());
+            sheet.reject();
+        });
+        EXPECT_TRUE(AppCommands().Execute(ID_UINT_CUSTOMIZE));
+        EXPECT_TRUE(AppCommands().Execute(ID_ANGLE_UNIT));
+        EXPECT_TRUE(AppCommands().Execute(ID_SHEET_SETTINGS));
+    }
     EXPECT_EQ(startPages, (std::vector<int>{1, 2, 3}));
 
     LoadLengthUnits(QStringLiteral("/nonexistent/norvane.unit"));

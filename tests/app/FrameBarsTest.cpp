@@ -22,6 +22,7 @@
 #include "res/CommandIds.h"
 #include "tests/app/BrandFixtures.h"
 #include "tests/support/EventLoop.h"
+#include "tests/support/ModalAnswer.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/DockablePaneEx.h"
 #include "ui/StatusBarMoreClick.h"
@@ -355,7 +356,7 @@ TEST_F(FrameBarsTest, ClicksOnPanesOpenMenusAndPostCommands)
     Load();
     OpenImage();
     // The unit pane's command opens the measurement options; they close at once.
-    const auto oldRunner = CDefOptionSheet::SetRunner([](CDefOptionSheet&) { return IDCANCEL; });
+    const ModalAnswer<CDefOptionSheet> closeOptions([](CDefOptionSheet& sheet) { sheet.reject(); });
     CMFCStatusBarMoreClick* bar = frame->StatusBar();
     struct Row
     {
@@ -401,7 +402,6 @@ TEST_F(FrameBarsTest, ClicksOnPanesOpenMenusAndPostCommands)
             EXPECT_EQ(dialogs.size(), 1) << "the view's dialog opened";
         }
     }
-    CDefOptionSheet::SetRunner(oldRunner);
 }
 
 TEST_F(FrameBarsTest, ThePipetteWritesItsPane)

@@ -255,7 +255,9 @@ protected:
     }
     void TearDown() override
     {
-        SetMsmFileChooser({});
+        // The file dialogs ask again in the next test.
+        if (Program::Started())
+            Program::App().MeasurementToolSet()->SetMsmFileChooser({});
         MeasurementLayersTest::TearDown();
     }
 
@@ -295,7 +297,7 @@ TEST_F(MeasurementCommandsTest, ExportedObjectsImportIntoAnotherImageThatKeepsIt
     ASSERT_TRUE(source);
     source->SetCalibration(4.0e6);
     const QString path = m_dir.filePath(QStringLiteral("objects.msm"));
-    SetMsmFileChooser([&path](bool) { return path; });
+    Program::App().MeasurementToolSet()->SetMsmFileChooser([&path](bool) { return path; });
     ASSERT_TRUE(Run(source, ID_LAYER_EXPORT));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -321,7 +323,7 @@ TEST_F(MeasurementCommandsTest, ExportedObjectsImportIntoAnotherImageThatKeepsIt
     EXPECT_TRUE(m_boxes.Boxes().empty()) << m_boxes.Texts().join('\n').toStdString();
 
     // Cancelling either dialog changes nothing.
-    SetMsmFileChooser([](bool) { return QString(); });
+    Program::App().MeasurementToolSet()->SetMsmFileChooser([](bool) { return QString(); });
     EXPECT_TRUE(Run(target, ID_LAYER_IMPORT));
     EXPECT_EQ(Records(target->Document()->Layers().layers.front()), Records(source->Document()->Layers().layers.front()));
     EXPECT_TRUE(m_boxes.Boxes().empty());
@@ -333,7 +335,7 @@ TEST_F(MeasurementCommandsTest, AnImportAsksBeforeItReplacesObjects)
     CScopeView* source = OpenMeasured(QStringLiteral("source.png"));
     ASSERT_TRUE(source);
     const QString path = m_dir.filePath(QStringLiteral("objects.msm"));
-    SetMsmFileChooser([&path](bool) { return path; });
+    Program::App().MeasurementToolSet()->SetMsmFileChooser([&path](bool) { return path; });
     ASSERT_TRUE(Run(source, ID_LAYER_EXPORT));
 
     CScopeView* target = Open(QStringLiteral("target.png"), 800, 600);
@@ -368,7 +370,7 @@ TEST_F(MeasurementCommandsTest, AnExportThatCannotBeWrittenSaysSoAndKeepsTheOldF
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("the measurements of before");
     }
-    SetMsmFileChooser([&path](bool) { return path; });
+    Program::App().MeasurementToolSet()->SetMsmFileChooser([&path](bool) { return path; });
     {
         const ReadOnlyFolder locked(folder);
         ASSERT_TRUE(Run(source, ID_LAYER_EXPORT));

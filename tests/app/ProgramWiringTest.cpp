@@ -32,6 +32,7 @@
 #include "measure/objects/LayerSet.h"
 #include "measure/objects/MeasureChange.h"
 #include "measure/panes/MeasureList.h"
+#include "measure/panes/MeasurementPane.h"
 #include "measure/objects/MeasurementHooks.h"
 #include "measure/objects/Shape.h"
 #include "platform/CommandRouter.h"
@@ -491,10 +492,11 @@ std::vector<TableWalk> WalkTables()
         {"CountResultListMaker", HookOf(CountResultListMaker()), {"CountResultListMaker"}},
         {"LayerListMaker", HookOf(LayerListMaker()), {"LayerListMaker"}},
         {"MeasureListMaker", HookOf(MeasureListMaker()), {"MeasureListMaker"}},
-        // The measurement sheet's column menu, the move cursor over the objects' handles
-        // and drawing mode's tools: the measurement module above the view and the layers.
-        {"MeasureListHeaderMenu", HookOf(CMeasureList::HeaderMenu()), {"HeaderMenu"}},
-        {"ShapeMoveCursorSource", HookOf(ShapeMoveCursorSource()), {"ShapeMoveCursorSource"}},
+        // The measurement sheet's column menu and drawing mode's tools: the measurement
+        // module above the view and the layers.
+        {"MeasureListHeaderMenu",
+         HookOf(CMeasurementPane::Instance() ? CMeasurementPane::Instance()->HeaderMenu() : nullptr),
+         {"HeaderMenu"}},
         {"ToolSlots", ToolSlots(),
          {"Base", "Select", "Point", "Angle", "Rect", "Poly", "Text", "Line2", "Circle", "Line3p", "VLine3p", "HLine3p",
           "Meaobj"}},
@@ -535,7 +537,6 @@ const AllowedEmpty kAllowedEmpty[] = {
     {"MeasurementTools.*", false, true, "the astronomy edition has no measurement tools or layer dialogs"},
     {"ReportDriver.*", false, true, "the astronomy edition has no measurement reports"},
     {"ToolSlots.*", false, true, "the astronomy edition has no drawing mode"},
-    {"ShapeMoveCursorSource.*", false, true, "the astronomy edition has no measurement objects"},
     {"MeasureListHeaderMenu.*", false, true, "the astronomy edition has no measurement sheet"},
     {"LayerListMaker.*", false, true, "the astronomy edition has no layer pane"},
     {"MeasureListMaker.*", false, true, "the astronomy edition has no measurement sheet"},

@@ -1,4 +1,5 @@
 #include "platform/WholeFile.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,6 +68,23 @@ TEST_F(WholeFileTest, AFailedWriterKeepsTheOldFile)
         EXPECT_EQ(ReadAll(m_path), QByteArray("old contents"));
         ExpectOnlyTarget();
     }
+}
+
+// The disk fills while the buffered bytes go out: the old file stays.
+TEST_F(WholeFileTest, ADiskThatFillsKeepsTheOldFile)
+{
+    const QByteArray bytes(4000, 'n');
+    WholeFileResult saved;
+    {
+        FileSizeLimit full(100);
+        ASSERT_TRUE(full.Holds());
+        saved = SaveWholeFile(m_path, bytes);
+    }
+    EXPECT_FALSE(saved.Ok());
+    EXPECT_EQ(saved.failedAt, SaveStep::Write);
+    EXPECT_EQ(saved.code, EFBIG);
+    EXPECT_EQ(ReadAll(m_path), QByteArray("old contents"));
+    ExpectOnlyTarget();
 }
 
 TEST_F(WholeFileTest, AFolderThatIsNotThereFailsAtOpenWithItsCode)

@@ -351,7 +351,7 @@ TEST_F(MeasurementPaneTest, PaneColoursReachTheListBeforeAndAfterItIsMade)
 {
     m_pane.reset();
     QMainWindow frame;
-    MeasurementPanes panes(&frame, nullptr, 200, false);
+    MeasurementPanes panes(&frame, nullptr, 200, false, nullptr);
     auto* sheet = qobject_cast<CMeasurementPane*>(panes.Sheet());
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(sheet->IsContentPending());

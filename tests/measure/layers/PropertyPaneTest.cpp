@@ -336,7 +336,7 @@ TEST_F(PropertyPaneTest, TheFrameMakesThePaneWithItsLookAndForgetsItWhenItGoes)
 {
     m_pane.reset();
     auto frame = std::make_unique<QMainWindow>();
-    MeasurementPanes panes(frame.get(), nullptr, 200, false);
+    MeasurementPanes panes(frame.get(), nullptr, 200, false, nullptr);
     auto* pane = qobject_cast<CPropertyPane*>(panes.Properties());
     ASSERT_NE(pane, nullptr);
     EXPECT_EQ(pane->objectName(), QStringLiteral("pane535"));

@@ -140,27 +140,35 @@ TEST_F(ViewIntensityTest, CellsAndColumnReadTheCacheUntilTheImageIsReplaced)
     EXPECT_EQ(IntensityValues(), (QStringList{"60", "98.00", "98", "98", "0.00", "0.00"}));
     EXPECT_EQ(MeanCell(0), "98.00");
 
-    const int scans = IntensityScanCount();
+    // Pixels changed behind the document's back show what the reads take from the
+    // cache.
+    const auto paintOver = [this](std::uint8_t level) {
+        PackedDib* image = m_view->Document()->Image();
+        for (int y = 0; y < 48; ++y)
+            std::memset(DibRow(image, y), level, DibStride(image));
+    };
+    paintOver(0);
     m_view->viewport()->repaint();
     m_measurements->List()->viewport()->repaint();
     m_measurements->List()->CellText(0, 0);
-    MeanCell(0);
+    EXPECT_EQ(MeanCell(0), "98.00") << "repaints and redraws read the cache";
     ProcessEvents();
-    EXPECT_EQ(IntensityScanCount(), scans) << "repaints and redraws read the cache";
+    EXPECT_EQ(IntensityValues().value(1), "98.00");
 
-    // A new image: every object is stale, and its next read measures it once.
+    // A new image: every object is stale, and its next read measures it, once.
     AddRect({0, 0, 2, 2});
     ProcessEvents();
     EXPECT_EQ(MeanCell(1), "98.00");
-    const int before = IntensityScanCount();
     m_view->SetImage(GreyImage(64, 48, 255), 0);
     ProcessEvents();
     EXPECT_EQ(IntensityValues().value(1), "254.00");
     EXPECT_EQ(MeanCell(0), "254.00");
     EXPECT_EQ(MeanCell(1), "254.00");
+    paintOver(0);
     m_view->viewport()->repaint();
     m_measurements->List()->viewport()->repaint();
-    EXPECT_EQ(IntensityScanCount(), before + 2);
+    EXPECT_EQ(MeanCell(0), "254.00");
+    EXPECT_EQ(MeanCell(1), "254.00");
 }
 
 } // namespace

@@ -224,8 +224,9 @@ TEST_F(CircleTest, CentreHandlesMoveTheirCircleAndPointHandlesTheirPoint)
     ASSERT_EQ(pair->GetHandleCount(), 8);
     EXPECT_EQ(Handles(pair)[3], QPointF(40, 40));
     EXPECT_EQ(Handles(pair)[7], QPointF(100, 100));
-    EXPECT_EQ(pair->GetHandleCursor(4).shape(), ShapeMoveCursor().shape());
-    EXPECT_EQ(pair->GetHandleCursor(5).shape(), Qt::SizeAllCursor);
+    const QCursor move(Qt::OpenHandCursor);
+    EXPECT_EQ(pair->GetHandleCursor(4, move).shape(), Qt::OpenHandCursor);
+    EXPECT_EQ(pair->GetHandleCursor(5, move).shape(), Qt::SizeAllCursor);
 
     pair->DragHandle(4, 45, 43, 0);
     for (int i = 0; i < 3; ++i)

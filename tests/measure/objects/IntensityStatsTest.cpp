@@ -427,21 +427,31 @@ TEST_F(ShapeIntensityTest, NoImageOrAnUnfinishedObjectGivesNone)
 
 TEST_F(ShapeIntensityTest, ReadersUseTheCacheUntilTheImageChanges)
 {
+    const auto paint = [](PackedDib* image, std::uint8_t level) {
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 12; ++x)
+                SetRgb(image, x, y, level, level, level);
+    };
     Rect* rect = Add(new Rect(RectSubKind::Rectangle, {0, 0, 4, 4}));
     QString mean;
-    const int before = IntensityScanCount();
     ASSERT_TRUE(FormatMeanIntensity(*rect, mean, true));
     EXPECT_EQ(mean, "254.00");
+    // Pixels changed behind the set's back show that the second read is the cache's.
+    paint(m_image.get(), 0);
     EXPECT_TRUE(FormatMeanIntensity(*rect, mean, true));
-    EXPECT_EQ(IntensityScanCount(), before + 1);
+    EXPECT_EQ(mean, "254.00");
 
     DibHandle black = Make(12, 12, 24);
     LayerSetSetImage(&m_set, black.get());
     EXPECT_EQ(rect->intensity.count, -1);
-    EXPECT_EQ(IntensityScanCount(), before + 1) << "a new image only marks the caches stale";
+    // A new image only marks the caches stale: the read after measures the pixels
+    // as they are then. Grey 100 counts 29 + 58 + 11.
+    paint(black.get(), 100);
     ASSERT_TRUE(FormatMeanIntensity(*rect, mean, true));
-    EXPECT_EQ(mean, "0.00");
-    EXPECT_EQ(IntensityScanCount(), before + 2);
+    EXPECT_EQ(mean, "98.00");
+    paint(black.get(), 0);
+    EXPECT_TRUE(FormatMeanIntensity(*rect, mean, true));
+    EXPECT_EQ(mean, "98.00");
     LayerSetSetImage(&m_set, m_image.get());
 }
 

@@ -315,7 +315,7 @@ TEST_F(ObjectInteractionTest, APointIsHitInASquareAndItsHandleIsItsMarker)
         EXPECT_EQ(point->HitTestHandle({102, 52}, true), 1);
         EXPECT_EQ(point->HitTestHandle({103, 52}, true), 0);
     }
-    EXPECT_EQ(point->GetHandleCursor(1).shape(), Qt::SizeAllCursor);
+    EXPECT_EQ(point->GetHandleCursor(1, QCursor(Qt::OpenHandCursor)).shape(), Qt::SizeAllCursor);
 }
 
 TEST_F(ObjectInteractionTest, APointDragsWithinTheImage)

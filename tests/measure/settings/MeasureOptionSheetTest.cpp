@@ -19,6 +19,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ProfileStore.h"
 #include "platform/RegistryFile.h"
+#include "tests/support/ModalAnswer.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/Texts.h"
 
@@ -271,17 +272,14 @@ TEST_F(MeasureOptionSheetTest, LoadingStoresWithoutAnnouncing)
 TEST_F(MeasureOptionSheetTest, SheetOpensOnTheCallersPage)
 {
     std::vector<int> pages;
-    const auto old = CDefOptionSheet::SetRunner([&](CDefOptionSheet& sheet) {
-        sheet.show();
+    const ModalAnswer<CDefOptionSheet> answer([&](CDefOptionSheet& sheet) {
         pages.push_back(sheet.GetActiveIndex());
         EXPECT_EQ(sheet.windowTitle(), Text(u"ids_measurement"));
         EXPECT_EQ(sheet.GetPageCount(), CDefOptionSheet::kPageCount);
         sheet.reject();
-        return IDCANCEL;
     });
     for (int start : {0, 1, 2, 3})
         ShowMeasurementOptions(start);
-    CDefOptionSheet::SetRunner(old);
     EXPECT_EQ(pages, (std::vector<int>{0, 1, 2, 3}));
 }
 

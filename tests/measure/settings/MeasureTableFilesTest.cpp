@@ -11,6 +11,7 @@
 #include "measure/settings/ColumnLayout.h"
 #include "measure/settings/TableBundle.h"
 #include "platform/Dpi.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -80,7 +81,6 @@ protected:
     }
     void TearDown() override
     {
-        SetMeasureFileWriteFault({});
         Reset();
     }
     static void Reset()
@@ -291,9 +291,13 @@ TEST_F(MeasureTableFilesTest, AFailedWriteLeavesThePreviousFile)
     const QByteArray bundleBefore = ReadBytes(bundle);
 
     ColtypeTable->front().name = QStringLiteral("Changed");
-    SetMeasureFileWriteFault([](const QString&) { return true; });
-    EXPECT_FALSE(SaveColtypes());
-    EXPECT_FALSE(ExportTableBundle(MeasureColumns(), bundle));
+    {
+        // A disk that is full: neither write gets past its first bytes.
+        FileSizeLimit full(16);
+        ASSERT_TRUE(full.Holds());
+        EXPECT_FALSE(SaveColtypes());
+        EXPECT_FALSE(ExportTableBundle(MeasureColumns(), bundle));
+    }
     EXPECT_EQ(ReadBytes(TablePath(".jco")), tableBefore);
     EXPECT_EQ(ReadBytes(bundle), bundleBefore);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1) << "nothing left beside it";

@@ -49,7 +49,6 @@ protected:
         parlo_init(BinDir() + "/../parlo", "en");
         m_folder = ReportTemplateFolder();
         ClearFolder(m_folder);
-        m_previousShipped = SetShippedReportTemplateFolder(m_shipped.path());
         m_previousOpen = SetShellOpenHandler([this](const QString& path) {
             m_opened << path;
             return true;
@@ -62,7 +61,6 @@ protected:
     }
     void TearDown() override
     {
-        SetShippedReportTemplateFolder(m_previousShipped);
         SetShellOpenHandler(m_previousOpen);
         SetMimeDefaultQuery(m_previousQuery);
         if (m_report == QStringLiteral("\x01"))
@@ -109,7 +107,7 @@ protected:
         images.emplace_back(DibCreate(8, 8, 24));
         MeasureColumns().visible[0] = 1;
         std::vector<MeasureRowTable> tables{Rows(1, {0})};
-        RunReport(std::move(images), tables, templateName);
+        m_driver.Run(std::move(images), tables, templateName);
         m_icons.clear();
         for (const MessageBoxRequest& box : boxes.Boxes())
             m_icons << int(box.type & MB_ICONMASK);
@@ -130,7 +128,8 @@ protected:
 
     QString m_folder;
     QTemporaryDir m_shipped;
-    QString m_previousShipped;
+    // The program's driver, its templates shipped in m_shipped.
+    ReportTemplateDriver m_driver{m_shipped.path()};
     ShellOpenHandler m_previousOpen;
     MimeDefaultQuery m_previousQuery;
     QString m_application = QStringLiteral("office.desktop");
@@ -237,7 +236,7 @@ TEST_F(ReportDriverTest, ShippedNamesWithAnAtSignAreDecodedAndBadOnesSkipped)
         file.write("template");
     }
     ASSERT_TRUE(QDir(m_shipped.path()).mkpath(QStringLiteral("Folder.docx")));
-    InstallDefaultReportTemplates();
+    InstallDefaultReportTemplates(m_shipped.path());
     QStringList installed = QDir(m_folder).entryList({QStringLiteral("*.docx"), QStringLiteral("*.xlsx")}, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
     installed.sort();
     EXPECT_EQ(installed, (QStringList{QStringLiteral("B.docx"), QStringLiteral("Lab.xlsx"), QStringLiteral("Plain.docx")}));
@@ -308,8 +307,8 @@ TEST(ShippedReportTemplatesTest, FilledTablesAreNotCoveredAndHaveRoom)
                                                        {5, QStringLiteral("1")}, {6, QStringLiteral("45.0")},
                                                        {7, QStringLiteral("0.125")}})};
     PackedDib* image = DibCreate(40, 30, 24);
-    const bool filledWorkbook = FillExcelReport(workbook, {image}, tables);
-    const bool filledDocument = FillWordReport(document, {image}, tables);
+    const bool filledWorkbook = FillExcelReport(workbook, {image}, tables, QDateTime::currentDateTime());
+    const bool filledDocument = FillWordReport(document, {image}, tables, QDateTime::currentDateTime());
     DibFree(image);
     MeasureColumns() = saved;
     ASSERT_TRUE(filledWorkbook);

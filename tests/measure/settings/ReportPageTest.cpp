@@ -36,7 +36,6 @@ protected:
         parlo_init(BinDir() + "/../parlo", "en");
         m_folder = ReportTemplateFolder();
         Clear();
-        m_previousShipped = SetShippedReportTemplateFolder(m_shipped.path());
         Write(m_shipped.path(), QStringLiteral("Shipped.docx"));
         m_previousOpen = SetShellOpenHandler([this](const QString& path) {
             m_opened << path;
@@ -47,10 +46,8 @@ protected:
     }
     void TearDown() override
     {
-        SetShippedReportTemplateFolder(m_previousShipped);
         SetShellOpenHandler(m_previousOpen);
         SetMimeDefaultQuery(m_previousQuery);
-        CReportPage::SetNameDialogRunner({});
         AppProfile().DeleteEntry(QStringLiteral("Settings"), QStringLiteral("Report"));
         Clear();
     }
@@ -75,13 +72,12 @@ protected:
     QString Selected() const { return QFileInfo(m_page->List()->currentText()).fileName(); }
     void Open()
     {
-        m_page = std::make_unique<CReportPage>();
+        m_page = std::make_unique<CReportPage>(nullptr, m_shipped.path());
         m_page->OnSetActive();
     }
 
     QString m_folder;
     QTemporaryDir m_shipped;
-    QString m_previousShipped;
     ShellOpenHandler m_previousOpen;
     MimeDefaultQuery m_previousQuery;
     QString m_application = QStringLiteral("office.desktop");
@@ -139,7 +135,7 @@ TEST_F(ReportPageTest, CloneChecksTheNameAddsTheKindsExtensionAndOpensTheCopy)
     for (const char* typed : {"copy", "copy.xlsx"}) {
         QStringList answers{QStringLiteral("a:b"), QStringLiteral("a?b"), QStringLiteral("Taken"), QString::fromLatin1(typed)};
         MessageBoxRecorder boxes;
-        CReportPage::SetNameDialogRunner([&](CReportNameDlg& dialog) {
+        m_page->SetNameDialogRunner([&](CReportNameDlg& dialog) {
             for (const QString& answer : answers) {
                 dialog.NameEdit()->setText(answer);
                 dialog.OkButton()->click();

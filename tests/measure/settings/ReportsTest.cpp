@@ -45,7 +45,6 @@ protected:
         CurrentLengthUnit = 3; // mm
         AngleUnit = 1;
         ShowColumns(4);
-        m_previousClock = SetReportClock([] { return QDateTime(QDate(2005, 3, 5), QTime(7, 4, 9)); });
     }
     void TearDown() override
     {
@@ -53,7 +52,6 @@ protected:
         LengthUnitTable = m_units;
         CurrentLengthUnit = m_currentUnit;
         AngleUnit = m_angleUnit;
-        SetReportClock(m_previousClock);
         for (PackedDib* image : m_images)
             DibFree(image);
     }
@@ -82,7 +80,7 @@ protected:
     void FillWord(const QString& path, const std::vector<MeasureRowTable>& tables, DocxDocument& filled)
     {
         QString error;
-        ASSERT_TRUE(FillWordReport(path, m_images, tables, &error)) << error.toStdString();
+        ASSERT_TRUE(FillWordReport(path, m_images, tables, m_now, &error)) << error.toStdString();
         ASSERT_TRUE(filled.Open(path, &error)) << error.toStdString();
     }
 
@@ -91,7 +89,8 @@ protected:
     LengthUnitSlots m_units;
     int m_currentUnit = 0;
     int m_angleUnit = 1;
-    ReportClock m_previousClock;
+    // The moment every fill is dated.
+    const QDateTime m_now{QDate(2005, 3, 5), QTime(7, 4, 9)};
     std::vector<PackedDib*> m_images;
 };
 
@@ -148,7 +147,7 @@ TEST_F(ReportsTest, WorkbookMarksChangeOnlyTheCellsThatHoldThem)
                          QString(), QStringLiteral("<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row></sheetData>")));
     std::vector<MeasureRowTable> tables{Rows(2, {1, 2})};
     QString error;
-    ASSERT_TRUE(FillExcelReport(path, m_images, tables, &error)) << error.toStdString();
+    ASSERT_TRUE(FillExcelReport(path, m_images, tables, m_now, &error)) << error.toStdString();
     XlsxReader reader;
     ASSERT_TRUE(reader.Open(path));
     EXPECT_EQ(reader.Cell(QStringLiteral("A1")), QStringLiteral("2005-03-05 07:04:09"));
@@ -179,7 +178,7 @@ TEST_F(ReportsTest, InsertedTableRowsMoveNamesFormulasAndFormatsOfTheWholeWorkbo
     ShowColumns(2);
     std::vector<MeasureRowTable> tables{Rows(10, {1, 2})};
     QString error;
-    ASSERT_TRUE(FillExcelReport(path, m_images, tables, &error)) << error.toStdString();
+    ASSERT_TRUE(FillExcelReport(path, m_images, tables, m_now, &error)) << error.toStdString();
 
     XlsxDocument filled;
     ASSERT_TRUE(filled.Open(path));
@@ -222,7 +221,7 @@ TEST_F(ReportsTest, FilledNumbersAreNumbersInCellsAndFormulas)
         + InlineCell(QStringLiteral("A2"), QStringLiteral("{{MT}}")) + QStringLiteral("<c r=\"D2\"><f t=\"shared\" si=\"0\"/></c></row></sheetData>");
     ASSERT_TRUE(MakeXlsx(path, sheet));
     QString error;
-    ASSERT_TRUE(FillExcelReport(path, m_images, tables, &error)) << error.toStdString();
+    ASSERT_TRUE(FillExcelReport(path, m_images, tables, m_now, &error)) << error.toStdString();
     XlsxDocument filled;
     ASSERT_TRUE(filled.Open(path));
     EXPECT_EQ(filled.NumberInCell(QStringLiteral("A1")).value_or(-1), 0.25);
@@ -333,7 +332,7 @@ TEST_F(ReportsTest, AnUnnumberedPlaceholderSwitchesToPositionsAndWorkbookPicture
     ASSERT_TRUE(MakeXlsx(path, QStringLiteral("<sheetData/><drawing r:id=\"rIdD\"/>"), {},
                          SheetPicture(QStringLiteral("{{IP}}"), 1, 1, 200, 100) + SheetPicture(QStringLiteral("{{IP3}}"), 1, 8, 200, 100)));
     QString error;
-    ASSERT_TRUE(FillExcelReport(path, m_images, {}, &error)) << error.toStdString();
+    ASSERT_TRUE(FillExcelReport(path, m_images, {}, m_now, &error)) << error.toStdString();
     XlsxDocument filled;
     ASSERT_TRUE(filled.Open(path));
     const std::vector<DocumentPicture> pictures = filled.Pictures();
@@ -413,7 +412,7 @@ TEST_F(ReportsTest, SheetTableMarksInsertRowsAndMoveWhatLiesBelow)
     std::vector<MeasureRowTable> tables{Rows(10, {1, 2, 3})};
     ShowColumns(3);
     QString error;
-    ASSERT_TRUE(FillExcelReport(path, m_images, tables, &error)) << error.toStdString();
+    ASSERT_TRUE(FillExcelReport(path, m_images, tables, m_now, &error)) << error.toStdString();
 
     XlsxReader reader;
     ASSERT_TRUE(reader.Open(path));
@@ -483,9 +482,9 @@ TEST_F(ReportsTest, LibreOfficeReadsTheFilledValues)
                                               "<c r=\"C3\"><f>B3*{{MT.1.-1.2}}</f><v>0</v></c>")
                              + InlineCell(QStringLiteral("D3"), QStringLiteral("{{MT.1.1.2}}")) + QStringLiteral("</row></sheetData>"),
                          {}, QString(), QStringLiteral("<sheetData><row r=\"1\"><c r=\"A1\"><f>One!B3*2</f><v>0</v></c></row></sheetData>")));
-    ASSERT_TRUE(FillWordReport(document, m_images, tables));
-    ASSERT_TRUE(FillExcelReport(workbook, m_images, tables));
-    ASSERT_TRUE(FillExcelReport(computed, m_images, lengths));
+    ASSERT_TRUE(FillWordReport(document, m_images, tables, m_now));
+    ASSERT_TRUE(FillExcelReport(workbook, m_images, tables, m_now));
+    ASSERT_TRUE(FillExcelReport(computed, m_images, lengths, m_now));
 
     const auto read = [&](const QString& path, const QString& extension) {
         QFile file(QDir(m_dir.path()).filePath(QFileInfo(path).completeBaseName() + extension));

@@ -191,9 +191,17 @@ TEST_F(CircleToolTest, CentreHandlesShowTheMoveCursor)
     ASSERT_TRUE(shape);
     ASSERT_EQ(shape->GetHandleCount(), 5);
     const QCursor move = ViewCursors()[CursorLine];
-    EXPECT_EQ(shape->GetHandleCursor(5).hotSpot(), move.hotSpot());
-    EXPECT_EQ(shape->GetHandleCursor(5).shape(), move.shape());
-    EXPECT_EQ(shape->GetHandleCursor(4).shape(), Qt::SizeAllCursor);
+    EXPECT_EQ(shape->GetHandleCursor(5, move).hotSpot(), move.hotSpot());
+    EXPECT_EQ(shape->GetHandleCursor(5, move).shape(), move.shape());
+    EXPECT_EQ(shape->GetHandleCursor(4, move).shape(), Qt::SizeAllCursor);
+
+    // The select tool hands the views' move cursor to the object over its handles.
+    ASSERT_TRUE(view->RunCommand(ID_MEASURE_OBJECT_SELECT));
+    LayerSetSelect(set, shape, false, false);
+    QPointF centre;
+    shape->GetHandlePos(centre, 5);
+    MoveTo(At(qRound(centre.x()), qRound(centre.y())));
+    EXPECT_EQ(Port()->cursor().pixmap().cacheKey(), move.pixmap().cacheKey());
 }
 
 } // namespace

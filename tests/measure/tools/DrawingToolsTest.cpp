@@ -320,14 +320,14 @@ TEST_F(DrawingToolsTest, HoverCursorsShowWhatAPressWouldDo)
         return Port()->cursor();
     };
     for (int id : {536, 555, 273, 272})
-        ASSERT_EQ(MeasurementCursor(id).shape(), Qt::BitmapCursor) << id;
+        ASSERT_EQ(cursors.Cursor(id).shape(), Qt::BitmapCursor) << id;
     ASSERT_EQ(ViewCursors()[CursorLine].shape(), Qt::BitmapCursor);
     EXPECT_EQ(cursorAt(At(33, 30)).shape(), Qt::SizeAllCursor);
     const QCursor overObject = cursorAt(At(102, 50));
     EXPECT_EQ(overObject.pixmap().cacheKey(), ViewCursors()[CursorLine].pixmap().cacheKey());
     const QPoint label(a->labelRect.left + 2, a->labelRect.top + 2);
     const QCursor overLabel = cursorAt(label);
-    EXPECT_EQ(overLabel.pixmap().cacheKey(), MeasurementCursor(536).pixmap().cacheKey());
+    EXPECT_EQ(overLabel.pixmap().cacheKey(), cursors.Cursor(536).pixmap().cacheKey());
     EXPECT_EQ(cursorAt(At(150, 90)).shape(), Qt::ArrowCursor);
 }
 
@@ -401,12 +401,12 @@ TEST_F(DrawingToolsTest, DrawingCursorsFollowTheSetting)
     };
     for (const Row row : {Row{-1, 0}, Row{0, 0}, Row{1, 555}, Row{2, 273}, Row{3, 272}, Row{5, 272}}) {
         MeasureOptions().cursor = row.setting;
-        SetDrawingCursor(view);
+        tools->point.SetDrawingCursor(view);
         const QCursor cursor = Port()->cursor();
         if (row.id == 0)
             EXPECT_EQ(cursor.shape(), Qt::CrossCursor) << row.setting;
         else
-            EXPECT_EQ(cursor.pixmap().cacheKey(), MeasurementCursor(row.id).pixmap().cacheKey()) << row.setting;
+            EXPECT_EQ(cursor.pixmap().cacheKey(), cursors.Cursor(row.id).pixmap().cacheKey()) << row.setting;
     }
 }
 
@@ -474,7 +474,7 @@ TEST_F(DrawingToolsTest, TheViewsLetGoOfToolsThatGoAndTakeTheNextOnes)
     Grab();
     EXPECT_TRUE(OnlyRect());
 
-    tools = std::make_unique<MeasureToolSet>();
+    tools = std::make_unique<MeasureToolSet>(cursors);
     EXPECT_EQ(ToolForKind(g_currentShapeKind), &tools->rect);
     EXPECT_NE(MeasurementTools(), nullptr);
 }

@@ -20,6 +20,7 @@
 #include "measure/objects/ScriptDefinitions.h"
 #include "measure/settings/ColumnSlotEdit.h"
 #include "measure/settings/MeasureTableFiles.h"
+#include "measure/settings/MeasurementModule.h"
 #include "platform/MessageBox.h"
 #include "tests/support/MeasurementSamples.h"
 #include "tests/support/TestEnvironment.h"
@@ -127,7 +128,7 @@ protected:
             return IDYES;
         });
         // The tools hear of replaced measurement types as start-up wires them.
-        tools = std::make_unique<MeasureToolSet>();
+        tools = std::make_unique<MeasureToolSet>(m_cursors);
         m_page.show();
         m_page.OnSetActive();
     }
@@ -151,6 +152,7 @@ protected:
     QStringList m_messages;
     MessageBoxHandler m_oldBoxes;
     CMeasureListPage m_page;
+    MeasurementCursors m_cursors;
     std::unique_ptr<MeasureToolSet> tools;
 };
 

@@ -59,9 +59,9 @@ protected:
         LoadLengthUnits(QStringLiteral("/nonexistent/norvane.unit"));
         CurrentLengthUnit = 0;
         LoadViewCursors();
-        LoadMeasurementCursors();
+        cursors.Load();
         // Fresh tools for every test, wired into the views as start-up wires them.
-        tools = std::make_unique<MeasureToolSet>();
+        tools = std::make_unique<MeasureToolSet>(cursors);
         m_previousBeep = SetMessageBeepHook([this] { ++m_beeps; });
     }
     // An image window of 420 x 320 (a 400 x 300 view) showing the picture, its
@@ -129,6 +129,8 @@ protected:
         return set->currentLayer ? set->currentLayer->shapes : std::vector<Shape*>();
     }
 
+    // The module's cursors, which the tools are handed as start-up hands them.
+    MeasurementCursors cursors;
     std::unique_ptr<MeasureToolSet> tools;
     TestMainWindow main;
     CScopeView* view = nullptr;

@@ -1,0 +1,33 @@
+#pragma once
+// Answers the program's modal dialogs as a user would, while the object lives:
+// each dialog of type T that shows is handed to `answer` once, inside its own
+// modal loop, and the answer ends it (accept, reject, a click on a button).
+// A dialog the answer leaves open is handed over again.
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+template <class T>
+class ModalAnswer
+{
+public:
+    explicit ModalAnswer(std::function<void(T&)> answer)
+    {
+        QObject::connect(&m_poll, &QTimer::timeout, [answer = std::move(answer)] {
+            // A dialog that was answered stays the modal widget, hidden, until its
+            // loop returns.
+            auto* dialog = dynamic_cast<T*>(QApplication::activeModalWidget());
+            if (dialog && dialog->isVisible())
+                answer(*dialog);
+        });
+        m_poll.start(10);
+    }
+    ModalAnswer(const ModalAnswer&) = delete;
+    ModalAnswer& operator=(const ModalAnswer&) = delete;
+
+private:
+    QTimer m_poll;
+};
