@@ -583,7 +583,8 @@ void CMainFrame::CreateCameraPane()
 {
     if (!m_wndCameraPane)
         return;
-    m_cameraPane = new CCameraPane(m_captureOffers, theApp.DecimalSeparator(), m_wndCameraPane, theApp.CameraPaneGroups);
+    m_cameraPane = new CCameraPane(m_captureOffers, theApp.DecimalSeparator(), m_wndCameraPane, theApp.CameraPaneGroups,
+                                   CameraUartCalls{m_sdks.wrenlox.write_UART, m_sdks.wrenlox.read_UART});
     connect(m_cameraPane, &CCameraPane::preferencesRequested, this, &CMainFrame::OpenPreferences);
     delete m_wndCameraPane->widget();
     m_wndCameraPane->setWidget(m_cameraPane);

@@ -1,8 +1,10 @@
 #pragma once
 // The camera pane's state as every camera group sees it: nine pointers into the
 // pane, read-only for the groups, written only by the pane, and what the program
-// offers its captures and the decimal separator, which the pane was made with.
+// offers its captures, the decimal separator and the camera SDK's serial-port
+// calls, which the pane was made with.
 
+#include "capture/CameraUart.h"
 #include "core/CaptureOffers.h"
 
 #include <QChar>
@@ -39,4 +41,5 @@ struct CameraState
     const std::uint8_t* formatType = nullptr;      // current value, then the previous one
     CaptureOffers offers;
     QChar decimalSeparator = u'.';                 // the user's, for every number shown
+    CameraUartCalls uart;                          // the camera SDK's serial port
 };

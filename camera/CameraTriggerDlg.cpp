@@ -732,6 +732,7 @@ void CCameraTriggerDlg::OnOptions()
     context.sequenceMode = &frame->SequenceModeRef();
     context.activeSequence = &frame->TriggerSequenceRef();
     context.uart = &frame->UartSettingsRef();
+    context.uartCalls = State().uart;
     context.mainWindow = MainWindow();
     context.offers = State().offers;
     context.decimalSeparator = State().decimalSeparator;
