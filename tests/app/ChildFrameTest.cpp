@@ -60,7 +60,7 @@ TEST(ChildFrameTest, EachFrameClassIsMadeActiveWithItsStatusLayout)
         QWidget* frame = main.CreateChildFrame(
             [&] {
                 creating = main.IsCreatingChild();
-                return r.create(WindowOffers{});
+                return r.create(main.Offers());
             },
             130, true);
         ASSERT_TRUE(frame);
@@ -77,7 +77,8 @@ TEST(ChildFrameTest, EachFrameClassIsMadeActiveWithItsStatusLayout)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     EXPECT_TRUE(main.MdiClient()->subWindowList().isEmpty());
-    EXPECT_EQ(g_pLiveFrame, nullptr);
+    // The live windows left the main frame's live frame as they closed.
+    EXPECT_EQ(main.LiveFrame().Get(), nullptr);
 }
 
 TEST(ChildFrameTest, WithoutTheLayoutFlagTheStatusBarIsNotTold)
@@ -98,7 +99,7 @@ TEST(ChildFrameTest, ImageViewsAreInTheApplicationsOpenViewList)
     auto* image = static_cast<CScopeFrame*>(main.CreateChildFrame([] { return CImageFrame::CreateObject(WindowOffers{}); }, 130, false));
     auto* live = static_cast<CScopeFrame*>(main.CreateChildFrame([&] { return CVideoFrame::CreateObject(main.Offers()); }, 407, false));
     EXPECT_EQ(theApp.OpenViewList, (std::vector<CScopeView*>{image->View()}));
-    EXPECT_EQ(g_pLiveFrame, live);
+    EXPECT_EQ(main.LiveFrame().Get(), live);
     delete image->parentWidget();
     EXPECT_TRUE(theApp.OpenViewList.empty());
 }

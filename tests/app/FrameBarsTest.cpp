@@ -122,7 +122,6 @@ protected:
     {
         frame.reset();
         theApp.SetMainWindow(nullptr);
-        g_pLiveFrame = nullptr;
         theApp.SetDecimalSeparator(u'.');
         theApp.OpenViewList.clear();
         ClearMagnifications();
