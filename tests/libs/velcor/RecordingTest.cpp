@@ -677,16 +677,25 @@ TEST(Recording, SerRecordingOfACameraThatSlowsDownKeepsItsFramesTimes)
     const auto before = std::count_if(times.begin(), times.end(), [&](std::int64_t t) { return t <= slowedAt; });
     EXPECT_GE(before, fastBefore - 1);
     EXPECT_LE(before, fastAfter + std::int64_t(velcor::Recorder::kMaxQueuedFrames) + 2);
-    // Mean spacing of the frames well before and well after the change (ms).
-    const auto meanStep = [&](std::int64_t from, std::int64_t to) {
-        const auto first = std::lower_bound(times.begin(), times.end(), from) - times.begin();
-        const auto last = std::upper_bound(times.begin(), times.end(), to) - times.begin() - 1;
-        return last > first ? double(times[std::size_t(last)] - times[std::size_t(first)]) / double(last - first) / 1e4
-                            : 0.0;
+    // The usual spacing of the frames well before and well after the change (ms).
+    // The median, not the mean: a camera that falls behind on a busy machine drops
+    // frames and then catches up in a short burst, which moves a mean either way
+    // while most steps still follow the camera's pace.
+    const auto medianStep = [&](std::int64_t from, std::int64_t to) {
+        const auto first = std::lower_bound(times.begin(), times.end(), from);
+        const auto last = std::upper_bound(times.begin(), times.end(), to);
+        std::vector<double> steps;
+        for (auto t = first; t != last && std::next(t) != last; ++t)
+            steps.push_back(double(*std::next(t) - *t) / 1e4);
+        if (steps.empty())
+            return 0.0;
+        std::nth_element(steps.begin(), steps.begin() + std::ptrdiff_t(steps.size() / 2), steps.end());
+        return steps[steps.size() / 2];
     };
-    const double fast = meanStep(times.front() + 1'000'000, slowedAt - 1'000'000);
-    const double slow = meanStep(slowedAt + 2'000'000, times.back());
+    const double fast = medianStep(times.front() + 1'000'000, slowedAt - 1'000'000);
+    const double slow = medianStep(slowedAt + 2'000'000, times.back());
     ASSERT_GT(fast, 0.0);
+    ASSERT_GT(slow, 0.0);
     // A quarter of the rate, less what the camera drifts by as it changes pace.
     EXPECT_GT(slow, fast * 1.8) << fast << " ms, then " << slow << " ms";
 }
