@@ -290,7 +290,7 @@ void RelayoutLiveAfterFactory(CScopeFrame* window)
         return;
     LiveViewPart* live = LivePart(frame);
     live->ClearLiveOverlays();
-    ResetLiveGeometryForFactory();
+    ResetLiveGeometryForFactory(window);
     live->RefreshCameraRects();
     live->UpdateLiveScroll();
     frame->ApplyCalibrationScale();

@@ -21,6 +21,7 @@
 #include <QMdiSubWindow>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -102,6 +103,23 @@ TEST(ChildFrameTest, ImageViewsAreInTheApplicationsOpenViewList)
     EXPECT_EQ(main.LiveFrame().Get(), live);
     delete image->parentWidget();
     EXPECT_TRUE(theApp.OpenViewList.empty());
+}
+
+TEST(ChildFrameTest, ALiveWindowThatOutlivesItsMainFrameLeavesItsLiveFrameAfterwards)
+{
+    CVideoFrame* live = nullptr;
+    std::weak_ptr<LiveFrameSlot> slot;
+    {
+        RecordingFrame main;
+        live = new CVideoFrame(main.Offers());
+        slot = main.Offers().liveFrame;
+        ASSERT_EQ(main.LiveFrame().Get(), live);
+    }
+    // The window's share keeps the slot it leaves as it goes.
+    ASSERT_FALSE(slot.expired());
+    EXPECT_EQ(slot.lock()->Get(), live);
+    delete live;
+    EXPECT_TRUE(slot.expired());
 }
 
 } // namespace
