@@ -15,6 +15,9 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <atomic>
+#include <memory>
+
 namespace {
 
 // The camera option that holds the user's demosaicing choice: 0 bilinear, 1 VNG,
@@ -26,11 +29,15 @@ const char16_t* Wide(const QString& text)
     return reinterpret_cast<const char16_t*>(text.utf16());
 }
 
+// The slot the record's callbacks reach: the library's threads read it while the UI
+// thread may hand another (a test's second main window).
+std::atomic<std::shared_ptr<const LiveFrameSlot>> g_callbackLiveFrame;
+
 // Runs on the camera's frame thread, while the live window may be closing.
-std::optional<int> LiveCameraDemosaicOption(const LiveFrameAccess& access)
+std::optional<int> LiveCameraDemosaicOption(const LiveFrameSlot& liveFrame, const LiveFrameAccess& access)
 {
     std::optional<int> option;
-    g_pLiveFrame.Visit([&option, &access](CScopeFrame* live) {
+    liveFrame.Visit([&option, &access](CScopeFrame* live) {
         int value = 0;
         if (access.readCameraOption && access.readCameraOption(live, kDemosaicOption, value))
             option = value;
@@ -92,16 +99,22 @@ bool DemosaicSwitchOn()
     return ReadSystemDword(QStringLiteral("OpencvDemosaic")) == kHiddenSwitchValue;
 }
 
-void OnTriggeredCapture()
+void ConnectCaptureCallbacks(std::shared_ptr<const LiveFrameSlot> liveFrame)
 {
-    RunLiveTriggeredCapture(ProgramLiveFrameAccess());
+    g_callbackLiveFrame.store(std::move(liveFrame));
 }
 
-void RunLiveTriggeredCapture(const LiveFrameAccess& access)
+void OnTriggeredCapture()
+{
+    if (const std::shared_ptr<const LiveFrameSlot> liveFrame = g_callbackLiveFrame.load())
+        RunLiveTriggeredCapture(*liveFrame, ProgramLiveFrameAccess());
+}
+
+void RunLiveTriggeredCapture(const LiveFrameSlot& liveFrame, const LiveFrameAccess& access)
 {
     // The frame thread grabs the triggered frame before the next one replaces it,
     // so the step runs here rather than posted; the visit keeps the window alive.
-    g_pLiveFrame.Visit([&access](CScopeFrame* live) {
+    liveFrame.Visit([&access](CScopeFrame* live) {
         if (access.runTriggeredCapture)
             access.runTriggeredCapture(live);
     });
@@ -145,12 +158,17 @@ std::int32_t ForwardDemosaic(DemosaicEntry entry, std::int32_t method, std::uint
 std::int32_t DemosaicCallback(std::uint32_t a0, std::int32_t a1, std::int32_t a2, const void* a3, void* a4,
                               std::uint32_t a5, std::uint32_t a6)
 {
-    return DemosaicForLiveFrame(ProgramLiveFrameAccess(), a0, a1, a2, a3, a4, a5, a6);
+    const std::shared_ptr<const LiveFrameSlot> liveFrame = g_callbackLiveFrame.load();
+    // Without a slot no live camera names a method, as without a live window.
+    if (!liveFrame)
+        return ForwardDemosaic(&ostimar_demosaic, DemosaicMethod(std::nullopt, a5), a0, a1, a2, a3, a4, a5, a6);
+    return DemosaicForLiveFrame(*liveFrame, ProgramLiveFrameAccess(), a0, a1, a2, a3, a4, a5, a6);
 }
 
-std::int32_t DemosaicForLiveFrame(const LiveFrameAccess& access, std::uint32_t a0, std::int32_t a1, std::int32_t a2,
-                                  const void* a3, void* a4, std::uint32_t a5, std::uint32_t a6)
+std::int32_t DemosaicForLiveFrame(const LiveFrameSlot& liveFrame, const LiveFrameAccess& access, std::uint32_t a0,
+                                  std::int32_t a1, std::int32_t a2, const void* a3, void* a4, std::uint32_t a5,
+                                  std::uint32_t a6)
 {
-    return ForwardDemosaic(&ostimar_demosaic, DemosaicMethod(LiveCameraDemosaicOption(access), a5), a0, a1, a2, a3,
-                           a4, a5, a6);
+    return ForwardDemosaic(&ostimar_demosaic, DemosaicMethod(LiveCameraDemosaicOption(liveFrame, access), a5), a0, a1,
+                           a2, a3, a4, a5, a6);
 }

@@ -8,8 +8,10 @@
 #include "libs/velcor/velcor.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
+class LiveFrameSlot;
 class QObject;
 struct LiveFrameAccess;
 
@@ -26,6 +28,11 @@ VelcorInitRecord MakeCaptureContractRecord(const BrandInfo& brand, bool astronom
 // The machine-wide DWORD "OpencvDemosaic" holds the hidden-switch value.
 bool DemosaicSwitchOn();
 
+// The library calls back with nothing that says which program part it serves: the
+// record's callbacks reach the live frame of the slot handed here last (the main
+// window hands its own as it starts the library).
+void ConnectCaptureCallbacks(std::shared_ptr<const LiveFrameSlot> liveFrame);
+
 // The callbacks of the record. The two that reach the live window take the live
 // window's own steps (the timed capture's RunTriggeredCapture, ReadLiveCameraOption).
 void OnTriggeredCapture();
@@ -34,10 +41,11 @@ std::int32_t DemosaicCallback(std::uint32_t a0, std::int32_t a1, std::int32_t a2
                               std::uint32_t a5, std::uint32_t a6);
 
 // The same two through the live window's entries of `access`: each reaches the live
-// window only while one exists, and holds it for the length of the call.
-void RunLiveTriggeredCapture(const LiveFrameAccess& access);
-std::int32_t DemosaicForLiveFrame(const LiveFrameAccess& access, std::uint32_t a0, std::int32_t a1, std::int32_t a2,
-                                  const void* a3, void* a4, std::uint32_t a5, std::uint32_t a6);
+// window of `liveFrame` only while one exists, and holds it for the length of the call.
+void RunLiveTriggeredCapture(const LiveFrameSlot& liveFrame, const LiveFrameAccess& access);
+std::int32_t DemosaicForLiveFrame(const LiveFrameSlot& liveFrame, const LiveFrameAccess& access, std::uint32_t a0,
+                                  std::int32_t a1, std::int32_t a2, const void* a3, void* a4, std::uint32_t a5,
+                                  std::uint32_t a6);
 
 // The demosaicing method for the camera's option 18 (none when it cannot be read)
 // and the samples' bit depth: EA (4) gives the edge-aware method, VNG (1) gives VNG

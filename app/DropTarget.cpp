@@ -53,7 +53,7 @@ bool COleDropTargetEx::IsAcceptableFile(const QString& path) const
     if (PathMatchSpecNoCase(path, EditionFilePatterns(m_telescopeFiles)) || IsEditionLibraryFile(path, m_telescopeFiles))
         return true;
     // Only one live window may exist, and a video file would open a second.
-    return IsVideoFile(path) && !g_pLiveFrame;
+    return IsVideoFile(path) && !m_liveFrame.Get();
 }
 
 int COleDropTargetEx::OnDragOver(const QMimeData* data) const
@@ -104,8 +104,9 @@ bool COleDropTargetEx::OnDrop(const QMimeData* data)
         std::uint32_t handle = 0;
         if (record.size() > 7)
             std::memcpy(&handle, record.constData(), sizeof handle);
-        if (g_pLiveFrame && record.size() > 7 && handle == FrameDragHandle(g_pLiveFrame))
-            PostMessage(g_pLiveFrame, WM_COMMAND, ID_CAPTURE_IMAGE);
+        CScopeFrame* live = m_liveFrame.Get();
+        if (live && record.size() > 7 && handle == FrameDragHandle(live))
+            PostMessage(live, WM_COMMAND, ID_CAPTURE_IMAGE);
         return false;
     }
     return false;

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+class LiveFrameSlot;
 class QMimeData;
 class QObject;
 
@@ -19,8 +20,12 @@ class COleDropTargetEx
 public:
     // `receiver` is the main window, which opens the posted files; with
     // `telescopeFiles` the files of the telescope program are opened instead of the
-    // microscopy program's.
-    COleDropTargetEx(QObject* receiver, bool telescopeFiles) : m_receiver(receiver), m_telescopeFiles(telescopeFiles) {}
+    // microscopy program's. `liveFrame` is the main window's live frame, which takes
+    // its own picture dropped back as a capture.
+    COleDropTargetEx(QObject* receiver, bool telescopeFiles, const LiveFrameSlot& liveFrame)
+        : m_receiver(receiver), m_telescopeFiles(telescopeFiles), m_liveFrame(liveFrame)
+    {
+    }
 
     int OnDragEnter(const QMimeData* data) const { return OnDragOver(data); }
     // MOVE for a list of files of which one at least can be opened, COPY for a
@@ -38,6 +43,7 @@ private:
 
     QObject* m_receiver;
     bool m_telescopeFiles;
+    const LiveFrameSlot& m_liveFrame;
 };
 
 // The local files of a drop, in the drop's order.

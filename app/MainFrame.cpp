@@ -155,9 +155,8 @@ bool WorkerQueuesHoldJobs()
     return !app->VideoQueue.empty();
 }
 
-bool LiveFrameRunsTimedCapture()
+bool LiveFrameRunsTimedCapture(const CScopeFrame* live)
 {
-    const CScopeFrame* live = g_pLiveFrame;
     return live && live->IsTimedCaptureRunning();
 }
 
@@ -188,9 +187,10 @@ constexpr UINT kCapturePaneCommand = 140;
 
 } // namespace
 
-WindowOffers OffersFor(Edition edition)
+WindowOffers OffersFor(Edition edition, std::shared_ptr<LiveFrameSlot> liveFrame)
 {
     WindowOffers offers;
+    offers.liveFrame = std::move(liveFrame);
     offers.measures = Measures(edition);
     offers.marksCentre = MarksTheCentre(edition);
     offers.telescopeMenus = ShowsTelescopeMenus(edition);
@@ -204,12 +204,11 @@ CMainFrame::CMainFrame(const CameraSdks& sdks, Edition edition)
     : m_sdks(sdks),
       m_tabGroups(new CMdiTabGroups(this)),
       m_edition(edition),
-      m_status(std::make_unique<MainStatusBar>(*this, ShowsTelescopeMenus(edition),
+      m_status(std::make_unique<MainStatusBar>(*this, *m_liveFrame, ShowsTelescopeMenus(edition),
                                                [this](CommandUi& ui) { RunUpdate(ui); })),
       m_atomCaptureHotKey(kCaptureHotKeyId),
       m_atomActivateHotKey(kActivateHotKeyId)
 {
-    g_pLiveFrame = nullptr;
     // Failed automatic saves and the closed video file are reported here.
     if (CaptureQueues* queues = AppCaptureQueues())
         queues->ReportReceiver = this;
@@ -273,7 +272,7 @@ void CMainFrame::InstallBrowseHost()
     InstallCompareHooks();
     InstallThumbnailHooks();
     InstallViewBrowseServices();
-    OnCommand(ID_VIEW_THUMBNAIL, [] { ShowThumbnailFrame(); });
+    OnCommand(ID_VIEW_THUMBNAIL, [this] { ShowThumbnailFrame(LiveFrame().Get()); });
     DeclareBrowseViewCommands();
 }
 
@@ -584,7 +583,8 @@ void CMainFrame::CreateCameraPane()
 {
     if (!m_wndCameraPane)
         return;
-    m_cameraPane = new CCameraPane(m_captureOffers, theApp.DecimalSeparator(), m_wndCameraPane, theApp.CameraPaneGroups);
+    m_cameraPane = new CCameraPane(m_captureOffers, theApp.DecimalSeparator(), m_wndCameraPane, theApp.CameraPaneGroups,
+                                   CameraUartCalls{m_sdks.wrenlox.write_UART, m_sdks.wrenlox.read_UART}, m_liveFrame);
     connect(m_cameraPane, &CCameraPane::preferencesRequested, this, &CMainFrame::OpenPreferences);
     delete m_wndCameraPane->widget();
     m_wndCameraPane->setWidget(m_cameraPane);
@@ -629,6 +629,8 @@ void CMainFrame::InitCaptureLibrary()
     const BrandInfo& brand = Brand();
     const VelcorInitRecord record =
         MakeCaptureContractRecord(brand, m_edition == Edition::Astronomy, g_startupSettings.rgbGain, this, DemosaicSwitchOn());
+    // The library's callbacks act on this window's live frame.
+    ConnectCaptureCallbacks(m_liveFrame);
     // The library keeps what it needs; its answer changes nothing here.
     velcor_init(&record);
     if (m_sdks.quorbel.PriFlag)
@@ -714,7 +716,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
 bool CMainFrame::OnClose()
 {
     QString question;
-    if (LiveFrameRunsTimedCapture())
+    if (LiveFrameRunsTimedCapture(LiveFrame().Get()))
         question = QStringLiteral("ids_exacp");
     else if (WorkerQueuesHoldJobs())
         question = QStringLiteral("ids_exdeq");
@@ -829,21 +831,23 @@ bool CMainFrame::PreTranslateMessage(QEvent* event)
 {
     if (static_cast<const QKeyEvent*>(event)->key() != Qt::Key_Escape || !IsAnyViewFullScreen())
         return false;
-    if (!g_pLiveFrame)
+    CScopeFrame* live = LiveFrame().Get();
+    if (!live)
         return false;
-    PostMessage(g_pLiveFrame, WM_COMMAND, ID_VIEW_FULLSCREEN);
+    PostMessage(live, WM_COMMAND, ID_VIEW_FULLSCREEN);
     return true;
 }
 
 void CMainFrame::OnHotKey(int id)
 {
-    if (id == 0 || !g_pLiveFrame)
+    CScopeFrame* live = LiveFrame().Get();
+    if (id == 0 || !live)
         return;
     if (id == m_atomActivateHotKey) {
-        if (auto* child = qobject_cast<QMdiSubWindow*>(g_pLiveFrame->parentWidget()))
+        if (auto* child = qobject_cast<QMdiSubWindow*>(live->parentWidget()))
             m_tabGroups->Activate(child);
     } else if (id == m_atomCaptureHotKey) {
-        g_pLiveFrame->Snap();
+        live->Snap();
     }
 }
 
@@ -878,9 +882,9 @@ LRESULT CMainFrame::OnMessage(Message& m)
         // A double click on a status-bar pane comes as the pane's id.
         if (const UINT command = PaneDoubleClickCommand(LOWORD(m.wParam)); command != 0)
             PostMessage(this, WM_COMMAND, command);
-        else if ((IsDriverDialogCommand(LOWORD(m.wParam)) || LOWORD(m.wParam) == kCapturePaneCommand) && g_pLiveFrame)
+        else if ((IsDriverDialogCommand(LOWORD(m.wParam)) || LOWORD(m.wParam) == kCapturePaneCommand) && LiveFrame().Get())
             // The camera pane's format buttons, and the capture pane's folder command.
-            PostMessage(g_pLiveFrame, WM_COMMAND, LOWORD(m.wParam));
+            PostMessage(LiveFrame().Get(), WM_COMMAND, LOWORD(m.wParam));
         else if (!RunCommand(LOWORD(m.wParam)))
             // Not the main window's own: the active window's, as a menu's command
             // would be (the image panes' double clicks open the view's dialogs).
@@ -906,8 +910,8 @@ LRESULT CMainFrame::OnMessage(Message& m)
     case wm::MagnificationChanged:
         m_toolbarBoxes->FillMagnificationCombo(m.wParam != 0);
         m_toolbarBoxes->SyncUnitToMagnification();
-        if (g_pLiveFrame)
-            PostMessage(g_pLiveFrame, wm::MagnificationChanged, m.wParam, m.lParam);
+        if (CScopeFrame* live = LiveFrame().Get())
+            PostMessage(live, wm::MagnificationChanged, m.wParam, m.lParam);
         return 0;
     case wm::OpenDibInNewWindow:
         OnOpenDibInNewWindow(m);

@@ -70,7 +70,8 @@ constexpr UINT kHistogramPaneId = 505;
 struct CameraSdks;
 
 // What the image and video windows of a program of that edition offer.
-WindowOffers OffersFor(Edition edition);
+// `liveFrame`: the main window's live frame, which its windows share.
+WindowOffers OffersFor(Edition edition, std::shared_ptr<LiveFrameSlot> liveFrame = {});
 
 class CMainFrame : public MessageReceiver<QMainWindow>, public CommandTarget
 {
@@ -92,6 +93,10 @@ public:
     bool HasTelescopeMenus() const { return ShowsTelescopeMenus(m_edition); }
     // What the window hands every image and video window it makes.
     const WindowOffers& Offers() const { return m_offers; }
+    // The live frame: the live window the window made, while its source is open.
+    // The window owns the slot; its windows, panes and the capture library's
+    // callbacks share it.
+    LiveFrameSlot& LiveFrame() const { return *m_liveFrame; }
 
     // Makes the window's bars and panes from menu resource 128 (ordinary edition)
     // or 129 (astronomy edition) and the toolbar resource of the same number; false
@@ -350,8 +355,9 @@ private:
     QByteArray m_closingTabGroups;
     bool m_creatingChild = false;
     const Edition m_edition;
-    const WindowOffers m_offers = OffersFor(m_edition);
-    COleDropTargetEx m_dropTarget{this, UsesTelescopeFiles(m_edition)};
+    const std::shared_ptr<LiveFrameSlot> m_liveFrame = std::make_shared<LiveFrameSlot>();
+    const WindowOffers m_offers = OffersFor(m_edition, m_liveFrame);
+    COleDropTargetEx m_dropTarget{this, UsesTelescopeFiles(m_edition), *m_liveFrame};
     QMenuBar* m_wndMenuBar = nullptr;
     // The status bar with its layouts and the texts windows hand in.
     std::unique_ptr<MainStatusBar> m_status;

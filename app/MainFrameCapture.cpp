@@ -67,9 +67,8 @@ QString MainFrameCaptureTr(const char* key)
 // ---------------------------------------------------------------------------
 // Menu states
 
-void UpdateRecordCommand(CommandUi& ui)
+void UpdateRecordCommand(CommandUi& ui, const CScopeFrame* live)
 {
-    const CScopeFrame* live = g_pLiveFrame;
     const HVELCOR handle = LiveHandle(live);
     if (handle && velcor_fcapturing(handle)) {
         ui.SetText(MainFrameCaptureTr("ids_videostoprecord"));
@@ -80,9 +79,8 @@ void UpdateRecordCommand(CommandUi& ui)
     ui.Enable(handle && RecordingMayStart(live) && velcor_fsource(handle));
 }
 
-void UpdateBatchRecordCommand(CommandUi& ui)
+void UpdateBatchRecordCommand(CommandUi& ui, const CScopeFrame* live)
 {
-    const CScopeFrame* live = g_pLiveFrame;
     const HVELCOR handle = LiveHandle(live);
     const bool running = IsBatchRecording(live);
     ui.SetCheck(running ? 1 : 0);
@@ -90,9 +88,8 @@ void UpdateBatchRecordCommand(CommandUi& ui)
                                    !velcor_fcapturing(handle) && live->SourceKind() == VELCOR_KIND_CAMERA_SDK)));
 }
 
-void UpdateTimeLapseCommand(CommandUi& ui, bool fullScreen, bool telescopeMenus)
+void UpdateTimeLapseCommand(CommandUi& ui, const CScopeFrame* live, bool fullScreen, bool telescopeMenus)
 {
-    const CScopeFrame* live = g_pLiveFrame;
     const bool running = live && live->IsTimedCaptureRunning();
     ui.SetCheck(running ? 1 : 0);
     if (running) {
@@ -114,9 +111,8 @@ void UpdateTimeLapseCommand(CommandUi& ui, bool fullScreen, bool telescopeMenus)
     ui.Enable(CanGrabLiveFrame(live));
 }
 
-void UpdateBroadcastCommand(CommandUi& ui)
+void UpdateBroadcastCommand(CommandUi& ui, const CScopeFrame* live)
 {
-    const CScopeFrame* live = g_pLiveFrame;
     const HVELCOR handle = LiveHandle(live);
     if (live && handle && live->CanRecord()) {
         ui.Enable(true);
@@ -153,7 +149,8 @@ void CMainFrame::RegisterLiveCommands()
     MainLiveSources& live = *m_liveSources;
 
     const auto always = [](CommandUi& ui) { ui.Enable(); };
-    const auto withoutLive = [](CommandUi& ui) { ui.Enable(g_pLiveFrame == nullptr); };
+    const LiveFrameSlot& liveFrame = LiveFrame();
+    const auto withoutLive = [&liveFrame](CommandUi& ui) { ui.Enable(liveFrame.Get() == nullptr); };
     OnCommandRange(ID_DEVICE_FIRST, ID_DEVICE_LAST, [&live](UINT id) { live.OpenCaptureDevice(id); });
     OnUpdateCommandRange(ID_DEVICE_FIRST, ID_DEVICE_LAST, always);
     OnCommand(ID_FILE_OPEN_VIDEO, [&live] { live.OpenVideo(); });
@@ -165,45 +162,49 @@ void CMainFrame::RegisterLiveCommands()
         OnUpdateCommand(ID_FILE_OPEN_URL, always);
     }
     // Capture Image: the live window's capture, with or without its focus.
-    OnCommand(ID_CAPTURE_IMAGE, [] {
-        if (CScopeFrame* live = g_pLiveFrame)
+    OnCommand(ID_CAPTURE_IMAGE, [&liveFrame] {
+        if (CScopeFrame* live = liveFrame.Get())
             live->Snap();
     });
-    OnUpdateCommand(ID_CAPTURE_IMAGE, [](CommandUi& ui) {
-        const CScopeFrame* live = g_pLiveFrame;
+    OnUpdateCommand(ID_CAPTURE_IMAGE, [&liveFrame](CommandUi& ui) {
+        const CScopeFrame* live = liveFrame.Get();
         ui.Enable(live && live->CanSnap());
     });
     OnCommand(ID_WINDOW_ACTIVATE_VIDEO, [&live] { live.ActivateLiveWindow(); });
-    OnUpdateCommand(ID_WINDOW_ACTIVATE_VIDEO, [](CommandUi& ui) { ui.Enable(g_pLiveFrame != nullptr); });
+    OnUpdateCommand(ID_WINDOW_ACTIVATE_VIDEO, [&liveFrame](CommandUi& ui) { ui.Enable(liveFrame.Get() != nullptr); });
     OnCommand(ID_PROCESS_STACKING, [&live] { live.StackImages(); });
     OnUpdateCommand(ID_PROCESS_STACKING, always);
 }
 
 void CMainFrame::RegisterCaptureCommands()
 {
-    OnCommand(ID_CAPTURE_RECORD, [this] {
-        if (CScopeFrame* live = g_pLiveFrame)
+    const LiveFrameSlot& liveFrame = LiveFrame();
+    OnCommand(ID_CAPTURE_RECORD, [this, &liveFrame] {
+        if (CScopeFrame* live = liveFrame.Get())
             ToggleLiveRecording(live, false, m_captureOffers);
     });
-    OnUpdateCommand(ID_CAPTURE_RECORD, &UpdateRecordCommand);
+    OnUpdateCommand(ID_CAPTURE_RECORD, [&liveFrame](CommandUi& ui) { UpdateRecordCommand(ui, liveFrame.Get()); });
     if (HasTelescopeMenus()) {
-        OnCommand(ID_CAPTURE_BATCH_RECORD, [] {
-            if (CScopeFrame* live = g_pLiveFrame)
+        OnCommand(ID_CAPTURE_BATCH_RECORD, [&liveFrame] {
+            if (CScopeFrame* live = liveFrame.Get())
                 ToggleBatchRecording(live);
         });
-        OnUpdateCommand(ID_CAPTURE_BATCH_RECORD, &UpdateBatchRecordCommand);
+        OnUpdateCommand(ID_CAPTURE_BATCH_RECORD,
+                        [&liveFrame](CommandUi& ui) { UpdateBatchRecordCommand(ui, liveFrame.Get()); });
     } else {
-        OnCommand(ID_CAPTURE_BROADCAST, [] {
-            if (CScopeFrame* live = g_pLiveFrame)
+        OnCommand(ID_CAPTURE_BROADCAST, [&liveFrame] {
+            if (CScopeFrame* live = liveFrame.Get())
                 ToggleBroadcast(live);
         });
-        OnUpdateCommand(ID_CAPTURE_BROADCAST, &UpdateBroadcastCommand);
+        OnUpdateCommand(ID_CAPTURE_BROADCAST, [&liveFrame](CommandUi& ui) { UpdateBroadcastCommand(ui, liveFrame.Get()); });
     }
-    OnCommand(ID_CAPTURE_TIMELAPSE, [this] {
-        if (CScopeFrame* live = g_pLiveFrame)
+    OnCommand(ID_CAPTURE_TIMELAPSE, [this, &liveFrame] {
+        if (CScopeFrame* live = liveFrame.Get())
             ToggleAutoCapture(live, m_captureOffers);
     });
-    OnUpdateCommand(ID_CAPTURE_TIMELAPSE, [this](CommandUi& ui) { UpdateTimeLapseCommand(ui, IsAnyViewFullScreen(), HasTelescopeMenus()); });
+    OnUpdateCommand(ID_CAPTURE_TIMELAPSE, [this, &liveFrame](CommandUi& ui) {
+        UpdateTimeLapseCommand(ui, liveFrame.Get(), IsAnyViewFullScreen(), HasTelescopeMenus());
+    });
 
     OnCommand(ID_BROWSE_RECORD_FOLDER, [] { OpenRecordFolder(); });
     OnCommand(ID_BROWSE_IMAGE_FOLDER, [] { OpenAstronomyImageFolder(); });
@@ -276,7 +277,7 @@ void OpenAstronomyImageFolder()
 
 bool CMainFrame::OnGotoButton()
 {
-    const CScopeFrame* live = g_pLiveFrame;
+    const CScopeFrame* live = LiveFrame().Get();
     const HVELCOR handle = LiveHandle(live);
     if (handle && velcor_fcapturing(handle)) {
         OpenRecordFolder();
@@ -334,13 +335,13 @@ bool CMainFrame::OnCaptureMessage(Message& m)
         m.TakeValue(path);
         // A time-lapse stops at its first failed write and says so once; other
         // failures are told once a burst.
-        ReportCaptureSaveFailure(g_pLiveFrame, path, int(m.wParam));
+        ReportCaptureSaveFailure(LiveFrame().Get(), path, int(m.wParam));
         return true;
     }
     case wm::RecordingClosed: {
         // The video file of a timed capture is complete: the capture ends. A write
         // that failed closed it early: the user hears why, and what is kept.
-        if (CScopeFrame* live = g_pLiveFrame)
+        if (CScopeFrame* live = LiveFrame().Get())
             OnTimedCaptureVideoClosed(live);
         else
             NotifyCaptureState(CameraPane(), false, kBusyTimedCapture);

@@ -7,20 +7,23 @@
 #include <QString>
 
 class CommandUi;
+class CScopeFrame;
+
+// Each rule asks about the live window `live`, null while there is none.
 
 // Record: "Stop" while recording, else "Start", enabled when a recording
 // may start in the live window.
-void UpdateRecordCommand(CommandUi& ui);
+void UpdateRecordCommand(CommandUi& ui, const CScopeFrame* live);
 // Batch record: checked while a batch runs; enabled then, or when a
 // recording may start from a camera of the camera SDK.
-void UpdateBatchRecordCommand(CommandUi& ui);
+void UpdateBatchRecordCommand(CommandUi& ui, const CScopeFrame* live);
 // Time lapse: pressed and "Stop" while a timed capture runs; else enabled
 // unless a batch runs, a still is pending, a view is full screen or the last
 // time lapse's video file is still open, and then when a frame can be grabbed.
 // The telescope program calls it a capture.
-void UpdateTimeLapseCommand(CommandUi& ui, bool fullScreen, bool telescopeMenus);
+void UpdateTimeLapseCommand(CommandUi& ui, const CScopeFrame* live, bool fullScreen, bool telescopeMenus);
 // Broadcast: "Stop" while broadcasting, else "Start".
-void UpdateBroadcastCommand(CommandUi& ui);
+void UpdateBroadcastCommand(CommandUi& ui, const CScopeFrame* live);
 
 // The record folder (made when missing), opened in the desktop's file manager.
 void OpenRecordFolder();
@@ -29,7 +32,6 @@ void OpenRecordFolder();
 QString AstronomyImageFolder();
 void OpenAstronomyImageFolder();
 
-class CScopeFrame;
 
 // A double click on the live window's capture pane (command 140): the folder the
 // running time lapse, batch or recording writes to, opened in the desktop's file

@@ -59,16 +59,16 @@ bool SpaceBarHeld()
 }
 
 // The live window shows a camera of the camera SDK.
-bool LiveShowsCameraSdkCamera()
+bool LiveShowsCameraSdkCamera(const CScopeFrame* live)
 {
-    return g_pLiveFrame && g_pLiveFrame->SourceKind() == VELCOR_KIND_CAMERA_SDK;
+    return live && live->SourceKind() == VELCOR_KIND_CAMERA_SDK;
 }
 
 // The live window's camera when it is a camera-SDK camera; the service dialogs ask
 // for it at every call.
-camsdk::ICameraDevice* LiveServiceCamera()
+camsdk::ICameraDevice* LiveServiceCamera(const LiveFrameSlot& liveFrame)
 {
-    auto* live = qobject_cast<CVideoFrame*>(g_pLiveFrame.Get());
+    auto* live = qobject_cast<CVideoFrame*>(liveFrame.Get());
     if (!live || live->SourceKind() != VELCOR_KIND_CAMERA_SDK)
         return nullptr;
     return static_cast<camsdk::ICameraDevice*>(live->GetCaptureInterface());
@@ -142,7 +142,7 @@ void CMainFrame::RegisterFrameCommands()
     OnUpdateCommand(ID_OPTIONS_DYE_LIST, [](CommandUi& ui) { ui.Enable(DyeListEditorAllowed()); });
     // The capture library's diagnosis, of the live source when there is one.
     OnCommand(ID_HELP_DIAGNOSE, [this] {
-        const auto* live = qobject_cast<const CVideoFrame*>(g_pLiveFrame.Get());
+        const auto* live = qobject_cast<const CVideoFrame*>(LiveFrame().Get());
         velcor_diagnose(live ? live->CaptureHandle() : nullptr, this);
     });
 
@@ -156,13 +156,14 @@ void CMainFrame::RegisterFrameCommands()
         if (RunSecretDialog(flags, m_factoryModeOff, this) && EnumerateCameras())
             PostMessage(this, wm::RefillDeviceList, 0, 1);
     });
-    OnCommand(ID_SERVICE_VENDOR_REQUEST, [this] {
-        if (SpaceBarHeld() && LiveShowsCameraSdkCamera())
-            RunVendorRequestDialog(&LiveServiceCamera, this);
+    const auto serviceCamera = [this] { return LiveServiceCamera(LiveFrame()); };
+    OnCommand(ID_SERVICE_VENDOR_REQUEST, [this, serviceCamera] {
+        if (SpaceBarHeld() && LiveShowsCameraSdkCamera(LiveFrame().Get()))
+            RunVendorRequestDialog(serviceCamera, this);
     });
-    OnCommand(ID_SERVICE_AD_OFFSET, [this] {
-        if (SpaceBarHeld() && LiveShowsCameraSdkCamera())
-            RunAdOffsetDialog(&LiveServiceCamera, this);
+    OnCommand(ID_SERVICE_AD_OFFSET, [this, serviceCamera] {
+        if (SpaceBarHeld() && LiveShowsCameraSdkCamera(LiveFrame().Get()))
+            RunAdOffsetDialog(serviceCamera, this);
     });
 }
 

@@ -76,7 +76,7 @@ PreferencesServices CMainFrame::PreferenceSheetServices()
     PreferencesServices hooks;
     hooks.telescopePages = HasTelescopeMenus();
     hooks.telescopeFiles = m_captureOffers.saveTypes.telescopeFiles;
-    AddLiveCameraServices(hooks);
+    AddLiveCameraServices(hooks, m_liveFrame);
     hooks.mainFrame = [this]() -> QWidget* { return this; };
     hooks.makeReportPage = []() -> CMFCPropertyPage* { return new CReportPage; };
     hooks.makeCapturePage = [this]() -> CMFCPropertyPage* { return new CCapturePage([this] { return this; }); };
@@ -100,7 +100,7 @@ PreferencesServices CMainFrame::PreferenceSheetServices()
     };
     hooks.updateTemperatureStatus = [this] {
         // The live layout shows the temperature in the unit just chosen.
-        if (g_pLiveFrame && StatusLayout() == kStatusLayoutLive)
+        if (LiveFrame().Get() && StatusLayout() == kStatusLayoutLive)
             ApplyStatusLayout(kStatusLayoutLive);
     };
     hooks.setUiStyle = [](int style) { theApp.SetUiStyle(style); };

@@ -173,7 +173,7 @@ CCameraPane* MainLiveSources::CameraPane() const
 // the camera pane routes each to the group that shows the value.
 void MainLiveSources::ForwardCameraEvent(int event, int value)
 {
-    CScopeFrame* live = g_pLiveFrame;
+    CScopeFrame* live = m_frame.LiveFrame().Get();
     if (live && live->View() && CameraEventRepaintsLiveView(event, live->SourceKind()))
         live->View()->viewport()->update();
     if (CCameraPane* pane = CameraPane())
@@ -319,7 +319,7 @@ bool MainLiveSources::OnMessage(Message& m)
             OnSourceFailed(*failure);
         return true;
     case wm::VideoOverlaySettings:
-        if (CScopeFrame* live = g_pLiveFrame)
+        if (CScopeFrame* live = m_frame.LiveFrame().Get())
             PostMessage(live, m.id, m.wParam, m.lParam);
         return true;
     case WM_DEVICECHANGE:
@@ -327,7 +327,7 @@ bool MainLiveSources::OnMessage(Message& m)
         return true;
     case wm::StillResult:
         // A still that arrives after the live window closed is dropped.
-        if (CScopeFrame* live = g_pLiveFrame) {
+        if (CScopeFrame* live = m_frame.LiveFrame().Get()) {
             const StillRecord* still = m.Value<StillRecord>();
             if (still && !still->data.isEmpty() && still->header.biSize != 0)
                 live->OnStillReady(*still, int(m.lParam));
@@ -342,8 +342,7 @@ bool MainLiveSources::OnMessage(Message& m)
         OnLiveFlip(unsigned(m.wParam));
         return true;
     case wm::LiveResolution:
-        if (g_pLiveFrame)
-            SetLiveResolution(int(m.wParam), m.lParam != 0);
+        SetLiveResolution(m_frame.LiveFrame().Get(), int(m.wParam), m.lParam != 0);
         return true;
     default:
         return false;
@@ -367,7 +366,7 @@ void MainLiveSources::OnDeviceChange(std::uint32_t event)
 
 void MainLiveSources::OpenCaptureDevice(UINT id)
 {
-    CScopeFrame* live = g_pLiveFrame;
+    CScopeFrame* live = m_frame.LiveFrame().Get();
     if (live && IsLiveDeviceKind(live->SourceKind()))
         ActivateLiveWindow();
     const CaptureDeviceList& devices = EnumeratedCaptureDevices();
@@ -386,7 +385,7 @@ void MainLiveSources::OpenCaptureDevice(UINT id)
 
 void MainLiveSources::ActivateLiveWindow()
 {
-    CScopeFrame* live = g_pLiveFrame;
+    CScopeFrame* live = m_frame.LiveFrame().Get();
     if (auto* child = live ? qobject_cast<QMdiSubWindow*>(live->parentWidget()) : nullptr)
         m_frame.TabGroups()->Activate(child);
 }
@@ -404,7 +403,7 @@ void MainLiveSources::CreateLiveFrame(LiveSourceDesc* desc)
 
 void MainLiveSources::CreatePlaybackFrame(const QString& path, bool stream)
 {
-    if (g_pLiveFrame || path.isEmpty())
+    if (m_frame.LiveFrame().Get() || path.isEmpty())
         return;
     const auto create = stream ? &CVideoFrame::CreateObject : &CPlaybackFrame::CreateObject;
     if (QWidget* frame = m_frame.CreateChildFrame([this, create] { return create(m_frame.Offers()); },
@@ -477,7 +476,7 @@ void MainLiveSources::OpenUrl()
 
 void MainLiveSources::OnSourceFailed(const LiveStartFailure& failure)
 {
-    if (CScopeFrame* live = g_pLiveFrame)
+    if (CScopeFrame* live = m_frame.LiveFrame().Get())
         PostMessage(live, WM_CLOSE);
     const QString message =
         StartFailureMessage(failure.isFile, failure.code, GetSystemErrorText(failure.code), failure.name);
@@ -512,13 +511,13 @@ void MainLiveSources::SetCameraOfPanes(HVELCOR handle, void* camera, int kind, s
 
 void MainLiveSources::OnCameraOverlayVisibility(bool shown, int overlay)
 {
-    if (CScopeFrame* live = g_pLiveFrame; live && live->View() && live->View()->Live())
+    if (CScopeFrame* live = m_frame.LiveFrame().Get(); live && live->View() && live->View()->Live())
         live->View()->Live()->OnOverlayVisibility(shown, overlay);
 }
 
 void MainLiveSources::OnLiveFlip(unsigned flipBits)
 {
-    if (CScopeFrame* live = g_pLiveFrame; live && live->View() && live->View()->Live())
+    if (CScopeFrame* live = m_frame.LiveFrame().Get(); live && live->View() && live->View()->Live())
         live->View()->Live()->OnLiveFlip(flipBits);
 }
 

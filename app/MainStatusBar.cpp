@@ -38,9 +38,9 @@ QIcon PaneIcon(UINT resource)
 
 // The live window's camera reads its temperature: a camera of the camera SDK whose
 // model says so, or that answers when asked.
-bool LiveCameraReportsTemperature()
+bool LiveCameraReportsTemperature(const CScopeFrame* frame)
 {
-    const auto* live = qobject_cast<const CVideoFrame*>(g_pLiveFrame);
+    const auto* live = qobject_cast<const CVideoFrame*>(frame);
     if (!live || live->SourceKind() != VELCOR_KIND_CAMERA_SDK || !live->GetCaptureInterface())
         return false;
     const auto* model = static_cast<const camsdk::CameraModel*>(live->Model());
@@ -52,8 +52,9 @@ bool LiveCameraReportsTemperature()
 
 } // namespace
 
-MainStatusBar::MainStatusBar(QMainWindow& frame, bool telescopeLayouts, FrameUpdate frameUpdate)
-    : m_frame(frame), m_telescopeLayouts(telescopeLayouts), m_frameUpdate(std::move(frameUpdate))
+MainStatusBar::MainStatusBar(QMainWindow& frame, const LiveFrameSlot& liveFrame, bool telescopeLayouts,
+                             FrameUpdate frameUpdate)
+    : m_frame(frame), m_liveFrame(liveFrame), m_telescopeLayouts(telescopeLayouts), m_frameUpdate(std::move(frameUpdate))
 {
 }
 
@@ -153,7 +154,7 @@ void MainStatusBar::ApplyLayout(int layout)
     const QFontMetrics metrics(m_fontSet ? m_font : m_bar->font());
     measures.textWidth = [metrics](const QString& text) { return metrics.horizontalAdvance(text); };
     if (layout == kStatusLayoutLive) {
-        measures.cameraReportsTemperature = LiveCameraReportsTemperature();
+        measures.cameraReportsTemperature = LiveCameraReportsTemperature(m_liveFrame.Get());
         measures.centigrade = AppProfile().GetInt(QStringLiteral("Settings"), QStringLiteral("Centigrade"), 1) != 0;
     }
     const std::vector<StatusPaneSpec> panes = StatusLayoutPanes(layout, measures);

@@ -18,6 +18,7 @@
 
 class CMFCStatusBarMoreClick;
 class CommandUi;
+class LiveFrameSlot;
 class QMainWindow;
 
 class MainStatusBar : public QObject
@@ -28,8 +29,9 @@ public:
     // default pane's text): the frame's own handlers.
     using FrameUpdate = std::function<void(CommandUi& ui)>;
 
-    // `telescopeLayouts`: the panes of the telescope program's layouts.
-    MainStatusBar(QMainWindow& frame, bool telescopeLayouts, FrameUpdate frameUpdate);
+    // `telescopeLayouts`: the panes of the telescope program's layouts. The live
+    // layout asks `liveFrame` whether its camera reads a temperature.
+    MainStatusBar(QMainWindow& frame, const LiveFrameSlot& liveFrame, bool telescopeLayouts, FrameUpdate frameUpdate);
     ~MainStatusBar() override;
 
     // Makes the bar in the frame with the default layout and starts the idle
@@ -72,6 +74,7 @@ public:
 
 private:
     QMainWindow& m_frame;
+    const LiveFrameSlot& m_liveFrame;
     const bool m_telescopeLayouts;
     FrameUpdate m_frameUpdate;
     CMFCStatusBarMoreClick* m_bar = nullptr;

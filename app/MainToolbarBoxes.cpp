@@ -292,8 +292,8 @@ void MainToolbarBoxes::Reset(UINT toolbarId)
                                   ? index
                                   : -1;
             SyncUnitToMagnification();
-            if (g_pLiveFrame)
-                PostMessage(g_pLiveFrame, wm::MagnificationChanged, 0, 1);
+            if (CScopeFrame* live = m_frame.LiveFrame().Get())
+                PostMessage(live, wm::MagnificationChanged, 0, 1);
             focusActiveChild();
         });
         if (ReplaceButton(m_bar, ID_TOOLBAR_MAGNIFICATION, magnification))

@@ -22,8 +22,8 @@ constexpr WPARAM kPropertyPane = 535;
 
 namespace {
 
-// The image view or the live window's view the window is, or null.
-CScopeView* ViewOfWindow(QWidget* window)
+// The image view or the view of `main`'s live window the window is, or null.
+CScopeView* ViewOfWindow(QWidget* window, const CMainFrame* main)
 {
     if (!window)
         return nullptr;
@@ -31,7 +31,7 @@ CScopeView* ViewOfWindow(QWidget* window)
         for (CScopeView* view : *views)
             if (view == window)
                 return view;
-    if (CScopeFrame* live = g_pLiveFrame.Get(); live && live->View() == window)
+    if (CScopeFrame* live = main ? main->LiveFrame().Get() : nullptr; live && live->View() == window)
         return live->View();
     return nullptr;
 }
@@ -40,7 +40,8 @@ CScopeView* ViewOfWindow(QWidget* window)
 
 void MeasurementChangeHook(int code, QWidget* window, const void*)
 {
-    if (CMainFrame* main = AppMainWindow()) {
+    CMainFrame* main = AppMainWindow();
+    if (main) {
         if (code == kUnitChanged || code == kScaleChanged) {
             SendMessageToDescendants(main, wm::UnitOrScaleChanged, WPARAM(code), 0);
             SendMessage(main, wm::UnitOrScaleChanged, WPARAM(code), 0);
@@ -48,7 +49,7 @@ void MeasurementChangeHook(int code, QWidget* window, const void*)
         if ((code == kObjectAdded || code == kObjectFinished) && g_startupSettings.autoMeasurePane != 0)
             PostMessage(main, wm::ShowPane, kPropertyPane);
     }
-    if (CScopeView* view = ViewOfWindow(window))
+    if (CScopeView* view = ViewOfWindow(window, main))
         view->Panes().OnMeasureChange(code);
 }
 

@@ -44,7 +44,6 @@
 #include "browse/strip/ThumbnailFrame.h"
 #include "browse/strip/ThumbnailView.h"
 #include "browse/MosaicSheet.h"
-#include "capture/CameraUart.h"
 #include "capture/CaptureSettings.h"
 #include "capture/RecordNaming.h"
 #include "core/SaveFolders.h"
@@ -750,7 +749,6 @@ const CameraSdks& CScopeApp::InitCaptureLibraries(const BrandInfo& brand, const 
     if (!m_cameraSdks.wrenlox.module)
         FatalStartupError(QStringLiteral("%1 is missing.").arg(brand.wrenloxSdk));
     ResolveWrenloxEntries(m_cameraSdks.wrenlox);
-    CameraUart() = {m_cameraSdks.wrenlox.write_UART, m_cameraSdks.wrenlox.read_UART};
     ViewAwbOnce() = m_cameraSdks.wrenlox.DllAwbOnce;
     SetFitsDemosaic(m_cameraSdks.wrenlox.deBayerV2);
     SetSerDemosaic(m_cameraSdks.wrenlox.deBayerV2);

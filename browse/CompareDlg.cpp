@@ -51,7 +51,7 @@ std::vector<OpenImageRef> GatherCompareCandidates(CScopeView* view, OpenImageRef
         return candidates;
     const QSize size = SourceSize(current);
     // The live video can be in one compare window at most.
-    if (CScopeFrame* live = g_pLiveFrame.Get(); live && (!LiveCompareView() || !LiveCompareHasVideo())) {
+    if (CScopeFrame* live = view->Offers().LiveWindow(); live && (!LiveCompareView() || !LiveCompareHasVideo())) {
         OpenImageRef source;
         if (live->View() && GetCompareSource(live->View(), source) && source.view != view
             && QSize(GeometryOf(live).ImageWidth(), GeometryOf(live).ImageHeight()) == size)

@@ -459,7 +459,7 @@ void CCameraExposureDlg::NotifyExposureChanged(unsigned previous)
     unsigned time = 0;
     if (static_cast<camsdk::ICameraDevice*>(Camera())->GetExposureTime(&time) < 0 || time == previous)
         return;
-    if (auto* frame = qobject_cast<CVideoFrame*>(g_pLiveFrame.Get()))
+    if (auto* frame = qobject_cast<CVideoFrame*>(State().LiveFrame()))
         emit frame->exposureProgressStarted(int(time / 100000), 1);
 }
 

@@ -77,9 +77,9 @@ void SetTextOf(QWidget* control, const QString& text)
 }
 
 // Asks the live view to draw its autofocus zones for a while.
-void ShowZones()
+void ShowZones(const CameraState& state)
 {
-    if (CScopeFrame* frame = g_pLiveFrame.Get())
+    if (CScopeFrame* frame = state.LiveFrame())
         ShowAfZones(frame->View());
 }
 
@@ -364,7 +364,7 @@ void CCameraAfDlg::OnOnce()
         break;
     case Path::None: return;
     }
-    ShowZones();
+    ShowZones(State());
 }
 
 void CCameraAfDlg::OnCalibrate()
@@ -393,7 +393,7 @@ void CCameraAfDlg::OnAuto()
     SendMode(1);
     m_busy = true;
     EnableManualControls(false);
-    ShowZones();
+    ShowZones(State());
 }
 
 void CCameraAfDlg::OnManual()
@@ -690,7 +690,7 @@ void CCameraAfdmDlg::SetAutomatic(bool on)
     for (int id : kFocusControls)
         Enable(id, !on);
     if (on)
-        ShowZones();
+        ShowZones(State());
 }
 
 void CCameraAfdmDlg::SwitchToAutomatic()
@@ -732,7 +732,7 @@ void CCameraAfdmDlg::OnOnce()
     } else {
         return;
     }
-    ShowZones();
+    ShowZones(State());
 }
 
 void CCameraAfdmDlg::OnReset()

@@ -238,12 +238,13 @@ bool IsCameraGroupShown(int id, const std::vector<std::int32_t>& hidden)
 }
 
 CCameraPane::CCameraPane(const CaptureOffers& offers, QChar decimalSeparator, QWidget* parent,
-                         std::vector<std::int32_t> hiddenByBrand)
+                         std::vector<std::int32_t> hiddenByBrand, CameraUartCalls uart,
+                         std::shared_ptr<const LiveFrameSlot> liveFrame)
     : CMFCTasksPaneEx(parent), m_hiddenByBrand(std::move(hiddenByBrand))
 {
     setObjectName(QStringLiteral("cameraPane"));
     m_state = {&m_kind,      &m_captureHandle, &m_camera,      &m_busyBits,  &m_colour,
-               &m_netDevice, &m_model,      &m_bridgeFlags, m_formatType, offers, decimalSeparator};
+               &m_netDevice, &m_model,      &m_bridgeFlags, m_formatType, offers, decimalSeparator, uart, std::move(liveFrame)};
     for (int i = 0; i < kCameraDialogCount; ++i) {
         m_dialogs[size_t(i)] = MakeDialog(CameraDialog(i), m_state);
         m_dialogs[size_t(i)]->SetPane(this);

@@ -35,8 +35,11 @@ public:
     // `hiddenByBrand`: the groups the brand file hides by default.
     // `offers`: what the program offers its captures (the telescope groups among them).
     // The groups write numbers with `decimalSeparator`.
+    // `uart`: the camera SDK's serial-port calls, for the trigger group's I/O page.
+    // `liveFrame`: the main window's live frame, which the groups act on.
     CCameraPane(const CaptureOffers& offers, QChar decimalSeparator, QWidget* parent = nullptr,
-                std::vector<std::int32_t> hiddenByBrand = {});
+                std::vector<std::int32_t> hiddenByBrand = {}, CameraUartCalls uart = {},
+                std::shared_ptr<const LiveFrameSlot> liveFrame = {});
     ~CCameraPane() override;
 
     // Whether the user shows the group (IsCameraGroupShown with the brand's list).

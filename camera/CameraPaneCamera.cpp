@@ -133,7 +133,7 @@ void CCameraPane::AttachCamera(void* captureHandle, void* camera, int kind, std:
         request.kind = kind;
         request.bridgeFlags = bridgeFlags;
         request.modelFlags = modelFlags;
-        if (CScopeFrame* live = g_pLiveFrame) {
+        if (CScopeFrame* live = State().LiveFrame()) {
             request.liveFrame = true;
             request.devicePath = live->SourcePath();
         }
@@ -585,7 +585,7 @@ void CCameraPane::CarryOutNotice(CameraDialog which, int action, int id, int val
         if (!m_camera || !combo || combo->currentIndex() == value)
             break;
         combo->setCurrentIndex(value);
-        SetLiveCodec(value);
+        SetLiveCodec(State().LiveFrame(), value);
         break;
     }
     case NoticeAction::FocusSlider: {
@@ -665,7 +665,7 @@ void CCameraPane::OnBridgeNotify(std::uint32_t bits)
     if (bits & 0x400)
         if (auto* preview = static_cast<CCameraPreviewDlg*>(pane->Dialog(D::Preview)); preview && !preview->RecordRequested()) {
             preview->SetRecordRequested(true);
-            if (CScopeFrame* live = g_pLiveFrame)
+            if (CScopeFrame* live = pane->State().LiveFrame())
                 ToggleLiveRecording(live, true, pane->State().offers);
         }
 }

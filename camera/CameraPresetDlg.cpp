@@ -157,11 +157,12 @@ void CCameraPresetDlg::OnLoad()
         return;
     }
     const bool factory = selection == 0;
-    const bool live = factory && ResetLiveGeometryForFactory();
+    CScopeFrame* liveWindow = State().LiveFrame();
+    const bool live = factory && ResetLiveGeometryForFactory(liveWindow);
     if (CCameraPane* pane = Pane())
         pane->ReloadGroupValues(factory ? 1 : 0);
     if (live)
-        RelayoutLiveAfterFactory();
+        RelayoutLiveAfterFactory(liveWindow);
 }
 
 void CCameraPresetDlg::OnOverwrite()

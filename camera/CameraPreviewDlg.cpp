@@ -524,7 +524,7 @@ bool CCameraPreviewDlg::NeedsStillCapture() const
     } else if (m_repeatedSize && preview && still && preview->currentIndex() != still->currentIndex()) {
         return true;
     }
-    const LiveGeometry& g = GeometryOf(g_pLiveFrame.Get());
+    const LiveGeometry& g = GeometryOf(State().LiveFrame());
     return g.stillWidth != 0 && g.stillHeight != 0 && (g.stillWidth != g.videoWidth || g.stillHeight != g.videoHeight);
 }
 

@@ -32,10 +32,8 @@ constexpr std::uint32_t kCameraRoiDlgStreamRestarted = 0x2;
 // Bridge chips that set the region themselves (nxp, sam).
 constexpr std::uint32_t kRegionBridges = 0x2 | 0x8;
 
-bool LiveFrameExists() { return static_cast<CScopeFrame*>(g_pLiveFrame) != nullptr; }
-
 // Whether the live window's source takes a region of interest.
-bool LiveSensorRoi() { return GeometryOf(g_pLiveFrame.Get()).sensorRoi != 0; }
+bool LiveSensorRoi(const CScopeFrame* live) { return GeometryOf(live).sensorRoi != 0; }
 
 // The first drop-down of a menu table as a menu of its own: items carry their
 // command id as data and submenus their object name, for the translation.
@@ -147,7 +145,7 @@ void CCameraRoiDlg::ReloadPresets()
 void CCameraRoiDlg::SetupFromCamera()
 {
     const std::uint32_t bridge = State().bridgeFlags ? *State().bridgeFlags : 0;
-    const bool usable = (Kind() == CameraKindSdk && LiveSensorRoi() && TriggerIdle()) ||
+    const bool usable = (Kind() == CameraKindSdk && LiveSensorRoi(State().LiveFrame()) && TriggerIdle()) ||
                         (Kind() == CameraKindVideoClass && (bridge & kRegionBridges));
     for (int id : {kApplyId, kMaximumId, kSizeId})
         Button(id)->setEnabled(usable);
@@ -162,7 +160,8 @@ void CCameraRoiDlg::OnCaptureStateChanged(int /*on*/, std::uint32_t bits)
         return;
     const std::uint32_t bridge = State().bridgeFlags ? *State().bridgeFlags : 0;
     const std::uint32_t busy = State().busyBits ? *State().busyBits : 0;
-    const bool usable = (bridge & kRegionBridges) || (LiveSensorRoi() && TriggerIdle() && !(busy & kRegionBlocked));
+    const bool usable = (bridge & kRegionBridges)
+                        || (LiveSensorRoi(State().LiveFrame()) && TriggerIdle() && !(busy & kRegionBlocked));
     Button(kApplyId)->setEnabled(usable);
     Button(kMaximumId)->setEnabled(usable);
     Button(kPresetId)->setEnabled(usable && SdkCamera());
@@ -196,7 +195,7 @@ void CCameraRoiDlg::RelayoutControls()
 void CCameraRoiDlg::UpdateRoiSizeText()
 {
     int x = 0, y = 0, width = 0, height = 0;
-    if (!LiveFrameExists() || !GetRoiInSensorPixels(&x, &y, &width, &height))
+    if (!State().LiveFrame() || !GetRoiInSensorPixels(State().LiveFrame(), &x, &y, &width, &height))
         return;
     Button(kSizeId)->setText(
         QStringLiteral("%1 %2 %3").arg(unsigned(width)).arg(Text(u"ids_mul")).arg(unsigned(height)));
@@ -204,10 +203,10 @@ void CCameraRoiDlg::UpdateRoiSizeText()
 
 void CCameraRoiDlg::ApplyOrClear(bool set)
 {
-    if (!LiveFrameExists())
+    if (!State().LiveFrame())
         return;
     if ((Kind() == CameraKindSdk && TriggerIdle()) || Kind() == CameraKindVideoClass)
-        ApplyRoiToView(set);
+        ApplyRoiToView(State().LiveFrame(), set);
 }
 
 void CCameraRoiDlg::OnApply() { ApplyOrClear(true); }
@@ -215,16 +214,16 @@ void CCameraRoiDlg::OnMaximum() { ApplyOrClear(false); }
 
 void CCameraRoiDlg::OnSizeButton()
 {
-    if (!LiveFrameExists())
+    if (!State().LiveFrame())
         return;
     int x = 0, y = 0, width = 0, height = 0;
-    GetRoiInSensorPixels(&x, &y, &width, &height);
-    const LiveGeometry& live = GeometryOf(g_pLiveFrame.Get());
+    GetRoiInSensorPixels(State().LiveFrame(), &x, &y, &width, &height);
+    const LiveGeometry& live = GeometryOf(State().LiveFrame());
     CRoiDlg dialog(unsigned(live.ImageWidth()), unsigned(live.ImageHeight()), unsigned(x), unsigned(y), unsigned(width),
                    unsigned(height), this);
     if (dialog.DoModal() != IDOK)
         return;
-    SetLiveRoiSelection(dialog.X(), dialog.Y(), dialog.RegionWidth(), dialog.RegionHeight());
+    SetLiveRoiSelection(State().LiveFrame(), dialog.X(), dialog.Y(), dialog.RegionWidth(), dialog.RegionHeight());
     UpdateRoiSizeText();
 }
 
@@ -288,7 +287,7 @@ void CCameraRoiDlg::OnPresetCommand(unsigned commandId)
             return;
         const auto found = std::find_if(m_presets.begin(), m_presets.end(), [](const RoiPreset& p) { return p.def; });
         if (found != m_presets.end())
-            ApplyLiveSensorRoi({found->left, found->top, found->right, found->bottom});
+            ApplyLiveSensorRoi(State().LiveFrame(), {found->left, found->top, found->right, found->bottom});
         else
             OnMaximum();
     } else if (commandId == ID_ROI_PRESET_SAVE) {
@@ -299,7 +298,7 @@ void CCameraRoiDlg::OnPresetCommand(unsigned commandId)
         if (!canApply)
             return;
         const RoiPreset& p = m_presets[commandId - ID_ROI_PRESET_FIRST];
-        ApplyLiveSensorRoi({p.left, p.top, p.right, p.bottom});
+        ApplyLiveSensorRoi(State().LiveFrame(), {p.left, p.top, p.right, p.bottom});
     }
 }
 

@@ -539,7 +539,7 @@ void CCameraRotateDlg::ReloadValues(int /*resetMode*/)
 {
     SetupFromCamera();
     if (Device())
-        SetLiveRotation(ReadRotation(), true);
+        SetLiveRotation(State().LiveFrame(), ReadRotation(), true);
 }
 
 void CCameraRotateDlg::OnCaptureStateChanged(int /*on*/, std::uint32_t bits)
@@ -555,5 +555,5 @@ void CCameraRotateDlg::OnCaptureStateChanged(int /*on*/, std::uint32_t bits)
 void CCameraRotateDlg::OnRotate(int degrees)
 {
     if (Device())
-        SetLiveRotation(degrees, false);
+        SetLiveRotation(State().LiveFrame(), degrees, false);
 }

@@ -1,14 +1,18 @@
 #pragma once
 // The camera pane's state as every camera group sees it: nine pointers into the
 // pane, read-only for the groups, written only by the pane, and what the program
-// offers its captures and the decimal separator, which the pane was made with.
+// offers its captures, the decimal separator, the camera SDK's serial-port calls
+// and the main window's live frame, which the pane was made with.
 
+#include "capture/CameraUart.h"
 #include "core/CaptureOffers.h"
+#include "core/LiveFrameSlot.h"
 
 #include <QChar>
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 // How the attached camera is driven.
 enum CameraKind : std::int32_t {
@@ -39,4 +43,10 @@ struct CameraState
     const std::uint8_t* formatType = nullptr;      // current value, then the previous one
     CaptureOffers offers;
     QChar decimalSeparator = u'.';                 // the user's, for every number shown
+    CameraUartCalls uart;                          // the camera SDK's serial port
+    // The live window, while one is open; no slot for a pane made without a main
+    // window (a group tested alone).
+    std::shared_ptr<const LiveFrameSlot> liveFrame;
+
+    CScopeFrame* LiveFrame() const { return liveFrame ? liveFrame->Get() : nullptr; }
 };

@@ -327,7 +327,7 @@ void CCameraTriggerDlg::UpdateFrameRate()
 
 void CCameraTriggerDlg::ShowProgress(std::uint32_t time, int mode)
 {
-    CScopeFrame* frame = g_pLiveFrame.Get();
+    CScopeFrame* frame = State().LiveFrame();
     if (!frame)
         return;
     // Modes 1 and 2 count microseconds, mode 3 milliseconds; the pane counts tenths.
@@ -732,6 +732,7 @@ void CCameraTriggerDlg::OnOptions()
     context.sequenceMode = &frame->SequenceModeRef();
     context.activeSequence = &frame->TriggerSequenceRef();
     context.uart = &frame->UartSettingsRef();
+    context.uartCalls = State().uart;
     context.mainWindow = MainWindow();
     context.offers = State().offers;
     context.decimalSeparator = State().decimalSeparator;

@@ -148,7 +148,10 @@ void ShowBinningInLiveBox(const CCameraBaseDlg* group)
 
 void CCameraBinningDlg::ApplyBinning(int value, bool force) const
 {
-    (m_binningSetter ? m_binningSetter : &SetLiveBinning)(value, force);
+    if (m_binningSetter)
+        m_binningSetter(value, force);
+    else
+        SetLiveBinning(State().LiveFrame(), value, force);
 }
 
 void CCameraBinningDlg::SetBinningSetter(void (*setter)(int, bool))

@@ -240,16 +240,16 @@ void CIoAdvancedPage::OnSend()
         AfxMessageBox(IoAdvancedPageStr("ids_inputv"), MB_ICONINFORMATION);
         return;
     }
-    if (CameraUart().write && m_context.camera)
-        CameraUart().write(m_context.camera, &*byte, 1);
+    if (m_context.uartCalls.write && m_context.camera)
+        m_context.uartCalls.write(m_context.camera, &*byte, 1);
 }
 
 void CIoAdvancedPage::OnReceive()
 {
-    if (!CameraUart().read || !m_context.camera)
+    if (!m_context.uartCalls.read || !m_context.camera)
         return;
     unsigned char buffer[2] = {0, 0};
-    const int got = CameraUart().read(m_context.camera, buffer, 2);
+    const int got = m_context.uartCalls.read(m_context.camera, buffer, 2);
     QString text;
     if (got == 2)
         text = QStringLiteral("%1").arg(unsigned(buffer[0] | buffer[1] << 8), 4, 16, QLatin1Char('0'));

@@ -505,12 +505,15 @@ void CCameraCodecDlg::SetCodecSetter(void (*setter)(int), bool (*liveFrame)())
 
 void CCameraCodecDlg::ApplyCodec(int codec) const
 {
-    (m_codecSetter ? m_codecSetter : &SetLiveCodec)(codec);
+    if (m_codecSetter)
+        m_codecSetter(codec);
+    else
+        SetLiveCodec(State().LiveFrame(), codec);
 }
 
 bool CCameraCodecDlg::HasLiveFrame() const
 {
-    return m_liveFrame ? m_liveFrame() : static_cast<CScopeFrame*>(g_pLiveFrame) != nullptr;
+    return m_liveFrame ? m_liveFrame() : State().LiveFrame() != nullptr;
 }
 
 bool CCameraCodecDlg::NetServed() const

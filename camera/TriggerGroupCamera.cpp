@@ -51,7 +51,7 @@ bool TriggerGroupCamera::HasExternal() const { return (ModelFlags() & camsdk::kM
 bool TriggerGroupCamera::HasAnyTrigger() const { return (ModelFlags() & camsdk::kModelFlagsTrigger) != 0; }
 bool TriggerGroupCamera::SingleFrameOnly() const { return (ModelFlags() & camsdk::kModelFlagTriggerSingle) != 0; }
 
-CVideoFrame* TriggerGroupCamera::LiveFrame() const { return qobject_cast<CVideoFrame*>(g_pLiveFrame.Get()); }
+CVideoFrame* TriggerGroupCamera::LiveFrame() const { return qobject_cast<CVideoFrame*>(m_state.LiveFrame()); }
 
 int TriggerGroupCamera::SequenceMode() const
 {

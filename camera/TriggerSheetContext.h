@@ -3,6 +3,7 @@
 // its trigger values, and the ways back to the trigger group and the main window.
 // The trigger group fills it when it opens the sheet.
 
+#include "capture/CameraUart.h"
 #include "core/CaptureOffers.h"
 
 #include <QChar>
@@ -30,6 +31,7 @@ struct TriggerSheetContext
     std::uint8_t* sequenceMode = nullptr;  // the live frame's
     SequenceItem* activeSequence = nullptr; // the live frame's
     LiveUartSettings* uart = nullptr;      // the live frame's
+    CameraUartCalls uartCalls;             // the camera SDK's, of the camera pane
     QWidget* mainWindow = nullptr;         // receives WM_USER+130
     CaptureOffers offers;                  // of the camera pane
     QChar decimalSeparator = u'.';         // of the camera pane

@@ -203,8 +203,8 @@ bool CAutoStep1Page::OnKillActive()
 // ---------------------------------------------------------------------------
 // Step 2: folder and names of the images
 
-CAutoStep2Page::CAutoStep2Page(bool raw, AutoCaptureSettings& settings, QWidget* parent)
-    : CWizardPage(parent), m_raw(raw), m_settings(settings)
+CAutoStep2Page::CAutoStep2Page(bool raw, AutoCaptureSettings& settings, WritableFolderProbe mayWrite, QWidget* parent)
+    : CWizardPage(parent), m_raw(raw), m_settings(settings), m_mayWrite(std::move(mayWrite))
 {
     auto* grid = new QGridLayout(this);
     int row = 0;
@@ -317,7 +317,7 @@ bool CAutoStep2Page::OnKillActive()
     // Only Finish leaves this page forwards.
     auto* folderEdit = Child<QLineEdit>(this, kFolder);
     QString folder;
-    if (!ValidateOutputFolder(folderEdit, folder, this, kAuto))
+    if (!ValidateOutputFolder(folderEdit, folder, this, kAuto, m_mayWrite))
         return false;
     auto* titleEdit = Child<QLineEdit>(this, kTitle);
     const QString title = titleEdit->text().trimmed();
@@ -356,8 +356,8 @@ bool CAutoStep2Page::OnKillActive()
 // ---------------------------------------------------------------------------
 // Step 3: the video file
 
-CAutoStep3Page::CAutoStep3Page(AutoCaptureSettings& settings, QWidget* parent)
-    : CWizardPage(parent), m_settings(settings)
+CAutoStep3Page::CAutoStep3Page(AutoCaptureSettings& settings, WritableFolderProbe mayWrite, QWidget* parent)
+    : CWizardPage(parent), m_settings(settings), m_mayWrite(std::move(mayWrite))
 {
     auto* grid = new QGridLayout(this);
     auto* browse = new QToolButton(this);
@@ -430,7 +430,7 @@ bool CAutoStep3Page::OnKillActive()
         AfxMessageBox(FillTextFields(AutoSheetStr("ids_savedlgreplace"), {QDir::toNativeSeparators(path)}),
                       MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
         return false;
-    if (!EnsureWritableFolder(QFileInfo(path).absolutePath(), this, fileEdit))
+    if (!EnsureWritableFolder(QFileInfo(path).absolutePath(), this, fileEdit, m_mayWrite))
         return false;
     int quality = m_settings.quality, frameRate = 0;
     const bool mjpg = Child<QRadioButton>(this, kMjpg)->isChecked();
@@ -454,14 +454,14 @@ bool CAutoStep3Page::OnKillActive()
 // ---------------------------------------------------------------------------
 // The wizard
 
-CAutoSheet::CAutoSheet(bool raw, AutoCaptureSettings& settings, QWidget* parent)
+CAutoSheet::CAutoSheet(bool raw, AutoCaptureSettings& settings, QWidget* parent, WritableFolderProbe mayWrite)
     : CWizardSheet(AutoSheetStr("ids_tl"), parent), m_settings(settings)
 {
     m_settings = LoadAutoCaptureSettings();
     m_loaded = m_settings;
     AddPage(CAutoStep1Page::TemplateId(), new CAutoStep1Page(m_settings, this));
-    AddPage(CAutoStep2Page::TemplateId(), new CAutoStep2Page(raw, m_settings, this));
-    AddPage(CAutoStep3Page::TemplateId(), new CAutoStep3Page(m_settings, this));
+    AddPage(CAutoStep2Page::TemplateId(), new CAutoStep2Page(raw, m_settings, mayWrite, this));
+    AddPage(CAutoStep3Page::TemplateId(), new CAutoStep3Page(m_settings, std::move(mayWrite), this));
     setStartId(CAutoStep1Page::TemplateId());
 }
 

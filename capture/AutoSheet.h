@@ -5,6 +5,7 @@
 // window's AutoCaptureSettings and writes section "Auto" of the profile as each
 // step is left.
 
+#include "capture/OutputFolders.h"
 #include "capture/TimedCapture.h"
 #include "ui/WizardSheet.h"
 
@@ -44,7 +45,7 @@ public:
     static constexpr int kFolder = 1039, kSubfolder = 1501, kTitle = 1012, kNameFormat = 1143, kFormat = 1015,
                          kSequence = 1059, kFirstNumber = 1041, kFirstNumberSpin = 1167, kSample = 1068;
 
-    CAutoStep2Page(bool raw, AutoCaptureSettings& settings, QWidget* parent = nullptr);
+    CAutoStep2Page(bool raw, AutoCaptureSettings& settings, WritableFolderProbe mayWrite, QWidget* parent = nullptr);
 
     void OnSetActive() override;
     bool OnKillActive() override;
@@ -60,6 +61,7 @@ private:
     bool m_raw;
     bool m_loaded = false;
     AutoCaptureSettings& m_settings;
+    WritableFolderProbe m_mayWrite;
 };
 
 class CAutoStep3Page : public CWizardPage
@@ -70,7 +72,7 @@ public:
     static constexpr int kFile = 1035, kUncompressed = 1197, kMjpg = 1207, kQuality = 1039, kQualitySpin = 1149,
                          kFrameRate = 1041, kFrameRateSpin = 1167;
 
-    explicit CAutoStep3Page(AutoCaptureSettings& settings, QWidget* parent = nullptr);
+    CAutoStep3Page(AutoCaptureSettings& settings, WritableFolderProbe mayWrite, QWidget* parent = nullptr);
 
     void OnSetActive() override;
     bool OnKillActive() override;
@@ -80,6 +82,7 @@ private:
     void UpdateEnabling();
 
     AutoCaptureSettings& m_settings;
+    WritableFolderProbe m_mayWrite;
 };
 
 class CAutoSheet : public CWizardSheet
@@ -87,8 +90,9 @@ class CAutoSheet : public CWizardSheet
     Q_OBJECT
 public:
     // Loads the settings from the profile (clamped) and builds the three steps;
-    // `raw` offers only "dng (DNG)" for the images.
-    CAutoSheet(bool raw, AutoCaptureSettings& settings, QWidget* parent = nullptr);
+    // `raw` offers only "dng (DNG)" for the images. The output folders must pass
+    // `mayWrite` (empty: the file system's answer).
+    CAutoSheet(bool raw, AutoCaptureSettings& settings, QWidget* parent = nullptr, WritableFolderProbe mayWrite = {});
 
     // Cancel leaves the settings as they were loaded.
     void reject() override;

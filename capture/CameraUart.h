@@ -1,7 +1,7 @@
 #pragma once
-// The camera SDK's serial-port calls, looked up by the application at start-up
-// (which lives above this layer) and reached here by the pages that use them.
-// Either may be null: the SDK lacks it.
+// The camera SDK's serial-port calls. The application looks them up as it loads
+// the SDK (which lives above this layer) and hands them to the camera pane, whose
+// trigger group passes them on to the I/O page. Either may be null: the SDK lacks it.
 
 #include "libs/camsdk/WrenloxExports.h"
 
@@ -10,9 +10,3 @@ struct CameraUartCalls
     WrenloxWriteUartFn write = nullptr; // "<prefix>_write_UART"
     WrenloxReadUartFn read = nullptr;   // "<prefix>_read_UART"
 };
-
-inline CameraUartCalls& CameraUart()
-{
-    static CameraUartCalls calls;
-    return calls;
-}

@@ -1,6 +1,5 @@
 #include "capture/LiveSetters.h"
 
-#include "core/LiveFrameSlot.h"
 #include "core/LiveGeometry.h"
 #include "core/Magnifications.h"
 #include "libs/camsdk/CameraDevice.h"
@@ -22,9 +21,8 @@ namespace {
 constexpr unsigned kOptionBinning = 23;
 constexpr unsigned kOptionRotation = 24;
 
-CVideoFrame* LiveVideoFrame()
+CVideoFrame* LiveVideoFrame(CScopeFrame* live)
 {
-    CScopeFrame* live = g_pLiveFrame;
     return qobject_cast<CVideoFrame*>(live);
 }
 
@@ -77,9 +75,9 @@ bool OptionUnchanged(camsdk::ICameraDevice* camera, unsigned option, int preset,
 
 } // namespace
 
-void SetLiveCodec(int codec)
+void SetLiveCodec(CScopeFrame* window, int codec)
 {
-    CVideoFrame* frame = LiveVideoFrame();
+    CVideoFrame* frame = LiveVideoFrame(window);
     if (!frame)
         return;
     const int kind = frame->SourceKind();
@@ -91,9 +89,9 @@ void SetLiveCodec(int codec)
         frame->RefetchCameraObject();
 }
 
-void SetLiveResolution(int index, bool still)
+void SetLiveResolution(CScopeFrame* window, int index, bool still)
 {
-    CVideoFrame* frame = LiveVideoFrame();
+    CVideoFrame* frame = LiveVideoFrame(window);
     if (!frame)
         return;
     const int kind = frame->SourceKind();
@@ -193,9 +191,9 @@ void SetLiveResolution(int index, bool still)
     view->setFocus();
 }
 
-void SetLiveBinning(int value, bool force)
+void SetLiveBinning(CScopeFrame* window, int value, bool force)
 {
-    CVideoFrame* frame = LiveVideoFrame();
+    CVideoFrame* frame = LiveVideoFrame(window);
     camsdk::ICameraDevice* camera = SdkCamera(frame);
     if (!camera)
         return;
@@ -217,9 +215,9 @@ void SetLiveBinning(int value, bool force)
     frame->ApplyCalibrationScale();
 }
 
-void SetLiveRotation(int degrees, bool force)
+void SetLiveRotation(CScopeFrame* window, int degrees, bool force)
 {
-    CVideoFrame* frame = LiveVideoFrame();
+    CVideoFrame* frame = LiveVideoFrame(window);
     camsdk::ICameraDevice* camera = SdkCamera(frame);
     if (!camera)
         return;
@@ -231,9 +229,9 @@ void SetLiveRotation(int degrees, bool force)
                        [camera, degrees] { camera->SetOption(kOptionRotation, degrees); });
 }
 
-void ApplyRoiToView(bool set)
+void ApplyRoiToView(CScopeFrame* window, bool set)
 {
-    CVideoFrame* frame = LiveVideoFrame();
+    CVideoFrame* frame = LiveVideoFrame(window);
     if (!frame)
         return;
     const int kind = frame->SourceKind();
@@ -241,9 +239,9 @@ void ApplyRoiToView(bool set)
         LivePart(frame)->SetRoi(set);
 }
 
-bool GetRoiInSensorPixels(int* x, int* y, int* width, int* height)
+bool GetRoiInSensorPixels(CScopeFrame* window, int* x, int* y, int* width, int* height)
 {
-    CVideoFrame* frame = LiveVideoFrame();
+    CVideoFrame* frame = LiveVideoFrame(window);
     if (!frame || !x || !y || !width || !height)
         return false;
     const LiveViewPart* live = LivePart(frame);
@@ -264,9 +262,9 @@ bool GetRoiInSensorPixels(int* x, int* y, int* width, int* height)
     return true;
 }
 
-bool ResetLiveGeometryForFactory()
+bool ResetLiveGeometryForFactory(CScopeFrame* window)
 {
-    CVideoFrame* frame = LiveVideoFrame();
+    CVideoFrame* frame = LiveVideoFrame(window);
     camsdk::ICameraDevice* camera = SdkCamera(frame);
     LiveViewPart* live = LivePart(frame);
     if (!camera || !live)
@@ -285,22 +283,22 @@ bool ResetLiveGeometryForFactory()
     return true;
 }
 
-void RelayoutLiveAfterFactory()
+void RelayoutLiveAfterFactory(CScopeFrame* window)
 {
-    CVideoFrame* frame = LiveVideoFrame();
+    CVideoFrame* frame = LiveVideoFrame(window);
     if (!SdkCamera(frame))
         return;
     LiveViewPart* live = LivePart(frame);
     live->ClearLiveOverlays();
-    ResetLiveGeometryForFactory();
+    ResetLiveGeometryForFactory(window);
     live->RefreshCameraRects();
     live->UpdateLiveScroll();
     frame->ApplyCalibrationScale();
 }
 
-void ApplyLiveSensorRoi(const std::array<int, 4>& sensorRect)
+void ApplyLiveSensorRoi(CScopeFrame* window, const std::array<int, 4>& sensorRect)
 {
-    if (LiveViewPart* live = LivePart(LiveVideoFrame()))
+    if (LiveViewPart* live = LivePart(LiveVideoFrame(window)))
         live->ApplyRoi(sensorRect);
 }
 
@@ -321,9 +319,9 @@ QRectF RoiSelectionFromSensor(unsigned x, unsigned y, unsigned width, unsigned h
     return QRectF(QPointF(left, top), QPointF(right, bottom));
 }
 
-void SetLiveRoiSelection(unsigned x, unsigned y, unsigned width, unsigned height)
+void SetLiveRoiSelection(CScopeFrame* window, unsigned x, unsigned y, unsigned width, unsigned height)
 {
-    CVideoFrame* frame = LiveVideoFrame();
+    CVideoFrame* frame = LiveVideoFrame(window);
     LiveViewPart* live = LivePart(frame);
     if (!live)
         return;

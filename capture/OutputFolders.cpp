@@ -17,16 +17,10 @@
 
 namespace {
 
-WritableFolderProbe& Probe()
+bool MayWrite(const QString& folder, const WritableFolderProbe& probe)
 {
-    static WritableFolderProbe probe;
-    return probe;
-}
-
-bool MayWrite(const QString& folder)
-{
-    if (Probe())
-        return Probe()(folder);
+    if (probe)
+        return probe(folder);
     return ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
 }
 
@@ -52,13 +46,6 @@ int MappedErrno(int error)
 }
 
 } // namespace
-
-WritableFolderProbe SetWritableFolderProbe(WritableFolderProbe probe)
-{
-    WritableFolderProbe old = std::move(Probe());
-    Probe() = std::move(probe);
-    return old;
-}
 
 int CreateFolderTree(const QString& path)
 {
@@ -100,7 +87,7 @@ bool CheckOutputFolder(QLineEdit* edit, QString& path, QWidget* page, const QStr
     return false;
 }
 
-bool EnsureWritableFolder(const QString& path, QWidget* page, QLineEdit* edit)
+bool EnsureWritableFolder(const QString& path, QWidget* page, QLineEdit* edit, const WritableFolderProbe& mayWrite)
 {
     if (!QFileInfo(path).isDir()) {
         const int result = CreateFolderTree(path);
@@ -113,15 +100,16 @@ bool EnsureWritableFolder(const QString& path, QWidget* page, QLineEdit* edit)
             return false;
         }
     }
-    if (!QFileInfo(path).isDir() || !MayWrite(path)) {
+    if (!QFileInfo(path).isDir() || !MayWrite(path, mayWrite)) {
         Refuse(edit, page, QStringLiteral("ids_writabledir"));
         return false;
     }
     return true;
 }
 
-bool ValidateOutputFolder(QLineEdit* edit, QString& path, QWidget* page, const QString& baseSection)
+bool ValidateOutputFolder(QLineEdit* edit, QString& path, QWidget* page, const QString& baseSection,
+                          const WritableFolderProbe& mayWrite)
 {
     return CheckOutputFolder(edit, path, page, QStringLiteral("ids_invaliddir"), baseSection) &&
-           EnsureWritableFolder(path, page, edit);
+           EnsureWritableFolder(path, page, edit, mayWrite);
 }

@@ -191,7 +191,7 @@ void CSaveNamingPage::UpdateSample()
 
 bool CSaveNamingPage::ReadFolder(QString& folder)
 {
-    return ValidateOutputFolder(m_folder->Edit(), folder, this, m_offers.autoSaveSection);
+    return ValidateOutputFolder(m_folder->Edit(), folder, this, m_offers.autoSaveSection, m_mayWrite);
 }
 
 bool CSaveNamingPage::ReadTitle(QString& title)

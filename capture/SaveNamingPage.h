@@ -5,6 +5,7 @@
 // folder, a name format, a title, a file type, a subfolder rule and the sample path
 // these give); nothing is stored until every field of a page has passed its check.
 
+#include "capture/OutputFolders.h"
 #include "core/CaptureOffers.h"
 #include "ui/PropertySheet.h"
 
@@ -42,6 +43,8 @@ public:
     QComboBox* FileTypeBox() const { return m_fileType; }
     QComboBox* SubfolderBox() const { return m_subfolder; }
     QLabel* SampleText() const { return m_sample; }
+    // What the folder must pass to be taken; empty (the default) asks the file system.
+    void SetWritableFolderProbe(WritableFolderProbe mayWrite) { m_mayWrite = std::move(mayWrite); }
 
 protected:
     // `eightSubfolders`: the target and date combinations, else none and two dates.
@@ -85,6 +88,7 @@ private:
     QLabel* m_sample;
     class QGridLayout* m_grid;
     int m_row = 0;
+    WritableFolderProbe m_mayWrite;
 };
 
 // Quick save and the ordinary edition's automatic capture.

@@ -2,8 +2,9 @@
 // What the capture library's callbacks (app/CaptureContract) need of the live
 // window: the program hands them its own two steps; tests hand recorders.
 //
-// The callbacks call these on the library's threads, within g_pLiveFrame.Visit():
-// the window cannot go while they run, and they must not wait for the UI thread.
+// The callbacks call these on the library's threads, within a visit of the live
+// frame's slot (LiveFrameSlot::Visit()): the window cannot go while they run, and
+// they must not wait for the UI thread.
 
 class CScopeFrame;
 

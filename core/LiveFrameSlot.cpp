@@ -1,7 +1,5 @@
 #include "core/LiveFrameSlot.h"
 
-LiveFrameSlot g_pLiveFrame;
-
 LiveFrameSlot& LiveFrameSlot::operator=(CScopeFrame* frame)
 {
     std::unique_lock lock(m_mutex);

@@ -1,7 +1,10 @@
 #pragma once
-// The process-wide live frame (g_pLiveFrame), shared by the UI thread, which makes
-// and destroys the live window, and the capture library's threads, whose callbacks
-// act on that window.
+// The slot of the live frame, shared by the UI thread, which makes and destroys the
+// live window, and the capture library's threads, whose callbacks act on that
+// window. The main window owns one and hands it to the live windows it makes, which
+// enter it as they are made and leave it as they go, and to the parts that read it;
+// each holds a share, so a window or pane that outlives the main window still finds
+// the slot (then empty).
 //
 // The UI thread reads and changes the slot like a plain pointer. A callback on
 // another thread reaches the frame only through Visit(), and a change of the slot
@@ -56,7 +59,3 @@ private:
     mutable std::condition_variable m_idle;
     mutable int m_visits = 0; // under m_mutex
 };
-
-// The live frame; null while no live source is open. Threads other than the UI
-// thread reach it only through g_pLiveFrame.Visit().
-extern LiveFrameSlot g_pLiveFrame;

@@ -181,13 +181,15 @@ CVideoFrame::CVideoFrame(const WindowOffers& offers) : CVideoFrame(ViewKindLive,
 CVideoFrame::CVideoFrame(ViewKind kind, const WindowOffers& offers, FrameFeatures parts)
     : CScopeFrame(kind, offers, nullptr, parts)
     , m_livePart(std::make_unique<LiveViewPart>(*View(), View()->Zooming()))
+    , m_liveSlot(offers.liveFrame)
 {
     // The view draws the camera's picture and rectangles through the live part.
     View()->SetLivePart(m_livePart.get());
     InstallCameraRectOverlay();
     InstallCentreMarkerOverlay();
     InstallAutofocusDisplay();
-    g_pLiveFrame = this;
+    if (m_liveSlot)
+        *m_liveSlot = this;
     m_timer62.setInterval(kKeepAwakeInterval);
     m_timer63.setInterval(kSeekInterval);
     m_timer64.setInterval(kStatusInterval);
@@ -257,7 +259,8 @@ void CVideoFrame::EndLiveSource()
     emit sourceEnding();
     // A callback under way on a capture thread returns first; later ones find no
     // live frame.
-    g_pLiveFrame.Close(this);
+    if (m_liveSlot)
+        m_liveSlot->Close(this);
     for (QTimer* timer : {&m_timer62, &m_timer63, &m_timer64, &m_timer65})
         timer->stop();
     HVELCOR handle = m_captureHandle.load();

@@ -241,6 +241,9 @@ private:
     // The view's live side (its picture, zoom and camera rectangles): the window
     // owns it and its view uses it until the view goes.
     std::unique_ptr<LiveViewPart> m_livePart;
+    // The slot of the offers the window is the live frame of; a share, as the window
+    // may outlive the main window that made it. Null for a window tested alone.
+    const std::shared_ptr<LiveFrameSlot> m_liveSlot;
     // What keeps the machine awake while this window runs video; made when first held.
     std::unique_ptr<::KeepAwake> m_keepAwake;
     std::atomic<HVELCOR> m_captureHandle{nullptr};

@@ -36,14 +36,14 @@ namespace {
 constexpr int kSelectionChanged = 6;
 constexpr int kCurrentLayerChanged = 8;
 
-// The views a manual count dialog may be open on: the image views, then the live
-// window's.
-std::vector<CScopeView*> ViewsInOrder()
+// The views a manual count dialog may be open on: the image views, then the view
+// of the live window `offers` name.
+std::vector<CScopeView*> ViewsInOrder(const WindowOffers& offers)
 {
     std::vector<CScopeView*> views;
     if (const ScopeViewList* list = AttachedOpenViewList())
         views = *list;
-    if (CScopeFrame* live = g_pLiveFrame.Get(); live && live->View())
+    if (CScopeFrame* live = offers.LiveWindow(); live && live->View())
         views.push_back(live->View());
     return views;
 }
@@ -128,7 +128,7 @@ void ViewPanes::OnActivateView(bool activate, CScopeView* activated, CScopeView*
     if (activate && activated == self) {
         // Another window's calibration dialog ends with the switch. (Moving the
         // focus into a dialog deactivates no window, so only a switch counts.)
-        for (CScopeView* view : ViewsInOrder())
+        for (CScopeView* view : ViewsInOrder(m_view.Offers()))
             if (view != self)
                 view->Calibration().CloseDialog();
         ViewEvents& events = ViewEvents::Instance();
@@ -152,7 +152,7 @@ void ViewPanes::OnActivateView(bool activate, CScopeView* activated, CScopeView*
 void ViewPanes::TakeOverManualCountDialog()
 {
     CScopeView* owner = nullptr;
-    for (CScopeView* view : ViewsInOrder()) {
+    for (CScopeView* view : ViewsInOrder(m_view.Offers())) {
         if (view != &m_view && view->Dialogs().manualCount) {
             owner = view;
             break;

@@ -7,9 +7,9 @@
 namespace {
 
 // The camera object of the live frame when it shows a camera of the camera SDK.
-camsdk::ICameraDevice* LiveSdkCameraDevice()
+camsdk::ICameraDevice* LiveSdkCameraDevice(const LiveFrameSlot& liveFrame)
 {
-    auto* video = qobject_cast<CVideoFrame*>(g_pLiveFrame.Get());
+    auto* video = qobject_cast<CVideoFrame*>(liveFrame.Get());
     if (!video || !video->IsSdkCamera())
         return nullptr;
     return static_cast<camsdk::ICameraDevice*>(video->GetCaptureInterface());
@@ -17,16 +17,16 @@ camsdk::ICameraDevice* LiveSdkCameraDevice()
 
 } // namespace
 
-void AddLiveCameraServices(PreferencesServices& services)
+void AddLiveCameraServices(PreferencesServices& services, std::shared_ptr<const LiveFrameSlot> liveFrame)
 {
     PreferencesServices& hooks = services;
-    hooks.liveSdkCamera = [] { return LiveSdkCameraDevice() != nullptr; };
-    hooks.setLiveCameraOption = [](unsigned option, int value) {
-        if (camsdk::ICameraDevice* camera = LiveSdkCameraDevice())
+    hooks.liveSdkCamera = [liveFrame] { return LiveSdkCameraDevice(*liveFrame) != nullptr; };
+    hooks.setLiveCameraOption = [liveFrame](unsigned option, int value) {
+        if (camsdk::ICameraDevice* camera = LiveSdkCameraDevice(*liveFrame))
             camera->SetOption(option, value);
     };
-    hooks.setLiveAutoExposureLimits = [](unsigned maxTimeUs, unsigned short maxGain) {
-        if (camsdk::ICameraDevice* camera = LiveSdkCameraDevice())
+    hooks.setLiveAutoExposureLimits = [liveFrame](unsigned maxTimeUs, unsigned short maxGain) {
+        if (camsdk::ICameraDevice* camera = LiveSdkCameraDevice(*liveFrame))
             camera->SetAutoExposureLimits(maxTimeUs, maxGain);
     };
 }

@@ -9,8 +9,10 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class CMFCPropertyPage;
+class LiveFrameSlot;
 class QWidget;
 
 struct PreferencesServices
@@ -64,6 +66,6 @@ struct PreferencesServices
     std::function<CMFCPropertyPage*()> makeMarkerTextPage;
 };
 
-// Fills the entries that lie below the page: the live frame's camera of the camera
-// SDK.
-void AddLiveCameraServices(PreferencesServices& services);
+// Fills the entries that lie below the page: the camera of the camera SDK of the
+// live frame in `liveFrame`.
+void AddLiveCameraServices(PreferencesServices& services, std::shared_ptr<const LiveFrameSlot> liveFrame);

@@ -28,13 +28,13 @@ CThumbnailView* OpenThumbnailView()
     return frame ? frame->View() : nullptr;
 }
 
-CThumbnailFrame::CThumbnailFrame()
+CThumbnailFrame::CThumbnailFrame(CScopeFrame* live)
 {
     // The main window's browse windows know it from the start.
     if (BrowseWindows* windows = RegisteredBrowseWindows())
         windows->strip = this;
     setWindowTitle(parlo_string(QStringLiteral("ids_thumbnail")));
-    m_view = new CThumbnailView(this);
+    m_view = new CThumbnailView(live, this);
     OnCommand(ID_MDI_CLOSE, [this] { PostMessage(this, WM_CLOSE); });
     OnCommand(ID_MDI_CLOSE_ALL_BUT_THIS, [this] {
         if (QWidget* main = HostMainWindow())
@@ -101,15 +101,16 @@ void CThumbnailFrame::OnMdiActivate(bool active)
         m_view->viewport()->update();
 }
 
-bool ShowThumbnailFrame()
+bool ShowThumbnailFrame(CScopeFrame* live)
 {
     if (CThumbnailFrame* frame = OpenThumbnailFrame()) {
         frame->Activate();
         return true;
     }
     WindowHost* host = MainWindowHost();
-    QWidget* made = host ? host->CreateChildFrame(&CThumbnailFrame::CreateObject, kThumbnailFrameResource, true)
-                         : nullptr;
+    QWidget* made =
+        host ? host->CreateChildFrame([live] { return new CThumbnailFrame(live); }, kThumbnailFrameResource, true)
+             : nullptr;
     return qobject_cast<CThumbnailFrame*>(made) != nullptr;
 }
 

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class CScopeFrame;
 class CThumbnailView;
 
 // The icon and resource of the strip's window.
@@ -19,10 +20,9 @@ class CThumbnailFrame : public MessageReceiver<QWidget>, public CommandTarget
 {
     Q_OBJECT
 public:
-    CThumbnailFrame();
+    // The strip starts with the live window `live` (when there is one).
+    explicit CThumbnailFrame(CScopeFrame* live = nullptr);
     ~CThumbnailFrame() override;
-
-    static QWidget* CreateObject() { return new CThumbnailFrame; }
 
     CThumbnailView* View() const { return m_view; }
     bool IsActiveFrame() const { return m_active; }

@@ -82,7 +82,7 @@ QString ViewFilePath(const CScopeView* view)
     return view && view->Document()->HasFileExtension() ? view->Document()->Path() : QString();
 }
 
-CThumbnailView::CThumbnailView(QWidget* parent) : MessageReceiver<QAbstractScrollArea>(parent)
+CThumbnailView::CThumbnailView(CScopeFrame* live, QWidget* parent) : MessageReceiver<QAbstractScrollArea>(parent)
 {
     setObjectName(QStringLiteral("59648")); // AFX_IDW_PANE_FIRST
     setFrameShape(QFrame::NoFrame);
@@ -92,7 +92,7 @@ CThumbnailView::CThumbnailView(QWidget* parent) : MessageReceiver<QAbstractScrol
     setFocusPolicy(Qt::StrongFocus);
     m_strip.SetMetrics(MetricsFor(this));
 
-    if (CScopeFrame* live = g_pLiveFrame.Get())
+    if (live)
         if (CScopeView* view = live->View())
             m_strip.Add(view);
     if (const ScopeViewList* views = AttachedOpenViewList()) {

@@ -18,6 +18,7 @@
 #include <map>
 #include <vector>
 
+class CScopeFrame;
 class CScopeView;
 class CThumbnailView;
 class QMenu;
@@ -28,8 +29,9 @@ class CThumbnailView : public MessageReceiver<QAbstractScrollArea>, public Comma
 {
     Q_OBJECT
 public:
-    // Takes the live window first, then every image window that has a picture.
-    explicit CThumbnailView(QWidget* parent = nullptr);
+    // Takes the live window `live` (when there is one) first, then every image
+    // window that has a picture.
+    explicit CThumbnailView(CScopeFrame* live = nullptr, QWidget* parent = nullptr);
     ~CThumbnailView() override;
 
     // Adds the view, or drops its small copy and redraws its cell when on screen.
@@ -138,8 +140,9 @@ QString ViewFilePath(const CScopeView* view);
 
 // Connects the image views' hooks to the strip and declares its commands.
 void InstallThumbnailHooks();
-// View > Thumbnail: activates the strip or makes it.
-bool ShowThumbnailFrame();
+// View > Thumbnail: activates the strip or makes it, with the live window `live`
+// (null while there is none).
+bool ShowThumbnailFrame(CScopeFrame* live);
 // Declares the strip's commands, so that their items show before a strip exists.
 void DeclareThumbnailCommands();
 

@@ -44,13 +44,14 @@ bool g_startGrabFails = false;
 // Focus-stacking windows made in this run, for their names.
 unsigned g_edfWindowCount = 0;
 
-// The picture of the live window the stacking follows.
-const LiveGeometry& LiveWindowGeometry() { return GeometryOf(g_pLiveFrame.Get()); }
+// The picture of the live window the stacking follows: the live window of the
+// view's offers.
+const LiveGeometry& LiveWindowGeometry(const WindowOffers& offers) { return GeometryOf(offers.LiveWindow()); }
 
-PackedDib* BlackLiveImage()
+PackedDib* BlackLiveImage(const WindowOffers& offers)
 {
-    const int width = LiveWindowGeometry().ImageWidth();
-    const int height = LiveWindowGeometry().ImageHeight();
+    const int width = LiveWindowGeometry(offers).ImageWidth();
+    const int height = LiveWindowGeometry(offers).ImageHeight();
     if (width <= 0 || height <= 0)
         return nullptr;
     return DibCreate(width, height, 24); // zero-filled rows: black
@@ -119,7 +120,7 @@ CEdfView::CEdfView(CScopeFrame* frame, ViewKind kind, QWidget* parent) : CScopeV
     RegisterEdfCommands();
     ReadInsetSize();
     // Without a live window there is nothing to stack: the view stays empty.
-    CScopeFrame* live = g_pLiveFrame.Get();
+    CScopeFrame* live = Offers().LiveWindow();
     if (!live)
         return;
     m_liveFrame = live;
@@ -135,7 +136,7 @@ CEdfView::CEdfView(CScopeFrame* frame, ViewKind kind, QWidget* parent) : CScopeV
     if (live && !g_startGrabFails)
         start = live->GrabLiveFrame(false, VELCOR_FORMAT_RGB24, nullptr, nullptr, false);
     if (!start)
-        start = BlackLiveImage();
+        start = BlackLiveImage(Offers());
     m_pendingImage.reset(start);
     if (AppProfile().GetInt(kEdf, QStringLiteral("Res"), 1) != 0) {
         const LiveFrameRatio ratio = GeometryOf(live).FrameRatio();
@@ -158,7 +159,7 @@ void CEdfView::OnInitialUpdate()
     if (!IsLiveMode())
         return;
     Document()->SetDisplayPath(QStringLiteral("%1%2").arg(Text(u"ids_edf")).arg(++g_edfWindowCount));
-    const LiveGeometry& live = LiveWindowGeometry();
+    const LiveGeometry& live = LiveWindowGeometry(Offers());
     const ZoomRatio zoom = FitImageToMdiClient(this, live.ImageWidth(), live.ImageHeight(), false);
     if (m_pendingImage) {
         SetImage(std::move(m_pendingImage), UpdateGeometry | UpdateCalibration);
@@ -198,7 +199,7 @@ bool CEdfView::WantsBufferedPaint() const { return IsLiveMode() || CScopeView::W
 QRect CEdfView::InsetRect(int corner) const
 {
     return InsetRectFor(corner, QRect(QPoint(0, 0), viewport()->size()), m_insetSize,
-                        LiveWindowGeometry().ImageWidth(), LiveWindowGeometry().ImageHeight());
+                        LiveWindowGeometry(Offers()).ImageWidth(), LiveWindowGeometry(Offers()).ImageHeight());
 }
 
 QRect CEdfView::GetExcludedRect(int& code) const
@@ -235,7 +236,7 @@ void CEdfView::DrawExtra(QPainter& painter, const QRect&)
     const QRect inset = InsetRect(m_corner);
     const VelcorRect rect{inset.left(), inset.top(), inset.left() + inset.width(), inset.top() + inset.height()};
     const ZoomRatio zoom = Zooming().Ratio();
-    const LiveGeometry& live = LiveWindowGeometry();
+    const LiveGeometry& live = LiveWindowGeometry(Offers());
     const VelcorDrawRecord record{&rect, &rect, nullptr, live.ImageWidth(), live.ImageHeight(), zoom.num, zoom.den, 0};
     if (HVELCOR source = SourceHandle(); !source || velcor_draw_gdi(source, &painter, &record) == 1)
         painter.fillRect(inset, Qt::black);

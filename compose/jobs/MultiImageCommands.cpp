@@ -50,11 +50,11 @@ CScopeFrame* ActiveFrame()
     return LiveCompositions().activeFrame ? LiveCompositions().activeFrame() : nullptr;
 }
 
-// The active MDI child is the live window.
+// The active MDI child is the live window (of the offers it was made with).
 bool LiveWindowActive()
 {
     CScopeFrame* active = ActiveFrame();
-    return active && IsVideoViewKind(active->Kind()) && active == g_pLiveFrame.Get();
+    return active && IsVideoViewKind(active->Kind()) && active == active->Offers().LiveWindow();
 }
 
 void ShowStop(const char* key)

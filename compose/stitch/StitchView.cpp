@@ -116,7 +116,7 @@ CStitchView::CStitchView(CScopeFrame* frame, ViewKind kind, QWidget* parent) : C
 {
     RegisterStitchCommands();
     // Without a live window there is nothing to stitch: the view stays empty.
-    CScopeFrame* live = g_pLiveFrame.Get();
+    CScopeFrame* live = Offers().LiveWindow();
     if (!live)
         return;
     m_liveFrame = live;

@@ -208,7 +208,7 @@ TEST_F(PresetRoiLiveTest, TheFactorySettingsBringBackTheFullVideoAndEveryGroupRe
 {
     ASSERT_TRUE(Open(1, "SCM1200C"));
     ASSERT_TRUE(PresetGroup());
-    SetLiveBinning(0x2, false);
+    SetLiveBinning(Live(), 0x2, false);
     View()->Live()->SetSensorRoiRect(QRectF(0, 0, 1024, 768));
     RoiButton(CCameraRoiDlg::kApplyId)->click();
     ASSERT_EQ(LivePicture().binning, 2);

@@ -186,19 +186,20 @@ TEST(CaptureContractTest, CallbacksReachTheLiveFrameOnlyWhileOneExists)
     };
     std::uint8_t raw[16] = {};
     std::uint8_t bgr[4 * 12] = {};
-    RunLiveTriggeredCapture(access);
-    EXPECT_EQ(DemosaicForLiveFrame(access, 0x47425247, 4, 4, raw, bgr, 8, 24), 0);
+    LiveFrameSlot slot;
+    RunLiveTriggeredCapture(slot, access);
+    EXPECT_EQ(DemosaicForLiveFrame(slot, access, 0x47425247, 4, 4, raw, bgr, 8, 24), 0);
     EXPECT_EQ(triggered, 0);
     EXPECT_EQ(option18Reads, 0);
 
     static int liveFrame;
-    g_pLiveFrame = reinterpret_cast<CScopeFrame*>(&liveFrame);
-    const auto noLiveFrame = qScopeGuard([] { g_pLiveFrame = nullptr; });
-    RunLiveTriggeredCapture(access);
+    slot = reinterpret_cast<CScopeFrame*>(&liveFrame);
+    const auto noLiveFrame = qScopeGuard([&slot] { slot = nullptr; });
+    RunLiveTriggeredCapture(slot, access);
     EXPECT_EQ(triggered, 1);
 
     // A 4 x 4 mosaic demosaiced the way the live camera is set up.
-    EXPECT_EQ(DemosaicForLiveFrame(access, 0x47425247, 4, 4, raw, bgr, 8, 24), 0);
+    EXPECT_EQ(DemosaicForLiveFrame(slot, access, 0x47425247, 4, 4, raw, bgr, 8, 24), 0);
     EXPECT_EQ(option18Reads, 1);
 }
 

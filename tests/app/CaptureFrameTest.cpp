@@ -935,7 +935,7 @@ TEST_F(LiveGeometryChangeTest, APreviewResolutionChosenInTheGroupReachesTheLiveV
     EXPECT_EQ(view->Live()->SensorRoiRect(), QRectF(0, 0, 1024, 768));
     // A resolution the camera does not have changes nothing.
     view->Live()->CameraRect(OverlayExposure).handle = 5;
-    SetLiveResolution(7, false);
+    SetLiveResolution(Live(), 7, false);
     EXPECT_EQ(LivePicture().videoWidth, 1024);
     EXPECT_EQ(view->Live()->CameraRect(OverlayExposure).handle, 5);
 
@@ -971,7 +971,7 @@ TEST_F(LiveGeometryChangeTest, BinningRotationAndTheRegionCommand)
     CScopeView* view = Live()->View();
     ASSERT_EQ(LivePicture().ImageWidth(), 2048);
 
-    SetLiveBinning(0x12, false);
+    SetLiveBinning(Live(), 0x12, false);
     EXPECT_EQ(LivePicture().binning, 2);
     EXPECT_EQ(LivePicture().ImageWidth(), 1024);
     EXPECT_EQ(LivePicture().ImageHeight(), 768);
@@ -980,45 +980,45 @@ TEST_F(LiveGeometryChangeTest, BinningRotationAndTheRegionCommand)
     EXPECT_EQ(option, 0x12);
     // The camera's value again does nothing (no drag is ended), unless forced.
     view->Live()->CameraRect(OverlayExposure).handle = 5;
-    SetLiveBinning(0x12, false);
+    SetLiveBinning(Live(), 0x12, false);
     EXPECT_EQ(view->Live()->CameraRect(OverlayExposure).handle, 5);
-    SetLiveBinning(0x12, true);
+    SetLiveBinning(Live(), 0x12, true);
     EXPECT_EQ(view->Live()->CameraRect(OverlayExposure).handle, -1);
-    SetLiveBinning(1, false);
+    SetLiveBinning(Live(), 1, false);
     EXPECT_EQ(LivePicture().ImageWidth(), 2048);
 
-    SetLiveRotation(90, false);
+    SetLiveRotation(Live(), 90, false);
     EXPECT_EQ(LivePicture().ImageWidth(), 1536);
     EXPECT_EQ(LivePicture().ImageHeight(), 2048);
-    SetLiveRotation(0, false);
+    SetLiveRotation(Live(), 0, false);
     EXPECT_EQ(LivePicture().ImageWidth(), 2048);
 
     // Apply on a drawn selection sets the camera's region.
     view->Live()->SetSensorRoiRect(QRectF(101, 100, 400, 300));
-    ApplyRoiToView(true);
+    ApplyRoiToView(Live(), true);
     // The odd left edge is made even; the width is kept.
     EXPECT_EQ(CameraRoi(), QRect(100, 100, 400, 300));
     EXPECT_EQ(LivePicture().ImageWidth(), 400);
     int x = 0, y = 0, w = 0, h = 0;
-    EXPECT_TRUE(GetRoiInSensorPixels(&x, &y, &w, &h));
+    EXPECT_TRUE(GetRoiInSensorPixels(Live(), &x, &y, &w, &h));
     EXPECT_EQ(QRect(x, y, w, h), QRect(0, 0, 400, 300)); // the selection is the whole region now
     // The same region again calls nothing: the drag state stays.
     view->Live()->SetSensorRoiRect(QRectF(0, 0, 400, 300));
     view->Live()->CameraRect(OverlayExposure).handle = 5;
-    ApplyRoiToView(true);
+    ApplyRoiToView(Live(), true);
     EXPECT_EQ(view->Live()->CameraRect(OverlayExposure).handle, 5);
     // 16 pixels high is too small: the region stays.
     view->Live()->SetSensorRoiRect(QRectF(0, 0, 100, 16));
-    ApplyRoiToView(true);
+    ApplyRoiToView(Live(), true);
     EXPECT_EQ(boxes, QStringList{parlo_string(QStringLiteral("ids_roitosmall"))});
     EXPECT_EQ(CameraRoi(), QRect(100, 100, 400, 300));
 
-    ApplyRoiToView(false);
+    ApplyRoiToView(Live(), false);
     EXPECT_FALSE(LivePicture().roiOn);
     EXPECT_EQ(LivePicture().ImageWidth(), 2048);
     // Clearing without a region does nothing.
     view->Live()->CameraRect(OverlayExposure).handle = 5;
-    ApplyRoiToView(false);
+    ApplyRoiToView(Live(), false);
     EXPECT_EQ(view->Live()->CameraRect(OverlayExposure).handle, 5);
 }
 
@@ -1139,7 +1139,7 @@ TEST_F(LiveGeometryChangeTest, ANetworkCameraWithAFixedCaptureSize)
     Choose(preview_ids::kPreview, other);
     EXPECT_TRUE(WaitForVideo(size.first().toInt(), size.last().toInt()));
     // Another codec: the stream goes on.
-    SetLiveCodec(1);
+    SetLiveCodec(Live(), 1);
     QCoreApplication::processEvents();
     EXPECT_TRUE(WaitUntil([] { return velcor_can_grab(Live()->CaptureHandle(), 0) != 0; }, 5000));
     EXPECT_TRUE(Live()->GetCaptureInterface());
@@ -1164,11 +1164,11 @@ TEST_F(LiveGeometryChangeTest, AVideoClassCameraPostsPackedSizes)
     ASSERT_TRUE(WaitForVideo(1280, 720));
     Choose(preview_ids::kStill, 1);
     EXPECT_TRUE(WaitUntil([] { return LivePicture().stillWidth == 2592; }, 5000));
-    SetLiveCodec(int(camsdk::MakeFourCc('Y', 'U', 'Y', 'V')));
+    SetLiveCodec(Live(), int(camsdk::MakeFourCc('Y', 'U', 'Y', 'V')));
     EXPECT_EQ(velcor_get_fourcc(Live()->CaptureHandle()), camsdk::MakeFourCc('Y', 'U', 'Y', 'V'));
     EXPECT_EQ(LivePicture().videoWidth, 1280);
     EXPECT_TRUE(WaitUntil([] { return velcor_can_grab(Live()->CaptureHandle(), 0) != 0; }, 5000));
-    SetLiveCodec(0);
+    SetLiveCodec(Live(), 0);
     EXPECT_EQ(velcor_get_fourcc(Live()->CaptureHandle()), 0u);
 }
 

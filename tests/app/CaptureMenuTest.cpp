@@ -567,7 +567,7 @@ TEST_P(CaptureMenuTest, PanesBarsAndGridPresetsOfTheFrame)
 // The live window's timer 3, or null before a time-lapse at an interval started.
 QTimer* TickTimer()
 {
-    CVideoFrame* live = qobject_cast<CVideoFrame*>(g_pLiveFrame.Get());
+    CVideoFrame* live = Program::LiveWindow();
     return live ? live->findChild<QTimer*>("autoCaptureTimer", Qt::FindDirectChildrenOnly) : nullptr;
 }
 

@@ -21,6 +21,7 @@
 #include <QMdiSubWindow>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -60,7 +61,7 @@ TEST(ChildFrameTest, EachFrameClassIsMadeActiveWithItsStatusLayout)
         QWidget* frame = main.CreateChildFrame(
             [&] {
                 creating = main.IsCreatingChild();
-                return r.create(WindowOffers{});
+                return r.create(main.Offers());
             },
             130, true);
         ASSERT_TRUE(frame);
@@ -77,7 +78,8 @@ TEST(ChildFrameTest, EachFrameClassIsMadeActiveWithItsStatusLayout)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     EXPECT_TRUE(main.MdiClient()->subWindowList().isEmpty());
-    EXPECT_EQ(g_pLiveFrame, nullptr);
+    // The live windows left the main frame's live frame as they closed.
+    EXPECT_EQ(main.LiveFrame().Get(), nullptr);
 }
 
 TEST(ChildFrameTest, WithoutTheLayoutFlagTheStatusBarIsNotTold)
@@ -98,9 +100,26 @@ TEST(ChildFrameTest, ImageViewsAreInTheApplicationsOpenViewList)
     auto* image = static_cast<CScopeFrame*>(main.CreateChildFrame([] { return CImageFrame::CreateObject(WindowOffers{}); }, 130, false));
     auto* live = static_cast<CScopeFrame*>(main.CreateChildFrame([&] { return CVideoFrame::CreateObject(main.Offers()); }, 407, false));
     EXPECT_EQ(theApp.OpenViewList, (std::vector<CScopeView*>{image->View()}));
-    EXPECT_EQ(g_pLiveFrame, live);
+    EXPECT_EQ(main.LiveFrame().Get(), live);
     delete image->parentWidget();
     EXPECT_TRUE(theApp.OpenViewList.empty());
+}
+
+TEST(ChildFrameTest, ALiveWindowThatOutlivesItsMainFrameLeavesItsLiveFrameAfterwards)
+{
+    CVideoFrame* live = nullptr;
+    std::weak_ptr<LiveFrameSlot> slot;
+    {
+        RecordingFrame main;
+        live = new CVideoFrame(main.Offers());
+        slot = main.Offers().liveFrame;
+        ASSERT_EQ(main.LiveFrame().Get(), live);
+    }
+    // The window's share keeps the slot it leaves as it goes.
+    ASSERT_FALSE(slot.expired());
+    EXPECT_EQ(slot.lock()->Get(), live);
+    delete live;
+    EXPECT_TRUE(slot.expired());
 }
 
 } // namespace

@@ -123,7 +123,6 @@ protected:
     {
         frame.reset();
         theApp.SetMainWindow(nullptr);
-        g_pLiveFrame = nullptr;
         theApp.SetDecimalSeparator(u'.');
         theApp.OpenViewList.clear();
         ClearMagnifications();
@@ -553,6 +552,7 @@ TEST_F(FrameBarsTest, TheUnitBoxListsTheUnitsAndChoosesOne)
 class RecordingVideoFrame : public CVideoFrame
 {
 public:
+    using CVideoFrame::CVideoFrame;
     LRESULT OnMessage(Message& m) override
     {
         if (m.id == wm::MagnificationChanged)
@@ -595,7 +595,8 @@ TEST_F(FrameBarsTest, TheMagnificationBoxChoosesTheMagnificationAndItsUnit)
     EXPECT_EQ(box->itemText(2), Text(u"ids_na"));
     EXPECT_EQ(box->currentIndex(), 1);
 
-    auto* live = new RecordingVideoFrame;
+    // Made with the frame's offers, the window is the frame's live frame.
+    auto* live = new RecordingVideoFrame(frame->Offers());
     frame->CreateChildFrame([live] { return live; }, 130, false);
     ProcessEvents();
     live->received.clear();

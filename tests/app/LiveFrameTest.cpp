@@ -26,6 +26,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -100,17 +101,20 @@ LiveFrameAccess RecordingAccess()
     return access;
 }
 const LiveFrameAccess g_access = RecordingAccess();
+// The live frame the test's windows enter and the record's callbacks visit: the
+// library calls back with no context.
+const std::shared_ptr<LiveFrameSlot> g_liveFrame = std::make_shared<LiveFrameSlot>();
 
 // The record's two callbacks that reach the live window, through the entries above.
 void TriggeredCapture()
 {
-    RunLiveTriggeredCapture(g_access);
+    RunLiveTriggeredCapture(*g_liveFrame, g_access);
 }
 
 std::int32_t Demosaic(std::uint32_t a0, std::int32_t a1, std::int32_t a2, const void* a3, void* a4, std::uint32_t a5,
                       std::uint32_t a6)
 {
-    return DemosaicForLiveFrame(g_access, a0, a1, a2, a3, a4, a5, a6);
+    return DemosaicForLiveFrame(*g_liveFrame, g_access, a0, a1, a2, a3, a4, a5, a6);
 }
 
 class LiveFrameTest : public testing::Test
@@ -189,8 +193,10 @@ TEST_F(LiveFrameTest, WindowsClosedWhileFramesArriveAreNotReachedAfterwards)
         const bool cameraSdk = cycle % 4 == 3;
         SCOPED_TRACE(testing::Message() << "cycle " << cycle << (playback ? ", playback window" : "")
                                         << (cameraSdk ? ", camera SDK" : ""));
-        CVideoFrame* frame = playback ? new CPlaybackFrame : new CVideoFrame;
-        ASSERT_EQ(g_pLiveFrame, frame);
+        WindowOffers offers;
+        offers.liveFrame = g_liveFrame;
+        CVideoFrame* frame = playback ? new CPlaybackFrame(offers) : new CVideoFrame(offers);
+        ASSERT_EQ(g_liveFrame->Get(), frame);
         OpenSource(frame, cameraSdk);
         if (HasFatalFailure()) {
             delete frame;
@@ -207,7 +213,7 @@ TEST_F(LiveFrameTest, WindowsClosedWhileFramesArriveAreNotReachedAfterwards)
         ASSERT_TRUE(WaitUntil([&] { return g_log.captures > lastSeen; }, 10000, WhileWaiting::Spin));
         HVELCOR handle = frame->CaptureHandle();
         delete frame;
-        EXPECT_EQ(g_pLiveFrame, nullptr);
+        EXPECT_EQ(g_liveFrame->Get(), nullptr);
         const int capturesAtClose = g_log.captures, readsAtClose = g_log.optionReads;
         EXPECT_EQ(velcor_get_state(handle), 0) << "the source was freed with its window";
         QCoreApplication::processEvents(); // notices still queued for the window are dropped

@@ -166,13 +166,13 @@ TEST_F(LiveRequestsTest, CalibrationOfTheLivePictureNeedsTheFullUnbinnedSensor)
     };
 
     // Binning 2 (the binning group's setter): a pixel size off by two is refused.
-    SetLiveBinning(0x2, false);
+    SetLiveBinning(Live(), 0x2, false);
     ASSERT_TRUE(WaitUntil([] { return LivePicture().binning == 2; }, 5000));
     EXPECT_FALSE(calibrate());
     EXPECT_EQ(boxes.Texts(), QStringList{Filled(u"ids_calibratebin", {"2"})});
     EXPECT_EQ(std::memcmp(&before, &Magnifications(), sizeof before), 0) << "the magnifications stay";
     EXPECT_EQ(CurrentMagIndex, beforeIndex);
-    SetLiveBinning(0x1, false);
+    SetLiveBinning(Live(), 0x1, false);
     ASSERT_TRUE(WaitUntil([] { return LivePicture().binning == 1; }, 5000));
 
     // Below 100 % the user is asked; No ends the command, Yes opens the dialog.

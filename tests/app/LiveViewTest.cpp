@@ -374,7 +374,7 @@ TEST_F(LiveViewTest, ClosingTheWindowWhileARectangleIsDraggedLeavesNothingHeld)
 
     Live()->parentWidget()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(g_pLiveFrame, nullptr);
+    EXPECT_EQ(main->LiveFrame().Get(), nullptr);
 
     ASSERT_TRUE(Open(VELCOR_KIND_CAMERA_SDK, "SCM1200C"));
     EXPECT_FALSE(View()->HasMouseCapture());

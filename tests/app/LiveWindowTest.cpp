@@ -255,7 +255,7 @@ TEST_F(LiveWindowTest, VideoClassCamerasOpenWithTheirBridgeFlags)
             main->CameraPane()->NotifyCaptureState(1, 0x40);
         Live()->parentWidget()->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_EQ(g_pLiveFrame, nullptr);
+        EXPECT_EQ(main->LiveFrame().Get(), nullptr);
         if (CCameraPane* pane = main->CameraPane()) {
             EXPECT_EQ(pane->CaptureHandle(), nullptr);
             EXPECT_EQ(pane->SourceKind(), 0);
@@ -499,7 +499,7 @@ TEST_F(LiveWindowTest, SourcesThatDoNotStartCloseTheirWindowAndSayWhy)
         PostMessage(main, wm::CreatePlaybackFrame, 0, 0, MakeBlock(row.path));
         ASSERT_TRUE(WaitUntil([&] { return !shown.isEmpty(); }, 10000));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_TRUE(WaitUntil([&] { return g_pLiveFrame == nullptr && LiveWindowCount() == 0; }));
+        EXPECT_TRUE(WaitUntil([&] { return main->LiveFrame().Get() == nullptr && LiveWindowCount() == 0; }));
         // The window's display name: the file-name part.
         EXPECT_EQ(shown.value(0), row.text + u'\n' + QFileInfo(row.path).fileName());
         SetMessageBoxHandler(nullptr);
@@ -560,7 +560,7 @@ TEST_F(LiveWindowTest, RescansFollowDeviceChangesAndNetworkCamerasMarkedAsRefuse
     main->RunCommand(refused);
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
-    EXPECT_EQ(g_pLiveFrame, nullptr);
+    EXPECT_EQ(main->LiveFrame().Get(), nullptr);
     EXPECT_EQ(LiveWindowCount(), 0);
 }
 
@@ -663,7 +663,7 @@ TEST_F(LiveStartTest, ABusyCameraClosesItsWindowWithTheSystemsText)
     SetMessageBoxHandler(nullptr);
     EXPECT_TRUE(WaitUntil([&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return g_pLiveFrame == nullptr && LiveWindowCount() == 0;
+        return main->LiveFrame().Get() == nullptr && LiveWindowCount() == 0;
     }));
     EXPECT_TRUE(shown.value(0).contains(parlo_string(QStringLiteral("ids_ebusy")))) << shown.value(0).toStdString();
     EXPECT_TRUE(shown.value(0).section(u'\n', -1).contains(QStringLiteral("SCM2000B")));

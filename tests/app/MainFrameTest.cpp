@@ -134,7 +134,6 @@ protected:
     void TearDown() override
     {
         theApp.SetMainWindow(nullptr);
-        g_pLiveFrame = nullptr;
         theApp.OpenViewList.clear();
         theApp.SaveQueue.clear();
         theApp.VideoQueue.clear();
@@ -599,9 +598,10 @@ public:
 TEST_F(MainFrameTest, EscapeEndsTheLiveWindowsFullScreen)
 {
     const auto frame = Load();
-    QWidget* live = frame->CreateChildFrame([] { return new CVideoFrame; }, 0, false);
+    // Made with the frame's offers, the window is the frame's live frame.
+    QWidget* live = frame->CreateChildFrame([&frame] { return new CVideoFrame(frame->Offers()); }, 0, false);
     ASSERT_NE(live, nullptr);
-    g_pLiveFrame = static_cast<CScopeFrame*>(live);
+    ASSERT_EQ(frame->LiveFrame().Get(), live);
     CommandRecorder recorder;
     live->installEventFilter(&recorder);
 

@@ -28,9 +28,12 @@ TEST_P(ProgramStartTest, ComesUpAsTheEditionOfItsBrandFileWithTheSimulatedCamera
 {
     EXPECT_EQ(Program::App().ProgramEdition(), GetParam());
     EXPECT_EQ(Program::MainFrame().GetEdition(), GetParam());
-    // The windows get what the tests that make them without the program give them.
-    EXPECT_TRUE(Program::MainFrame().Offers() ==
-                (GetParam() == Edition::Astronomy ? TelescopeWindowOffers() : WindowOffers{}));
+    // The windows get what the tests that make them without the program give them,
+    // and the main window's live frame.
+    WindowOffers offers = Program::MainFrame().Offers();
+    EXPECT_EQ(offers.liveFrame.get(), &Program::MainFrame().LiveFrame());
+    offers.liveFrame = nullptr;
+    EXPECT_TRUE(offers == (GetParam() == Edition::Astronomy ? TelescopeWindowOffers() : WindowOffers{}));
     EXPECT_TRUE(Program::MainFrame().isVisible());
     ASSERT_TRUE(EnumeratedCaptureDevices().has_value());
     EXPECT_NE(Program::DeviceCommand(VELCOR_KIND_CAMERA_SDK), 0u);

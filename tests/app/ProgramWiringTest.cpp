@@ -10,6 +10,7 @@
 #include "app/CameraSdks.h"
 #include "core/ExitSignals.h"
 #include "app/MainFrame.h"
+#include "camera/CameraPane.h"
 #include "core/ProcessingFeeds.h"
 #include "app/ScopeApp.h"
 #include "browse/BrowseHost.h"
@@ -408,6 +409,13 @@ struct TableWalk
     QStringList names;
 };
 
+// The camera SDK's serial-port calls the main frame handed its camera pane.
+CameraUartCalls CameraPaneUart()
+{
+    const CCameraPane* pane = Program::MainFrame().CameraPane();
+    return pane ? pane->State().uart : CameraUartCalls();
+}
+
 // The handler of the exit-signal routing the program made, or none.
 ExitSignals::Handler ExitSignalsOfTheProgram()
 {
@@ -451,7 +459,7 @@ std::vector<TableWalk> WalkTables()
         // The camera SDK is loaded by name at start-up: its white-balance entry for the view,
         // its serial port for the I/O page, its demosaicing for FITS and SER files.
         {"ViewAwbOnce", HookOf(ViewAwbOnce()), {"ViewAwbOnce"}},
-        {"CameraUart", HooksOf(CameraUart()), {"write", "read"}},
+        {"CameraUart", HooksOf(CameraPaneUart()), {"write", "read"}},
         {"FitsDemosaic", HookOf(FitsDemosaic()), {"FitsDemosaic"}},
         {"SerDemosaic", HookOf(SerDemosaic()), {"SerDemosaic"}},
         // The two camera SDKs' entry points, looked up by name as they load.

@@ -288,7 +288,8 @@ void StartSaveWorker(CScopeApp& app, int& written)
 
 HVELCOR LiveHandle()
 {
-    const auto* live = qobject_cast<const CVideoFrame*>(g_pLiveFrame.Get());
+    const CMainFrame* main = AppMainWindow();
+    const auto* live = main ? qobject_cast<const CVideoFrame*>(main->LiveFrame().Get()) : nullptr;
     return live ? live->CaptureHandle() : nullptr;
 }
 

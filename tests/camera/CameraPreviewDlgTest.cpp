@@ -81,18 +81,19 @@ protected:
         group.reset();
         if (camera)
             camera->Release();
-        if (live) {
-            g_pLiveFrame = nullptr;
-            delete live;
-        }
+        delete live;
     }
 
     // The picture of the live window the group reads; the window is made on first
     // use.
     LiveGeometry& Picture()
     {
-        if (!live)
-            live = new CVideoFrame;
+        if (!live) {
+            // Made with the live frame the group reads, as the main window makes it.
+            WindowOffers offers;
+            offers.liveFrame = liveFrame;
+            live = new CVideoFrame(offers);
+        }
         return live->View()->Live()->Geometry();
     }
 
@@ -115,6 +116,7 @@ protected:
         state.captureHandle = &handle;
         state.busyBits = &busy;
         state.model = &model;
+        state.liveFrame = liveFrame;
         group = std::make_unique<CCameraPreviewDlg>(state);
         group->setParent(&main, Qt::Dialog);
         group->CreateControls();
@@ -150,6 +152,7 @@ protected:
     std::uint32_t busy = 0;
     CameraModelRecord model{};
     std::unique_ptr<CCameraPreviewDlg> group;
+    const std::shared_ptr<LiveFrameSlot> liveFrame = std::make_shared<LiveFrameSlot>();
     CVideoFrame* live = nullptr;
 };
 

@@ -106,10 +106,7 @@ protected:
         if (camera)
             camera->Release();
         AppProfile().DeleteSection("Roi");
-        if (live) {
-            g_pLiveFrame = nullptr;
-            delete live;
-        }
+        delete live;
     }
 
     void Open(std::int32_t cameraKind = CameraKindSdk, std::uint32_t bridgeFlags = 0)
@@ -128,6 +125,7 @@ protected:
         state.camera = &object;
         state.busyBits = &busy;
         state.bridgeFlags = &bridge;
+        state.liveFrame = liveFrame;
         group = std::make_unique<CCameraRoiDlg>(state);
         group->CreateControls();
         group->InitCameraDialog(group->TemplateName());
@@ -137,8 +135,12 @@ protected:
     // use.
     LiveGeometry& Picture()
     {
-        if (!live)
-            live = new CVideoFrame;
+        if (!live) {
+            // Made with the live frame the group reads, as the main window makes it.
+            WindowOffers offers;
+            offers.liveFrame = liveFrame;
+            live = new CVideoFrame(offers);
+        }
         return live->View()->Live()->Geometry();
     }
     QPushButton* Button(int id) const { return group->findChild<QPushButton*>(QString::number(id)); }
@@ -185,6 +187,7 @@ protected:
     std::uint32_t busy = 0;
     std::uint32_t bridge = 0;
     std::unique_ptr<CCameraRoiDlg> group;
+    const std::shared_ptr<LiveFrameSlot> liveFrame = std::make_shared<LiveFrameSlot>();
     CVideoFrame* live = nullptr;
     MessageBoxes boxes;
 };
@@ -309,6 +312,7 @@ TEST_F(RoiGroupTest, TheThreeButtonsShareTheGroupsWidth)
     state.camera = &object;
     state.busyBits = &busy;
     state.bridgeFlags = &bridge;
+    state.liveFrame = liveFrame;
     group = std::make_unique<CCameraRoiDlg>(state);
     group->AddLayoutItems({{1464, 0}, {1462, 0}, {1054, 0}, {1572, 4}});
     group->CreateControls();

@@ -123,10 +123,7 @@ protected:
             camera->Stop();
         receiver.reset(); // calls still queued from the camera's thread go with it
         group.reset();
-        if (live) {
-            g_pLiveFrame = nullptr;
-            delete live;
-        }
+        delete live;
         if (camera)
             camera->Release();
         SetMessageBoxHandler(oldBoxes);
@@ -157,6 +154,7 @@ protected:
         state.busyBits = &busy;
         state.model = &model;
         state.offers = CaptureOffersOf(edition);
+        state.liveFrame = liveFrame;
         group = std::make_unique<CCameraTriggerDlg>(state, type8 ? 1 : 0);
         group->RunController().SetClock([] { return g_now; });
         group->setParent(&main, Qt::Dialog);
@@ -192,18 +190,24 @@ protected:
     LiveGeometry& Picture()
     {
         if (!live)
-            live = new CVideoFrame;
+            live = new CVideoFrame(LiveOffers());
         return live->View()->Live()->Geometry();
     }
 
     // A live frame whose sequence steps the group runs.
     void Live(std::uint8_t sequenceMode, std::vector<SequenceStep> steps)
     {
-        live = new CVideoFrame;
+        live = new CVideoFrame(LiveOffers());
         live->SetSourceNames("sim:camera", "Simulated Camera");
         live->SetSequenceMode(sequenceMode);
         live->SetTriggerSequence(SequenceItem{QStringLiteral("three"), std::move(steps)});
-        g_pLiveFrame = live;
+    }
+    // Windows made with these are the group's live frame.
+    WindowOffers LiveOffers() const
+    {
+        WindowOffers offers;
+        offers.liveFrame = liveFrame;
+        return offers;
     }
 
     unsigned Calls(unsigned short count)
@@ -249,6 +253,8 @@ protected:
     CameraModelRecord model{};
     std::unique_ptr<CCameraTriggerDlg> group;
     std::unique_ptr<QObject> receiver;
+    // The live frame the group reads, as the main window would hand it.
+    const std::shared_ptr<LiveFrameSlot> liveFrame = std::make_shared<LiveFrameSlot>();
     CVideoFrame* live = nullptr;
     std::vector<std::uint32_t> frameExposures;
     std::vector<MessageBoxRequest> boxes;

@@ -157,7 +157,7 @@ std::vector<int> g_codecs;
 void RecordCodec(int codec)
 {
     g_codecs.push_back(codec);
-    SetLiveCodec(codec);
+    SetLiveCodec(Program::LiveWindow(), codec);
 }
 
 TEST_F(NetColourTest, NetworkCodecsByName)

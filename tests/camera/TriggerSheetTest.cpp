@@ -110,9 +110,9 @@ protected:
         g_liveSourceValues = LiveSourceValues();
         TriggerMix() = 0;
         g_sequenceSettings = SequenceSettings();
-        // Below the program, which fills these at start-up: the simulated SDK's own entries.
-        CameraUart().write = TriggerSheetWrenlox().entry<WrenloxWriteUartFn>("Wrenlox_write_UART");
-        CameraUart().read = TriggerSheetWrenlox().entry<WrenloxReadUartFn>("Wrenlox_read_UART");
+        // Below the program, which hands the pane these at start-up: the simulated SDK's own entries.
+        context.uartCalls.write = TriggerSheetWrenlox().entry<WrenloxWriteUartFn>("Wrenlox_write_UART");
+        context.uartCalls.read = TriggerSheetWrenlox().entry<WrenloxReadUartFn>("Wrenlox_read_UART");
     }
     ~TriggerSheetTest() override
     {
@@ -121,8 +121,6 @@ protected:
             camera->Release();
         g_liveSourceValues = LiveSourceValues();
         TriggerMix() = 0;
-        CameraUart().write = nullptr;
-        CameraUart().read = nullptr;
         qunsetenv("WRENLOX_CATALOGUE");
     }
 

@@ -39,7 +39,6 @@ protected:
         for (const char* section : {"Auto", "titleext"})
             AppProfile().DeleteSection(QString::fromLatin1(section));
         AppProfile().WriteString("Auto", "Path", dir.filePath("auto"));
-        SetWritableFolderProbe([](const QString&) { return true; });
         old = SetMessageBoxHandler([this](const MessageBoxRequest& r) {
             boxes << r.text;
             return answer;
@@ -48,7 +47,6 @@ protected:
     void TearDown() override
     {
         SetMessageBoxHandler(old);
-        SetWritableFolderProbe(nullptr);
     }
 
     template <typename T>
@@ -61,7 +59,8 @@ protected:
 
     void Open(bool raw = false)
     {
-        sheet = std::make_unique<CAutoSheet>(raw, settings);
+        // As root every folder may be written: the sheet takes every folder here.
+        sheet = std::make_unique<CAutoSheet>(raw, settings, nullptr, [](const QString&) { return true; });
         sheet->show();
         QApplication::processEvents();
     }

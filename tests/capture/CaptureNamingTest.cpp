@@ -256,12 +256,6 @@ protected:
         page.show();
         other->setFocus();
     }
-    void TearDown() override
-    {
-        SetWritableFolderProbe(nullptr);
-        CaptureNamingTest::TearDown();
-    }
-
     QWidget page;
     QLineEdit* edit = nullptr;
     QLineEdit* other = nullptr;
@@ -313,14 +307,12 @@ TEST_F(OutputFolderTest, UnwritableFolderSaysSo)
     }
     // An existing folder the write probe refuses.
     boxes.Clear();
-    SetWritableFolderProbe([](const QString&) { return false; });
     edit->setText(locked);
     QString path;
-    EXPECT_FALSE(ValidateOutputFolder(edit, path, &page, "Auto"));
+    EXPECT_FALSE(ValidateOutputFolder(edit, path, &page, "Auto", [](const QString&) { return false; }));
     EXPECT_EQ(boxes.Texts(), QStringList(parlo_string("ids_writabledir")));
     // A file in the folder's place is no folder to write to.
     boxes.Clear();
-    SetWritableFolderProbe(nullptr);
     Touch(dir.filePath("plain"));
     EXPECT_FALSE(EnsureWritableFolder(dir.filePath("plain"), &page, edit));
     EXPECT_EQ(boxes.Texts(), QStringList(parlo_string("ids_writabledir")));

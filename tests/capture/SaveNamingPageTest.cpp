@@ -25,6 +25,8 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 
+#include <type_traits>
+
 namespace {
 
 using namespace naming_ids;
@@ -42,7 +44,6 @@ protected:
         AppProfile().WriteString(QStringLiteral("Auto"), QStringLiteral("Path"), m_base.path());
         AppProfile().WriteString(QStringLiteral("Autoastro"), QStringLiteral("Path"), m_base.path());
         AppProfile().WriteString(QStringLiteral("Record"), QStringLiteral("Path"), m_base.path());
-        m_probe = SetWritableFolderProbe([](const QString&) { return true; });
         m_record = AppRecordSettings();
         m_autoastro = AppAutoastroSettings();
         AppRecordSettings().folder.clear();
@@ -50,7 +51,6 @@ protected:
     }
     void TearDown() override
     {
-        SetWritableFolderProbe(m_probe);
         AppRecordSettings() = m_record;
         AppAutoastroSettings() = m_autoastro;
         ClearSections();
@@ -63,6 +63,9 @@ protected:
     template <typename Page>
     static Page& Open(Page& page)
     {
+        // As root every folder may be written: the pages take every folder here.
+        if constexpr (std::is_base_of_v<CSaveNamingPage, Page>)
+            page.SetWritableFolderProbe([](const QString&) { return true; });
         page.OnSetActive();
         return page;
     }
@@ -84,7 +87,6 @@ protected:
     static bool HasSection(const char* section) { return AppProfile().SectionExists(QString::fromLatin1(section)); }
 
     QTemporaryDir m_base;
-    WritableFolderProbe m_probe;
     RecordSettings m_record;
     AutoastroSettings m_autoastro;
     MessageBoxRecorder m_boxes;
@@ -141,7 +143,7 @@ TEST_F(SaveNamingPageTest, QuickSaveRefusesABadTitleOrAFolderItMayNotWrite)
         Open(page);
         page.FolderEdit()->setText(m_base.path() + QStringLiteral("/out"));
         page.TitleEdit()->setText(QString::fromLatin1(c.title));
-        SetWritableFolderProbe([&](const QString&) { return c.writable; });
+        page.SetWritableFolderProbe([&](const QString&) { return c.writable; });
         m_boxes.Clear();
         EXPECT_FALSE(page.OnApply());
         ASSERT_EQ(m_boxes.Texts().size(), 1);

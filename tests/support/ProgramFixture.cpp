@@ -253,7 +253,8 @@ CVideoFrame* Program::OpenCamera(int kind, const QString& key)
 
 CVideoFrame* Program::LiveWindow()
 {
-    return qobject_cast<CVideoFrame*>(g_pLiveFrame.Get());
+    const CMainFrame* main = AppMainWindow();
+    return main ? qobject_cast<CVideoFrame*>(main->LiveFrame().Get()) : nullptr;
 }
 
 const LiveGeometry& LivePicture()
@@ -290,7 +291,7 @@ void Program::CloseAllWindows()
     for (QMdiSubWindow* child : windows())
         child->close();
     ProcessEvents();
-    WaitUntil([&windows] { return windows().isEmpty() && !g_pLiveFrame.Get(); }, 5000);
+    WaitUntil([&windows, main] { return windows().isEmpty() && !main->LiveFrame().Get(); }, 5000);
 }
 
 namespace program_test_detail {

@@ -69,29 +69,33 @@ TEST_F(ScopeFrameTest, EachKindMakesItsFrameWithItsParts)
         {&CStitchFrame::CreateObject, ViewKindLiveStitch, false, false, false, false, true},
         {&CEdfFrame::CreateObject, ViewKindLiveEdf, false, false, false, false, true},
     };
-    // Either program's offers reach the view and its document as the frame got them.
-    for (const WindowOffers& offers : {WindowOffers{}, TelescopeWindowOffers()})
-    for (const Row& r : rows) {
-        CScopeFrame* frame = r.create(offers);
-        CScopeView* view = frame->View();
-        ASSERT_TRUE(view);
-        EXPECT_TRUE(frame->Offers() == offers) << r.kind;
-        EXPECT_TRUE(view->Offers() == offers) << r.kind;
-        EXPECT_TRUE(view->Document()->Offers() == offers) << r.kind;
-        EXPECT_TRUE(frame->IsCreated());
-        EXPECT_EQ(frame->Kind(), r.kind);
-        EXPECT_EQ(view->Kind(), r.kind);
-        EXPECT_EQ(view->Frame(), frame);
-        EXPECT_EQ(frame->HorizontalRuler()->GetOrientation(), CScopeRuler::Horizontal);
-        EXPECT_EQ(frame->VerticalRuler()->GetOrientation(), CScopeRuler::Vertical);
-        EXPECT_EQ(frame->SeekSlider() != nullptr, r.slider) << r.kind;
-        EXPECT_EQ(frame->SeekBackdrop() != nullptr, r.backdrop) << r.kind;
-        EXPECT_EQ(frame->PlaybackToolBar() != nullptr, r.toolBar) << r.kind;
-        EXPECT_EQ(g_pLiveFrame == frame, r.live) << r.kind;
-        EXPECT_EQ(Listed(main.openViews, view), r.listed) << r.kind;
-        delete frame;
-        EXPECT_FALSE(Listed(main.openViews, view)) << r.kind;
-        EXPECT_EQ(g_pLiveFrame, nullptr) << r.kind;
+    // Either program's offers reach the view and its document as the frame got them;
+    // a live window enters the live frame they name.
+    const auto liveFrame = std::make_shared<LiveFrameSlot>();
+    for (WindowOffers offers : {WindowOffers{}, TelescopeWindowOffers()}) {
+        offers.liveFrame = liveFrame;
+        for (const Row& r : rows) {
+            CScopeFrame* frame = r.create(offers);
+            CScopeView* view = frame->View();
+            ASSERT_TRUE(view);
+            EXPECT_TRUE(frame->Offers() == offers) << r.kind;
+            EXPECT_TRUE(view->Offers() == offers) << r.kind;
+            EXPECT_TRUE(view->Document()->Offers() == offers) << r.kind;
+            EXPECT_TRUE(frame->IsCreated());
+            EXPECT_EQ(frame->Kind(), r.kind);
+            EXPECT_EQ(view->Kind(), r.kind);
+            EXPECT_EQ(view->Frame(), frame);
+            EXPECT_EQ(frame->HorizontalRuler()->GetOrientation(), CScopeRuler::Horizontal);
+            EXPECT_EQ(frame->VerticalRuler()->GetOrientation(), CScopeRuler::Vertical);
+            EXPECT_EQ(frame->SeekSlider() != nullptr, r.slider) << r.kind;
+            EXPECT_EQ(frame->SeekBackdrop() != nullptr, r.backdrop) << r.kind;
+            EXPECT_EQ(frame->PlaybackToolBar() != nullptr, r.toolBar) << r.kind;
+            EXPECT_EQ(liveFrame->Get() == frame, r.live) << r.kind;
+            EXPECT_EQ(Listed(main.openViews, view), r.listed) << r.kind;
+            delete frame;
+            EXPECT_FALSE(Listed(main.openViews, view)) << r.kind;
+            EXPECT_EQ(liveFrame->Get(), nullptr) << r.kind;
+        }
     }
 }
 
