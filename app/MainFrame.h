@@ -19,6 +19,7 @@
 #include "platform/PostedMessage.h"
 #include "ui/ToolBarsCustomizeDialog.h"
 #include "view/WindowOffers.h"
+#include "view/WindowServices.h"
 
 #include <QFont>
 #include <QHash>
@@ -92,6 +93,9 @@ public:
     bool HasTelescopeMenus() const { return ShowsTelescopeMenus(m_edition); }
     // What the window hands every image and video window it makes.
     const WindowOffers& Offers() const { return m_offers; }
+    // What the window lends every image and video window it makes: the
+    // application's.
+    const WindowServices& Services() const { return m_windowServices; }
 
     // Makes the window's bars and panes from menu resource 128 (ordinary edition)
     // or 129 (astronomy edition) and the toolbar resource of the same number; false
@@ -351,6 +355,7 @@ private:
     bool m_creatingChild = false;
     const Edition m_edition;
     const WindowOffers m_offers = OffersFor(m_edition);
+    const WindowServices m_windowServices;
     COleDropTargetEx m_dropTarget{this, UsesTelescopeFiles(m_edition)};
     QMenuBar* m_wndMenuBar = nullptr;
     // The status bar with its layouts and the texts windows hand in.

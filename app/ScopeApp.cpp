@@ -849,7 +849,7 @@ CScopeApp::SharedStores CScopeApp::InitSharedStores(const BrandInfo& brand, cons
 
     if (Measures(m_edition)) {
         m_measurementModule = std::make_unique<MeasurementModule>();
-        m_measureTools = std::make_unique<MeasureToolSet>();
+        m_measureTools = std::make_unique<MeasureToolSet>(m_toolChoice);
         InstallViewReportRunner();
         ConnectMeasurementChangeHook();
         RecordStartupStep(StartupStage::MeasurementModule, QStringLiteral("measurement module"));

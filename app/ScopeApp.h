@@ -16,6 +16,7 @@
 #include "imaging/PackedDib.h"
 #include "platform/CommandRouter.h"
 #include "platform/WinTypes.h"
+#include "view/ViewTools.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -116,6 +117,9 @@ public:
     void StoreEditedMagnifications();
 
     CRecentFileListEx* RecentFileList() const { return m_recentFiles.get(); }
+    // The drawing tool chosen and the mode of the next view, which the main window
+    // lends every image and video window; the measurement tools fill its slots.
+    ToolChoice& Tools() { return m_toolChoice; }
     // The measurement tools of the views; null in the astronomy edition.
     MeasureToolSet* MeasurementToolSet() const { return m_measureTools.get(); }
     // The camera SDKs start-up loaded (empty before).
@@ -255,6 +259,8 @@ private:
     std::unique_ptr<SingleInstance> m_singleInstance;
     // The measurement module (ordinary edition), saved at exit.
     std::unique_ptr<MeasurementModule> m_measurementModule;
+    // Outlives the tools, whose slots it holds, and the main window.
+    ToolChoice m_toolChoice;
     // Outlives the main window, whose views hand the tools their mouse and keys.
     std::unique_ptr<MeasureToolSet> m_measureTools;
     std::unique_ptr<CMainFrame> m_mainFrame;

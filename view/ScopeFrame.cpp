@@ -24,6 +24,7 @@
 #include "view/ViewSaveCommands.h"
 #include "view/ViewMetrics.h"
 #include "view/ViewSerCommands.h"
+#include "view/ViewTools.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -94,11 +95,16 @@ std::uint32_t FrameDragHandle(const CScopeFrame* frame)
 int CScopeFrame::RulerThickness() { return CurrentViewMetrics().rulerSize; }
 int CScopeFrame::SliderHeight() { return CurrentViewMetrics().frameLayout; }
 
-CScopeFrame::CScopeFrame(ViewKind kind, const WindowOffers& offers, ViewFactory makeView, FrameFeatures parts)
+CScopeFrame::CScopeFrame(ViewKind kind, const WindowOffers& offers, const WindowServices& services,
+                         ViewFactory makeView, FrameFeatures parts)
     : m_kind(kind)
     , m_offers(offers)
+    , m_ownTools(services.tools ? nullptr : std::make_unique<ToolChoice>())
+    , m_services(services)
     , m_cameraLink(std::make_unique<LiveCameraLink>())
 {
+    if (m_ownTools)
+        m_services.tools = m_ownTools.get();
     CreateParts(makeView ? makeView : &MakeScopeView, parts);
     OnCommand(ID_FILE_CLOSE, [this] { CloseWindow(); });
     // Process > EDF... of the image and video windows; a stitching window has none.

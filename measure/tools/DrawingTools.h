@@ -33,9 +33,14 @@ public:
 
     // The object this tool is creating; it already lives in the current layer.
     Shape* pending = nullptr;
-    // The set this tool belongs to, which lends it the other tools and ends the
-    // interactions of them all; null for a tool on its own.
+    // The set this tool belongs to, which lends it the other tools and its tool
+    // choice and ends the interactions of them all; null for a tool on its own.
     MeasureToolSet* owner = nullptr;
+
+    // The kind chosen in the set's tool choice (0 for a tool on its own), which the
+    // tool narrows to what it draws; the tool changes it as it goes.
+    int Kind() const;
+    void SetKind(int kind);
 };
 
 // One click makes a finished point with the point defaults.

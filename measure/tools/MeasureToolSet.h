@@ -1,9 +1,9 @@
 #pragma once
 // The measurement tools of one program, one instance of each kind, and their wiring
-// into the image views: made, the set fills the views' tool slots, answers what the
-// views ask of the tools and draws the layers in every view; gone, it takes all of
-// that back. The application owns the set; a test makes its own and so starts from
-// fresh tools.
+// into the image views: made, the set fills the slots of the program's tool choice,
+// answers what the views ask of the tools and draws the layers in every view; gone,
+// it takes all of that back. The application owns the set and the choice; a test
+// makes its own and so starts from fresh tools.
 
 #include "measure/tools/DrawingTools.h"
 #include "measure/tools/MeaobjTool.h"
@@ -14,17 +14,20 @@
 #include <vector>
 
 class QMenu;
+class ToolChoice;
 
 class MeasureToolSet final : public QObject
 {
 public:
-    MeasureToolSet();
+    explicit MeasureToolSet(ToolChoice& choice);
     ~MeasureToolSet() override;
     MeasureToolSet(const MeasureToolSet&) = delete;
     MeasureToolSet& operator=(const MeasureToolSet&) = delete;
 
     // Every tool, for the end of an interaction.
     const std::vector<CMeasureTool*>& All() const { return m_all; }
+    // The choice whose slots the tools fill: the kind they draw.
+    ToolChoice& Choice() const { return m_choice; }
 
     // Ends whatever the tools are doing on a set: the band selects, unfinished
     // objects go. The second does it for every set of the program.
@@ -47,6 +50,7 @@ public:
     CMeaobjTool meaobj;
 
 private:
+    ToolChoice& m_choice;
     std::vector<CMeasureTool*> m_all;
     std::unique_ptr<IMeasurementTools> m_ofViews;
 };

@@ -378,7 +378,7 @@ std::vector<bool> ToolSlots()
 {
     std::vector<bool> set(std::size_t(ToolSlot::Count), false);
     for (int kind = 0; kind <= kLastShapeKind; ++kind) {
-        const CTool& tool = *ToolForKind(kind);
+        const CTool& tool = *Program::App().Tools().ToolForKind(kind);
         if (typeid(tool) != typeid(CTool))
             set[std::size_t(ToolSlotForKind(kind))] = true;
     }
