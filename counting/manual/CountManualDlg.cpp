@@ -716,8 +716,10 @@ void CCountManualDlg::ExportExcel()
     if (m_types.empty())
         return;
     const std::vector<QStringList> rows = ManualCountTableRows(m_types);
-    OpenNewWorkbook([&rows](const QString& path, QString* error) { return WriteTextWorkbook(path, rows, error); },
-                    m_view);
+    QString written = OpenNewWorkbook(
+        [&rows](const QString& path, QString* error) { return WriteTextWorkbook(path, rows, error); }, m_view);
+    if (!written.isEmpty())
+        m_lastWorkbook = std::move(written);
 }
 
 void CCountManualDlg::CopyToClipboard()

@@ -129,6 +129,8 @@ public:
     // Runs an item of the Export menu; nothing while there are no types.
     void OnExport(unsigned commandId);
     void ExportExcel();
+    // The workbook the last workbook export wrote (empty before).
+    const QString& LastWorkbook() const { return m_lastWorkbook; }
     void CopyToClipboard();
     void ExportImage();
 
@@ -165,6 +167,7 @@ private:
     bool m_erase = false;
     bool m_showSequence = false;
     std::vector<ManualCountMarkType> m_types;
+    QString m_lastWorkbook;
     QTableWidget* m_list;
     QPushButton* m_add;
     QPushButton* m_delete;
