@@ -203,7 +203,7 @@ CMainFrame::CMainFrame(const CameraSdks& sdks, Edition edition)
     : m_sdks(sdks),
       m_tabGroups(new CMdiTabGroups(this)),
       m_edition(edition),
-      m_windowServices{&theApp.Tools()},
+      m_windowServices(theApp.ServicesForWindows()),
       m_status(std::make_unique<MainStatusBar>(*this, ShowsTelescopeMenus(edition),
                                                [this](CommandUi& ui) { RunUpdate(ui); })),
       m_atomCaptureHotKey(kCaptureHotKeyId),

@@ -93,8 +93,8 @@ public:
     bool HasTelescopeMenus() const { return ShowsTelescopeMenus(m_edition); }
     // What the window hands every image and video window it makes.
     const WindowOffers& Offers() const { return m_offers; }
-    // What the window lends every image and video window it makes: the
-    // application's.
+    // What the window lends every image and video window it makes: what the
+    // application made for them at start-up.
     const WindowServices& Services() const { return m_windowServices; }
 
     // Makes the window's bars and panes from menu resource 128 (ordinary edition)

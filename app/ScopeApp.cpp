@@ -394,6 +394,9 @@ CScopeApp::InstalledDialogs CScopeApp::InstallDialogs()
     InstallProfileDialog();
     SetCountDialogs({&CCountAutoDlg::OpenForView, &CCountManualDlg::OpenForView});
     CCalibrateDlg::Install();
+    m_windowServices.openCalibrationDialog = &CCalibrateDlg::OpenForView;
+    // The command shows in the menus once a window can open the dialog.
+    DeclareCommandHandlers(ID_OPTIONS_CALIBRATE, ID_OPTIONS_CALIBRATE);
     return InstalledDialogs{};
 }
 
@@ -751,7 +754,7 @@ const CameraSdks& CScopeApp::InitCaptureLibraries(const BrandInfo& brand, const 
         FatalStartupError(QStringLiteral("%1 is missing.").arg(brand.wrenloxSdk));
     ResolveWrenloxEntries(m_cameraSdks.wrenlox);
     CameraUart() = {m_cameraSdks.wrenlox.write_UART, m_cameraSdks.wrenlox.read_UART};
-    ViewAwbOnce() = m_cameraSdks.wrenlox.DllAwbOnce;
+    m_windowServices.awbOnce = m_cameraSdks.wrenlox.DllAwbOnce;
     SetFitsDemosaic(m_cameraSdks.wrenlox.deBayerV2);
     SetSerDemosaic(m_cameraSdks.wrenlox.deBayerV2);
     m_cameraSdks.quorbel.module = LoadLibraryByName(brand.quorbelSdk);

@@ -2,8 +2,14 @@
 // What the program lends every image and video window it makes, for as long as
 // the window is open: start-up makes these once, the main window hands them to
 // each frame, and the frame to its view. Unlike the offers they are not values
-// but the program's running state, shared by all its windows.
+// the edition decides but the program's running state and the entries of the
+// parts above the views, shared by all its windows. An empty entry is a part that
+// is not there: the window goes on without it.
 
+#include "libs/camsdk/WrenloxExports.h"
+
+class CScopeView;
+class ICalibrationDialog;
 class ToolChoice;
 
 struct WindowServices
@@ -11,4 +17,9 @@ struct WindowServices
     // The drawing tool chosen and the mode of the next view; a frame made without
     // one keeps a choice of its own.
     ToolChoice* tools = nullptr;
+    // Makes the calibration dialog of a view's "&Calibrate..." command, shows it
+    // and returns it; null when it cannot. Without it the command stays hidden.
+    ICalibrationDialog* (*openCalibrationDialog)(CScopeView* view) = nullptr;
+    // The camera SDK's one-shot white balance ("DllAwbOnce").
+    WrenloxAwbOnceFn awbOnce = nullptr;
 };

@@ -449,7 +449,7 @@ std::vector<TableWalk> WalkTables()
         {"AutofocusStateSource", HookOf(AutofocusStateSource()), {"AutofocusStateSource"}},
         // The camera SDK is loaded by name at start-up: its white-balance entry for the view,
         // its serial port for the I/O page, its demosaicing for FITS and SER files.
-        {"ViewAwbOnce", HookOf(ViewAwbOnce()), {"ViewAwbOnce"}},
+        {"ViewAwbOnce", HookOf(Program::MainFrame().Services().awbOnce), {"ViewAwbOnce"}},
         {"CameraUart", HooksOf(CameraUart()), {"write", "read"}},
         {"FitsDemosaic", HookOf(FitsDemosaic()), {"FitsDemosaic"}},
         {"SerDemosaic", HookOf(SerDemosaic()), {"SerDemosaic"}},
@@ -499,7 +499,7 @@ std::vector<TableWalk> WalkTables()
          {"Base", "Select", "Point", "Angle", "Rect", "Poly", "Text", "Line2", "Circle", "Line3p", "VLine3p", "HLine3p",
           "Meaobj"}},
         // Calibrate opens the dialog above the view.
-        {"CalibrationDialogOpener", HookOf(CalibrationDialogOpener()), {"CalibrationDialogOpener"}},
+        {"CalibrationDialogOpener", HookOf(Program::MainFrame().Services().openCalibrationDialog), {"CalibrationDialogOpener"}},
         // What other parts draw over every view. The grey calibration's rectangle shows
         // over still images too, before any live window is made.
         {"ViewOverlays", OverlaysOf(kStartUpOverlays), {"Layers", "CameraRects", "CalibrationLine"}},
