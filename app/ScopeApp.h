@@ -16,6 +16,7 @@
 #include "imaging/PackedDib.h"
 #include "platform/CommandRouter.h"
 #include "platform/WinTypes.h"
+#include "view/UntitledNumbers.h"
 #include "view/ViewTools.h"
 #include "view/WindowServices.h"
 
@@ -121,8 +122,8 @@ public:
     // The drawing tool chosen and the mode of the next view, which the main window
     // lends every image and video window; the measurement tools fill its slots.
     ToolChoice& Tools() { return m_toolChoice; }
-    // What the main window lends every image and video window: the tool choice and
-    // the entries start-up fills.
+    // What the main window lends every image and video window: the tool choice, the
+    // untitled numbers and the entries start-up fills.
     const WindowServices& ServicesForWindows() const { return m_windowServices; }
     // The measurement tools of the views; null in the astronomy edition.
     MeasureToolSet* MeasurementToolSet() const { return m_measureTools.get(); }
@@ -265,7 +266,8 @@ private:
     std::unique_ptr<MeasurementModule> m_measurementModule;
     // Outlives the tools, whose slots it holds, and the main window.
     ToolChoice m_toolChoice;
-    WindowServices m_windowServices{&m_toolChoice};
+    UntitledNumbers m_untitledNumbers;
+    WindowServices m_windowServices{&m_toolChoice, &m_untitledNumbers};
     // Outlives the main window, whose views hand the tools their mouse and keys.
     std::unique_ptr<MeasureToolSet> m_measureTools;
     std::unique_ptr<CMainFrame> m_mainFrame;

@@ -18,6 +18,7 @@
 #include "view/ScopeRuler.h"
 #include "view/ScopeView.h"
 #include "view/ImageDocument.h"
+#include "view/UntitledNumbers.h"
 #include "view/ViewCommandSet.h"
 #include "view/ViewCounting.h"
 #include "view/ViewPanes.h"
@@ -85,6 +86,12 @@ CScopeView* MakeScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
 
 } // namespace
 
+struct CScopeFrame::OwnServices
+{
+    ToolChoice tools;
+    UntitledNumbers untitled;
+};
+
 std::uint32_t FrameDragHandle(const CScopeFrame* frame)
 {
     // Frames are at least 16-byte aligned; the remaining bits tell the one live
@@ -99,12 +106,14 @@ CScopeFrame::CScopeFrame(ViewKind kind, const WindowOffers& offers, const Window
                          ViewFactory makeView, FrameFeatures parts)
     : m_kind(kind)
     , m_offers(offers)
-    , m_ownTools(services.tools ? nullptr : std::make_unique<ToolChoice>())
+    , m_own(std::make_unique<OwnServices>())
     , m_services(services)
     , m_cameraLink(std::make_unique<LiveCameraLink>())
 {
-    if (m_ownTools)
-        m_services.tools = m_ownTools.get();
+    if (!m_services.tools)
+        m_services.tools = &m_own->tools;
+    if (!m_services.untitled)
+        m_services.untitled = &m_own->untitled;
     CreateParts(makeView ? makeView : &MakeScopeView, parts);
     OnCommand(ID_FILE_CLOSE, [this] { CloseWindow(); });
     // Process > EDF... of the image and video windows; a stitching window has none.

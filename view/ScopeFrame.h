@@ -28,7 +28,6 @@ struct LiveCameraLink;
 class CScopeRuler;
 class CScopeView;
 class QLabel;
-class ToolChoice;
 class QSlider;
 
 // Child ids of the frame's parts (their object names).
@@ -245,8 +244,9 @@ private:
 
     ViewKind m_kind;
     const WindowOffers m_offers;
-    // Its own tool choice, when the frame was made without the program's.
-    std::unique_ptr<ToolChoice> m_ownTools;
+    // What the frame keeps of its own where it was made without the program's.
+    struct OwnServices;
+    std::unique_ptr<OwnServices> m_own;
     WindowServices m_services;
     CScopeView* m_view = nullptr;
     bool m_created = false;

@@ -11,12 +11,16 @@
 class CScopeView;
 class ICalibrationDialog;
 class ToolChoice;
+class UntitledNumbers;
 
 struct WindowServices
 {
     // The drawing tool chosen and the mode of the next view; a frame made without
     // one keeps a choice of its own.
     ToolChoice* tools = nullptr;
+    // The numbers of untitled images, counted across the windows; a frame made
+    // without them counts its own.
+    UntitledNumbers* untitled = nullptr;
     // Makes the calibration dialog of a view's "&Calibrate..." command, shows it
     // and returns it; null when it cannot. Without it the command stays hidden.
     ICalibrationDialog* (*openCalibrationDialog)(CScopeView* view) = nullptr;

@@ -753,7 +753,7 @@ TEST_F(OpenImageTest, PastingATopDown32BitImageGivesABottomUp24BitImage)
     mime->setData("image/bmp", bmp);
     QGuiApplication::clipboard()->setMimeData(mime);
 
-    const unsigned before = UntitledCounter;
+    const unsigned before = Program::App().ServicesForWindows().untitled->Last();
     Program::App().OnPasteAsNewFile();
     CScopeView* view = ActiveView();
     ASSERT_TRUE(view && view->Document()->Image());
