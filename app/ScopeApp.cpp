@@ -843,8 +843,7 @@ CScopeApp::SharedStores CScopeApp::InitSharedStores(const BrandInfo& brand, cons
     RecordStartupStep(StartupStage::RecordingAndDatabase, QStringLiteral("recording and database"));
 
     g_metadataDefs = new MetadataDefs(UsesTelescopeFiles(m_edition) ? MetadataFieldSet::All : MetadataFieldSet::Exif);
-    g_gridPresets = new std::vector<GridPreset>;
-    LoadGridPresets(*g_gridPresets);
+    LoadGridPresets(m_gridPresets);
     // The views' cursors are drawn from their pictures when a view first asks.
     tesopt_init(brand.makerName, brand.productName);
     ReadBrowseSettings();

@@ -16,6 +16,7 @@
 #include "imaging/PackedDib.h"
 #include "platform/CommandRouter.h"
 #include "platform/WinTypes.h"
+#include "view/GridPresets.h"
 #include "view/UntitledNumbers.h"
 #include "view/ViewTools.h"
 #include "view/WindowServices.h"
@@ -123,7 +124,7 @@ public:
     // lends every image and video window; the measurement tools fill its slots.
     ToolChoice& Tools() { return m_toolChoice; }
     // What the main window lends every image and video window: the tool choice, the
-    // untitled numbers and the entries start-up fills.
+    // untitled numbers, the grid presets and the entries start-up fills.
     const WindowServices& ServicesForWindows() const { return m_windowServices; }
     // The measurement tools of the views; null in the astronomy edition.
     MeasureToolSet* MeasurementToolSet() const { return m_measureTools.get(); }
@@ -267,7 +268,9 @@ private:
     // Outlives the tools, whose slots it holds, and the main window.
     ToolChoice m_toolChoice;
     UntitledNumbers m_untitledNumbers;
-    WindowServices m_windowServices{&m_toolChoice, &m_untitledNumbers};
+    // Loaded at start-up; the views add to it and the manager edits it.
+    std::vector<GridPreset> m_gridPresets;
+    WindowServices m_windowServices{.tools = &m_toolChoice, .untitled = &m_untitledNumbers, .gridPresets = &m_gridPresets};
     // Outlives the main window, whose views hand the tools their mouse and keys.
     std::unique_ptr<MeasureToolSet> m_measureTools;
     std::unique_ptr<CMainFrame> m_mainFrame;

@@ -8,7 +8,10 @@
 
 #include "libs/camsdk/WrenloxExports.h"
 
+#include <vector>
+
 class CScopeView;
+struct GridPreset;
 class ICalibrationDialog;
 class ToolChoice;
 class UntitledNumbers;
@@ -26,4 +29,6 @@ struct WindowServices
     ICalibrationDialog* (*openCalibrationDialog)(CScopeView* view) = nullptr;
     // The camera SDK's one-shot white balance ("DllAwbOnce").
     WrenloxAwbOnceFn awbOnce = nullptr;
+    // The named grid presets the views add and apply, kept in the ".grid" file.
+    std::vector<GridPreset>* gridPresets = nullptr;
 };

@@ -9,8 +9,10 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 class CMFCPropertyPage;
+struct GridPreset;
 class QWidget;
 
 struct PreferencesServices
@@ -20,6 +22,8 @@ struct PreferencesServices
     bool telescopePages = false;
     // FITS images and SER movies are among the file types the file page lists.
     bool telescopeFiles = false;
+    // The program's grid presets, which the grid page's manager edits; null: none.
+    std::vector<GridPreset>* gridPresets = nullptr;
     // The main frame (parent of the messages the page sends); null when absent.
     std::function<QWidget*()> mainFrame;
     // The camera pane: whether a group is shown, rebuilding after a change of the
