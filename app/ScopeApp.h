@@ -18,6 +18,7 @@
 #include "platform/WinTypes.h"
 #include "view/GridPresets.h"
 #include "view/UntitledNumbers.h"
+#include "view/ViewDialogs.h"
 #include "view/ViewTools.h"
 #include "view/WindowServices.h"
 
@@ -124,7 +125,8 @@ public:
     // lends every image and video window; the measurement tools fill its slots.
     ToolChoice& Tools() { return m_toolChoice; }
     // What the main window lends every image and video window: the tool choice, the
-    // untitled numbers, the grid presets and the entries start-up fills.
+    // untitled numbers, the grid presets, the manual count's last mark types and the
+    // entries start-up fills.
     const WindowServices& ServicesForWindows() const { return m_windowServices; }
     // The measurement tools of the views; null in the astronomy edition.
     MeasureToolSet* MeasurementToolSet() const { return m_measureTools.get(); }
@@ -270,7 +272,11 @@ private:
     UntitledNumbers m_untitledNumbers;
     // Loaded at start-up; the views add to it and the manager edits it.
     std::vector<GridPreset> m_gridPresets;
-    WindowServices m_windowServices{.tools = &m_toolChoice, .untitled = &m_untitledNumbers, .gridPresets = &m_gridPresets};
+    std::vector<ManualCountMarkType> m_manualCountTypes;
+    WindowServices m_windowServices{.tools = &m_toolChoice,
+                                    .untitled = &m_untitledNumbers,
+                                    .gridPresets = &m_gridPresets,
+                                    .manualCountTypes = &m_manualCountTypes};
     // Outlives the main window, whose views hand the tools their mouse and keys.
     std::unique_ptr<MeasureToolSet> m_measureTools;
     std::unique_ptr<CMainFrame> m_mainFrame;

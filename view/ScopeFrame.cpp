@@ -21,6 +21,7 @@
 #include "view/UntitledNumbers.h"
 #include "view/ViewCommandSet.h"
 #include "view/ViewCounting.h"
+#include "view/ViewDialogs.h"
 #include "view/ViewPanes.h"
 #include "view/ViewSaveCommands.h"
 #include "view/ViewMetrics.h"
@@ -90,6 +91,7 @@ struct CScopeFrame::OwnServices
 {
     ToolChoice tools;
     UntitledNumbers untitled;
+    std::vector<ManualCountMarkType> manualCountTypes;
 };
 
 std::uint32_t FrameDragHandle(const CScopeFrame* frame)
@@ -114,6 +116,8 @@ CScopeFrame::CScopeFrame(ViewKind kind, const WindowOffers& offers, const Window
         m_services.tools = &m_own->tools;
     if (!m_services.untitled)
         m_services.untitled = &m_own->untitled;
+    if (!m_services.manualCountTypes)
+        m_services.manualCountTypes = &m_own->manualCountTypes;
     CreateParts(makeView ? makeView : &MakeScopeView, parts);
     OnCommand(ID_FILE_CLOSE, [this] { CloseWindow(); });
     // Process > EDF... of the image and video windows; a stitching window has none.

@@ -12,6 +12,7 @@
 
 class CScopeView;
 struct GridPreset;
+struct ManualCountMarkType;
 class ICalibrationDialog;
 class ToolChoice;
 class UntitledNumbers;
@@ -31,4 +32,8 @@ struct WindowServices
     WrenloxAwbOnceFn awbOnce = nullptr;
     // The named grid presets the views add and apply, kept in the ".grid" file.
     std::vector<GridPreset>* gridPresets = nullptr;
+    // The mark types the last closed manual count dialog left behind, without
+    // marks, which the next one starts from; a frame made without them keeps its
+    // own.
+    std::vector<ManualCountMarkType>* manualCountTypes = nullptr;
 };

@@ -484,9 +484,10 @@ TEST_F(ManualCountTest, ClosingTheViewTakesTheDialogAlong)
         delete child;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(dialog) << "the dialog went with its view";
-    ASSERT_EQ(CCountManualDlg::SharedDefaultTypes().size(), 1u);
-    EXPECT_EQ(CCountManualDlg::SharedDefaultTypes()[0].name, QStringLiteral("kept"));
-    EXPECT_TRUE(CCountManualDlg::SharedDefaultTypes()[0].marks.empty());
+    const std::vector<ManualCountMarkType>& left = *m_main->Services().manualCountTypes;
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].name, QStringLiteral("kept"));
+    EXPECT_TRUE(left[0].marks.empty());
 }
 
 TEST_F(ManualCountTest, TheListRenamesAndRecoloursATypeInPlace)
