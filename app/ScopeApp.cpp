@@ -392,7 +392,7 @@ CScopeApp::InstalledDialogs CScopeApp::InstallDialogs()
 {
     InstallImageDialogs();
     InstallProfileDialog();
-    SetCountDialogs({&CCountAutoDlg::OpenForView, &CCountManualDlg::OpenForView});
+    LendCountDialogs({&CCountAutoDlg::OpenForView, &CCountManualDlg::OpenForView});
     CCalibrateDlg::Install();
     m_windowServices.openCalibrationDialog = &CCalibrateDlg::OpenForView;
     // The command shows in the menus once a window can open the dialog.
@@ -938,6 +938,12 @@ CMainFrame& CScopeApp::CreateMainWindow(const CameraSdks& sdks, const SharedStor
     // enumerate the cameras again.
     RecordStartupStep(StartupStage::Cameras, QStringLiteral("cameras"));
     return frame;
+}
+
+void CScopeApp::LendCountDialogs(const CountDialogEntries& entries)
+{
+    m_windowServices.countDialogs = entries;
+    DeclareCountDialogCommands(entries);
 }
 
 void CScopeApp::InstallAutoCaptureNaming()

@@ -128,6 +128,10 @@ public:
     // untitled numbers, the grid presets, the manual count's last mark types and the
     // entries start-up fills.
     const WindowServices& ServicesForWindows() const { return m_windowServices; }
+    // The counting dialogs the windows open, with their commands declared: start-up
+    // lends both, before the main window is made; a bench that builds the program
+    // itself lends its own.
+    void LendCountDialogs(const CountDialogEntries& entries);
     // The measurement tools of the views; null in the astronomy edition.
     MeasureToolSet* MeasurementToolSet() const { return m_measureTools.get(); }
     // The camera SDKs start-up loaded (empty before).

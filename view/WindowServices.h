@@ -7,6 +7,7 @@
 // is not there: the window goes on without it.
 
 #include "libs/camsdk/WrenloxExports.h"
+#include "view/counting/CountResultList.h"
 
 #include <vector>
 
@@ -28,6 +29,8 @@ struct WindowServices
     // Makes the calibration dialog of a view's "&Calibrate..." command, shows it
     // and returns it; null when it cannot. Without it the command stays hidden.
     ICalibrationDialog* (*openCalibrationDialog)(CScopeView* view) = nullptr;
+    // The automatic and manual counting dialogs.
+    CountDialogEntries countDialogs;
     // The camera SDK's one-shot white balance ("DllAwbOnce").
     WrenloxAwbOnceFn awbOnce = nullptr;
     // The named grid presets the views add and apply, kept in the ".grid" file.

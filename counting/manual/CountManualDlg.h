@@ -90,8 +90,9 @@ public:
     CCountManualDlg(CScopeView* view, std::vector<ManualCountMarkType>& types);
     ~CCountManualDlg() override;
 
-    // Opens the dialog of the view (ID_PROCESS_COUNT_MANUAL); the entry of
-    // SetCountDialogs. Also installs the view overlay that draws the marks.
+    // Opens the dialog of the view (ID_PROCESS_COUNT_MANUAL); the entry the program
+    // lends its windows (CountDialogEntries). Also installs the view overlay that
+    // draws the marks.
     static void OpenForView(CScopeView* view);
     // When set, runs the add dialog in place of its modal loop (tests): the
     // dialog is initialised, the runner answers IDOK or IDCANCEL.

@@ -441,7 +441,7 @@ std::vector<TableWalk> WalkTables()
         {"ReportDriver", EntriesOf(ReportDriver(), 2), {"Run", "TemplateNames"}},
         {"SaveServicesTable", HooksOf(SaveServicesTable()), {"autoSaveState", "openDibInImageWindow", "showCapturedImage", "captureObjectName", "captureImageType"}},
         {"LiveSaveHooksTable", HooksOf(LiveSaveHooksTable()), {"captureFormat", "usesStillRoad"}},
-        {"CountDialogs", HooksOf(CountDialogs()), {"openAuto", "openManual"}},
+        {"CountDialogs", HooksOf(Program::MainFrame().Services().countDialogs), {"openAuto", "openManual"}},
         // The record names ask the application for its target name.
         {"SaveTargetSource", HookOf(SaveTargetSource()), {"SaveTargetSource"}},
         // The live view's autofocus text asks the camera pane, above the view, for the
