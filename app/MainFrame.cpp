@@ -204,6 +204,7 @@ CMainFrame::CMainFrame(const CameraSdks& sdks, Edition edition)
     : m_sdks(sdks),
       m_tabGroups(new CMdiTabGroups(this)),
       m_edition(edition),
+      m_windowServices(theApp.ServicesForWindows()),
       m_status(std::make_unique<MainStatusBar>(*this, *m_liveFrame, ShowsTelescopeMenus(edition),
                                                [this](CommandUi& ui) { RunUpdate(ui); })),
       m_atomCaptureHotKey(kCaptureHotKeyId),
@@ -952,7 +953,7 @@ CScopeFrame* CMainFrame::ActiveScopeFrame() const
 QWidget* CMainFrame::CreateChildFrame(const ChildFrameFactory& create, UINT iconId, bool layout)
 {
     // A new window ends what the drawing tools are doing in the others.
-    emit DrawingModeNotifier::Instance().actionCancelled();
+    m_windowServices.tools->CancelAction();
     m_creatingChild = true;
     QWidget* frame = create ? create() : nullptr;
     if (frame) {

@@ -19,6 +19,7 @@
 #include "platform/PostedMessage.h"
 #include "ui/ToolBarsCustomizeDialog.h"
 #include "view/WindowOffers.h"
+#include "view/WindowServices.h"
 
 #include <QFont>
 #include <QHash>
@@ -97,6 +98,9 @@ public:
     // The window owns the slot; its windows, panes and the capture library's
     // callbacks share it.
     LiveFrameSlot& LiveFrame() const { return *m_liveFrame; }
+    // What the window lends every image and video window it makes: what the
+    // application made for them at start-up.
+    const WindowServices& Services() const { return m_windowServices; }
 
     // Makes the window's bars and panes from menu resource 128 (ordinary edition)
     // or 129 (astronomy edition) and the toolbar resource of the same number; false
@@ -357,6 +361,7 @@ private:
     const Edition m_edition;
     const std::shared_ptr<LiveFrameSlot> m_liveFrame = std::make_shared<LiveFrameSlot>();
     const WindowOffers m_offers = OffersFor(m_edition, m_liveFrame);
+    const WindowServices m_windowServices;
     COleDropTargetEx m_dropTarget{this, UsesTelescopeFiles(m_edition), *m_liveFrame};
     QMenuBar* m_wndMenuBar = nullptr;
     // The status bar with its layouts and the texts windows hand in.

@@ -292,20 +292,16 @@ bool CMainFrame::OnGotoButton()
 
 void CMainFrame::OnGridPresetManagement()
 {
-    if (!g_gridPresets)
-        return;
-    CGridManDlg dialog(*g_gridPresets, this);
-    if (dialog.DoModal() != IDOK)
-        return;
-    *g_gridPresets = dialog.Presets();
-    SaveGridPresets(*g_gridPresets);
+    if (m_windowServices.gridPresets)
+        RunGridPresetManager(*m_windowServices.gridPresets, this);
 }
 
 void CMainFrame::FillGridPresetMenu(QMenu* submenu)
 {
     const CScopeFrame* frame = ActiveScopeFrame();
     const bool enabled = frame && frame->View() && frame->View()->HasImage();
-    const std::vector<GridPreset> presets = g_gridPresets ? *g_gridPresets : std::vector<GridPreset>();
+    const std::vector<GridPreset> presets =
+        m_windowServices.gridPresets ? *m_windowServices.gridPresets : std::vector<GridPreset>();
     submenu->clear();
     if (presets.empty()) {
         QAction* none = AppCommands().Action(ID_GRID_PRESET_NONE);

@@ -76,6 +76,7 @@ PreferencesServices CMainFrame::PreferenceSheetServices()
     PreferencesServices hooks;
     hooks.telescopePages = HasTelescopeMenus();
     hooks.telescopeFiles = m_captureOffers.saveTypes.telescopeFiles;
+    hooks.gridPresets = m_windowServices.gridPresets;
     AddLiveCameraServices(hooks, m_liveFrame);
     hooks.mainFrame = [this]() -> QWidget* { return this; };
     hooks.makeReportPage = []() -> CMFCPropertyPage* { return new CReportPage; };

@@ -397,7 +397,7 @@ void MainLiveSources::CreateLiveFrame(LiveSourceDesc* desc)
 {
     if (!desc || desc->path.isEmpty() || desc->name.isEmpty())
         return;
-    if (QWidget* frame = m_frame.CreateChildFrame([this] { return CVideoFrame::CreateObject(m_frame.Offers()); }, kLiveFrameIcon, true))
+    if (QWidget* frame = m_frame.CreateChildFrame([this] { return CVideoFrame::CreateObject(m_frame.Offers(), m_frame.Services()); }, kLiveFrameIcon, true))
         PostMessage(frame, wm::OpenCaptureDevice, 0, 0, MakeBlock(std::move(*desc)));
 }
 
@@ -406,7 +406,7 @@ void MainLiveSources::CreatePlaybackFrame(const QString& path, bool stream)
     if (m_frame.LiveFrame().Get() || path.isEmpty())
         return;
     const auto create = stream ? &CVideoFrame::CreateObject : &CPlaybackFrame::CreateObject;
-    if (QWidget* frame = m_frame.CreateChildFrame([this, create] { return create(m_frame.Offers()); },
+    if (QWidget* frame = m_frame.CreateChildFrame([this, create] { return create(m_frame.Offers(), m_frame.Services()); },
                                           stream ? kLiveFrameIcon : kPlaybackFrameIcon, true))
         PostMessage(frame, wm::OpenVideoFile, 0, stream ? 1 : 0, MakeBlock(path));
 }
@@ -462,7 +462,7 @@ void MainLiveSources::OpenBroadcast()
         return;
     const QString address = QString::fromUtf16(url.c_str());
     if (QWidget* frame =
-            m_frame.CreateChildFrame([this] { return CVideoFrame::CreateObject(m_frame.Offers()); }, kBroadcastFrameIcon, true))
+            m_frame.CreateChildFrame([this] { return CVideoFrame::CreateObject(m_frame.Offers(), m_frame.Services()); }, kBroadcastFrameIcon, true))
         PostMessage(frame, wm::OpenStream, 0, 0, MakeBlock(address));
 }
 

@@ -391,8 +391,11 @@ CScopeApp::InstalledDialogs CScopeApp::InstallDialogs()
 {
     InstallImageDialogs();
     InstallProfileDialog();
-    SetCountDialogs({&CCountAutoDlg::OpenForView, &CCountManualDlg::OpenForView});
+    LendCountDialogs({&CCountAutoDlg::OpenForView, &CCountManualDlg::OpenForView});
     CCalibrateDlg::Install();
+    m_windowServices.openCalibrationDialog = &CCalibrateDlg::OpenForView;
+    // The command shows in the menus once a window can open the dialog.
+    DeclareCommandHandlers(ID_OPTIONS_CALIBRATE, ID_OPTIONS_CALIBRATE);
     return InstalledDialogs{};
 }
 
@@ -749,7 +752,7 @@ const CameraSdks& CScopeApp::InitCaptureLibraries(const BrandInfo& brand, const 
     if (!m_cameraSdks.wrenlox.module)
         FatalStartupError(QStringLiteral("%1 is missing.").arg(brand.wrenloxSdk));
     ResolveWrenloxEntries(m_cameraSdks.wrenlox);
-    ViewAwbOnce() = m_cameraSdks.wrenlox.DllAwbOnce;
+    m_windowServices.awbOnce = m_cameraSdks.wrenlox.DllAwbOnce;
     SetFitsDemosaic(m_cameraSdks.wrenlox.deBayerV2);
     SetSerDemosaic(m_cameraSdks.wrenlox.deBayerV2);
     m_cameraSdks.quorbel.module = LoadLibraryByName(brand.quorbelSdk);
@@ -838,8 +841,7 @@ CScopeApp::SharedStores CScopeApp::InitSharedStores(const BrandInfo& brand, cons
     RecordStartupStep(StartupStage::RecordingAndDatabase, QStringLiteral("recording and database"));
 
     g_metadataDefs = new MetadataDefs(UsesTelescopeFiles(m_edition) ? MetadataFieldSet::All : MetadataFieldSet::Exif);
-    g_gridPresets = new std::vector<GridPreset>;
-    LoadGridPresets(*g_gridPresets);
+    LoadGridPresets(m_gridPresets);
     // The views' cursors are drawn from their pictures when a view first asks.
     tesopt_init(brand.makerName, brand.productName);
     ReadBrowseSettings();
@@ -847,7 +849,7 @@ CScopeApp::SharedStores CScopeApp::InitSharedStores(const BrandInfo& brand, cons
 
     if (Measures(m_edition)) {
         m_measurementModule = std::make_unique<MeasurementModule>();
-        m_measureTools = std::make_unique<MeasureToolSet>(m_measurementModule->Cursors());
+        m_measureTools = std::make_unique<MeasureToolSet>(m_toolChoice, m_measurementModule->Cursors());
         m_measurementModule->Reports().Register();
         ConnectMeasurementChangeHook();
         RecordStartupStep(StartupStage::MeasurementModule, QStringLiteral("measurement module"));
@@ -934,6 +936,12 @@ CMainFrame& CScopeApp::CreateMainWindow(const CameraSdks& sdks, const SharedStor
     // enumerate the cameras again.
     RecordStartupStep(StartupStage::Cameras, QStringLiteral("cameras"));
     return frame;
+}
+
+void CScopeApp::LendCountDialogs(const CountDialogEntries& entries)
+{
+    m_windowServices.countDialogs = entries;
+    DeclareCountDialogCommands(entries);
 }
 
 void CScopeApp::InstallAutoCaptureNaming()

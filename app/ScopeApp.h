@@ -16,6 +16,11 @@
 #include "imaging/PackedDib.h"
 #include "platform/CommandRouter.h"
 #include "platform/WinTypes.h"
+#include "view/GridPresets.h"
+#include "view/UntitledNumbers.h"
+#include "view/ViewDialogs.h"
+#include "view/ViewTools.h"
+#include "view/WindowServices.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -116,6 +121,17 @@ public:
     void StoreEditedMagnifications();
 
     CRecentFileListEx* RecentFileList() const { return m_recentFiles.get(); }
+    // The drawing tool chosen and the mode of the next view, which the main window
+    // lends every image and video window; the measurement tools fill its slots.
+    ToolChoice& Tools() { return m_toolChoice; }
+    // What the main window lends every image and video window: the tool choice, the
+    // untitled numbers, the grid presets, the manual count's last mark types and the
+    // entries start-up fills.
+    const WindowServices& ServicesForWindows() const { return m_windowServices; }
+    // The counting dialogs the windows open, with their commands declared: start-up
+    // lends both, before the main window is made; a bench that builds the program
+    // itself lends its own.
+    void LendCountDialogs(const CountDialogEntries& entries);
     // The measurement tools of the views; null in the astronomy edition.
     MeasureToolSet* MeasurementToolSet() const { return m_measureTools.get(); }
     // The camera SDKs start-up loaded (empty before).
@@ -255,6 +271,16 @@ private:
     std::unique_ptr<SingleInstance> m_singleInstance;
     // The measurement module (ordinary edition), saved at exit.
     std::unique_ptr<MeasurementModule> m_measurementModule;
+    // Outlives the tools, whose slots it holds, and the main window.
+    ToolChoice m_toolChoice;
+    UntitledNumbers m_untitledNumbers;
+    // Loaded at start-up; the views add to it and the manager edits it.
+    std::vector<GridPreset> m_gridPresets;
+    std::vector<ManualCountMarkType> m_manualCountTypes;
+    WindowServices m_windowServices{.tools = &m_toolChoice,
+                                    .untitled = &m_untitledNumbers,
+                                    .gridPresets = &m_gridPresets,
+                                    .manualCountTypes = &m_manualCountTypes};
     // Outlives the main window, whose views hand the tools their mouse and keys.
     std::unique_ptr<MeasureToolSet> m_measureTools;
     std::unique_ptr<CMainFrame> m_mainFrame;

@@ -10,7 +10,8 @@ ILiveCompositionView* EdfFrameLiveModeOf(CScopeView* view) { return dynamic_cast
 
 } // namespace
 
-CEdfFrame::CEdfFrame(const WindowOffers& offers, ViewFactory makeView) : CScopeFrame(ViewKindLiveEdf, offers, makeView)
+CEdfFrame::CEdfFrame(const WindowOffers& offers, const WindowServices& services, ViewFactory makeView)
+    : CScopeFrame(ViewKindLiveEdf, offers, services, makeView)
 {
     LiveCompositions().edfFrame = this;
 }
@@ -23,7 +24,10 @@ CEdfFrame::~CEdfFrame()
         LiveCompositions().edfFrame = nullptr;
 }
 
-CScopeFrame* CEdfFrame::CreateObject(const WindowOffers& offers) { return new CEdfFrame(offers); }
+CScopeFrame* CEdfFrame::CreateObject(const WindowOffers& offers, const WindowServices& services)
+{
+    return new CEdfFrame(offers, services);
+}
 
 UINT CEdfFrame::StatusLayoutMessage() const
 {

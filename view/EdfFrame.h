@@ -9,10 +9,11 @@ class CEdfFrame : public CScopeFrame
     Q_OBJECT
 public:
     // `makeView` makes the stacking view; null: a plain image view.
-    explicit CEdfFrame(const WindowOffers& offers = {}, ViewFactory makeView = nullptr);
+    explicit CEdfFrame(const WindowOffers& offers = {}, const WindowServices& services = {},
+                       ViewFactory makeView = nullptr);
     ~CEdfFrame() override;
     // Makes a new frame with a plain image view (the runtime-class creation of frames).
-    static CScopeFrame* CreateObject(const WindowOffers& offers);
+    static CScopeFrame* CreateObject(const WindowOffers& offers, const WindowServices& services);
 
 protected:
     UINT StatusLayoutMessage() const override;

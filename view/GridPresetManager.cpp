@@ -142,20 +142,20 @@ void CGridManDlg::Export(const QString& path)
         ReportFileResult(result);
 }
 
-void RunGridPresetManager(QWidget* parent)
+void RunGridPresetManager(std::vector<GridPreset>& presets, QWidget* parent)
 {
-    if (!g_gridPresets)
-        return;
-    CGridManDlg dialog(*g_gridPresets, parent);
+    CGridManDlg dialog(presets, parent);
     if (dialog.DoModal() != IDOK)
         return;
-    *g_gridPresets = dialog.Presets();
-    SaveGridPresets(*g_gridPresets);
+    presets = dialog.Presets();
+    SaveGridPresets(presets);
 }
 
 // --- The grid page ---------------------------------------------------------------
 
-CGridPage::CGridPage(bool reticule, QWidget* parent) : QWidget(parent), m_reticule(reticule)
+CGridPage::CGridPage(bool reticule, std::vector<GridPreset>* presets, QWidget* parent)
+    : QWidget(parent)
+    , m_reticule(reticule)
 {
     auto* gridGroup = new QGroupBox(QStringLiteral("Grid"), this);
     gridGroup->setObjectName(QStringLiteral("1141"));
@@ -216,7 +216,10 @@ CGridPage::CGridPage(bool reticule, QWidget* parent) : QWidget(parent), m_reticu
     connect(m_width, &QComboBox::currentIndexChanged, this, &CGridPage::SetModified);
     connect(m_gridColor, &QPushButton::clicked, this, &CGridPage::SetModified);
     connect(m_reticuleColor, &QPushButton::clicked, this, &CGridPage::SetModified);
-    connect(manager, &QPushButton::clicked, this, [this] { RunGridPresetManager(this); });
+    connect(manager, &QPushButton::clicked, this, [this, presets] {
+        if (presets)
+            RunGridPresetManager(*presets, this);
+    });
 }
 
 void CGridPage::OnApply(QWidget* mainWindow)

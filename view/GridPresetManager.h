@@ -59,9 +59,9 @@ private:
     PresetListEditor* m_editor = nullptr;
 };
 
-// Runs the preset manager over the process-wide list; OK replaces the list and
+// Runs the preset manager over the program's list; OK replaces the list and
 // writes the ".grid" file.
-void RunGridPresetManager(QWidget* parent);
+void RunGridPresetManager(std::vector<GridPreset>& presets, QWidget* parent);
 
 // The grid pen: line style, width, the grid colour and (astronomy edition) the
 // reticule colour. Apply stores them and repaints every window.
@@ -75,8 +75,10 @@ public:
     static constexpr int kReticuleColorId = 1101;
     static constexpr int kManagerButtonId = 1131;
 
-    // `reticule`: the page of the astronomy edition, with its reticule colour.
-    explicit CGridPage(bool reticule, QWidget* parent = nullptr);
+    // `reticule`: the page of the astronomy edition, with its reticule colour. Its
+    // manager button edits `presets`, the program's list; without one it does
+    // nothing.
+    CGridPage(bool reticule, std::vector<GridPreset>* presets, QWidget* parent = nullptr);
 
     bool IsModified() const { return m_modified; }
     QComboBox* StyleBox() const { return m_style; }

@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-std::vector<GridPreset>* g_gridPresets = nullptr;
-
 namespace {
 
 const char kGridFileId[] = "\xe9\x94\x19\x29\x10\x63\x65\x45\x99\x90\x23\x61\x48\x4c\x99\xca";

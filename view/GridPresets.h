@@ -13,9 +13,6 @@ struct GridPreset
     std::vector<GridLine> lines;
 };
 
-// The process-wide preset list; made at start-up.
-extern std::vector<GridPreset>* g_gridPresets;
-
 // The menus offer this many presets (commands ID_GRID_PRESET_NONE onwards).
 inline constexpr int kMenuGridPresets = 20;
 // A preset name holds at most this many characters.

@@ -6,6 +6,7 @@
 #include "view/ImageSave.h"
 #include "view/LoadedImage.h"
 #include "view/UndoHistory.h"
+#include "view/UntitledNumbers.h"
 
 #include <QThread>
 #include <QUrl>
@@ -13,7 +14,6 @@
 #include <cfloat>
 #include <cstring>
 
-unsigned UntitledCounter = 0;
 
 std::shared_ptr<ImageDocument> ImageDocument::Create(bool marksImageChanges, QWidget* layerOwner,
                                                      LayerSetChangeCallback layerChanged, const WindowOffers& offers)
@@ -110,7 +110,7 @@ void ImageDocument::BeginLoad(const QString& path)
     emit titleChanged();
 }
 
-void ImageDocument::NameNewImage(const QString& name)
+void ImageDocument::NameNewImage(const QString& name, UntitledNumbers& numbers)
 {
     if (name.startsWith(u'*')) {
         m_path = name.mid(1);
@@ -118,7 +118,7 @@ void ImageDocument::NameNewImage(const QString& name)
         m_path = name;
         m_hasFileExtension = !FileExtension(name).isEmpty();
     } else {
-        m_untitledNumber = ++UntitledCounter;
+        m_untitledNumber = numbers.Next();
         m_path = QString::asprintf("%04u", m_untitledNumber);
     }
     emit titleChanged();

@@ -27,10 +27,7 @@ struct LoadedImage;
 enum class MeasurementBlockState;
 class UndoHistory;
 struct UndoHistoryCallbacks;
-
-// The number the last untitled image was given; the next one takes the number
-// after it ("0001", "0002", ...), whatever windows were closed in between.
-extern unsigned UntitledCounter;
+class UntitledNumbers;
 
 class ImageDocument : public QObject
 {
@@ -114,8 +111,8 @@ public:
     // A load of this file or URL begins: everything held goes, the name is set.
     void BeginLoad(const QString& path);
     // An image made elsewhere: a name beginning with '*' is only shown, an empty
-    // one makes the document untitled with the next number.
-    void NameNewImage(const QString& name);
+    // one makes the document untitled with the next of the numbers.
+    void NameNewImage(const QString& name, UntitledNumbers& numbers);
     // An image made here (a live composition) is shown under this name, without a
     // file behind it.
     void SetDisplayPath(const QString& name);

@@ -8,6 +8,7 @@
 
 #include "view/ViewKind.h"
 #include "view/WindowOffers.h"
+#include "view/WindowServices.h"
 
 #include <QString>
 
@@ -46,7 +47,8 @@ struct LiveCompositionServices
 
     // --- Offered by the main frame ---
     // Makes a child frame through the main frame and activates it; null on failure.
-    CScopeFrame* (*createChildFrame)(CScopeFrame* (*create)(const WindowOffers& offers), unsigned iconId) = nullptr;
+    CScopeFrame* (*createChildFrame)(CScopeFrame* (*create)(const WindowOffers& offers, const WindowServices& services),
+                                     unsigned iconId) = nullptr;
     // The active MDI child when it is an image or video window.
     CScopeFrame* (*activeFrame)() = nullptr;
 

@@ -1,6 +1,7 @@
 #pragma once
-// What the left button does in an image or live view. One process-wide mode is
-// copied into every new view; the mode commands change both.
+// What the left button does in an image or live view. A new view starts in the
+// mode of the program's tool choice (view/ViewTools.h); the mode commands change
+// both.
 
 enum MouseMode : int
 {
@@ -12,5 +13,3 @@ enum MouseMode : int
     MouseModeHoleMarker = 5,
     MouseModePipette = 6,       // colour read-out, image views only
 };
-
-extern int g_mouseMode;

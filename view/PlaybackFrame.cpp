@@ -28,7 +28,8 @@ void PutSpeed(HVELCOR handle, int speed)
 }
 } // namespace
 
-CPlaybackFrame::CPlaybackFrame(const WindowOffers& offers) : CVideoFrame(ViewKindPlayback, offers, FrameFeatures{.seekSlider = true, .playbackToolBar = true})
+CPlaybackFrame::CPlaybackFrame(const WindowOffers& offers, const WindowServices& services)
+    : CVideoFrame(ViewKindPlayback, offers, services, FrameFeatures{.seekSlider = true, .playbackToolBar = true})
 {
     // The playback toolbar's pause button freezes the video.
     OnCommand(ID_VIDEO_PAUSE, [this] { OnFreeze(); });
@@ -58,7 +59,10 @@ CPlaybackFrame::CPlaybackFrame(const WindowOffers& offers) : CVideoFrame(ViewKin
 // apart under a callback that is still using it.
 CPlaybackFrame::~CPlaybackFrame() { EndLiveSource(); }
 
-CScopeFrame* CPlaybackFrame::CreateObject(const WindowOffers& offers) { return new CPlaybackFrame(offers); }
+CScopeFrame* CPlaybackFrame::CreateObject(const WindowOffers& offers, const WindowServices& services)
+{
+    return new CPlaybackFrame(offers, services);
+}
 
 void CPlaybackFrame::FollowSeekSlider(QSlider& slider)
 {

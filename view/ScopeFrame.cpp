@@ -18,12 +18,15 @@
 #include "view/ScopeRuler.h"
 #include "view/ScopeView.h"
 #include "view/ImageDocument.h"
+#include "view/UntitledNumbers.h"
 #include "view/ViewCommandSet.h"
 #include "view/ViewCounting.h"
+#include "view/ViewDialogs.h"
 #include "view/ViewPanes.h"
 #include "view/ViewSaveCommands.h"
 #include "view/ViewMetrics.h"
 #include "view/ViewSerCommands.h"
+#include "view/ViewTools.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -84,6 +87,13 @@ CScopeView* MakeScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
 
 } // namespace
 
+struct CScopeFrame::OwnServices
+{
+    ToolChoice tools;
+    UntitledNumbers untitled;
+    std::vector<ManualCountMarkType> manualCountTypes;
+};
+
 std::uint32_t FrameDragHandle(const CScopeFrame* frame)
 {
     // Frames are at least 16-byte aligned; the remaining bits tell the one live
@@ -94,11 +104,20 @@ std::uint32_t FrameDragHandle(const CScopeFrame* frame)
 int CScopeFrame::RulerThickness() { return CurrentViewMetrics().rulerSize; }
 int CScopeFrame::SliderHeight() { return CurrentViewMetrics().frameLayout; }
 
-CScopeFrame::CScopeFrame(ViewKind kind, const WindowOffers& offers, ViewFactory makeView, FrameFeatures parts)
+CScopeFrame::CScopeFrame(ViewKind kind, const WindowOffers& offers, const WindowServices& services,
+                         ViewFactory makeView, FrameFeatures parts)
     : m_kind(kind)
     , m_offers(offers)
+    , m_own(std::make_unique<OwnServices>())
+    , m_services(services)
     , m_cameraLink(std::make_unique<LiveCameraLink>())
 {
+    if (!m_services.tools)
+        m_services.tools = &m_own->tools;
+    if (!m_services.untitled)
+        m_services.untitled = &m_own->untitled;
+    if (!m_services.manualCountTypes)
+        m_services.manualCountTypes = &m_own->manualCountTypes;
     CreateParts(makeView ? makeView : &MakeScopeView, parts);
     OnCommand(ID_FILE_CLOSE, [this] { CloseWindow(); });
     // Process > EDF... of the image and video windows; a stitching window has none.

@@ -9,6 +9,7 @@
 #include "platform/PostedMessage.h"
 #include "view/ViewKind.h"
 #include "view/WindowOffers.h"
+#include "view/WindowServices.h"
 
 #include <atomic>
 #include <QByteArray>
@@ -90,6 +91,8 @@ public:
     ViewKind Kind() const { return m_kind; }
     // What the window offers, as the program decided it; its view and rulers ask it.
     const WindowOffers& Offers() const { return m_offers; }
+    // What the program lends the window; its view reaches the tool choice here.
+    const WindowServices& Services() const { return m_services; }
     CScopeView* View() const { return m_view; }
     CScopeRuler* HorizontalRuler() const { return m_horizontalRuler; }
     CScopeRuler* VerticalRuler() const { return m_verticalRuler; }
@@ -209,7 +212,8 @@ public:
 protected:
     using ViewFactory = CScopeView* (*)(CScopeFrame* frame, ViewKind kind, QWidget* parent);
     // `makeView` makes the view of kinds with a view class of their own.
-    CScopeFrame(ViewKind kind, const WindowOffers& offers, ViewFactory makeView = nullptr, FrameFeatures parts = {});
+    CScopeFrame(ViewKind kind, const WindowOffers& offers, const WindowServices& services, ViewFactory makeView = nullptr,
+                FrameFeatures parts = {});
 
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -240,6 +244,10 @@ private:
 
     ViewKind m_kind;
     const WindowOffers m_offers;
+    // What the frame keeps of its own where it was made without the program's.
+    struct OwnServices;
+    std::unique_ptr<OwnServices> m_own;
+    WindowServices m_services;
     CScopeView* m_view = nullptr;
     bool m_created = false;
     CScopeRuler* m_horizontalRuler = nullptr;

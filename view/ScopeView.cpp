@@ -78,8 +78,6 @@
 #include <cmath>
 #include <cstring>
 
-int g_mouseMode = MouseModeTrack;
-
 namespace {
 
 // Every part of the view follows a new image.
@@ -119,13 +117,14 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
     : MessageReceiver<QAbstractScrollArea>(parent)
     , m_kind(kind)
     , m_offers(frame->Offers())
+    , m_tools(*frame->Services().tools)
     , m_showsOwnImage(IsImageViewKind(kind))
     , m_frame(frame)
     // Still images and composed ones count changes of their pixels as unsaved.
     , m_document(ImageDocument::Create(kind == ViewKindImage || kind == ViewKindLiveStitch || kind == ViewKindLiveEdf,
                                        this, &OnLayerSetChanged, m_offers))
     , m_zoom(std::make_unique<ViewZoom>(*this, static_cast<IViewScrolling&>(*this)))
-    , m_mouseMode(std::make_unique<ViewMouseMode>(*this, g_mouseMode))
+    , m_mouseMode(std::make_unique<ViewMouseMode>(*this, m_tools))
     , m_grid(std::make_unique<ViewGrid>(*this, *m_zoom))
     , m_calibration(std::make_unique<ViewCalibrationLine>(*this, *m_zoom))
     , m_guideRect(std::make_unique<ViewGuideRect>(*this, *m_zoom))
@@ -588,13 +587,13 @@ bool CScopeView::OnToolKey(QKeyEvent* event, bool pressed)
     if (key == Qt::Key_Control || key == Qt::Key_Shift) {
         // The tool's preview follows the keys: the last move again with the keys as
         // they are now.
-        ToolForKind(g_currentShapeKind)->OnMouseMove(&m_document->Layers(), this, event->modifiers() | kToolRepeatedMove,
+        m_tools.CurrentTool()->OnMouseMove(&m_document->Layers(), this, event->modifiers() | kToolRepeatedMove,
                                                      viewport()->mapFromGlobal(QCursor::pos()));
         return pressed;
     }
     if (!pressed)
         return false;
-    if (ToolForKind(g_currentShapeKind)->OnKeyDown(&m_document->Layers(), this, key, std::max(1, event->count()),
+    if (m_tools.CurrentTool()->OnKeyDown(&m_document->Layers(), this, key, std::max(1, event->count()),
                                                    event->modifiers())) {
         viewport()->update();
         emit ViewEvents::Instance().profileChanged(this);

@@ -40,6 +40,7 @@ class LiveViewPart;
 class QMimeData;
 class QPainter;
 class StillPicture;
+class ToolChoice;
 class ViewCalibrationLine;
 class ViewCentreMarker;
 class ViewCommandSet;
@@ -94,6 +95,9 @@ public:
     bool Measures() const { return m_offers.measures; }
     bool MarksCentre() const { return m_offers.marksCentre; }
     CScopeFrame* Frame() const { return m_frame; }
+    // The program's drawing tool choice, which its frame hands it: the tool the
+    // mouse works in drawing mode, and the mode of the next view.
+    ToolChoice& Tools() const { return m_tools; }
     // Whether the view shows an image of its own (a still image, a SER movie's
     // frame, a composition), fixed when it is made; a live or playback view shows
     // its source's picture instead.
@@ -343,6 +347,7 @@ private:
 
     ViewKind m_kind;
     const WindowOffers m_offers;
+    ToolChoice& m_tools;
     const bool m_showsOwnImage;
     CScopeFrame* m_frame;
     // The live window's part, which the live window owns; null in other views.

@@ -216,10 +216,10 @@ void CScopeView::OnLButtonDown(Qt::KeyboardModifiers flags, const QPoint& point)
     }
 
     if (m_mouseMode->Current() == MouseModeTool) {
-        if (g_currentShapeKind == kShapeKindSelect && Measures())
+        if (m_tools.Kind() == kShapeKindSelect && Measures())
             LayerSetFlushRedraw(&m_document->Layers());
-        if (LayerSetCurrentLayer(&m_document->Layers()) == -1 && g_currentShapeKind >= kFirstDrawingKind
-            && g_currentShapeKind <= kLastShapeKind) {
+        if (LayerSetCurrentLayer(&m_document->Layers()) == -1 && m_tools.Kind() >= kFirstDrawingKind
+            && m_tools.Kind() <= kLastShapeKind) {
             if (LayerSetLayerTotal(&m_document->Layers()) == 0)
                 LayerSetAddDefaultLayer(&m_document->Layers());
             else
@@ -227,7 +227,7 @@ void CScopeView::OnLButtonDown(Qt::KeyboardModifiers flags, const QPoint& point)
         }
         if (LayerSetCurrentLayer(&m_document->Layers()) == -1)
             return;
-        ToolForKind(g_currentShapeKind)->OnLButtonDown(&m_document->Layers(), this, flags, point);
+        m_tools.CurrentTool()->OnLButtonDown(&m_document->Layers(), this, flags, point);
         return;
     }
 
@@ -334,9 +334,9 @@ void CScopeView::OnMouseMove(Qt::KeyboardModifiers flags, const QPoint& point)
             m_selection->Move(point);
         break;
     case MouseModeTool:
-        if (g_currentShapeKind == kShapeKindSelect && Measures())
+        if (m_tools.Kind() == kShapeKindSelect && Measures())
             LayerSetFlushRedraw(&m_document->Layers());
-        ToolForKind(g_currentShapeKind)->OnMouseMove(&m_document->Layers(), this, flags, point);
+        m_tools.CurrentTool()->OnMouseMove(&m_document->Layers(), this, flags, point);
         m_crossHair->MoveTo(point);
         break;
     case MouseModePipette:
@@ -392,11 +392,11 @@ void CScopeView::HandleLButtonUp(Qt::KeyboardModifiers flags, bool released, con
     }
 
     if (m_mouseMode->Current() == MouseModeTool && HasActiveLayer()) {
-        if (g_currentShapeKind == kShapeKindSelect && Measures())
+        if (m_tools.Kind() == kShapeKindSelect && Measures())
             LayerSetFlushRedraw(&m_document->Layers());
         if (released && HasActiveLayer())
-            ToolForKind(g_currentShapeKind)->OnLButtonUp(&m_document->Layers(), this, flags, point);
-        if (IsProfileKind(g_currentShapeKind))
+            m_tools.CurrentTool()->OnLButtonUp(&m_document->Layers(), this, flags, point);
+        if (IsProfileKind(m_tools.Kind()))
             emit ViewEvents::Instance().profileChanged(this);
     }
 }
@@ -415,16 +415,16 @@ void CScopeView::OnRButtonDown(Qt::KeyboardModifiers flags, const QPoint& point)
         m_mouseMode->OnTrackCommand();
         return;
     }
-    ToolForKind(g_currentShapeKind)->OnRButtonDown(&m_document->Layers(), this, flags, point);
+    m_tools.CurrentTool()->OnRButtonDown(&m_document->Layers(), this, flags, point);
     RefreshProfileIfShown(this);
-    if (g_currentShapeKind == kShapeKindSelect)
-        ToolForKind(g_currentShapeKind)->OnMouseMove(&m_document->Layers(), this, flags, point);
+    if (m_tools.Kind() == kShapeKindSelect)
+        m_tools.CurrentTool()->OnMouseMove(&m_document->Layers(), this, flags, point);
 }
 
 void CScopeView::OnRButtonUp(Qt::KeyboardModifiers flags, const QPoint& point)
 {
     if (m_mouseMode->Current() == MouseModeTool && Measures() && HasActiveLayer()) {
-        ToolForKind(g_currentShapeKind)->OnRButtonUp(&m_document->Layers(), this, flags, point);
+        m_tools.CurrentTool()->OnRButtonUp(&m_document->Layers(), this, flags, point);
         RefreshProfileIfShown(this);
     }
 }
@@ -432,7 +432,7 @@ void CScopeView::OnRButtonUp(Qt::KeyboardModifiers flags, const QPoint& point)
 LRESULT CScopeView::OnCancelAction()
 {
     CloseModelessViewDialogs();
-    emit DrawingModeNotifier::Instance().actionCancelled();
+    m_tools.CancelAction();
     // The point of a cancel is not used: a rubber band keeps its last end.
     HandleLButtonUp(Qt::NoModifier, false, QPoint());
     return 0;

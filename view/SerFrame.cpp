@@ -6,7 +6,8 @@
 
 #include <QSlider>
 
-CSerFrame::CSerFrame(const WindowOffers& offers) : CScopeFrame(ViewKindSer, offers, nullptr, FrameFeatures{.seekSlider = true})
+CSerFrame::CSerFrame(const WindowOffers& offers, const WindowServices& services)
+    : CScopeFrame(ViewKindSer, offers, services, nullptr, FrameFeatures{.seekSlider = true})
 {
     // The user's moves only: the view sets the position itself as it steps.
     QSlider* slider = SeekSlider();
@@ -14,4 +15,7 @@ CSerFrame::CSerFrame(const WindowOffers& offers) : CScopeFrame(ViewKindSer, offe
             [this, slider] { View()->Commands().Ser().OnSerSeek(slider->sliderPosition()); });
 }
 
-CScopeFrame* CSerFrame::CreateObject(const WindowOffers& offers) { return new CSerFrame(offers); }
+CScopeFrame* CSerFrame::CreateObject(const WindowOffers& offers, const WindowServices& services)
+{
+    return new CSerFrame(offers, services);
+}

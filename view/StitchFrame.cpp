@@ -10,8 +10,8 @@ ILiveCompositionView* LiveModeOf(CScopeView* view) { return dynamic_cast<ILiveCo
 
 } // namespace
 
-CStitchFrame::CStitchFrame(const WindowOffers& offers, ViewFactory makeView)
-    : CScopeFrame(ViewKindLiveStitch, offers, makeView, FrameFeatures{.edfCommand = false})
+CStitchFrame::CStitchFrame(const WindowOffers& offers, const WindowServices& services, ViewFactory makeView)
+    : CScopeFrame(ViewKindLiveStitch, offers, services, makeView, FrameFeatures{.edfCommand = false})
 {
     LiveCompositions().stitchFrame = this;
 }
@@ -24,7 +24,10 @@ CStitchFrame::~CStitchFrame()
         LiveCompositions().stitchFrame = nullptr;
 }
 
-CScopeFrame* CStitchFrame::CreateObject(const WindowOffers& offers) { return new CStitchFrame(offers); }
+CScopeFrame* CStitchFrame::CreateObject(const WindowOffers& offers, const WindowServices& services)
+{
+    return new CStitchFrame(offers, services);
+}
 
 UINT CStitchFrame::StatusLayoutMessage() const
 {

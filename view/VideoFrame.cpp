@@ -176,10 +176,14 @@ bool CanGrabLiveStill(const CScopeFrame* frame)
     return handle && velcor_can_grab_still(handle) != 0;
 }
 
-CVideoFrame::CVideoFrame(const WindowOffers& offers) : CVideoFrame(ViewKindLive, offers, {}) {}
+CVideoFrame::CVideoFrame(const WindowOffers& offers, const WindowServices& services)
+    : CVideoFrame(ViewKindLive, offers, services, {})
+{
+}
 
-CVideoFrame::CVideoFrame(ViewKind kind, const WindowOffers& offers, FrameFeatures parts)
-    : CScopeFrame(kind, offers, nullptr, parts)
+CVideoFrame::CVideoFrame(ViewKind kind, const WindowOffers& offers, const WindowServices& services,
+                         FrameFeatures parts)
+    : CScopeFrame(kind, offers, services, nullptr, parts)
     , m_livePart(std::make_unique<LiveViewPart>(*View(), View()->Zooming()))
     , m_liveSlot(offers.liveFrame)
 {
@@ -220,7 +224,10 @@ CVideoFrame::~CVideoFrame()
     DeleteView();
 }
 
-CScopeFrame* CVideoFrame::CreateObject(const WindowOffers& offers) { return new CVideoFrame(offers); }
+CScopeFrame* CVideoFrame::CreateObject(const WindowOffers& offers, const WindowServices& services)
+{
+    return new CVideoFrame(offers, services);
+}
 
 void CVideoFrame::SetCaptureHandle(HVELCOR handle)
 {

@@ -11,6 +11,7 @@
 #include "ui/Texts.h"
 #include "view/InteractionGeometry.h"
 #include "view/ViewPicture.h"
+#include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
 #include "view/ImageDocument.h"
 #include "view/ViewDialogs.h"
@@ -24,17 +25,11 @@ namespace {
 constexpr int kLineEndHalfSize = 6;
 constexpr int kLineTolerance = 4;
 
-OpenCalibrationDialogFn g_openCalibrationDialog = nullptr;
-
 } // namespace
 
-OpenCalibrationDialogFn CalibrationDialogOpener() { return g_openCalibrationDialog; }
-
-void SetCalibrationDialogOpener(OpenCalibrationDialogFn open)
+decltype(WindowServices::openCalibrationDialog) ViewCalibrationLine::Opener() const
 {
-    g_openCalibrationDialog = open;
-    if (open)
-        DeclareCommandHandlers(ID_OPTIONS_CALIBRATE, ID_OPTIONS_CALIBRATE);
+    return m_view.Frame()->Services().openCalibrationDialog;
 }
 
 ViewCalibrationLine::ViewCalibrationLine(CScopeView& view, const ViewZoom& zoom)
@@ -47,14 +42,14 @@ ViewCalibrationLine::ViewCalibrationLine(CScopeView& view, const ViewZoom& zoom)
 
 void ViewCalibrationLine::RegisterCommand()
 {
-    if (g_openCalibrationDialog)
+    if (Opener())
         m_view.OnCommand(ViewCommandContext::View, ID_OPTIONS_CALIBRATE, [this] { OnCalibrate(); });
     m_view.OnUpdateCommand(ViewCommandContext::View, ID_OPTIONS_CALIBRATE, [this](CommandUi& ui) { ui.Enable(CanCalibrate()); });
 }
 
 bool ViewCalibrationLine::CanCalibrate() const
 {
-    return g_openCalibrationDialog && !m_view.Dialogs().calibration && m_view.HasImageOrSource();
+    return Opener() && !m_view.Dialogs().calibration && m_view.HasImageOrSource();
 }
 
 void ViewCalibrationLine::OnCalibrate()
@@ -66,7 +61,7 @@ void ViewCalibrationLine::OnCalibrate()
     // The line takes the mouse while the dialog is open: no other tool dialog may
     // hold it then, here or in another window.
     CloseModelessViewDialogsFor(m_view);
-    ICalibrationDialog* dialog = g_openCalibrationDialog(&m_view);
+    ICalibrationDialog* dialog = Opener()(&m_view);
     if (!dialog)
         return;
     m_view.Dialogs().calibration = dialog;

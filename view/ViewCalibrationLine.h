@@ -5,6 +5,7 @@
 // view owns one and routes the left button to it while the dialog is open.
 
 #include "view/ViewCollaborator.h"
+#include "view/WindowServices.h"
 
 #include <QLine>
 #include <QLineF>
@@ -65,6 +66,9 @@ public:
     void NudgeEnd(int end, double dx, double dy);
 
 private:
+    // The program's opener of the dialog, which the view's frame was lent; null
+    // without one.
+    decltype(WindowServices::openCalibrationDialog) Opener() const;
     // Which part of the line lies under a client point (CalibrationPart).
     int HitTest(const QPoint& point) const;
     // The dialog shows the line as it stands.

@@ -17,6 +17,7 @@
 #include "platform/Dpi.h"
 #include "platform/WinTypes.h"
 #include "view/ViewPicture.h"
+#include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
 #include "view/ImageDocument.h"
 #include "view/UndoHistory.h"
@@ -30,6 +31,12 @@
 #include <memory>
 
 namespace {
+
+// The counting dialogs the program lent the view's frame.
+const CountDialogEntries& CountDialogs(const CScopeView& view)
+{
+    return view.Frame()->Services().countDialogs;
+}
 
 SegmSettings CurrentSegmSettings()
 {
@@ -281,12 +288,12 @@ bool ViewCounting::CanSegment() const
 
 bool ViewCounting::CanCountAuto() const
 {
-    return m_view.ShowsOwnImage() && CanSegment() && CountDialogs().openAuto;
+    return m_view.ShowsOwnImage() && CanSegment() && CountDialogs(m_view).openAuto;
 }
 
 bool ViewCounting::CanCountManual() const
 {
-    if (m_view.Dialogs().manualCount || !CountDialogs().openManual)
+    if (m_view.Dialogs().manualCount || !CountDialogs(m_view).openManual)
         return false;
     // A live window counts on the frame it would grab.
     return m_view.Picture().HasFrameToCount(m_view.Dialogs().autoCount != nullptr);
@@ -296,10 +303,10 @@ bool ViewCounting::CanSplitObjects() const { return m_view.Document()->Image() &
 
 void ViewCounting::OnCountAuto()
 {
-    if (m_view.Dialogs().autoCount || !CanSegment() || !CountDialogs().openAuto)
+    if (m_view.Dialogs().autoCount || !CanSegment() || !CountDialogs(m_view).openAuto)
         return;
     CloseModelessViewDialogs();
-    CountDialogs().openAuto(&m_view);
+    CountDialogs(m_view).openAuto(&m_view);
     m_view.viewport()->update();
 }
 
@@ -308,17 +315,17 @@ void ViewCounting::OnCountManual()
     if (!CanCountManual())
         return;
     CloseModelessViewDialogs();
-    CountDialogs().openManual(&m_view);
+    CountDialogs(m_view).openManual(&m_view);
     m_view.viewport()->update();
 }
 
 void ViewCounting::RegisterCommands()
 {
     // A command whose dialog is not there stays hidden: no view handles it.
-    if (CountDialogs().openAuto)
+    if (CountDialogs(m_view).openAuto)
         m_view.OnCommand(ViewCommandContext::View, ID_PROCESS_COUNT_AUTO, [this] { OnCountAuto(); });
     m_view.OnUpdateCommand(ViewCommandContext::View, ID_PROCESS_COUNT_AUTO, [this](CommandUi& ui) { ui.Enable(CanCountAuto()); });
-    if (CountDialogs().openManual)
+    if (CountDialogs(m_view).openManual)
         m_view.OnCommand(ViewCommandContext::View, ID_PROCESS_COUNT_MANUAL, [this] { OnCountManual(); });
     m_view.OnUpdateCommand(ViewCommandContext::View, ID_PROCESS_COUNT_MANUAL, [this](CommandUi& ui) { ui.Enable(CanCountManual()); });
     m_view.OnUpdateCommand(ViewCommandContext::View, ID_OBJECT_SPLIT, [this](CommandUi& ui) {

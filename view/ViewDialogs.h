@@ -117,15 +117,6 @@ struct ViewDialogs
 class CScopeView;
 class QDialog;
 
-// The calibration dialog is opened through this entry (the view's command
-// "&Calibrate..."): it makes the dialog for the view, shows it and returns it;
-// null when it cannot. While no entry is set the command stays hidden.
-using OpenCalibrationDialogFn = ICalibrationDialog* (*)(CScopeView* view);
-OpenCalibrationDialogFn CalibrationDialogOpener();
-// Sets the entry at start-up, before the main window builds its menus, and
-// declares the command so that its items show.
-void SetCalibrationDialogOpener(OpenCalibrationDialogFn open);
-
 // Closes the modeless dialogs of every open view that is interactive: the
 // calibration and guiding dialogs unless pinned, and both counting dialogs.
 void CloseModelessViewDialogs();

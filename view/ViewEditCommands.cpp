@@ -256,10 +256,9 @@ void ViewEditCommands::OnEditPaste()
     m_view.Panes().RefreshLineProfile();
     if (m_view.HasContent() && LayerSetLayerTotal(&m_view.Document()->Layers()) > 0) {
         // The pasted objects are ready to be moved: object selection in drawing mode.
-        g_mouseMode = MouseModeTool;
+        m_view.Tools().SetMouseMode(MouseModeTool);
         m_view.MouseMode().Set(MouseModeTool);
-        g_currentShapeKind = kShapeKindSelect;
-        emit DrawingModeNotifier::Instance().kindChosen(kShapeKindSelect);
+        m_view.Tools().ChooseKind(kShapeKindSelect);
         if (LayerSetCurrentLayer(&m_view.Document()->Layers()) == -1)
             LayerSetMakeLayerCurrent(&m_view.Document()->Layers(), 0);
         m_view.viewport()->update();

@@ -40,12 +40,6 @@ bool IsRgbDepth(int bits) { return bits == 24 || bits == 30 || bits == 36 || bit
 
 } // namespace
 
-WrenloxAwbOnceFn& ViewAwbOnce()
-{
-    static WrenloxAwbOnceFn awbOnce = nullptr;
-    return awbOnce;
-}
-
 ViewExtraCommands::ViewExtraCommands(CScopeView& view) : ViewCollaborator(view)
 {
     Register();
@@ -112,7 +106,9 @@ bool ViewExtraCommands::CanWhiteBalance() const
 
 void ViewExtraCommands::OnWhiteBalance()
 {
-    if (!CanWhiteBalance() || !ViewAwbOnce())
+    // The camera SDK the program lent the window balances; without it nothing does.
+    const WrenloxAwbOnceFn awbOnce = m_view.Frame()->Services().awbOnce;
+    if (!CanWhiteBalance() || !awbOnce)
         return;
     // Inclusive corners; a rectangle of one pixel or less is empty.
     const QRect selection = m_view.Selection().PixelRect();
@@ -123,8 +119,8 @@ void ViewExtraCommands::OnWhiteBalance()
     PackedDib* image = m_view.Document()->Image();
     m_view.Document()->Undo().SaveOriginal(image);
     const int bits = image->biBitCount;
-    const int result = ViewAwbOnce()(DibStorageBits(bits), DibBits(image), image->biWidth,
-                                     std::abs(image->biHeight), left, top, right, bottom, bits / 3);
+    const int result = awbOnce(DibStorageBits(bits), DibBits(image), image->biWidth, std::abs(image->biHeight), left,
+                               top, right, bottom, bits / 3);
     if (result != 0)
         return;
     m_view.Document()->Undo().Push(parlo_string(QStringLiteral("ids_whitebalance")), image, 0, 0);

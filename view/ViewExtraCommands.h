@@ -30,7 +30,3 @@ private:
     void Register();
 
 };
-
-// The camera SDK's one-shot white balance ("DllAwbOnce"), handed over at start-up;
-// null while there is none.
-WrenloxAwbOnceFn& ViewAwbOnce();

@@ -33,6 +33,12 @@
 
 namespace {
 
+// The program's grid presets, which the view's frame was lent; null without them.
+std::vector<GridPreset>* PresetsOf(const CScopeView& view)
+{
+    return view.Frame()->Services().gridPresets;
+}
+
 const QString kScopeViewGridRuler = QStringLiteral("Ruler");
 
 int ScreenDpi()
@@ -114,9 +120,10 @@ void ViewGrid::RegisterCommands()
         ui.SetCheck(m_style == 3);
     });
     view.OnCommand(ViewCommandContext::View, ID_GRID_ADD_PRESET, [this] {
-        if (!g_gridPresets || !CanAddGridPreset())
+        std::vector<GridPreset>* presets = PresetsOf(m_view);
+        if (!presets || !CanAddGridPreset())
             return;
-        CGridPresetNameDlg dialog(*g_gridPresets, &m_view);
+        CGridPresetNameDlg dialog(*presets, &m_view);
         if (dialog.DoModal() == IDOK)
             AddGridPreset(dialog.Name());
     });
@@ -274,22 +281,24 @@ void ViewGrid::DivideGrid(int pixels, double length)
 bool ViewGrid::CanAddGridPreset() const
 {
     return (m_style == 2 || m_style == 3) && !m_lines.empty() &&
-           (!g_gridPresets || g_gridPresets->size() < std::size_t(kMenuGridPresets));
+           (!PresetsOf(m_view) || PresetsOf(m_view)->size() < std::size_t(kMenuGridPresets));
 }
 
 void ViewGrid::AddGridPreset(const QString& name)
 {
-    if (!g_gridPresets)
+    std::vector<GridPreset>* presets = PresetsOf(m_view);
+    if (!presets)
         return;
-    g_gridPresets->push_back(GridPreset{name, m_lines});
-    SaveGridPresets(*g_gridPresets);
+    presets->push_back(GridPreset{name, m_lines});
+    SaveGridPresets(*presets);
 }
 
 void ViewGrid::ApplyGridPreset(int index)
 {
-    if (!g_gridPresets || index < 0 || std::size_t(index) >= g_gridPresets->size())
+    const std::vector<GridPreset>* presets = PresetsOf(m_view);
+    if (!presets || index < 0 || std::size_t(index) >= presets->size())
         return;
-    const GridPreset& preset = (*g_gridPresets)[std::size_t(index)];
+    const GridPreset& preset = (*presets)[std::size_t(index)];
     if (!preset.lines.empty() && preset.lines.front().IsDivide()) {
         SetGridStyle(3);
     } else {

@@ -108,7 +108,7 @@ PackedDib* ViewLoader::InitImage(DibHandle image, const QByteArray& measurements
                                  double resolution)
 {
     ImageDocument& document = *m_view.Document();
-    document.NameNewImage(name);
+    document.NameNewImage(name, *m_view.Frame()->Services().untitled);
     document.SetCaptured(captured);
     if (resolution >= DBL_EPSILON)
         document.FileInfo().resolution = resolution;

@@ -107,13 +107,13 @@ void ViewMeasureCommands::Register()
         m_view.OnCommand(ViewCommandContext::View, c.id, [this, kind = c.kind] { ChooseMeasurementKind(kind); });
         m_view.OnUpdateCommand(ViewCommandContext::View, c.id, [this, kind = c.kind](CommandUi& ui) {
             ui.Enable(CanChooseMeasurementKind(kind));
-            ui.SetCheck(m_view.MouseMode().Current() == MouseModeTool && g_currentShapeKind == kind ? 1 : 0);
+            ui.SetCheck(m_view.MouseMode().Current() == MouseModeTool && m_view.Tools().Kind() == kind ? 1 : 0);
         });
     }
     for (const MeasurementGroup& g : kMeasurementGroups) {
         m_view.OnUpdateCommand(ViewCommandContext::View, g.id, [this, kinds = std::vector<int>(g.kinds)](CommandUi& ui) {
             ui.Enable(m_view.HasImageOrSource());
-            ui.SetCheck(std::find(kinds.begin(), kinds.end(), g_currentShapeKind) != kinds.end() ? 1 : 0);
+            ui.SetCheck(std::find(kinds.begin(), kinds.end(), m_view.Tools().Kind()) != kinds.end() ? 1 : 0);
         });
     }
 
@@ -204,11 +204,10 @@ void ViewMeasureCommands::ChooseMeasurementKind(int kind)
     if (kind == kShapeKindSelect && LayerSetLayerTotal(&m_view.Document()->Layers()) < 1)
         return;
     m_view.Counting().SetSplitStrokeMode(false);
-    // Only this view changes its mode; the process-wide mode is what new views take.
-    g_mouseMode = MouseModeTool;
+    // Only this view changes its mode; the tool choice keeps the mode new views take.
+    m_view.Tools().SetMouseMode(MouseModeTool);
     m_view.MouseMode().Set(MouseModeTool);
-    g_currentShapeKind = kind;
-    emit DrawingModeNotifier::Instance().kindChosen(kind);
+    m_view.Tools().ChooseKind(kind);
     if (kind == kShapeKindSelect && LayerSetCurrentLayer(&m_view.Document()->Layers()) == -1)
         LayerSetMakeLayerCurrent(&m_view.Document()->Layers(), 0);
     m_view.viewport()->update();

@@ -13,10 +13,12 @@
 #include "view/ViewCrossHair.h"
 #include "view/ViewEvents.h"
 #include "view/ViewSelection.h"
+#include "view/ViewTools.h"
 
-ViewMouseMode::ViewMouseMode(CScopeView& view, int initialMode)
+ViewMouseMode::ViewMouseMode(CScopeView& view, ToolChoice& tools)
     : ViewCollaborator(view)
-    , m_mode(initialMode)
+    , m_tools(tools)
+    , m_mode(tools.MouseMode())
 {
     if (!view.ShowsOwnImage() && m_mode == MouseModePipette)
         m_mode = MouseModeTrack; // the pipette reads image pixels only
@@ -41,7 +43,7 @@ void ViewMouseMode::RegisterCommands()
 
 void ViewMouseMode::Switch(int mode)
 {
-    g_mouseMode = m_mode = mode;
+    m_tools.SetMouseMode(m_mode = mode);
     ClearState();
 }
 
@@ -71,7 +73,7 @@ void ViewMouseMode::OnSelectCommand()
     if (!m_view.HasImageOrSource())
         return;
     if (m_mode != MouseModeSelect) {
-        g_mouseMode = m_mode = MouseModeSelect;
+        m_tools.SetMouseMode(m_mode = MouseModeSelect);
         if (m_view.Measures())
             LayerSetMakeLayerCurrent(&m_view.Document()->Layers(), -1);
         ClearState();
@@ -90,7 +92,7 @@ void ViewMouseMode::FitCurrentLayer()
     } else {
         // A layer to work on: the rectangle selection gives way to it.
         if (m_mode == MouseModeSelect) {
-            g_mouseMode = m_mode = MouseModeTrack;
+            m_tools.SetMouseMode(m_mode = MouseModeTrack);
             m_view.Selection().Reset();
             m_view.Counting().ApplyRoi();
             m_view.viewport()->update();

@@ -7,13 +7,15 @@
 #include "view/ViewCollaborator.h"
 
 class QPoint;
+class ToolChoice;
 
 class ViewMouseMode : private ViewCollaborator
 {
 public:
-    // A new view starts in the process-wide mode; the pipette reads image pixels
-    // only, so live views start tracking instead.
-    ViewMouseMode(CScopeView& view, int initialMode);
+    // A new view starts in the mode of the program's tool choice, which its mode
+    // commands change with its own; the pipette reads image pixels only, so live
+    // views start tracking instead.
+    ViewMouseMode(CScopeView& view, ToolChoice& tools);
 
     void RegisterCommands();
     int Current() const { return m_mode; }
@@ -34,5 +36,6 @@ public:
 private:
     void ClearState();
 
+    ToolChoice& m_tools;
     int m_mode;
 };

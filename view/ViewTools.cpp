@@ -3,20 +3,6 @@
 #include "measure/objects/LayerSet.h"
 #include "measure/objects/MeasurementHooks.h"
 
-int g_currentShapeKind = 0;
-
-namespace {
-
-std::array<CTool*, std::size_t(ToolSlot::Count)> g_tools{};
-
-CTool& BaseTool()
-{
-    static CTool base;
-    return base;
-}
-
-} // namespace
-
 void CTool::OnLButtonDown(LayerSet*, QWidget*, Qt::KeyboardModifiers, const QPoint&) {}
 void CTool::OnLButtonUp(LayerSet*, QWidget*, Qt::KeyboardModifiers, const QPoint&) {}
 void CTool::OnMouseMove(LayerSet*, QWidget*, Qt::KeyboardModifiers, const QPoint&) {}
@@ -44,21 +30,26 @@ ToolSlot ToolSlotForKind(int kind)
     }
 }
 
-void SetTool(ToolSlot slot, CTool* tool)
+void ToolChoice::ChooseKind(int kind)
 {
-    g_tools[std::size_t(slot)] = tool;
+    m_kind = kind;
+    emit kindChosen(kind);
 }
 
-CTool* ToolForKind(int kind)
+void ToolChoice::CancelAction()
 {
-    CTool* tool = g_tools[std::size_t(ToolSlotForKind(kind))];
-    return tool ? tool : &BaseTool();
+    emit actionCancelled();
 }
 
-DrawingModeNotifier& DrawingModeNotifier::Instance()
+void ToolChoice::SetTool(ToolSlot slot, CTool* tool)
 {
-    static DrawingModeNotifier notifier;
-    return notifier;
+    m_tools[std::size_t(slot)] = tool;
+}
+
+CTool* ToolChoice::ToolForKind(int kind)
+{
+    CTool* tool = m_tools[std::size_t(ToolSlotForKind(kind))];
+    return tool ? tool : &m_base;
 }
 
 int LayerSetCurrentLayer(const LayerSet* set)

@@ -5,6 +5,7 @@
 // filled behaves like the base tool, which does nothing. The layers lie below the
 // view, which works on them directly.
 
+#include "view/MouseMode.h"
 #include "view/Registered.h"
 
 #include <QObject>
@@ -66,13 +67,53 @@ constexpr int kShapeKindSelect = 1;
 constexpr int kFirstDrawingKind = 2;
 constexpr int kLastShapeKind = 42;
 
-// The process-wide current measurement kind (1 is object selection).
-extern int g_currentShapeKind;
-
 ToolSlot ToolSlotForKind(int kind);
-// The tool of a slot, or of a kind; the base tool when the slot is empty.
-void SetTool(ToolSlot slot, CTool* tool);
-CTool* ToolForKind(int kind);
+
+// The drawing tool chosen and the mouse mode a new view starts in: one choice for
+// every window of the program, so a tool chosen in one window draws in the next.
+// The application makes it, the measurement tools fill its slots and the main
+// window hands it to the windows it makes; a window made on its own keeps one of
+// its own. Connections to its signals are direct, so the tools have acted when a
+// signal returns.
+class ToolChoice : public QObject
+{
+    Q_OBJECT
+public:
+    // The mode of the next view (view/MouseMode.h); a view's mode commands change
+    // it with their own.
+    int MouseMode() const { return m_mouseMode; }
+    void SetMouseMode(int mode) { m_mouseMode = mode; }
+
+    // The current measurement kind (1 is object selection; 0 before any).
+    int Kind() const { return m_kind; }
+    // The tools change the kind as they go, without telling anyone.
+    void SetKind(int kind) { m_kind = kind; }
+    // A drawing command chose a kind: the tools hear of it.
+    void ChooseKind(int kind);
+    // A view's or window's action was cancelled: the tools hear of it.
+    void CancelAction();
+
+    // The tool of a slot, or of a kind; the base tool, which does nothing, when the
+    // slot is empty.
+    void SetTool(ToolSlot slot, CTool* tool);
+    CTool* ToolForKind(int kind);
+    CTool* CurrentTool() { return ToolForKind(m_kind); }
+
+signals:
+    // A measurement kind was chosen (object selection too, after a paste): the tools
+    // drop their last hit object and handle, and their pending object template
+    // unless the kind is the measurement objects' own.
+    void kindChosen(int kind);
+    // The tool action of every layer set of the program ends, unfinished objects go,
+    // a rubber band ends.
+    void actionCancelled();
+
+private:
+    int m_mouseMode = MouseModeTrack;
+    int m_kind = 0;
+    std::array<CTool*, std::size_t(ToolSlot::Count)> m_tools{};
+    CTool m_base;
+};
 
 // What drawing mode and the Layer and Custom commands ask of the measurement tools
 // and the layer dialogs, which lie above the view. The measurement module
@@ -98,25 +139,6 @@ public:
 // edition.
 inline IMeasurementTools* MeasurementTools() { return Registered<IMeasurementTools>::Get(); }
 inline void SetMeasurementTools(IMeasurementTools* tools) { Registered<IMeasurementTools>::Set(tools); }
-
-// What drawing mode tells the measurement tools. The tools connect once as they
-// are installed; connections are direct, so the tools have acted when the signal
-// returns.
-class DrawingModeNotifier : public QObject
-{
-    Q_OBJECT
-public:
-    static DrawingModeNotifier& Instance();
-
-signals:
-    // A measurement kind was chosen (object selection too, after a paste): the tools
-    // drop their last hit object and handle, and their pending object template
-    // unless the kind is the measurement objects' own.
-    void kindChosen(int kind);
-    // A view's action was cancelled: the tool action of every layer set of the
-    // program ends, unfinished objects go, a rubber band ends.
-    void actionCancelled();
-};
 
 // The layer operations of drawing mode and the edit commands.
 int LayerSetCurrentLayer(const LayerSet* set);

@@ -266,6 +266,7 @@ int main(int argc, char** argv)
     // counting dialog on its view with one RGB category.
     g_countGlobals = new CountGlobals();
     InstallUndoCallbacks();
+    app.LendCountDialogs({&CCountAutoDlg::OpenForView, nullptr});
     const CameraSdks noSdks; // the counting needs no camera
     auto mainFrame = std::make_unique<CMainFrame>(noSdks, Edition::Ordinary);
     app.SetMainWindow(mainFrame.get());
@@ -273,7 +274,6 @@ int main(int argc, char** argv)
         BenchFail("the main window did not load");
     mainFrame->resize(1600, 1000);
     mainFrame->show();
-    SetCountDialogs({&CCountAutoDlg::OpenForView, nullptr});
 
     // A view of a copy of the picture (a new file each time, so that the program
     // opens a new document) with its counting dialog and the category.

@@ -10,9 +10,11 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class CMFCPropertyPage;
 class LiveFrameSlot;
+struct GridPreset;
 class QWidget;
 
 struct PreferencesServices
@@ -22,6 +24,8 @@ struct PreferencesServices
     bool telescopePages = false;
     // FITS images and SER movies are among the file types the file page lists.
     bool telescopeFiles = false;
+    // The program's grid presets, which the grid page's manager edits; null: none.
+    std::vector<GridPreset>* gridPresets = nullptr;
     // The main frame (parent of the messages the page sends); null when absent.
     std::function<QWidget*()> mainFrame;
     // The camera pane: whether a group is shown, rebuilding after a change of the

@@ -70,7 +70,7 @@ CPreferencesSheet::CPreferencesSheet(QWidget* parent, void* camera, int startPag
     file->CopyFlags(FileFormats());
     m_pages[kFile] = std::move(file);
 
-    m_grid = new CGridPage(m_services.telescopePages);
+    m_grid = new CGridPage(m_services.telescopePages, m_services.gridPresets);
     auto grids = std::make_unique<CHostedPropertyPage>(m_grid);
     grids->SetApply([this] {
         const PreferencesServices& hooks = m_services;

@@ -139,9 +139,15 @@ void InstallLiveCompositions()
     DeclareCommandHandlers(ID_PROCESS_EDF, ID_PROCESS_EDF);
 }
 
-CScopeFrame* CreateLiveEdfFrame(const WindowOffers& offers) { return new CEdfFrame(offers, &CEdfView::Create); }
+CScopeFrame* CreateLiveEdfFrame(const WindowOffers& offers, const WindowServices& services)
+{
+    return new CEdfFrame(offers, services, &CEdfView::Create);
+}
 
-CScopeFrame* CreateLiveStitchFrame(const WindowOffers& offers) { return new CStitchFrame(offers, &CStitchView::Create); }
+CScopeFrame* CreateLiveStitchFrame(const WindowOffers& offers, const WindowServices& services)
+{
+    return new CStitchFrame(offers, services, &CStitchView::Create);
+}
 
 bool LiveEdfRunning()
 {

@@ -8,6 +8,7 @@
 #include "imaging/PackedDib.h"
 #include "view/OpenImageRef.h"
 #include "view/WindowOffers.h"
+#include "view/WindowServices.h"
 
 #include <QString>
 #include <QStringList>
@@ -35,8 +36,8 @@ double CommonResolution(const OpenImageRefs& refs);
 void InstallLiveCompositions();
 
 // The windows of the live modes, made with their views.
-CScopeFrame* CreateLiveEdfFrame(const WindowOffers& offers);
-CScopeFrame* CreateLiveStitchFrame(const WindowOffers& offers);
+CScopeFrame* CreateLiveEdfFrame(const WindowOffers& offers, const WindowServices& services);
+CScopeFrame* CreateLiveStitchFrame(const WindowOffers& offers, const WindowServices& services);
 
 // The live modes run (their window exists and is still live).
 bool LiveEdfRunning();

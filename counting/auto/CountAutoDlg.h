@@ -55,7 +55,8 @@ public:
     explicit CCountAutoDlg(CScopeView* view);
     ~CCountAutoDlg() override;
 
-    // Opens the view's dialog (ID_PROCESS_COUNT_AUTO); the entry of SetCountDialogs.
+    // Opens the view's dialog (ID_PROCESS_COUNT_AUTO); the entry the program lends its
+    // windows (CountDialogEntries).
     static void OpenForView(CScopeView* view);
 
     // IAutoCountDialog

@@ -18,6 +18,7 @@
 #include "ui/NamedControls.h"
 #include "ui/Texts.h"
 #include "view/SaveServices.h"
+#include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
 #include "view/ViewCommandSet.h"
 #include "view/ViewCounting.h"
@@ -63,13 +64,6 @@ enum Column
 };
 
 QColor CountManualDlgFromColorRef(std::uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
-
-std::vector<ManualCountMarkType>*& SharedDefaults()
-{
-    // Made at the first close of a dialog, kept for the whole run.
-    static std::vector<ManualCountMarkType>* types = nullptr;
-    return types;
-}
 
 QIcon EraseIcon(bool on) { return QIcon(QStringLiteral(":/svg/%1.svg").arg(on ? 146 : 161)); }
 
@@ -228,6 +222,7 @@ CCountManualDlg::CCountManualDlg(CScopeView* view, std::vector<ManualCountMarkTy
     : CDialog(view ? view->window() : nullptr),
       m_view(view),
       m_showSequence(AppProfile().GetInt(kSection, QStringLiteral("showSeq"), 0) != 0),
+      m_defaults(view ? view->Frame()->Services().manualCountTypes : nullptr),
       m_list(Named(new QTableWidget(this), kListId)),
       m_add(Named(new QPushButton(this), kAddId)),
       m_delete(Named(new QPushButton(this), kDeleteId)),
@@ -239,8 +234,8 @@ CCountManualDlg::CCountManualDlg(CScopeView* view, std::vector<ManualCountMarkTy
       m_close(Named(new QPushButton(this), 2))
 {
     m_types.swap(types);
-    if (m_types.empty() && SharedDefaults())
-        m_types = *SharedDefaults();
+    if (m_types.empty() && m_defaults)
+        m_types = *m_defaults;
 
     m_list->setColumnCount(ColumnTotal);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
@@ -303,10 +298,10 @@ CCountManualDlg::~CCountManualDlg()
         m_view->Dialogs().manualCount = nullptr;
 }
 
-const std::vector<ManualCountMarkType>& CCountManualDlg::SharedDefaultTypes()
+const std::vector<ManualCountMarkType>& CCountManualDlg::DefaultTypes() const
 {
     static const std::vector<ManualCountMarkType> none;
-    return SharedDefaults() ? *SharedDefaults() : none;
+    return m_defaults ? *m_defaults : none;
 }
 
 std::function<int(CCountManualAddDlg&)>& CCountManualDlg::AddDialogRunner()
@@ -420,12 +415,11 @@ void CCountManualDlg::SetCurrentType(int type)
 
 std::vector<ManualCountMarkType> CCountManualDlg::DetachFromView()
 {
-    auto*& defaults = SharedDefaults();
-    if (!defaults)
-        defaults = new std::vector<ManualCountMarkType>;
-    *defaults = m_types;
-    for (ManualCountMarkType& type : *defaults)
-        type.marks.clear();
+    if (m_defaults) {
+        *m_defaults = m_types;
+        for (ManualCountMarkType& type : *m_defaults)
+            type.marks.clear();
+    }
     return std::exchange(m_types, {});
 }
 
@@ -716,8 +710,10 @@ void CCountManualDlg::ExportExcel()
     if (m_types.empty())
         return;
     const std::vector<QStringList> rows = ManualCountTableRows(m_types);
-    OpenNewWorkbook([&rows](const QString& path, QString* error) { return WriteTextWorkbook(path, rows, error); },
-                    m_view);
+    QString written = OpenNewWorkbook(
+        [&rows](const QString& path, QString* error) { return WriteTextWorkbook(path, rows, error); }, m_view);
+    if (!written.isEmpty())
+        m_lastWorkbook = std::move(written);
 }
 
 void CCountManualDlg::CopyToClipboard()

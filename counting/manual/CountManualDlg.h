@@ -90,11 +90,10 @@ public:
     CCountManualDlg(CScopeView* view, std::vector<ManualCountMarkType>& types);
     ~CCountManualDlg() override;
 
-    // Opens the dialog of the view (ID_PROCESS_COUNT_MANUAL); the entry of
-    // SetCountDialogs. Also installs the view overlay that draws the marks.
+    // Opens the dialog of the view (ID_PROCESS_COUNT_MANUAL); the entry the program
+    // lends its windows (CountDialogEntries). Also installs the view overlay that
+    // draws the marks.
     static void OpenForView(CScopeView* view);
-    // The types every closed dialog leaves behind, without marks.
-    static const std::vector<ManualCountMarkType>& SharedDefaultTypes();
     // When set, runs the add dialog in place of its modal loop (tests): the
     // dialog is initialised, the runner answers IDOK or IDCANCEL.
     static std::function<int(CCountManualAddDlg& dialog)>& AddDialogRunner();
@@ -106,7 +105,8 @@ public:
     void MarksChanged() override;
     void Close() override;
     std::vector<ManualCountMarkType> DetachFromView() override;
-    const std::vector<ManualCountMarkType>& DefaultTypes() const override { return SharedDefaultTypes(); }
+    // The types the last closed dialog of the program left behind, without marks.
+    const std::vector<ManualCountMarkType>& DefaultTypes() const override;
     void SetView(CScopeView* view) override;
     void SetCurrentType(int type) override;
     void FillTypeList() override;
@@ -129,6 +129,8 @@ public:
     // Runs an item of the Export menu; nothing while there are no types.
     void OnExport(unsigned commandId);
     void ExportExcel();
+    // The workbook the last workbook export wrote (empty before).
+    const QString& LastWorkbook() const { return m_lastWorkbook; }
     void CopyToClipboard();
     void ExportImage();
 
@@ -165,6 +167,10 @@ private:
     bool m_erase = false;
     bool m_showSequence = false;
     std::vector<ManualCountMarkType> m_types;
+    // The program's types that closed dialogs leave behind, which the view's frame
+    // was lent; null without a view.
+    std::vector<ManualCountMarkType>* m_defaults;
+    QString m_lastWorkbook;
     QTableWidget* m_list;
     QPushButton* m_add;
     QPushButton* m_delete;

@@ -34,12 +34,6 @@ CCountPresetNameDlg::CCountPresetNameDlg(const QString& initialName, QStringList
 
 // ---- manager ----
 
-CCountPresetDlgBase::FileDialog& CCountPresetDlgBase::FileDialogRunner()
-{
-    static FileDialog run;
-    return run;
-}
-
 CCountPresetDlgBase::CCountPresetDlgBase(const PresetKind& kind, QWidget* parent)
     : CPresetManagerDlg(QStringLiteral("IDD_COUNT_PRESET"),
                         {.size = Dlu(0, 0, 342, 204).size(),
@@ -67,8 +61,8 @@ QString CCountPresetDlgBase::ChooseFile(bool save)
 {
     const QString extension = QString::fromUtf16(m_kind.extension);
     const QString filter = QtNameFilters(MakePresetFileFilter(extension)).join(QStringLiteral(";;"));
-    if (FileDialogRunner())
-        return FileDialogRunner()(this, save, filter, extension);
+    if (m_fileDialog)
+        return m_fileDialog(this, save, filter, extension);
     return RunFileDialog(save, filter, extension.mid(1));
 }
 

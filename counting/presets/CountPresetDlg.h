@@ -60,10 +60,10 @@ class CCountPresetDlgBase : public CPresetManagerDlg, public RunnableDialog<CCou
 public:
     static constexpr int kTemplateId = 1043;
 
-    // Stands in for the save (true) and open dialogs: the chosen path, or empty
-    // for Cancel. Tests answer the dialogs through it.
+    // Stands in for the save (true) and open dialogs of Export and Import: the
+    // chosen path, or empty for Cancel. Tests answer the dialogs through it.
     using FileDialog = std::function<QString(QWidget* owner, bool save, const QString& filter, const QString& suffix)>;
-    static FileDialog& FileDialogRunner();
+    void SetFileDialog(FileDialog run) { m_fileDialog = std::move(run); }
 
     void OnImport() override;
     void OnExport() override;
@@ -91,6 +91,8 @@ private:
     void RemovePreset(int row) override { Erase(std::size_t(row)); }
     void RenamePreset(int row, const QString& name) override { SetName(std::size_t(row), name); }
     QString ChooseFile(bool save);
+
+    FileDialog m_fileDialog;
 };
 
 // The manager of one record kind. The histogram page keeps one list per mode, RGB

@@ -31,10 +31,6 @@
 
 namespace {
 
-CountCsvPathChooser g_chooser;
-CountCsvWriteFault g_fault;
-QString g_lastWorkbook;
-
 class WaitCursor
 {
 public:
@@ -70,11 +66,11 @@ QString WorkbookMimeTypeName()
     return QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
 }
 
-QString ChooseCsvPath(CScopeView* view)
+QString ChooseCsvPath(CScopeView* view, const CountCsvPathChooser& choose)
 {
     NoInteraction quiet(view);
-    if (g_chooser)
-        return g_chooser();
+    if (choose)
+        return choose();
     const QStringList filters = QtNameFilters(MakeFileFilter(QStringLiteral("CSV Files|*.csv")));
     // The dialog asks before it replaces an existing file.
     QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), QString(),
@@ -85,18 +81,6 @@ QString ChooseCsvPath(CScopeView* view)
 }
 
 } // namespace
-
-CountCsvPathChooser SetCountCsvPathChooser(CountCsvPathChooser chooser)
-{
-    return std::exchange(g_chooser, std::move(chooser));
-}
-
-CountCsvWriteFault SetCountCsvWriteFault(CountCsvWriteFault fault)
-{
-    return std::exchange(g_fault, std::move(fault));
-}
-
-QString LastCountWorkbookFile() { return g_lastWorkbook; }
 
 std::vector<QStringList> CountExportRows(const CountResultModel& model, double f)
 {
@@ -229,7 +213,7 @@ bool WriteCountWorkbook(const QString& path, const CountResultModel& model, doub
     return writer.Close(error);
 }
 
-void OpenNewWorkbook(const std::function<bool(const QString& path, QString* error)>& write, CScopeView* view)
+QString OpenNewWorkbook(const std::function<bool(const QString& path, QString* error)>& write, CScopeView* view)
 {
     WaitCursor wait;
     QString path;
@@ -244,38 +228,38 @@ void OpenNewWorkbook(const std::function<bool(const QString& path, QString* erro
         const int code = errno != 0 ? errno : EACCES;
         NoInteraction quiet(view);
         ShowErrorCodeBox(std::uint32_t(code));
-        return;
+        return {};
     }
     QString error;
     if (!write(path, &error)) {
         QFile::remove(path);
         NoInteraction quiet(view);
         AfxMessageBox(error.isEmpty() ? Text(u"ids_errgeneric") : error, MB_ICONINFORMATION);
-        return;
+        return {};
     }
-    g_lastWorkbook = path;
     switch (OpenWithDesktop(path, WorkbookMimeTypeName())) {
     case DesktopOpenResult::Opened:
-        return;
+        return path;
     case DesktopOpenResult::NoHandler: {
         // The workbook is the user's all the same: it stays where they can open
         // it later, and the box says where.
-        g_lastWorkbook = KeepExportInDocuments(path);
+        const QString kept = KeepExportInDocuments(path);
         NoInteraction quiet(view);
-        AfxMessageBox(Text(u"ids_noexcel") + QLatin1Char('\n') + Text(u"ids_exportkept").arg(g_lastWorkbook),
+        AfxMessageBox(Text(u"ids_noexcel") + QLatin1Char('\n') + Text(u"ids_exportkept").arg(kept),
                       MB_ICONEXCLAMATION);
-        return;
+        return kept;
     }
     case DesktopOpenResult::Failed: {
         constexpr std::uint32_t kGenericFailure = 0x80004005u;
         NoInteraction quiet(view);
         ShowErrorCodeBox(kGenericFailure);
-        return;
+        return path;
     }
     }
+    return path;
 }
 
-void ExportCountCsv(CMFCListCtrlCountResult& list)
+void ExportCountCsv(CMFCListCtrlCountResult& list, const CountCsvRoad& road)
 {
     CScopeView* view = list.AttachedView();
     if (!view || list.GetRowCount() <= 0)
@@ -283,13 +267,13 @@ void ExportCountCsv(CMFCListCtrlCountResult& list)
     // The rows as shown now, before the dialog gives the list a chance to change.
     const bool utf8 = AppProfile().GetInt(QStringLiteral("Settings"), QStringLiteral("CSVUTF8"), 0) != 0;
     const QByteArray bytes = CountCsvBytes(list.Model(), list.PixelSize(), utf8);
-    const QString path = ChooseCsvPath(view);
+    const QString path = ChooseCsvPath(view, road.choosePath);
     if (path.isEmpty())
         return;
     // Written beside the target and renamed into place: a failure leaves no
     // partial file and an existing file as it was.
-    const WholeFileResult saved = SaveWholeFileWith(path, [&bytes](QIODevice& device) {
-        if (const int fault = g_fault ? g_fault() : 0)
+    const WholeFileResult saved = SaveWholeFileWith(path, [&bytes, &road](QIODevice& device) {
+        if (const int fault = road.writeFault ? road.writeFault() : 0)
             return fault;
         return WriteAll(device, bytes) ? 0 : -1;
     });
@@ -299,15 +283,15 @@ void ExportCountCsv(CMFCListCtrlCountResult& list)
     }
 }
 
-void ExportCountExcel(CMFCListCtrlCountResult& list)
+QString ExportCountExcel(CMFCListCtrlCountResult& list)
 {
     CScopeView* view = list.AttachedView();
     if (!view || list.GetRowCount() <= 0)
-        return;
+        return {};
     const CountResultModel& model = list.Model();
     const double f = list.PixelSize();
     const PackedDib* image = view->Document()->Image();
-    OpenNewWorkbook(
+    return OpenNewWorkbook(
         [&](const QString& path, QString* error) { return WriteCountWorkbook(path, model, f, image, error); },
         view);
 }

@@ -47,22 +47,26 @@ bool WriteTextWorkbook(const QString& path, const std::vector<QStringList>& rows
 
 // Writes a workbook with `write` to a new file in the system's temporary folder
 // and hands it to the desktop's application for workbooks. No application:
-// "ids_noexcel"; a failed write: the error box. The view is not interactive while
-// a box shows; the wait cursor shows throughout.
-void OpenNewWorkbook(const std::function<bool(const QString& path, QString* error)>& write, CScopeView* view);
+// "ids_noexcel", and the workbook is kept in the documents folder; a failed write:
+// the error box. The view is not interactive while a box shows; the wait cursor
+// shows throughout. Returns the workbook written where it was left, empty when
+// none was written.
+QString OpenNewWorkbook(const std::function<bool(const QString& path, QString* error)>& write, CScopeView* view);
+
+// How a CSV export reaches the file: the save dialog (returns the path, empty for
+// Cancel) and a fault before the bytes are written (a non-zero errno value fails
+// the write). Empty ones are the dialog and no fault; tests set their own.
+using CountCsvPathChooser = std::function<QString()>;
+using CountCsvWriteFault = std::function<int()>;
+struct CountCsvRoad
+{
+    CountCsvPathChooser choosePath;
+    CountCsvWriteFault writeFault;
+};
 
 // The pane command ID_COUNT_EXPORT_CSV: the save dialog, then the CSV file. Needs an attached view
 // and rows.
-void ExportCountCsv(CMFCListCtrlCountResult& list);
-// The pane command ID_COUNT_EXPORT_EXCEL: the rows and the picture to a new workbook.
-void ExportCountExcel(CMFCListCtrlCountResult& list);
-
-// Test seams: the CSV save dialog (returns the path, empty for Cancel) and a fault
-// before the CSV bytes are written (a non-zero errno value fails the write).
-// Each returns the one it replaces; an empty one restores the default.
-using CountCsvPathChooser = std::function<QString()>;
-CountCsvPathChooser SetCountCsvPathChooser(CountCsvPathChooser chooser);
-using CountCsvWriteFault = std::function<int()>;
-CountCsvWriteFault SetCountCsvWriteFault(CountCsvWriteFault fault);
-// The workbook the last workbook export wrote (empty before).
-QString LastCountWorkbookFile();
+void ExportCountCsv(CMFCListCtrlCountResult& list, const CountCsvRoad& road = {});
+// The pane command ID_COUNT_EXPORT_EXCEL: the rows and the picture to a new workbook,
+// whose path it returns as OpenNewWorkbook does.
+QString ExportCountExcel(CMFCListCtrlCountResult& list);

@@ -296,6 +296,10 @@ bool CMFCListCtrlCountResult::eventFilter(QObject* watched, QEvent* event)
     return QTableView::eventFilter(watched, event);
 }
 
-void CMFCListCtrlCountResult::ExportCsv() { ExportCountCsv(*this); }
+void CMFCListCtrlCountResult::ExportCsv() { ExportCountCsv(*this, m_csvRoad); }
 
-void CMFCListCtrlCountResult::ExportExcel() { ExportCountExcel(*this); }
+void CMFCListCtrlCountResult::ExportExcel()
+{
+    if (QString written = ExportCountExcel(*this); !written.isEmpty())
+        m_lastWorkbook = std::move(written);
+}

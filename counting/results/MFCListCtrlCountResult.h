@@ -4,6 +4,7 @@
 // thousands of objects stay fast. Header clicks sort; the selected object rows
 // become the view's selected objects.
 
+#include "counting/results/CountExports.h"
 #include "counting/results/CountResultModel.h"
 #include "view/counting/CountResultList.h"
 
@@ -58,6 +59,10 @@ public:
     // The shown rows to a CSV file or a new workbook; only with a view and rows.
     void ExportCsv();
     void ExportExcel();
+    // The road of the CSV export: the save dialog unless a test sets its own.
+    void SetCsvRoad(CountCsvRoad road) { m_csvRoad = std::move(road); }
+    // The workbook the last workbook export wrote (empty before).
+    const QString& LastWorkbook() const { return m_lastWorkbook; }
 
     bool IsFilling() const { return m_filling; }
     bool WidthsApplied() const { return m_widthsApplied; }
@@ -91,4 +96,6 @@ private:
     bool m_categorySortAscending = true;
     CountResultModel m_model;
     CountResultTableModel* m_table;
+    CountCsvRoad m_csvRoad;
+    QString m_lastWorkbook;
 };

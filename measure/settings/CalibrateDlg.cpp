@@ -206,7 +206,6 @@ ICalibrationDialog* CCalibrateDlg::OpenForView(CScopeView* view)
 
 void CCalibrateDlg::Install()
 {
-    SetCalibrationDialogOpener(&CCalibrateDlg::OpenForView);
     SetViewOverlay(ViewOverlaySlot::CalibrationLine, {LineShown, PaintLine});
 }
 

@@ -32,10 +32,10 @@ public:
     // by default the marks of the user's nation.
     int EndPointStyle() const { return m_endPointStyle; }
 
-    // Makes, centres and shows the dialog of the view: the entry of
-    // SetCalibrationDialogOpener.
+    // Makes, centres and shows the dialog of the view: the opener the program lends
+    // its windows (view/WindowServices.h).
     static ICalibrationDialog* OpenForView(CScopeView* view);
-    // Installs the opener and the drawing of the line over the views (start-up).
+    // Installs the drawing of the line over the views (start-up).
     static void Install();
 
     // ICalibrationDialog

@@ -101,7 +101,18 @@ void CMeasureTool::OnRButtonDown(LayerSet* set, QWidget*, Qt::KeyboardModifiers,
         return;
     }
     LayerSetClearSelection(set);
-    g_currentShapeKind = kShapeKindSelect;
+    SetKind(kShapeKindSelect);
+}
+
+int CMeasureTool::Kind() const
+{
+    return owner ? owner->Choice().Kind() : 0;
+}
+
+void CMeasureTool::SetKind(int kind)
+{
+    if (owner)
+        owner->Choice().SetKind(kind);
 }
 
 bool CMeasureTool::OnKeyDown(LayerSet* set, QWidget*, int key, int repeat, Qt::KeyboardModifiers flags)
@@ -242,7 +253,7 @@ void CRectTool::OnLButtonDown(LayerSet* set, QWidget* view, Qt::KeyboardModifier
         FinishPending(*this);
         return;
     }
-    const int subKind = RectSubKindForKind(g_currentShapeKind);
+    const int subKind = RectSubKindForKind(Kind());
     if (subKind < RectSubKind::Rectangle || subKind > RectSubKind::Arrow)
         return;
     if (Rect* shape = StartRect(set, view, point, subKind)) {
@@ -307,7 +318,7 @@ void CLine3pTool::OnLButtonDown(LayerSet* set, QWidget* view, Qt::KeyboardModifi
         }
         return;
     }
-    const int subKind = RectSubKindForKind(g_currentShapeKind);
+    const int subKind = RectSubKindForKind(Kind());
     if (subKind < RectSubKind::Line3p || subKind > RectSubKind::HLine3p)
         return;
     if (Rect* shape = StartRect(set, view, point, subKind)) {
@@ -366,7 +377,7 @@ void CCircleTool::OnLButtonDown(LayerSet* set, QWidget* view, Qt::KeyboardModifi
         AddPendingPoint(*this, view, flags, point);
         return;
     }
-    const int subKind = CircleSubKindForKind(g_currentShapeKind);
+    const int subKind = CircleSubKindForKind(Kind());
     if (subKind < 0 || !CanStart(set, view, point))
         return;
     Start(*this, set, view, new Circle(ToImage(view, point), subKind));
@@ -385,7 +396,7 @@ void CAngleTool::OnLButtonDown(LayerSet* set, QWidget* view, Qt::KeyboardModifie
     }
     if (!CanStart(set, view, point))
         return;
-    const int subKind = g_currentShapeKind == ShapeKind::Angle4 ? AngleSubKind::FourPoint : AngleSubKind::ThreePoint;
+    const int subKind = Kind() == ShapeKind::Angle4 ? AngleSubKind::FourPoint : AngleSubKind::ThreePoint;
     Start(*this, set, view, new Angle(ToImage(view, point), subKind));
 }
 
@@ -402,7 +413,7 @@ void CLine2Tool::OnLButtonDown(LayerSet* set, QWidget* view, Qt::KeyboardModifie
         AddPendingPoint(*this, view, flags, point);
         return;
     }
-    const int subKind = Line2SubKindForKind(g_currentShapeKind);
+    const int subKind = Line2SubKindForKind(Kind());
     if (subKind < 0 || !CanStart(set, view, point))
         return;
     const QPoint p = ToImage(view, point);
@@ -507,7 +518,7 @@ void CPolyTool::OnLButtonDown(LayerSet* set, QWidget* view, Qt::KeyboardModifier
     }
     int typeId = 0;
     std::uint32_t polyFlags = 0;
-    if (!HasCurrentLayer(set) || !PolyTypeForKind(g_currentShapeKind, typeId, polyFlags))
+    if (!HasCurrentLayer(set) || !PolyTypeForKind(Kind(), typeId, polyFlags))
         return;
     const QPoint p = ToImage(view, point);
     lastClick = point;

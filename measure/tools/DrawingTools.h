@@ -34,14 +34,20 @@ public:
 
     // The object this tool is creating; it already lives in the current layer.
     Shape* pending = nullptr;
-    // The set this tool belongs to, which lends it the other tools and its cursors
-    // and ends the interactions of them all; null for a tool on its own.
+    // The set this tool belongs to, which lends it the other tools, its tool choice
+    // and its cursors and ends the interactions of them all; null for a tool on
+    // its own.
     MeasureToolSet* owner = nullptr;
 
     // The owner's cursors; a tool on its own has none loaded.
     const MeasurementCursors& Cursors() const;
     // The drawing cursor of the "Cursor" setting over the view.
     void SetDrawingCursor(QWidget* view) const;
+
+    // The kind chosen in the set's tool choice (0 for a tool on its own), which the
+    // tool narrows to what it draws; the tool changes it as it goes.
+    int Kind() const;
+    void SetKind(int kind);
 };
 
 // One click makes a finished point with the point defaults.

@@ -62,7 +62,7 @@ bool CMeaobjTool::Choose(int index)
     step = 0;
     MeaobjRememberId(*this);
     MeaobjDefinitionActive = true;
-    g_currentShapeKind = kMeaobjKind;
+    SetKind(kMeaobjKind);
     if (owner)
         owner->poly.lastClick = QPoint(-1, -1);
     return true;
@@ -93,8 +93,8 @@ CMeasureTool* CMeaobjTool::EnterStep()
     const Meatype* active = Definition();
     if (!active)
         return nullptr;
-    g_currentShapeKind = active->steps[std::size_t(step)];
-    auto* tool = dynamic_cast<CMeasureTool*>(ToolForKind(g_currentShapeKind));
+    SetKind(active->steps[std::size_t(step)]);
+    auto* tool = owner ? dynamic_cast<CMeasureTool*>(owner->Choice().CurrentTool()) : nullptr;
     if (tool && tool != this)
         return tool;
     return owner ? &owner->base : nullptr;
@@ -216,8 +216,8 @@ void MeaobjStep(CMeaobjTool& tool, Shape* objectBefore, CMeasureTool* stepTool, 
             }
         }
     }
-    if (g_currentShapeKind != kShapeKindSelect)
-        g_currentShapeKind = kMeaobjKind;
+    if (tool.Kind() != kShapeKindSelect)
+        tool.SetKind(kMeaobjKind);
 }
 
 void MeaobjAbort(CMeaobjTool& tool)
@@ -230,14 +230,14 @@ void MeaobjAbort(CMeaobjTool& tool)
     if (tool.owner)
         tool.owner->EndInteraction(set);
     DrawingWindow = nullptr;
-    if (g_currentShapeKind == kShapeKindSelect)
+    if (tool.Kind() == kShapeKindSelect)
         return;
     if (tool.step > 0) {
-        g_currentShapeKind = kMeaobjKind;
+        tool.SetKind(kMeaobjKind);
         tool.step = 0;
     } else {
         tool.Forget();
-        g_currentShapeKind = kShapeKindSelect;
+        tool.SetKind(kShapeKindSelect);
     }
 }
 
@@ -304,8 +304,8 @@ void MeaobjTypesReplaced(CMeaobjTool& tool)
         return;
     }
     tool.Forget();
-    if (g_currentShapeKind == kMeaobjKind) {
-        g_currentShapeKind = kShapeKindSelect;
+    if (tool.Kind() == kMeaobjKind) {
+        tool.SetKind(kShapeKindSelect);
         if (tool.owner)
             tool.owner->poly.lastClick = QPoint(-1, -1);
     }

@@ -1,9 +1,9 @@
 #pragma once
 // The measurement tools of one program, one instance of each kind, and their wiring
-// into the image views: made, the set fills the views' tool slots, answers what the
-// views ask of the tools and draws the layers in every view; gone, it takes all of
-// that back. The application owns the set; a test makes its own and so starts from
-// fresh tools.
+// into the image views: made, the set fills the slots of the program's tool choice,
+// answers what the views ask of the tools and draws the layers in every view; gone,
+// it takes all of that back. The application owns the set and the choice; a test
+// makes its own and so starts from fresh tools.
 
 #include "measure/panes/MsmFiles.h"
 #include "measure/tools/DrawingTools.h"
@@ -16,12 +16,14 @@
 #include <vector>
 
 class QMenu;
+class ToolChoice;
 
 class MeasureToolSet final : public QObject
 {
 public:
-    // The cursors are the measurement module's, which outlives the set.
-    explicit MeasureToolSet(const MeasurementCursors& cursors);
+    // The tool choice and the cursors are the application's and the measurement
+    // module's, which outlive the set.
+    MeasureToolSet(ToolChoice& choice, const MeasurementCursors& cursors);
     ~MeasureToolSet() override;
     MeasureToolSet(const MeasureToolSet&) = delete;
     MeasureToolSet& operator=(const MeasureToolSet&) = delete;
@@ -29,6 +31,8 @@ public:
     // Every tool, for the end of an interaction.
     const std::vector<CMeasureTool*>& All() const { return m_all; }
     const MeasurementCursors& Cursors() const { return m_cursors; }
+    // The choice whose slots the tools fill: the kind they draw.
+    ToolChoice& Choice() const { return m_choice; }
 
     // Ends whatever the tools are doing on a set: the band selects, unfinished
     // objects go. The second does it for every set of the program.
@@ -55,6 +59,7 @@ public:
     CMeaobjTool meaobj;
 
 private:
+    ToolChoice& m_choice;
     const MeasurementCursors& m_cursors;
     std::vector<CMeasureTool*> m_all;
     MsmFileChooser m_msmFiles;

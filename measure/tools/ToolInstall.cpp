@@ -38,7 +38,7 @@ void PaintLayers(QPainter& painter, CScopeView& view, const QRect& display)
     LayerSetRender(set, &painter, false, 0, 0);
     // The tools draw in client pixels, whose image origin the selection holds.
     painter.translate(-set->selection->originX, -set->selection->originY);
-    ToolForKind(g_currentShapeKind)->DrawOverlayDC(set, &painter);
+    view.Tools().CurrentTool()->DrawOverlayDC(set, &painter);
     set->redraw = false;
 }
 
@@ -77,39 +77,39 @@ private:
 
 } // namespace
 
-MeasureToolSet::MeasureToolSet(const MeasurementCursors& cursors)
-    : m_cursors(cursors),
+MeasureToolSet::MeasureToolSet(ToolChoice& choice, const MeasurementCursors& cursors)
+    : m_choice(choice),
+      m_cursors(cursors),
       m_all{&base, &select, &point, &rect, &poly, &circle, &angle, &line2, &text, &line3p, &hline3p, &vline3p, &meaobj},
       m_ofViews(std::make_unique<MeasurementToolsOfViews>(meaobj, m_msmFiles))
 {
     for (CMeasureTool* tool : m_all)
         tool->owner = this;
     // Kinds without a tool of their own still cancel and take the keys.
-    SetTool(ToolSlot::Base, &base);
-    SetTool(ToolSlot::Select, &select);
-    SetTool(ToolSlot::Point, &point);
-    SetTool(ToolSlot::Rect, &rect);
-    SetTool(ToolSlot::Poly, &poly);
-    SetTool(ToolSlot::Circle, &circle);
-    SetTool(ToolSlot::Angle, &angle);
-    SetTool(ToolSlot::Line2, &line2);
-    SetTool(ToolSlot::Text, &text);
-    SetTool(ToolSlot::Line3p, &line3p);
-    SetTool(ToolSlot::VLine3p, &vline3p);
-    SetTool(ToolSlot::HLine3p, &hline3p);
-    SetTool(ToolSlot::Meaobj, &meaobj);
+    m_choice.SetTool(ToolSlot::Base, &base);
+    m_choice.SetTool(ToolSlot::Select, &select);
+    m_choice.SetTool(ToolSlot::Point, &point);
+    m_choice.SetTool(ToolSlot::Rect, &rect);
+    m_choice.SetTool(ToolSlot::Poly, &poly);
+    m_choice.SetTool(ToolSlot::Circle, &circle);
+    m_choice.SetTool(ToolSlot::Angle, &angle);
+    m_choice.SetTool(ToolSlot::Line2, &line2);
+    m_choice.SetTool(ToolSlot::Text, &text);
+    m_choice.SetTool(ToolSlot::Line3p, &line3p);
+    m_choice.SetTool(ToolSlot::VLine3p, &vline3p);
+    m_choice.SetTool(ToolSlot::HLine3p, &hline3p);
+    m_choice.SetTool(ToolSlot::Meaobj, &meaobj);
     // The views choose measurement objects from the Custom menus.
     DeclareCommandHandlers(ID_MEASURE_CUSTOM_FIRST, ID_MEASURE_CUSTOM_LAST);
     SetMeasurementTools(m_ofViews.get());
 
     // The connections end with the set.
-    DrawingModeNotifier& drawing = DrawingModeNotifier::Instance();
-    connect(&drawing, &DrawingModeNotifier::kindChosen, this, [this](int kind) {
+    connect(&m_choice, &ToolChoice::kindChosen, this, [this](int kind) {
         poly.lastClick = QPoint(-1, -1);
         if (ToolSlotForKind(kind) != ToolSlot::Meaobj)
             meaobj.Forget();
     });
-    connect(&drawing, &DrawingModeNotifier::actionCancelled, this, [this] { EndAllInteractions(); });
+    connect(&m_choice, &ToolChoice::actionCancelled, this, [this] { EndAllInteractions(); });
     connect(&MeasurementNotifier::Instance(), &MeasurementNotifier::typesReplaced, this,
             [this] { MeaobjTypesReplaced(meaobj); });
 
@@ -129,7 +129,7 @@ MeasureToolSet::~MeasureToolSet()
     if (MeasurementTools() == m_ofViews.get())
         SetMeasurementTools(nullptr);
     for (int slot = 0; slot < int(ToolSlot::Count); ++slot)
-        SetTool(ToolSlot(slot), nullptr);
+        m_choice.SetTool(ToolSlot(slot), nullptr);
 }
 
 void MeasureToolSet::EndInteraction(LayerSet* set)

@@ -68,6 +68,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -546,9 +547,9 @@ TEST_P(CaptureMenuTest, PanesBarsAndGridPresetsOfTheFrame)
         if (menu->actions().contains(AppCommands().FindAction(ID_GRID_PRESET_NONE)))
             submenu = menu;
     ASSERT_TRUE(submenu);
-    std::vector<GridPreset>* saved = g_gridPresets;
-    std::vector<GridPreset> presets;
-    g_gridPresets = &presets;
+    // The program's list, which the test empties and gives back.
+    std::vector<GridPreset>& presets = *main->Services().gridPresets;
+    const std::vector<GridPreset> saved = std::exchange(presets, {});
     emit submenu->aboutToShow();
     ASSERT_EQ(submenu->actions().size(), 1);
     EXPECT_EQ(submenu->actions()[0]->text(), parlo_string("ids_none"));
@@ -561,7 +562,7 @@ TEST_P(CaptureMenuTest, PanesBarsAndGridPresetsOfTheFrame)
     EXPECT_EQ(submenu->actions()[1]->text(), "Cross");
     // No image window is active: the presets cannot be applied.
     EXPECT_FALSE(submenu->actions()[1]->isEnabled());
-    g_gridPresets = saved;
+    presets = saved;
 }
 
 // The live window's timer 3, or null before a time-lapse at an interval started.

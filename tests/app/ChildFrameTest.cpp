@@ -43,7 +43,7 @@ TEST(ChildFrameTest, EachFrameClassIsMadeActiveWithItsStatusLayout)
 {
     struct Row
     {
-        CScopeFrame* (*create)(const WindowOffers& offers);
+        CScopeFrame* (*create)(const WindowOffers& offers, const WindowServices& services);
         UINT layout;
     };
     const Row rows[] = {
@@ -61,7 +61,7 @@ TEST(ChildFrameTest, EachFrameClassIsMadeActiveWithItsStatusLayout)
         QWidget* frame = main.CreateChildFrame(
             [&] {
                 creating = main.IsCreatingChild();
-                return r.create(main.Offers());
+                return r.create(main.Offers(), main.Services());
             },
             130, true);
         ASSERT_TRUE(frame);
@@ -85,7 +85,7 @@ TEST(ChildFrameTest, EachFrameClassIsMadeActiveWithItsStatusLayout)
 TEST(ChildFrameTest, WithoutTheLayoutFlagTheStatusBarIsNotTold)
 {
     RecordingFrame main;
-    QWidget* frame = main.CreateChildFrame([] { return CImageFrame::CreateObject(WindowOffers{}); }, 130, false);
+    QWidget* frame = main.CreateChildFrame([&] { return CImageFrame::CreateObject(WindowOffers{}, main.Services()); }, 130, false);
     ASSERT_TRUE(frame);
     // The frame's activation has told the main frame at once; nothing more follows.
     main.received.clear();
@@ -97,8 +97,8 @@ TEST(ChildFrameTest, WithoutTheLayoutFlagTheStatusBarIsNotTold)
 TEST(ChildFrameTest, ImageViewsAreInTheApplicationsOpenViewList)
 {
     RecordingFrame main;
-    auto* image = static_cast<CScopeFrame*>(main.CreateChildFrame([] { return CImageFrame::CreateObject(WindowOffers{}); }, 130, false));
-    auto* live = static_cast<CScopeFrame*>(main.CreateChildFrame([&] { return CVideoFrame::CreateObject(main.Offers()); }, 407, false));
+    auto* image = static_cast<CScopeFrame*>(main.CreateChildFrame([&] { return CImageFrame::CreateObject(WindowOffers{}, main.Services()); }, 130, false));
+    auto* live = static_cast<CScopeFrame*>(main.CreateChildFrame([&] { return CVideoFrame::CreateObject(main.Offers(), main.Services()); }, 407, false));
     EXPECT_EQ(theApp.OpenViewList, (std::vector<CScopeView*>{image->View()}));
     EXPECT_EQ(main.LiveFrame().Get(), live);
     delete image->parentWidget();

@@ -165,7 +165,7 @@ protected:
     CImageFrame* OpenImage(int width = 320, int height = 240)
     {
         DibHandle image(DibCreate(width, height, 24));
-        auto* child = static_cast<CImageFrame*>(frame->CreateChildFrame([&] { return CImageFrame::CreateObject(frame->Offers()); }, 130, true));
+        auto* child = static_cast<CImageFrame*>(frame->CreateChildFrame([&] { return CImageFrame::CreateObject(frame->Offers(), frame->Services()); }, 130, true));
         child->View()->Loader().InitImage(std::move(image), QByteArray(), 1, 1, QStringLiteral("*picture"), nullptr, false, 0.0);
         ProcessEvents();
         return child;
@@ -287,7 +287,7 @@ TEST_F(FrameBarsTest, TheLayoutFollowsTheWindowsThatAreMadeActivatedAndClosed)
     frame->CreateChildFrame(
         [this] {
             Layout(wm::StatusLayoutBrowse);
-            return CVideoFrame::CreateObject(frame->Offers());
+            return CVideoFrame::CreateObject(frame->Offers(), frame->Services());
         },
         130, true);
     ProcessEvents();

@@ -372,7 +372,7 @@ TEST_F(ManualCountTest, TheManualExports)
     });
     const auto previousQuery = SetMimeDefaultQuery([](const QString&) { return QString(); });
     dialog->OnExport(ID_COUNT_MANUAL_EXPORT_EXCEL);
-    const QString kept = LastCountWorkbookFile();
+    const QString kept = dialog->LastWorkbook();
     ASSERT_EQ(m_boxes.Texts(), QStringList{Text(u"ids_noexcel") + u'\n' + Text(u"ids_exportkept").arg(kept)});
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_TRUE(view->Dialogs().interactive);
@@ -423,10 +423,12 @@ TEST_F(ManualCountTest, TheResultListToCsvAndToAWorkbook)
 
     const QString path = m_dir.filePath(QStringLiteral("result.csv"));
     bool interactiveInDialog = true;
-    const auto previousChooser = SetCountCsvPathChooser([&] {
+    CMFCListCtrlCountResult& list = *pane->List();
+    const CountCsvPathChooser chooser = [&] {
         interactiveInDialog = view->Dialogs().interactive;
         return path;
-    });
+    };
+    list.SetCsvRoad({chooser, {}});
     pane->RunCommand(ID_COUNT_EXPORT_CSV);
     EXPECT_FALSE(interactiveInDialog) << "the view rests while the save dialog is open";
     EXPECT_TRUE(view->Dialogs().interactive);
@@ -441,14 +443,13 @@ TEST_F(ManualCountTest, TheResultListToCsvAndToAWorkbook)
     EXPECT_FALSE(bytes.endsWith("\n")) << "no line end after the last row";
 
     // A write that fails leaves the file as it was and says why.
-    const auto previousFault = SetCountCsvWriteFault([] { return ENOSPC; });
+    list.SetCsvRoad({chooser, [] { return ENOSPC; }});
     pane->RunCommand(ID_COUNT_EXPORT_CSV);
-    SetCountCsvWriteFault(previousFault);
     ASSERT_EQ(m_boxes.Boxes().size(), 1u);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), bytes);
     file.close();
-    SetCountCsvPathChooser(previousChooser);
+    list.SetCsvRoad({});
     m_boxes.Clear();
 
     QStringList opened;
@@ -483,9 +484,10 @@ TEST_F(ManualCountTest, ClosingTheViewTakesTheDialogAlong)
         delete child;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(dialog) << "the dialog went with its view";
-    ASSERT_EQ(CCountManualDlg::SharedDefaultTypes().size(), 1u);
-    EXPECT_EQ(CCountManualDlg::SharedDefaultTypes()[0].name, QStringLiteral("kept"));
-    EXPECT_TRUE(CCountManualDlg::SharedDefaultTypes()[0].marks.empty());
+    const std::vector<ManualCountMarkType>& left = *m_main->Services().manualCountTypes;
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].name, QStringLiteral("kept"));
+    EXPECT_TRUE(left[0].marks.empty());
 }
 
 TEST_F(ManualCountTest, TheListRenamesAndRecoloursATypeInPlace)

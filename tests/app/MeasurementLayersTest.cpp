@@ -82,8 +82,8 @@ protected:
             // The tool and the mouse mode a test chose would reach the next test's
             // windows: they are the program's, not a window's.
             Program::App().MeasurementToolSet()->EndAllInteractions();
-            g_mouseMode = MouseModeTrack;
-            g_currentShapeKind = 0;
+            Program::App().Tools().SetMouseMode(MouseModeTrack);
+            Program::App().Tools().SetKind(0);
         }
         OrdinaryProgramTest::TearDown();
         ProcessEvents();
@@ -430,7 +430,7 @@ TEST_F(MeasurementCommandsTest, ObjectsCopiedInOneImageWindowPasteIntoAnother)
     EXPECT_EQ(to->currentLayer, layer);
     EXPECT_EQ(Records(layer), (std::vector<QByteArray>{Record(m_objects[3]), Record(m_objects[20])}));
     EXPECT_EQ(to->selection->selected, (std::vector<Shape*>{layer->shapes[0], layer->shapes[1]}));
-    EXPECT_EQ(g_currentShapeKind, kShapeKindSelect);
+    EXPECT_EQ(target->Tools().Kind(), kShapeKindSelect);
     EXPECT_EQ(target->MouseMode().Current(), MouseModeTool);
     EXPECT_TRUE(target->Flags() & CScopeView::FlagLayersModified);
 

@@ -753,7 +753,7 @@ TEST_F(OpenImageTest, PastingATopDown32BitImageGivesABottomUp24BitImage)
     mime->setData("image/bmp", bmp);
     QGuiApplication::clipboard()->setMimeData(mime);
 
-    const unsigned before = UntitledCounter;
+    const unsigned before = Program::App().ServicesForWindows().untitled->Last();
     Program::App().OnPasteAsNewFile();
     CScopeView* view = ActiveView();
     ASSERT_TRUE(view && view->Document()->Image());
@@ -857,7 +857,7 @@ TEST_F(OpenImageTest, ACompositionFeedsItsWindowUntilItLetsGo)
 
 TEST_F(OpenImageTest, AnEmptyPathLoadsNothingAndKeepsTheWindow)
 {
-    auto* frame = static_cast<CScopeFrame*>(Main().CreateChildFrame([] { return CImageFrame::CreateObject(Main().Offers()); }, 130, true));
+    auto* frame = static_cast<CScopeFrame*>(Main().CreateChildFrame([] { return CImageFrame::CreateObject(Main().Offers(), Main().Services()); }, 130, true));
     ASSERT_TRUE(frame);
     EXPECT_EQ(SendMessage(frame->View(), wm::OpenPath, 0, 0, MakeBlock(QString())), 0);
     EXPECT_EQ(SendMessage(frame->View(), wm::OpenPath), 0);

@@ -236,8 +236,8 @@ TEST_F(ActiveViewProgramTest, PasteIntoAnImageWithoutLayersMakesOneAndTakesTheOb
     ASSERT_TRUE(view->Document()->Layers().currentLayer);
     EXPECT_EQ(view->Document()->Layers().currentLayer->shapes.size(), 1u) << "the line is pasted";
     EXPECT_EQ(view->MouseMode().Current(), MouseModeTool);
-    EXPECT_EQ(g_mouseMode, MouseModeTool);
-    EXPECT_EQ(g_currentShapeKind, kShapeKindSelect);
+    EXPECT_EQ(view->Tools().MouseMode(), MouseModeTool);
+    EXPECT_EQ(view->Tools().Kind(), kShapeKindSelect);
     EXPECT_FALSE(Profile().empty()) << "the profile follows the pasted line";
     EXPECT_NE(Profile().size(), before.size());
 
@@ -291,7 +291,7 @@ TEST_F(ActiveViewProgramTest, TheScaleBarGoesToTheCentreAndTheDrawingOrderToTheS
     ASSERT_TRUE(bar);
     EXPECT_EQ(QPoint(bar->bounds.left, bar->bounds.top), QPoint(200, 150));
     EXPECT_EQ(view->MouseMode().Current(), MouseModeTool) << "object selection follows";
-    EXPECT_EQ(g_currentShapeKind, kShapeKindSelect);
+    EXPECT_EQ(view->Tools().Kind(), kShapeKindSelect);
 
     // Two lines over the bar; the drawing order moves the selected one.
     auto* lower = new Rect(RectSubKind::Line, ShapeRect{10, 10, 50, 10});

@@ -13,6 +13,7 @@
 #include "tests/support/WindowOffersSamples.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
+#include "view/ViewTools.h"
 
 #include <QImage>
 #include <QMdiArea>
@@ -54,6 +55,9 @@ TEST_P(ProgramStartTest, OpensAnImageFileInAWindowOfItsOwn)
     ASSERT_TRUE(frame->View());
     EXPECT_TRUE(frame->View()->HasImage());
     EXPECT_EQ(Program::MainFrame().MdiClient()->subWindowList().size(), 1);
+    // A tool chosen in one window draws in the next: the views share the program's
+    // choice, which its tools fill.
+    EXPECT_EQ(&frame->View()->Tools(), &Program::App().Tools());
 }
 
 INSTANTIATE_PROGRAM_TEST(ProgramStartTest);

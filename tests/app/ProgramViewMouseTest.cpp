@@ -95,11 +95,12 @@ TEST_F(ViewMouseProgramTest, DrawingModeMakesALayerCurrentBeforeTheToolGetsThePr
     ASSERT_TRUE(view);
     LayerSet& set = view->Document()->Layers();
     ASSERT_EQ(LayerSetLayerTotal(&set), 0);
-    CTool* lineTool = ToolForKind(5);
+    ToolChoice& tools = view->Tools();
+    CTool* lineTool = tools.ToolForKind(5);
     RecordingTool tool;
     // On purpose: a tool that records its presses in place of the program's rectangle tool.
-    SetTool(ToolSlot::Rect, &tool);
-    g_currentShapeKind = 5;
+    tools.SetTool(ToolSlot::Rect, &tool);
+    tools.SetKind(5);
     view->MouseMode().Set(MouseModeTool);
     const QPoint first = view->ImageToClientPoint(QPoint(20, 30));
     const QPoint second = view->ImageToClientPoint(QPoint(25, 35));
@@ -121,8 +122,8 @@ TEST_F(ViewMouseProgramTest, DrawingModeMakesALayerCurrentBeforeTheToolGetsThePr
     ASSERT_EQ(view->MouseMode().Current(), MouseModeTool);
     QTest::mouseClick(view->viewport(), Qt::RightButton, {}, first);
     EXPECT_EQ(view->MouseMode().Current(), MouseModeTrack);
-    SetTool(ToolSlot::Rect, lineTool);
-    g_currentShapeKind = 0;
+    tools.SetTool(ToolSlot::Rect, lineTool);
+    tools.SetKind(0);
 }
 
 } // namespace

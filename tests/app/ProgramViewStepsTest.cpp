@@ -12,6 +12,7 @@
 #include "counting/auto/CountColorCubeDlg.h"
 #include "counting/results/CountExports.h"
 #include "counting/results/CountResultPane.h"
+#include "counting/results/MFCListCtrlCountResult.h"
 #include "imageui/dialogs/Graph.h"
 #include "imageui/profile/ProfileDlg.h"
 #include "measure/objects/LayerSet.h"
@@ -278,7 +279,7 @@ TEST_F(ViewStepsProgramTest, AnAutomaticCountMarksThePictureAndKeepsAnUnopenedWo
     export_->trigger();
     ProcessEvents();
     SetMimeDefaultQuery(previous);
-    const QString kept = LastCountWorkbookFile();
+    const QString kept = pane->List()->LastWorkbook();
     ASSERT_EQ(m_boxes.Texts(), QStringList{Text(u"ids_noexcel") + u'\n' + Text(u"ids_exportkept").arg(kept)});
     EXPECT_TRUE(QFileInfo(kept).isFile()) << kept.toStdString();
     EXPECT_GT(QFileInfo(kept).size(), 0);

@@ -380,7 +380,7 @@ std::vector<bool> ToolSlots()
 {
     std::vector<bool> set(std::size_t(ToolSlot::Count), false);
     for (int kind = 0; kind <= kLastShapeKind; ++kind) {
-        const CTool& tool = *ToolForKind(kind);
+        const CTool& tool = *Program::App().Tools().ToolForKind(kind);
         if (typeid(tool) != typeid(CTool))
             set[std::size_t(ToolSlotForKind(kind))] = true;
     }
@@ -450,7 +450,7 @@ std::vector<TableWalk> WalkTables()
         {"ReportDriver", EntriesOf(ReportDriver(), 2), {"Run", "TemplateNames"}},
         {"SaveServicesTable", HooksOf(SaveServicesTable()), {"autoSaveState", "openDibInImageWindow", "showCapturedImage", "captureObjectName", "captureImageType"}},
         {"LiveSaveHooksTable", HooksOf(LiveSaveHooksTable()), {"captureFormat", "usesStillRoad"}},
-        {"CountDialogs", HooksOf(CountDialogs()), {"openAuto", "openManual"}},
+        {"CountDialogs", HooksOf(Program::MainFrame().Services().countDialogs), {"openAuto", "openManual"}},
         // The record names ask the application for its target name.
         {"SaveTargetSource", HookOf(SaveTargetSource()), {"SaveTargetSource"}},
         // The live view's autofocus text asks the camera pane, above the view, for the
@@ -458,7 +458,7 @@ std::vector<TableWalk> WalkTables()
         {"AutofocusStateSource", HookOf(AutofocusStateSource()), {"AutofocusStateSource"}},
         // The camera SDK is loaded by name at start-up: its white-balance entry for the view,
         // its serial port for the I/O page, its demosaicing for FITS and SER files.
-        {"ViewAwbOnce", HookOf(ViewAwbOnce()), {"ViewAwbOnce"}},
+        {"ViewAwbOnce", HookOf(Program::MainFrame().Services().awbOnce), {"ViewAwbOnce"}},
         {"CameraUart", HooksOf(CameraPaneUart()), {"write", "read"}},
         {"FitsDemosaic", HookOf(FitsDemosaic()), {"FitsDemosaic"}},
         {"SerDemosaic", HookOf(SerDemosaic()), {"SerDemosaic"}},
@@ -509,7 +509,7 @@ std::vector<TableWalk> WalkTables()
          {"Base", "Select", "Point", "Angle", "Rect", "Poly", "Text", "Line2", "Circle", "Line3p", "VLine3p", "HLine3p",
           "Meaobj"}},
         // Calibrate opens the dialog above the view.
-        {"CalibrationDialogOpener", HookOf(CalibrationDialogOpener()), {"CalibrationDialogOpener"}},
+        {"CalibrationDialogOpener", HookOf(Program::MainFrame().Services().openCalibrationDialog), {"CalibrationDialogOpener"}},
         // What other parts draw over every view. The grey calibration's rectangle shows
         // over still images too, before any live window is made.
         {"ViewOverlays", OverlaysOf(kStartUpOverlays), {"Layers", "CameraRects", "CalibrationLine"}},

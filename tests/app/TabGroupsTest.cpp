@@ -94,7 +94,7 @@ protected:
     }
     QMdiSubWindow* OpenImage()
     {
-        auto* child = static_cast<CImageFrame*>(frame->CreateChildFrame([&] { return CImageFrame::CreateObject(frame->Offers()); }, 130, true));
+        auto* child = static_cast<CImageFrame*>(frame->CreateChildFrame([&] { return CImageFrame::CreateObject(frame->Offers(), frame->Services()); }, 130, true));
         child->View()->Loader().InitImage(DibHandle(DibCreate(64, 48, 24)), QByteArray(), 1, 1, QString(), nullptr, false,
                                  0.0);
         ProcessEvents();

@@ -35,14 +35,17 @@ protected:
         for (const char* section : {"CountAutoDlg", "CountColorCubeDlg", "CountOtsuDlg", "CountHistogramRGBDlg",
                                     "CountHistogramHSVDlg", "CountOption", "CountManual"})
             AppProfile().DeleteSection(QString::fromLatin1(section));
-        CCountPresetDlgBase::FileDialogRunner() = [this](QWidget*, bool save, const QString&, const QString&) {
+    }
+    // Answers the manager's file dialogs with m_path, noting which one was asked.
+    void AnswerFiles(CCountPresetDlgBase& d)
+    {
+        d.SetFileDialog([this](QWidget*, bool save, const QString&, const QString&) {
             m_askedSave = save;
             return m_path;
-        };
+        });
     }
     void TearDown() override
     {
-        CCountPresetDlgBase::FileDialogRunner() = nullptr;
         CCountPresetDlgBase::Runner() = nullptr;
         CCountPresetNameDlg::Runner() = nullptr;
     }
@@ -156,6 +159,7 @@ TEST_F(CountPresetDlgTest, ExportWritesTheEditedListAndCancelKeepsTheProfile)
     d.SelectRow(0);
     AnswerNames({QStringLiteral("renamed")});
     d.OnRename();
+    AnswerFiles(d);
     d.OnExport();
     EXPECT_TRUE(m_askedSave);
     d.reject();
@@ -187,6 +191,7 @@ TEST_F(CountPresetDlgTest, ImportReplacesTheListOrRefusesTheFile)
     CCountAutoPresetDlg d;
     d.Presets() = {AutoPreset("old")};
     d.show();
+    AnswerFiles(d);
     const QByteArray blob = PresetListToBlob(std::vector{AutoPreset("x"), AutoPreset("y")});
     struct Row
     {
@@ -231,6 +236,7 @@ TEST_F(CountPresetDlgTest, AnImportOfMoreThan32PresetsKeepsTheFirst32)
     WriteFile(PresetFileBytes(u".copst", PresetListToBlob(many)));
     CCountOptionsPresetDlg d;
     d.show();
+    AnswerFiles(d);
     d.OnImport();
     EXPECT_EQ(d.Presets().size(), 32u);
     EXPECT_EQ(d.Presets().back().name, "31");
@@ -243,11 +249,13 @@ TEST_F(CountPresetDlgTest, OtsuTakesColourCubeFilesButNotTheReverse)
     WriteFile(PresetFileBytes(u".ccpst", PresetListToBlob(std::vector{CountColorCubeSave{"cube", {}, 8, 1, {}, {}}})));
     CCountOtsuPresetDlg otsu;
     otsu.show();
+    AnswerFiles(otsu);
     otsu.OnImport();
     EXPECT_EQ(otsu.Presets().size(), 1u);
     WriteFile(PresetFileBytes(u".ccpst", PresetListToBlob(std::vector{CountOtsuSave{"otsu", {}, 1, {}}})));
     CCountColorCubePresetDlg cube;
     cube.show();
+    AnswerFiles(cube);
     cube.OnImport();
     EXPECT_TRUE(cube.Presets().empty());
     EXPECT_EQ(m_boxes.Texts(), QStringList{T("ids_errfileformat")});
@@ -276,6 +284,7 @@ TEST_F(CountPresetDlgTest, AnExportThatCannotBeWrittenSaysSo)
     d.Presets() = {CountManualSaveV2{"m", {}}};
     d.show();
     m_path = m_dir.filePath(QStringLiteral("missing/dir/list.cmpst"));
+    AnswerFiles(d);
     d.OnExport();
     EXPECT_EQ(m_boxes.Texts(), QStringList{T("ids_erropenfile")});
 }

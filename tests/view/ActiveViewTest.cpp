@@ -121,13 +121,11 @@ protected:
     {
         ViewEvents::Instance().Forget("ActiveViewTest");
         ViewEvents::Instance().Forget("ActiveViewTest histogram");
-        g_mouseMode = MouseModeTrack;
-        g_currentShapeKind = 0;
     }
     // An image window showing the image at the zoom.
     QMdiSubWindow* AddImage(DibHandle image, ZoomRatio zoom, CScopeView** view)
     {
-        auto* frame = new CImageFrame;
+        auto* frame = new CImageFrame({}, {&tools});
         QMdiSubWindow* sub = main.Add(frame);
         *view = frame->View();
         (*view)->SetImage(std::move(image), CScopeView::UpdateGeometry, 0);
@@ -152,6 +150,9 @@ protected:
         return ui.IsChecked();
     }
 
+    // The image windows share one tool choice, as the program's do; it outlives
+    // them.
+    ToolChoice tools;
     RowList list;
     UndoPaneLink undoPane;
     CHistogramPane pane;
@@ -398,7 +399,7 @@ TEST_F(ActiveViewTest, MeasurementKindsNeedTheirLayersAndAreCheckedOnlyInDrawing
     drawing->MouseMode().Set(MouseModeTool);
     first->Counting().SetSplitStrokeMode(true);
     first->RunCommand(ID_MEASURE_LINE);
-    EXPECT_EQ(g_currentShapeKind, 5);
+    EXPECT_EQ(tools.Kind(), 5);
     EXPECT_EQ(first->MouseMode().Current(), MouseModeTool);
     EXPECT_FALSE(first->Counting().IsSplitStrokeMode());
     EXPECT_TRUE(Checked(first, ID_MEASURE_LINE));
@@ -418,7 +419,7 @@ TEST_F(ActiveViewTest, MeasurementKindsNeedTheirLayersAndAreCheckedOnlyInDrawing
     LayerSetSetCurrentLayer(&first->Document()->Layers(), -1);
     EXPECT_TRUE(Enabled(first, ID_MEASURE_OBJECT_SELECT));
     first->RunCommand(ID_MEASURE_OBJECT_SELECT);
-    EXPECT_EQ(g_currentShapeKind, 1);
+    EXPECT_EQ(tools.Kind(), 1);
     EXPECT_EQ(LayerSetCurrentLayer(&first->Document()->Layers()), 0);
 }
 

@@ -14,6 +14,7 @@
 #include "view/LoadedImage.h"
 #include "view/UndoHistory.h"
 #include "view/UndoList.h"
+#include "view/UntitledNumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -171,9 +172,12 @@ TEST_F(ImageDocumentTest, ModifiedFlagsSignalAndCaption)
 {
     auto document = ImageDocument::Create(true);
     Signals said(*document);
-    document->NameNewImage(QString());
+    UntitledNumbers numbers;
+    numbers.Next();
+    document->NameNewImage(QString(), numbers);
+    EXPECT_EQ(document->UntitledNumber(), 2u) << "the number after the last one given";
     const QString untitled = QString::asprintf("%04u", document->UntitledNumber());
-    EXPECT_EQ(UntitledCounter, document->UntitledNumber());
+    EXPECT_EQ(numbers.Last(), document->UntitledNumber());
     EXPECT_EQ(document->Caption(), untitled);
     document->SetImage(Picture(8, 8));
 
@@ -257,7 +261,8 @@ TEST_F(ImageDocumentTest, SavesToItsOwnFile)
 
     // An untitled document has no file of its own: the caller asks for one.
     auto untitled = ImageDocument::Create(true);
-    untitled->NameNewImage(QString());
+    UntitledNumbers numbers;
+    untitled->NameNewImage(QString(), numbers);
     untitled->SetImage(Picture(8, 8));
     EXPECT_EQ(DocumentSaver(untitled).Save(), DocumentSaver::Outcome::NeedsSaveAs);
 }
@@ -303,7 +308,8 @@ TEST_F(ImageDocumentTest, AFailedSaveKeepsTheFlagsAndTheFile)
 TEST_F(ImageDocumentTest, AWorkerHoldsAClosedDocument)
 {
     auto document = ImageDocument::Create(true);
-    document->NameNewImage("held.png");
+    UntitledNumbers numbers;
+    document->NameNewImage("held.png", numbers);
     document->SetImage(Picture(64, 48, 3));
     Signals said(*document);
     bool destroyed = false;
@@ -380,7 +386,8 @@ class ImageDocumentUndoTest : public testing::Test
 protected:
     void SetUp() override
     {
-        m_document->NameNewImage("undo.png");
+        UntitledNumbers numbers;
+        m_document->NameNewImage("undo.png", numbers);
         m_document->SetImage(Picture(8, 6, 0));
         History().Start(m_document->Path(), m_document->ImageUndoCallbacks());
         ASSERT_EQ(History().Push("open", m_document->Image(), UndoImageState, 0), 1);

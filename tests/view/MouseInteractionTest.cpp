@@ -49,14 +49,12 @@ protected:
     void SetUp() override
     {
         SetScreenDpi(96, 96);
-        g_mouseMode = MouseModeTrack;
-        frame = new CImageFrame;
+        frame = new CImageFrame({}, {&tools});
         main.Add(frame, QSize(520, 420)); // a 500 x 400 view
         view = frame->View();
     }
     void TearDown() override
     {
-        g_mouseMode = MouseModeTrack;
         g_viewSettings.crossHair = -1;
     }
     // At 100 % an image larger than the view starts at the client's origin.
@@ -75,6 +73,8 @@ protected:
     }
     static QRectF Edges(double l, double t, double r, double b) { return QRectF(QPointF(l, t), QPointF(r, b)); }
 
+    // The mode of the next view; it outlives the window.
+    ToolChoice tools;
     TestMainWindow main;
     CImageFrame* frame = nullptr;
     CScopeView* view = nullptr;
@@ -250,7 +250,7 @@ TEST_F(MouseInteractionTest, JustOffTheImageAHandleCanBeGrabbedButNoSelectionSta
 TEST_F(MouseInteractionTest, ModeCommandsNeedAnImageAndSetBothModes)
 {
     view->MouseMode().Set(MouseModeTool);
-    g_mouseMode = MouseModeTool;
+    tools.SetMouseMode(MouseModeTool);
     for (UINT id : {UINT(ID_VIEW_TRACK), UINT(ID_EDIT_IMAGE_SELECT), UINT(ID_VIEW_PIPETTE)}) {
         EXPECT_TRUE(view->RunCommand(id));
         CommandUi ui(id);
@@ -258,17 +258,17 @@ TEST_F(MouseInteractionTest, ModeCommandsNeedAnImageAndSetBothModes)
         EXPECT_FALSE(ui.IsEnabled()) << id;
     }
     EXPECT_EQ(view->MouseMode().Current(), MouseModeTool);
-    EXPECT_EQ(g_mouseMode, MouseModeTool);
+    EXPECT_EQ(tools.MouseMode(), MouseModeTool);
 
     Show();
     view->RunCommand(ID_VIEW_TRACK);
     EXPECT_EQ(view->MouseMode().Current(), MouseModeTrack);
-    EXPECT_EQ(g_mouseMode, MouseModeTrack);
+    EXPECT_EQ(tools.MouseMode(), MouseModeTrack);
     view->MouseMode().Set(MouseModeTool);
-    g_mouseMode = MouseModeTool;
+    tools.SetMouseMode(MouseModeTool);
     view->RunCommand(ID_EDIT_IMAGE_SELECT);
     EXPECT_EQ(view->MouseMode().Current(), MouseModeSelect);
-    EXPECT_EQ(g_mouseMode, MouseModeSelect);
+    EXPECT_EQ(tools.MouseMode(), MouseModeSelect);
 
     CommandUi select(ID_EDIT_IMAGE_SELECT), track(ID_VIEW_TRACK);
     view->RunUpdate(select);

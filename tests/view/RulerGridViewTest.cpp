@@ -49,7 +49,6 @@ protected:
         SetScreenDpi(96, 96);
         parlo_init(SourceDir() + "/res/parlo", "en");
         g_viewSettings = ViewSettings();
-        g_gridPresets = &m_presets;
         AppProfile().WriteInt(kRuler, QStringLiteral("Grid"), 0);
         AppProfile().DeleteEntry(kRuler, QStringLiteral("GridLineV2"));
         m_previousBoxes = SetMessageBoxHandler([this](const MessageBoxRequest& r) {
@@ -60,12 +59,11 @@ protected:
     void TearDown() override
     {
         SetMessageBoxHandler(m_previousBoxes);
-        g_gridPresets = nullptr;
     }
     // A grey image in a 400 x 300 view.
     CScopeView* NewView(int width, int height)
     {
-        auto* frame = new CImageFrame;
+        auto* frame = new CImageFrame({}, {.gridPresets = &m_presets});
         main.Add(frame, QSize(420, 320));
         frame->View()->SetImage(DeepImage(width, height, 0x8000, 0x8000, 0x8000), CScopeView::UpdateGeometry);
         ProcessEvents();
@@ -119,8 +117,9 @@ protected:
     }
     static bool IsRed(QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }
 
-    TestMainWindow main;
+    // The windows' grid presets; they outlive the windows.
     std::vector<GridPreset> m_presets;
+    TestMainWindow main;
     QStringList m_boxes;
     MessageBoxHandler m_previousBoxes;
 };
@@ -403,7 +402,7 @@ TEST_F(RulerGridViewTest, GridPageApplyRepaintsWithTheNewPen)
     const QRect d = view->GetImageDisplayRect();
     EXPECT_TRUE(IsRed(Grab(view->viewport()).pixel(d.left() + 50, d.top() + 10)));
 
-    CGridPage page(false);
+    CGridPage page(false, &m_presets);
     page.StyleBox()->setCurrentIndex(0);
     page.WidthBox()->setCurrentIndex(2); // width 3
     page.GridColor()->SetColor(RGB(0, 0, 255));

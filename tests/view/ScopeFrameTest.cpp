@@ -25,6 +25,7 @@
 #include "view/ViewGrid.h"
 #include "view/ViewMetrics.h"
 #include "view/ViewMouseMode.h"
+#include "view/ViewTools.h"
 #include "view/ViewZoom.h"
 
 #include <gtest/gtest.h>
@@ -57,7 +58,7 @@ TEST_F(ScopeFrameTest, EachKindMakesItsFrameWithItsParts)
 {
     struct Row
     {
-        CScopeFrame* (*create)(const WindowOffers& offers);
+        CScopeFrame* (*create)(const WindowOffers& offers, const WindowServices& services);
         ViewKind kind;
         bool slider, backdrop, toolBar, live, listed;
     };
@@ -75,7 +76,7 @@ TEST_F(ScopeFrameTest, EachKindMakesItsFrameWithItsParts)
     for (WindowOffers offers : {WindowOffers{}, TelescopeWindowOffers()}) {
         offers.liveFrame = liveFrame;
         for (const Row& r : rows) {
-            CScopeFrame* frame = r.create(offers);
+            CScopeFrame* frame = r.create(offers, {});
             CScopeView* view = frame->View();
             ASSERT_TRUE(view);
             EXPECT_TRUE(frame->Offers() == offers) << r.kind;
@@ -205,15 +206,29 @@ TEST_F(ScopeFrameTest, RulersFollowTheViewsZoomAndOriginOnceTheFrameIsMade)
 
 TEST_F(ScopeFrameTest, LiveViewsTurnThePipetteIntoTracking)
 {
-    g_mouseMode = MouseModePipette;
-    CImageFrame image;
-    CVideoFrame live;
+    ToolChoice tools;
+    tools.SetMouseMode(MouseModePipette);
+    CImageFrame image({}, {&tools});
+    CVideoFrame live({}, {&tools});
     EXPECT_EQ(image.View()->MouseMode().Current(), MouseModePipette);
     EXPECT_EQ(live.View()->MouseMode().Current(), MouseModeTrack);
-    g_mouseMode = MouseModeSelect;
-    CImageFrame second;
+    tools.SetMouseMode(MouseModeSelect);
+    CImageFrame second({}, {&tools});
     EXPECT_EQ(second.View()->MouseMode().Current(), MouseModeSelect);
-    g_mouseMode = MouseModeTrack;
+}
+
+TEST_F(ScopeFrameTest, AWindowMadeWithoutTheProgramsToolChoiceKeepsItsOwn)
+{
+    ToolChoice tools;
+    CImageFrame shared({}, {&tools});
+    CImageFrame alone;
+    CImageFrame other;
+    EXPECT_EQ(&shared.View()->Tools(), &tools);
+    EXPECT_EQ(&shared.View()->Tools(), shared.Services().tools);
+    EXPECT_NE(&alone.View()->Tools(), &other.View()->Tools());
+    alone.View()->Tools().SetKind(5);
+    EXPECT_EQ(other.View()->Tools().Kind(), 0);
+    EXPECT_EQ(tools.Kind(), 0);
 }
 
 TEST_F(ScopeFrameTest, GridStyleAndGridLinesComeFromTheProfile)

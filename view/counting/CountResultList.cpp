@@ -25,15 +25,8 @@ void UnregisterCountResultList(const ICountResultList* list)
         g_countResultList = nullptr;
 }
 
-CountDialogEntries& CountDialogs()
+void DeclareCountDialogCommands(const CountDialogEntries& entries)
 {
-    static CountDialogEntries entries;
-    return entries;
-}
-
-void SetCountDialogs(const CountDialogEntries& entries)
-{
-    CountDialogs() = entries;
     if (entries.openAuto)
         DeclareCommandHandlers(ID_PROCESS_COUNT_AUTO, ID_PROCESS_COUNT_AUTO);
     if (entries.openManual)

@@ -32,14 +32,14 @@ const std::function<void()>& CountResultListMaker();
 // Forgets the list when it is the registered one (its destruction).
 void UnregisterCountResultList(const ICountResultList* list);
 
-// The two counting dialogs are opened through these. An empty entry keeps its
-// command hidden: views handle a counting command only while its entry is set.
+// The two counting dialogs are opened through these, which the program lends its
+// windows (view/WindowServices.h). An empty entry keeps its command hidden: views
+// handle a counting command only while its entry is set.
 struct CountDialogEntries
 {
     void (*openAuto)(CScopeView* view) = nullptr;
     void (*openManual)(CScopeView* view) = nullptr;
 };
-CountDialogEntries& CountDialogs();
-// Fills the entries at start-up, before the main window builds its menus, and
-// declares the commands of the filled ones so that their items show.
-void SetCountDialogs(const CountDialogEntries& entries);
+// Declares the commands of the filled entries so that their items show; start-up
+// does it before the main window builds its menus.
+void DeclareCountDialogCommands(const CountDialogEntries& entries);

@@ -135,7 +135,7 @@ TEST_F(AnnotationToolTest, ScaleBarOnAnUncalibratedImageCountsPixels)
     EXPECT_EQ(bar->pixelLength, 100);
     EXPECT_EQ(bar->FormatText(), QStringLiteral("100 ") + LengthUnitTable[0].abbreviation);
     EXPECT_EQ(set->selection->selected, std::vector<Shape*>{bar});
-    EXPECT_EQ(g_currentShapeKind, kShapeKindSelect);
+    EXPECT_EQ(choice.Kind(), kShapeKindSelect);
 }
 
 TEST_F(AnnotationToolTest, ScaleBarOnACalibratedImageAsksTheCurrentUnit)

@@ -86,9 +86,9 @@ protected:
     // What the Measurements menu's kind commands do to the view.
     void ChooseKind(int kind)
     {
-        g_currentShapeKind = kind;
+        choice.SetKind(kind);
         view->MouseMode().Set(MouseModeTool);
-        g_mouseMode = MouseModeTool;
+        choice.SetMouseMode(MouseModeTool);
     }
     QPoint Origin() const { return QPoint(set->selection->originX, set->selection->originY); }
     Point* AddPoint(QPoint at, std::uint64_t labelMix = 0)
@@ -304,7 +304,7 @@ TEST_F(DrawingToolsTest, ARightClickWithNothingPendingClearsTheSelectionAndSelec
     ChooseKind(ShapeKind::Point);
     QTest::mouseClick(Port(), Qt::RightButton, {}, At(100, 60));
     EXPECT_TRUE(Selected().empty());
-    EXPECT_EQ(g_currentShapeKind, kShapeKindSelect);
+    EXPECT_EQ(choice.Kind(), kShapeKindSelect);
 }
 
 TEST_F(DrawingToolsTest, HoverCursorsShowWhatAPressWouldDo)
@@ -433,7 +433,7 @@ TEST_F(DrawingToolsTest, TwoClicksDrawEachTwoPointKindWithItsKeyConstraints)
             if (set->currentLayer)
                 set->currentLayer->Clear();
             ASSERT_TRUE(view->RunCommand(k.command));
-            ASSERT_EQ(g_currentShapeKind, k.kind);
+            ASSERT_EQ(choice.Kind(), k.kind);
             Click(At(20, 20));
             EXPECT_EQ(DrawingWindow, view);
             MoveTo(At(70, 40), mods);
@@ -469,13 +469,13 @@ TEST_F(DrawingToolsTest, TheViewsLetGoOfToolsThatGoAndTakeTheNextOnes)
     tools.reset();
     EXPECT_EQ(DrawingWindow, nullptr);
     EXPECT_EQ(MeasurementTools(), nullptr);
-    EXPECT_EQ(dynamic_cast<CMeasureTool*>(ToolForKind(g_currentShapeKind)), nullptr);
+    EXPECT_EQ(dynamic_cast<CMeasureTool*>(choice.CurrentTool()), nullptr);
     Click(At(100, 50));
     Grab();
     EXPECT_TRUE(OnlyRect());
 
-    tools = std::make_unique<MeasureToolSet>(cursors);
-    EXPECT_EQ(ToolForKind(g_currentShapeKind), &tools->rect);
+    tools = std::make_unique<MeasureToolSet>(choice, cursors);
+    EXPECT_EQ(choice.CurrentTool(), &tools->rect);
     EXPECT_NE(MeasurementTools(), nullptr);
 }
 
@@ -502,7 +502,7 @@ TEST_F(DrawingToolsTest, AHalfDrawnLineGoesWithTheEndOfTheInteractionOrARightCli
     QTest::mouseClick(Port(), Qt::RightButton, {}, At(60, 60));
     EXPECT_TRUE(set->currentLayer->shapes.empty());
     EXPECT_EQ(DrawingWindow, nullptr);
-    EXPECT_EQ(g_currentShapeKind, 5); // the cancel keeps the tool
+    EXPECT_EQ(choice.Kind(), 5); // the cancel keeps the tool
 }
 
 TEST_F(DrawingToolsTest, ThreeClicksPlaceAThreePointLineAndItsDimensionLine)

@@ -109,7 +109,7 @@ TEST_F(Line2ToolTest, TheRightButtonEndsOrDiscardsALists)
     EXPECT_TRUE(shape->finished);
     // Without an object the right button ends drawing.
     RightClickAt(70, 90);
-    EXPECT_EQ(g_currentShapeKind, 1);
+    EXPECT_EQ(choice.Kind(), 1);
 }
 
 TEST_F(Line2ToolTest, OtherKindsIgnoreTheRightButtonWhileDrawn)

@@ -95,7 +95,7 @@ TEST_F(MeaobjToolTest, CustomMenusListTheDefinitions)
     // With a current layer, the active definition checked in drawing mode.
     LayerSetAddLayer(set);
     view->RunCommand(ID_MEASURE_CUSTOM_FIRST + 1);
-    ASSERT_EQ(g_currentShapeKind, kMeaobjKind);
+    ASSERT_EQ(choice.Kind(), kMeaobjKind);
     BuildMeaobjMenu(&menu, set, tools->meaobj.Definition());
     EXPECT_EQ(items(), (Items{{ID_MEASURE_CUSTOM_FIRST, "Gap", true, false},
                               {ID_MEASURE_CUSTOM_FIRST + 1, "A&&B", true, true}}));
@@ -119,7 +119,7 @@ TEST_F(MeaobjToolTest, DrawingADefinitionLeavesOneCompleteGroup)
 {
     MeasureOptions().showSubobj = false;
     view->RunCommand(ID_MEASURE_CUSTOM_FIRST);
-    EXPECT_EQ(g_currentShapeKind, kMeaobjKind);
+    EXPECT_EQ(choice.Kind(), kMeaobjKind);
     EXPECT_EQ(view->MouseMode().Current(), MouseModeTool);
 
     HubRecorder hub;
@@ -129,7 +129,7 @@ TEST_F(MeaobjToolTest, DrawingADefinitionLeavesOneCompleteGroup)
     ASSERT_EQ(Layer()->groups.size(), 1u);
     EXPECT_FALSE(Layer()->groups.front().complete);
     EXPECT_EQ(tools->meaobj.step, 1);
-    EXPECT_EQ(g_currentShapeKind, kMeaobjKind);
+    EXPECT_EQ(choice.Kind(), kMeaobjKind);
     EXPECT_EQ(Layer()->GetMeasureRowCount(), 0) << "an open group has no row";
 
     Click({100, 20});
@@ -192,13 +192,13 @@ TEST_F(MeaobjToolTest, TheRightButtonRestartsOrLeaves)
     ASSERT_FALSE(hub.Heard().empty());
     EXPECT_EQ(hub.Heard().front().code, MC_OBJECT_REMOVED);
     EXPECT_EQ(hub.Heard().front().indices, std::vector<int>{0});
-    EXPECT_EQ(g_currentShapeKind, kMeaobjKind);
+    EXPECT_EQ(choice.Kind(), kMeaobjKind);
     EXPECT_EQ(tools->meaobj.step, 0);
     ASSERT_NE(tools->meaobj.Definition(), nullptr);
 
     // At the first step with nothing pending: the mode ends for the select tool.
     RightClick();
-    EXPECT_EQ(g_currentShapeKind, kShapeKindSelect);
+    EXPECT_EQ(choice.Kind(), kShapeKindSelect);
     EXPECT_EQ(tools->meaobj.Definition(), nullptr);
 }
 
@@ -215,7 +215,7 @@ TEST_F(MeaobjToolTest, AnotherCurrentLayerAbortsTheStepBeingDrawn)
 
     Click({60, 20});
     EXPECT_EQ(tools->meaobj.Definition(), nullptr);
-    EXPECT_EQ(g_currentShapeKind, kShapeKindSelect);
+    EXPECT_EQ(choice.Kind(), kShapeKindSelect);
     EXPECT_TRUE(first->groups.empty());
     EXPECT_TRUE(Layer()->groups.empty());
 }
@@ -234,14 +234,14 @@ TEST_F(MeaobjToolTest, ReplacedTypesKeepOrDropTheActiveOne)
     DeleteMeatypeList(std::exchange(MeatypeTable, copy));
     emit MeasurementNotifier::Instance().typesReplaced();
     EXPECT_EQ(tools->meaobj.definition, &MeatypeTable->front());
-    EXPECT_EQ(g_currentShapeKind, kMeaobjKind);
+    EXPECT_EQ(choice.Kind(), kMeaobjKind);
 
     // Gone: the tool forgets it and object selection takes over.
     MeatypeTable->pop_front();
     emit MeasurementNotifier::Instance().typesReplaced();
     EXPECT_EQ(tools->meaobj.definition, nullptr);
     EXPECT_EQ(tools->meaobj.step, 0);
-    EXPECT_EQ(g_currentShapeKind, kShapeKindSelect);
+    EXPECT_EQ(choice.Kind(), kShapeKindSelect);
     EXPECT_FALSE(MeaobjDefinitionActive);
 }
 

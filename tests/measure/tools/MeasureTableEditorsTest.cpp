@@ -128,7 +128,7 @@ protected:
             return IDYES;
         });
         // The tools hear of replaced measurement types as start-up wires them.
-        tools = std::make_unique<MeasureToolSet>(m_cursors);
+        tools = std::make_unique<MeasureToolSet>(choice, m_cursors);
         m_page.show();
         m_page.OnSetActive();
     }
@@ -136,7 +136,6 @@ protected:
     {
         SetMessageBoxHandler(m_oldBoxes);
         tools.reset();
-        g_currentShapeKind = kShapeKindSelect;
         MeasureTableEditorsClearTables();
         SetFactoryColumnLayout(MeasureColumns());
     }
@@ -152,6 +151,7 @@ protected:
     QStringList m_messages;
     MessageBoxHandler m_oldBoxes;
     CMeasureListPage m_page;
+    ToolChoice choice;
     MeasurementCursors m_cursors;
     std::unique_ptr<MeasureToolSet> tools;
 };
@@ -245,7 +245,7 @@ TEST_F(MeasureTableEditorsTest, DeletingAMeasurementTypeRepairsScriptsAndGroups)
     EXPECT_EQ(layer->shapes.size(), 2u) << "its objects stay";
     // The tool heard of it: it forgot the deleted type and went back to selecting.
     EXPECT_EQ(tools->meaobj.definition, nullptr);
-    EXPECT_EQ(g_currentShapeKind, kShapeKindSelect);
+    EXPECT_EQ(choice.Kind(), kShapeKindSelect);
 
     // OK without a change keeps the group.
     WhenOpen<CMeatypeDlg>([](CMeatypeDlg& types) { ClickOk(types); });

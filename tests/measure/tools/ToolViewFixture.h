@@ -61,14 +61,14 @@ protected:
         LoadViewCursors();
         cursors.Load();
         // Fresh tools for every test, wired into the views as start-up wires them.
-        tools = std::make_unique<MeasureToolSet>(cursors);
+        tools = std::make_unique<MeasureToolSet>(choice, cursors);
         m_previousBeep = SetMessageBeepHook([this] { ++m_beeps; });
     }
     // An image window of 420 x 320 (a 400 x 300 view) showing the picture, its
     // layers the active ones.
     void OpenView(DibHandle picture)
     {
-        auto* frame = new CImageFrame;
+        auto* frame = new CImageFrame({}, {&choice});
         main.Add(frame, QSize(420, 320));
         frame->View()->SetImage(std::move(picture), CScopeView::UpdateGeometry);
         ProcessEvents();
@@ -80,7 +80,6 @@ protected:
     {
         SetMessageBeepHook(m_previousBeep);
         tools.reset();
-        g_currentShapeKind = 0;
     }
 
     // The viewport point that shows the image point (x, y) at the view's zoom.
@@ -129,6 +128,9 @@ protected:
         return set->currentLayer ? set->currentLayer->shapes : std::vector<Shape*>();
     }
 
+    // The test's tool choice, which its tools fill and its windows share; it
+    // outlives both.
+    ToolChoice choice;
     // The module's cursors, which the tools are handed as start-up hands them.
     MeasurementCursors cursors;
     std::unique_ptr<MeasureToolSet> tools;
