@@ -155,10 +155,13 @@ TEST_F(ViewIntensityTest, CellsAndColumnReadTheCacheUntilTheImageIsReplaced)
     ProcessEvents();
     EXPECT_EQ(IntensityValues().value(1), "98.00");
 
-    // A new image: every object is stale, and its next read measures it, once.
+    // A new object has nothing cached: it measures the pixels as they are now.
     AddRect({0, 0, 2, 2});
     ProcessEvents();
-    EXPECT_EQ(MeanCell(1), "98.00");
+    EXPECT_EQ(MeanCell(1), "0.00");
+    EXPECT_EQ(MeanCell(0), "98.00");
+
+    // A new image: every object is stale, and its next read measures it, once.
     m_view->SetImage(GreyImage(64, 48, 255), 0);
     ProcessEvents();
     EXPECT_EQ(IntensityValues().value(1), "254.00");
