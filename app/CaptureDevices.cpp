@@ -1,6 +1,5 @@
 #include "app/CaptureDevices.h"
 
-#include "app/ScopeApp.h"
 #include "libs/velcor/velcor.h"
 
 namespace {
@@ -43,12 +42,11 @@ CaptureDeviceList MakeCaptureDeviceList(const VelcorSourceDesc* devices, const s
     return list;
 }
 
-bool EnumerateCameras()
+bool EnumerateCameras(CaptureDevices& devices, const std::vector<UvcCamera>& names)
 {
     // The program runs on no system that needs the old sam bridge's USB3 step.
-    VelcorSourceDesc* devices = velcor_enum_device();
-    const CScopeApp* app = CScopeApp::Instance();
-    CaptureDeviceList list = MakeCaptureDeviceList(devices, app ? app->UvcCameras : std::vector<UvcCamera>());
-    velcor_free_dsvi(devices);
-    return SetEnumeratedCaptureDevices(std::move(list));
+    VelcorSourceDesc* found = velcor_enum_device();
+    CaptureDeviceList list = MakeCaptureDeviceList(found, names);
+    velcor_free_dsvi(found);
+    return devices.Replace(std::move(list));
 }

@@ -13,6 +13,6 @@ struct VelcorSourceDesc;
 CaptureDeviceList MakeCaptureDeviceList(const VelcorSourceDesc* devices, const std::vector<UvcCamera>& names);
 
 // Enumerates the cameras of both camera SDKs and the video-class devices through
-// the capture library into the application's list; true when the paths or names
-// changed.
-bool EnumerateCameras();
+// the capture library into `devices` (video-class cameras named by `names`); true
+// when the paths or names changed.
+bool EnumerateCameras(CaptureDevices& devices, const std::vector<UvcCamera>& names);

@@ -39,6 +39,11 @@ QChar FrameHost::DecimalSeparator() const
     return app ? app->DecimalSeparator() : u'.';
 }
 
+ProgramSettings& FrameHost::Settings()
+{
+    return m_frame.Settings();
+}
+
 CScopeView* FrameHost::OpenImage(DibHandle& image, const QByteArray& measurements, const ImageMetadata* metadata,
                                  const QString& title)
 {

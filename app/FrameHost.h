@@ -25,6 +25,7 @@ public:
     CScopeView* OpenImage(DibHandle& image, const QByteArray& measurements, const ImageMetadata* metadata,
                           const QString& title) override;
     QChar DecimalSeparator() const override;
+    ProgramSettings& Settings() override;
     bool CompositionEnabled(unsigned commandId) override;
     BrowseEvents& Events() override { return m_events; }
     BrowseWindows& Windows() override { return m_windows; }

@@ -12,7 +12,7 @@
 #include "app/MainToolbarTooltips.h"
 #include "core/MainWindowTitle.h"
 #include "app/ScopeApp.h"
-#include "core/StartupSettings.h"
+#include "core/ProgramSettings.h"
 #include "app/StatusLayouts.h"
 #include "core/TextFormat.h"
 #include "browse/BrowseFrame.h"
@@ -200,8 +200,9 @@ WindowOffers OffersFor(Edition edition, std::shared_ptr<LiveFrameSlot> liveFrame
     return offers;
 }
 
-CMainFrame::CMainFrame(const CameraSdks& sdks, Edition edition)
+CMainFrame::CMainFrame(const CameraSdks& sdks, Edition edition, ProgramSettings& settings)
     : m_sdks(sdks),
+      m_settings(settings),
       m_tabGroups(new CMdiTabGroups(this)),
       m_edition(edition),
       m_windowServices(theApp.ServicesForWindows()),
@@ -537,7 +538,7 @@ void CMainFrame::CreatePanes()
         m_wndCountPane = AddPane(kCountPaneId, QStringLiteral("ids_objcount"), width, Qt::BottomDockWidgetArea);
         if (m_wndCountPane) {
             m_wndCountPane->SetContentOnDemand(
-                [](CDockablePaneEx* pane) -> QWidget* { return new CCountResultPane(pane); });
+                [this](CDockablePaneEx* pane) -> QWidget* { return new CCountResultPane(m_settings.counting, pane); });
             SetCountResultListMaker([pane = QPointer(m_wndCountPane)] {
                 if (pane)
                     pane->Content();
@@ -584,7 +585,8 @@ void CMainFrame::CreateCameraPane()
 {
     if (!m_wndCameraPane)
         return;
-    m_cameraPane = new CCameraPane(m_captureOffers, theApp.DecimalSeparator(), m_wndCameraPane, theApp.CameraPaneGroups,
+    m_cameraPane = new CCameraPane(m_captureOffers, m_settings.startup, theApp.Devices(), theApp.DecimalSeparator(),
+                                   m_wndCameraPane, theApp.CameraPaneGroups,
                                    CameraUartCalls{m_sdks.wrenlox.write_UART, m_sdks.wrenlox.read_UART}, m_liveFrame);
     connect(m_cameraPane, &CCameraPane::preferencesRequested, this, &CMainFrame::OpenPreferences);
     delete m_wndCameraPane->widget();
@@ -629,7 +631,7 @@ void CMainFrame::InitCaptureLibrary()
 {
     const BrandInfo& brand = Brand();
     const VelcorInitRecord record =
-        MakeCaptureContractRecord(brand, m_edition == Edition::Astronomy, g_startupSettings.rgbGain, this, DemosaicSwitchOn());
+        MakeCaptureContractRecord(brand, m_edition == Edition::Astronomy, m_settings.startup.rgbGain, this, DemosaicSwitchOn());
     // The library's callbacks act on this window's live frame.
     ConnectCaptureCallbacks(m_liveFrame);
     // The library keeps what it needs; its answer changes nothing here.

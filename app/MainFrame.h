@@ -44,6 +44,7 @@ class CMFCToolBarComboBoxButtonTooltip;
 class QMenu;
 class FrameHost;
 struct PreferencesServices;
+struct ProgramSettings;
 class CDockablePaneEx;
 class CMFCToolBarEx;
 class CMFCToolBarNoClose;
@@ -78,12 +79,16 @@ class CMainFrame : public MessageReceiver<QMainWindow>, public CommandTarget
 {
     Q_OBJECT
 public:
-    // The window keeps a reference to the camera SDKs, which outlive it.
-    CMainFrame(const CameraSdks& sdks, Edition edition);
+    // The window keeps a reference to the camera SDKs and to the run's settings,
+    // which outlive it; it hands the settings to the windows, panes and pages it
+    // makes.
+    CMainFrame(const CameraSdks& sdks, Edition edition, ProgramSettings& settings);
     ~CMainFrame() override;
 
     // The camera SDKs the window was made with.
     const CameraSdks& Sdks() const { return m_sdks; }
+    // The run's settings the window was made with.
+    ProgramSettings& Settings() const { return m_settings; }
     // What the window hands the camera pane, the capture commands and the pages that
     // name captures.
     const CaptureOffers& CaptureOffering() const { return m_captureOffers; }
@@ -347,6 +352,7 @@ private:
     void OnTabGroupsChanged();
 
     const CameraSdks& m_sdks;
+    ProgramSettings& m_settings;
     CMdiTabGroups* m_tabGroups;
     // The camera libraries' factory mode is off: every run starts with it off, and
     // only the service settings dialog changes it for the rest of the run.

@@ -153,7 +153,7 @@ void CMainFrame::RegisterFrameCommands()
         // True when the dialog ended with OK and changed the service switch it edits.
         const ServiceFlagCalls flags{m_sdks.wrenlox.DllgetPrivateFlag, m_sdks.wrenlox.DllputPrivateFlag,
                                      m_sdks.quorbel.PriFlag};
-        if (RunSecretDialog(flags, m_factoryModeOff, this) && EnumerateCameras())
+        if (RunSecretDialog(flags, m_factoryModeOff, this) && theApp.EnumerateCameras())
             PostMessage(this, wm::RefillDeviceList, 0, 1);
     });
     const auto serviceCamera = [this] { return LiveServiceCamera(LiveFrame()); };

@@ -8,6 +8,7 @@
 #include "core/AutoSavePath.h"
 #include "core/BrandInfo.h"
 #include "core/LiveFrameSlot.h"
+#include "core/ProgramSettings.h"
 #include "app/RecentFileList.h"
 #include "app/ScopeApp.h"
 #include "app/StatusLayouts.h"
@@ -35,11 +36,12 @@ namespace {
 
 // The capture pages that say where files go. RAW captures of the astronomy
 // program are kept as FITS files, so the automatic-capture page offers only that.
-CMFCPropertyPage* MakeSavePreferencePage(const CCameraPane* pane, int pageId, const CaptureOffers& offers)
+CMFCPropertyPage* MakeSavePreferencePage(const CCameraPane* pane, int pageId, const CaptureOffers& offers,
+                                         StartupSettings& settings)
 {
     switch (pageId) {
     case CPreferencesSheet::kQuickSave:
-        return new CQuickSavePage(offers);
+        return new CQuickSavePage(offers, settings);
     case CPreferencesSheet::kQuickRecord:
         return new CQuickRecordPage;
     case CPreferencesSheet::kRecord:
@@ -57,7 +59,7 @@ void CMainFrame::OpenPreferences(int startPage)
 {
     const PreferencesServices services = PreferenceSheetServices();
     // The camera of the camera pane, handed to the sheet's automatic-capture page.
-    ShowPreferences(this, m_cameraPane ? m_cameraPane->Camera() : nullptr, startPage, services);
+    ShowPreferences(this, m_cameraPane ? m_cameraPane->Camera() : nullptr, startPage, services, m_settings);
 }
 
 void CMainFrame::RegisterPreferences()
@@ -82,7 +84,7 @@ PreferencesServices CMainFrame::PreferenceSheetServices()
     hooks.makeReportPage = []() -> CMFCPropertyPage* { return new CReportPage; };
     hooks.makeCapturePage = [this]() -> CMFCPropertyPage* { return new CCapturePage([this] { return this; }); };
     hooks.makeSavePage = [this](int pageId, void* /*camera*/) {
-        return MakeSavePreferencePage(m_cameraPane, pageId, m_captureOffers);
+        return MakeSavePreferencePage(m_cameraPane, pageId, m_captureOffers, m_settings.startup);
     };
     hooks.makeMarkerTextPage = [this]() -> CMFCPropertyPage* {
         return new CMarkerTxtPage(true, [this] { return this; });

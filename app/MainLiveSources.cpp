@@ -354,7 +354,7 @@ bool MainLiveSources::OnMessage(Message& m)
 
 void MainLiveSources::Rescan()
 {
-    if (EnumerateCameras())
+    if (theApp.EnumerateCameras())
         PostMessage(&m_frame, wm::RefillDeviceList, 0, 1);
 }
 
@@ -369,7 +369,7 @@ void MainLiveSources::OpenCaptureDevice(UINT id)
     CScopeFrame* live = m_frame.LiveFrame().Get();
     if (live && IsLiveDeviceKind(live->SourceKind()))
         ActivateLiveWindow();
-    const CaptureDeviceList& devices = EnumeratedCaptureDevices();
+    const CaptureDeviceList& devices = theApp.Devices().List();
     const std::size_t n = id - ID_DEVICE_FIRST;
     if (!devices || n >= devices->size())
         return;
@@ -397,7 +397,7 @@ void MainLiveSources::CreateLiveFrame(LiveSourceDesc* desc)
 {
     if (!desc || desc->path.isEmpty() || desc->name.isEmpty())
         return;
-    if (QWidget* frame = m_frame.CreateChildFrame([this] { return CVideoFrame::CreateObject(m_frame.Offers(), m_frame.Services()); }, kLiveFrameIcon, true))
+    if (QWidget* frame = m_frame.CreateChildFrame([this] { return CVideoFrame::CreateObject(m_frame.Settings(), m_frame.Offers(), m_frame.Services()); }, kLiveFrameIcon, true))
         PostMessage(frame, wm::OpenCaptureDevice, 0, 0, MakeBlock(std::move(*desc)));
 }
 
@@ -406,7 +406,7 @@ void MainLiveSources::CreatePlaybackFrame(const QString& path, bool stream)
     if (m_frame.LiveFrame().Get() || path.isEmpty())
         return;
     const auto create = stream ? &CVideoFrame::CreateObject : &CPlaybackFrame::CreateObject;
-    if (QWidget* frame = m_frame.CreateChildFrame([this, create] { return create(m_frame.Offers(), m_frame.Services()); },
+    if (QWidget* frame = m_frame.CreateChildFrame([this, create] { return create(m_frame.Settings(), m_frame.Offers(), m_frame.Services()); },
                                           stream ? kLiveFrameIcon : kPlaybackFrameIcon, true))
         PostMessage(frame, wm::OpenVideoFile, 0, stream ? 1 : 0, MakeBlock(path));
 }
@@ -462,7 +462,7 @@ void MainLiveSources::OpenBroadcast()
         return;
     const QString address = QString::fromUtf16(url.c_str());
     if (QWidget* frame =
-            m_frame.CreateChildFrame([this] { return CVideoFrame::CreateObject(m_frame.Offers(), m_frame.Services()); }, kBroadcastFrameIcon, true))
+            m_frame.CreateChildFrame([this] { return CVideoFrame::CreateObject(m_frame.Settings(), m_frame.Offers(), m_frame.Services()); }, kBroadcastFrameIcon, true))
         PostMessage(frame, wm::OpenStream, 0, 0, MakeBlock(address));
 }
 

@@ -3,7 +3,7 @@
 #include "core/LiveFrameSlot.h"
 #include "app/MainFrame.h"
 #include "app/ScopeApp.h"
-#include "core/StartupSettings.h"
+#include "core/ProgramSettings.h"
 #include "measure/objects/MeasurementHooks.h"
 #include "view/OpenViews.h"
 #include "view/ScopeFrame.h"
@@ -46,7 +46,7 @@ void MeasurementChangeHook(int code, QWidget* window, const void*)
             SendMessageToDescendants(main, wm::UnitOrScaleChanged, WPARAM(code), 0);
             SendMessage(main, wm::UnitOrScaleChanged, WPARAM(code), 0);
         }
-        if ((code == kObjectAdded || code == kObjectFinished) && g_startupSettings.autoMeasurePane != 0)
+        if ((code == kObjectAdded || code == kObjectFinished) && main->Settings().startup.autoMeasurePane != 0)
             PostMessage(main, wm::ShowPane, kPropertyPane);
     }
     if (CScopeView* view = ViewOfWindow(window, main))

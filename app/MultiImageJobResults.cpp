@@ -91,13 +91,13 @@ MultiImageJobResults::MultiImageJobResults(CMainFrame& frame) : m_frame(frame)
 {
     // What the live focus stacking and live stitching windows ask of the main frame.
     LiveCompositionServices& live = LiveCompositions();
-    live.createChildFrame = [](CScopeFrame* (*create)(const WindowOffers& offers, const WindowServices& services),
+    live.createChildFrame = [](CScopeFrame* (*create)(ProgramSettings& settings, const WindowOffers& offers, const WindowServices& services),
                                unsigned iconId) -> CScopeFrame* {
         CMainFrame* main = AppMainWindow();
         if (!main)
             return nullptr;
         return qobject_cast<CScopeFrame*>(main->CreateChildFrame(
-            [create, main] { return static_cast<QWidget*>(create(main->Offers(), main->Services())); }, iconId, true));
+            [create, main] { return static_cast<QWidget*>(create(main->Settings(), main->Offers(), main->Services())); }, iconId, true));
     };
     live.activeFrame = []() -> CScopeFrame* {
         const CMainFrame* main = AppMainWindow();

@@ -79,7 +79,7 @@ CScopeView* CreateImageWindow(bool layout)
     if (!main)
         return nullptr;
     auto* frame = static_cast<CScopeFrame*>(main->CreateChildFrame(
-        [main] { return CImageFrame::CreateObject(main->Offers(), main->Services()); }, kImageFrameIcon, layout));
+        [main] { return CImageFrame::CreateObject(main->Settings(), main->Offers(), main->Services()); }, kImageFrameIcon, layout));
     return frame ? frame->View() : nullptr;
 }
 
@@ -137,7 +137,7 @@ CScopeFrame* CScopeApp::OpenImageFile(const QString& requested)
     const bool ser = !url && PathMatchSpecNoCase(path, QStringLiteral("*.ser"));
     const auto create = ser ? &CSerFrame::CreateObject : &CImageFrame::CreateObject;
     auto* frame = static_cast<CScopeFrame*>(m_mainWindow->CreateChildFrame(
-        [create, main = m_mainWindow] { return create(main->Offers(), main->Services()); }, kImageFrameIcon, true));
+        [create, main = m_mainWindow] { return create(main->Settings(), main->Offers(), main->Services()); }, kImageFrameIcon, true));
     if (!frame)
         return nullptr;
     // Sent, not posted: the load has ended when this returns. A load that failed

@@ -336,9 +336,10 @@ struct CScopeApp::InstalledDialogs
 {
 };
 
-CScopeApp::CScopeApp(int& argc, char** argv, StartupRecorder recorder)
+CScopeApp::CScopeApp(int& argc, char** argv, StartupRecorder recorder, std::unique_ptr<StartupWarmUp> warmUp)
     : QApplication(argc, argv),
       m_recorder(std::move(recorder)),
+      m_warmUp(warmUp ? std::move(warmUp) : std::make_unique<StartupWarmUp>()),
       m_splash(std::make_unique<SplashScreen>()),
       m_messageFilter(std::make_unique<AppMessageFilter>(*m_splash))
 {
@@ -508,7 +509,7 @@ CScopeApp::~CScopeApp()
     // The workers may not outlive what they save through.
     StopWorkers();
     JoinOpenclProbe();
-    EndStartupWarmUp();
+    m_warmUp->End();
     SaveTargetSource() = nullptr;
     ViewServicesTable().downloadUrl = nullptr;
     RemoveImageCommands();
@@ -554,7 +555,7 @@ void CScopeApp::EndStartup(const char* failure)
     FlushAppProfile();
     // The next start must not wait for a lock of ours.
     m_singleInstance.reset();
-    EndStartupWarmUp();
+    m_warmUp->End();
     // The libraries' statics go with the exit: the probe may not be using them.
     JoinOpenclProbe();
     std::exit(0);
@@ -566,9 +567,9 @@ void CScopeApp::RecordStartupStep(StartupStage stage, const QString& effect) con
         m_recorder(stage, effect);
 }
 
-CMainFrame* CScopeApp::CreateMainFrame(const CameraSdks& sdks, Edition edition)
+CMainFrame* CScopeApp::CreateMainFrame(const CameraSdks& sdks, Edition edition, ProgramSettings& settings)
 {
-    return new CMainFrame(sdks, edition);
+    return new CMainFrame(sdks, edition, settings);
 }
 
 // Looking for OpenCL devices loads the image-processing library's module, the
@@ -635,6 +636,8 @@ struct CScopeApp::RunSettings
 struct CScopeApp::SharedStores
 {
     CRecentFileListEx& recentFiles;
+    // Whole once the stores are read: the view and counting settings come last.
+    ProgramSettings& settings;
 };
 
 bool CScopeApp::InitInstance()
@@ -672,7 +675,7 @@ CScopeApp::StartedRuntime CScopeApp::InitRuntime()
 {
     std::setlocale(LC_ALL, "");
     std::srand(unsigned(std::time(nullptr)));
-    StartStartupWarmUp();
+    m_warmUp->Start();
     RecordStartupStep(StartupStage::Runtime, QStringLiteral("runtime"));
     return StartedRuntime{};
 }
@@ -705,7 +708,7 @@ CScopeApp::SoleInstance CScopeApp::CheckSingleInstance(const StartedRuntime&)
 
 const BrandInfo& CScopeApp::LoadBrandAndNames(const SoleInstance&)
 {
-    m_edition = LoadBrandFile(*this);
+    m_edition = LoadBrandFile(*this, m_warmUp.get());
     m_captureOffers = CaptureOffersOf(m_edition);
     // The names and the edition's defaults complete the brand as it was read.
     BrandInfo& brand = Brand();
@@ -729,7 +732,7 @@ CScopeApp::DisplayFacts CScopeApp::InitLocaleAndDisplay(const BrandInfo&)
     EnsureScreenDpi();
     RecordStartupStep(StartupStage::ScreenDpi, QStringLiteral("dpi"));
     display.displayCopyBudget = DisplayCopyBudget(PhysicalMemoryMiB());
-    g_displayCopyBudget = display.displayCopyBudget;
+    m_settings.displayCopyBudget = display.displayCopyBudget;
     RecordStartupStep(StartupStage::DisplayCopies, QStringLiteral("display copies %1").arg(display.displayCopyBudget));
     return display;
 }
@@ -738,9 +741,9 @@ CScopeApp::DisplayFacts CScopeApp::InitLocaleAndDisplay(const BrandInfo&)
 const CameraSdks& CScopeApp::InitCaptureLibraries(const BrandInfo& brand, const DisplayFacts&)
 {
     if (AppProfile().GetInt(kSettings, QStringLiteral("SplashWnd"), 1) != 0)
-        m_splash->Show();
+        m_splash->Show(m_warmUp->TakeSplash());
     else
-        (void)TakeStartupSplash(); // the picture the worker read goes unused
+        (void)m_warmUp->TakeSplash(); // the picture the worker read goes unused
     RecordStartupStep(StartupStage::Splash, m_splash->Window() ? QStringLiteral("splash") : QStringLiteral("no splash"));
 
     marker_init(kCurrentUserRoot, reinterpret_cast<const char16_t*>(brand.makerName.utf16()),
@@ -750,14 +753,14 @@ const CameraSdks& CScopeApp::InitCaptureLibraries(const BrandInfo& brand, const 
     // The SDKs' messages are the last fixed English texts of start-up.
     m_cameraSdks.wrenlox.module = LoadLibraryByName(brand.wrenloxSdk);
     if (!m_cameraSdks.wrenlox.module)
-        FatalStartupError(QStringLiteral("%1 is missing.").arg(brand.wrenloxSdk));
+        FatalStartupError(QStringLiteral("%1 is missing.").arg(brand.wrenloxSdk), m_warmUp.get());
     ResolveWrenloxEntries(m_cameraSdks.wrenlox);
     m_windowServices.awbOnce = m_cameraSdks.wrenlox.DllAwbOnce;
     SetFitsDemosaic(m_cameraSdks.wrenlox.deBayerV2);
     SetSerDemosaic(m_cameraSdks.wrenlox.deBayerV2);
     m_cameraSdks.quorbel.module = LoadLibraryByName(brand.quorbelSdk);
     if (!m_cameraSdks.quorbel.module)
-        FatalStartupError(QStringLiteral("%1 is missing.").arg(brand.quorbelSdk));
+        FatalStartupError(QStringLiteral("%1 is missing.").arg(brand.quorbelSdk), m_warmUp.get());
     ResolveQuorbelEntries(m_cameraSdks.quorbel);
     RecordStartupStep(StartupStage::CameraSdks,
                       QStringLiteral("camera SDKs %1 %2").arg(brand.wrenloxSdk, brand.quorbelSdk));
@@ -769,10 +772,10 @@ CScopeApp::RunSettings CScopeApp::ReadSettingsAndLibraries(const BrandInfo& bran
 {
     ProfileStore& profile = AppProfile();
     const AeDefaults ae = CameraSdkAeDefaults(sdks.wrenlox);
-    g_startupSettings = ReadStartupSettings(profile, IsAstronomy(), ae, UserNationUsesEndMarks());
+    m_settings.startup = ReadStartupSettings(profile, IsAstronomy(), ae, UserNationUsesEndMarks());
     RecordStartupStep(StartupStage::Settings, QStringLiteral("settings exposure %1 gain %2")
-                   .arg(g_startupSettings.aeMaxExpTime)
-                   .arg(g_startupSettings.aeMaxGain));
+                   .arg(m_settings.startup.aeMaxExpTime)
+                   .arg(m_settings.startup.aeMaxGain));
     // The updater has always been told the ordinary product's name.
     m_updater = std::make_unique<Updater>(QStringLiteral("Norvane"), ProgramVersionText());
     if (!brand.updateAddress.isNull())
@@ -787,7 +790,7 @@ CScopeApp::RunSettings CScopeApp::ReadSettingsAndLibraries(const BrandInfo& bran
     ApplyLayoutVersion();
 
     // The style and everything after it may ask for theme icons.
-    FinishStartupWarmUp();
+    m_warmUp->Finish();
     // The style as it is installed and stored again.
     const int style = ClampUiStyle(profile.GetInt(kSettings, QStringLiteral("UIStyle"), brand.uiStyle));
     SetUiStyle(style);
@@ -799,7 +802,7 @@ CScopeApp::RunSettings CScopeApp::ReadSettingsAndLibraries(const BrandInfo& bran
                                                                : QStringLiteral("OpenCL off"));
     // Menus take the system's menu font as they are.
     RecordStartupStep(StartupStage::MenuFont, QStringLiteral("menu font"));
-    return RunSettings{g_startupSettings, style};
+    return RunSettings{m_settings.startup, style};
 }
 
 // The layout sizes follow the screen's dpi; the stores are read with the run's
@@ -877,15 +880,15 @@ CScopeApp::SharedStores CScopeApp::InitSharedStores(const BrandInfo& brand, cons
         RecordStartupStep(StartupStage::TargetsOrMagnifications, QStringLiteral("targets %1").arg(Targets.size()));
     } else {
         LoadMagnifications();
-        g_countGlobals = new CountGlobals(ReadCountGlobals(profile));
+        m_settings.counting = ReadCountGlobals(profile);
         RecordStartupStep(StartupStage::TargetsOrMagnifications, QStringLiteral("magnifications"));
     }
 
-    g_viewSettings = ReadViewSettings(profile, IsAstronomy());
+    m_settings.view = ReadViewSettings(profile, IsAstronomy());
     RecordStartupStep(StartupStage::ViewSettings, QStringLiteral("view settings"));
     // There is no OLE here whose calls could be kept waiting.
     RecordStartupStep(StartupStage::MessageFilter, QStringLiteral("message filter"));
-    return SharedStores{*m_recentFiles};
+    return SharedStores{*m_recentFiles, m_settings};
 }
 
 // The main window works the cameras through the SDKs, its menus list the recent
@@ -893,7 +896,7 @@ CScopeApp::SharedStores CScopeApp::InitSharedStores(const BrandInfo& brand, cons
 CMainFrame& CScopeApp::CreateMainWindow(const CameraSdks& sdks, const SharedStores& stores,
                                         const RunSettings& settings)
 {
-    m_mainFrame.reset(CreateMainFrame(sdks, m_edition));
+    m_mainFrame.reset(CreateMainFrame(sdks, m_edition, stores.settings));
     if (!m_mainFrame)
         EndStartup(kNoMainWindow);
     CMainFrame& frame = *m_mainFrame;
@@ -942,6 +945,11 @@ void CScopeApp::LendCountDialogs(const CountDialogEntries& entries)
 {
     m_windowServices.countDialogs = entries;
     DeclareCountDialogCommands(entries);
+}
+
+bool CScopeApp::EnumerateCameras()
+{
+    return ::EnumerateCameras(m_captureDevices, UvcCameras);
 }
 
 void CScopeApp::InstallAutoCaptureNaming()

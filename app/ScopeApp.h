@@ -9,8 +9,11 @@
 
 #include "core/BrandLists.h"
 #include "app/CameraSdks.h"
+#include "core/CaptureDeviceList.h"
 #include "core/Edition.h"
+#include "core/ProgramSettings.h"
 #include "core/StartupRecorder.h"
+#include "core/StartupWarmUp.h"
 #include "browse/MosaicLayout.h"
 #include "capture/SaveQueue.h"
 #include "imaging/PackedDib.h"
@@ -57,8 +60,10 @@ class CScopeApp : public QApplication, public BrandLists, public CommandTarget, 
 {
     Q_OBJECT
 public:
-    // The recorder, where given, is told each effect of start-up and exit.
-    CScopeApp(int& argc, char** argv, StartupRecorder recorder = {});
+    // The recorder, where given, is told each effect of start-up and exit. The
+    // warm-up is the one main() began before the application object; without one
+    // the application begins its own at start-up.
+    CScopeApp(int& argc, char** argv, StartupRecorder recorder = {}, std::unique_ptr<StartupWarmUp> warmUp = {});
     ~CScopeApp() override;
 
     // The application object, or null when the running application is not one.
@@ -136,6 +141,13 @@ public:
     MeasureToolSet* MeasurementToolSet() const { return m_measureTools.get(); }
     // The camera SDKs start-up loaded (empty before).
     const CameraSdks& Sdks() const { return m_cameraSdks; }
+    // The settings of the run: start-up reads them, the main window hands them to
+    // what it makes (the defaults before start-up).
+    ProgramSettings& Settings() { return m_settings; }
+    // The capture devices of the last enumeration, which the camera pane lists.
+    CaptureDevices& Devices() { return m_captureDevices; }
+    // Enumerates the capture devices again; true when the paths or names changed.
+    bool EnumerateCameras();
     // The splash of this run.
     SplashScreen& Splash() const { return *m_splash; }
     // The space bar is held down, as the application's message filter follows it;
@@ -194,9 +206,9 @@ public:
     // own hand that over instead, and null before it goes.
     void SetMainWindow(CMainFrame* frame) { m_mainWindow = frame; }
 protected:
-    // Makes the main frame object with the loaded SDKs for the edition (null when
-    // it cannot be made).
-    virtual CMainFrame* CreateMainFrame(const CameraSdks& sdks, Edition edition);
+    // Makes the main frame object with the loaded SDKs for the edition, on the run's
+    // settings (null when it cannot be made).
+    virtual CMainFrame* CreateMainFrame(const CameraSdks& sdks, Edition edition, ProgramSettings& settings);
     // Every event, before the application's event filters see it: a message posted
     // from another thread is taken over here (platform/ThreadHandOff.h).
     bool notify(QObject* receiver, QEvent* event) override;
@@ -208,7 +220,7 @@ private:
     struct StartedRuntime;   // the C runtime's locale, the warm-up worker
     struct SoleInstance;     // this copy goes on (a second copy has ended)
     struct DisplayFacts;     // the decimal separator, the screen's dpi, the copy budget
-    struct RunSettings;      // the run's settings, the libraries and the style
+    struct RunSettings;      // the run's start-up settings, the libraries and the style
     struct SharedStores;     // the tables and lists the windows read
     struct InstalledDialogs; // the dialogs the image commands open
 
@@ -258,6 +270,8 @@ private:
     bool IsAstronomy() const { return m_edition == Edition::Astronomy; }
 
     const StartupRecorder m_recorder;
+    // Its workers end on every way out of start-up, and with the application.
+    const std::unique_ptr<StartupWarmUp> m_warmUp;
     Edition m_edition = Edition::Ordinary;
     QChar m_decimalSeparator = u'.';
     // What the automatic saves are handed, made with the edition.
@@ -268,6 +282,10 @@ private:
     // Loaded at start-up; the main window and the live windows use them until the
     // application goes.
     CameraSdks m_cameraSdks;
+    // Read at start-up, stage by stage; the main window and what it makes share them
+    // until the application goes.
+    ProgramSettings m_settings;
+    CaptureDevices m_captureDevices;
     std::unique_ptr<SingleInstance> m_singleInstance;
     // The measurement module (ordinary edition), saved at exit.
     std::unique_ptr<MeasurementModule> m_measurementModule;
@@ -279,6 +297,7 @@ private:
     std::vector<ManualCountMarkType> m_manualCountTypes;
     WindowServices m_windowServices{.tools = &m_toolChoice,
                                     .untitled = &m_untitledNumbers,
+                                    .countDialogs = {},
                                     .gridPresets = &m_gridPresets,
                                     .manualCountTypes = &m_manualCountTypes};
     // Outlives the main window, whose views hand the tools their mouse and keys.

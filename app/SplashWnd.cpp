@@ -1,7 +1,6 @@
 #include "app/SplashWnd.h"
 
 #include "core/SplashPicture.h"
-#include "core/StartupWarmUp.h"
 
 #include <QApplication>
 #include <QCommonStyle>
@@ -96,11 +95,10 @@ void SplashScreen::ShowPrepared(PreparedSplash splash)
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void SplashScreen::Show()
+void SplashScreen::Show(std::optional<PreparedSplash> read)
 {
     if (m_window)
         return;
-    std::optional<PreparedSplash> read = TakeStartupSplash();
     ShowPrepared(read ? std::move(*read) : PrepareProgramSplash());
 }
 

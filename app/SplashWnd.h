@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class CSplashWnd : public QWidget
 {
@@ -62,8 +63,8 @@ public:
     CSplashWnd* Window() const { return m_window; }
 
     // Shows the splash unless one exists or there is no splash picture. The picture
-    // is the one the start-up worker read, when it did.
-    void Show();
+    // is `read`, the one the start-up worker read, when it did; else it is read now.
+    void Show(std::optional<PreparedSplash> read = std::nullopt);
     // Shows the picture as the splash unless one exists or there is no picture.
     void ShowPicture(DibHandle picture);
     // Arms the splash's close timer and keeps it above the main window.

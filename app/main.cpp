@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QFileInfo>
 
+#include <memory>
+
 int main(int argc, char* argv[])
 {
     // Before anything else, and before the application object exists.
@@ -19,9 +21,10 @@ int main(int argc, char* argv[])
     }
     // While the environment may still change: no thread runs yet.
     MarkUnreachableSessionBus();
-    ReserveStartupHeap();
+    auto warmUp = std::make_unique<StartupWarmUp>();
+    warmUp->ReserveHeap();
     // The splash picture is read while the application object is made.
-    StartSplashPictureRead(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
-    CScopeApp app(argc, argv, StartupTraceIfAsked());
+    warmUp->StartSplashPictureRead(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
+    CScopeApp app(argc, argv, StartupTraceIfAsked(), std::move(warmUp));
     return app.Run();
 }

@@ -29,10 +29,10 @@ bool CompareFrameIsActiveTab(const QWidget* widget)
 
 } // namespace
 
-CCompareFrame::CCompareFrame()
+CCompareFrame::CCompareFrame(const ProgramSettings& settings)
 {
     setWindowTitle(parlo_string(QStringLiteral("ids_compare")));
-    m_view = new CCompareView(this);
+    m_view = new CCompareView(settings, this);
     // The tab menu's Close and Close All But This, as for the other child windows.
     OnCommand(ID_MDI_CLOSE, [this] { SendMessage(this, WM_CLOSE); });
     OnCommand(ID_MDI_CLOSE_ALL_BUT_THIS, [this] {
@@ -106,7 +106,9 @@ CCompareFrame* ActiveCompareFrame()
 CCompareFrame* OpenCompareWindow(CompareCells& cells)
 {
     WindowHost* host = MainWindowHost();
-    QWidget* made = host ? host->CreateChildFrame(&CCompareFrame::CreateObject, kCompareFrameResource, true) : nullptr;
+    QWidget* made = host ? host->CreateChildFrame([host] { return new CCompareFrame(host->Settings()); },
+                                                  kCompareFrameResource, true)
+                         : nullptr;
     auto* frame = qobject_cast<CCompareFrame*>(made);
     if (!frame)
         return nullptr;

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 class CCompareView;
+struct ProgramSettings;
 
 // The icon and resource of compare windows.
 constexpr unsigned kCompareFrameResource = 184;
@@ -19,10 +20,9 @@ class CCompareFrame : public MessageReceiver<QWidget>, public CommandTarget
 {
     Q_OBJECT
 public:
-    CCompareFrame();
+    // The view reads `settings` as the image views do.
+    explicit CCompareFrame(const ProgramSettings& settings);
     ~CCompareFrame() override;
-
-    static QWidget* CreateObject() { return new CCompareFrame; }
 
     CCompareView* View() const { return m_view; }
     bool IsActiveFrame() const { return m_active; }

@@ -2,8 +2,7 @@
 
 #include "browse/BrowseHost.h"
 #include "core/LiveGeometry.h"
-#include "core/StartupSettings.h"
-#include "core/StartupValues.h"
+#include "core/ProgramSettings.h"
 #include "imaging/DibConvert.h"
 #include "libs/ostimar/ostimar.h"
 #include "libs/parlo/parlo.h"
@@ -100,7 +99,8 @@ bool LiveCompareHasVideo()
     return false;
 }
 
-CCompareView::CCompareView(QWidget* parent) : MessageReceiver<QAbstractScrollArea>(parent)
+CCompareView::CCompareView(const ProgramSettings& settings, QWidget* parent)
+    : MessageReceiver<QAbstractScrollArea>(parent), m_settings(settings)
 {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -510,7 +510,7 @@ void CCompareView::wheelEvent(QWheelEvent* event)
     const int delta = event->angleDelta().y();
     if (delta == 0)
         return QAbstractScrollArea::wheelEvent(event);
-    const bool zooms = !g_startupSettings.ctrlZoom || event->modifiers().testFlag(Qt::ControlModifier);
+    const bool zooms = !m_settings.startup.ctrlZoom || event->modifiers().testFlag(Qt::ControlModifier);
     if (zooms) {
         if (delta > 0)
             ZoomIn();
@@ -718,7 +718,7 @@ void CCompareView::MakeCopy(CompareCell& cell)
     const bool highDepth = IsHighDepthRgb(image);
     const QSize zoomed = ZoomedSize();
     switch (ChooseCompareCopy(image->biBitCount, highDepth, ImageSize(image), zoomed, m_zoom,
-                              LiveCompareView() == this, g_displayCopyBudget)) {
+                              LiveCompareView() == this, m_settings.displayCopyBudget)) {
     case CompareCopyKind::None:
         return;
     case CompareCopyKind::Converted:

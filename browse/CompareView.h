@@ -17,6 +17,7 @@
 #include <vector>
 
 class CScopeView;
+struct ProgramSettings;
 class ImageDocument;
 class QPainter;
 
@@ -41,7 +42,8 @@ class CCompareView : public MessageReceiver<QAbstractScrollArea>, public Command
 {
     Q_OBJECT
 public:
-    explicit CCompareView(QWidget* parent = nullptr);
+    // The view zooms and keeps display copies as `settings` say, as the image views do.
+    explicit CCompareView(const ProgramSettings& settings, QWidget* parent = nullptr);
     ~CCompareView() override;
 
     // Takes the cells over (the caller's vector gets the view's former cells),
@@ -112,6 +114,7 @@ private:
     // The document's image or pixels changed: the display copy of its cell goes.
     void DocumentChanged(const ImageDocument* document);
 
+    const ProgramSettings& m_settings;
     QSize m_common;
     CompareZoom m_zoom;
     QPoint m_scroll;

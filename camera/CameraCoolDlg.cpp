@@ -1,6 +1,6 @@
 #include "camera/CameraCoolDlg.h"
 
-#include "core/StartupSettings.h"
+#include "core/ProgramSettings.h"
 #include "core/TextFormat.h"
 #include "camera/CameraCoolIds.h"
 #include "camera/CameraGroups.h"
@@ -59,11 +59,6 @@ int MakeTrackbar(QWidget* parent, int left, int top, int width)
     auto* high = CameraCoolDlgMake<QLabel>(parent, cool_ids::kHigh, QRect(left + width - 48, top + 24, 48, 16));
     high->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return top + 42;
-}
-
-bool Celsius()
-{
-    return g_startupSettings.centigrade;
 }
 
 } // namespace
@@ -199,7 +194,7 @@ void CCameraCoolDlg::ApplyTargetTemperature()
     camsdk::ICameraDevice* camera = Device();
     QLineEdit* edit = TargetEdit();
     if (camera && edit && (Has(kModelFlagTec) || Has(kModelFlagTecOnOff))) {
-        const bool celsius = Celsius();
+        const bool celsius = State().settings->centigrade;
         const cooling::TargetInput in = cooling::ParseTarget(edit->text(), celsius, State().decimalSeparator);
         switch (in.error) {
         case cooling::TargetError::Empty:
@@ -234,7 +229,7 @@ void CCameraCoolDlg::ShowTargetTemperature()
     if (!camera || !edit || camera->GetTargetTemperature(&tenths) < 0)
         return;
     m_settingText = true;
-    edit->setText(cooling::TargetText(tenths, Celsius(), State().decimalSeparator));
+    edit->setText(cooling::TargetText(tenths, State().settings->centigrade, State().decimalSeparator));
     m_settingText = false;
 }
 
@@ -242,7 +237,7 @@ void CCameraCoolDlg::RefreshTemperatureUnit()
 {
     if (m_label.contains(u':'))
         if (QWidget* label = Control(cool_ids::kTargetLabel)) {
-            const QString unit = parlo_string(Celsius() ? QStringLiteral("ids_ucelsius") : QStringLiteral("ids_ufahrenheit"));
+            const QString unit = parlo_string(State().settings->centigrade ? QStringLiteral("ids_ucelsius") : QStringLiteral("ids_ufahrenheit"));
             label->setProperty("text", cooling::LabelWithUnit(m_label, unit));
         }
     ShowTargetTemperature();

@@ -2,7 +2,7 @@
 
 #include "core/BrandInfo.h"
 #include "core/CaptureDeviceList.h"
-#include "core/StartupSettings.h"
+#include "core/ProgramSettings.h"
 #include "camera/CameraDialogs.h"
 #include "camera/CameraLiveStackDlg.h"
 #include "camera/CameraPaneSettings.h"
@@ -237,14 +237,15 @@ bool IsCameraGroupShown(int id, const std::vector<std::int32_t>& hidden)
     return AppProfile().GetInt(kSidebarSection, QString::number(unsigned(id)), hiddenByDefault ? 0 : 1) != 0;
 }
 
-CCameraPane::CCameraPane(const CaptureOffers& offers, QChar decimalSeparator, QWidget* parent,
-                         std::vector<std::int32_t> hiddenByBrand, CameraUartCalls uart,
-                         std::shared_ptr<const LiveFrameSlot> liveFrame)
-    : CMFCTasksPaneEx(parent), m_hiddenByBrand(std::move(hiddenByBrand))
+CCameraPane::CCameraPane(const CaptureOffers& offers, const StartupSettings& runSettings, const CaptureDevices& devices,
+                         QChar decimalSeparator, QWidget* parent, std::vector<std::int32_t> hiddenByBrand,
+                         CameraUartCalls uart, std::shared_ptr<const LiveFrameSlot> liveFrame)
+    : CMFCTasksPaneEx(parent), m_devices(devices), m_hiddenByBrand(std::move(hiddenByBrand))
 {
     setObjectName(QStringLiteral("cameraPane"));
     m_state = {&m_kind,      &m_captureHandle, &m_camera,      &m_busyBits,  &m_colour,
-               &m_netDevice, &m_model,      &m_bridgeFlags, m_formatType, offers, decimalSeparator, uart, std::move(liveFrame)};
+               &m_netDevice, &m_model,      &m_bridgeFlags, m_formatType, offers, decimalSeparator, &runSettings,
+               uart,         std::move(liveFrame)};
     for (int i = 0; i < kCameraDialogCount; ++i) {
         m_dialogs[size_t(i)] = MakeDialog(CameraDialog(i), m_state);
         m_dialogs[size_t(i)]->SetPane(this);
@@ -287,9 +288,9 @@ bool CCameraPane::ShouldCreate(CameraDialog which) const
     using D = CameraDialog;
     switch (which) {
     case D::WBRgbgain:
-        return Telescope() || g_startupSettings.rgbGain;
+        return Telescope() || m_state.settings->rgbGain;
     case D::WBTemptint:
-        return !(Telescope() || g_startupSettings.rgbGain);
+        return !(Telescope() || m_state.settings->rgbGain);
     case D::MiscAstro:
     case D::LiveStack:
         return Telescope();
@@ -646,7 +647,7 @@ void CCameraPane::RepaintGroups()
 void CCameraPane::FillDeviceList()
 {
     RemoveAllTasks(0);
-    const CaptureDeviceList& devices = EnumeratedCaptureDevices();
+    const CaptureDeviceList& devices = m_devices.List();
     if (!devices) {
         AddSeparator(0);
         AddTask(0, Text(u"ids_nodevice"));

@@ -17,6 +17,7 @@
 #include <vector>
 
 class CCameraBaseDlg;
+class CaptureDevices;
 
 
 // ("CameraSidebar", "<id>") != 0, by default shown unless `hiddenByBrand` (the ids
@@ -34,12 +35,13 @@ class CCameraPane : public CMFCTasksPaneEx, public CPaneMenuHook
 public:
     // `hiddenByBrand`: the groups the brand file hides by default.
     // `offers`: what the program offers its captures (the telescope groups among them).
-    // The groups write numbers with `decimalSeparator`.
+    // The groups write numbers with `decimalSeparator` and follow `settings`; the
+    // device tasks list `devices`. Both outlive the pane.
     // `uart`: the camera SDK's serial-port calls, for the trigger group's I/O page.
     // `liveFrame`: the main window's live frame, which the groups act on.
-    CCameraPane(const CaptureOffers& offers, QChar decimalSeparator, QWidget* parent = nullptr,
-                std::vector<std::int32_t> hiddenByBrand = {}, CameraUartCalls uart = {},
-                std::shared_ptr<const LiveFrameSlot> liveFrame = {});
+    CCameraPane(const CaptureOffers& offers, const StartupSettings& settings, const CaptureDevices& devices,
+                QChar decimalSeparator, QWidget* parent = nullptr, std::vector<std::int32_t> hiddenByBrand = {},
+                CameraUartCalls uart = {}, std::shared_ptr<const LiveFrameSlot> liveFrame = {});
     ~CCameraPane() override;
 
     // Whether the user shows the group (IsCameraGroupShown with the brand's list).
@@ -47,7 +49,7 @@ public:
 
     // Makes the group windows and the groups; 0 (the pane's window creation).
     int OnCreate();
-    // Refills group 0 from the application's device list.
+    // Refills group 0 from the device list.
     void FillDeviceList();
     // Removes and re-adds every group but the camera list; every camera group
     // starts collapsed.
@@ -183,6 +185,7 @@ private:
     void ExportSettingsToFile();
     void ExportSettingsToCamera();
 
+    const CaptureDevices& m_devices;
     const std::vector<std::int32_t> m_hiddenByBrand;
     CameraDeviceType m_deviceType = 0;
     CameraDeviceType m_previousDeviceType = 0;

@@ -1,8 +1,8 @@
 #pragma once
 // The camera pane's state as every camera group sees it: nine pointers into the
 // pane, read-only for the groups, written only by the pane, and what the program
-// offers its captures, the decimal separator, the camera SDK's serial-port calls
-// and the main window's live frame, which the pane was made with.
+// offers its captures, the decimal separator, the run's settings, the camera SDK's
+// serial-port calls and the main window's live frame, which the pane was made with.
 
 #include "capture/CameraUart.h"
 #include "core/CaptureOffers.h"
@@ -13,6 +13,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+
+struct StartupSettings;
 
 // How the attached camera is driven.
 enum CameraKind : std::int32_t {
@@ -43,6 +45,9 @@ struct CameraState
     const std::uint8_t* formatType = nullptr;      // current value, then the previous one
     CaptureOffers offers;
     QChar decimalSeparator = u'.';                 // the user's, for every number shown
+    // The run's settings (the temperature unit, the white-balance groups), which the
+    // options page changes while the pane lives.
+    const StartupSettings* settings = nullptr;
     CameraUartCalls uart;                          // the camera SDK's serial port
     // The live window, while one is open; no slot for a pane made without a main
     // window (a group tested alone).

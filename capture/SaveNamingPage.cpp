@@ -206,8 +206,8 @@ bool CSaveNamingPage::ReadTitle(QString& title)
 
 // --- quick save -------------------------------------------------------------------------
 
-CQuickSavePage::CQuickSavePage(const CaptureOffers& offers, QWidget* parent)
-    : CSaveNamingPage("ids_quicksave", false, offers, parent)
+CQuickSavePage::CQuickSavePage(const CaptureOffers& offers, StartupSettings& settings, QWidget* parent)
+    : CSaveNamingPage("ids_quicksave", false, offers, parent), m_settings(settings)
 {
     m_rename = AddCheck(Grid(), NextRow(), kRename, QStringLiteral("Ask for a file name when saving"), this);
     auto* help = Named(new QLabel(this), kHelpId);
@@ -224,7 +224,7 @@ void CQuickSavePage::OnInitDialog()
     const QStringList types = BuildSaveFormatList(m_offers.saveTypes.telescopeFiles);
     InitNaming(QStringLiteral("QuickSave"), naming.nameStyle, naming.title, types,
                FindStoredFileType(types, naming.extension), naming.subfolder);
-    m_rename->setChecked(g_startupSettings.quickSaveShowRenameDlg);
+    m_rename->setChecked(m_settings.quickSaveShowRenameDlg);
     findChild<QLabel*>(QString::number(kHelpId))->setText(QuickSaveHelp());
 }
 
@@ -255,7 +255,7 @@ bool CQuickSavePage::OnApply()
     if (!folder.isEmpty())
         profile.WriteString(QStringLiteral("QuickSave"), QStringLiteral("Path"), folder);
     profile.WriteInt(QStringLiteral("Auto"), QStringLiteral("Subdir"), naming.subfolder);
-    g_startupSettings.quickSaveShowRenameDlg = m_rename->isChecked();
+    m_settings.quickSaveShowRenameDlg = m_rename->isChecked();
     profile.WriteInt(QStringLiteral("QuickSave"), QStringLiteral("ShowRenameDlg"), m_rename->isChecked() ? 1 : 0);
     SetAutoSaveNaming(naming, GetSelectedSaveFormat(this));
     return CMFCPropertyPage::OnApply();

@@ -18,6 +18,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
+struct StartupSettings;
 
 // The control ids of the naming block (the object names of its widgets).
 namespace naming_ids {
@@ -99,7 +100,8 @@ public:
     static constexpr int kTemplateId = 1260;
     // The help text under the naming.
     static constexpr int kHelpId = 1104;
-    explicit CQuickSavePage(const CaptureOffers& offers, QWidget* parent = nullptr);
+    // The rename question is `settings`' own, which Apply changes in place.
+    CQuickSavePage(const CaptureOffers& offers, StartupSettings& settings, QWidget* parent = nullptr);
     bool OnApply() override;
     QCheckBox* RenameBox() const { return m_rename; }
 
@@ -109,6 +111,7 @@ protected:
     QString SampleFolder(const QString& folder, int subfolder) const override;
 
 private:
+    StartupSettings& m_settings;
     QCheckBox* m_rename;
 };
 

@@ -20,17 +20,17 @@ void SetIfNull(QString& value, const char* builtIn)
 
 } // namespace
 
-Edition LoadBrandFile(BrandLists& lists)
+Edition LoadBrandFile(BrandLists& lists, StartupWarmUp* warmUp)
 {
     QString path;
     if (!FindSideFile(path, QStringLiteral(".exml")))
-        FatalStartupError(QString::fromLatin1(BrandFileMessages::kNoProgramPath));
+        FatalStartupError(QString::fromLatin1(BrandFileMessages::kNoProgramPath), warmUp);
     BrandInfo info;
     bool astronomy = false;
     const QString failure =
         ReadBrandFile(path, ProgramBrandKey(), kBrandKeyRecordSize, info, lists, astronomy);
     if (!failure.isEmpty())
-        FatalStartupError(failure);
+        FatalStartupError(failure, warmUp);
     Brand() = info;
     return astronomy ? Edition::Astronomy : Edition::Ordinary;
 }

@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+class StartupWarmUp;
+
 // The names a brand file may leave out.
 namespace BuiltInNames {
 inline constexpr char kProduct[] = "Norvane";
@@ -28,8 +30,9 @@ inline constexpr char kQuorbelSdk[] = "libquorbel.so";
 const std::uint8_t* ProgramBrandKey();
 
 // Reads the program's brand file into Brand() and `lists` and returns the edition
-// it names. A file that is missing or refused ends the process with its message.
-Edition LoadBrandFile(BrandLists& lists);
+// it names. A file that is missing or refused ends the process with its message,
+// the start's warm-up (where given) ended first.
+Edition LoadBrandFile(BrandLists& lists, StartupWarmUp* warmUp = nullptr);
 
 // The names step: gives the names the brand file left out their built-in values,
 // makes the version line, names the application after the product, opens the

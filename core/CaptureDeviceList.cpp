@@ -2,12 +2,6 @@
 
 namespace {
 
-CaptureDeviceList& DeviceList()
-{
-    static CaptureDeviceList list;
-    return list;
-}
-
 bool SameDevices(const CaptureDeviceList& a, const CaptureDeviceList& b)
 {
     if (a.has_value() != b.has_value())
@@ -24,14 +18,9 @@ bool SameDevices(const CaptureDeviceList& a, const CaptureDeviceList& b)
 
 } // namespace
 
-const CaptureDeviceList& EnumeratedCaptureDevices()
+bool CaptureDevices::Replace(CaptureDeviceList devices)
 {
-    return DeviceList();
-}
-
-bool SetEnumeratedCaptureDevices(CaptureDeviceList devices)
-{
-    const bool changed = !SameDevices(DeviceList(), devices);
-    DeviceList() = std::move(devices);
+    const bool changed = !SameDevices(m_list, devices);
+    m_list = std::move(devices);
     return changed;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The capture devices found by the last enumeration, in the order the capture
-// library listed them. The application keeps one list for the run; the camera
-// pane shows it as its device tasks.
+// library listed them. The application keeps one list for the run and hands it to
+// the camera pane, which shows it as its device tasks.
 
 #include <QString>
 
@@ -25,7 +25,14 @@ using CaptureDevice = LiveSourceDesc;
 // No value until an enumeration has run; an empty list when it found nothing.
 using CaptureDeviceList = std::optional<std::vector<CaptureDevice>>;
 
-// The application's list, read on the UI thread.
-const CaptureDeviceList& EnumeratedCaptureDevices();
-// Replaces the list; true when the paths or names differ from the old list's.
-bool SetEnumeratedCaptureDevices(CaptureDeviceList devices);
+// The list of one run, read and replaced on the UI thread.
+class CaptureDevices
+{
+public:
+    const CaptureDeviceList& List() const { return m_list; }
+    // Replaces the list; true when the paths or names differ from the old list's.
+    bool Replace(CaptureDeviceList devices);
+
+private:
+    CaptureDeviceList m_list;
+};

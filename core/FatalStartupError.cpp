@@ -11,10 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-[[noreturn]] void FatalStartupError(const QString& message)
+[[noreturn]] void FatalStartupError(const QString& message, StartupWarmUp* warmUp)
 {
-    // The box asks for a theme icon, and the exit must not find the worker running.
-    EndStartupWarmUp();
+    if (warmUp)
+        warmUp->End();
     const QString program = QCoreApplication::instance()
                                 ? QFileInfo(QCoreApplication::applicationFilePath()).fileName()
                                 : QStringLiteral("norvane");

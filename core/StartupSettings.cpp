@@ -6,10 +6,6 @@
 
 #include <algorithm>
 
-StartupSettings g_startupSettings;
-ViewSettings g_viewSettings;
-CountGlobals* g_countGlobals = nullptr;
-
 namespace {
 
 int ClampOrDefault(int v, int low, int high, int fallback)

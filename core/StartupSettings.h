@@ -102,10 +102,3 @@ bool CheckUiVersion(ProfileStore& profile, const QString& currentLanguage);
 constexpr int kUiLayoutVersion = 21;
 // ("Ui", "ResetLayout") value that asks for a reset at the next start.
 constexpr std::uint32_t kResetLayoutRequest = 0x12345678;
-
-// The first group of start-up settings and the view settings, read once at start.
-extern StartupSettings g_startupSettings;
-extern ViewSettings g_viewSettings;
-// The counting options read at start-up (ordinary edition); null in the astronomy
-// edition.
-extern CountGlobals* g_countGlobals;

@@ -6,8 +6,6 @@
 
 #include <sys/sysinfo.h>
 
-std::uint32_t g_displayCopyBudget = 0;
-
 bool SeveralInstancesSwitchOn()
 {
     return ReadSystemDword(QStringLiteral("Magic")) == kHiddenSwitchValue;

@@ -21,9 +21,6 @@ std::uint32_t DisplayCopyBudget(std::uint64_t physicalMiB);
 // separator, otherwise '.'.
 QChar DecimalSeparatorOf(const QLocale& locale);
 
-// Memory budget of the views' display copies, in bytes.
-extern std::uint32_t g_displayCopyBudget;
-
 // The value of the machine-wide hidden switches.
 constexpr std::uint32_t kHiddenSwitchValue = 0x5E1A07;
 // The machine-wide DWORD "Magic" holds the hidden-switch value: several copies of

@@ -22,58 +22,16 @@
 
 namespace {
 
-std::thread& Worker()
-{
-    static std::thread worker;
-    return worker;
-}
-
-// Set once the worker is done with the icons and image plugins; it fills the font
-// database after them.
-std::shared_future<void>& IconsReady()
-{
-    static std::shared_future<void> ready;
-    return ready;
-}
-
-// The splash picture, read and converted by a worker of its own from main() on,
-// while the application object is made: on the UI thread that was a sixth of the
-// splash's showing, at the front of start-up's longest path. Invalid once taken,
-// or when no worker read it.
-std::future<PreparedSplash>& StartupSplash()
-{
-    static std::future<PreparedSplash> splash;
-    return splash;
-}
-
-// The second worker: the session bus, then the reserved heap.
-std::thread& MemoryWorker()
-{
-    static std::thread worker;
-    return worker;
-}
-
 // What start-up's heap holds when the main window first shows, about: a reserve
 // larger than that stays in the process's memory, written and unused.
 constexpr std::size_t kReserveBlock = 112 * 1024; // heap blocks: below the size malloc maps apart (128 kB)
 constexpr std::size_t kReserveBlocks = 32;        // 3.5 MB
 
-struct HeapReserve
-{
-    std::uintptr_t begin = 0;
-    std::uintptr_t end = 0;
-    // The block after the reserve, kept for the process's life (held here, so it
-    // is not a leak to whoever checks).
-    void* fence = nullptr;
-};
-
-HeapReserve g_reserve;
-
 // Each page a process writes first costs a fault, and a fault costs microseconds
 // (tens of them in some virtual machines). Start-up writes some megabytes of heap:
 // committed in one call, their pages cost a fraction of that, and the worker pays
 // it instead of the UI thread.
-void CommitReservedHeap()
+void CommitReservedHeap([[maybe_unused]] const StartupWarmUp::HeapReserve& reserve)
 {
 #ifdef MADV_POPULATE_WRITE
     // In pieces: the kernel holds the process's memory map for the length of one
@@ -81,8 +39,8 @@ void CommitReservedHeap()
     // From the top down: the UI thread's allocations take the reserve from the
     // bottom up, so the two rarely meet in one page table.
     constexpr std::uintptr_t kPiece = 256 * 1024;
-    for (std::uintptr_t end = g_reserve.end; end > g_reserve.begin;) {
-        const std::uintptr_t begin = end - std::min(kPiece, end - g_reserve.begin);
+    for (std::uintptr_t end = reserve.end; end > reserve.begin;) {
+        const std::uintptr_t begin = end - std::min(kPiece, end - reserve.begin);
         madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
         end = begin;
     }
@@ -91,7 +49,15 @@ void CommitReservedHeap()
 
 } // namespace
 
-void ReserveStartupHeap()
+StartupWarmUp::~StartupWarmUp()
+{
+    End();
+    // The fence kept the reserve apart from the heap's end for the run, which ends
+    // with the warm-up's owner.
+    std::free(m_reserve.fence);
+}
+
+void StartupWarmUp::ReserveHeap()
 {
     // Blocks allocated one after the other lie one after the other at the heap's
     // end; freed, they make one free stretch that malloc hands out before it grows
@@ -113,15 +79,15 @@ void ReserveStartupHeap()
         std::free(blocks.back());
         return;
     }
-    g_reserve.fence = blocks.back();
+    m_reserve.fence = blocks.back();
     constexpr std::uintptr_t kPage = 4096;
-    g_reserve.begin = (reinterpret_cast<std::uintptr_t>(blocks.front()) + kPage - 1) & ~(kPage - 1);
-    g_reserve.end = reinterpret_cast<std::uintptr_t>(blocks.back()) & ~(kPage - 1);
+    m_reserve.begin = (reinterpret_cast<std::uintptr_t>(blocks.front()) + kPage - 1) & ~(kPage - 1);
+    m_reserve.end = reinterpret_cast<std::uintptr_t>(blocks.back()) & ~(kPage - 1);
 }
 
-void StartSplashPictureRead(const QString& programFile)
+void StartupWarmUp::StartSplashPictureRead(const QString& programFile)
 {
-    if (StartupSplash().valid() || programFile.isEmpty())
+    if (m_splash.valid() || programFile.isEmpty())
         return;
     // Qt takes the first thread that makes a QObject for the main thread. Called
     // before the application object, the worker's QFile could be the process's
@@ -130,21 +96,21 @@ void StartSplashPictureRead(const QString& programFile)
     (void)QThread::currentThread();
     const QString path = SplashFilePathOf(programFile);
     try {
-        StartupSplash() = std::async(std::launch::async, [path] { return PrepareSplashFile(path); });
+        m_splash = std::async(std::launch::async, [path] { return PrepareSplashFile(path); });
     } catch (const std::system_error&) {
     }
 }
 
-void StartStartupWarmUp()
+void StartupWarmUp::Start()
 {
-    if (Worker().joinable() || MemoryWorker().joinable())
+    if (m_worker.joinable() || m_memoryWorker.joinable())
         return;
     // Unless main() started it before the application object.
     StartSplashPictureRead(ProgramFilePath());
     // On X the first window's accessibility bridge connects to the session bus.
     const bool busWanted = QGuiApplication::platformName() == QLatin1String("xcb");
     try {
-        MemoryWorker() = std::thread([busWanted] {
+        m_memoryWorker = std::thread([busWanted, reserve = m_reserve] {
             // Without a session bus, connecting to it starts a helper process (where
             // one is installed: main() has told the bus library when none is): the
             // accessibility bridge would wait for it on the UI thread. Asked here
@@ -153,14 +119,14 @@ void StartStartupWarmUp()
             // be faulted in again on its next write.
             if (busWanted)
                 (void)QDBusConnection::sessionBus();
-            CommitReservedHeap();
+            CommitReservedHeap(reserve);
         });
     } catch (const std::system_error&) {
     }
     try {
         auto icons = std::make_shared<std::promise<void>>();
-        IconsReady() = icons->get_future().share();
-        Worker() = std::thread([icons] {
+        m_iconsReady = icons->get_future().share();
+        m_worker = std::thread([icons] {
             // The first standard icon a pane asks for reads the icon theme's index;
             // the loader keeps the theme for every later icon.
             (void)QIcon::fromTheme(QStringLiteral("window-close"));
@@ -180,32 +146,32 @@ void StartStartupWarmUp()
             (void)QFontDatabase::families();
         });
     } catch (const std::system_error&) {
-        IconsReady() = std::shared_future<void>();
+        m_iconsReady = std::shared_future<void>();
     }
 }
 
-void FinishStartupWarmUp()
+void StartupWarmUp::Finish()
 {
-    if (IconsReady().valid())
-        IconsReady().wait();
+    if (m_iconsReady.valid())
+        m_iconsReady.wait();
 }
 
-std::optional<PreparedSplash> TakeStartupSplash()
+std::optional<PreparedSplash> StartupWarmUp::TakeSplash()
 {
-    if (!StartupSplash().valid())
+    if (!m_splash.valid())
         return std::nullopt;
-    return StartupSplash().get();
+    return m_splash.get();
 }
 
-void EndStartupWarmUp()
+void StartupWarmUp::End()
 {
-    FinishStartupWarmUp();
+    Finish();
     // Dropping a worker's result waits for the worker.
-    StartupSplash() = {};
-    if (Worker().joinable())
-        Worker().join();
-    if (MemoryWorker().joinable())
-        MemoryWorker().join();
+    m_splash = {};
+    if (m_worker.joinable())
+        m_worker.join();
+    if (m_memoryWorker.joinable())
+        m_memoryWorker.join();
 }
 
 void ReturnFreedStartupHeap()

@@ -10,8 +10,8 @@ ILiveCompositionView* EdfFrameLiveModeOf(CScopeView* view) { return dynamic_cast
 
 } // namespace
 
-CEdfFrame::CEdfFrame(const WindowOffers& offers, const WindowServices& services, ViewFactory makeView)
-    : CScopeFrame(ViewKindLiveEdf, offers, services, makeView)
+CEdfFrame::CEdfFrame(ProgramSettings& settings, const WindowOffers& offers, const WindowServices& services, ViewFactory makeView)
+    : CScopeFrame(ViewKindLiveEdf, settings, offers, services, makeView)
 {
     LiveCompositions().edfFrame = this;
 }
@@ -24,9 +24,9 @@ CEdfFrame::~CEdfFrame()
         LiveCompositions().edfFrame = nullptr;
 }
 
-CScopeFrame* CEdfFrame::CreateObject(const WindowOffers& offers, const WindowServices& services)
+CScopeFrame* CEdfFrame::CreateObject(ProgramSettings& settings, const WindowOffers& offers, const WindowServices& services)
 {
-    return new CEdfFrame(offers, services);
+    return new CEdfFrame(settings, offers, services);
 }
 
 UINT CEdfFrame::StatusLayoutMessage() const

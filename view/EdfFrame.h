@@ -9,11 +9,11 @@ class CEdfFrame : public CScopeFrame
     Q_OBJECT
 public:
     // `makeView` makes the stacking view; null: a plain image view.
-    explicit CEdfFrame(const WindowOffers& offers = {}, const WindowServices& services = {},
+    explicit CEdfFrame(ProgramSettings& settings, const WindowOffers& offers = {}, const WindowServices& services = {},
                        ViewFactory makeView = nullptr);
     ~CEdfFrame() override;
     // Makes a new frame with a plain image view (the runtime-class creation of frames).
-    static CScopeFrame* CreateObject(const WindowOffers& offers, const WindowServices& services);
+    static CScopeFrame* CreateObject(ProgramSettings& settings, const WindowOffers& offers, const WindowServices& services);
 
 protected:
     UINT StatusLayoutMessage() const override;

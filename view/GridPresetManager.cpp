@@ -153,9 +153,8 @@ void RunGridPresetManager(std::vector<GridPreset>& presets, QWidget* parent)
 
 // --- The grid page ---------------------------------------------------------------
 
-CGridPage::CGridPage(bool reticule, std::vector<GridPreset>* presets, QWidget* parent)
-    : QWidget(parent)
-    , m_reticule(reticule)
+CGridPage::CGridPage(ViewSettings& settings, bool reticule, std::vector<GridPreset>* presets, QWidget* parent)
+    : QWidget(parent), m_settings(settings), m_reticule(reticule)
 {
     auto* gridGroup = new QGroupBox(QStringLiteral("Grid"), this);
     gridGroup->setObjectName(QStringLiteral("1141"));
@@ -207,7 +206,7 @@ CGridPage::CGridPage(bool reticule, std::vector<GridPreset>* presets, QWidget* p
         reticuleGroup->hide();
     }
 
-    const ViewSettings& s = g_viewSettings;
+    const ViewSettings& s = m_settings;
     m_style->setCurrentIndex(std::clamp(s.gridStyle, 0, 3));
     m_width->setCurrentIndex(s.gridPixel <= 1 ? 0 : std::min(s.gridPixel - 1, 2));
     m_gridColor->SetColor(s.gridColor == 255 ? kAutomaticColor : s.gridColor);
@@ -224,7 +223,7 @@ CGridPage::CGridPage(bool reticule, std::vector<GridPreset>* presets, QWidget* p
 
 void CGridPage::OnApply(QWidget* mainWindow)
 {
-    ViewSettings& s = g_viewSettings;
+    ViewSettings& s = m_settings;
     s.gridColor = m_gridColor->EffectiveColor();
     s.gridStyle = m_style->currentIndex();
     const int width = m_width->currentIndex();

@@ -16,6 +16,7 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QTreeWidget;
+struct ViewSettings;
 
 // Edits its own copy of the preset list: rename, remove, reorder, import and
 // export. On OK the caller takes the copy (Presets) and writes it.
@@ -75,10 +76,10 @@ public:
     static constexpr int kReticuleColorId = 1101;
     static constexpr int kManagerButtonId = 1131;
 
-    // `reticule`: the page of the astronomy edition, with its reticule colour. Its
-    // manager button edits `presets`, the program's list; without one it does
-    // nothing.
-    CGridPage(bool reticule, std::vector<GridPreset>* presets, QWidget* parent = nullptr);
+    // `reticule`: the page of the astronomy edition, with its reticule colour. The
+    // page shows and changes `settings`, which the windows draw with. Its manager
+    // button edits `presets`, the program's list; without one it does nothing.
+    CGridPage(ViewSettings& settings, bool reticule, std::vector<GridPreset>* presets, QWidget* parent = nullptr);
 
     bool IsModified() const { return m_modified; }
     QComboBox* StyleBox() const { return m_style; }
@@ -91,6 +92,7 @@ public:
 private:
     void SetModified() { m_modified = true; }
 
+    ViewSettings& m_settings;
     const bool m_reticule;
     QComboBox* m_style;
     QComboBox* m_width;

@@ -1,11 +1,11 @@
 #include "view/ImageFrame.h"
 
-CImageFrame::CImageFrame(const WindowOffers& offers, const WindowServices& services)
-    : CScopeFrame(ViewKindImage, offers, services)
+CImageFrame::CImageFrame(ProgramSettings& settings, const WindowOffers& offers, const WindowServices& services)
+    : CScopeFrame(ViewKindImage, settings, offers, services)
 {
 }
 
-CScopeFrame* CImageFrame::CreateObject(const WindowOffers& offers, const WindowServices& services)
+CScopeFrame* CImageFrame::CreateObject(ProgramSettings& settings, const WindowOffers& offers, const WindowServices& services)
 {
-    return new CImageFrame(offers, services);
+    return new CImageFrame(settings, offers, services);
 }

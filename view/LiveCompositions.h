@@ -17,6 +17,7 @@
 class CommandUi;
 class CScopeFrame;
 class CScopeView;
+struct ProgramSettings;
 class QWidget;
 
 // What a live composition view offers its frame.
@@ -47,7 +48,7 @@ struct LiveCompositionServices
 
     // --- Offered by the main frame ---
     // Makes a child frame through the main frame and activates it; null on failure.
-    CScopeFrame* (*createChildFrame)(CScopeFrame* (*create)(const WindowOffers& offers, const WindowServices& services),
+    CScopeFrame* (*createChildFrame)(CScopeFrame* (*create)(ProgramSettings& settings, const WindowOffers& offers, const WindowServices& services),
                                      unsigned iconId) = nullptr;
     // The active MDI child when it is an image or video window.
     CScopeFrame* (*activeFrame)() = nullptr;

@@ -28,8 +28,8 @@ void PutSpeed(HVELCOR handle, int speed)
 }
 } // namespace
 
-CPlaybackFrame::CPlaybackFrame(const WindowOffers& offers, const WindowServices& services)
-    : CVideoFrame(ViewKindPlayback, offers, services, FrameFeatures{.seekSlider = true, .playbackToolBar = true})
+CPlaybackFrame::CPlaybackFrame(ProgramSettings& settings, const WindowOffers& offers, const WindowServices& services)
+    : CVideoFrame(ViewKindPlayback, settings, offers, services, FrameFeatures{.seekSlider = true, .playbackToolBar = true})
 {
     // The playback toolbar's pause button freezes the video.
     OnCommand(ID_VIDEO_PAUSE, [this] { OnFreeze(); });
@@ -59,9 +59,9 @@ CPlaybackFrame::CPlaybackFrame(const WindowOffers& offers, const WindowServices&
 // apart under a callback that is still using it.
 CPlaybackFrame::~CPlaybackFrame() { EndLiveSource(); }
 
-CScopeFrame* CPlaybackFrame::CreateObject(const WindowOffers& offers, const WindowServices& services)
+CScopeFrame* CPlaybackFrame::CreateObject(ProgramSettings& settings, const WindowOffers& offers, const WindowServices& services)
 {
-    return new CPlaybackFrame(offers, services);
+    return new CPlaybackFrame(settings, offers, services);
 }
 
 void CPlaybackFrame::FollowSeekSlider(QSlider& slider)

@@ -8,9 +8,9 @@ class CPlaybackFrame : public CVideoFrame
 {
     Q_OBJECT
 public:
-    explicit CPlaybackFrame(const WindowOffers& offers = {}, const WindowServices& services = {});
+    explicit CPlaybackFrame(ProgramSettings& settings, const WindowOffers& offers = {}, const WindowServices& services = {});
     ~CPlaybackFrame() override;
-    static CScopeFrame* CreateObject(const WindowOffers& offers, const WindowServices& services);
+    static CScopeFrame* CreateObject(ProgramSettings& settings, const WindowOffers& offers, const WindowServices& services);
 
 protected:
     void FollowSeekSlider(QSlider& slider) override;

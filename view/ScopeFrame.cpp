@@ -104,12 +104,13 @@ std::uint32_t FrameDragHandle(const CScopeFrame* frame)
 int CScopeFrame::RulerThickness() { return CurrentViewMetrics().rulerSize; }
 int CScopeFrame::SliderHeight() { return CurrentViewMetrics().frameLayout; }
 
-CScopeFrame::CScopeFrame(ViewKind kind, const WindowOffers& offers, const WindowServices& services,
-                         ViewFactory makeView, FrameFeatures parts)
+CScopeFrame::CScopeFrame(ViewKind kind, ProgramSettings& settings, const WindowOffers& offers,
+                         const WindowServices& services, ViewFactory makeView, FrameFeatures parts)
     : m_kind(kind)
     , m_offers(offers)
     , m_own(std::make_unique<OwnServices>())
     , m_services(services)
+    , m_settings(settings)
     , m_cameraLink(std::make_unique<LiveCameraLink>())
 {
     if (!m_services.tools)

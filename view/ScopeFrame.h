@@ -22,6 +22,7 @@
 
 class CMFCToolBarEx;
 struct ImageMetadata;
+struct ProgramSettings;
 struct FitsWriters;
 struct VelcorFrameInfo;
 struct LiveCameraLink;
@@ -93,6 +94,9 @@ public:
     const WindowOffers& Offers() const { return m_offers; }
     // What the program lends the window; its view reaches the tool choice here.
     const WindowServices& Services() const { return m_services; }
+    // The run's settings, which the options pages change while the window is open:
+    // its view and commands read them each time.
+    ProgramSettings& Settings() const { return m_settings; }
     CScopeView* View() const { return m_view; }
     CScopeRuler* HorizontalRuler() const { return m_horizontalRuler; }
     CScopeRuler* VerticalRuler() const { return m_verticalRuler; }
@@ -212,7 +216,7 @@ public:
 protected:
     using ViewFactory = CScopeView* (*)(CScopeFrame* frame, ViewKind kind, QWidget* parent);
     // `makeView` makes the view of kinds with a view class of their own.
-    CScopeFrame(ViewKind kind, const WindowOffers& offers, const WindowServices& services, ViewFactory makeView = nullptr,
+    CScopeFrame(ViewKind kind, ProgramSettings& settings, const WindowOffers& offers, const WindowServices& services, ViewFactory makeView = nullptr,
                 FrameFeatures parts = {});
 
     bool event(QEvent* event) override;
@@ -248,6 +252,7 @@ private:
     struct OwnServices;
     std::unique_ptr<OwnServices> m_own;
     WindowServices m_services;
+    ProgramSettings& m_settings;
     CScopeView* m_view = nullptr;
     bool m_created = false;
     CScopeRuler* m_horizontalRuler = nullptr;

@@ -7,7 +7,7 @@
 #include "core/BrandInfo.h"
 #include "core/LiveGeometry.h"
 #include "core/Magnifications.h"
-#include "core/StartupSettings.h"
+#include "core/ProgramSettings.h"
 #include "dialogs/SaveAsDialog.h"
 #include "dialogs/SaveDlg.h"
 #include "libs/camsdk/CameraDevice.h"
@@ -580,9 +580,8 @@ void SetCaptureBusy(bool on)
     emit LiveNotices().busyChanged(on ? 1 : 0, 4);
 }
 
-void OpenWithExternalProgram(const QString& path)
+void OpenWithExternalProgram(const QString& program, const QString& path)
 {
-    const QString program = g_startupSettings.externalProgram;
     if (!program.isEmpty())
         QProcess::startDetached(program, {path});
 }
@@ -732,7 +731,7 @@ void CScopeFrame::OnStillReady(const StillRecord& still, int action)
             if (m_view && m_view->Commands().Save().QuickSaveImage(image.get(), &meta, true, &path, stillSize, nullptr, resolution)) {
                 SetQuickSaveStatus(path);
                 if (action == 3)
-                    OpenWithExternalProgram(path);
+                    OpenWithExternalProgram(m_settings.startup.externalProgram, path);
             }
             break;
         default:
@@ -759,7 +758,7 @@ void CScopeFrame::OnDeviceCaptureRequest(int action)
         if (m_view && m_view->Commands().Save().QuickSaveLiveFrame(&path, true)) {
             SetQuickSaveStatus(path);
             if (action == 3)
-                OpenWithExternalProgram(path);
+                OpenWithExternalProgram(m_settings.startup.externalProgram, path);
         }
         break;
     default:

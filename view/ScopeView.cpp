@@ -3,8 +3,7 @@
 #include "core/BrandInfo.h"
 #include "core/LiveGeometry.h"
 #include "core/Magnifications.h"
-#include "core/StartupSettings.h"
-#include "core/StartupValues.h"
+#include "core/ProgramSettings.h"
 #include "view/counting/CountResultList.h"
 #include "imaging/DibGeometry.h"
 #include "measure/objects/MeasureText.h"
@@ -120,6 +119,7 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
     , m_tools(*frame->Services().tools)
     , m_showsOwnImage(IsImageViewKind(kind))
     , m_frame(frame)
+    , m_settings(frame->Settings())
     // Still images and composed ones count changes of their pixels as unsaved.
     , m_document(ImageDocument::Create(kind == ViewKindImage || kind == ViewKindLiveStitch || kind == ViewKindLiveEdf,
                                        this, &OnLayerSetChanged, m_offers))
@@ -354,12 +354,12 @@ const PackedDib* CScopeView::GetDrawableImage(int width, int height)
     if (!m_displayCopiesAllowed)
         return m_document->Image();
     const PackedDib* drawn =
-        m_displayCopy.Drawable(m_document->Image(), width, height, g_displayCopyBudget, DisplayCopy::kLaterAboveBytes);
+        m_displayCopy.Drawable(m_document->Image(), width, height, m_settings.displayCopyBudget, DisplayCopy::kLaterAboveBytes);
     // A large image's copy is made once this paint, which samples only what it
     // shows, is on the screen; the view is then painted again from the copy.
     if (m_displayCopy.CopyPending()) {
         QTimer::singleShot(0, this, [this] {
-            if (m_displayCopy.MakePendingCopy(m_document->Image(), g_displayCopyBudget))
+            if (m_displayCopy.MakePendingCopy(m_document->Image(), m_settings.displayCopyBudget))
                 viewport()->update();
         });
     }
@@ -491,7 +491,7 @@ void CScopeView::OnScrollChanged(bool force)
     m_lastScrollPosition = scroll;
     const QRect display = GetImageDisplayRect();
     UpdateRulerOrigin(display.left() - scroll.x(), display.top() - scroll.y());
-    if (g_viewSettings.crossHair >= 0) {
+    if (m_settings.view.crossHair >= 0) {
         m_crossHair->Hide();
         viewport()->update();
     }
@@ -641,7 +641,7 @@ void CScopeView::keyPressEvent(QKeyEvent* event)
 void CScopeView::wheelEvent(QWheelEvent* event)
 {
     const int delta = event->angleDelta().y();
-    const bool zooms = !g_startupSettings.ctrlZoom || event->modifiers().testFlag(Qt::ControlModifier);
+    const bool zooms = !m_settings.startup.ctrlZoom || event->modifiers().testFlag(Qt::ControlModifier);
     if (zooms && delta != 0) {
         if (delta > 0)
             m_zoom->StepIn();

@@ -60,6 +60,7 @@ class ViewTouch;
 class ViewZoom;
 struct ImageMetadata;
 struct LoadedImage;
+struct ProgramSettings;
 
 class CScopeView : public MessageReceiver<QAbstractScrollArea>,
                    public CommandTarget,
@@ -98,6 +99,8 @@ public:
     // The program's drawing tool choice, which its frame hands it: the tool the
     // mouse works in drawing mode, and the mode of the next view.
     ToolChoice& Tools() const { return m_tools; }
+    // The run's settings, as the view's frame was given them.
+    ProgramSettings& Settings() const { return m_settings; }
     // Whether the view shows an image of its own (a still image, a SER movie's
     // frame, a composition), fixed when it is made; a live or playback view shows
     // its source's picture instead.
@@ -350,6 +353,7 @@ private:
     ToolChoice& m_tools;
     const bool m_showsOwnImage;
     CScopeFrame* m_frame;
+    ProgramSettings& m_settings;
     // The live window's part, which the live window owns; null in other views.
     LiveViewPart* m_live = nullptr;
     std::shared_ptr<ImageDocument> m_document;

@@ -6,8 +6,8 @@
 
 #include <QSlider>
 
-CSerFrame::CSerFrame(const WindowOffers& offers, const WindowServices& services)
-    : CScopeFrame(ViewKindSer, offers, services, nullptr, FrameFeatures{.seekSlider = true})
+CSerFrame::CSerFrame(ProgramSettings& settings, const WindowOffers& offers, const WindowServices& services)
+    : CScopeFrame(ViewKindSer, settings, offers, services, nullptr, FrameFeatures{.seekSlider = true})
 {
     // The user's moves only: the view sets the position itself as it steps.
     QSlider* slider = SeekSlider();
@@ -15,7 +15,7 @@ CSerFrame::CSerFrame(const WindowOffers& offers, const WindowServices& services)
             [this, slider] { View()->Commands().Ser().OnSerSeek(slider->sliderPosition()); });
 }
 
-CScopeFrame* CSerFrame::CreateObject(const WindowOffers& offers, const WindowServices& services)
+CScopeFrame* CSerFrame::CreateObject(ProgramSettings& settings, const WindowOffers& offers, const WindowServices& services)
 {
-    return new CSerFrame(offers, services);
+    return new CSerFrame(settings, offers, services);
 }

@@ -7,7 +7,7 @@ class CSerFrame : public CScopeFrame
 {
     Q_OBJECT
 public:
-    explicit CSerFrame(const WindowOffers& offers = {}, const WindowServices& services = {});
+    explicit CSerFrame(ProgramSettings& settings, const WindowOffers& offers = {}, const WindowServices& services = {});
     // Makes a new frame with its view (the runtime-class creation of frames).
-    static CScopeFrame* CreateObject(const WindowOffers& offers, const WindowServices& services);
+    static CScopeFrame* CreateObject(ProgramSettings& settings, const WindowOffers& offers, const WindowServices& services);
 };

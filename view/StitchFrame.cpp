@@ -10,8 +10,8 @@ ILiveCompositionView* LiveModeOf(CScopeView* view) { return dynamic_cast<ILiveCo
 
 } // namespace
 
-CStitchFrame::CStitchFrame(const WindowOffers& offers, const WindowServices& services, ViewFactory makeView)
-    : CScopeFrame(ViewKindLiveStitch, offers, services, makeView, FrameFeatures{.edfCommand = false})
+CStitchFrame::CStitchFrame(ProgramSettings& settings, const WindowOffers& offers, const WindowServices& services, ViewFactory makeView)
+    : CScopeFrame(ViewKindLiveStitch, settings, offers, services, makeView, FrameFeatures{.edfCommand = false})
 {
     LiveCompositions().stitchFrame = this;
 }
@@ -24,9 +24,9 @@ CStitchFrame::~CStitchFrame()
         LiveCompositions().stitchFrame = nullptr;
 }
 
-CScopeFrame* CStitchFrame::CreateObject(const WindowOffers& offers, const WindowServices& services)
+CScopeFrame* CStitchFrame::CreateObject(ProgramSettings& settings, const WindowOffers& offers, const WindowServices& services)
 {
-    return new CStitchFrame(offers, services);
+    return new CStitchFrame(settings, offers, services);
 }
 
 UINT CStitchFrame::StatusLayoutMessage() const

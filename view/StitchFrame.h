@@ -9,11 +9,11 @@ class CStitchFrame : public CScopeFrame
     Q_OBJECT
 public:
     // `makeView` makes the stitching view; null: a plain image view.
-    explicit CStitchFrame(const WindowOffers& offers = {}, const WindowServices& services = {},
+    explicit CStitchFrame(ProgramSettings& settings, const WindowOffers& offers = {}, const WindowServices& services = {},
                           ViewFactory makeView = nullptr);
     ~CStitchFrame() override;
     // Makes a new frame with a plain image view (the runtime-class creation of frames).
-    static CScopeFrame* CreateObject(const WindowOffers& offers, const WindowServices& services);
+    static CScopeFrame* CreateObject(ProgramSettings& settings, const WindowOffers& offers, const WindowServices& services);
 
 protected:
     UINT StatusLayoutMessage() const override;

@@ -6,7 +6,7 @@
 #include "core/LiveGeometry.h"
 #include "core/Magnifications.h"
 #include "core/SharedHelpers.h"
-#include "core/StartupSettings.h"
+#include "core/ProgramSettings.h"
 #include "core/StartupValues.h"
 #include "core/TextFormat.h"
 #include "libs/camsdk/CameraDevice.h"
@@ -176,14 +176,14 @@ bool CanGrabLiveStill(const CScopeFrame* frame)
     return handle && velcor_can_grab_still(handle) != 0;
 }
 
-CVideoFrame::CVideoFrame(const WindowOffers& offers, const WindowServices& services)
-    : CVideoFrame(ViewKindLive, offers, services, {})
+CVideoFrame::CVideoFrame(ProgramSettings& settings, const WindowOffers& offers, const WindowServices& services)
+    : CVideoFrame(ViewKindLive, settings, offers, services, {})
 {
 }
 
-CVideoFrame::CVideoFrame(ViewKind kind, const WindowOffers& offers, const WindowServices& services,
+CVideoFrame::CVideoFrame(ViewKind kind, ProgramSettings& settings, const WindowOffers& offers, const WindowServices& services,
                          FrameFeatures parts)
-    : CScopeFrame(kind, offers, services, nullptr, parts)
+    : CScopeFrame(kind, settings, offers, services, nullptr, parts)
     , m_livePart(std::make_unique<LiveViewPart>(*View(), View()->Zooming()))
     , m_liveSlot(offers.liveFrame)
 {
@@ -224,9 +224,9 @@ CVideoFrame::~CVideoFrame()
     DeleteView();
 }
 
-CScopeFrame* CVideoFrame::CreateObject(const WindowOffers& offers, const WindowServices& services)
+CScopeFrame* CVideoFrame::CreateObject(ProgramSettings& settings, const WindowOffers& offers, const WindowServices& services)
 {
-    return new CVideoFrame(offers, services);
+    return new CVideoFrame(settings, offers, services);
 }
 
 void CVideoFrame::SetCaptureHandle(HVELCOR handle)
@@ -452,7 +452,7 @@ void CVideoFrame::SetUpCameraSdkCamera()
     }
 
     // The application's automatic-exposure settings; their results change nothing.
-    const StartupSettings& settings = g_startupSettings;
+    const StartupSettings& settings = Settings().startup;
     camera->SetAutoExposureLimits(unsigned(settings.aeMaxExpTime) * 1000u, settings.aeMaxGain);
     camera->SetOption(kOptionAutoExposurePolicy, settings.autoExpoPolicy);
     camera->SetOption(kOptionAeThreshold, settings.aeThreshold);

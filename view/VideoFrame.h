@@ -68,9 +68,9 @@ class CVideoFrame : public CScopeFrame
 {
     Q_OBJECT
 public:
-    explicit CVideoFrame(const WindowOffers& offers = {}, const WindowServices& services = {});
+    explicit CVideoFrame(ProgramSettings& settings, const WindowOffers& offers = {}, const WindowServices& services = {});
     ~CVideoFrame() override;
-    static CScopeFrame* CreateObject(const WindowOffers& offers, const WindowServices& services);
+    static CScopeFrame* CreateObject(ProgramSettings& settings, const WindowOffers& offers, const WindowServices& services);
 
     // The capture library's handle of the window's source; null while none is open.
     // The library's callbacks read it on their threads while they visit the window.
@@ -203,7 +203,7 @@ signals:
 
 protected:
     // Playback windows are video windows of their own kind.
-    CVideoFrame(ViewKind kind, const WindowOffers& offers, const WindowServices& services, FrameFeatures parts);
+    CVideoFrame(ViewKind kind, ProgramSettings& settings, const WindowOffers& offers, const WindowServices& services, FrameFeatures parts);
     // The first step of the window's destruction, taken by the most derived
     // destructor while the whole window still exists: the capture library's
     // callbacks stop reaching the window, then the panes let the source go and the

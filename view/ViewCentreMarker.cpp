@@ -4,7 +4,7 @@
 
 #include "core/BrandInfo.h"
 #include "core/LiveGeometry.h"
-#include "core/StartupSettings.h"
+#include "core/ProgramSettings.h"
 #include "platform/CommandRouter.h"
 #include "platform/Dpi.h"
 #include "platform/ProfileStore.h"
@@ -150,7 +150,7 @@ void ViewCentreMarker::Draw(QPainter& painter, const QRect& display) const
     const int gapX = MulDiv(kMarkerGap, ScreenDpiX() > 0 ? ScreenDpiX() : 96, 96);
     const int gapY = MulDiv(kMarkerGap, ScreenDpiY() > 0 ? ScreenDpiY() : 96, 96);
     const CentreMarkerShape shape = CentreMarkerGeometry(m_style, display, screen, gapX, gapY);
-    const std::uint32_t c = g_viewSettings.reticuleColor; // COLORREF: 0x00BBGGRR
+    const std::uint32_t c = m_view.Settings().view.reticuleColor; // COLORREF: 0x00BBGGRR
     QPen pen(QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)));
     pen.setWidth(1);
     pen.setCosmetic(true);

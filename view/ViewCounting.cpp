@@ -5,7 +5,7 @@
 
 #include "view/ViewCounting.h"
 
-#include "core/StartupSettings.h"
+#include "core/ProgramSettings.h"
 #include "view/counting/CountResultList.h"
 #include "libs/ostimar/olvo.h"
 #include "measure/objects/MeasureText.h"
@@ -38,14 +38,10 @@ const CountDialogEntries& CountDialogs(const CScopeView& view)
     return view.Frame()->Services().countDialogs;
 }
 
-SegmSettings CurrentSegmSettings()
+SegmSettings SegmSettingsOf(const CountGlobals& counting)
 {
-    const CountGlobals globals = g_countGlobals ? *g_countGlobals : CountGlobals();
-    return SegmSettings{globals.os, globals.withHoles, globals.shape};
+    return SegmSettings{counting.os, counting.withHoles, counting.shape};
 }
-
-int CurrentLabelMode() { return g_countGlobals ? g_countGlobals->label : 0; }
-int CurrentLabelType() { return g_countGlobals ? g_countGlobals->labelType : 0; }
 
 BITMAPINFOHEADER* Header(PackedDib* image) { return image; }
 
@@ -86,7 +82,7 @@ void ViewCounting::StartSegmentation()
     if (m_segmHandle != 0 || !m_view.Document()->Image())
         return;
     m_view.Document()->Undo().SaveOriginal(m_view.Document()->Image());
-    m_segmHandle = olvo_segm_init(Header(m_view.Document()->Image()), CurrentSegmSettings());
+    m_segmHandle = olvo_segm_init(Header(m_view.Document()->Image()), SegmSettingsOf(m_view.Settings().counting));
     if (m_segmHandle == 0)
         return;
     const unsigned id = ++SegmIdCounter;
@@ -125,7 +121,7 @@ void ViewCounting::DrawLabels()
 {
     if (m_segmHandle == 0 || !m_view.Document()->Image())
         return;
-    const int mode = CurrentLabelMode();
+    const int mode = m_view.Settings().counting.label;
     if (mode == 2 && m_selectedIds.empty())
         return;
     const CountObjects result(m_segmHandle);
@@ -134,7 +130,7 @@ void ViewCounting::DrawLabels()
     double factor = 1.0;
     if (CurrentLengthUnit > 0 && CurrentLengthUnit < kLengthUnitSlots && m_view.Document()->FileInfo().resolution > 0)
         factor = LengthUnitTable[std::size_t(CurrentLengthUnit)].factor / m_view.Document()->FileInfo().resolution;
-    const int type = mode == 2 ? 0 : CurrentLabelType();
+    const int type = mode == 2 ? 0 : m_view.Settings().counting.labelType;
     const DibTextContext context = CreateDibTextContext(m_view.Document()->Image());
     for (int i = 0; i < result.count; ++i) {
         const CountObject& object = result.objects[i];
@@ -216,7 +212,7 @@ void ViewCounting::OnUnitChange(int code)
 {
     if (code != 18 || m_segmHandle == 0)
         return;
-    if (CurrentLabelMode() == 2) {
+    if (m_view.Settings().counting.label == 2) {
         if (ICountResultList* list = CountResultList())
             list->FillList();
         return;

@@ -1,8 +1,8 @@
 #pragma once
 // The cross hair of drawing mode: the inverted lines through the mouse position
-// that the cross-hair setting asks for (g_viewSettings.crossHair; -1 none). It
-// follows the mouse while a tool draws, repaints only the bands of its old and new
-// lines, and is hidden by every scroll, zoom or mode change.
+// that the view settings' cross hair asks for (-1 none). It follows the mouse
+// while a tool draws, repaints only the bands of its old and new lines, and is
+// hidden by every scroll, zoom or mode change.
 
 #include "view/ViewCollaborator.h"
 

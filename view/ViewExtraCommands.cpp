@@ -4,7 +4,7 @@
 
 #include "view/ViewExtraCommands.h"
 
-#include "core/StartupSettings.h"
+#include "core/ProgramSettings.h"
 #include "libs/parlo/parlo.h"
 #include "res/CommandIds.h"
 #include "ui/FileNameDlg.h"
@@ -29,9 +29,8 @@
 namespace {
 
 // Starts the external program on the file, the path as its one argument.
-void StartExternalProgram(const QString& path)
+void StartExternalProgram(const QString& program, const QString& path)
 {
-    const QString program = g_startupSettings.externalProgram;
     if (!program.isEmpty() && !path.isEmpty())
         QProcess::startDetached(program, {path});
 }
@@ -54,7 +53,7 @@ void ViewExtraCommands::Register()
     // Save could store.
     m_view.OnCommand(ViewCommandContext::View, ID_FILE_EXTERNAL_APP, [this] { OpenInExternalApp(); });
     m_view.OnUpdateCommand(ViewCommandContext::View, ID_FILE_EXTERNAL_APP, [this](CommandUi& ui) {
-        ui.Enable(!g_startupSettings.externalProgram.isEmpty() && m_view.Picture().OffersExternalApp());
+        ui.Enable(!m_view.Settings().startup.externalProgram.isEmpty() && m_view.Picture().OffersExternalApp());
     });
 
     m_view.OnCommand(ViewCommandContext::View, ID_EDIT_DEEP_COPY, [this] { DeepCopy(); });
@@ -75,16 +74,16 @@ void ViewExtraCommands::Register()
 
 void ViewExtraCommands::OpenInExternalApp()
 {
-    if (g_startupSettings.externalProgram.isEmpty())
+    if (m_view.Settings().startup.externalProgram.isEmpty())
         return;
     // A still image is quick-saved first; a live window quick-saves its frame.
     m_view.Picture().OpenInExternalApp(
         [this] {
             m_view.Commands().Save().QuickSave();
             if (m_view.Document()->HasFileExtension())
-                StartExternalProgram(m_view.Document()->Path());
+                StartExternalProgram(m_view.Settings().startup.externalProgram, m_view.Document()->Path());
         },
-        [](const QString& path) { StartExternalProgram(path); });
+        [this](const QString& path) { StartExternalProgram(m_view.Settings().startup.externalProgram, path); });
 }
 
 // --- Deep copy -----------------------------------------------------------------

@@ -5,7 +5,7 @@
 
 #include "core/BrandInfo.h"
 #include "core/LiveGeometry.h"
-#include "core/StartupSettings.h"
+#include "core/ProgramSettings.h"
 #include "measure/units/LengthUnitTable.h"
 #include "platform/Dpi.h"
 #include "platform/Messages.h"
@@ -316,10 +316,10 @@ void ViewGrid::ApplyGridPreset(int index)
 
 QPen ViewGrid::Pen() const
 {
-    const std::uint32_t c = g_viewSettings.gridColor;
+    const std::uint32_t c = m_view.Settings().view.gridColor;
     QPen pen(QColor(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff)));
-    pen.setWidth(g_viewSettings.gridPixel);
-    switch (g_viewSettings.gridStyle) {
+    pen.setWidth(m_view.Settings().view.gridPixel);
+    switch (m_view.Settings().view.gridStyle) {
     case 1: pen.setStyle(Qt::DashLine); break;
     case 2: pen.setStyle(Qt::DotLine); break;
     case 3: pen.setStyle(Qt::DashDotLine); break;

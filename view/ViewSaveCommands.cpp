@@ -13,7 +13,7 @@
 #include "measure/objects/LayerSet.h"
 #include "measure/objects/LayerSetRender.h"
 #include "core/SaveFolders.h"
-#include "core/StartupSettings.h"
+#include "core/ProgramSettings.h"
 #include "core/TextFormat.h"
 #include "dialogs/PromptSaveDlg.h"
 #include "dialogs/QuicksaveRenameDlg.h"
@@ -350,10 +350,10 @@ bool ViewSaveCommands::QuickSaveImage(PackedDib* image, const ImageMetadata* met
     AutoSaveState state = services.autoSaveState();
     QString path = BuildAutoSavePath(state, request, &record);
 
-    if (g_startupSettings.quickSaveShowRenameDlg) {
+    if (m_view.Settings().startup.quickSaveShowRenameDlg) {
         const QFileInfo proposed(path);
         const QString extension = proposed.suffix();
-        CQuicksaveRenameDlg rename(proposed.completeBaseName(), &g_startupSettings.quickSaveShowRenameDlg, &m_view);
+        CQuicksaveRenameDlg rename(proposed.completeBaseName(), &m_view.Settings().startup.quickSaveShowRenameDlg, &m_view);
         if (rename.DoModal() != IDOK)
             return false;
         path = proposed.path() + u'/' + rename.Name();

@@ -18,6 +18,7 @@ class QByteArray;
 class QString;
 class QWidget;
 struct ImageMetadata;
+struct ProgramSettings;
 
 class WindowHost
 {
@@ -39,6 +40,8 @@ public:
                                   const QString& title) = 0;
     // The user's decimal separator.
     virtual QChar DecimalSeparator() const = 0;
+    // The run's settings, handed to the windows the host makes.
+    virtual ProgramSettings& Settings() = 0;
 };
 
 // The registered host; null before the main frame is made and after it goes.

@@ -31,7 +31,6 @@
 #include "bench/BenchFigures.h"
 #include "app/MainFrame.h"
 #include "app/ScopeApp.h"
-#include "core/StartupSettings.h"
 #include "counting/auto/CountAutoDlg.h"
 #include "view/counting/CountResultList.h"
 #include "imaging/FilterSupport.h"
@@ -264,11 +263,10 @@ int main(int argc, char** argv)
 
     // The program: its main window, the picture opened as the user opens it, the
     // counting dialog on its view with one RGB category.
-    g_countGlobals = new CountGlobals();
     InstallUndoCallbacks();
     app.LendCountDialogs({&CCountAutoDlg::OpenForView, nullptr});
     const CameraSdks noSdks; // the counting needs no camera
-    auto mainFrame = std::make_unique<CMainFrame>(noSdks, Edition::Ordinary);
+    auto mainFrame = std::make_unique<CMainFrame>(noSdks, Edition::Ordinary, app.Settings());
     app.SetMainWindow(mainFrame.get());
     if (!mainFrame->LoadFrame(128))
         BenchFail("the main window did not load");

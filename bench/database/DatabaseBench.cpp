@@ -9,6 +9,7 @@
 //   cmake --build build --target bench_database && taskset -c 0-3 build/bin/bench_database [rounds]
 
 #include "bench/BenchFigures.h"
+#include "core/ProgramSettings.h"
 #include "core/DbImage.h"
 #include "database/Db.h"
 #include "database/DbCreate.h"
@@ -111,6 +112,10 @@ public:
     {
         return nullptr;
     }
+    ProgramSettings& Settings() override { return m_settings; }
+
+private:
+    ProgramSettings m_settings;
 };
 
 } // namespace

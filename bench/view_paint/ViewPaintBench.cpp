@@ -23,7 +23,7 @@
 // A side below 10000 makes a smaller picture, for a quick check that the bench
 // works (a picture that small is painted by another path).
 
-#include "core/StartupValues.h"
+#include "core/ProgramSettings.h"
 #include "bench/BenchFigures.h"
 #include "view/ImageFrame.h"
 #include "view/ScopeView.h"
@@ -183,7 +183,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     if (const int side = argc > 1 ? std::atoi(argv[1]) : 0; side >= 64 && side < kSide)
         kSide = side;
-    g_displayCopyBudget = 1u << 30; // a machine with 2 GiB of memory or more
+    ProgramSettings settings;
+    settings.displayCopyBudget = 1u << 30; // a machine with 2 GiB of memory or more
 
     QThreadPool* pool = QThreadPool::globalInstance();
     const int threads = std::max(1, pool->maxThreadCount());
@@ -200,7 +201,7 @@ int main(int argc, char** argv)
 
     QImage fitWhole; // the 24-bit picture as Qt draws it, kept for the 48-bit fit row
     for (int bits : {24, 48}) {
-        CImageFrame frame;
+        CImageFrame frame(settings);
         CScopeView* view = frame.View();
         frame.resize(kViewport + QSize(CScopeFrame::RulerThickness(), CScopeFrame::RulerThickness()));
         DibHandle image = MakeImage(bits);

@@ -2,7 +2,7 @@
 
 #include "core/BrandInfo.h"
 #include "core/SideFile.h"
-#include "core/StartupSettings.h"
+#include "core/ProgramSettings.h"
 #include "core/TextFormat.h"
 #include "browse/prefs/PreferencesServices.h"
 #include "libs/camsdk/CameraDevice.h"
@@ -164,13 +164,14 @@ const std::vector<CMiscPage::CameraGroup>& CMiscPage::CameraGroups()
     return groups;
 }
 
-CMiscPage::CMiscPage(const PreferencesServices& services, QWidget* parent)
-    : CMiscPage(services, LibraryOpenClSource(), parent)
+CMiscPage::CMiscPage(const PreferencesServices& services, ProgramSettings& settings, QWidget* parent)
+    : CMiscPage(services, settings, LibraryOpenClSource(), parent)
 {
 }
 
-CMiscPage::CMiscPage(const PreferencesServices& services, const OpenClSource& opencl, QWidget* parent)
-    : MessageReceiver<CMFCPropertyPage>(parent), m_services(services), m_opencl(opencl)
+CMiscPage::CMiscPage(const PreferencesServices& services, ProgramSettings& settings, const OpenClSource& opencl,
+                     QWidget* parent)
+    : MessageReceiver<CMFCPropertyPage>(parent), m_services(services), m_settings(settings), m_opencl(opencl)
 {
     setObjectName(QStringLiteral("IDD_MISC"));
     SetCaption(Text(u"ids_misc"));
@@ -251,8 +252,8 @@ QTreeWidgetItem* CMiscPage::Radio(const QString& label, QTreeWidgetItem* parent,
 void CMiscPage::BuildTree()
 {
     const bool astro = m_services.telescopePages;
-    const StartupSettings& app = g_startupSettings;
-    const ViewSettings& view = g_viewSettings;
+    const StartupSettings& app = m_settings.startup;
+    const ViewSettings& view = m_settings.view;
     const ProfileStore& profile = AppProfile();
     m_tree->SetImageList(GroupIcons(), QSize(16, 16));
 
@@ -496,7 +497,7 @@ bool CMiscPage::DoDataExchange(bool saving)
         BuildTree();
     TreeDataExchange dx{this, saving};
     const bool astro = m_services.telescopePages;
-    StartupSettings& app = g_startupSettings;
+    StartupSettings& app = m_settings.startup;
     ProfileStore& profile = AppProfile();
     const PreferencesServices& hooks = m_services;
 
@@ -584,7 +585,7 @@ bool CMiscPage::DoDataExchange(bool saving)
     writeCheck("ids_stitchautocrop", stitch, "AutoCrop", 1);
     writeCheck("ids_stitchexpdis", stitch, "DisableAutoExpo", 1);
     writeCheck("ids_stitchres", stitch, "Res", 1);
-    ViewSettings& view = g_viewSettings;
+    ViewSettings& view = m_settings.view;
     view.stitchScrollMode = RadioIndex(m_scrollGroup) == 0;
     profile.WriteInt(stitch, QStringLiteral("ScrollMode"), view.stitchScrollMode ? 1 : 0);
     view.stitchBackground = std::clamp(RadioIndex(m_backgroundGroup), 0, 2);
@@ -696,7 +697,7 @@ bool CMiscPage::OnApply()
     if (!DoDataExchange(true))
         return false;
     ProfileStore& profile = AppProfile();
-    const StartupSettings& app = g_startupSettings;
+    const StartupSettings& app = m_settings.startup;
     const PreferencesServices& hooks = m_services;
     profile.WriteInt(kSettings, QStringLiteral("DblclickFolders"), app.dblclickFolders);
     if (!m_services.telescopePages)

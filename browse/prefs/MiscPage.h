@@ -19,6 +19,7 @@
 #include <vector>
 
 class CTreeOptionsCtrl;
+struct ProgramSettings;
 class QTreeWidgetItem;
 
 // The automatic-exposure threshold: 2 to 15.
@@ -69,11 +70,13 @@ public:
     };
     static const std::vector<CameraGroup>& CameraGroups();
 
-    // The page on the services of the caller's, which outlive it, and the
-    // image-processing library's OpenCL.
-    explicit CMiscPage(const PreferencesServices& services, QWidget* parent = nullptr);
-    // The page on services of the caller's, which outlive it, and an OpenCL source.
-    CMiscPage(const PreferencesServices& services, const OpenClSource& opencl, QWidget* parent = nullptr);
+    // The page on the services and settings of the caller's, which outlive it, and
+    // the image-processing library's OpenCL. Apply changes the settings in place.
+    CMiscPage(const PreferencesServices& services, ProgramSettings& settings, QWidget* parent = nullptr);
+    // The page on services and settings of the caller's, which outlive it, and an
+    // OpenCL source.
+    CMiscPage(const PreferencesServices& services, ProgramSettings& settings, const OpenClSource& opencl,
+              QWidget* parent = nullptr);
     ~CMiscPage() override;
 
     bool OnSetActive() override;
@@ -154,6 +157,7 @@ private:
     // The OpenCL devices (display name, id); empty without OpenCL.
     std::vector<std::pair<QByteArray, QByteArray>> m_openclDevices;
     const PreferencesServices& m_services;
+    ProgramSettings& m_settings;
     const OpenClSource m_opencl;
     bool m_openclListed = false;
 };

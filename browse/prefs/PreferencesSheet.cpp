@@ -3,6 +3,7 @@
 #include "core/BrandInfo.h"
 #include "core/FileFormatTable.h"
 #include "core/HelpFile.h"
+#include "core/ProgramSettings.h"
 #include "browse/prefs/BatchRecordDlg.h"
 #include "browse/prefs/FilefmtPage.h"
 #include "browse/prefs/MetadataPage.h"
@@ -55,7 +56,7 @@ int CPreferencesSheet::GridsPageIndex(bool astronomy) { return astronomy ? 5 : 4
 int CPreferencesSheet::MiscPageIndex(bool astronomy) { return astronomy ? 8 : 7; }
 
 CPreferencesSheet::CPreferencesSheet(QWidget* parent, void* camera, int startPage,
-                                     const PreferencesServices& services)
+                                     const PreferencesServices& services, ProgramSettings& settings)
     : CMFCPropertySheet(Text(u"ids_preferences"), parent, startPage), m_camera(camera), m_services(services)
 {
     m_batchRecord = ReadBatchRecordValues();
@@ -63,14 +64,14 @@ CPreferencesSheet::CPreferencesSheet(QWidget* parent, void* camera, int startPag
     m_pages[kBatchRecord] =
         std::make_unique<CBatchRecordDlg>(unsigned(m_batchRecord.number), unsigned(m_batchRecord.interval));
 
-    auto misc = std::make_unique<CMiscPage>(m_services);
+    auto misc = std::make_unique<CMiscPage>(m_services, settings);
     m_pages[kMisc] = std::move(misc);
 
     auto file = std::make_unique<CFilefmtPage>(m_services.telescopeFiles);
     file->CopyFlags(FileFormats());
     m_pages[kFile] = std::move(file);
 
-    m_grid = new CGridPage(m_services.telescopePages, m_services.gridPresets);
+    m_grid = new CGridPage(settings.view, m_services.telescopePages, m_services.gridPresets);
     auto grids = std::make_unique<CHostedPropertyPage>(m_grid);
     grids->SetApply([this] {
         const PreferencesServices& hooks = m_services;
@@ -165,8 +166,9 @@ void CPreferencesSheet::OnInitDialog()
     PageArea()->resize(PageArea()->width(), PageArea()->height() + d);
 }
 
-void ShowPreferences(QWidget* parent, void* camera, int startPage, const PreferencesServices& services)
+void ShowPreferences(QWidget* parent, void* camera, int startPage, const PreferencesServices& services,
+                     ProgramSettings& settings)
 {
-    CPreferencesSheet sheet(parent, camera, startPage, services);
+    CPreferencesSheet sheet(parent, camera, startPage, services, settings);
     sheet.DoModal();
 }

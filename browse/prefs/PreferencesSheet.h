@@ -15,6 +15,7 @@ class CGridPage;
 class CMetadataPage;
 class CMiscPage;
 struct PreferencesServices;
+struct ProgramSettings;
 
 // The batch-record values the sheet hands to its page: ("BatchRecord", "Number")
 // 2 to 10000 (default 10) and ("BatchRecord", "Inteval") at most 36000 (default 10).
@@ -47,9 +48,10 @@ public:
         kPageIdCount
     };
 
-    // The start page is an index into the edition's page order. The services are
-    // the caller's and outlive the sheet.
-    CPreferencesSheet(QWidget* parent, void* camera, int startPage, const PreferencesServices& services);
+    // The start page is an index into the edition's page order. The services and
+    // the settings the pages change are the caller's and outlive the sheet.
+    CPreferencesSheet(QWidget* parent, void* camera, int startPage, const PreferencesServices& services,
+                      ProgramSettings& settings);
     ~CPreferencesSheet() override;
 
     // The edition's page order.
@@ -82,5 +84,6 @@ private:
 };
 
 // Opens the preferences modally at the start page (the three openers) on the
-// caller's services.
-void ShowPreferences(QWidget* parent, void* camera, int startPage, const PreferencesServices& services);
+// caller's services and settings.
+void ShowPreferences(QWidget* parent, void* camera, int startPage, const PreferencesServices& services,
+                     ProgramSettings& settings);

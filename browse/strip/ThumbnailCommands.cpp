@@ -1,7 +1,7 @@
 // The commands of the thumbnail strip: selection, window chores, file chores and
 // the multi-image commands on the selected thumbnails.
 
-#include "core/StartupSettings.h"
+#include "core/ProgramSettings.h"
 #include "browse/BrowseFrame.h"
 #include "browse/BrowseHost.h"
 #include "browse/BrowsePropertiesBox.h"
@@ -100,7 +100,12 @@ QString WindowName(const CScopeView* view)
     return view->Document()->Path().mid(view->Document()->Path().lastIndexOf(u'/') + 1);
 }
 
-bool ExternalProgramSet() { return !g_startupSettings.externalProgram.isEmpty(); }
+// The selection is one view, and the settings it was opened with name an external
+// program.
+bool OneViewWithExternalProgram(const std::vector<CScopeView*>& selected)
+{
+    return selected.size() == 1 && !selected.front()->Settings().startup.externalProgram.isEmpty();
+}
 
 void PostToFrame(CScopeView* view, UINT message)
 {
@@ -388,11 +393,11 @@ void CThumbnailView::RegisterCommands()
     // frame reaches the program through the live window's own command).
     OnCommand(ID_FILE_EXTERNAL_APP, [this] {
         const std::vector<CScopeView*> selected = SelectedViews();
-        if (selected.size() == 1 && ExternalProgramSet() && !IsLive(selected.front()))
+        if (OneViewWithExternalProgram(selected) && !IsLive(selected.front()))
             selected.front()->Commands().Extra().OpenInExternalApp();
     });
     OnUpdateCommand(ID_FILE_EXTERNAL_APP,
-                    [this](CommandUi& ui) { ui.Enable(GetSelectedCount() == 1 && ExternalProgramSet()); });
+                    [this](CommandUi& ui) { ui.Enable(OneViewWithExternalProgram(SelectedViews())); });
 
     OnCommand(ID_PROCESS_HDR, [this] { OnHdr(); });
     OnUpdateCommand(ID_PROCESS_HDR, [this](CommandUi& ui) {

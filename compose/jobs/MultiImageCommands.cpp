@@ -139,14 +139,14 @@ void InstallLiveCompositions()
     DeclareCommandHandlers(ID_PROCESS_EDF, ID_PROCESS_EDF);
 }
 
-CScopeFrame* CreateLiveEdfFrame(const WindowOffers& offers, const WindowServices& services)
+CScopeFrame* CreateLiveEdfFrame(ProgramSettings& settings, const WindowOffers& offers, const WindowServices& services)
 {
-    return new CEdfFrame(offers, services, &CEdfView::Create);
+    return new CEdfFrame(settings, offers, services, &CEdfView::Create);
 }
 
-CScopeFrame* CreateLiveStitchFrame(const WindowOffers& offers, const WindowServices& services)
+CScopeFrame* CreateLiveStitchFrame(ProgramSettings& settings, const WindowOffers& offers, const WindowServices& services)
 {
-    return new CStitchFrame(offers, services, &CStitchView::Create);
+    return new CStitchFrame(settings, offers, services, &CStitchView::Create);
 }
 
 bool LiveEdfRunning()

@@ -17,6 +17,7 @@
 #include <vector>
 
 class CScopeView;
+struct ProgramSettings;
 class CScopeFrame;
 class QWidget;
 
@@ -36,8 +37,8 @@ double CommonResolution(const OpenImageRefs& refs);
 void InstallLiveCompositions();
 
 // The windows of the live modes, made with their views.
-CScopeFrame* CreateLiveEdfFrame(const WindowOffers& offers, const WindowServices& services);
-CScopeFrame* CreateLiveStitchFrame(const WindowOffers& offers, const WindowServices& services);
+CScopeFrame* CreateLiveEdfFrame(ProgramSettings& settings, const WindowOffers& offers, const WindowServices& services);
+CScopeFrame* CreateLiveStitchFrame(ProgramSettings& settings, const WindowOffers& offers, const WindowServices& services);
 
 // The live modes run (their window exists and is still live).
 bool LiveEdfRunning();

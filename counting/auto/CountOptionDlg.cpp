@@ -3,7 +3,7 @@
 #include "counting/auto/CountDialogIds.h"
 #include "counting/presets/PresetMenus.h"
 
-#include "core/StartupSettings.h"
+#include "core/ProgramSettings.h"
 #include "measure/objects/MeasureSettings.h"
 #include "libs/parlo/parlo.h"
 #include "measure/units/LengthUnitTable.h"
@@ -214,8 +214,9 @@ void CCountOptionDlg::ApplyPreset(std::size_t index)
 
 // --- Global settings ---------------------------------------------------------------
 
-CCountGlobalDlg::CCountGlobalDlg(QWidget* parent)
+CCountGlobalDlg::CCountGlobalDlg(CountGlobals& counting, QWidget* parent)
     : CDialog(parent),
+      m_counting(counting),
       m_outline(Named(new QComboBox(this), count_global_ids::kOutline)),
       m_shape(Named(new QComboBox(this), count_global_ids::kShape)),
       m_withHoles(Named(new QCheckBox(this), count_global_ids::kWithHoles)),
@@ -253,7 +254,7 @@ void CCountGlobalDlg::OnInitDialog()
         m_labelMethod->addItem(Text(key));
     for (const char16_t* key : {u"ids_index", u"ids_sheet4", u"ids_perimeter"})
         m_labelType->addItem(Text(key));
-    const CountGlobals globals = g_countGlobals ? *g_countGlobals : CountGlobals();
+    const CountGlobals& globals = m_counting;
     m_outline->setCurrentIndex(globals.os);
     m_shape->setCurrentIndex(globals.shape);
     m_labelMethod->setCurrentIndex(globals.label);
@@ -263,9 +264,7 @@ void CCountGlobalDlg::OnInitDialog()
 
 void CCountGlobalDlg::OnOK()
 {
-    if (!g_countGlobals)
-        g_countGlobals = new CountGlobals();
-    CountGlobals& g = *g_countGlobals;
+    CountGlobals& g = m_counting;
     auto selection = [](const QComboBox* box) { return std::clamp(std::max(0, box->currentIndex()), 0, 2); };
     g.os = selection(m_outline);
     g.shape = selection(m_shape);

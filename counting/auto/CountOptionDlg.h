@@ -13,6 +13,7 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+struct CountGlobals;
 
 class CCountOptionDlg : public CDialog
 {
@@ -67,13 +68,15 @@ class CCountGlobalDlg : public CDialog
 {
     Q_OBJECT
 public:
-    explicit CCountGlobalDlg(QWidget* parent = nullptr);
+    // OK stores the choices in `counting` and the profile.
+    explicit CCountGlobalDlg(CountGlobals& counting, QWidget* parent = nullptr);
 
 protected:
     void OnInitDialog() override;
     void OnOK() override;
 
 private:
+    CountGlobals& m_counting;
     QComboBox* m_outline;
     QComboBox* m_shape;
     QCheckBox* m_withHoles;

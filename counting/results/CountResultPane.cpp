@@ -1,6 +1,6 @@
 #include "counting/results/CountResultPane.h"
 
-#include "core/StartupSettings.h"
+#include "core/ProgramSettings.h"
 #include "counting/auto/CountOptionDlg.h"
 #include "counting/results/MFCListCtrlCountResult.h"
 #include "platform/ProfileStore.h"
@@ -55,10 +55,11 @@ std::function<bool(QWidget*)>& CCountResultPane::GlobalSettingsDialog()
     return run;
 }
 
-CCountResultPane::CCountResultPane(QWidget* parent)
+CCountResultPane::CCountResultPane(CountGlobals& counting, QWidget* parent)
     : QWidget(parent),
+      m_counting(counting),
       m_perObject(AppProfile().GetInt(kCountResult, QStringLiteral("Object"), 1) != 0),
-      m_list(new CMFCListCtrlCountResult(&m_perObject, this)),
+      m_list(new CMFCListCtrlCountResult(&m_perObject, counting, this)),
       m_toolBar(new QToolBar(this))
 {
     g_countResultPane = this;
@@ -216,7 +217,7 @@ void CCountResultPane::SwitchMode(bool perObject)
 
 void CCountResultPane::OnSettings()
 {
-    const int previousShape = g_countGlobals ? g_countGlobals->shape : 0;
+    const int previousShape = m_counting.shape;
     CScopeView* view = m_list->AttachedView();
     if (view)
         view->Dialogs().interactive = false;
@@ -224,7 +225,7 @@ void CCountResultPane::OnSettings()
     if (GlobalSettingsDialog()) {
         ok = GlobalSettingsDialog()(this);
     } else {
-        CCountGlobalDlg dialog(this);
+        CCountGlobalDlg dialog(m_counting, this);
         ok = dialog.DoModal() == IDOK;
     }
     if (view)

@@ -11,11 +11,14 @@
 class CMFCListCtrlCountResult;
 class QAction;
 class QToolBar;
+struct CountGlobals;
 
 class CCountResultPane : public QWidget
 {
 public:
-    explicit CCountResultPane(QWidget* parent);
+    // The list and the settings dialog show and change `counting`, the run's counting
+    // options, which outlive the pane.
+    CCountResultPane(CountGlobals& counting, QWidget* parent);
     ~CCountResultPane() override;
 
     CMFCListCtrlCountResult* List() const { return m_list; }
@@ -42,6 +45,7 @@ protected:
 private:
     void AdjustLayout();
 
+    CountGlobals& m_counting;
     bool m_perObject = true;
     CMFCListCtrlCountResult* m_list;
     QToolBar* m_toolBar;

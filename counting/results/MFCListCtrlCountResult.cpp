@@ -1,7 +1,7 @@
 #include "counting/results/MFCListCtrlCountResult.h"
 
 #include "counting/results/CountExports.h"
-#include "core/StartupSettings.h"
+#include "core/ProgramSettings.h"
 #include "libs/ostimar/olvo.h"
 #include "measure/units/LengthUnitTable.h"
 #include "platform/Dpi.h"
@@ -70,12 +70,10 @@ constexpr int kMinimumColumn = 8;
 
 QString WidthEntry(int columns) { return QStringLiteral("CountResult%1").arg(columns); }
 
-int CurrentShape() { return g_countGlobals ? g_countGlobals->shape : 0; }
-
 } // namespace
 
-CMFCListCtrlCountResult::CMFCListCtrlCountResult(const bool* perObject, QWidget* parent)
-    : QTableView(parent), m_perObject(perObject), m_table(new CountResultTableModel(this))
+CMFCListCtrlCountResult::CMFCListCtrlCountResult(const bool* perObject, const CountGlobals& counting, QWidget* parent)
+    : QTableView(parent), m_perObject(perObject), m_counting(counting), m_table(new CountResultTableModel(this))
 {
     setModel(m_table);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -137,7 +135,7 @@ void CMFCListCtrlCountResult::LoadResults()
     for (const CountCategory& category : m_view->Counting().Categories())
         names.push_back(category.name);
     m_model.SetPerObject(*m_perObject);
-    m_model.SetShape(CurrentShape());
+    m_model.SetShape(m_counting.shape);
     m_model.Load(std::move(objects), total, names);
     FillList();
 }
@@ -221,7 +219,7 @@ void CMFCListCtrlCountResult::OnSelectionChanged()
 void CMFCListCtrlCountResult::SetColumns()
 {
     m_model.SetPerObject(*m_perObject);
-    m_model.SetShape(CurrentShape());
+    m_model.SetShape(m_counting.shape);
     m_table->SetHeaders(m_model.Headers());
 }
 
@@ -263,7 +261,7 @@ void CMFCListCtrlCountResult::ApplyColumnWidths(bool force)
 
 void CMFCListCtrlCountResult::ApplyGlobalSettings(int previousShape)
 {
-    const int shape = CurrentShape();
+    const int shape = m_counting.shape;
     if (shape != previousShape && *m_perObject) {
         const bool countChanges = (previousShape == 0) != (shape == 0);
         if (countChanges) {
@@ -278,9 +276,8 @@ void CMFCListCtrlCountResult::ApplyGlobalSettings(int previousShape)
             ApplyColumnWidths(true);
     }
     if (m_view && m_view->Counting().SegmHandle() != 0 && m_view->Document()->Image()) {
-        const CountGlobals globals = g_countGlobals ? *g_countGlobals : CountGlobals();
         olvo_segm_global(m_view->Counting().SegmHandle(), m_view->Document()->Image(),
-                         SegmSettings{globals.os, globals.withHoles, globals.shape});
+                         SegmSettings{m_counting.os, m_counting.withHoles, m_counting.shape});
         m_view->Counting().ClearSelectedIds();
         m_view->Counting().DrawLabels();
         m_view->Document()->NotifyPixelsRedrawn();

@@ -12,6 +12,7 @@
 #include <QTableView>
 
 class CScopeView;
+struct CountGlobals;
 
 class CountResultTableModel : public QAbstractTableModel
 {
@@ -35,7 +36,8 @@ class CMFCListCtrlCountResult : public QTableView, public ICountResultList
 {
 public:
     // `perObject` is the pane's mode byte, read on every fill.
-    CMFCListCtrlCountResult(const bool* perObject, QWidget* parent);
+    // The rows follow the shape `counting` names.
+    CMFCListCtrlCountResult(const bool* perObject, const CountGlobals& counting, QWidget* parent);
     ~CMFCListCtrlCountResult() override;
 
     // ICountResultList
@@ -86,6 +88,7 @@ private:
     int UsableWidth(int margin) const;
 
     const bool* m_perObject;
+    const CountGlobals& m_counting;
     CScopeView* m_view = nullptr;
     bool m_filling = false;
     bool m_widthsApplied = false;

@@ -2,7 +2,7 @@
 
 #include "core/BrandInfo.h"
 #include "core/Magnifications.h"
-#include "core/StartupSettings.h"
+#include "core/ProgramSettings.h"
 #include "libs/parlo/parlo.h"
 #include "measure/units/LengthUnitTable.h"
 #include "platform/Dpi.h"
@@ -214,7 +214,7 @@ void BurnGridLines(CScopeView* view, PackedDib* image, int a, int b)
 {
     if (!view || !image)
         return;
-    const COLORREF color = g_viewSettings.gridColor;
+    const COLORREF color = view->Settings().view.gridColor;
     const int style = view->Grid().GridStyle();
     if (style == 1)
         BurnFixedGrid(GeometryOf(view), image, view->Measures(), color);
@@ -259,7 +259,7 @@ bool MergeGridToImage(CScopeView* view)
         return false;
     view->Document()->Undo().SaveOriginal(view->Document()->Image());
     PackedDib* image = view->Document()->Image();
-    const COLORREF color = g_viewSettings.gridColor;
+    const COLORREF color = view->Settings().view.gridColor;
     if (style == 1) {
         const ZoomRatio zoom = view->Zooming().Ratio();
         const double factor = CurrentUnitFactor();

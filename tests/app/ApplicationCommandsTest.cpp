@@ -6,7 +6,7 @@
 #include "app/MainFrame.h"
 #include "app/MeasurementChangeHook.h"
 #include "app/ScopeApp.h"
-#include "core/StartupSettings.h"
+#include "core/ProgramSettings.h"
 #include "measure/objects/MeasurementHooks.h"
 #include "measure/settings/DefOptionSheet.h"
 #include "measure/units/LengthUnitTable.h"
@@ -77,7 +77,10 @@ public:
 class ApplicationCommandsRecordingFrame : public CMainFrame
 {
 public:
-    ApplicationCommandsRecordingFrame() : CMainFrame(theApp.Sdks(), theApp.ProgramEdition()) {}
+    explicit ApplicationCommandsRecordingFrame(ProgramSettings& settings)
+        : CMainFrame(theApp.Sdks(), theApp.ProgramEdition(), settings)
+    {
+    }
     LRESULT OnMessage(Message& m) override
     {
         received.push_back({m.id, m.wParam});
@@ -88,7 +91,8 @@ public:
 
 TEST(ApplicationCommandsTest, MeasurementChangesReachTheWindowsThatShowThem)
 {
-    ApplicationCommandsRecordingFrame frame;
+    ProgramSettings settings;
+    ApplicationCommandsRecordingFrame frame(settings);
     auto* pane = new Listener<QWidget>(&frame);
     auto* deep = new Listener<QWidget>(new QWidget(pane));
     theApp.SetMainWindow(&frame);
@@ -100,15 +104,14 @@ TEST(ApplicationCommandsTest, MeasurementChangesReachTheWindowsThatShowThem)
     EXPECT_EQ(frame.received, (std::vector{unitChanged})) << "and the frame itself";
 
     frame.received.clear();
-    g_startupSettings.autoMeasurePane = 1;
+    settings.startup.autoMeasurePane = 1;
     MeasurementChangeHook(15, nullptr, nullptr);
     MeasurementChangeHook(12, nullptr, nullptr);
-    g_startupSettings.autoMeasurePane = 0;
+    settings.startup.autoMeasurePane = 0;
     MeasurementChangeHook(10, nullptr, nullptr);
     QCoreApplication::sendPostedEvents(&frame);
     EXPECT_EQ(frame.received, (std::vector<std::pair<UINT, WPARAM>>{{wm::ShowPane, 535}}))
         << "the property pane shows once: only for a new measurement, only when wanted";
-    g_startupSettings.autoMeasurePane = 1;
     theApp.SetMainWindow(nullptr);
 }
 
@@ -116,7 +119,8 @@ TEST(ApplicationCommandsTest, MeasurementChangesReachTheWindowsThatShowThem)
 // in the user's file, the main frame told. Cancel changes nothing.
 TEST(ApplicationCommandsTest, EditedMagnificationsAreStoredAndAnnounced)
 {
-    ApplicationCommandsRecordingFrame frame;
+    ProgramSettings settings;
+    ApplicationCommandsRecordingFrame frame(settings);
     theApp.SetMainWindow(&frame);
     ClearMagnifications();
     for (char16_t i = 0; i < 3; ++i) {
@@ -162,7 +166,8 @@ TEST(ApplicationCommandsTest, EditedMagnificationsAreStoredAndAnnounced)
 TEST(ApplicationCommandsTest, UnitMenuCommandsChooseTheUnit)
 {
     MessageBoxRecorder boxes;
-    ApplicationCommandsRecordingFrame frame;
+    ProgramSettings settings;
+    ApplicationCommandsRecordingFrame frame(settings);
     theApp.SetMainWindow(&frame);
     LoadLengthUnits(QStringLiteral("/nonexistent/norvane.unit"));
     for (int i = kBuiltInUnitCount; i < 16; ++i)

@@ -1,6 +1,7 @@
 // The live-stacking group of the astronomy edition on the simulated cameras, opened
 // in the live window as a user opens them.
 
+#include "app/ScopeApp.h"
 #include "app/CaptureDevices.h"
 #include "camera/CameraGroups.h"
 #include "camera/CameraLiveStackDlg.h"
@@ -62,7 +63,7 @@ protected:
     // device command.
     static bool Open(const char* model)
     {
-        const std::vector<CaptureDevice>& devices = *EnumeratedCaptureDevices();
+        const std::vector<CaptureDevice>& devices = *theApp.Devices().List();
         for (std::size_t i = 0; i < devices.size(); ++i)
             if (devices[i].kind == VELCOR_KIND_CAMERA_SDK && devices[i].name.contains(QString::fromLatin1(model))) {
                 Program::RunCommand(ID_DEVICE_FIRST + UINT(i));

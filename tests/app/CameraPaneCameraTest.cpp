@@ -7,7 +7,7 @@
 #include "app/CaptureDevices.h"
 #include "app/MainFrame.h"
 #include "app/ScopeApp.h"
-#include "core/StartupSettings.h"
+#include "core/ProgramSettings.h"
 #include "browse/prefs/MiscPage.h"
 #include "browse/prefs/PreferencesSheet.h"
 #include "camera/BridgeExposureText.h"
@@ -145,7 +145,7 @@ protected:
         main = &Program::MainFrame();
         main->resize(1600, 1200);
         main->installEventFilter(&overlays);
-        ASSERT_TRUE(EnumeratedCaptureDevices().has_value());
+        ASSERT_TRUE(theApp.Devices().List().has_value());
         ASSERT_TRUE(main->CameraPane());
     }
 
@@ -172,7 +172,7 @@ protected:
     // simulation key for video-class cameras) and waits until the pane has it.
     bool Open(int kind, const char* key)
     {
-        const std::vector<CaptureDevice>& devices = *EnumeratedCaptureDevices();
+        const std::vector<CaptureDevice>& devices = *theApp.Devices().List();
         const QString k = QString::fromLatin1(key);
         for (std::size_t i = 0; i < devices.size(); ++i) {
             const CaptureDevice& d = devices[i];
@@ -727,7 +727,7 @@ double LiveMeanAt(HVELCOR handle, unsigned exposureUs)
         return -1;
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 10000) {
+    while (timer.elapsed() < 10000 * kSlowBuildFactor) {
         VelcorFrameInfo info{};
         if (velcor_grab(handle, dib.get(), &info, std::uint32_t(bytes), VELCOR_FORMAT_RGB24, 0, 0, 0, 0, 0) >= 0 &&
             (info.flags & VELCOR_FRAMEINFO_EXPOSURE) && info.exposureUs == exposureUs) {
@@ -1251,7 +1251,7 @@ protected:
 
     void TearDown() override
     {
-        g_startupSettings.centigrade = true;
+        Program::App().Settings().startup.centigrade = true;
         CameraPaneCameraTest::TearDown();
     }
 };
@@ -1280,7 +1280,7 @@ TEST_F(CooledCameraPaneTest, CoolingAndDarkFieldGroupsFollowTheLiveCamera)
     EXPECT_TRUE(power->text().endsWith(u'%')) << qPrintable(power->text());
 
     // The preferences' unit reaches the group through the pane.
-    g_startupSettings.centigrade = false;
+    Program::App().Settings().startup.centigrade = false;
     Pane().RefreshTemperatureUnit();
     EXPECT_EQ(cool->findChild<QLineEdit*>(QString::number(cool_ids::kTarget))->text(), "14.0");
     EXPECT_TRUE(cool->findChild<QLabel*>(QString::number(cool_ids::kTargetLabel))->text().contains(parlo_string(QStringLiteral("ids_ufahrenheit"))));

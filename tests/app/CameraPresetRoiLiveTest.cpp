@@ -103,7 +103,7 @@ protected:
 
     bool Open(int kind, const char* key)
     {
-        const std::vector<CaptureDevice>& devices = *EnumeratedCaptureDevices();
+        const std::vector<CaptureDevice>& devices = *theApp.Devices().List();
         const QString k = QString::fromLatin1(key);
         for (std::size_t i = 0; i < devices.size(); ++i) {
             const CaptureDevice& d = devices[i];

@@ -85,7 +85,7 @@ TEST(CaptureContractTest, MakingTheMainFrameInitialisesTheLibrary)
     SetSystemStorePath(store);
     Brand() = SampleBrand();
     {
-        CMainFrame frame(theApp.Sdks(), theApp.ProgramEdition());
+        CMainFrame frame(theApp.Sdks(), theApp.ProgramEdition(), theApp.Settings());
         theApp.SetMainWindow(&frame);
         ASSERT_TRUE(frame.LoadFrame(128));
         const velcor::LibraryConfig config = velcor::Library::Instance().Config();

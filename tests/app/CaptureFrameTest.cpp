@@ -100,7 +100,7 @@ protected:
             return;
         main = &Program::MainFrame();
         main->resize(1600, 1200);
-        ASSERT_TRUE(EnumeratedCaptureDevices().has_value());
+        ASSERT_TRUE(theApp.Devices().List().has_value());
     }
 
     void TearDown() override
@@ -123,7 +123,7 @@ protected:
 
     bool Open(int kind, const char* key)
     {
-        const std::vector<CaptureDevice>& devices = *EnumeratedCaptureDevices();
+        const std::vector<CaptureDevice>& devices = *theApp.Devices().List();
         const QString k = QString::fromLatin1(key);
         for (std::size_t i = 0; i < devices.size(); ++i) {
             const CaptureDevice& d = devices[i];
@@ -684,7 +684,7 @@ TEST_F(CaptureStillTest, QuickSaveOnAStillCameraSavesTheStillWhenTheCameraAsksFo
     ASSERT_TRUE(Program::CameraPane()->UsesStillCapture());
     QTemporaryDir dir;
     AppProfile().WriteString(QStringLiteral("QuickSave"), QStringLiteral("Path"), dir.path());
-    g_startupSettings.quickSaveShowRenameDlg = false;
+    Program::MainFrame().Settings().startup.quickSaveShowRenameDlg = false;
     // What the start-up reads from the profile; this test frame has no start-up.
     const auto restore = qScopeGuard([saved = theApp.AutoSaveExtension] { theApp.AutoSaveExtension = saved; });
     theApp.AutoSaveExtension = QStringLiteral("png");
@@ -1209,7 +1209,7 @@ TEST_F(CaptureFrameTest, ACaptureWithTheGridSettingHoldsTheUserLinesInTheSavedFi
     ASSERT_TRUE(Tessaro_Save(path, view->Document()->Image(), &info));
     const QImage saved(path);
     ASSERT_FALSE(saved.isNull());
-    const std::uint32_t c = g_viewSettings.gridColor;
+    const std::uint32_t c = Program::MainFrame().Settings().view.gridColor;
     const QRgb grid = qRgb(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff));
     EXPECT_TRUE(LineOfColour(saved, 50, true, grid));
     EXPECT_TRUE(LineOfColour(saved, 30, false, grid));

@@ -109,7 +109,7 @@ protected:
         AppAutoastroSettings().subfolderMode = 0;
         main = &Program::MainFrame();
         main->resize(1400, 1000);
-        ASSERT_TRUE(EnumeratedCaptureDevices().has_value());
+        ASSERT_TRUE(theApp.Devices().List().has_value());
         opened = SetShellOpenHandler([this](const QString& path) {
             shellOpened << path;
             return true;
@@ -139,7 +139,7 @@ protected:
 
     bool OpenCamera()
     {
-        const std::vector<CaptureDevice>& devices = *EnumeratedCaptureDevices();
+        const std::vector<CaptureDevice>& devices = *theApp.Devices().List();
         for (std::size_t i = 0; i < devices.size(); ++i) {
             if (devices[i].kind == VELCOR_KIND_CAMERA_SDK && devices[i].name.contains("SCM1200C")) {
                 Program::RunCommand(ID_DEVICE_FIRST + UINT(i));

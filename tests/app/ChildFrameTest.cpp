@@ -30,7 +30,7 @@ namespace {
 class RecordingFrame : public CMainFrame
 {
 public:
-    RecordingFrame() : CMainFrame(theApp.Sdks(), theApp.ProgramEdition()) {}
+    RecordingFrame() : CMainFrame(theApp.Sdks(), theApp.ProgramEdition(), theApp.Settings()) {}
     LRESULT OnMessage(Message& m) override
     {
         received.push_back({m.id, m.wParam});
@@ -43,7 +43,7 @@ TEST(ChildFrameTest, EachFrameClassIsMadeActiveWithItsStatusLayout)
 {
     struct Row
     {
-        CScopeFrame* (*create)(const WindowOffers& offers, const WindowServices& services);
+        CScopeFrame* (*create)(ProgramSettings& settings, const WindowOffers& offers, const WindowServices& services);
         UINT layout;
     };
     const Row rows[] = {
@@ -61,7 +61,7 @@ TEST(ChildFrameTest, EachFrameClassIsMadeActiveWithItsStatusLayout)
         QWidget* frame = main.CreateChildFrame(
             [&] {
                 creating = main.IsCreatingChild();
-                return r.create(main.Offers(), main.Services());
+                return r.create(main.Settings(), main.Offers(), main.Services());
             },
             130, true);
         ASSERT_TRUE(frame);
@@ -85,7 +85,7 @@ TEST(ChildFrameTest, EachFrameClassIsMadeActiveWithItsStatusLayout)
 TEST(ChildFrameTest, WithoutTheLayoutFlagTheStatusBarIsNotTold)
 {
     RecordingFrame main;
-    QWidget* frame = main.CreateChildFrame([&] { return CImageFrame::CreateObject(WindowOffers{}, main.Services()); }, 130, false);
+    QWidget* frame = main.CreateChildFrame([&] { return CImageFrame::CreateObject(main.Settings(), WindowOffers{}, main.Services()); }, 130, false);
     ASSERT_TRUE(frame);
     // The frame's activation has told the main frame at once; nothing more follows.
     main.received.clear();
@@ -97,8 +97,8 @@ TEST(ChildFrameTest, WithoutTheLayoutFlagTheStatusBarIsNotTold)
 TEST(ChildFrameTest, ImageViewsAreInTheApplicationsOpenViewList)
 {
     RecordingFrame main;
-    auto* image = static_cast<CScopeFrame*>(main.CreateChildFrame([&] { return CImageFrame::CreateObject(WindowOffers{}, main.Services()); }, 130, false));
-    auto* live = static_cast<CScopeFrame*>(main.CreateChildFrame([&] { return CVideoFrame::CreateObject(main.Offers(), main.Services()); }, 407, false));
+    auto* image = static_cast<CScopeFrame*>(main.CreateChildFrame([&] { return CImageFrame::CreateObject(main.Settings(), WindowOffers{}, main.Services()); }, 130, false));
+    auto* live = static_cast<CScopeFrame*>(main.CreateChildFrame([&] { return CVideoFrame::CreateObject(main.Settings(), main.Offers(), main.Services()); }, 407, false));
     EXPECT_EQ(theApp.OpenViewList, (std::vector<CScopeView*>{image->View()}));
     EXPECT_EQ(main.LiveFrame().Get(), live);
     delete image->parentWidget();
@@ -111,7 +111,7 @@ TEST(ChildFrameTest, ALiveWindowThatOutlivesItsMainFrameLeavesItsLiveFrameAfterw
     std::weak_ptr<LiveFrameSlot> slot;
     {
         RecordingFrame main;
-        live = new CVideoFrame(main.Offers());
+        live = new CVideoFrame(main.Settings(), main.Offers());
         slot = main.Offers().liveFrame;
         ASSERT_EQ(main.LiveFrame().Get(), live);
     }

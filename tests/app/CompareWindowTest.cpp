@@ -3,7 +3,7 @@
 
 #include "app/MainFrame.h"
 #include "app/ScopeApp.h"
-#include "core/StartupSettings.h"
+#include "core/ProgramSettings.h"
 #include "browse/CompareDlg.h"
 #include "browse/CompareFrame.h"
 #include "browse/CompareView.h"
@@ -85,10 +85,10 @@ protected:
         return view;
     }
 
-    // A compare view of its own size, outside any window.
+    // A compare view of its own size, outside any window, on the program's settings.
     std::unique_ptr<CCompareView> Compare(std::vector<CScopeView*> views, QSize client = QSize(1004, 600))
     {
-        auto view = std::make_unique<CCompareView>();
+        auto view = std::make_unique<CCompareView>(Program::MainFrame().Settings());
         view->resize(client);
         view->show();
         ProcessEvents();
@@ -161,7 +161,7 @@ TEST_F(CompareWindowTest, ZoomKeepsTheCentreAndHomeEndReachTheEnds)
     EXPECT_EQ(view->ScrollPosition().x(), 0);
 
     // The wheel scrolls toward the top while "CtrlZoom" is set, and zooms with Ctrl.
-    g_startupSettings.ctrlZoom = true;
+    Program::MainFrame().Settings().startup.ctrlZoom = true;
     const int top = view->ScrollPosition().y();
     QWheelEvent forward(QPointF(10, 10), view->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, 120), Qt::NoButton,
                         Qt::NoModifier, Qt::NoScrollPhase, false);

@@ -5,7 +5,7 @@
 #include "core/BrandInfo.h"
 #include "app/MainFrame.h"
 #include "app/ScopeApp.h"
-#include "core/StartupSettings.h"
+#include "core/ProgramSettings.h"
 #include "app/OpenFiles.h"
 #include "measure/objects/MeasureSettings.h"
 #include "counting/auto/CountAutoDlg.h"
@@ -152,11 +152,12 @@ protected:
             return;
         LoadLengthUnits(m_dir.filePath(QStringLiteral("none.unit")));
         CurrentLengthUnit = 0;
-        delete g_countGlobals;
-        g_countGlobals = new CountGlobals();
+        Counting() = CountGlobals();
         Program::MainWindow()->resize(1200, 900);
         ProcessEvents();
     }
+    // The program's counting settings, which its views and panes read.
+    static CountGlobals& Counting() { return Program::App().Settings().counting; }
     void TearDown() override
     {
         OrdinaryProgramTest::TearDown();
@@ -348,17 +349,17 @@ TEST_F(CountingViewTest, LabelsAreBurntIntoTheImage)
     for (const CountObject& o : objects)
         all.push_back(o.id);
 
-    g_countGlobals->label = 0;
+    Counting().label = 0;
     QByteArray before = render();
     view->Counting().DrawLabels();
     EXPECT_GT(check(before, Pixels(view->Document()->Image()), all, true), 0);
 
-    g_countGlobals->label = 1;
+    Counting().label = 1;
     before = render();
     view->Counting().DrawLabels();
     EXPECT_GT(check(before, Pixels(view->Document()->Image()), all, false), 0);
 
-    g_countGlobals->label = 2;
+    Counting().label = 2;
     before = render();
     view->Counting().DrawLabels();
     EXPECT_EQ(Pixels(view->Document()->Image()), before) << "nothing without selected objects";
@@ -381,7 +382,7 @@ TEST_F(CountingViewTest, LabelsAreBurntIntoTheImage)
     SendMessage(view->Frame(), wm::UnitOrScaleChanged, 18, 0);
     EXPECT_EQ(Pixels(view->Document()->Image()), input);
     for (int mode : {0, 1}) {
-        g_countGlobals->label = mode;
+        Counting().label = mode;
         olvo_segm_inimg(view->Counting().SegmHandle(), view->Document()->Image());
         SendMessage(view->Frame(), wm::UnitOrScaleChanged, 18, 0);
         const QByteArray relabelled = Pixels(view->Document()->Image());
@@ -411,7 +412,7 @@ TEST_F(CountingViewTest, AreaLabelsReadAsTheirCells)
         {"decimal comma", 0, 0, u',', 1.0},
     };
     const QString path = WriteDiscs();
-    g_countGlobals->labelType = 1;
+    Counting().labelType = 1;
     for (const Row& r : rows) {
         CurrentLengthUnit = r.unit;
         MeasureOptions().decimalSeparator = r.separator;
@@ -514,7 +515,7 @@ TEST_F(CountingViewTest, ThePaneModesAndTheCountRegion)
 
     // Shape 0 to 1 per object: the arrow goes and the radius column comes in.
     List()->Sort(4, true, false);
-    g_countGlobals->shape = 1;
+    Counting().shape = 1;
     List()->ApplyGlobalSettings(0);
     EXPECT_FALSE(List()->horizontalHeader()->isSortIndicatorShown());
     EXPECT_EQ(List()->TableModel()->columnCount(), 8);
@@ -526,7 +527,7 @@ TEST_F(CountingViewTest, ThePaneModesAndTheCountRegion)
     shown = view;
     CCountResultPane::GlobalSettingsDialog() = [](QWidget*) {
         interactive = shown->Dialogs().interactive;
-        g_countGlobals->shape = 2;
+        Counting().shape = 2;
         return true;
     };
     Pane()->RunCommand(ID_COUNT_SETTINGS);
@@ -624,8 +625,8 @@ TEST_F(CountingViewTest, TheOptionDialogReadsItsLimits)
     EXPECT_EQ(AppProfile().GetInt(QStringLiteral("CountOption"), QStringLiteral("color"), 0), 65280);
 
     // The global settings write withholes as 0 or 1.
-    g_countGlobals->withHoles = 7;
-    CCountGlobalDlg global;
+    Counting().withHoles = 7;
+    CCountGlobalDlg global(Counting());
     global.show();
     auto* holes = global.Item<QCheckBox>(count_global_ids::kWithHoles);
     EXPECT_TRUE(holes->isChecked());
@@ -633,7 +634,7 @@ TEST_F(CountingViewTest, TheOptionDialogReadsItsLimits)
     global.accept();
     EXPECT_EQ(AppProfile().GetInt(QStringLiteral("CountGlobal"), QStringLiteral("withholes"), -1), 1);
     EXPECT_EQ(AppProfile().GetInt(QStringLiteral("CountGlobal"), QStringLiteral("shape"), -1), 2);
-    EXPECT_EQ(g_countGlobals->withHoles, 1);
+    EXPECT_EQ(Counting().withHoles, 1);
 }
 
 // Start-up registers both counting dialogs, so an image window offers both

@@ -64,7 +64,7 @@ namespace {
 class RecordingFrame : public CMainFrame
 {
 public:
-    explicit RecordingFrame(Edition edition) : CMainFrame(theApp.Sdks(), edition) {}
+    explicit RecordingFrame(Edition edition) : CMainFrame(theApp.Sdks(), edition, theApp.Settings()) {}
     LRESULT OnMessage(Message& m) override
     {
         if (m.id == WM_COMMAND)
@@ -165,7 +165,7 @@ protected:
     CImageFrame* OpenImage(int width = 320, int height = 240)
     {
         DibHandle image(DibCreate(width, height, 24));
-        auto* child = static_cast<CImageFrame*>(frame->CreateChildFrame([&] { return CImageFrame::CreateObject(frame->Offers(), frame->Services()); }, 130, true));
+        auto* child = static_cast<CImageFrame*>(frame->CreateChildFrame([&] { return CImageFrame::CreateObject(frame->Settings(), frame->Offers(), frame->Services()); }, 130, true));
         child->View()->Loader().InitImage(std::move(image), QByteArray(), 1, 1, QStringLiteral("*picture"), nullptr, false, 0.0);
         ProcessEvents();
         return child;
@@ -287,7 +287,7 @@ TEST_F(FrameBarsTest, TheLayoutFollowsTheWindowsThatAreMadeActivatedAndClosed)
     frame->CreateChildFrame(
         [this] {
             Layout(wm::StatusLayoutBrowse);
-            return CVideoFrame::CreateObject(frame->Offers(), frame->Services());
+            return CVideoFrame::CreateObject(frame->Settings(), frame->Offers(), frame->Services());
         },
         130, true);
     ProcessEvents();
@@ -596,7 +596,7 @@ TEST_F(FrameBarsTest, TheMagnificationBoxChoosesTheMagnificationAndItsUnit)
     EXPECT_EQ(box->currentIndex(), 1);
 
     // Made with the frame's offers, the window is the frame's live frame.
-    auto* live = new RecordingVideoFrame(frame->Offers());
+    auto* live = new RecordingVideoFrame(frame->Settings(), frame->Offers());
     frame->CreateChildFrame([live] { return live; }, 130, false);
     ProcessEvents();
     live->received.clear();

@@ -165,8 +165,8 @@ TEST_P(LayoutChecksTest, TheMainWindowWithAPictureAndEachOfItsPanes)
 
 TEST_P(LayoutChecksTest, EveryGroupOfEverySimulatedCamera)
 {
-    ASSERT_TRUE(EnumeratedCaptureDevices().has_value());
-    const std::vector<CaptureDevice> devices = *EnumeratedCaptureDevices();
+    ASSERT_TRUE(theApp.Devices().List().has_value());
+    const std::vector<CaptureDevice> devices = *theApp.Devices().List();
     ASSERT_FALSE(devices.empty());
     CCameraPane* pane = main->CameraPane();
     ASSERT_TRUE(pane);
@@ -454,7 +454,7 @@ TEST_P(MenuReachLayoutChecksTest, EveryMenuItemReachesItsHandlerInSomeState)
     ProcessEvents();
     look();
     lookAtPopups();
-    const std::vector<CaptureDevice> devices = EnumeratedCaptureDevices().value_or(std::vector<CaptureDevice>{});
+    const std::vector<CaptureDevice> devices = theApp.Devices().List().value_or(std::vector<CaptureDevice>{});
     for (std::size_t i = 0; i < devices.size(); ++i) {
         if (devices[i].kind != 1)
             continue;

@@ -147,7 +147,7 @@ protected:
 
         main = &Program::MainFrame();
         main->resize(1400, 1000);
-        ASSERT_TRUE(EnumeratedCaptureDevices().has_value());
+        ASSERT_TRUE(theApp.Devices().List().has_value());
     }
     void TearDown() override
     {
@@ -170,7 +170,7 @@ protected:
     bool OpenCamera(const char* scene)
     {
         qputenv("WRENLOX_SCENE", scene);
-        const std::vector<CaptureDevice>& devices = *EnumeratedCaptureDevices();
+        const std::vector<CaptureDevice>& devices = *theApp.Devices().List();
         for (std::size_t i = 0; i < devices.size(); ++i)
             if (devices[i].kind == VELCOR_KIND_CAMERA_SDK) {
                 Program::RunCommand(ID_DEVICE_FIRST + UINT(i));

@@ -11,6 +11,7 @@
 #include "app/CaptureContract.h"
 #include "core/LiveFrameAccess.h"
 #include "core/LiveFrameSlot.h"
+#include "core/ProgramSettings.h"
 #include "imaging/PackedDib.h"
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/velcor/velcor.h"
@@ -179,6 +180,7 @@ protected:
     }
 
     BrandInfo brand;
+    ProgramSettings settings;
     std::u16string path, name;
     void* model = nullptr;
 };
@@ -195,7 +197,7 @@ TEST_F(LiveFrameTest, WindowsClosedWhileFramesArriveAreNotReachedAfterwards)
                                         << (cameraSdk ? ", camera SDK" : ""));
         WindowOffers offers;
         offers.liveFrame = g_liveFrame;
-        CVideoFrame* frame = playback ? new CPlaybackFrame(offers) : new CVideoFrame(offers);
+        CVideoFrame* frame = playback ? new CPlaybackFrame(settings, offers) : new CVideoFrame(settings, offers);
         ASSERT_EQ(g_liveFrame->Get(), frame);
         OpenSource(frame, cameraSdk);
         if (HasFatalFailure()) {

@@ -113,7 +113,7 @@ protected:
     // video-class camera) and waits for its first frames.
     bool Open(int kind, const char* key)
     {
-        const std::vector<CaptureDevice>& devices = *EnumeratedCaptureDevices();
+        const std::vector<CaptureDevice>& devices = *theApp.Devices().List();
         const QString k = QString::fromLatin1(key);
         for (std::size_t i = 0; i < devices.size(); ++i) {
             const CaptureDevice& d = devices[i];
@@ -245,7 +245,7 @@ TEST_F(LiveRequestsTest, HelpDiagnoseRenamesTheCameraAndTheCameraListShowsIt)
     ASSERT_TRUE(WaitUntil([&] { return CameraList().contains(name); }, 10000)) << qPrintable(CameraList().join('|'));
     EXPECT_TRUE(refusedStayedOpen);
     EXPECT_EQ(boxes.Texts(), QStringList{Text(u"ids_cameranametoolong")});
-    const std::vector<CaptureDevice>& devices = *EnumeratedCaptureDevices();
+    const std::vector<CaptureDevice>& devices = *theApp.Devices().List();
     EXPECT_TRUE(std::any_of(devices.begin(), devices.end(), [&](const CaptureDevice& d) { return d.name == name; }));
 }
 

@@ -2,6 +2,7 @@
 // start, reset, drawn and mirrored; the library's notices; the live zoom; and the
 // main frame's overlay and flip notices.
 
+#include "app/ScopeApp.h"
 #include "app/CaptureDevices.h"
 #include "core/LiveFrameSlot.h"
 #include "core/LiveGeometry.h"
@@ -78,7 +79,7 @@ protected:
             return;
         main = &Program::MainFrame();
         main->resize(1600, 1200);
-        ASSERT_TRUE(EnumeratedCaptureDevices().has_value());
+        ASSERT_TRUE(theApp.Devices().List().has_value());
     }
 
     static CVideoFrame* Live() { return Program::LiveWindow(); }
@@ -87,7 +88,7 @@ protected:
     // Opens a device by kind and key and waits until its stream start was handled.
     bool Open(int kind, const char* key)
     {
-        const std::vector<CaptureDevice>& devices = *EnumeratedCaptureDevices();
+        const std::vector<CaptureDevice>& devices = *theApp.Devices().List();
         const QString k = QString::fromLatin1(key);
         for (std::size_t i = 0; i < devices.size(); ++i) {
             const CaptureDevice& d = devices[i];

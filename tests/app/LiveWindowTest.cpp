@@ -79,7 +79,7 @@ protected:
             return;
         main = &Program::MainFrame();
         main->resize(1800, 1400);
-        ASSERT_TRUE(EnumeratedCaptureDevices().has_value());
+        ASSERT_TRUE(theApp.Devices().List().has_value());
     }
 
     // A test that plugs devices in or out sets the simulation's lists; the next
@@ -95,13 +95,13 @@ protected:
     // The command of the first device of that kind (and simulation key, when given).
     UINT DeviceCommand(int kind, const QString& key = {})
     {
-        const std::vector<CaptureDevice>& devices = *EnumeratedCaptureDevices();
+        const std::vector<CaptureDevice>& devices = *theApp.Devices().List();
         for (std::size_t i = 0; i < devices.size(); ++i)
             if (devices[i].kind == kind && (key.isEmpty() || devices[i].path.endsWith(u'#' + key)))
                 return ID_DEVICE_FIRST + UINT(i);
         return 0;
     }
-    static QString DeviceName(UINT command) { return (*EnumeratedCaptureDevices())[command - ID_DEVICE_FIRST].name; }
+    static QString DeviceName(UINT command) { return (*theApp.Devices().List())[command - ID_DEVICE_FIRST].name; }
 
     static CVideoFrame* Live() { return Program::LiveWindow(); }
 
@@ -541,12 +541,12 @@ TEST(CaptureDeviceListTest, VideoClassCamerasTakeTheBrandsNames)
 TEST_F(LiveWindowTest, RescansFollowDeviceChangesAndNetworkCamerasMarkedAsRefusedStayClosed)
 {
     // The same devices again: no change to tell the camera pane.
-    EXPECT_FALSE(EnumerateCameras());
+    EXPECT_FALSE(theApp.EnumerateCameras());
     qputenv("WRENLOX_MODELS", "SCM1200C,SCM1200M");
     main->LiveSources().OnDeviceChange(0x8000);
     EXPECT_EQ(main->LiveSources().DeviceChanges().PendingCount(1168), 1);
     auto listed = [](const char* name) {
-        const CaptureDeviceList& devices = EnumeratedCaptureDevices();
+        const CaptureDeviceList& devices = theApp.Devices().List();
         return devices && std::any_of(devices->begin(), devices->end(), [&](const CaptureDevice& d) {
                    return d.name.contains(QString::fromLatin1(name));
                });
@@ -554,7 +554,7 @@ TEST_F(LiveWindowTest, RescansFollowDeviceChangesAndNetworkCamerasMarkedAsRefuse
     EXPECT_TRUE(WaitUntil([&] { return listed("SCM1200M"); }, 5000));
 
     qputenv("QUORBEL_MODELS", "QNC100(!)");
-    EnumerateCameras();
+    theApp.EnumerateCameras();
     const UINT refused = DeviceCommand(VELCOR_KIND_NETWORK);
     ASSERT_NE(refused, 0u);
     main->RunCommand(refused);
@@ -607,8 +607,8 @@ protected:
     void Open(const QString& model)
     {
         UINT command = 0;
-        for (std::size_t i = 0; i < EnumeratedCaptureDevices()->size(); ++i)
-            if ((*EnumeratedCaptureDevices())[i].name.contains(model))
+        for (std::size_t i = 0; i < theApp.Devices().List()->size(); ++i)
+            if ((*theApp.Devices().List())[i].name.contains(model))
                 command = ID_DEVICE_FIRST + UINT(i);
         ASSERT_NE(command, 0u);
         main->RunCommand(command);
@@ -681,7 +681,7 @@ TEST_F(LiveWindowTest, HisBridgesGiveTheirFlagsAndZoneGrids)
                            Row{"his45", 0x72, true}, Row{"his60", 0xb2, true}}) {
         SCOPED_TRACE(row.key);
         qputenv("VELCOR_UVC_MODELS", row.key);
-        EnumerateCameras();
+        theApp.EnumerateCameras();
         main->RunCommand(DeviceCommand(VELCOR_KIND_VIDEO_CLASS, QString::fromLatin1(row.key)));
         ASSERT_TRUE(WaitForLiveVideo());
         EXPECT_EQ(Live()->BridgeFlags(), row.flags);

@@ -156,7 +156,7 @@ protected:
     // A frame of the edition, made as start-up makes it.
     static FramePtr Load(Edition edition = Edition::Ordinary, CMainFrame* made = nullptr)
     {
-        FramePtr frame(made ? made : new CMainFrame(theApp.Sdks(), edition));
+        FramePtr frame(made ? made : new CMainFrame(theApp.Sdks(), edition, theApp.Settings()));
         theApp.SetMainWindow(frame.get());
         EXPECT_TRUE(frame->LoadFrame(edition == Edition::Astronomy ? 129 : 128));
         frame->RestoreDockingLayout();
@@ -347,10 +347,10 @@ TEST_F(MainFrameTest, TheCameraPaneKeepsItsGroupsFromOneRunToTheNext)
         for (int group = 2; group < pane->GetGroupCount(); ++group)
             EXPECT_TRUE(pane->IsGroupCollapsed(group)) << group;
 
-        SetEnumeratedCaptureDevices(std::vector<CaptureDevice>{{"a", "SCM1200C", 1, 0}, {"b", "SCM1200M", 1, 0}});
+        theApp.Devices().Replace(std::vector<CaptureDevice>{{"a", "SCM1200C", 1, 0}, {"b", "SCM1200M", 1, 0}});
         SendMessage(frame.get(), wm::RefillDeviceList, 0, 1);
         EXPECT_EQ(pane->GetTaskText(0, 3), "SCM1200M");
-        SetEnumeratedCaptureDevices(std::nullopt);
+        theApp.Devices().Replace(std::nullopt);
     }
     for (const char* section : {"CameraPane", "CameraSidebar"})
         AppProfile().DeleteSection(section);
@@ -361,7 +361,7 @@ TEST_F(MainFrameTest, TheCameraPaneKeepsItsGroupsFromOneRunToTheNext)
 class FrameWithoutCameraPane : public CMainFrame
 {
 public:
-    FrameWithoutCameraPane() : CMainFrame(theApp.Sdks(), theApp.ProgramEdition()) {}
+    FrameWithoutCameraPane() : CMainFrame(theApp.Sdks(), theApp.ProgramEdition(), theApp.Settings()) {}
 
 protected:
     CDockablePaneEx* CreatePane(UINT paneId, const QString& captionKey, int width) override
@@ -508,7 +508,7 @@ TEST_F(MainFrameTest, ClosingAsksAboutCapturesAndQueuedJobs)
             theApp.SaveQueue.push_back(nullptr);
         if (c.videoJob)
             theApp.VideoQueue.push_back(nullptr); // closes the video file: still a job
-        CMainFrame frame(theApp.Sdks(), theApp.ProgramEdition());
+        CMainFrame frame(theApp.Sdks(), theApp.ProgramEdition(), theApp.Settings());
         theApp.SetMainWindow(&frame);
         auto* child = frame.MdiClient()->addSubWindow(new QWidget);
         child->setAttribute(Qt::WA_DeleteOnClose);
@@ -538,7 +538,7 @@ protected:
 
 TEST_F(MainFrameTest, AWindowThatStaysOpenKeepsTheProgramRunning)
 {
-    CMainFrame frame(theApp.Sdks(), theApp.ProgramEdition());
+    CMainFrame frame(theApp.Sdks(), theApp.ProgramEdition(), theApp.Settings());
     QMdiSubWindow* closes = frame.MdiClient()->addSubWindow(new QWidget);
     QMdiSubWindow* kept = frame.MdiClient()->addSubWindow(new KeptWindow);
     closes->show();
@@ -563,7 +563,7 @@ TEST_F(MainFrameTest, CommandsReachTheActiveImageWindowFirst)
     }
     EXPECT_FALSE(AppCommands().Execute(ID_VIEW_BEST_FIT)) << "no window to handle it";
 
-    QWidget* image = frame->CreateChildFrame([] { return new CImageFrame; }, 0, false);
+    QWidget* image = frame->CreateChildFrame([&] { return new CImageFrame(frame->Settings()); }, 0, false);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(frame->ActiveScopeFrame(), image);
     EXPECT_TRUE(AppCommands().Action(ID_VIEW_BEST_FIT)->isVisible()) << "image windows handle it";
@@ -599,7 +599,7 @@ TEST_F(MainFrameTest, EscapeEndsTheLiveWindowsFullScreen)
 {
     const auto frame = Load();
     // Made with the frame's offers, the window is the frame's live frame.
-    QWidget* live = frame->CreateChildFrame([&frame] { return new CVideoFrame(frame->Offers()); }, 0, false);
+    QWidget* live = frame->CreateChildFrame([&frame] { return new CVideoFrame(frame->Settings(), frame->Offers()); }, 0, false);
     ASSERT_NE(live, nullptr);
     ASSERT_EQ(frame->LiveFrame().Get(), live);
     CommandRecorder recorder;

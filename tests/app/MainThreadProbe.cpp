@@ -27,7 +27,8 @@ int main(int argc, char* argv[])
     if (mkfifo(picture.c_str(), 0600) != 0)
         return 1;
 
-    StartSplashPictureRead(QString::fromStdString(program));
+    StartupWarmUp warmUp;
+    warmUp.StartSplashPictureRead(QString::fromStdString(program));
     // The reader opens the pipe and waits there for a writer.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
@@ -41,7 +42,7 @@ int main(int argc, char* argv[])
         const int writer = open(picture.c_str(), O_WRONLY);
         if (writer >= 0)
             close(writer); // the reader reads nothing and ends
-        (void)TakeStartupSplash();
+        (void)warmUp.TakeSplash();
         std::printf("main thread: %s\n", warned ? "other" : "application");
     }
     unlink(picture.c_str());

@@ -23,7 +23,7 @@ namespace {
 class FrameWithZoomBox : public CMainFrame
 {
 public:
-    FrameWithZoomBox() : CMainFrame(theApp.Sdks(), theApp.ProgramEdition())
+    FrameWithZoomBox() : CMainFrame(theApp.Sdks(), theApp.ProgramEdition(), theApp.Settings())
     {
         m_toolBar = addToolBar("main");
         auto* combo = new QComboBox;

@@ -857,7 +857,7 @@ TEST_F(OpenImageTest, ACompositionFeedsItsWindowUntilItLetsGo)
 
 TEST_F(OpenImageTest, AnEmptyPathLoadsNothingAndKeepsTheWindow)
 {
-    auto* frame = static_cast<CScopeFrame*>(Main().CreateChildFrame([] { return CImageFrame::CreateObject(Main().Offers(), Main().Services()); }, 130, true));
+    auto* frame = static_cast<CScopeFrame*>(Main().CreateChildFrame([] { return CImageFrame::CreateObject(Main().Settings(), Main().Offers(), Main().Services()); }, 130, true));
     ASSERT_TRUE(frame);
     EXPECT_EQ(SendMessage(frame->View(), wm::OpenPath, 0, 0, MakeBlock(QString())), 0);
     EXPECT_EQ(SendMessage(frame->View(), wm::OpenPath), 0);

@@ -8,7 +8,7 @@
 #include "app/MainFrame.h"
 #include "app/RecentFileList.h"
 #include "app/ScopeApp.h"
-#include "core/StartupSettings.h"
+#include "core/ProgramSettings.h"
 #include "dialogs/QuicksaveRenameDlg.h"
 #include "dialogs/SaveDlg.h"
 #include "imagefiles/MetadataDefs.h"
@@ -89,7 +89,7 @@ protected:
         AppProfile().WriteString("QuickSave", "Path", m_dir.filePath("quick"));
         AppProfile().WriteInt("Settings", "RemindSaveNotSft", 1);
         AppProfile().WriteString("titleext", "save", QString());
-        g_startupSettings.quickSaveShowRenameDlg = false;
+        Program::App().Settings().startup.quickSaveShowRenameDlg = false;
         // Automatic names by time stamp, as TIFF files.
         Program::App().AutoSaveExtension = QStringLiteral("tif");
         Program::App().AutoSaveNameStyle = 0;
@@ -181,7 +181,7 @@ TEST_F(SaveProgramTest, QuickSaveWritesAnUntitledImageUnderItsTimeStampAndTakesT
 
 TEST_F(SaveProgramTest, TheRenameDialogNamesTheQuickSaveAndItsCancelWritesNothing)
 {
-    g_startupSettings.quickSaveShowRenameDlg = true;
+    Program::App().Settings().startup.quickSaveShowRenameDlg = true;
     CScopeView* view = OpenUntitled(Picture(8, 8));
     ASSERT_TRUE(view);
     WhenModal<CQuicksaveRenameDlg>([](CQuicksaveRenameDlg* dialog) { dialog->reject(); });
@@ -196,7 +196,7 @@ TEST_F(SaveProgramTest, TheRenameDialogNamesTheQuickSaveAndItsCancelWritesNothin
     view->Commands().Save().QuickSave();
     EXPECT_EQ(view->Document()->Path(), m_dir.filePath("quick/renamed.tif"));
     EXPECT_TRUE(QFileInfo::exists(view->Document()->Path()));
-    g_startupSettings.quickSaveShowRenameDlg = false;
+    Program::App().Settings().startup.quickSaveShowRenameDlg = false;
 }
 
 TEST_F(SaveProgramTest, AQuickSaveFolderThatCannotBeMadeSaysSo)

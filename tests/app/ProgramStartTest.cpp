@@ -36,7 +36,7 @@ TEST_P(ProgramStartTest, ComesUpAsTheEditionOfItsBrandFileWithTheSimulatedCamera
     offers.liveFrame = nullptr;
     EXPECT_TRUE(offers == (GetParam() == Edition::Astronomy ? TelescopeWindowOffers() : WindowOffers{}));
     EXPECT_TRUE(Program::MainFrame().isVisible());
-    ASSERT_TRUE(EnumeratedCaptureDevices().has_value());
+    ASSERT_TRUE(theApp.Devices().List().has_value());
     EXPECT_NE(Program::DeviceCommand(VELCOR_KIND_CAMERA_SDK), 0u);
     EXPECT_TRUE(Program::IsEnabled(ID_FILE_OPEN));
 }

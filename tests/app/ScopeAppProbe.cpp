@@ -206,10 +206,10 @@ public:
     using CScopeApp::CScopeApp;
 
 protected:
-    CMainFrame* CreateMainFrame(const CameraSdks& sdks, Edition edition) override
+    CMainFrame* CreateMainFrame(const CameraSdks& sdks, Edition edition, ProgramSettings& settings) override
     {
-        return Env("NORVANE_PROBE_FAIL_FRAME") ? new FrameThatCannotLoad(sdks, edition)
-                                               : CScopeApp::CreateMainFrame(sdks, edition);
+        return Env("NORVANE_PROBE_FAIL_FRAME") ? new FrameThatCannotLoad(sdks, edition, settings)
+                                               : CScopeApp::CreateMainFrame(sdks, edition, settings);
     }
 };
 
@@ -303,9 +303,9 @@ void RecordUntilEnded(CScopeApp& app)
     settings.folder = qEnvironmentVariable("NORVANE_PROBE_RECORD_DIR");
     settings.Save();
     AppProfile().WriteInt(QStringLiteral("Record"), QStringLiteral("QuickRecord"), 1);
-    if (!EnumeratedCaptureDevices())
-        EnumerateCameras();
-    const CaptureDeviceList& devices = EnumeratedCaptureDevices();
+    if (!theApp.Devices().List())
+        app.EnumerateCameras();
+    const CaptureDeviceList& devices = theApp.Devices().List();
     for (std::size_t i = 0; devices && i < devices->size(); ++i)
         if ((*devices)[i].kind == VELCOR_KIND_CAMERA_SDK && (*devices)[i].name.contains(QLatin1String("SCM1200C"))) {
             AppMainWindow()->RunCommand(ID_DEVICE_FIRST + UINT(i));

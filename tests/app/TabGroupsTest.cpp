@@ -61,7 +61,7 @@ protected:
     }
     void StartFrame()
     {
-        frame = std::make_unique<CMainFrame>(theApp.Sdks(), theApp.ProgramEdition());
+        frame = std::make_unique<CMainFrame>(theApp.Sdks(), theApp.ProgramEdition(), theApp.Settings());
         theApp.SetMainWindow(frame.get());
         ASSERT_TRUE(frame->LoadFrame(128));
         // The tab menu as it would pop up: its items, and the one the user picks.
@@ -94,7 +94,7 @@ protected:
     }
     QMdiSubWindow* OpenImage()
     {
-        auto* child = static_cast<CImageFrame*>(frame->CreateChildFrame([&] { return CImageFrame::CreateObject(frame->Offers(), frame->Services()); }, 130, true));
+        auto* child = static_cast<CImageFrame*>(frame->CreateChildFrame([&] { return CImageFrame::CreateObject(frame->Settings(), frame->Offers(), frame->Services()); }, 130, true));
         child->View()->Loader().InitImage(DibHandle(DibCreate(64, 48, 24)), QByteArray(), 1, 1, QString(), nullptr, false,
                                  0.0);
         ProcessEvents();

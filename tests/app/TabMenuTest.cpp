@@ -68,7 +68,7 @@ protected:
 
 TEST_F(TabMenuTest, AnUntitledImageOffersRenameWithoutTabGroups)
 {
-    auto* child = static_cast<CImageFrame*>(frame->CreateChildFrame([&] { return CImageFrame::CreateObject(frame->Offers(), frame->Services()); }, 130, true));
+    auto* child = static_cast<CImageFrame*>(frame->CreateChildFrame([&] { return CImageFrame::CreateObject(frame->Settings(), frame->Offers(), frame->Services()); }, 130, true));
     child->View()->Loader().InitImage(DibHandle(DibCreate(64, 48, 24)), QByteArray(), 1, 1, QString(), nullptr, false, 0.0);
     ProcessEvents();
     const QStringList items = MenuOfActiveTab();
@@ -90,7 +90,7 @@ TEST_F(TabMenuTest, AnUntitledImageOffersRenameWithoutTabGroups)
 
 TEST_F(TabMenuTest, LiveAndOtherWindowsOfferNeitherRenameNorFileProperties)
 {
-    frame->CreateChildFrame([&] { return CVideoFrame::CreateObject(frame->Offers(), frame->Services()); }, 130, true);
+    frame->CreateChildFrame([&] { return CVideoFrame::CreateObject(frame->Settings(), frame->Offers(), frame->Services()); }, 130, true);
     ProcessEvents();
     QStringList items = MenuOfActiveTab();
     EXPECT_TRUE(items.contains(QStringLiteral("&Close"))) << items.join('|').toStdString();
@@ -117,7 +117,7 @@ TEST_F(TabMenuTest, LiveAndOtherWindowsOfferNeitherRenameNorFileProperties)
 
 TEST_F(TabMenuTest, ARightClickOnATabShowsTheMenu)
 {
-    auto* child = static_cast<CImageFrame*>(frame->CreateChildFrame([&] { return CImageFrame::CreateObject(frame->Offers(), frame->Services()); }, 130, true));
+    auto* child = static_cast<CImageFrame*>(frame->CreateChildFrame([&] { return CImageFrame::CreateObject(frame->Settings(), frame->Offers(), frame->Services()); }, 130, true));
     child->View()->Loader().InitImage(DibHandle(DibCreate(64, 48, 24)), QByteArray(), 1, 1, QString(), nullptr, false, 0.0);
     ProcessEvents();
     QTabBar* tabs = frame->MdiClient()->findChild<QTabBar*>();
@@ -130,7 +130,7 @@ TEST_F(TabMenuTest, ARightClickOnATabShowsTheMenu)
 TEST_F(TabMenuTest, TabsTakeTheStyleColoursInTurnAcrossARestyle)
 {
     for (int i = 0; i < 5; ++i) {
-        auto* child = static_cast<CImageFrame*>(frame->CreateChildFrame([&] { return CImageFrame::CreateObject(frame->Offers(), frame->Services()); }, 130, true));
+        auto* child = static_cast<CImageFrame*>(frame->CreateChildFrame([&] { return CImageFrame::CreateObject(frame->Settings(), frame->Offers(), frame->Services()); }, 130, true));
         child->View()->Loader().InitImage(DibHandle(DibCreate(32, 24, 24)), QByteArray(), 1, 1, QString(), nullptr, false, 0.0);
     }
     ProcessEvents();

@@ -5,7 +5,7 @@
 #include "core/BrandInfo.h"
 #include "app/MainFrame.h"
 #include "app/ScopeApp.h"
-#include "core/StartupSettings.h"
+#include "core/ProgramSettings.h"
 #include "browse/BrowseHost.h"
 #include "browse/CompareFrame.h"
 #include "compose/composite/ColorCompositeDlg.h"
@@ -91,7 +91,7 @@ protected:
         SetShellOpenHandler({});
         SetMimeDefaultQuery({});
         SetStitchCallForTest(nullptr);
-        g_startupSettings.externalProgram = m_savedExternalProgram;
+        Program::App().Settings().startup.externalProgram = m_savedExternalProgram;
         if (QWidget* composite = FilesColorComposite().Window())
             composite->close();
         OrdinaryProgramTest::TearDown();
@@ -144,7 +144,7 @@ protected:
     }
 
     MessageBoxRecorder m_boxes;
-    const QString m_savedExternalProgram = g_startupSettings.externalProgram;
+    const QString m_savedExternalProgram = Program::App().Settings().startup.externalProgram;
 };
 
 // Stitches by handing back a copy of the first image.
@@ -432,10 +432,10 @@ TEST_F(ThumbnailStripWindowTest, ExternalApplicationOpensTheOneSelectedImageInTh
         return AppCommands().RunUpdate(ui) && ui.IsEnabled();
     };
 
-    g_startupSettings.externalProgram.clear();
+    Program::App().Settings().startup.externalProgram.clear();
     Click(strip, 1);
     EXPECT_FALSE(enabled()) << "no program set";
-    g_startupSettings.externalProgram = program;
+    Program::App().Settings().startup.externalProgram = program;
     EXPECT_TRUE(enabled());
     Click(strip, 2);
     EXPECT_TRUE(enabled()) << "an untitled image counts as well";

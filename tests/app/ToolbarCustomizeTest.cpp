@@ -85,7 +85,7 @@ protected:
     }
     void Open()
     {
-        frame = std::make_unique<CMainFrame>(theApp.Sdks(), theApp.ProgramEdition());
+        frame = std::make_unique<CMainFrame>(theApp.Sdks(), theApp.ProgramEdition(), theApp.Settings());
         theApp.SetMainWindow(frame.get());
         ASSERT_TRUE(frame->LoadFrame(128));
         frame->resize(1400, 800);

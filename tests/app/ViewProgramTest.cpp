@@ -552,7 +552,7 @@ TEST_F(ViewProgramTest, ANewWindowEndsTheToolInteractionsBeforeItIsMade)
     Program::MainFrame().CreateChildFrame(
         [&order]() -> QWidget* {
             order.push_back(DrawingWindow ? "create while drawing" : "create");
-            return CImageFrame::CreateObject(Program::MainFrame().Offers(), Program::MainFrame().Services());
+            return CImageFrame::CreateObject(Program::MainFrame().Settings(), Program::MainFrame().Offers(), Program::MainFrame().Services());
         },
         130, true);
     EXPECT_EQ(order, std::vector<std::string>{"create"});

@@ -5,7 +5,7 @@
 #include "core/BrandInfo.h"
 #include "core/FileFormatTable.h"
 #include "core/SideFile.h"
-#include "core/StartupSettings.h"
+#include "core/ProgramSettings.h"
 #include "browse/BrowseList.h"
 #include "browse/prefs/BatchRecordDlg.h"
 #include "browse/prefs/FilefmtPage.h"
@@ -81,8 +81,6 @@ public:
         for (const char* section : {"Settings", "CameraSidebar", "BatchRecord", "imgMouse", "EDF", "Stitch",
                                     "titleext", "Timestamp", "filefmt"})
             AppProfile().DeleteSection(section);
-        g_startupSettings = StartupSettings{};
-        g_viewSettings = ViewSettings{};
         // The options page works on services of the test's own, which record what
         // it asks of the program around it; the sheet gets empty services, as no
         // main frame opens it here.
@@ -117,14 +115,14 @@ public:
     {
         m_sheetServices.telescopePages = m_sheetServices.telescopeFiles = astronomy;
         FileFormats().Build(AppProfile(), astronomy);
-        m_sheet = std::make_unique<CPreferencesSheet>(nullptr, nullptr, start, m_sheetServices);
+        m_sheet = std::make_unique<CPreferencesSheet>(nullptr, nullptr, start, m_sheetServices, m_settings);
         m_sheet->show();
     }
     // The options page alone, shown (the loading exchange has run).
     CMiscPage& OpenPage(bool astronomy)
     {
         m_services.telescopePages = m_services.telescopeFiles = astronomy;
-        m_page = std::make_unique<CMiscPage>(m_services, m_opencl);
+        m_page = std::make_unique<CMiscPage>(m_services, m_settings, m_opencl);
         m_page->show();
         m_page->OnSetActive();
         return *m_page;
@@ -140,6 +138,8 @@ public:
     PreferencesServices m_services;
     PreferencesServices m_sheetServices;
     OpenClSource m_opencl;
+    // The settings the pages show and change: each test's own defaults.
+    ProgramSettings m_settings;
     std::unique_ptr<CPreferencesSheet> m_sheet;
     std::unique_ptr<CMiscPage> m_page;
     MessageBoxRecorder m_boxes{IDOK};
@@ -508,7 +508,7 @@ TEST_F(PreferencesTest, RadiosStoreTheirValues)
         EXPECT_EQ(m_image->repaints, 1);
     }
     // The white-balance mode is read at the next start only.
-    EXPECT_FALSE(g_startupSettings.rgbGain);
+    EXPECT_FALSE(m_settings.startup.rgbGain);
 }
 
 TEST_F(PreferencesTest, ACameraGroupChangeRebuildsThePaneOnce)
@@ -551,7 +551,7 @@ TEST_F(PreferencesTest, NumbersOutsideTheirRangeKeepThePage)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.item) + " " + c.text);
         AppProfile().DeleteSection("Settings");
-        g_startupSettings = StartupSettings{};
+        m_settings.startup = StartupSettings{};
         m_boxes.Clear();
         OpenPage(false);
         SetValue(c.item, c.text);
@@ -568,11 +568,11 @@ TEST_F(PreferencesTest, NumbersOutsideTheirRangeKeepThePage)
             EXPECT_EQ(AppProfile().GetInt(kSettings, "CtrlZoom", -1), -1);
         }
     }
-    EXPECT_EQ(g_startupSettings.aeMaxGain, 500);
+    EXPECT_EQ(m_settings.startup.aeMaxGain, 500);
 
     // A default gain whose tenfold does not fit the stored 16 bits is bounded by them.
-    g_startupSettings = StartupSettings{};
-    g_startupSettings.aeDefaultGain = 10000;
+    m_settings.startup = StartupSettings{};
+    m_settings.startup.aeDefaultGain = 10000;
     m_boxes.Clear();
     OpenPage(false);
     EXPECT_TRUE(Item("ids_aegainmax")->text(0).contains("[100, 65535]"));
@@ -645,8 +645,8 @@ TEST_F(PreferencesTest, LeavingWritesSomeValuesAndApplyTheRest)
     // Written while leaving: they stay after Cancel.
     EXPECT_EQ(AppProfile().GetInt("Timestamp", "Txt", -1), 1);
     EXPECT_EQ(AppProfile().GetInt(kSettings, "Centigrade", -1), 0);
-    EXPECT_FALSE(g_startupSettings.centigrade);
-    EXPECT_EQ(g_startupSettings.autoFoldersPane, 0);
+    EXPECT_FALSE(m_settings.startup.centigrade);
+    EXPECT_EQ(m_settings.startup.autoFoldersPane, 0);
     // Written by Apply only.
     EXPECT_EQ(AppProfile().GetInt(kSettings, "ScreenSaver", -1), -1);
     EXPECT_EQ(AppProfile().GetInt(kSettings, "AutoFoldersPane", -1), -1);
@@ -683,7 +683,7 @@ TEST_F(PreferencesTest, TheLiveCameraGetsOnlyWhatChanged)
         {[](PreferencesTest& t) { t.Select("ids_zoomnoctrl"); }, Options{}, Limits{}, 0},
     };
     for (const auto& c : cases) {
-        g_startupSettings = StartupSettings{};
+        m_settings.startup = StartupSettings{};
         m_calls.options.clear();
         m_calls.limits.clear();
         m_calls.exposureRefreshes = 0;
@@ -697,7 +697,7 @@ TEST_F(PreferencesTest, TheLiveCameraGetsOnlyWhatChanged)
     // Without a live camera the values are only stored.
     m_calls.live = false;
     m_calls.options.clear();
-    g_startupSettings = StartupSettings{};
+    m_settings.startup = StartupSettings{};
     OpenPage(false);
     SetValue("ids_threshold", "7");
     ASSERT_TRUE(m_page->OnKillActive());

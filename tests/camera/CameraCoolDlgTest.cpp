@@ -103,7 +103,6 @@ protected:
     CoolGroupTest()
     {
         parlo_init(SourceDir() + "/res/parlo", "en");
-        g_startupSettings.centigrade = true;
         SetMessageBoxHandler([this](const MessageBoxRequest& r) {
             boxes << r.text;
             return IDOK;
@@ -112,7 +111,6 @@ protected:
     ~CoolGroupTest() override
     {
         SetMessageBoxHandler({});
-        g_startupSettings.centigrade = true;
         if (camera)
             camera->stop();
         qunsetenv("WRENLOX_CATALOGUE");
@@ -220,7 +218,7 @@ TEST_F(CoolGroupTest, ApplyChecksTheTargetInEitherUnit)
         {false, "104.5", -1000, "F"},   {false, "-22", -300, nullptr},
     };
     for (const Row& r : rows) {
-        g_startupSettings.centigrade = r.celsius;
+        pane.settings.centigrade = r.celsius;
         camera->get()->SetTargetTemperature(123);
         Edit(group.get())->setText(QString::fromLatin1(r.typed));
         if (*r.typed) {
@@ -241,7 +239,7 @@ TEST_F(CoolGroupTest, ApplyChecksTheTargetInEitherUnit)
         }
     }
     // Return in the edit applies.
-    g_startupSettings.centigrade = true;
+    pane.settings.centigrade = true;
     Edit(group.get())->setText("-12.5");
     SendMessage(group.get(), wm::EditReturn);
     EXPECT_EQ(Target(), -125);
@@ -255,7 +253,7 @@ TEST_F(CoolGroupTest, TheUnitChangeRebuildsTheLabelAndTheTarget)
     camera->get()->SetTargetTemperature(-100);
     auto group = CameraCoolDlgMakeGroup<CCameraCoolDlg>(pane, timers, kCoolLayout);
     EXPECT_EQ(Edit(group.get())->text(), "-10.0");
-    g_startupSettings.centigrade = false;
+    pane.settings.centigrade = false;
     group->RefreshTemperatureUnit();
     EXPECT_EQ(CameraCoolDlgTextOf(group.get(), cool_ids::kTargetLabel),
               "Target Temperature(" + CameraCoolDlgText("ids_ufahrenheit") + "):");

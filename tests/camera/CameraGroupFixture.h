@@ -4,6 +4,7 @@
 // whose timers the test fires by hand.
 
 #include "camera/CameraState.h"
+#include "core/StartupSettings.h"
 #include "platform/DeviceChanges.h"
 
 #include <cstdint>
@@ -29,6 +30,7 @@ struct PaneState
     std::uint32_t bridge = 0;
     std::uint8_t format[2] = {1, 1};
     QChar decimalSeparator = u'.';
+    StartupSettings settings;
 
     CameraState State()
     {
@@ -43,6 +45,7 @@ struct PaneState
         s.bridgeFlags = &bridge;
         s.formatType = format;
         s.decimalSeparator = decimalSeparator;
+        s.settings = &settings;
         return s;
     }
 };

@@ -67,8 +67,6 @@ struct PaneNotices : testing::Test
         for (const char* section : {"CameraPane", "CameraSidebar", "CameraHistogram"})
             AppProfile().DeleteSection(section);
         Brand().cameraSideBar.clear();
-        g_startupSettings.rgbGain = false;
-        SetEnumeratedCaptureDevices(std::nullopt);
     }
 
     CCameraPane* MakePane(int deviceType = 0)
@@ -76,7 +74,7 @@ struct PaneNotices : testing::Test
         AppProfile().WriteInt("CameraPane", "DeviceType", deviceType);
         window = std::make_unique<CameraPaneNoticesMainWindow>();
         window->resize(260, 700);
-        auto* pane = new CCameraPane(CaptureOffersOf(Edition::Ordinary), u'.', window.get());
+        auto* pane = new CCameraPane(CaptureOffersOf(Edition::Ordinary), settings, deviceList, u'.', window.get());
         pane->resize(260, 700);
         pane->OnCreate();
         window->show();
@@ -90,6 +88,8 @@ struct PaneNotices : testing::Test
         return d ? d->findChild<T*>(QString::number(id)) : nullptr;
     }
 
+    StartupSettings settings;
+    CaptureDevices deviceList;
     std::unique_ptr<CameraPaneNoticesMainWindow> window;
 };
 

@@ -58,12 +58,6 @@ struct CameraPaneFixture : testing::Test
         for (const char* section : {"CameraPane", "CameraSidebar", "CameraHistogram"})
             AppProfile().DeleteSection(section);
         Brand().cameraSideBar.clear();
-        g_startupSettings.rgbGain = false;
-        SetEnumeratedCaptureDevices(std::nullopt);
-    }
-    ~CameraPaneFixture() override
-    {
-        SetEnumeratedCaptureDevices(std::nullopt);
     }
 
     // A pane made as the main frame makes it, inside a main window, for an edition
@@ -72,7 +66,7 @@ struct CameraPaneFixture : testing::Test
     {
         window = std::make_unique<CameraPaneMainWindow>();
         window->resize(260, 700);
-        auto* pane = new CCameraPane(CaptureOffersOf(edition), u'.', window.get(), std::move(hiddenByBrand));
+        auto* pane = new CCameraPane(CaptureOffersOf(edition), settings, deviceList, u'.', window.get(), std::move(hiddenByBrand));
         pane->resize(260, 700);
         pane->OnCreate();
         window->show();
@@ -94,6 +88,8 @@ struct CameraPaneFixture : testing::Test
         return -1;
     }
 
+    StartupSettings settings;
+    CaptureDevices deviceList;
     std::unique_ptr<CameraPaneMainWindow> window;
 };
 
@@ -190,7 +186,7 @@ TEST_F(CameraPaneFixture, TheDeviceListShowsOneTaskPerCameraOrSaysThereIsNone)
     EXPECT_EQ(pane->GetTaskCommand(0, 1), 0u);
     EXPECT_TRUE(pane->IsSeparator(0, 2));
 
-    SetEnumeratedCaptureDevices(std::vector<CaptureDevice>{
+    deviceList.Replace(std::vector<CaptureDevice>{
         {"wrenlox:0", "SCM1200C", 1, 0}, {"wrenlox:1", "SCM1200M", 1, 0}, {"wrenlox:2", "MCMOTOR", 1, 0}});
     pane->FillDeviceList();
     ASSERT_EQ(pane->GetTaskCount(0), 7);
@@ -211,7 +207,7 @@ TEST_F(CameraPaneFixture, TheDeviceListShowsOneTaskPerCameraOrSaysThereIsNone)
     EXPECT_EQ(window->commands, (std::vector<UINT>{ID_DEVICE_FIRST + 1}));
 
     // An empty enumeration is a list without devices, not "no list".
-    SetEnumeratedCaptureDevices(std::vector<CaptureDevice>{});
+    deviceList.Replace(std::vector<CaptureDevice>{});
     pane->FillDeviceList();
     EXPECT_EQ(pane->GetTaskCount(0), 1);
 }
@@ -221,7 +217,7 @@ TEST_F(CameraPaneFixture, OnlyThirtyDevicesGetATaskForOnlyThirtyCommandsExist)
     std::vector<CaptureDevice> devices;
     for (int i = 0; i < 32; ++i)
         devices.push_back({QString("path%1").arg(i), QString("Camera %1").arg(i), 1, 0});
-    SetEnumeratedCaptureDevices(devices);
+    deviceList.Replace(devices);
     CCameraPane* pane = MakePane();
     EXPECT_EQ(pane->GetTaskCount(0), 61);
     EXPECT_EQ(pane->GetTaskCommand(0, 59), ID_DEVICE_LAST);
@@ -230,7 +226,7 @@ TEST_F(CameraPaneFixture, OnlyThirtyDevicesGetATaskForOnlyThirtyCommandsExist)
 TEST_F(CameraPaneFixture, ThePaneMenuCollapsesAndExpandsEveryGroup)
 {
     CDockablePaneEx dock("Camera");
-    auto* pane = new CCameraPane(CaptureOffersOf(Edition::Ordinary), u'.');
+    auto* pane = new CCameraPane(CaptureOffersOf(Edition::Ordinary), settings, deviceList, u'.');
     dock.setWidget(pane);
     pane->OnCreate();
     dock.show();
@@ -398,10 +394,10 @@ TEST_F(CameraPaneFixture, AGroupBuiltWhenFirstOpenedMatchesOneBuiltAtStart)
     AppProfile().WriteInt("CameraHistogram", "Type", 1);
     for (auto [astronomy, dark] : {std::pair{false, false}, {false, true}, {true, false}}) {
         SCOPED_TRACE(astronomy ? "astronomy" : dark ? "dark style" : "first style");
-        auto makePane = [edition = astronomy ? Edition::Astronomy : Edition::Ordinary](QWidget& window) {
+        auto makePane = [this, edition = astronomy ? Edition::Astronomy : Edition::Ordinary](QWidget& window) {
             // Tall enough to hold every group open.
             window.resize(260, 2600);
-            auto* pane = new CCameraPane(CaptureOffersOf(edition), u'.', &window);
+            auto* pane = new CCameraPane(CaptureOffersOf(edition), settings, deviceList, u'.', &window);
             pane->resize(260, 2600);
             pane->OnCreate();
             return pane;

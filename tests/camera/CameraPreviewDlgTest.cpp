@@ -2,6 +2,7 @@
 // what a choice posts to the main window, the capture formats and the busy bits.
 
 #include "camera/CameraPreviewDlg.h"
+#include "core/ProgramSettings.h"
 #include "core/LiveFrameSlot.h"
 #include "camera/SampleFormatIds.h"
 #include "libs/camsdk/CameraDevice.h"
@@ -92,7 +93,7 @@ protected:
             // Made with the live frame the group reads, as the main window makes it.
             WindowOffers offers;
             offers.liveFrame = liveFrame;
-            live = new CVideoFrame(offers);
+            live = new CVideoFrame(liveSettings, offers);
         }
         return live->View()->Live()->Geometry();
     }
@@ -153,6 +154,8 @@ protected:
     CameraModelRecord model{};
     std::unique_ptr<CCameraPreviewDlg> group;
     const std::shared_ptr<LiveFrameSlot> liveFrame = std::make_shared<LiveFrameSlot>();
+    // The settings the live window is made with.
+    ProgramSettings liveSettings;
     CVideoFrame* live = nullptr;
 };
 

@@ -3,6 +3,7 @@
 // preset manager and when the group's buttons are usable.
 
 #include "camera/CameraRoiDlg.h"
+#include "core/ProgramSettings.h"
 #include "core/LiveFrameSlot.h"
 #include "camera/CameraPresetFile.h"
 #include "camera/RoiDlg.h"
@@ -139,7 +140,7 @@ protected:
             // Made with the live frame the group reads, as the main window makes it.
             WindowOffers offers;
             offers.liveFrame = liveFrame;
-            live = new CVideoFrame(offers);
+            live = new CVideoFrame(liveSettings, offers);
         }
         return live->View()->Live()->Geometry();
     }
@@ -188,6 +189,8 @@ protected:
     std::uint32_t bridge = 0;
     std::unique_ptr<CCameraRoiDlg> group;
     const std::shared_ptr<LiveFrameSlot> liveFrame = std::make_shared<LiveFrameSlot>();
+    // The settings the live window is made with.
+    ProgramSettings liveSettings;
     CVideoFrame* live = nullptr;
     MessageBoxes boxes;
 };

@@ -3,6 +3,7 @@
 // software sequence), lost triggers and the watchdog on an injected clock, the
 // typed inputs, the enabling rules and the capture formats.
 
+#include "core/ProgramSettings.h"
 #include "core/BrandInfo.h"
 #include "core/Edition.h"
 #include "core/LiveFrameSlot.h"
@@ -190,14 +191,14 @@ protected:
     LiveGeometry& Picture()
     {
         if (!live)
-            live = new CVideoFrame(LiveOffers());
+            live = new CVideoFrame(liveSettings, LiveOffers());
         return live->View()->Live()->Geometry();
     }
 
     // A live frame whose sequence steps the group runs.
     void Live(std::uint8_t sequenceMode, std::vector<SequenceStep> steps)
     {
-        live = new CVideoFrame(LiveOffers());
+        live = new CVideoFrame(liveSettings, LiveOffers());
         live->SetSourceNames("sim:camera", "Simulated Camera");
         live->SetSequenceMode(sequenceMode);
         live->SetTriggerSequence(SequenceItem{QStringLiteral("three"), std::move(steps)});
@@ -255,6 +256,8 @@ protected:
     std::unique_ptr<QObject> receiver;
     // The live frame the group reads, as the main window would hand it.
     const std::shared_ptr<LiveFrameSlot> liveFrame = std::make_shared<LiveFrameSlot>();
+    // The settings the live window is made with.
+    ProgramSettings liveSettings;
     CVideoFrame* live = nullptr;
     std::vector<std::uint32_t> frameExposures;
     std::vector<MessageBoxRequest> boxes;

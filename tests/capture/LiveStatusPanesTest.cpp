@@ -2,6 +2,7 @@
 // without a camera: what each pane is handed and when, on a clock of the test's own.
 
 #include "capture/CaptureSettings.h"
+#include "core/ProgramSettings.h"
 #include "capture/LiveStatusPanes.h"
 #include "capture/TriggerState.h"
 #include "libs/parlo/parlo.h"
@@ -32,10 +33,12 @@ protected:
         g_progress.clear();
         g_now = 1000000;
         LiveStatus() = LiveStatusState();
-        live = new CVideoFrame;
+        live = new CVideoFrame(liveSettings);
         live->SetSourceNames("sim:camera", "Simulated Camera");
     }
     void TearDown() override { delete live; }
+    // The settings the live window is made with.
+    ProgramSettings liveSettings;
     CVideoFrame* live = nullptr;
     const LiveStatusOutput out{
         [] { return g_now; },

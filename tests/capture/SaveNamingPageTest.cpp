@@ -89,6 +89,7 @@ protected:
     QTemporaryDir m_base;
     RecordSettings m_record;
     AutoastroSettings m_autoastro;
+    StartupSettings m_settings;
     MessageBoxRecorder m_boxes;
 };
 
@@ -96,7 +97,7 @@ protected:
 
 TEST_F(SaveNamingPageTest, QuickSaveStoresARelativeFolderBelowTheAutoFolder)
 {
-    CQuickSavePage page(CaptureOffersOf(Edition::Ordinary));
+    CQuickSavePage page(CaptureOffersOf(Edition::Ordinary), m_settings);
     Open(page);
     EXPECT_EQ(page.NameFormatBox()->count(), 7);
     EXPECT_EQ(page.NameFormatBox()->itemText(6), parlo_string(QStringLiteral("ids_nameformatnnnn")));
@@ -117,13 +118,12 @@ TEST_F(SaveNamingPageTest, QuickSaveStoresARelativeFolderBelowTheAutoFolder)
     EXPECT_EQ(Text("QuickSave", "Path"), m_base.path() + QStringLiteral("/caps"));
     EXPECT_TRUE(QDir(m_base.path() + QStringLiteral("/caps")).exists());
     EXPECT_EQ(Number("QuickSave", "ShowRenameDlg"), 1);
-    EXPECT_TRUE(g_startupSettings.quickSaveShowRenameDlg);
+    EXPECT_TRUE(m_settings.quickSaveShowRenameDlg);
     EXPECT_EQ(Number("Auto", "Subdir"), 0);
     // Without the application the naming goes straight to the profile.
     EXPECT_EQ(Text("titleext", "title"), QStringLiteral("cell"));
     EXPECT_EQ(Text("titleext", "ext"), QStringLiteral("png"));
     EXPECT_EQ(Number("Auto", "filenameFormat"), 6);
-    g_startupSettings.quickSaveShowRenameDlg = false;
 }
 
 TEST_F(SaveNamingPageTest, QuickSaveRefusesABadTitleOrAFolderItMayNotWrite)
@@ -139,7 +139,7 @@ TEST_F(SaveNamingPageTest, QuickSaveRefusesABadTitleOrAFolderItMayNotWrite)
                           Case{"read-only folder", "ok", false, "ids_writabledir"}}) {
         SCOPED_TRACE(c.name);
         ClearSections();
-        CQuickSavePage page(CaptureOffersOf(Edition::Ordinary));
+        CQuickSavePage page(CaptureOffersOf(Edition::Ordinary), m_settings);
         Open(page);
         page.FolderEdit()->setText(m_base.path() + QStringLiteral("/out"));
         page.TitleEdit()->setText(QString::fromLatin1(c.title));
@@ -152,7 +152,7 @@ TEST_F(SaveNamingPageTest, QuickSaveRefusesABadTitleOrAFolderItMayNotWrite)
             EXPECT_FALSE(HasSection(section)) << section;
     }
     // Typing the bad title stops the sample with the same message.
-    CQuickSavePage page(CaptureOffersOf(Edition::Ordinary));
+    CQuickSavePage page(CaptureOffersOf(Edition::Ordinary), m_settings);
     Open(page);
     m_boxes.Clear();
     page.TitleEdit()->setText(QStringLiteral("a:b"));

@@ -67,12 +67,14 @@ TEST(CoreLibrary, LogWritesOnlyWithASink)
     QTemporaryFile file;
     ASSERT_TRUE(file.open());
     std::FILE* out = std::fopen(file.fileName().toLocal8Bit().constData(), "w");
-    kelt_log("brevo\\core\\kelt_reactor", 117, "silent %d", 1);
-    kelt_log_set_sink(out);
-    kelt_log("brevo\\core\\kelt_reactor", 117, "assert failed for '%s'", "task_ptr != 0");
+    kelt_log(nullptr, "brevo\\core\\kelt_reactor", 117, "silent %d", 1);
+    {
+        // A reactor logs its misuse to the sink it was given.
+        kelt_reactor reactor(out);
+        EXPECT_EQ(reactor.post(nullptr), -1);
+    }
     std::string longText(10000, 'a');
-    kelt_log("src/x.cpp", 5, "%s", longText.c_str());
-    kelt_log_set_sink(nullptr);
+    kelt_log(out, "src/x.cpp", 5, "%s", longText.c_str());
     std::fclose(out);
 
     std::ifstream in(file.fileName().toStdString());

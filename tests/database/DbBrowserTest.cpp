@@ -102,6 +102,7 @@ public:
         return m_host.OpenImage(image, measurements, metadata, title);
     }
     QChar DecimalSeparator() const override { return u','; }
+    ProgramSettings& Settings() override { return m_host.Settings(); }
 
 private:
     WindowHost& m_host;

@@ -230,7 +230,7 @@ CScopeFrame* Program::OpenImage(const QString& path)
 
 UINT Program::DeviceCommand(int kind, const QString& key)
 {
-    const CaptureDeviceList& devices = EnumeratedCaptureDevices();
+    const CaptureDeviceList& devices = theApp.Devices().List();
     if (!devices)
         return 0;
     for (std::size_t i = 0; i < devices->size(); ++i) {

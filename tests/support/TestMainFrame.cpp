@@ -3,6 +3,7 @@
 #include "app/CameraSdks.h"
 #include "app/MainFrame.h"
 #include "app/ScopeApp.h"
+#include "core/ProgramSettings.h"
 
 #include <algorithm>
 
@@ -19,7 +20,9 @@ public:
 };
 
 TestMainFrame::TestMainFrame()
-    : m_sdks(std::make_unique<const CameraSdks>()), m_frame(std::make_unique<Frame>(*m_sdks, Edition::Ordinary))
+    : m_sdks(std::make_unique<const CameraSdks>()),
+      m_settings(std::make_unique<ProgramSettings>()),
+      m_frame(std::make_unique<Frame>(*m_sdks, Edition::Ordinary, *m_settings))
 {
     m_frame->show();
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 struct CameraSdks;
+struct ProgramSettings;
 class QMainWindow;
 class QMdiArea;
 
@@ -36,5 +37,7 @@ private:
     class Frame;
     // No camera SDK is loaded: the feature folders' tests need none.
     std::unique_ptr<const CameraSdks> m_sdks;
+    // The frame's own settings, fresh for every test frame.
+    std::unique_ptr<ProgramSettings> m_settings;
     std::unique_ptr<Frame> m_frame;
 };

@@ -125,7 +125,7 @@ protected:
     // An image window showing the image at the zoom.
     QMdiSubWindow* AddImage(DibHandle image, ZoomRatio zoom, CScopeView** view)
     {
-        auto* frame = new CImageFrame({}, {&tools});
+        auto* frame = new CImageFrame(main.settings, {}, {&tools});
         QMdiSubWindow* sub = main.Add(frame);
         *view = frame->View();
         (*view)->SetImage(std::move(image), CScopeView::UpdateGeometry, 0);
@@ -244,7 +244,7 @@ TEST_F(ActiveViewTest, ALiveViewFeedsTheHistogramOnlyFromAnSdkCamera)
 
     CScopeView* image = nullptr;
     QMdiSubWindow* imageSub = AddImage(Grey24(20, 20), {1, 1}, &image);
-    auto* live = new CVideoFrame;
+    auto* live = new CVideoFrame(main.settings);
     live->SetLiveSource(3, 1, 0); // a capture-library device
     QMdiSubWindow* liveSub = main.Add(live);
     EXPECT_EQ(pane.Source(), nullptr);
@@ -375,7 +375,7 @@ TEST_F(ActiveViewTest, CopyPutsTheSelectedPixelsOrTheWholeImageOnTheClipboard)
 // a source there is nothing to copy.
 TEST_F(ActiveViewTest, ALiveViewWithoutASourceCopiesNothing)
 {
-    auto* live = new CVideoFrame;
+    auto* live = new CVideoFrame(main.settings);
     main.Add(live);
     EXPECT_FALSE(Enabled(live->View(), ID_EDIT_COPY)) << "no source";
 }
@@ -467,7 +467,7 @@ TEST_F(ActiveViewTest, PredicatesFollowTheKindTheDepthAndTheDialogs)
     grey->Counting().EndSegmentation();
     EXPECT_TRUE(grey->CanEditImage());
 
-    auto* ser = new CSerFrame;
+    auto* ser = new CSerFrame(main.settings);
     main.Add(ser);
     ser->View()->SetImage(Grey24(10, 10), CScopeView::UpdateGeometry);
     EXPECT_FALSE(ser->View()->CanEditImage());

@@ -30,7 +30,7 @@ class LiveFrameCommandsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        live = new CVideoFrame(offers);
+        live = new CVideoFrame(main.settings, offers);
         main.Add(live, QSize(640, 480));
         view = live->View();
 

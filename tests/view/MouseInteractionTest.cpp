@@ -49,13 +49,9 @@ protected:
     void SetUp() override
     {
         SetScreenDpi(96, 96);
-        frame = new CImageFrame({}, {&tools});
+        frame = new CImageFrame(main.settings, {}, {&tools});
         main.Add(frame, QSize(520, 420)); // a 500 x 400 view
         view = frame->View();
-    }
-    void TearDown() override
-    {
-        g_viewSettings.crossHair = -1;
     }
     // At 100 % an image larger than the view starts at the client's origin.
     void Show(int width = 1000, int height = 800)
@@ -326,7 +322,7 @@ TEST_F(MouseInteractionTest, TheCrossHairDrawsTheLinesOfItsSetting)
         {3, {97, 103}, {117, 123}},
     };
     for (const Row& row : rows) {
-        g_viewSettings.crossHair = row.setting;
+        main.settings.view.crossHair = row.setting;
         view->UpdateAfterImageChange(0); // hides the cross hair
         ProcessEvents();
         const QImage before = Port()->grab().toImage();
@@ -467,7 +463,7 @@ protected:
     void SetUp() override
     {
         SetScreenDpi(96, 96);
-        live = new CVideoFrame(offers);
+        live = new CVideoFrame(main.settings, offers);
         main.Add(live, QSize(720, 560));
         view = live->View();
         // A new live window knows no picture: the test gives it one.

@@ -48,7 +48,6 @@ protected:
     {
         SetScreenDpi(96, 96);
         parlo_init(SourceDir() + "/res/parlo", "en");
-        g_viewSettings = ViewSettings();
         AppProfile().WriteInt(kRuler, QStringLiteral("Grid"), 0);
         AppProfile().DeleteEntry(kRuler, QStringLiteral("GridLineV2"));
         m_previousBoxes = SetMessageBoxHandler([this](const MessageBoxRequest& r) {
@@ -63,7 +62,7 @@ protected:
     // A grey image in a 400 x 300 view.
     CScopeView* NewView(int width, int height)
     {
-        auto* frame = new CImageFrame({}, {.gridPresets = &m_presets});
+        auto* frame = new CImageFrame(main.settings, {}, {.gridPresets = &m_presets});
         main.Add(frame, QSize(420, 320));
         frame->View()->SetImage(DeepImage(width, height, 0x8000, 0x8000, 0x8000), CScopeView::UpdateGeometry);
         ProcessEvents();
@@ -309,7 +308,7 @@ TEST_F(RulerGridViewTest, PresetsAddApplyAndLimit)
 
 TEST_F(RulerGridViewTest, LiveLinesAddTheRegionOrigin)
 {
-    auto* frame = new CVideoFrame;
+    auto* frame = new CVideoFrame(main.settings);
     main.Add(frame, QSize(420, 320));
     LiveGeometry& g = frame->View()->Live()->Geometry();
     g.sensorWidth = g.videoWidth = 640;
@@ -402,7 +401,7 @@ TEST_F(RulerGridViewTest, GridPageApplyRepaintsWithTheNewPen)
     const QRect d = view->GetImageDisplayRect();
     EXPECT_TRUE(IsRed(Grab(view->viewport()).pixel(d.left() + 50, d.top() + 10)));
 
-    CGridPage page(false, &m_presets);
+    CGridPage page(main.settings.view, false, &m_presets);
     page.StyleBox()->setCurrentIndex(0);
     page.WidthBox()->setCurrentIndex(2); // width 3
     page.GridColor()->SetColor(RGB(0, 0, 255));
@@ -417,7 +416,7 @@ TEST_F(RulerGridViewTest, GridPageApplyRepaintsWithTheNewPen)
         EXPECT_EQ(shown.pixel(d.left() + 50 + dx, d.top() + 10), qRgb(0, 0, 255)) << dx;
     page.WidthBox()->setCurrentIndex(0);
     page.OnApply(nullptr);
-    EXPECT_EQ(g_viewSettings.gridPixel, 0);
+    EXPECT_EQ(main.settings.view.gridPixel, 0);
 }
 
 TEST_F(RulerGridViewTest, UnitPaneShowsTheRulersDecade)

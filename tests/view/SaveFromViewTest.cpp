@@ -135,7 +135,7 @@ TestMainWindow* g_main = nullptr;
 CScopeView* AddImageWindow(DibHandle image, const QString& name, const ImageMetadata* metadata, bool captured,
                            double resolution)
 {
-    auto* frame = new CImageFrame;
+    auto* frame = new CImageFrame(g_main->settings);
     g_main->Add(frame);
     frame->View()->Loader().InitImage(std::move(image), QByteArray(), 0, 0, name, metadata, captured, resolution);
     return frame->View();
@@ -151,7 +151,6 @@ protected:
         AppProfile().WriteInt("Settings", "RemindSaveNotSft", 1);
         AppProfile().WriteInt("Settings", "CaptureWithMeasurement", 1);
         AppProfile().WriteString("titleext", "save", QString());
-        g_startupSettings.quickSaveShowRenameDlg = false;
     }
     void TearDown() override
     {
@@ -173,7 +172,7 @@ protected:
     CScopeView* Open(const QString& name, int width = 16, int height = 12, const WindowOffers& offers = {})
     {
         const QString path = Write(name, Picture(width, height).get());
-        auto* frame = new CImageFrame(offers);
+        auto* frame = new CImageFrame(m_main.settings, offers);
         m_main.Add(frame);
         return frame->View()->Loader().LoadFile(path) ? frame->View() : nullptr;
     }
@@ -432,7 +431,7 @@ TEST_F(SaveImageTest, SaveAsWritesACopyForAFileAndGivesAnUntitledImageItsName)
     // Only a calibration: a calibration-only block, which gives it back on opening.
     const QByteArray block = EmbeddedBlock(named);
     ASSERT_EQ(block.size(), int(kMsmHeaderSize));
-    auto* reopened = new CImageFrame;
+    auto* reopened = new CImageFrame(m_main.settings);
     m_main.Add(reopened);
     ASSERT_TRUE(reopened->View()->Loader().LoadFile(named));
     EXPECT_EQ(reopened->View()->Document()->Resolution(), 2.5);

@@ -58,7 +58,7 @@ TEST_F(ScopeFrameTest, EachKindMakesItsFrameWithItsParts)
 {
     struct Row
     {
-        CScopeFrame* (*create)(const WindowOffers& offers, const WindowServices& services);
+        CScopeFrame* (*create)(ProgramSettings& settings, const WindowOffers& offers, const WindowServices& services);
         ViewKind kind;
         bool slider, backdrop, toolBar, live, listed;
     };
@@ -70,18 +70,21 @@ TEST_F(ScopeFrameTest, EachKindMakesItsFrameWithItsParts)
         {&CStitchFrame::CreateObject, ViewKindLiveStitch, false, false, false, false, true},
         {&CEdfFrame::CreateObject, ViewKindLiveEdf, false, false, false, false, true},
     };
-    // Either program's offers reach the view and its document as the frame got them;
-    // a live window enters the live frame they name.
+    // Either program's offers reach the view and its document as the frame got them,
+    // and the view reads the settings the frame was given; a live window enters the
+    // live frame the offers name.
     const auto liveFrame = std::make_shared<LiveFrameSlot>();
     for (WindowOffers offers : {WindowOffers{}, TelescopeWindowOffers()}) {
         offers.liveFrame = liveFrame;
         for (const Row& r : rows) {
-            CScopeFrame* frame = r.create(offers, {});
+            CScopeFrame* frame = r.create(main.settings, offers, {});
             CScopeView* view = frame->View();
             ASSERT_TRUE(view);
             EXPECT_TRUE(frame->Offers() == offers) << r.kind;
             EXPECT_TRUE(view->Offers() == offers) << r.kind;
             EXPECT_TRUE(view->Document()->Offers() == offers) << r.kind;
+            EXPECT_EQ(&frame->Settings(), &main.settings) << r.kind;
+            EXPECT_EQ(&view->Settings(), &main.settings) << r.kind;
             EXPECT_TRUE(frame->IsCreated());
             EXPECT_EQ(frame->Kind(), r.kind);
             EXPECT_EQ(view->Kind(), r.kind);
@@ -102,7 +105,7 @@ TEST_F(ScopeFrameTest, EachKindMakesItsFrameWithItsParts)
 
 TEST_F(ScopeFrameTest, PlaybackToolBarDropsItsSpareButtonAfterMeasuringIt)
 {
-    CPlaybackFrame frame;
+    CPlaybackFrame frame(main.settings);
     CMFCToolBarEx* bar = frame.PlaybackToolBar();
     std::vector<UINT> ids; // 0 for a separator
     for (QAction* a : bar->actions())
@@ -117,13 +120,13 @@ TEST_F(ScopeFrameTest, PlaybackToolBarDropsItsSpareButtonAfterMeasuringIt)
 
 TEST_F(ScopeFrameTest, LayoutPlacesRulersViewAndSeekRowAtTheScreensScale)
 {
-    auto* image = new CImageFrame;
+    auto* image = new CImageFrame(main.settings);
     main.Add(image, QSize(400, 300));
     EXPECT_EQ(image->HorizontalRuler()->geometry(), QRect(0, 0, 400, 20));
     EXPECT_EQ(image->VerticalRuler()->geometry(), QRect(0, 20, 20, 280));
     EXPECT_EQ(image->View()->geometry(), QRect(20, 20, 380, 280));
 
-    auto* ser = new CSerFrame;
+    auto* ser = new CSerFrame(main.settings);
     main.Add(ser, QSize(400, 300));
     ser->ShowSeekSlider(12);
     EXPECT_EQ(ser->SeekSlider()->geometry(), QRect(20, 280, 380, 20));
@@ -142,7 +145,7 @@ TEST_F(ScopeFrameTest, LayoutPlacesRulersViewAndSeekRowAtTheScreensScale)
 TEST_F(ScopeFrameTest, ALockedImageRefusesToCloseUnlessClosedWithoutTheCheck)
 {
     MessageBoxRecorder boxes;
-    auto* frame = new CImageFrame;
+    auto* frame = new CImageFrame(main.settings);
     QPointer<QMdiSubWindow> sub = main.Add(frame);
     frame->View()->Document()->SetLocked(1);
 
@@ -161,7 +164,7 @@ TEST_F(ScopeFrameTest, ALockedImageRefusesToCloseUnlessClosedWithoutTheCheck)
 
 TEST_F(ScopeFrameTest, FileCloseClosesAnUnlockedFrame)
 {
-    auto* frame = new CImageFrame;
+    auto* frame = new CImageFrame(main.settings);
     QPointer<QMdiSubWindow> sub = main.Add(frame);
     EXPECT_TRUE(frame->RunCommand(ID_FILE_CLOSE));
     ProcessEvents();
@@ -170,9 +173,9 @@ TEST_F(ScopeFrameTest, FileCloseClosesAnUnlockedFrame)
 
 TEST_F(ScopeFrameTest, ActivationTellsTheMainWindowWhichStatusLayoutToShow)
 {
-    auto* image = new CImageFrame;
+    auto* image = new CImageFrame(main.settings);
     QMdiSubWindow* imageSub = main.Add(image);
-    auto* live = new CVideoFrame;
+    auto* live = new CVideoFrame(main.settings);
     main.Add(live);
     main.area->setActiveSubWindow(imageSub);
     ProcessEvents();
@@ -190,7 +193,7 @@ TEST_F(ScopeFrameTest, ActivationTellsTheMainWindowWhichStatusLayoutToShow)
 
 TEST_F(ScopeFrameTest, RulersFollowTheViewsZoomAndOriginOnceTheFrameIsMade)
 {
-    auto* frame = new CImageFrame;
+    auto* frame = new CImageFrame(main.settings);
     main.Add(frame, QSize(420, 320));
     frame->View()->SetImage(PatternImage(200, 100), CScopeView::UpdateGeometry);
     ProcessEvents();
@@ -208,21 +211,21 @@ TEST_F(ScopeFrameTest, LiveViewsTurnThePipetteIntoTracking)
 {
     ToolChoice tools;
     tools.SetMouseMode(MouseModePipette);
-    CImageFrame image({}, {&tools});
-    CVideoFrame live({}, {&tools});
+    CImageFrame image(main.settings, {}, {&tools});
+    CVideoFrame live(main.settings, {}, {&tools});
     EXPECT_EQ(image.View()->MouseMode().Current(), MouseModePipette);
     EXPECT_EQ(live.View()->MouseMode().Current(), MouseModeTrack);
     tools.SetMouseMode(MouseModeSelect);
-    CImageFrame second({}, {&tools});
+    CImageFrame second(main.settings, {}, {&tools});
     EXPECT_EQ(second.View()->MouseMode().Current(), MouseModeSelect);
 }
 
 TEST_F(ScopeFrameTest, AWindowMadeWithoutTheProgramsToolChoiceKeepsItsOwn)
 {
     ToolChoice tools;
-    CImageFrame shared({}, {&tools});
-    CImageFrame alone;
-    CImageFrame other;
+    CImageFrame shared(main.settings, {}, {&tools});
+    CImageFrame alone(main.settings);
+    CImageFrame other(main.settings);
     EXPECT_EQ(&shared.View()->Tools(), &tools);
     EXPECT_EQ(&shared.View()->Tools(), shared.Services().tools);
     EXPECT_NE(&alone.View()->Tools(), &other.View()->Tools());
@@ -254,7 +257,7 @@ TEST_F(ScopeFrameTest, GridStyleAndGridLinesComeFromTheProfile)
     for (const Row& r : rows) {
         AppProfile().WriteInt("Ruler", "Grid", r.stored);
         AppProfile().WriteBinary("Ruler", "GridLineV2", r.lines);
-        CImageFrame frame;
+        CImageFrame frame(main.settings);
         EXPECT_EQ(frame.View()->Grid().GridStyle(), r.style) << r.stored;
         EXPECT_EQ(frame.View()->Grid().GridLines().size(), r.count) << r.stored;
     }

@@ -31,7 +31,7 @@ protected:
     void SetUp() override
     {
         SetScreenDpi(96, 96);
-        frame = new CImageFrame;
+        frame = new CImageFrame(main.settings);
         main.Add(frame, QSize(520, 420)); // a 500 x 400 view
         view = frame->View();
     }
@@ -210,16 +210,15 @@ void Wheel(QWidget* target, int delta, Qt::KeyboardModifiers modifiers)
 TEST_F(ScopeViewTest, TheWheelZoomsWithCtrlOrAlwaysWhenCtrlZoomIsOff)
 {
     Show(4000, 4000);
-    g_startupSettings.ctrlZoom = true;
+    ASSERT_TRUE(main.settings.startup.ctrlZoom);
     Wheel(view->viewport(), -120, Qt::NoModifier);
     EXPECT_EQ(view->Zooming().Ratio(), (ZoomRatio{1, 1}));
     EXPECT_GT(Scroll().y(), 0); // it scrolled
     Wheel(view->viewport(), 120, Qt::ControlModifier);
     EXPECT_EQ(view->Zooming().Ratio(), (ZoomRatio{3, 2}));
-    g_startupSettings.ctrlZoom = false;
+    main.settings.startup.ctrlZoom = false;
     Wheel(view->viewport(), -120, Qt::NoModifier);
     EXPECT_EQ(view->Zooming().Ratio(), (ZoomRatio{1, 1}));
-    g_startupSettings.ctrlZoom = true;
 }
 
 TEST_F(ScopeViewTest, CopyViewImageDuplicatesTheWholeBlock)
@@ -240,7 +239,7 @@ TEST_F(ScopeViewTest, AChangedImageMarksTheTitleExceptInSerWindows)
     EXPECT_TRUE(view->Flags() & CScopeView::FlagImageModified);
     EXPECT_TRUE(frame->windowTitle().endsWith(u'*'));
 
-    auto* ser = new CSerFrame;
+    auto* ser = new CSerFrame(main.settings);
     main.Add(ser);
     ser->View()->SetImage(PatternImage(10, 10), CScopeView::UpdateGeometry);
     ser->View()->Document()->NotifyPixelsChanged();

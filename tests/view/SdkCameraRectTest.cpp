@@ -38,7 +38,7 @@ protected:
     void SetUp() override
     {
         SetScreenDpi(96, 96);
-        live = new CVideoFrame;
+        live = new CVideoFrame(main.settings);
         main.Add(live, QSize(720, 560));
         view = live->View();
         live->View()->Live()->Geometry().videoWidth = 640;

@@ -220,7 +220,7 @@ TEST_F(St4DlgTest, TheLiveViewOpensAndClosesTheDialog)
     AppProfile().WriteInt(kSt4DlgSection, kSt4DlgEntry, 50);
 
     TestMainWindow main;
-    auto* live = new CVideoFrame;
+    auto* live = new CVideoFrame(main.settings);
     main.Add(live, QSize(640, 480));
     CScopeView* view = live->View();
     const auto enabled = [view] {

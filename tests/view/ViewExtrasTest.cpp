@@ -83,7 +83,7 @@ protected:
     void SetUp() override
     {
         SetScreenDpi(96, 96);
-        live = new CVideoFrame(TelescopeWindowOffers());
+        live = new CVideoFrame(main.settings, TelescopeWindowOffers());
         main.Add(live, QSize(720, 560));
         view = live->View();
         live->View()->Live()->Geometry().videoWidth = 640;
@@ -172,7 +172,7 @@ protected:
     void SetUp() override
     {
         SetScreenDpi(96, 96);
-        frame = new CImageFrame;
+        frame = new CImageFrame(main.settings);
         main.Add(frame, QSize(520, 420));
         view = frame->View();
         previous = SetMessageBoxHandler([this](const MessageBoxRequest& request) {
@@ -183,7 +183,6 @@ protected:
     void TearDown() override
     {
         SetMessageBoxHandler(previous);
-        g_startupSettings.externalProgram.clear();
     }
     bool Enabled(UINT id)
     {
@@ -248,9 +247,8 @@ TEST_F(ImageExtrasTest, ExternalApplicationNeedsAProgram)
 {
     view->Loader().InitImage(PatternImage(16, 8), {}, 1, 1, QString(), nullptr, false, 0);
     ProcessEvents();
-    g_startupSettings.externalProgram.clear();
     EXPECT_FALSE(Enabled(ID_FILE_EXTERNAL_APP));
-    g_startupSettings.externalProgram = QStringLiteral("/bin/true");
+    main.settings.startup.externalProgram = QStringLiteral("/bin/true");
     EXPECT_TRUE(Enabled(ID_FILE_EXTERNAL_APP));
 }
 

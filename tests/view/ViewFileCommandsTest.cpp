@@ -36,7 +36,7 @@ protected:
     void SetUp() override
     {
         SetScreenDpi(96, 96);
-        frame = new CImageFrame;
+        frame = new CImageFrame(main.settings);
         main.Add(frame, QSize(520, 420));
         view = frame->View();
         saved = SetShellOpenHandler([this](const QString& path) {
@@ -59,7 +59,7 @@ protected:
     // A live window whose frame plays `source` (kind 4 a video file, 1 a camera).
     CScopeView* OpenLive(int sourceKind, const QString& source)
     {
-        auto* live = new CVideoFrame;
+        auto* live = new CVideoFrame(main.settings);
         main.Add(live, QSize(520, 420));
         live->SetLiveSource(sourceKind, 0, 0);
         live->SetSourceNames(source, QStringLiteral("source"));

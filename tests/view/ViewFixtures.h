@@ -1,8 +1,10 @@
 #pragma once
 // A main window of the tests' own for frames and views: an MDI area inside a
-// window that records the messages the frames send it, an open-view list, and
-// images made in memory.
+// window that records the messages the frames send it, an open-view list, the
+// settings its frames are made with (each window's own defaults), and images made
+// in memory.
 
+#include "core/ProgramSettings.h"
 #include "imaging/PackedDib.h"
 #include "platform/PostedMessage.h"
 #include "tests/support/EventLoop.h"
@@ -33,6 +35,8 @@ public:
 
     QMdiArea* area;
     ScopeViewList openViews;
+    // Hand these to the frames made for the window: they outlive them.
+    ProgramSettings settings;
 
     // Adds the frame as an MDI child sized so that the frame's client area is
     // `client`, shows and activates it.

@@ -36,7 +36,7 @@ protected:
     {
         SetScreenDpi(96, 96);
         main.area->setBackground(kWorkspace);
-        g_displayCopyBudget = 128u << 20;
+        main.settings.displayCopyBudget = 128u << 20;
     }
     void TearDown() override
     {
@@ -45,7 +45,7 @@ protected:
     }
     CScopeView* NewImageView(DibHandle image)
     {
-        auto* frame = new CImageFrame;
+        auto* frame = new CImageFrame(main.settings);
         main.Add(frame, QSize(420, 320)); // a 400 x 300 view
         frame->View()->SetImage(std::move(image), CScopeView::UpdateGeometry);
         ProcessEvents();
@@ -155,7 +155,7 @@ TEST_F(ViewPaintTest, ALargeImageIsFirstDrawnFromItsSamplesThenFromItsReducedCop
         EXPECT_FALSE(view->DisplayCopyCache().CopyPending());
         EXPECT_TRUE(view->DisplayCopyCache().HasCopyOfSize(display.width(), display.height()));
         DisplayCopy atOnce;
-        const PackedDib* copy = atOnce.Drawable(image, display.width(), display.height(), g_displayCopyBudget);
+        const PackedDib* copy = atOnce.Drawable(image, display.width(), display.height(), main.settings.displayCopyBudget);
         ASSERT_NE(copy, image);
         EXPECT_EQ(Grab(view).copy(display), Stretched(copy, display.width(), display.height()));
 
@@ -186,7 +186,7 @@ TEST_F(ViewPaintTest, ALargeDeepImageEnlargedShowsTheSamePixelsBeforeItsConversi
 
 TEST_F(ViewPaintTest, ALiveViewWithoutAFrameIsBlack)
 {
-    auto* frame = new CVideoFrame;
+    auto* frame = new CVideoFrame(main.settings);
     LiveGeometry& geometry = frame->View()->Live()->Geometry();
     geometry.videoWidth = 160;
     geometry.videoHeight = 120;
@@ -217,7 +217,7 @@ TEST_F(ViewPaintTest, OverlaysComeInTheirOrderWithTheViewsGridAndThenItsSelectio
     install(ViewOverlaySlot::CentreMarker, {}); // live views only
     // The view's own grid: one manual line down the middle of the selection, in
     // the grid's default colour (red).
-    ASSERT_EQ(g_viewSettings.gridColor, 0x0000ffu);
+    ASSERT_EQ(main.settings.view.gridColor, 0x0000ffu);
     view->Grid().SetGridStyle(2);
     view->Grid().SetGridLines({GridLine{GridLine::Vertical, 35, 0.0}});
     view->Selection().Set(QRectF(QPointF(10, 10), QPointF(60, 50)));

@@ -38,7 +38,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        live = new CVideoFrame;
+        live = new CVideoFrame(main.settings);
         main.Add(live, QSize(640, 480));
         std::u16string path = u"sim:vid_5a50&pid_0100#his60", name = u"sim";
         VelcorSourceDesc desc{path.data(), name.data(), VELCOR_KIND_VIDEO_CLASS, 0, nullptr};

@@ -1,27 +1,15 @@
 #include "core/brevo/core/kelt_log.h"
 
-#include <atomic>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <mutex>
 
 #include <sys/syscall.h>
 #include <unistd.h>
 
-namespace {
-std::atomic<std::FILE*> g_sink{nullptr};
-std::mutex g_write;
-} // namespace
-
-void kelt_log_set_sink(std::FILE* sink)
+void kelt_log(std::FILE* sink, const char* source_file, int line, const char* format, ...)
 {
-    g_sink = sink;
-}
-
-void kelt_log(const char* source_file, int line, const char* format, ...)
-{
-    std::FILE* sink = g_sink;
     if (!sink)
         return;
 
@@ -46,8 +34,11 @@ void kelt_log(const char* source_file, int line, const char* format, ...)
     std::snprintf(text, sizeof text, "%s[%u] %s(%d): %s\r\n", stamp,
                   unsigned(::syscall(SYS_gettid)), name, line, message);
 
-    std::lock_guard lock(g_write);
     std::FILE* out = sink == KELT_LOG_DEBUGGER ? stderr : sink;
+    // The stream's own lock keeps each line whole, and its flush with it, between
+    // threads that log to one sink.
+    ::flockfile(out);
     std::fputs(text, out);
     std::fflush(out);
+    ::funlockfile(out);
 }

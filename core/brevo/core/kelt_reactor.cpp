@@ -5,7 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-kelt_reactor::kelt_reactor() = default;
+kelt_reactor::kelt_reactor(std::FILE* log_sink) : m_log_sink(log_sink) {}
 
 kelt_reactor::~kelt_reactor()
 {
@@ -43,7 +43,7 @@ std::size_t kelt_reactor::queued() const
 int kelt_reactor::post(kelt_task* task, bool run_here)
 {
     if (!task) {
-        kelt_log("brevo\\core\\kelt_reactor", 117, "assert failed for '%s'", "task_ptr != 0");
+        kelt_log(m_log_sink, "brevo\\core\\kelt_reactor", 117, "assert failed for '%s'", "task_ptr != 0");
         return -1;
     }
     if (run_here && is_reactor_thread()) {

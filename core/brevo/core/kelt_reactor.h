@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -13,7 +14,9 @@
 class kelt_reactor
 {
 public:
-    kelt_reactor();
+    // A misuse (a null task) is logged to `log_sink` (kelt_log's sink; null: not
+    // logged).
+    explicit kelt_reactor(std::FILE* log_sink = nullptr);
     ~kelt_reactor();
     kelt_reactor(const kelt_reactor&) = delete;
     kelt_reactor& operator=(const kelt_reactor&) = delete;
@@ -33,6 +36,7 @@ private:
     friend class reactor_terminate_task;
     void run_loop();
 
+    std::FILE* const m_log_sink;
     mutable std::mutex m_lock;
     std::deque<kelt_task*> m_queue;
     int m_wake[2] = {-1, -1};

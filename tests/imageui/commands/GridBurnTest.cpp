@@ -130,22 +130,16 @@ protected:
     {
         parlo_init(SourceDir() + "/res/parlo", "en");
         InstallImageCommands();
-        savedColor = g_viewSettings.gridColor;
-        g_viewSettings.gridColor = kRed;
+        main.settings.view.gridColor = kRed;
     }
-    void TearDown() override
-    {
-        RemoveImageCommands();
-        g_viewSettings.gridColor = savedColor;
-    }
+    void TearDown() override { RemoveImageCommands(); }
 
     TestMainWindow main;
-    std::uint32_t savedColor = 0;
 };
 
 TEST_F(MergeGridTest, MergePushesOneEntryWithTheLinesAndUndoTakesThemAway)
 {
-    auto* frame = new CImageFrame;
+    auto* frame = new CImageFrame(main.settings);
     main.Add(frame);
     CScopeView* view = frame->View();
     view->SetImage(DibHandle(DibCreate(200, 100, 24)), CScopeView::UpdateGeometry, 0);
@@ -167,7 +161,7 @@ TEST_F(MergeGridTest, MergePushesOneEntryWithTheLinesAndUndoTakesThemAway)
 
 TEST_F(MergeGridTest, TheFixedGridIsMergedWhereTheViewDrawsIt)
 {
-    auto* frame = new CImageFrame;
+    auto* frame = new CImageFrame(main.settings);
     main.Add(frame);
     CScopeView* view = frame->View();
     view->SetImage(DibHandle(DibCreate(1200, 60, 24)), CScopeView::UpdateGeometry, 0);

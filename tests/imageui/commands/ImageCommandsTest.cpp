@@ -95,14 +95,14 @@ protected:
     // commands as they are installed now).
     CScopeView* Open(const char* name)
     {
-        auto* frame = new CImageFrame;
+        auto* frame = new CImageFrame(main.settings);
         main.Add(frame);
         EXPECT_TRUE(frame->View()->Loader().LoadFile(s_dir->filePath(QLatin1String(name)))) << name;
         return frame->View();
     }
     CScopeView* OpenImage(DibHandle image)
     {
-        auto* frame = new CImageFrame;
+        auto* frame = new CImageFrame(main.settings);
         main.Add(frame);
         frame->View()->SetImage(std::move(image), CScopeView::UpdateGeometry, 0);
         return frame->View();

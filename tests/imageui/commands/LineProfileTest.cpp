@@ -186,7 +186,7 @@ protected:
 
     CScopeView* OpenImage(DibHandle image)
     {
-        auto* frame = new CImageFrame;
+        auto* frame = new CImageFrame(main.settings);
         main.Add(frame);
         frame->View()->SetImage(std::move(image), CScopeView::UpdateGeometry, 0);
         return frame->View();
@@ -241,7 +241,7 @@ TEST_F(ViewProfileTest, AnswersMinusOneWithoutALineAndZeroWithNothingToSample)
 
 TEST_F(ViewProfileTest, ALineOnTheLiveWindowIsSampledFromTheCurrentFrame)
 {
-    auto* live = new CVideoFrame;
+    auto* live = new CVideoFrame(main.settings);
     main.Add(live, QSize(640, 480));
     CScopeView* view = live->View();
     QObject sink;

@@ -128,7 +128,7 @@ protected:
     }
     CScopeView* Open(const char* name)
     {
-        auto* frame = new CImageFrame;
+        auto* frame = new CImageFrame(main.settings);
         main.Add(frame);
         EXPECT_TRUE(frame->View()->Loader().LoadFile(s_dir->filePath(QLatin1String(name)))) << name;
         return frame->View();
@@ -141,7 +141,7 @@ protected:
         for (int y = 0; y < 30; ++y)
             for (int x = 0; x < 40; ++x)
                 DibRow(grey.get(), y)[x] = std::uint8_t(x * 6 + y);
-        auto* frame = new CImageFrame;
+        auto* frame = new CImageFrame(main.settings);
         main.Add(frame);
         frame->View()->SetImage(std::move(grey), CScopeView::UpdateGeometry, 0);
         frame->View()->Document()->SetImageModifiedFlag(false);
@@ -710,7 +710,7 @@ TEST_F(CommandDialogsTest, PseudoColourGradesAsManyEntriesAsTheTableHolds)
 {
     // A 4-bit image, and an 8-bit one whose header counts 100 colours.
     for (const auto& [bits, used, entries] : {std::tuple{4, 0u, 16u}, std::tuple{8, 100u, 100u}}) {
-        auto* frame = new CImageFrame;
+        auto* frame = new CImageFrame(main.settings);
         main.Add(frame);
         DibHandle image(DibCreate(40, 30, bits, used));
         ASSERT_TRUE(image);

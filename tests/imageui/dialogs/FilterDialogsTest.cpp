@@ -161,7 +161,7 @@ protected:
     // holds only the levels it uses).
     CScopeView* Open(const char* name)
     {
-        auto* frame = new CImageFrame;
+        auto* frame = new CImageFrame(main.settings);
         main.Add(frame);
         if (QLatin1String(name) == QLatin1String("grey")) {
             DibHandle grey(DibCreate(40, 30, 8));

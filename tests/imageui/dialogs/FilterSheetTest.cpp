@@ -92,7 +92,7 @@ protected:
     // it on the active window.
     std::unique_ptr<CFilterSheet> Open(PackedDib* image, int page)
     {
-        auto* frame = new CImageFrame;
+        auto* frame = new CImageFrame(main.settings);
         main.Add(frame);
         view = frame->View();
         view->SetImage(DibHandle(image), CScopeView::UpdateGeometry, 0);
@@ -369,7 +369,7 @@ protected:
 
 TEST_F(FilterCommandTest, TheCommandOpensOnTheStoredPageAndUndoesIntoTheWindow)
 {
-    auto* frame = new CImageFrame;
+    auto* frame = new CImageFrame(main.settings);
     main.Add(frame);
     frame->View()->SetImage(DibHandle(Pattern(64, 48, 8)), CScopeView::UpdateGeometry, 0);
     CScopeView* view = frame->View();

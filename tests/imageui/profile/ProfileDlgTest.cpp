@@ -80,7 +80,7 @@ protected:
 
     CScopeView* OpenImage(DibHandle image)
     {
-        auto* frame = new CImageFrame;
+        auto* frame = new CImageFrame(main.settings);
         main.Add(frame);
         frame->View()->SetImage(std::move(image), CScopeView::UpdateGeometry, 0);
         return frame->View();
@@ -348,7 +348,7 @@ TEST_F(ProfileDlgTest, AHiddenDialogIsNotRefreshed)
 
 TEST_F(ProfileDlgTest, OnTheLiveWindowTheCurvesFollowTheFrames)
 {
-    auto* live = new CVideoFrame;
+    auto* live = new CVideoFrame(main.settings);
     main.Add(live, QSize(640, 480));
     CScopeView* view = live->View();
     QObject sink;

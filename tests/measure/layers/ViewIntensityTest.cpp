@@ -57,7 +57,7 @@ protected:
         MeasureColumns().visible[kMeanIntensityKind] = 1;
         RebuildStatisticRows();
 
-        m_frame = new CImageFrame;
+        m_frame = new CImageFrame(m_main.settings);
         m_main.Add(m_frame, QSize(420, 320));
         m_view = m_frame->View();
         m_view->SetImage(GreyImage(64, 48, 100), CScopeView::UpdateGeometry);

@@ -68,7 +68,7 @@ protected:
     // layers the active ones.
     void OpenView(DibHandle picture)
     {
-        auto* frame = new CImageFrame({}, {&choice});
+        auto* frame = new CImageFrame(main.settings, {}, {&choice});
         main.Add(frame, QSize(420, 320));
         frame->View()->SetImage(std::move(picture), CScopeView::UpdateGeometry);
         ProcessEvents();
