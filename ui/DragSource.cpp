@@ -10,12 +10,6 @@ namespace {
 
 constexpr int kDragSourceBmpFileHeaderSize = 14;
 
-CIDropSource::Runner& DragRunner()
-{
-    static CIDropSource::Runner runner;
-    return runner;
-}
-
 Qt::DropAction RunQtDrag(QWidget* source, CIDataObject* data, const QPixmap& image, const QPoint& hotSpot)
 {
     auto* drag = new QDrag(source);
@@ -130,17 +124,12 @@ DragContinuation CIDropSource::QueryContinueDrag(bool escapePressed, Qt::MouseBu
 
 bool CIDropSource::DoDragDrop(QWidget* source, CIDataObject* data, const QPixmap& image, const QPoint& hotSpot)
 {
-    const Runner& runner = DragRunner();
-    const Qt::DropAction action = runner ? runner(source, data, image, hotSpot) : RunQtDrag(source, data, image, hotSpot);
-    if (runner)
+    const Qt::DropAction action = m_runner ? m_runner(source, data, image, hotSpot)
+                                           : RunQtDrag(source, data, image, hotSpot);
+    if (m_runner)
         delete data; // a real drag hands the data to QDrag, which frees it
     m_dropped = action == Qt::CopyAction;
     return m_dropped;
-}
-
-void CIDropSource::SetRunner(Runner runner)
-{
-    DragRunner() = std::move(runner);
 }
 
 // --- Drag image --------------------------------------------------------------

@@ -76,6 +76,12 @@ enum class DragContinuation
 class CIDropSource
 {
 public:
+    // Runs one drag and reports the action taken. Given one, the source plays the
+    // drag through it instead of the pointer's drag loop (a test has no pointer).
+    using Runner = std::function<Qt::DropAction(QWidget* source, CIDataObject* data, const QPixmap& image,
+                                                const QPoint& hotSpot)>;
+    explicit CIDropSource(Runner runner = {}) : m_runner(std::move(runner)) {}
+
     // Escape cancels; with neither the left nor the right button down, the data is
     // dropped.
     DragContinuation QueryContinueDrag(bool escapePressed, Qt::MouseButtons buttons);
@@ -84,13 +90,8 @@ public:
     bool DoDragDrop(QWidget* source, CIDataObject* data, const QPixmap& image, const QPoint& hotSpot);
     bool Dropped() const { return m_dropped; }
 
-    // Runs one drag and reports the action taken. Replaceable, so that a drag can
-    // be played through without a pointer.
-    using Runner = std::function<Qt::DropAction(QWidget* source, CIDataObject* data, const QPixmap& image,
-                                                const QPoint& hotSpot)>;
-    static void SetRunner(Runner runner);
-
 private:
+    Runner m_runner;
     bool m_dropped = false;
 };
 

@@ -17,12 +17,6 @@
 
 namespace {
 
-ColorDialogRunner& DialogRunner()
-{
-    static ColorDialogRunner runner;
-    return runner;
-}
-
 std::optional<COLORREF> RunColorDialog(QWidget* owner, COLORREF initial, bool standard)
 {
     const COLORREF start = initial == kAutomaticColor ? RGB(0, 0, 0) : initial;
@@ -76,10 +70,6 @@ const QList<COLORREF>& DefaultColorPalette()
     return palette;
 }
 
-ColorDialogRunner SetColorDialogRunner(ColorDialogRunner runner)
-{
-    return std::exchange(DialogRunner(), std::move(runner));
-}
 
 CMFCColorBarEx::CMFCColorBarEx(const ColorBarOptions& options, QWidget* parent)
     : QWidget(parent), m_options(options), m_color(options.currentColor)
@@ -160,8 +150,7 @@ std::optional<COLORREF> CMFCColorBarEx::OpenColorDialog(COLORREF initial)
         m_listener->OnColorDialog(true);
     QPointer<CMFCColorBarEx> self(this);
     QWidget* owner = parentWidget() ? parentWidget()->parentWidget() : nullptr;
-    const std::optional<COLORREF> chosen = DialogRunner() ? DialogRunner()(owner, initial, m_options.useStandardDialog)
-                                                          : RunColorDialog(owner, initial, m_options.useStandardDialog);
+    const std::optional<COLORREF> chosen = RunColorDialog(owner, initial, m_options.useStandardDialog);
     if (self && m_listener)
         m_listener->OnColorDialog(false);
     return chosen;

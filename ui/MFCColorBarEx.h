@@ -35,12 +35,6 @@ struct ColorBarOptions
 // The 40 colours a bar shows when its owner gives none.
 const QList<COLORREF>& DefaultColorPalette();
 
-// Runs the full colour dialog: the initial colour and whether the plain dialog
-// is wanted; the chosen colour, or nothing when cancelled. Tests answer it.
-using ColorDialogRunner = std::function<std::optional<COLORREF>(QWidget* owner, COLORREF initial, bool standard)>;
-// Replaces the dialog (an empty runner restores it); returns the one replaced.
-ColorDialogRunner SetColorDialogRunner(ColorDialogRunner runner);
-
 class CMFCColorBarEx : public QWidget
 {
     Q_OBJECT

@@ -17,8 +17,6 @@
 
 namespace {
 
-CMFCPropertyGridFontProperty::FontDialogRunner g_fontRunner;
-
 std::int32_t ReadInt(const LogFontBytes& b, int offset)
 {
     std::uint32_t v = 0;
@@ -206,31 +204,19 @@ void CMFCPropertyGridFontProperty::FromFont(const QFont& font, LogFontBytes& rec
     }
 }
 
-CMFCPropertyGridFontProperty::FontDialogRunner
-CMFCPropertyGridFontProperty::SetFontDialogRunner(FontDialogRunner runner)
-{
-    FontDialogRunner previous = std::move(g_fontRunner);
-    g_fontRunner = std::move(runner);
-    return previous;
-}
-
 void CMFCPropertyGridFontProperty::OnClickButton(const QPoint&)
 {
     CMFCPropertyGridCtrl* grid = GetOwnerList();
     const QFont initial = ToFont(m_font);
     std::optional<QFont> chosen;
-    if (g_fontRunner) {
-        chosen = g_fontRunner(grid, initial);
-    } else {
-        QFontDialog dialog(initial, grid);
-        dialog.setOptions(QFontDialog::ScalableFonts | QFontDialog::DontUseNativeDialog);
-        // No effects: the record keeps the face, size, weight and slant only.
-        for (QGroupBox* box : dialog.findChildren<QGroupBox*>())
-            if (box->findChild<QCheckBox*>())
-                box->hide();
-        if (dialog.exec() == QDialog::Accepted)
-            chosen = dialog.selectedFont();
-    }
+    QFontDialog dialog(initial, grid);
+    dialog.setOptions(QFontDialog::ScalableFonts | QFontDialog::DontUseNativeDialog);
+    // No effects: the record keeps the face, size, weight and slant only.
+    for (QGroupBox* box : dialog.findChildren<QGroupBox*>())
+        if (box->findChild<QCheckBox*>())
+            box->hide();
+    if (dialog.exec() == QDialog::Accepted)
+        chosen = dialog.selectedFont();
     if (!chosen)
         return;
     LogFontBytes record = m_font;

@@ -83,10 +83,6 @@ public:
     static QFont ToFont(const LogFontBytes& font);
     static void FromFont(const QFont& font, LogFontBytes& record);
 
-    // Runs the font dialog (tests answer it): the chosen font, or nothing.
-    using FontDialogRunner = std::function<std::optional<QFont>(QWidget* owner, const QFont& initial)>;
-    static FontDialogRunner SetFontDialogRunner(FontDialogRunner runner);
-
 protected:
     LogFontBytes m_font;
 };

@@ -430,7 +430,7 @@ void InstallUiStyle(int style)
     g_manager = std::move(manager);
     g_currentStyle = style;
 
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
         // The program's style once: replacing it on every switch would repolish
         // twice and make its icons again. It stays installed until another style
         // replaces it, which deletes it.

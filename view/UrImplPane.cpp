@@ -254,7 +254,7 @@ bool CUrImplPane::DragRowOut(int row, const QPoint& point)
         image = helper->image;
         hotSpot = helper->hotSpot;
     }
-    CIDropSource source;
+    CIDropSource source(m_dragRunner);
     return source.DoDragDrop(m_list, data, image, hotSpot);
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/WinTypes.h"
 #include "ui/DockablePaneEx.h"
+#include "ui/DragSource.h"
 #include "view/UndoHistory.h"
 
 #include <QPoint>
@@ -44,6 +45,8 @@ public:
     // Drags the state of a row out of the program; the history does not change.
     // True when the drag ended in a drop.
     bool DragRowOut(int row, const QPoint& point);
+    // Plays this pane's drags through `runner` instead of the pointer's drag loop.
+    void SetDragRunner(CIDropSource::Runner runner) { m_dragRunner = std::move(runner); }
 
     // Toolbar and list in the body (creation and every resize).
     void LayoutContent();
@@ -58,6 +61,7 @@ private:
     CMFCToolBarEx* m_toolBar = nullptr;
     CUndoListCtrl* m_list = nullptr;
     int m_styleListener = -1;
+    CIDropSource::Runner m_dragRunner;
     UndoPaneLink m_link;
 };
 

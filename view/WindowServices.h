@@ -30,7 +30,7 @@ struct WindowServices
     // and returns it; null when it cannot. Without it the command stays hidden.
     ICalibrationDialog* (*openCalibrationDialog)(CScopeView* view) = nullptr;
     // The automatic and manual counting dialogs.
-    CountDialogEntries countDialogs;
+    CountDialogEntries countDialogs{};
     // The camera SDK's one-shot white balance ("DllAwbOnce").
     WrenloxAwbOnceFn awbOnce = nullptr;
     // The named grid presets the views add and apply, kept in the ".grid" file.

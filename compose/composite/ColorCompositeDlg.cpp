@@ -1109,7 +1109,7 @@ void CDialogColorComposite::OnPresetCommand(unsigned id)
         SaveCompositePreset();
     } else if (id == ID_COMPOSITE_PRESET_MANAGE) {
         CCompositeManDlg manager(m_window);
-        if (manager.Run() == IDOK) {
+        if (manager.DoModal() == IDOK) {
             m_presets.clear();
             LoadCompositePresets(AppProfile(), m_presets);
         }
@@ -1134,7 +1134,7 @@ void CDialogColorComposite::SaveCompositePreset()
     if (channels.empty())
         return;
     CCompositeNameDlg dialog(m_presets, QString(), m_window);
-    if (dialog.Run() != IDOK)
+    if (dialog.DoModal() != IDOK)
         return;
     m_presets.push_back({dialog.Name(), m_state.brightness, m_state.contrast, m_state.gamma, m_state.x, m_state.y,
                          std::move(channels)});

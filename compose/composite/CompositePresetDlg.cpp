@@ -34,12 +34,6 @@ CCompositeNameDlg::CCompositeNameDlg(const std::vector<CompositePreset>& presets
 
 // ---- management ----
 
-CCompositeManDlg::FileDialog& CCompositeManDlg::FileDialogRunner()
-{
-    static FileDialog run;
-    return run;
-}
-
 CCompositeManDlg::CCompositeManDlg(QWidget* parent)
     : CPresetManagerDlg(QStringLiteral("IDD_COMPOSITE_MAN"),
                         {.size = QSize(513, 332),
@@ -56,15 +50,15 @@ CCompositeManDlg::CCompositeManDlg(QWidget* parent)
 std::optional<QString> CCompositeManDlg::AskNewName(int row)
 {
     CCompositeNameDlg dialog(m_presets, m_presets[std::size_t(row)].name, this);
-    if (dialog.Run() != IDOK)
+    if (dialog.DoModal() != IDOK)
         return std::nullopt;
     return dialog.Name();
 }
 
 QString CCompositeManDlg::ChooseFile(bool save)
 {
-    if (FileDialogRunner())
-        return FileDialogRunner()(save);
+    if (m_fileDialog)
+        return m_fileDialog(save);
     return RunFileDialog(save,
                          QStringLiteral("Color Composite Preset Files (*.ccp);;%1 (*.*)")
                              .arg(parlo_string(QStringLiteral("ids_allfiles"))),

@@ -4,14 +4,13 @@
 #include "compose/composite/CompositePresets.h"
 #include "ui/NameDlg.h"
 #include "ui/PresetManagerDlg.h"
-#include "ui/RunnableDialog.h"
 
 #include <functional>
 #include <vector>
 
 // Asks for a preset name: trimmed, cut to 63 characters, refused while another
 // preset has exactly that name (unless it is the name it had).
-class CCompositeNameDlg : public CUniqueNameDlg, public RunnableDialog<CCompositeNameDlg>
+class CCompositeNameDlg : public CUniqueNameDlg
 {
     Q_OBJECT
 public:
@@ -21,7 +20,7 @@ public:
 
 // Renames, removes, imports and exports the presets; OK writes the list to
 // ("ColorComposite", "save"), also an empty one.
-class CCompositeManDlg : public CPresetManagerDlg, public RunnableDialog<CCompositeManDlg>
+class CCompositeManDlg : public CPresetManagerDlg
 {
     Q_OBJECT
 public:
@@ -29,9 +28,10 @@ public:
 
     explicit CCompositeManDlg(QWidget* parent = nullptr);
 
-    // Stands in for the save (true) and open dialogs (tests): the path, or empty.
+    // Stands in for the save (true) and open dialogs of this manager (tests): the
+    // path, or empty.
     using FileDialog = std::function<QString(bool save)>;
-    static FileDialog& FileDialogRunner();
+    void SetFileDialog(FileDialog run) { m_fileDialog = std::move(run); }
 
     std::vector<CompositePreset>& Presets() { return m_presets; }
 
@@ -50,4 +50,5 @@ private:
     QString ChooseFile(bool save);
 
     std::vector<CompositePreset> m_presets;
+    FileDialog m_fileDialog;
 };

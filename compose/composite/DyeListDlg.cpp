@@ -326,7 +326,7 @@ void CDialogDyeList::OnNew()
     }
     for (;;) {
         CDialogNewDye dialog(QStringLiteral("New Dye %1").arg(NewDyeCounter()++), this);
-        if (dialog.Run() != IDOK)
+        if (dialog.DoModal() != IDOK)
             return;
         const QString name = dialog.Name();
         if (name.size() > 200) {

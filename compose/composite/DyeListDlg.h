@@ -5,7 +5,6 @@
 
 #include "compose/composite/CompositeMath.h"
 #include "ui/Dialog.h"
-#include "ui/RunnableDialog.h"
 
 #include <QByteArray>
 #include <QString>
@@ -28,7 +27,7 @@ struct DyeEntry
 };
 
 // Asks for a new dye's name (edit 1031).
-class CDialogNewDye : public CDialog, public RunnableDialog<CDialogNewDye>
+class CDialogNewDye : public CDialog
 {
     Q_OBJECT
 public:

@@ -304,12 +304,6 @@ const std::vector<ManualCountMarkType>& CCountManualDlg::DefaultTypes() const
     return m_defaults ? *m_defaults : none;
 }
 
-std::function<int(CCountManualAddDlg&)>& CCountManualDlg::AddDialogRunner()
-{
-    static std::function<int(CCountManualAddDlg&)> run;
-    return run;
-}
-
 void CCountManualDlg::OpenForView(CScopeView* view)
 {
     static const bool installed = [] {
@@ -443,20 +437,7 @@ void CCountManualDlg::OnAdd()
 {
     const std::uint32_t colour = ManualCountDefaultColor(int(m_types.size()));
     CCountManualAddDlg dialog(colour, this);
-    int result = 0;
-    if (AddDialogRunner()) {
-        if (m_view)
-            m_view->Dialogs().interactive = false;
-        dialog.setVisible(true); // initialises it
-        dialog.hide();
-        result = AddDialogRunner()(dialog);
-        if (result == IDOK)
-            dialog.accept();
-        if (m_view)
-            m_view->Dialogs().interactive = true;
-    } else {
-        result = DoModalForView(&dialog, m_view);
-    }
+    const int result = DoModalForView(&dialog, m_view);
     if (result != IDOK)
         return;
     ManualCountMarkType type;

@@ -94,9 +94,6 @@ public:
     // lends its windows (CountDialogEntries). Also installs the view overlay that
     // draws the marks.
     static void OpenForView(CScopeView* view);
-    // When set, runs the add dialog in place of its modal loop (tests): the
-    // dialog is initialised, the runner answers IDOK or IDCANCEL.
-    static std::function<int(CCountManualAddDlg& dialog)>& AddDialogRunner();
 
     // IManualCountDialog
     std::vector<ManualCountMarkType>& MarkTypes() override { return m_types; }

@@ -52,7 +52,7 @@ std::optional<QString> CCountPresetDlgBase::AskNewName(int row)
     for (std::size_t i = 0; i < Count(); ++i)
         names.push_back(NameAt(i));
     CCountPresetNameDlg dialog(names[row], names, this);
-    if (dialog.Run() != IDOK)
+    if (dialog.DoModal() != IDOK)
         return std::nullopt;
     return dialog.Name();
 }

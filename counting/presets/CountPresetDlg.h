@@ -7,7 +7,6 @@
 #include "counting/presets/ManualPresets.h"
 #include "ui/NameDlg.h"
 #include "ui/PresetManagerDlg.h"
-#include "ui/RunnableDialog.h"
 
 #include <functional>
 #include <vector>
@@ -46,7 +45,7 @@ struct PresetCodec<CountManualSaveV2>
 
 // Asks for a new preset's name or a new name: a name another preset of the list
 // has is refused (exactly, so case counts) unless it is the one it had.
-class CCountPresetNameDlg : public CUniqueNameDlg, public RunnableDialog<CCountPresetNameDlg>
+class CCountPresetNameDlg : public CUniqueNameDlg
 {
     Q_OBJECT
 public:
@@ -54,7 +53,7 @@ public:
 };
 
 // The window of every manager; the template below gives it the list.
-class CCountPresetDlgBase : public CPresetManagerDlg, public RunnableDialog<CCountPresetDlgBase>
+class CCountPresetDlgBase : public CPresetManagerDlg
 {
     Q_OBJECT
 public:

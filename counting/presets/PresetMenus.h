@@ -111,7 +111,7 @@ bool AskNewPresetName(const std::vector<Save>& list, CScopeView* view, QWidget* 
     int result;
     {
         ViewInteractionPause pause(view);
-        result = dialog.Run();
+        result = dialog.DoModal();
     }
     if (result != IDOK)
         return false;
@@ -128,7 +128,7 @@ bool ManagePresets(std::vector<Save>& list, CScopeView* view, Dlg& dialog)
     int result;
     {
         ViewInteractionPause pause(view);
-        result = dialog.Run();
+        result = dialog.DoModal();
     }
     if (result != IDOK)
         return false;

@@ -209,14 +209,6 @@ void CCalibrateDlg::Install()
     SetViewOverlay(ViewOverlaySlot::CalibrationLine, {LineShown, PaintLine});
 }
 
-std::function<QAction*(QMenu& menu, const QPoint& at)>& CCalibrateDlg::EndPointMenuRunner()
-{
-    static std::function<QAction*(QMenu&, const QPoint&)> runner = [](QMenu& menu, const QPoint& at) {
-        return menu.exec(at);
-    };
-    return runner;
-}
-
 void CCalibrateDlg::OnInitDialog()
 {
     parlo_dialog(this, QStringLiteral("IDD_CALIBRATE"));
@@ -409,7 +401,7 @@ void CCalibrateDlg::OnEndPointMenu()
         action->setCheckable(true);
         action->setChecked(id == (m_endPointStyle == 1 ? ID_ENDPOINT_HSTYLE : ID_ENDPOINT_NORMAL));
     }
-    QAction* chosen = EndPointMenuRunner()(*menu, m_endPoint->mapToGlobal(QPoint(0, m_endPoint->height())));
+    QAction* chosen = menu->exec(m_endPoint->mapToGlobal(QPoint(0, m_endPoint->height())));
     m_endPointStyle = chosen && chosen->data().toUInt() == ID_ENDPOINT_HSTYLE ? 1 : 0;
     if (m_view)
         m_view->viewport()->update();

@@ -62,9 +62,6 @@ public:
     // The "End Point" button: the menu with the current style checked, then the
     // style chosen (1 for "&H Style", 0 for anything else).
     void OnEndPointMenu();
-    // Shows the end-point menu and returns the action chosen (null when none). Tests
-    // replace it to pick an item.
-    static std::function<QAction*(QMenu& menu, const QPoint& at)>& EndPointMenuRunner();
 
 protected:
     void OnInitDialog() override;

@@ -14,6 +14,7 @@
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
 #include "tests/support/EventLoop.h"
+#include "tests/support/ModalAnswer.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/Texts.h"
@@ -73,7 +74,6 @@ protected:
         OrdinaryProgramTest::TearDown();
         CurrentLengthUnit = 0;
         ClearMagnifications();
-        CCalibrateDlg::EndPointMenuRunner() = [](QMenu& menu, const QPoint& at) { return menu.exec(at); };
     }
 
     CScopeView* Open(const QString& name)
@@ -383,7 +383,7 @@ TEST_F(CalibrationTest, TheEndPointMenuSwitchesTheStyleAndTheDrawing)
     for (const Step& step : steps) {
         UINT checked = 0;
         QStringList texts;
-        CCalibrateDlg::EndPointMenuRunner() = [&](QMenu& menu, const QPoint&) -> QAction* {
+        const PopupMenuAnswer answer([&](QMenu& menu) -> QAction* {
             QAction* chosen = nullptr;
             for (QAction* action : menu.actions()) {
                 texts << action->text();
@@ -393,7 +393,7 @@ TEST_F(CalibrationTest, TheEndPointMenuSwitchesTheStyleAndTheDrawing)
                     chosen = action;
             }
             return chosen;
-        };
+        });
         const int before = dialog->EndPointStyle();
         Control<QToolButton>(dialog, calibrate_ids::kEndPoint)->click();
         ProcessEvents();
@@ -405,14 +405,16 @@ TEST_F(CalibrationTest, TheEndPointMenuSwitchesTheStyleAndTheDrawing)
     }
 
     // The choice is the user's: the dialog of another window starts from it.
-    CCalibrateDlg::EndPointMenuRunner() = [](QMenu& menu, const QPoint&) -> QAction* {
-        for (QAction* action : menu.actions())
-            if (action->data().toUInt() == ID_ENDPOINT_HSTYLE)
-                return action;
-        return nullptr;
-    };
-    Control<QToolButton>(dialog, calibrate_ids::kEndPoint)->click();
-    ProcessEvents();
+    {
+        const PopupMenuAnswer answer([](QMenu& menu) -> QAction* {
+            for (QAction* action : menu.actions())
+                if (action->data().toUInt() == ID_ENDPOINT_HSTYLE)
+                    return action;
+            return nullptr;
+        });
+        Control<QToolButton>(dialog, calibrate_ids::kEndPoint)->click();
+        ProcessEvents();
+    }
     CScopeView* other = Open("other.png");
     ASSERT_TRUE(other);
     CCalibrateDlg* next = Calibrate(other);

@@ -15,6 +15,7 @@
 #include "libs/tessaro/Tessaro.h"
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
+#include "tests/support/ModalAnswer.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/TestEnvironment.h"
@@ -282,13 +283,13 @@ QByteArray StoredCompositePresets()
     return AppProfile().GetBinary(QStringLiteral("ColorComposite"), QStringLiteral("save")).value_or(QByteArray());
 }
 
-void AnswerCompositeName(const QString& text)
+// Answers the preset name dialogs with `text` while the answer lives.
+std::unique_ptr<ModalAnswer<CCompositeNameDlg>> AnswerCompositeName(const QString& text)
 {
-    CCompositeNameDlg::Runner() = [text](CCompositeNameDlg& name) {
+    return std::make_unique<ModalAnswer<CCompositeNameDlg>>([text](CCompositeNameDlg& name) {
         name.NameEdit()->setText(text);
         name.accept();
-        return name.result() == IDOK ? IDOK : IDCANCEL;
-    };
+    });
 }
 
 TEST_F(ColorCompositeTest, PresetsOfOpenImages)
@@ -315,8 +316,9 @@ TEST_F(ColorCompositeTest, PresetsOfOpenImages)
         AddWithButton(button);
     List()->setCurrentItem(List()->topLevelItem(0));
     dialog.SetLevel(0, 70);
-    AnswerCompositeName(QStringLiteral("R&G&B"));
+    auto answer = AnswerCompositeName(QStringLiteral("R&G&B"));
     dialog.OnPresetCommand(ID_COMPOSITE_PRESET_SAVE);
+    answer.reset();
     ASSERT_EQ(dialog.Presets().size(), 1u);
     EXPECT_EQ(dialog.Presets()[0].channels.size(), 3u);
     EXPECT_EQ(dialog.Presets()[0].channels[0].brightness, 70);
@@ -324,16 +326,18 @@ TEST_F(ColorCompositeTest, PresetsOfOpenImages)
 
     // A duplicate name is refused, case counts.
     m_boxes.Clear();
-    CCompositeNameDlg::Runner() = [](CCompositeNameDlg& name) {
-        name.NameEdit()->setText(QStringLiteral("R&G&B"));
-        name.accept();
-        const bool refused = name.result() != IDOK;
-        name.NameEdit()->setText(QStringLiteral("r&g&b"));
-        name.accept();
-        return refused && name.result() == IDOK ? IDOK : IDCANCEL;
-    };
-    dialog.OnPresetCommand(ID_COMPOSITE_PRESET_SAVE);
-    CCompositeNameDlg::Runner() = nullptr;
+    bool refused = false;
+    {
+        const ModalAnswer<CCompositeNameDlg> duplicate([&refused](CCompositeNameDlg& name) {
+            name.NameEdit()->setText(QStringLiteral("R&G&B"));
+            name.accept();
+            refused = name.isVisible();
+            name.NameEdit()->setText(QStringLiteral("r&g&b"));
+            name.accept();
+        });
+        dialog.OnPresetCommand(ID_COMPOSITE_PRESET_SAVE);
+    }
+    EXPECT_TRUE(refused);
     EXPECT_EQ(m_boxes.Texts(), QStringList{parlo_string("ids_errsamename")});
     ASSERT_EQ(dialog.Presets().size(), 2u);
 
@@ -351,12 +355,10 @@ TEST_F(ColorCompositeTest, PresetsOfOpenImages)
     presets[0].channels[1].colour = 0x123456;
     presets[0].channels[2].gamma = -7;
     AppProfile().WriteBinary(QStringLiteral("ColorComposite"), QStringLiteral("save"), WriteCompositePresets(presets));
-    CCompositeManDlg::Runner() = [](CCompositeManDlg& manager) {
-        manager.accept();
-        return IDOK;
-    };
-    dialog.OnPresetCommand(ID_COMPOSITE_PRESET_MANAGE);
-    CCompositeManDlg::Runner() = nullptr;
+    {
+        const ModalAnswer<CCompositeManDlg> ok([](CCompositeManDlg& manager) { manager.accept(); });
+        dialog.OnPresetCommand(ID_COMPOSITE_PRESET_MANAGE);
+    }
     dialog.SetLevel(0, 20);
     dialog.OnPresetCommand(ID_COMPOSITE_PRESET_FIRST);
     EXPECT_EQ(dialog.State().brightness, 100);
@@ -381,17 +383,17 @@ TEST_F(ColorCompositeTest, ThePresetManager)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("list.ccp"));
-    CCompositeManDlg::FileDialogRunner() = [path](bool) { return path; };
     AppProfile().WriteBinary(QStringLiteral("ColorComposite"), QStringLiteral("save"),
                              WriteCompositePresets({CompositePreset{QStringLiteral("a"), 50, 50, 50, 0, 0, {}},
                                                     CompositePreset{QStringLiteral("b"), 50, 50, 50, 0, 0, {}}}));
     CCompositeManDlg manager;
+    manager.SetFileDialog([path](bool) { return path; });
     manager.show();
     ASSERT_EQ(manager.List()->topLevelItemCount(), 2);
     EXPECT_FALSE(manager.GetDlgItem(CCompositeManDlg::kRenameId)->isEnabled());
     manager.SelectRow(0);
     EXPECT_TRUE(manager.GetDlgItem(CCompositeManDlg::kRenameId)->isEnabled());
-    AnswerCompositeName(QStringLiteral("a"));
+    const auto answer = AnswerCompositeName(QStringLiteral("a"));
     manager.OnRename();
     EXPECT_TRUE(m_boxes.Texts().isEmpty()) << "its own name";
     manager.OnExport();
@@ -422,8 +424,6 @@ TEST_F(ColorCompositeTest, ThePresetManager)
     manager.Presets().clear();
     manager.accept();
     EXPECT_EQ(StoredCompositePresets().size(), 36);
-    CCompositeManDlg::FileDialogRunner() = nullptr;
-    CCompositeNameDlg::Runner() = nullptr;
 }
 
 } // namespace

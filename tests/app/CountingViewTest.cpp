@@ -27,11 +27,14 @@
 #include "platform/Messages.h"
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
+#include "tests/support/ModalAnswer.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <functional>
+#include <memory>
 #include "ui/ColorButton.h"
+#include "ui/MFCColorDialogEx.h"
 #include "ui/DibText.h"
 #include "ui/Texts.h"
 #include "view/MouseMode.h"
@@ -888,12 +891,6 @@ protected:
                                     "CountHistogramHSVDlg"})
             AppProfile().DeleteSection(QString::fromLatin1(section));
     }
-    void TearDown() override
-    {
-        CCountPresetNameDlg::Runner() = nullptr;
-        CCountPresetDlgBase::Runner() = nullptr;
-        CountingViewTest::TearDown();
-    }
     CCountAutoDlg* OpenDialog(CScopeView* view)
     {
         view->RunCommand(ID_PROCESS_COUNT_AUTO);
@@ -928,14 +925,14 @@ protected:
     // The name dialog answers `name` and notes whether the view took input meanwhile.
     void AnswerName(const QString& name, std::optional<bool>* interactive = nullptr, CScopeView* view = nullptr)
     {
-        CCountPresetNameDlg::Runner() = [=](CCountPresetNameDlg& d) {
+        m_nameAnswer = std::make_unique<ModalAnswer<CCountPresetNameDlg>>([=](CCountPresetNameDlg& d) {
             if (interactive && view)
                 *interactive = view->Dialogs().interactive;
             d.NameEdit()->setText(name);
             d.accept();
-            return d.result() == IDOK ? IDOK : IDCANCEL;
-        };
+        });
     }
+    std::unique_ptr<ModalAnswer<CCountPresetNameDlg>> m_nameAnswer;
     // Opens a page's preset menu as the button does: its items, separators as "-".
     QList<QAction*> PresetMenu(CCountMethodPage* page)
     {
@@ -1164,19 +1161,21 @@ TEST_F(CountPagesTest, TheDialogForOtherColoursPausesTheView)
     dialog->OnPageClosed(true, -1, category);
     ProcessEvents();
     std::optional<bool> interactiveMeanwhile;
-    const ColorDialogRunner previous = SetColorDialogRunner([&](QWidget*, COLORREF, bool) {
-        interactiveMeanwhile = view->Dialogs().interactive;
-        return std::optional<COLORREF>(0x00FF00);
-    });
     dialog->ShowCountColorPopup(0, CountColumnColor);
     QPointer<CMFCColorPopupMenuEx> popup = dialog->ColorPopup();
     ASSERT_TRUE(popup);
-    popup->Bar()->OtherButton()->click();
-    ProcessEvents();
+    {
+        const ModalAnswer<CMFCColorDialogEx> answer([&](CMFCColorDialogEx& colours) {
+            interactiveMeanwhile = view->Dialogs().interactive;
+            colours.SetNewColor(0x00FF00);
+            colours.accept();
+        });
+        popup->Bar()->OtherButton()->click();
+        ProcessEvents();
+    }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(popup);
     EXPECT_FALSE(dialog->ColorPopup());
-    SetColorDialogRunner(previous);
     ASSERT_TRUE(interactiveMeanwhile.has_value());
     EXPECT_FALSE(*interactiveMeanwhile);
     EXPECT_TRUE(view->Dialogs().interactive);
@@ -1384,14 +1383,15 @@ TEST_F(CountPagesTest, ColorCubePresetsSaveApplyAndKeepToTheirDepth)
     std::vector<CountColorCubeSave> list = page->Presets();
     list.push_back({QStringLiteral("empty"), QStringLiteral("None"), 24, 0x00FF00, {}, {}});
     StorePresetList(list);
-    CCountPresetDlgBase::Runner() = [](CCountPresetDlgBase&) { return IDCANCEL; };
-    page->OnPresetCommand(ID_COUNTPRESET_MANAGE);
+    {
+        const ModalAnswer<CCountPresetDlgBase> cancel([](CCountPresetDlgBase& m) { m.reject(); });
+        page->OnPresetCommand(ID_COUNTPRESET_MANAGE);
+    }
     EXPECT_EQ(page->Presets().size(), 1u) << "Cancel keeps the list";
-    CCountPresetDlgBase::Runner() = [](CCountPresetDlgBase& m) {
-        m.accept();
-        return IDOK;
-    };
-    page->OnPresetCommand(ID_COUNTPRESET_MANAGE);
+    {
+        const ModalAnswer<CCountPresetDlgBase> ok([](CCountPresetDlgBase& m) { m.accept(); });
+        page->OnPresetCommand(ID_COUNTPRESET_MANAGE);
+    }
     ASSERT_EQ(page->Presets().size(), 2u);
     page->OnPresetCommand(ID_COUNTPRESET_LOAD_FIRST + 1);
     EXPECT_TRUE(page->Cubes().empty());

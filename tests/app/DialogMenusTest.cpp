@@ -16,6 +16,7 @@
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
 #include "tests/support/EventLoop.h"
+#include "tests/support/ModalAnswer.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/Texts.h"
@@ -180,12 +181,13 @@ TEST_F(DialogMenusTest, TheManualCountsExportMenuReachesTheDialog)
     ASSERT_TRUE(Program::Trigger(ID_PROCESS_COUNT_MANUAL));
     auto* dialog = dynamic_cast<CCountManualDlg*>(view->Dialogs().manualCount);
     ASSERT_TRUE(dialog);
-    CCountManualDlg::AddDialogRunner() = [](CCountManualAddDlg& add) {
-        add.NameEdit()->setText(QStringLiteral("disc"));
-        return IDOK;
-    };
-    dialog->OnAdd();
-    CCountManualDlg::AddDialogRunner() = nullptr;
+    {
+        const ModalAnswer<CCountManualAddDlg> answer([](CCountManualAddDlg& add) {
+            add.NameEdit()->setText(QStringLiteral("disc"));
+            add.accept();
+        });
+        dialog->OnAdd();
+    }
     for (const QPoint at : {QPoint(50, 150), QPoint(130, 150)})
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->ImageToClientPoint(at));
     ProcessEvents();

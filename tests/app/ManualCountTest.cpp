@@ -20,6 +20,7 @@
 #include "platform/ooxml/XlsxReader.h"
 #include "res/CommandIds.h"
 #include "tests/support/EventLoop.h"
+#include "tests/support/ModalAnswer.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/MFCColorPopupMenuEx.h"
@@ -99,12 +100,6 @@ protected:
         ProcessEvents();
         AppProfile().WriteInt(QStringLiteral("CountManual"), QStringLiteral("showSeq"), 0);
     }
-    void TearDown() override
-    {
-        CCountManualDlg::AddDialogRunner() = nullptr;
-        OrdinaryProgramTest::TearDown();
-    }
-
     QString WriteDiscs(const char* name = "discs.png")
     {
         const QString path = m_dir.filePath(QString::fromLatin1(name));
@@ -136,12 +131,12 @@ protected:
     // Adds a type through the add dialog, named and sized as given.
     void AddType(CCountManualDlg* dialog, const QString& name, int size = 3, int shape = 0)
     {
-        CCountManualDlg::AddDialogRunner() = [=](CCountManualAddDlg& add) {
+        const ModalAnswer<CCountManualAddDlg> answer([=](CCountManualAddDlg& add) {
             add.NameEdit()->setText(name);
             add.SizeList()->setCurrentIndex(size - 1);
             add.ShapeList()->setCurrentIndex(shape);
-            return IDOK;
-        };
+            add.accept();
+        });
         dialog->OnAdd();
     }
     // One RGB category run as the automatic dialog runs it.
@@ -185,13 +180,15 @@ TEST_F(ManualCountTest, TypesTheirColoursAndTheTotalRow)
     AppProfile().WriteInt(QStringLiteral("CountManual"), QStringLiteral("size"), 6);
     AppProfile().WriteInt(QStringLiteral("CountManual"), QStringLiteral("shape"), 4);
     int openedSize = 0, openedShape = -1;
-    CCountManualDlg::AddDialogRunner() = [&](CCountManualAddDlg& add) {
-        openedSize = add.SizeList()->currentIndex() + 1;
-        openedShape = add.ShapeList()->currentIndex();
-        add.NameEdit()->setText(QStringLiteral("  first  "));
-        return IDOK;
-    };
-    dialog->OnAdd();
+    {
+        const ModalAnswer<CCountManualAddDlg> answer([&](CCountManualAddDlg& add) {
+            openedSize = add.SizeList()->currentIndex() + 1;
+            openedShape = add.ShapeList()->currentIndex();
+            add.NameEdit()->setText(QStringLiteral("  first  "));
+            add.accept();
+        });
+        dialog->OnAdd();
+    }
     EXPECT_EQ(openedSize, 6);
     EXPECT_EQ(openedShape, 4);
     ASSERT_EQ(dialog->MarkTypes().size(), 1u);
@@ -200,8 +197,10 @@ TEST_F(ManualCountTest, TypesTheirColoursAndTheTotalRow)
     EXPECT_EQ(dialog->List()->rowCount(), 1) << "one type: no total row";
     EXPECT_TRUE(dialog->GetDlgItem(CCountManualDlg::kExportId)->isEnabled());
 
-    CCountManualDlg::AddDialogRunner() = [](CCountManualAddDlg&) { return IDCANCEL; };
-    dialog->OnAdd();
+    {
+        const ModalAnswer<CCountManualAddDlg> answer([](CCountManualAddDlg& add) { add.reject(); });
+        dialog->OnAdd();
+    }
     EXPECT_EQ(dialog->MarkTypes().size(), 1u) << "cancel adds nothing";
 
     for (int i = 1; i < 21; ++i)
@@ -560,13 +559,13 @@ TEST_F(ManualCountTest, PresetsReplaceTheTypesAndClearTheMarks)
 
     AddType(dialog, QStringLiteral("Kern"), 5, 2);
     AddType(dialog, QStringLiteral("Rand"), 2, 1);
-    CCountPresetNameDlg::Runner() = [](CCountPresetNameDlg& name) {
-        name.NameEdit()->setText(QStringLiteral("two types"));
-        name.accept();
-        return IDOK;
-    };
-    dialog->OnPresetCommand(ID_COUNTPRESET_SAVE);
-    CCountPresetNameDlg::Runner() = nullptr;
+    {
+        const ModalAnswer<CCountPresetNameDlg> answer([](CCountPresetNameDlg& name) {
+            name.NameEdit()->setText(QStringLiteral("two types"));
+            name.accept();
+        });
+        dialog->OnPresetCommand(ID_COUNTPRESET_SAVE);
+    }
     ASSERT_EQ(dialog->Presets().size(), 1u);
     std::vector<CountManualSaveV2> stored;
     LoadManualPresets(AppProfile(), stored);
@@ -592,12 +591,12 @@ TEST_F(ManualCountTest, PresetsReplaceTheTypesAndClearTheMarks)
     CountManualSaveV2 odd{QStringLiteral("odd"), {{QStringLiteral("x"), 0xFF, 200, 9}}};
     AppProfile().WriteBinary(QStringLiteral("CountManual"), QStringLiteral("save"),
                              ManualPresetsToBlob({stored[0], odd}));
-    CCountPresetDlgBase::Runner() = [](CCountPresetDlgBase& m) {
-        m.accept();
-        return IDOK;
-    };
-    dialog->OnPresetCommand(ID_COUNTPRESET_MANAGE);
-    CCountPresetDlgBase::Runner() = nullptr;
+    {
+        const ModalAnswer<CCountPresetDlgBase> answer([](CCountPresetDlgBase& m) {
+            m.accept();
+        });
+        dialog->OnPresetCommand(ID_COUNTPRESET_MANAGE);
+    }
     ASSERT_EQ(dialog->Presets().size(), 2u);
     dialog->OnPresetCommand(ID_COUNTPRESET_LOAD_FIRST + 1);
     ASSERT_EQ(dialog->MarkTypes().size(), 1u);
@@ -618,13 +617,13 @@ TEST_F(ManualCountTest, AutomaticCountPresetsKeepTheirBitCount)
     ASSERT_EQ(view->Document()->Image()->biBitCount, 24);
 
     // A preset without categories is stored too.
-    CCountPresetNameDlg::Runner() = [](CCountPresetNameDlg& name) {
-        name.NameEdit()->setText(QStringLiteral("empty"));
-        name.accept();
-        return IDOK;
-    };
-    dialog->OnPresetCommand(ID_COUNTPRESET_SAVE);
-    CCountPresetNameDlg::Runner() = nullptr;
+    {
+        const ModalAnswer<CCountPresetNameDlg> answer([](CCountPresetNameDlg& name) {
+            name.NameEdit()->setText(QStringLiteral("empty"));
+            name.accept();
+        });
+        dialog->OnPresetCommand(ID_COUNTPRESET_SAVE);
+    }
     ASSERT_EQ(dialog->Presets().size(), 1u);
     EXPECT_EQ(dialog->Presets()[0].bits, 24);
     EXPECT_TRUE(view->Dialogs().interactive) << "interaction is back after the name dialog";

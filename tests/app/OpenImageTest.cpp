@@ -1066,7 +1066,8 @@ protected:
     }
     void TearDown() override
     {
-        CIDropSource::SetRunner(nullptr);
+        if (m_pane)
+            m_pane->SetDragRunner({}); // it holds the test's locals
         OrdinaryProgramTest::TearDown();
     }
 
@@ -1290,7 +1291,7 @@ TEST_F(UndoPaneTest, ADraggedRowCarriesItsStateAsABmpFileThatTheMainWindowOpens)
 
     QByteArray carried;
     bool cancel = false;
-    CIDropSource::SetRunner([&](QWidget*, CIDataObject* data, const QPixmap&, const QPoint&) {
+    m_pane->SetDragRunner([&](QWidget*, CIDataObject* data, const QPixmap&, const QPoint&) {
         carried = data->data(kDibMimeType);
         if (cancel)
             return Qt::IgnoreAction;

@@ -20,6 +20,7 @@
 #include "platform/MessageBox.h"
 #include "res/CommandIds.h"
 #include "res/OtherCommandIds.h"
+#include "tests/support/ModalAnswer.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/TestEnvironment.h"
 #include "view/ScopeFrame.h"
@@ -230,13 +231,13 @@ TEST_F(LiveCompositeTest, CapturesChannelsFromTheLiveCameraThroughTheWorker)
         EXPECT_EQ(actions[0]->isChecked(), dialog.RestoreExposure());
         EXPECT_TRUE(actions[2]->isEnabled()) << "Save: three captured channels";
         const std::size_t before = dialog.Presets().size();
-        CCompositeNameDlg::Runner() = [](CCompositeNameDlg& name) {
-            name.NameEdit()->setText(QStringLiteral("live three"));
-            name.accept();
-            return name.result() == IDOK ? IDOK : IDCANCEL;
-        };
-        dialog.OnPresetCommand(ID_COMPOSITE_PRESET_SAVE);
-        CCompositeNameDlg::Runner() = nullptr;
+        {
+            const ModalAnswer<CCompositeNameDlg> answer([](CCompositeNameDlg& name) {
+                name.NameEdit()->setText(QStringLiteral("live three"));
+                name.accept();
+            });
+            dialog.OnPresetCommand(ID_COMPOSITE_PRESET_SAVE);
+        }
         ASSERT_EQ(dialog.Presets().size(), before + 1);
         EXPECT_EQ(dialog.Presets().back().channels.size(), 3u);
         EXPECT_EQ(dialog.Presets().back().channels[0].gain, gain);

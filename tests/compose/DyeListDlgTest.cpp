@@ -7,6 +7,7 @@
 #include "compose/composite/DyeListDlg.h"
 #include "compose/composite/Dyes.h"
 #include "libs/parlo/parlo.h"
+#include "tests/support/ModalAnswer.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +44,6 @@ protected:
     {
         QFile::remove(m_user);
         QFile::remove(m_installed);
-        CDialogNewDye::Runner() = nullptr;
     }
     static void Write(const QString& path, const QByteArray& bytes)
     {
@@ -90,11 +90,11 @@ TEST_F(DyeListDlgTest, NewDyesAreNamedUniquelyAndTheFileIsWrittenInOrder)
     d.show();
     QStringList offered;
     QStringList answers{QStringLiteral("fitc"), QString(201, QLatin1Char('x')), QStringLiteral("Alexa 488")};
-    CDialogNewDye::Runner() = [&](CDialogNewDye& dialog) {
+    const ModalAnswer<CDialogNewDye> answer([&](CDialogNewDye& dialog) {
         offered << dialog.Name();
         dialog.findChild<QLineEdit*>()->setText(answers.takeFirst());
-        return IDOK;
-    };
+        dialog.accept();
+    });
     const int first = CDialogDyeList::NewDyeCounter();
     d.OnNew();
     EXPECT_EQ(offered, (QStringList{QStringLiteral("New Dye %1").arg(first), QStringLiteral("New Dye %1").arg(first + 1),

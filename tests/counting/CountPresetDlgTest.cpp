@@ -7,6 +7,7 @@
 #include "counting/presets/PresetMenus.h"
 #include "libs/parlo/parlo.h"
 #include "platform/ProfileStore.h"
+#include "tests/support/ModalAnswer.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QFile>
@@ -16,6 +17,8 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -44,31 +47,26 @@ protected:
             return m_path;
         });
     }
-    void TearDown() override
-    {
-        CCountPresetDlgBase::Runner() = nullptr;
-        CCountPresetNameDlg::Runner() = nullptr;
-    }
 
     template <class Save>
     void Store(const std::vector<Save>& list, bool rgb = true)
     {
         StorePresetList(list, rgb);
     }
-    // Answers every name dialog with the texts in turn (OK each time); the
-    // result of the last.
+    // Answers the name dialogs with the texts in turn, OK each time, until one is
+    // taken; a dialog that refuses them all is cancelled.
     void AnswerNames(QStringList texts)
     {
-        CCountPresetNameDlg::Runner() = [texts](CCountPresetNameDlg& d) mutable {
-            int result = IDCANCEL;
-            while (!texts.isEmpty() && result != IDOK) {
+        m_names = std::make_unique<ModalAnswer<CCountPresetNameDlg>>([texts](CCountPresetNameDlg& d) mutable {
+            while (!texts.isEmpty() && d.isVisible()) {
                 d.NameEdit()->setText(texts.takeFirst());
                 d.accept();
-                result = d.result() == IDOK ? IDOK : IDCANCEL;
             }
-            return result;
-        };
+            if (d.isVisible())
+                d.reject();
+        });
     }
+    std::unique_ptr<ModalAnswer<CCountPresetNameDlg>> m_names;
     bool Enabled(const CCountPresetDlgBase& d, int id) { return d.GetDlgItem(id)->isEnabled(); }
     QByteArray Stored(const char* section, const char* value = "preset1")
     {
@@ -140,10 +138,13 @@ TEST_F(CountPresetDlgTest, RemoveRenumbersAndRenameKeepsNamesUnique)
     AnswerNames({QString(70, QLatin1Char('x'))});
     d.OnRename();
     EXPECT_EQ(d.Presets()[1].name, QString(63, QLatin1Char('x')));
-    CCountPresetNameDlg::Runner() = [](CCountPresetNameDlg& n) {
+    const ModalAnswer<CCountPresetNameDlg> blank([](CCountPresetNameDlg& n) {
         n.NameEdit()->setText(QStringLiteral("   "));
-        return n.OkButton()->isEnabled() ? IDOK : IDCANCEL;
-    };
+        if (n.OkButton()->isEnabled())
+            n.accept();
+        else
+            n.reject();
+    });
     d.SelectRow(1);
     d.OnRename();
     EXPECT_EQ(d.Presets()[1].name, QString(63, QLatin1Char('x')));
@@ -343,11 +344,10 @@ TEST_F(CountPresetDlgTest, TheOptionsDialogSavesAppliesAndManagesItsPresets)
     extra.strminPerimeter = QStringLiteral("5");
     list.push_back({QStringLiteral("second"), 0x00FF00, extra});
     Store(list);
-    CCountPresetDlgBase::Runner() = [](CCountPresetDlgBase& m) {
-        m.accept();
-        return IDOK;
-    };
-    d.OnPresetCommand(ID_COUNTPRESET_MANAGE);
+    {
+        const ModalAnswer<CCountPresetDlgBase> ok([](CCountPresetDlgBase& m) { m.accept(); });
+        d.OnPresetCommand(ID_COUNTPRESET_MANAGE);
+    }
     ASSERT_EQ(d.Presets().size(), 2u);
     d.OnPresetCommand(ID_COUNTPRESET_LOAD_FIRST + 1);
     EXPECT_TRUE(d.OkButton()->isEnabled());
@@ -355,24 +355,25 @@ TEST_F(CountPresetDlgTest, TheOptionsDialogSavesAppliesAndManagesItsPresets)
     EXPECT_EQ(d.Extra().strminPerimeter, "5");
 
     // Managing and cancelling leaves the list; at 32 Save asks nothing.
-    CCountPresetDlgBase::Runner() = [](CCountPresetDlgBase&) { return IDCANCEL; };
     Store(std::vector<CountOptionsSave>{});
-    d.OnPresetCommand(ID_COUNTPRESET_MANAGE);
+    {
+        const ModalAnswer<CCountPresetDlgBase> cancel([](CCountPresetDlgBase& m) { m.reject(); });
+        d.OnPresetCommand(ID_COUNTPRESET_MANAGE);
+    }
     EXPECT_EQ(d.Presets().size(), 2u);
     for (int i = 0; i < 30; ++i)
         list.push_back({QString::number(i), 0, {}});
     Store(list);
-    CCountPresetDlgBase::Runner() = [](CCountPresetDlgBase& m) {
-        m.accept();
-        return IDOK;
-    };
-    d.OnPresetCommand(ID_COUNTPRESET_MANAGE);
+    {
+        const ModalAnswer<CCountPresetDlgBase> ok([](CCountPresetDlgBase& m) { m.accept(); });
+        d.OnPresetCommand(ID_COUNTPRESET_MANAGE);
+    }
     ASSERT_EQ(d.Presets().size(), 32u);
     bool asked = false;
-    CCountPresetNameDlg::Runner() = [&asked](CCountPresetNameDlg&) {
+    const ModalAnswer<CCountPresetNameDlg> ask([&asked](CCountPresetNameDlg& n) {
         asked = true;
-        return IDCANCEL;
-    };
+        n.reject();
+    });
     d.OnPresetCommand(ID_COUNTPRESET_SAVE);
     EXPECT_FALSE(asked);
     EXPECT_EQ(d.Presets().size(), 32u);

@@ -4,7 +4,10 @@
 // modal loop, and the answer ends it (accept, reject, a click on a button).
 // A dialog the answer leaves open is handed over again.
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -27,6 +30,34 @@ public:
     }
     ModalAnswer(const ModalAnswer&) = delete;
     ModalAnswer& operator=(const ModalAnswer&) = delete;
+
+private:
+    QTimer m_poll;
+};
+
+// Answers the popup menus that open while the object lives, as a user would:
+// each is handed to `choose`, and the action it returns is picked with the keys
+// (the menu's exec returns it); none closes the menu with Escape.
+class PopupMenuAnswer
+{
+public:
+    explicit PopupMenuAnswer(std::function<QAction*(QMenu&)> choose)
+    {
+        QObject::connect(&m_poll, &QTimer::timeout, [choose = std::move(choose)] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu || !menu->isVisible())
+                return;
+            if (QAction* action = choose(*menu)) {
+                menu->setActiveAction(action);
+                QTest::keyClick(menu, Qt::Key_Return);
+            } else {
+                QTest::keyClick(menu, Qt::Key_Escape);
+            }
+        });
+        m_poll.start(10);
+    }
+    PopupMenuAnswer(const PopupMenuAnswer&) = delete;
+    PopupMenuAnswer& operator=(const PopupMenuAnswer&) = delete;
 
 private:
     QTimer m_poll;

@@ -2,6 +2,7 @@
 
 #include "libs/parlo/parlo.h"
 #include "tests/support/EventLoop.h"
+#include "tests/support/ModalAnswer.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/ColorButton.h"
 #include "ui/ColorCellGrid.h"
@@ -41,7 +42,6 @@ struct ColorFixture : testing::Test
     }
     ~ColorFixture() override
     {
-        SetColorDialogRunner({});
         parlo_init(SourceDir() + "/res/parlo", "en");
     }
 };
@@ -104,11 +104,6 @@ TEST_F(ColorFixture, AListenerHearsTheChoiceBeforeThePopupClosesAndAroundTheDial
 {
     RecordingListener listener;
     std::vector<COLORREF> initialColors;
-    SetColorDialogRunner([&](QWidget*, COLORREF initial, bool) -> std::optional<COLORREF> {
-        initialColors.push_back(initial);
-        return RGB(1, 2, 3);
-    });
-
     ColorBarOptions options;
     options.currentColor = RGB(9, 9, 9);
     options.otherText = "More";
@@ -116,20 +111,29 @@ TEST_F(ColorFixture, AListenerHearsTheChoiceBeforeThePopupClosesAndAroundTheDial
     QPointer<CMFCColorPopupMenuEx> popup = new CMFCColorPopupMenuEx(options);
     popup->Bar()->SetListener(&listener);
     popup->Popup(QPoint(10, 10));
-    popup->Bar()->OtherButton()->click();
-    ProcessEvents();
+    {
+        const ModalAnswer<CMFCColorDialogEx> answer([&](CMFCColorDialogEx& dialog) {
+            initialColors.push_back(dialog.GetColor());
+            dialog.SetNewColor(RGB(1, 2, 3));
+            dialog.accept();
+        });
+        popup->Bar()->OtherButton()->click();
+        ProcessEvents();
+    }
     EXPECT_EQ(initialColors, std::vector<COLORREF>{RGB(9, 9, 9)});
     EXPECT_EQ(listener.heard, (QStringList{"dialog open", "dialog closed", "chosen 030201", "closed"}));
     EXPECT_FALSE(popup);
 
     // A cancelled dialog chooses nothing, and the popup still goes away.
-    SetColorDialogRunner([](QWidget*, COLORREF, bool) -> std::optional<COLORREF> { return std::nullopt; });
     listener.heard.clear();
     popup = new CMFCColorPopupMenuEx(options);
     popup->Bar()->SetListener(&listener);
     popup->Popup(QPoint(10, 10));
-    popup->Bar()->OtherButton()->click();
-    ProcessEvents();
+    {
+        const ModalAnswer<CMFCColorDialogEx> cancel([](CMFCColorDialogEx& dialog) { dialog.reject(); });
+        popup->Bar()->OtherButton()->click();
+        ProcessEvents();
+    }
     EXPECT_EQ(listener.heard, (QStringList{"dialog open", "dialog closed", "closed"}));
     EXPECT_FALSE(popup);
 

@@ -85,12 +85,10 @@ TEST(DragSource, EscapeCancelsAndReleasingTheButtonsDrops)
 TEST(DragSource, TheDroppedFlagFollowsWhatTheDragReports)
 {
     for (Qt::DropAction action : {Qt::CopyAction, Qt::IgnoreAction}) {
-        CIDropSource::SetRunner([action](QWidget*, CIDataObject*, const QPixmap&, const QPoint&) { return action; });
-        CIDropSource source;
+        CIDropSource source([action](QWidget*, CIDataObject*, const QPixmap&, const QPoint&) { return action; });
         EXPECT_EQ(source.DoDragDrop(nullptr, new CIDataObject, QPixmap(), QPoint()), action == Qt::CopyAction);
         EXPECT_EQ(source.Dropped(), action == Qt::CopyAction);
     }
-    CIDropSource::SetRunner(nullptr);
 }
 
 TEST(DragSource, TheDragImageIsTheWindowAtThePointAndOptional)
