@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace ostimar::merge {
@@ -21,7 +22,7 @@ constexpr int kRunPixels = 64 * 256;
 // The pixels [begin, end) of a continuous matrix, as one row.
 cv::Mat Run(const cv::Mat& m, int begin, int end)
 {
-    CV_DbgAssert(m.isContinuous());
+    CV_Assert(m.isContinuous());
     return m.reshape(0, 1).colRange(begin, end);
 }
 
@@ -117,6 +118,10 @@ void AddWeightedLevel(const cv::Mat& gauss, const cv::Mat& up, const cv::Mat& we
 cv::Mat FuseExposures(std::size_t count, cv::Size size, int channels, const ExposureReader& read)
 {
     CV_Assert(count > 0 && (channels == 1 || channels == 3) && !size.empty());
+    // Pixels are counted in int, as OpenCV counts them; a picture past that would
+    // need tens of gigabytes per exposure anyway.
+    if (double(size.width) * size.height > double(std::numeric_limits<int>::max() - kRunPixels))
+        CV_Error(cv::Error::StsNoMem, "exposures too large to fuse");
     const int pixels = size.area();
 
     // The weights of every exposure, and their sum added in the exposures' order.

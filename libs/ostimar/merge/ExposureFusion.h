@@ -1,11 +1,12 @@
 #pragma once
 // Exposure fusion (Mertens, Kautz and Van Reeth): every exposure is weighted pixel
-// by pixel by its contrast, saturation and well-exposedness, and the weighted
-// exposures are blended through Laplacian pyramids.
+// by pixel by its contrast and saturation, and the weighted exposures are blended
+// through Laplacian pyramids.
 //
 // The steps, their order and their arithmetic are those of OpenCV's MergeMertens
-// with its default weights, so the fused picture is the one its process() makes,
-// sample for sample. What differs is the traffic around them: the call wants
+// with its default weights (contrast and saturation to the power 1, the method's
+// third measure, well-exposedness, to the power 0: left out), so the fused
+// picture is the one its process() makes, sample for sample. What differs is the traffic around them: the call wants
 // every exposure as a whole matrix of its own, top row first, for its length,
 // while the library's images are stored bottom row first, so feeding it meant a
 // copy of every input, 172 MB of fresh memory for five 12-megapixel exposures.

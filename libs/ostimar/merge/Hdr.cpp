@@ -1,6 +1,6 @@
 // Exposure fusion: only the pixels of the exposures arrive, not their exposure
-// times, so the images are fused by their contrast, saturation and
-// well-exposedness (Mertens) rather than through a recovered radiance map.
+// times, so the images are fused by their contrast and saturation (Mertens, with
+// OpenCV's default weights) rather than through a recovered radiance map.
 
 #include "libs/ostimar/MatBlockReuse.h"
 #include "libs/ostimar/ParallelFor.h"
