@@ -12,14 +12,15 @@
 // run in alternating order for a number of rounds (3 unless given) on the cores
 // the process may use, after one pair that is not counted; the median time of
 // each is printed with the ratio ours / OpenCV, the smallest peak and the load
-// average before and after. The fused
-// exposures of both are then compared sample by sample; the bench fails when
-// either side failed or they differ by more than one level.
+// average before and after. The bench fails with a message in place of a ratio
+// when either side failed, or, for the fusion, when the fused exposures of both,
+// compared sample by sample, differ by more than one level.
 //
 // Both fusions run under the same matrix allocator, the library's block reuse
 // (MatBlockReuse), which olvo_hdr installs for its call: the peer's call is made
-// inside one too, so that the ratio is that of the work around the call and not
-// of two allocators.
+// inside one too, so that the ratio is that of the work and not of two
+// allocators. olvo_hdr takes MergeMertens' steps itself, reading the exposures
+// where they are stored, so the two pictures are the same sample for sample.
 
 #include "bench/BenchFigures.h"
 #include "imaging/PackedDib.h"
@@ -249,6 +250,11 @@ int main(int argc, char** argv)
     Figure ours, theirs;
     if (only.empty() || only == "stitch") {
         Compare(rounds, stitchOurs, stitchOpencv, ours, theirs);
+        if (ours.milliseconds < 0 || theirs.milliseconds < 0) {
+            std::printf("stitch failed: %s\n",
+                        ours.milliseconds < 0 ? "olvo_stitch made no panorama" : "cv::Stitcher made none");
+            return 1;
+        }
         Print("stitch 3x3 x 2 MP", ours, theirs, 1.1, 1.2);
     }
     if (!only.empty() && only != "hdr")
@@ -281,10 +287,9 @@ int main(int argc, char** argv)
         std::printf("hdr failed: %s\n", ours.milliseconds < 0 ? "olvo_hdr made no picture" : "MergeMertens made none");
         return 1;
     }
-    Print("hdr 5 x 12 MP", ours, theirs, 1.05, 0);
     {
-        // The same call on the same pixels: our result (B, G, R) against
-        // OpenCV's fused image brought to 8 bits the way a caller would.
+        // Our result (B, G, R) against OpenCV's fused image brought to 8 bits the
+        // way a caller would.
         exposures = Exposures();
         packedExposures = PackAll(exposures);
         std::vector<BITMAPINFOHEADER*> pointers;
@@ -305,8 +310,9 @@ int main(int argc, char** argv)
                 sum += d;
             }
         }
-        // The same call on the same pixels; the fused sums may be added in another
-        // order on other threads, which can move a rounding by one level.
+        // The same arithmetic on the same pixels. One level is allowed for OpenCV
+        // releases whose call adds the exposures' pyramids in the order its
+        // threads finish them, which can move a rounding by one level.
         constexpr int kTolerance = 1;
         if (!result) {
             std::printf("hdr output: the merge failed\n");
@@ -319,6 +325,8 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    // The ratio only for pictures that agree.
+    Print("hdr 5 x 12 MP", ours, theirs, 1.05, 0);
     std::printf("load average %.1f at the end\n", LoadAverage());
     return 0;
 }

@@ -42,14 +42,14 @@ cv::Mat ThroughTable(const void* block, const PixelLayout& layout, const cv::Mat
     return colours;
 }
 
-} // namespace
-
-bool LoadInputs(BITMAPINFOHEADER* const* images, std::int32_t count, std::vector<cv::Mat>& pixels,
-                MergeForm& form)
+// The layouts of a set of merge inputs and the form they share; false for fewer
+// than two images, an image of another form, or mixed bit counts.
+bool ReadForm(BITMAPINFOHEADER* const* images, std::int32_t count, std::vector<PixelLayout>& layouts,
+              MergeForm& form)
 {
     if (!images || count < 2)
         return false;
-    std::vector<PixelLayout> layouts(static_cast<std::size_t>(count));
+    layouts.assign(static_cast<std::size_t>(count), PixelLayout{});
     bool allGrey = true;
     for (std::int32_t i = 0; i < count; ++i) {
         PixelLayout& layout = layouts[std::size_t(i)];
@@ -60,18 +60,65 @@ bool LoadInputs(BITMAPINFOHEADER* const* images, std::int32_t count, std::vector
     form.bitCount = layouts[0].bitCount == 8 && !allGrey ? 24 : layouts[0].bitCount;
     form.grey = allGrey;
     form.maxLevel = layouts[0].maxLevel;
+    return true;
+}
 
+// A working copy of one input, top row first: its stored pixels, read through
+// its table or widened to colour where the set asks for it.
+cv::Mat LoadInput(const void* image, const PixelLayout& layout, const MergeForm& form)
+{
+    cv::Mat m = LoadPixels(image, layout);
+    if (m.empty())
+        return m;
+    if (layout.form == PixelForm::Palette8)
+        m = ThroughTable(image, layout, m);
+    else if (layout.form == PixelForm::Grey8 && !form.grey)
+        cv::cvtColor(m, m, cv::COLOR_GRAY2BGR);
+    return m;
+}
+
+} // namespace
+
+bool LoadInputs(BITMAPINFOHEADER* const* images, std::int32_t count, std::vector<cv::Mat>& pixels,
+                MergeForm& form)
+{
+    std::vector<PixelLayout> layouts;
+    if (!ReadForm(images, count, layouts, form))
+        return false;
     pixels.clear();
     for (std::int32_t i = 0; i < count; ++i) {
-        const PixelLayout& layout = layouts[std::size_t(i)];
-        cv::Mat m = LoadPixels(images[i], layout);
+        cv::Mat m = LoadInput(images[i], layouts[std::size_t(i)], form);
         if (m.empty())
             return false;
-        if (layout.form == PixelForm::Palette8)
-            m = ThroughTable(images[i], layout, m);
-        else if (layout.form == PixelForm::Grey8 && !allGrey)
-            cv::cvtColor(m, m, cv::COLOR_GRAY2BGR);
         pixels.push_back(std::move(m));
+    }
+    return true;
+}
+
+bool ReadInputs(BITMAPINFOHEADER* const* images, std::int32_t count, std::vector<InputRows>& inputs,
+                MergeForm& form)
+{
+    std::vector<PixelLayout> layouts;
+    if (!ReadForm(images, count, layouts, form))
+        return false;
+    inputs.clear();
+    for (std::int32_t i = 0; i < count; ++i) {
+        const PixelLayout& layout = layouts[std::size_t(i)];
+        InputRows input;
+        const int stored = layout.form == PixelForm::Rgb24 ? CV_8UC3
+                           : layout.form == PixelForm::Deep ? CV_16UC3
+                           : layout.form == PixelForm::Grey8 && form.grey ? CV_8UC1
+                                                                           : -1;
+        if (stored >= 0) {
+            input.pixels = cv::Mat(layout.height, layout.width, stored,
+                                   reinterpret_cast<unsigned char*>(images[i]) + layout.pixelOffset, layout.stride);
+            input.bottomRowFirst = true;
+        } else {
+            input.pixels = LoadInput(images[i], layout, form);
+            if (input.pixels.empty())
+                return false;
+        }
+        inputs.push_back(std::move(input));
     }
     return true;
 }

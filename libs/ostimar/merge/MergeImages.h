@@ -29,6 +29,25 @@ struct MergeForm
 bool LoadInputs(BITMAPINFOHEADER* const* images, std::int32_t count, std::vector<cv::Mat>& pixels,
                 MergeForm& form);
 
+// A merge input as a merge that reads it row by row sees it: where the stored
+// rows already hold the working type, `pixels` is a matrix over them (no copy,
+// bottom picture row first), else it is a working copy (top row first).
+struct InputRows
+{
+    cv::Mat pixels;
+    bool bottomRowFirst = false;
+
+    // Picture row `y`, counted from the top.
+    cv::Mat Row(int y) const { return pixels.row(bottomRowFirst ? pixels.rows - 1 - y : y); }
+};
+
+// As LoadInputs, for a merge that reads its inputs row by row: grey sets,
+// 24-bit and high-depth images are read where they are stored; only 8-bit images
+// with another table, and grey ones in a colour set, are converted into copies.
+// The caller keeps the images unchanged while it reads them.
+bool ReadInputs(BITMAPINFOHEADER* const* images, std::int32_t count, std::vector<InputRows>& inputs,
+                MergeForm& form);
+
 // A new image from the library's allocator holding `pixels` (a matrix of the type
 // LoadInputs gives for `form`): 8-bit grey with the grey table, 24-bit, or the
 // high-depth bit count of `form`. The resolution is the first input's. Null when

@@ -420,12 +420,13 @@ TEST_F(OstimarStitch, ExposureFusionKeepsTheShadowsAndTheHighlights)
 
 // The fused picture is written straight into the result's rows: it holds OpenCV's
 // fused image brought to the result's depth, the right way up, sample for sample,
-// with zeroed row padding, on widths whose rows have padding and on a 1-pixel
-// band.
+// with zeroed row padding, on widths whose rows have padding, on a 1-pixel band,
+// and on a picture the fusion works through in several runs of pixels, the last
+// one short.
 TEST_F(OstimarStitch, ExposureFusionHoldsOpenCvsFusedPictureInEveryRow)
 {
     const std::vector<cv::Mat> full = Exposures({0.25, 1.0, 4.0});
-    for (const cv::Size size : {cv::Size(37, 23), cv::Size(61, 2), cv::Size(1, 9)}) {
+    for (const cv::Size size : {cv::Size(37, 23), cv::Size(61, 2), cv::Size(1, 9), cv::Size(181, 97)}) {
         for (const int bitCount : {8, 24, 48}) {
             SCOPED_TRACE(testing::Message() << size.width << " x " << size.height << ", " << bitCount << " bits");
             std::vector<cv::Mat> inputs;
@@ -464,6 +465,43 @@ TEST_F(OstimarStitch, ExposureFusionHoldsOpenCvsFusedPictureInEveryRow)
             }
         }
     }
+}
+
+// 8-bit exposures with colour tables are fused through their tables, and a grey
+// one among them as colour: the result is 24-bit and holds OpenCV's fused
+// picture of the colours.
+TEST_F(OstimarStitch, ExposureFusionReadsColourTablesAndGreyAmongThem)
+{
+    std::vector<cv::Mat> grey;
+    for (const cv::Mat& e : Exposures({0.25, 1.0, 4.0})) {
+        cv::Mat g;
+        cv::cvtColor(e(cv::Rect(100, 50, 37, 23)), g, cv::COLOR_BGR2GRAY);
+        grey.push_back(g);
+    }
+    std::vector<DibHandle> inputs = PackAll(grey);
+    std::vector<cv::Mat> colours{cv::Mat()};
+    cv::cvtColor(grey[0], colours[0], cv::COLOR_GRAY2BGR);
+    for (std::size_t i = 1; i < grey.size(); ++i) {
+        // A warm table on the second, a cold one on the third.
+        RGBQUAD* table = DibColorTable(inputs[i].get());
+        cv::Mat lookup(1, 256, CV_8UC3);
+        for (int v = 0; v < 256; ++v) {
+            const auto warm = std::uint8_t(i == 1 ? v / 2 : v), cold = std::uint8_t(i == 1 ? v : v / 3);
+            table[v] = RGBQUAD{warm, std::uint8_t(v), cold, 0};
+            lookup.at<cv::Vec3b>(v) = cv::Vec3b(warm, std::uint8_t(v), cold);
+        }
+        cv::Mat c;
+        cv::cvtColor(grey[i], c, cv::COLOR_GRAY2BGR);
+        cv::LUT(c, lookup, c);
+        colours.push_back(c);
+    }
+    DibHandle fused = Hdr(inputs);
+    ASSERT_TRUE(fused);
+    EXPECT_EQ(fused->biBitCount, 24);
+    cv::Mat reference, expected;
+    cv::createMergeMertens()->process(colours, reference);
+    reference.convertTo(expected, CV_8UC3, 255.0);
+    EXPECT_EQ(cv::norm(Unpack(fused.get()), expected, cv::NORM_INF), 0.0);
 }
 
 // Fusions on two threads at once, on pictures large enough that their working
