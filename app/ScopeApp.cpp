@@ -783,8 +783,6 @@ CScopeApp::RunSettings CScopeApp::ReadSettingsAndLibraries(const BrandInfo& bran
     // Images the processing library returns end in a DibHandle and are freed with
     // DibFree: they must be the program's own blocks.
     g_processingHooks = olvo_init([](std::size_t bytes) -> void* { return DibAllocate(bytes); });
-    // Resizing 24-bit images tries the processing library before its own resampling.
-    DibSetLibraryResize(&ostimar_resize);
     RecordStartupStep(StartupStage::Libraries, QStringLiteral("updater, focus stacking, image processing"));
 
     ApplyLayoutVersion();

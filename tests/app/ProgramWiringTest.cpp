@@ -474,10 +474,8 @@ std::vector<TableWalk> WalkTables()
         // What the capture library calls back: a triggered frame, the modal wait, the
         // program's demosaicing.
         {"CaptureLibrary", HooksOf(velcor::Library::Instance().Config()), {"triggeredCapture", "waitDialog", "demosaic"}},
-        // The processing library's live feeds, which its start hands back, and its
-        // resampling, which the pixel library tries first.
+        // The processing library's live feeds, which its start hands back.
         {"ProcessingFeeds", HooksOf(g_processingHooks), {"stitch", "edf"}},
-        {"DibLibraryResize", HookOf(DibGetLibraryResize()), {"DibLibraryResize"}},
         {"CaptureQueues", EntriesOf(AppCaptureQueues(), 1), {"queues"}},
         // Commands go to the active window's view and window, the main frame, the application.
         {"CommandChain", CommandChainReachesTheApplication(), {"chain"}},

@@ -23,6 +23,7 @@
 #include "imageui/commands/ProcessingSettings.h"
 #include "imaging/DibGeometry.h"
 #include "imageui/dialogs/ThresholdDlg.h"
+#include "libs/ostimar/ostimar.h"
 #include "libs/parlo/parlo.h"
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
@@ -470,7 +471,7 @@ TEST_F(CommandDialogsTest, ImageSizeResizesPushesAndKeepsTheMethod)
 
     DibHandle expected(DibDuplicate(view->Document()->Image()));
     PackedDib* block = expected.release();
-    ASSERT_TRUE(DibResize(&block, 35, 23, 2));
+    ASSERT_TRUE(DibResize(&block, 35, 23, 2, &ostimar_resize));
     expected.reset(block);
     OnDialog<CScaleDlg>([](CScaleDlg* dialog) {
         dialog->Item<QComboBox>(CScaleDlg::kMethod)->setCurrentIndex(1);
