@@ -808,7 +808,7 @@ CScopeApp::RunSettings CScopeApp::ReadSettingsAndLibraries(const BrandInfo& bran
 CScopeApp::SharedStores CScopeApp::InitSharedStores(const BrandInfo& brand, const DisplayFacts&, const RunSettings&)
 {
     ProfileStore& profile = AppProfile();
-    ScaleBrowseMetrics(DpiScaleY);
+    m_browsing.metrics = ScaledBrowseMetrics(DpiScaleY);
     RecordStartupStep(StartupStage::LayoutSizes, QStringLiteral("layout sizes"));
 
     g_sequenceSettings = ReadSequenceSettings(profile);
@@ -845,7 +845,7 @@ CScopeApp::SharedStores CScopeApp::InitSharedStores(const BrandInfo& brand, cons
     LoadGridPresets(m_gridPresets);
     // The views' cursors are drawn from their pictures when a view first asks.
     tesopt_init(brand.makerName, brand.productName);
-    ReadBrowseSettings();
+    m_browsing.settings = ReadBrowseSettings();
     RecordStartupStep(StartupStage::SharedStores, QStringLiteral("shared stores"));
 
     if (Measures(m_edition)) {
@@ -1093,7 +1093,7 @@ int CScopeApp::ExitInstance()
     }
     StopThumbnailWorkerAtExit();
     RecordStartupStep(StartupStage::ExitThumbnailWorker, QStringLiteral("thumbnail worker"));
-    WriteBrowseSettings();
+    WriteBrowseSettings(m_browsing.settings);
     RecordStartupStep(StartupStage::ExitBrowseSettings, QStringLiteral("browse settings"));
     tesopt_fini();
     RecordStartupStep(StartupStage::ExitImageFileOptions, QStringLiteral("image-file options"));

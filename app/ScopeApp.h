@@ -14,6 +14,7 @@
 #include "core/ProgramSettings.h"
 #include "core/StartupRecorder.h"
 #include "core/StartupWarmUp.h"
+#include "browse/BrowseStore.h"
 #include "browse/MosaicLayout.h"
 #include "capture/SaveQueue.h"
 #include "imaging/PackedDib.h"
@@ -196,6 +197,10 @@ public:
     MosaicPageSettings& MosaicSettings() { return m_mosaicSettings; }
     QObject* MosaicPageWindow() const { return m_mosaicPageWindow; }
     std::function<void(DibHandle)> MosaicPageHandOver() const;
+    // The folder browser's sorting and icon mode (read at start-up, written at exit)
+    // and its metrics at the screen's dpi, which the browse windows take through
+    // their host.
+    BrowseState& Browsing() { return m_browsing; }
     // The run's updater; null before start-up has made it.
     Updater* Updates() const { return m_updater.get(); }
 
@@ -309,6 +314,7 @@ private:
     std::unique_ptr<CRecentFileListEx> m_recentFiles;
     std::unique_ptr<Updater> m_updater;
     MosaicPageSettings m_mosaicSettings;
+    BrowseState m_browsing;
     QPointer<QObject> m_mosaicPageWindow;
     std::thread m_openclProbe;
     int m_exitCode = 0;
