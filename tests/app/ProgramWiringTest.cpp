@@ -346,6 +346,10 @@ std::vector<bool> HookOf(const F& hook)
     return {StateOf(hook).set};
 }
 
+// What the live colour composite asks of the camera side, which start-up fills in
+// the application's composites.
+CompositeCameraServices& CompositeCamera() { return Program::App().Composites().camera; }
+
 // An interface a lower part declares and the program implements and registers:
 // each of its virtuals is an entry, set once an implementation is registered.
 std::vector<bool> EntriesOf(const void* registered, std::size_t virtuals)
@@ -427,8 +431,6 @@ ExitSignals::Handler ExitSignalsOfTheProgram()
 std::vector<TableWalk> WalkTables()
 {
     return {
-        // The HDR result asks the application for a new image window and whether one took it.
-        {"MultiImageHostTable", HooksOf(MultiImageHostTable()), {"openDibInNewWindow"}},
         // The live composite reads and sets the live camera's exposure and writes it as the
         // camera pane does: the camera side lies above compose.
         {"CompositeCamera", HooksOf(CompositeCamera()), {"getExposureSettings", "applyExposure", "formatExposureTime"}},

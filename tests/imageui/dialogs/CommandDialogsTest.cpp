@@ -101,6 +101,9 @@ void Click(CRangeDlg* dialog, int id)
 class CommandDialogsTest : public ::testing::Test
 {
 protected:
+    // The commands the dialogs register, which the views made get.
+    ImageCommandTable commands;
+
     static void SetUpTestSuite()
     {
         s_dir = new QTemporaryDir;
@@ -119,8 +122,8 @@ protected:
     void SetUp() override
     {
         parlo_init(SourceDir() + "/res/parlo", "en");
-        InstallImageDialogs();
-        InstallImageCommands();
+        InstallImageDialogs(commands);
+        InstallImageCommands(commands);
     }
     void TearDown() override
     {
