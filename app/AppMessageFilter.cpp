@@ -5,7 +5,7 @@
 #include "app/ScopeApp.h"
 #include "ui/MdiTabGroups.h"
 #include "app/SplashWnd.h"
-#include "compose/composite/ColorCompositeDlg.h"
+#include "compose/composite/ColorComposites.h"
 #include "measure/objects/MeasurementHooks.h"
 #include "platform/MessageBox.h"
 
@@ -101,7 +101,8 @@ void CloseActiveChildOnDoubleClick(QWidget* window, const QEvent* event)
 
 } // namespace
 
-AppMessageFilter::AppMessageFilter(SplashScreen& splash, QObject* parent) : QObject(parent), m_splash(splash)
+AppMessageFilter::AppMessageFilter(SplashScreen& splash, ColorComposites& composites, QObject* parent)
+    : QObject(parent), m_splash(splash), m_composites(composites)
 {
 }
 
@@ -151,10 +152,10 @@ bool AppMessageFilter::PreTranslateMessage(QWidget* window, QEvent* event)
             return true;
     }
 
-    if (LiveColorComposite().Window() && (type == QEvent::KeyPress || type == QEvent::ShortcutOverride) &&
+    if (m_composites.Live().Window() && (type == QEvent::KeyPress || type == QEvent::ShortcutOverride) &&
         static_cast<const QKeyEvent*>(event)->key() == Qt::Key_F8) {
         if (type == QEvent::KeyPress)
-            LiveColorComposite().AssignChannel();
+            m_composites.Live().AssignChannel();
         event->accept();
         return true;
     }

@@ -13,6 +13,7 @@
 
 #include <QObject>
 
+class ColorComposites;
 class QEvent;
 class QWidget;
 class SplashScreen;
@@ -21,8 +22,9 @@ class AppMessageFilter : public QObject
 {
     Q_OBJECT
 public:
-    // The filter closes the splash on the first key or click.
-    explicit AppMessageFilter(SplashScreen& splash, QObject* parent = nullptr);
+    // The filter closes the splash on the first key or click, and hands F8 to the
+    // live composite of `composites` while its window is open.
+    AppMessageFilter(SplashScreen& splash, ColorComposites& composites, QObject* parent = nullptr);
 
     // True when the event is used up here and must not reach its window.
     bool PreTranslateMessage(QWidget* window, QEvent* event);
@@ -40,5 +42,6 @@ private:
     void TrackSpaceBar(const QEvent* event);
 
     SplashScreen& m_splash;
+    ColorComposites& m_composites;
     bool m_spaceBarHeld = false;
 };

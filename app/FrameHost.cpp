@@ -33,6 +33,12 @@ QWidget* FrameHost::CreateChildFrame(const ChildFactory& create, unsigned iconId
     return m_frame.CreateChildFrame(create, iconId, layout);
 }
 
+BrowseState& FrameHost::Browsing()
+{
+    CScopeApp* app = CScopeApp::Instance();
+    return app ? app->Browsing() : m_ownBrowsing;
+}
+
 QChar FrameHost::DecimalSeparator() const
 {
     const CScopeApp* app = CScopeApp::Instance();

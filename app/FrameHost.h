@@ -29,6 +29,7 @@ public:
     bool CompositionEnabled(unsigned commandId) override;
     BrowseEvents& Events() override { return m_events; }
     BrowseWindows& Windows() override { return m_windows; }
+    BrowseState& Browsing() override;
     bool OffersTelescopeMenus() const override;
     bool ReadsTelescopeFiles() const override;
 
@@ -36,4 +37,6 @@ private:
     CMainFrame& m_frame;
     BrowseEvents m_events;
     BrowseWindows m_windows;
+    // Where the application object is not a CScopeApp (and so keeps none).
+    BrowseState m_ownBrowsing;
 };

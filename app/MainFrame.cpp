@@ -26,7 +26,7 @@
 #include "app/FrameHost.h"
 #include "core/SaveFolders.h"
 #include "dialogs/PromptSaveDlg.h"
-#include "compose/composite/ColorCompositeDlg.h"
+#include "compose/composite/ColorComposites.h"
 #include "compose/focus/FocusStacker.h"
 #include "counting/results/CountResultPane.h"
 #include "view/counting/CountResultList.h"
@@ -274,7 +274,7 @@ void CMainFrame::InstallBrowseHost()
     InstallCompareHooks();
     InstallThumbnailHooks();
     InstallViewBrowseServices();
-    OnCommand(ID_VIEW_THUMBNAIL, [this] { ShowThumbnailFrame(LiveFrame().Get()); });
+    OnCommand(ID_VIEW_THUMBNAIL, [this] { ShowThumbnailFrame(LiveFrame().Get(), theApp.Composites()); });
     DeclareBrowseViewCommands();
 }
 
@@ -732,7 +732,8 @@ bool CMainFrame::OnClose()
     if (!CloseChildWindows(nullptr))
         return false;
 
-    for (CDialogColorComposite* composite : {&FilesColorComposite(), &LiveColorComposite()})
+    ColorComposites& composites = theApp.Composites();
+    for (CDialogColorComposite* composite : {&composites.Files(), &composites.Live()})
         if (QWidget* window = composite->Window())
             window->close();
     return true;

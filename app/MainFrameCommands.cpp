@@ -138,8 +138,8 @@ void CMainFrame::RegisterFrameCommands()
     OnCommand(ID_OPTIONS_MEASUREMENT, [] { ShowMeasurementOptions(0); });
     OnCommand(ID_OPTIONS_AUTO_CORRECTION, [this] { RunAutoClippingDialog(this); });
     OnCommand(ID_WINDOW_MANAGER, [this] { ShowWindowsDialog(); });
-    OnCommand(ID_OPTIONS_DYE_LIST, [] { RunDyeListEditor(); });
-    OnUpdateCommand(ID_OPTIONS_DYE_LIST, [](CommandUi& ui) { ui.Enable(DyeListEditorAllowed()); });
+    OnCommand(ID_OPTIONS_DYE_LIST, [] { RunDyeListEditor(theApp.Composites()); });
+    OnUpdateCommand(ID_OPTIONS_DYE_LIST, [](CommandUi& ui) { ui.Enable(DyeListEditorAllowed(theApp.Composites())); });
     // The capture library's diagnosis, of the live source when there is one.
     OnCommand(ID_HELP_DIAGNOSE, [this] {
         const auto* live = qobject_cast<const CVideoFrame*>(LiveFrame().Get());

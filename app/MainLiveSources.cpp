@@ -258,7 +258,7 @@ void MainLiveSources::ConnectLiveWindow(CVideoFrame* frame)
     // Focus stacking and stitching of the source stop as it ends, and the colour
     // composite dialogs close: the live one composes this window's camera.
     connect(frame, &CVideoFrame::sourceEnding, frame, &StopLiveCompositions);
-    connect(frame, &CVideoFrame::sourceEnding, frame, &CloseColorCompositesOfLiveSource);
+    connect(frame, &CVideoFrame::sourceEnding, frame, [] { CloseColorCompositesOfLiveSource(theApp.Composites()); });
 }
 
 void MainLiveSources::ConnectLiveNotices()

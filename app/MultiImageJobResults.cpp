@@ -162,7 +162,7 @@ void MultiImageJobResults::RunBrowserComposition(unsigned id)
         BrowserColorComposite(items, BrowseSelectionOfOneSize(), [](const QString& path) -> CScopeView* {
             CScopeFrame* frame = theApp.OpenImageFile(path);
             return frame ? frame->View() : nullptr;
-        }, &m_frame);
+        }, &m_frame, theApp.Composites());
         break;
     default:
         break;

@@ -334,6 +334,8 @@ UrlDownload DownloadForView(const QString& url, QWidget* parent)
 
 struct CScopeApp::InstalledDialogs
 {
+    // The commands the dialogs registered, which the image views get.
+    const ImageCommandTable& imageCommands;
 };
 
 CScopeApp::CScopeApp(int& argc, char** argv, StartupRecorder recorder, std::unique_ptr<StartupWarmUp> warmUp)
@@ -341,7 +343,7 @@ CScopeApp::CScopeApp(int& argc, char** argv, StartupRecorder recorder, std::uniq
       m_recorder(std::move(recorder)),
       m_warmUp(warmUp ? std::move(warmUp) : std::make_unique<StartupWarmUp>()),
       m_splash(std::make_unique<SplashScreen>()),
-      m_messageFilter(std::make_unique<AppMessageFilter>(*m_splash))
+      m_messageFilter(std::make_unique<AppMessageFilter>(*m_splash, m_composites))
 {
     ClearMagnifications();
     FileFormats().Rows().clear();
@@ -390,31 +392,32 @@ void CScopeApp::RegisterOwnCommands()
 // there.
 CScopeApp::InstalledDialogs CScopeApp::InstallDialogs()
 {
-    InstallImageDialogs();
-    InstallProfileDialog();
+    InstallImageDialogs(m_imageCommands);
+    InstallProfileDialog(m_imageCommands);
     LendCountDialogs({&CCountAutoDlg::OpenForView, &CCountManualDlg::OpenForView});
     CCalibrateDlg::Install();
     m_windowServices.openCalibrationDialog = &CCalibrateDlg::OpenForView;
     // The command shows in the menus once a window can open the dialog.
     DeclareCommandHandlers(ID_OPTIONS_CALIBRATE, ID_OPTIONS_CALIBRATE);
-    return InstalledDialogs{};
+    return InstalledDialogs{m_imageCommands};
 }
 
-void CScopeApp::InstallImageAndCompositeCommands(const InstalledDialogs&)
+void CScopeApp::InstallImageAndCompositeCommands(const InstalledDialogs& dialogs)
 {
     // The grey calibration's labelled rectangle goes with the camera rectangles, and
     // it shows over still images too, before any live window has been made.
     InstallCameraRectOverlay();
-    InstallImageCommands();
-    InstallCompositeCommands();
+    InstallImageCommands(dialogs.imageCommands);
+    InstallCompositeCommands(m_composites);
     InstallLiveCompositions();
     RegisterMultiImageCommands();
-    CompositeCamera().applyExposure = [](unsigned time, int gain, int autoExposure) {
+    CompositeCameraServices& camera = m_composites.camera;
+    camera.applyExposure = [](unsigned time, int gain, int autoExposure) {
         if (const CMainFrame* main = AppMainWindow(); main && main->CameraPane())
             main->CameraPane()->ApplyExposure(time, gain, autoExposure);
     };
-    CompositeCamera().getExposureSettings = &LiveExposureSettings;
-    CompositeCamera().formatExposureTime = [](std::uint32_t microseconds) {
+    camera.getExposureSettings = &LiveExposureSettings;
+    camera.formatExposureTime = [](std::uint32_t microseconds) {
         return FormatExposureTime(microseconds, theApp.DecimalSeparator());
     };
 }
@@ -462,12 +465,12 @@ void CScopeApp::SetCommandChain()
 
 void CScopeApp::RegisterMultiImageCommands()
 {
-    MultiImageHostTable().openDibInNewWindow = [this](DibHandle& image, bool captured, double resolution) {
+    const ImageWindowOpener openInNewWindow = [this](DibHandle& image, bool captured, double resolution) {
         return OpenDibInNewWindow(image, QByteArray(), nullptr, captured, resolution, true, 0, 0, QString()) !=
                nullptr;
     };
     OnCommand(ID_PROCESS_STITCH, [this] { OnStitchCommand(m_mainWindow); });
-    OnCommand(ID_PROCESS_HDR, [this] { OnHdrCommand(m_mainWindow); });
+    OnCommand(ID_PROCESS_HDR, [this, openInNewWindow] { OnHdrCommand(m_mainWindow, openInNewWindow); });
 }
 
 void CScopeApp::RegisterMosaicCommand()
@@ -783,8 +786,6 @@ CScopeApp::RunSettings CScopeApp::ReadSettingsAndLibraries(const BrandInfo& bran
     // Images the processing library returns end in a DibHandle and are freed with
     // DibFree: they must be the program's own blocks.
     g_processingHooks = olvo_init([](std::size_t bytes) -> void* { return DibAllocate(bytes); });
-    // Resizing 24-bit images tries the processing library before its own resampling.
-    DibSetLibraryResize(&ostimar_resize);
     RecordStartupStep(StartupStage::Libraries, QStringLiteral("updater, focus stacking, image processing"));
 
     ApplyLayoutVersion();
@@ -810,7 +811,7 @@ CScopeApp::RunSettings CScopeApp::ReadSettingsAndLibraries(const BrandInfo& bran
 CScopeApp::SharedStores CScopeApp::InitSharedStores(const BrandInfo& brand, const DisplayFacts&, const RunSettings&)
 {
     ProfileStore& profile = AppProfile();
-    ScaleBrowseMetrics(DpiScaleY);
+    m_browsing.metrics = ScaledBrowseMetrics(DpiScaleY);
     RecordStartupStep(StartupStage::LayoutSizes, QStringLiteral("layout sizes"));
 
     g_sequenceSettings = ReadSequenceSettings(profile);
@@ -847,7 +848,7 @@ CScopeApp::SharedStores CScopeApp::InitSharedStores(const BrandInfo& brand, cons
     LoadGridPresets(m_gridPresets);
     // The views' cursors are drawn from their pictures when a view first asks.
     tesopt_init(brand.makerName, brand.productName);
-    ReadBrowseSettings();
+    m_browsing.settings = ReadBrowseSettings();
     RecordStartupStep(StartupStage::SharedStores, QStringLiteral("shared stores"));
 
     if (Measures(m_edition)) {
@@ -1095,7 +1096,7 @@ int CScopeApp::ExitInstance()
     }
     StopThumbnailWorkerAtExit();
     RecordStartupStep(StartupStage::ExitThumbnailWorker, QStringLiteral("thumbnail worker"));
-    WriteBrowseSettings();
+    WriteBrowseSettings(m_browsing.settings);
     RecordStartupStep(StartupStage::ExitBrowseSettings, QStringLiteral("browse settings"));
     tesopt_fini();
     RecordStartupStep(StartupStage::ExitImageFileOptions, QStringLiteral("image-file options"));

@@ -14,8 +14,11 @@
 #include "core/ProgramSettings.h"
 #include "core/StartupRecorder.h"
 #include "core/StartupWarmUp.h"
+#include "browse/BrowseStore.h"
 #include "browse/MosaicLayout.h"
 #include "capture/SaveQueue.h"
+#include "compose/composite/ColorComposites.h"
+#include "imageui/commands/ImageCommands.h"
 #include "imaging/PackedDib.h"
 #include "platform/CommandRouter.h"
 #include "platform/WinTypes.h"
@@ -196,6 +199,13 @@ public:
     MosaicPageSettings& MosaicSettings() { return m_mosaicSettings; }
     QObject* MosaicPageWindow() const { return m_mosaicPageWindow; }
     std::function<void(DibHandle)> MosaicPageHandOver() const;
+    // The folder browser's sorting and icon mode (read at start-up, written at exit)
+    // and its metrics at the screen's dpi, which the browse windows take through
+    // their host.
+    BrowseState& Browsing() { return m_browsing; }
+    // The colour composite windows and what goes with them, which the image and
+    // video windows' commands, the thumbnail strip and the main frame open and close.
+    ColorComposites& Composites() { return m_composites; }
     // The run's updater; null before start-up has made it.
     Updater* Updates() const { return m_updater.get(); }
 
@@ -276,6 +286,12 @@ private:
     QChar m_decimalSeparator = u'.';
     // What the automatic saves are handed, made with the edition.
     CaptureOffers m_captureOffers;
+    // Outlives the main window, which parents the composite windows, and the
+    // message filter, which hands F8 to the live composite.
+    ColorComposites m_composites;
+    // The Image and Process commands whose dialogs start-up installed; every image
+    // view made gets them.
+    ImageCommandTable m_imageCommands;
     // The splash comes first: the message filter closes it.
     std::unique_ptr<SplashScreen> m_splash;
     std::unique_ptr<AppMessageFilter> m_messageFilter;
@@ -309,6 +325,7 @@ private:
     std::unique_ptr<CRecentFileListEx> m_recentFiles;
     std::unique_ptr<Updater> m_updater;
     MosaicPageSettings m_mosaicSettings;
+    BrowseState m_browsing;
     QPointer<QObject> m_mosaicPageWindow;
     std::thread m_openclProbe;
     int m_exitCode = 0;

@@ -55,8 +55,10 @@ CBrowseFrame::CBrowseFrame()
     if (BrowseWindows* windows = RegisteredBrowseWindows())
         windows->browser = this;
     setWindowTitle(parlo_string(QStringLiteral("ids_browse")));
-    const BrowseHost* host = RegisteredBrowseHost();
-    m_view = new CBrowseView(host && host->ReadsTelescopeFiles(), this);
+    BrowseHost* host = RegisteredBrowseHost();
+    // Without a host (no main frame) the window keeps defaults of its own.
+    BrowseState& browsing = host ? host->Browsing() : m_unhosted;
+    m_view = new CBrowseView(host && host->ReadsTelescopeFiles(), browsing, this);
 }
 
 CBrowseFrame::~CBrowseFrame()

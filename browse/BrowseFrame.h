@@ -3,6 +3,7 @@
 // exists (CurrentBrowseFrame); it tells the main frame when it becomes active
 // (WM_USER+109, the status bar takes its panes) and when it is gone (WM_USER+301).
 
+#include "browse/BrowseStore.h"
 #include "platform/PostedMessage.h"
 
 #include <QPointer>
@@ -35,6 +36,7 @@ private:
     void WatchSubWindow();
     void OnMdiActivate(bool active);
 
+    BrowseState m_unhosted;
     CBrowseView* m_view = nullptr;
     QPointer<QWidget> m_subWindow;
     bool m_active = false;

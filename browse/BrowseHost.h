@@ -8,6 +8,7 @@
 // BrowseHost it registers. The main window and the making of child frames come
 // from view/WindowHost.h.
 
+#include "browse/BrowseStore.h"
 #include "view/Registered.h"
 
 #include <QObject>
@@ -62,6 +63,8 @@ public:
     // Where the browse windows' requests go.
     virtual BrowseEvents& Events() = 0;
     virtual BrowseWindows& Windows() = 0;
+    // The run's sorting, icon mode and metrics of the folder browser.
+    virtual BrowseState& Browsing() = 0;
     // The browse windows' popup menus are the telescope program's.
     virtual bool OffersTelescopeMenus() const = 0;
     // The browser's thumbnails are read as the telescope program reads its files.

@@ -241,10 +241,9 @@ bool BrowseItemAfter(const BrowseItem* a, const BrowseItem* b, int sortBy)
     return Compare(a, b, sortBy) > 0;
 }
 
-bool SortBrowseItems(std::vector<BrowseItem*>& list)
+bool SortBrowseItems(std::vector<BrowseItem*>& list, const BrowseSettings& settings)
 {
     const std::vector<BrowseItem*> before = list;
-    const BrowseSettings& settings = CurrentBrowseSettings();
     const int sortBy = settings.SortBy;
     if (settings.SortMode == 0)
         std::sort(list.begin(), list.end(),

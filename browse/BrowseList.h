@@ -8,6 +8,7 @@
 // opened and typed. A regular file named ".lnk" is not a shortcut and not listed.
 
 #include "browse/BrowseItem.h"
+#include "browse/BrowseStore.h"
 
 #include <QString>
 
@@ -46,5 +47,5 @@ int GetBrowseItemTypeIndex(const BrowseItem* item);
 // The two orders of SortBy (0 name, 1 type, 2 size, 3 width, 4 height, else path).
 bool BrowseItemBefore(const BrowseItem* a, const BrowseItem* b, int sortBy);
 bool BrowseItemAfter(const BrowseItem* a, const BrowseItem* b, int sortBy);
-// Sorts the list by the current SortBy and SortMode; true when the order changed.
-bool SortBrowseItems(std::vector<BrowseItem*>& list);
+// Sorts the list by the settings' SortBy and SortMode; true when the order changed.
+bool SortBrowseItems(std::vector<BrowseItem*>& list, const BrowseSettings& settings);

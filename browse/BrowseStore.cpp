@@ -4,8 +4,6 @@
 
 namespace {
 
-BrowseSettings g_settings;
-BrowseMetrics g_metrics;
 const QString kSection = QStringLiteral("browse");
 
 void DeriveCellSizes(BrowseMetrics& m)
@@ -18,20 +16,10 @@ void DeriveCellSizes(BrowseMetrics& m)
 
 } // namespace
 
-BrowseSettings& CurrentBrowseSettings()
-{
-    return g_settings;
-}
-
-const BrowseMetrics& CurrentBrowseMetrics()
-{
-    return g_metrics;
-}
-
-void ScaleBrowseMetrics(int (*scale)(int))
+BrowseMetrics ScaledBrowseMetrics(int (*scale)(int))
 {
     const BrowseMetrics base;
-    BrowseMetrics& m = g_metrics;
+    BrowseMetrics m;
     m.LargeThumbSize = scale(base.LargeThumbSize);
     m.SmallThumbSize = scale(base.SmallThumbSize);
     m.LargeMargin = scale(base.LargeMargin);
@@ -40,20 +28,23 @@ void ScaleBrowseMetrics(int (*scale)(int))
     m.SmallTextWidth = scale(base.SmallTextWidth);
     m.SmallTextGap = scale(base.SmallTextGap);
     DeriveCellSizes(m);
+    return m;
 }
 
-void ReadBrowseSettings()
+BrowseSettings ReadBrowseSettings()
 {
     const ProfileStore& profile = AppProfile();
-    g_settings.SortBy = profile.GetInt(kSection, QStringLiteral("sortby"), 0);
-    g_settings.SortMode = profile.GetInt(kSection, QStringLiteral("sortmode"), 0);
-    g_settings.LargeMode = profile.GetInt(kSection, QStringLiteral("bLargemode"), 1);
+    BrowseSettings settings;
+    settings.SortBy = profile.GetInt(kSection, QStringLiteral("sortby"), 0);
+    settings.SortMode = profile.GetInt(kSection, QStringLiteral("sortmode"), 0);
+    settings.LargeMode = profile.GetInt(kSection, QStringLiteral("bLargemode"), 1);
+    return settings;
 }
 
-void WriteBrowseSettings()
+void WriteBrowseSettings(const BrowseSettings& settings)
 {
     ProfileStore& profile = AppProfile();
-    profile.WriteInt(kSection, QStringLiteral("sortby"), g_settings.SortBy);
-    profile.WriteInt(kSection, QStringLiteral("sortmode"), g_settings.SortMode);
-    profile.WriteInt(kSection, QStringLiteral("bLargemode"), g_settings.LargeMode);
+    profile.WriteInt(kSection, QStringLiteral("sortby"), settings.SortBy);
+    profile.WriteInt(kSection, QStringLiteral("sortmode"), settings.SortMode);
+    profile.WriteInt(kSection, QStringLiteral("bLargemode"), settings.LargeMode);
 }

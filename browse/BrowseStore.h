@@ -1,6 +1,7 @@
 #pragma once
-// The folder browser's process-wide state: its sorting and thumbnail mode and the
-// cell metrics of the browse view.
+// The folder browser's state for a run: its sorting and thumbnail mode and the cell
+// metrics of the browse view. The application owns the one of the run and lends it
+// to the browse windows through their host (browse/BrowseHost.h).
 
 // Sorting and icon mode, read at start and written back at exit (section "browse").
 struct BrowseSettings
@@ -9,7 +10,6 @@ struct BrowseSettings
     int SortMode = 0;  // "sortmode"
     int LargeMode = 1; // "bLargemode"
 };
-BrowseSettings& CurrentBrowseSettings();
 
 // Thumbnail and cell sizes in pixels, at the screen's DPI once scaled.
 struct BrowseMetrics
@@ -26,12 +26,17 @@ struct BrowseMetrics
     int SmallCellWidth = 164;
     int SmallCellHeight = 44;
 };
-const BrowseMetrics& CurrentBrowseMetrics();
-// Scales the base sizes with the function given (the screen's DPI) and derives the
-// cell sizes from them.
-void ScaleBrowseMetrics(int (*scale)(int));
+// The base sizes scaled with the function given (the screen's DPI), with the cell
+// sizes derived from them.
+BrowseMetrics ScaledBrowseMetrics(int (*scale)(int));
+
+struct BrowseState
+{
+    BrowseSettings settings;
+    BrowseMetrics metrics;
+};
 
 // Reads the sorting and icon mode from the profile (start-up).
-void ReadBrowseSettings();
+BrowseSettings ReadBrowseSettings();
 // Writes the sorting and icon mode back to the profile.
-void WriteBrowseSettings();
+void WriteBrowseSettings(const BrowseSettings& settings);

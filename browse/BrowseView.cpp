@@ -104,10 +104,10 @@ void DeclareBrowseViewCommands()
     DeclareCommandHandlers(ID_BROWSE_SORT_NAME, ID_BROWSE_SORT_DESCENDING);
 }
 
-CBrowseView::CBrowseView(bool telescopeFiles, QWidget* parent)
+CBrowseView::CBrowseView(bool telescopeFiles, BrowseState& browsing, QWidget* parent)
     : MessageReceiver<QAbstractScrollArea>(parent),
-      m_cache(ThumbnailCache::MakeRoot(), CurrentBrowseMetrics().LargeThumbSize,
-              CurrentBrowseMetrics().SmallThumbSize),
+      m_browsing(browsing),
+      m_cache(ThumbnailCache::MakeRoot(), browsing.metrics.LargeThumbSize, browsing.metrics.SmallThumbSize),
       m_thumbnails(telescopeFiles, m_cache, *this)
 {
     setObjectName(QStringLiteral("59648")); // AFX_IDW_PANE_FIRST
@@ -178,20 +178,20 @@ void CBrowseView::RegisterCommands()
                    [this](UINT id) { OnSortKey(int(id - ID_BROWSE_SORT_NAME)); });
     OnUpdateCommandRange(ID_BROWSE_SORT_NAME, ID_BROWSE_SORT_HEIGHT, [this](CommandUi& ui) {
         ui.Enable(m_thumbnails.PassDone());
-        ui.SetCheck(CurrentBrowseSettings().SortBy == int(ui.Id() - ID_BROWSE_SORT_NAME) ? 1 : 0);
+        ui.SetCheck(m_browsing.settings.SortBy == int(ui.Id() - ID_BROWSE_SORT_NAME) ? 1 : 0);
     });
     OnCommandRange(ID_BROWSE_SORT_ASCENDING, ID_BROWSE_SORT_DESCENDING,
                    [this](UINT id) { OnSortOrder(int(id - ID_BROWSE_SORT_ASCENDING)); });
     OnUpdateCommandRange(ID_BROWSE_SORT_ASCENDING, ID_BROWSE_SORT_DESCENDING, [this](CommandUi& ui) {
         ui.Enable(m_thumbnails.PassDone());
-        ui.SetCheck(CurrentBrowseSettings().SortMode == int(ui.Id() - ID_BROWSE_SORT_ASCENDING) ? 1 : 0);
+        ui.SetCheck(m_browsing.settings.SortMode == int(ui.Id() - ID_BROWSE_SORT_ASCENDING) ? 1 : 0);
     });
     OnCommand(ID_BROWSE_LARGE_ICONS, [this] { OnLargeIcons(); });
     OnUpdateCommand(ID_BROWSE_LARGE_ICONS,
-                    [](CommandUi& ui) { ui.SetCheck(CurrentBrowseSettings().LargeMode == 1 ? 1 : 0); });
+                    [this](CommandUi& ui) { ui.SetCheck(m_browsing.settings.LargeMode == 1 ? 1 : 0); });
     OnCommand(ID_BROWSE_SMALL_ICONS, [this] { OnSmallIcons(); });
     OnUpdateCommand(ID_BROWSE_SMALL_ICONS,
-                    [](CommandUi& ui) { ui.SetCheck(CurrentBrowseSettings().LargeMode == 0 ? 1 : 0); });
+                    [this](CommandUi& ui) { ui.SetCheck(m_browsing.settings.LargeMode == 0 ? 1 : 0); });
     OnCommand(ID_BROWSE_REFRESH, [this] { Refresh(); });
     OnCommand(ID_BROWSE_PROPERTIES, [this] { OnProperties(); });
     OnUpdateCommand(ID_BROWSE_PROPERTIES,
@@ -285,9 +285,9 @@ void CBrowseView::Refresh()
         m_thumbnails.Start();
     m_thumbnails.Suspend();
     ScanBrowseFolder(m_thumbnails.Items(), m_folder);
-    const int sortBy = CurrentBrowseSettings().SortBy;
+    const int sortBy = m_browsing.settings.SortBy;
     if (sortBy < 2 || sortBy > 4)
-        SortBrowseItems(m_thumbnails.Items());
+        SortBrowseItems(m_thumbnails.Items(), m_browsing.settings);
     LayoutItems();
     m_thumbnails.Resume(GetFirstVisibleIndex());
     m_scanned = true;
@@ -332,10 +332,10 @@ void CBrowseView::OnSortKey(int key)
 {
     if (!m_thumbnails.PassDone())
         return;
-    BrowseSettings& settings = CurrentBrowseSettings();
+    BrowseSettings& settings = m_browsing.settings;
     if (settings.SortBy != key || m_unsorted) {
         settings.SortBy = key;
-        SortBrowseItems(m_thumbnails.Items());
+        SortBrowseItems(m_thumbnails.Items(), m_browsing.settings);
         LayoutItems();
     }
     m_unsorted = false;
@@ -343,18 +343,18 @@ void CBrowseView::OnSortKey(int key)
 
 void CBrowseView::OnSortOrder(int order)
 {
-    BrowseSettings& settings = CurrentBrowseSettings();
+    BrowseSettings& settings = m_browsing.settings;
     if (!m_thumbnails.PassDone() || settings.SortMode == order)
         return;
     settings.SortMode = order;
-    if (SortBrowseItems(m_thumbnails.Items()))
+    if (SortBrowseItems(m_thumbnails.Items(), m_browsing.settings))
         LayoutItems();
 }
 
 void CBrowseView::OnPassDone()
 {
-    const int sortBy = CurrentBrowseSettings().SortBy;
-    if (m_scanned && sortBy >= 2 && sortBy <= 4 && SortBrowseItems(m_thumbnails.Items()))
+    const int sortBy = m_browsing.settings.SortBy;
+    if (m_scanned && sortBy >= 2 && sortBy <= 4 && SortBrowseItems(m_thumbnails.Items(), m_browsing.settings))
         LayoutItems();
 }
 
@@ -373,20 +373,20 @@ void CBrowseView::PassDone()
 
 int CBrowseView::CellWidth() const
 {
-    const BrowseMetrics& m = CurrentBrowseMetrics();
-    return CurrentBrowseSettings().LargeMode ? m.LargeCellWidth : m.SmallCellWidth;
+    const BrowseMetrics& m = m_browsing.metrics;
+    return m_browsing.settings.LargeMode ? m.LargeCellWidth : m.SmallCellWidth;
 }
 
 int CBrowseView::CellHeight() const
 {
-    const BrowseMetrics& m = CurrentBrowseMetrics();
-    return CurrentBrowseSettings().LargeMode ? m.LargeCellHeight : m.SmallCellHeight;
+    const BrowseMetrics& m = m_browsing.metrics;
+    return m_browsing.settings.LargeMode ? m.LargeCellHeight : m.SmallCellHeight;
 }
 
 int CBrowseView::Margin() const
 {
-    const BrowseMetrics& m = CurrentBrowseMetrics();
-    return CurrentBrowseSettings().LargeMode ? m.LargeMargin : m.SmallMargin;
+    const BrowseMetrics& m = m_browsing.metrics;
+    return m_browsing.settings.LargeMode ? m.LargeMargin : m.SmallMargin;
 }
 
 void CBrowseView::LayoutItems()
@@ -411,7 +411,7 @@ void CBrowseView::LayoutItems()
                          horizontalScrollBar()->isVisible(), bar, cellWidth, cellHeight);
     m_columns = grid.columns;
     m_rows = grid.rows;
-    const bool large = CurrentBrowseSettings().LargeMode != 0;
+    const bool large = m_browsing.settings.LargeMode != 0;
     for (std::size_t i = 0; i < list.size(); ++i) {
         const BrowseRect cell = BrowseCellRect(int(i), m_columns, cellWidth, cellHeight);
         (large ? list[i]->LargeCell : list[i]->SmallCell) = cell;
@@ -445,13 +445,13 @@ QPoint CBrowseView::ViewPoint(const QPoint& clientPoint) const
 
 int CBrowseView::ItemAt(const QPoint& viewPoint) const
 {
-    return BrowseItemAt(Items(), viewPoint.x(), viewPoint.y(), CurrentBrowseSettings().LargeMode != 0, Margin());
+    return BrowseItemAt(Items(), viewPoint.x(), viewPoint.y(), m_browsing.settings.LargeMode != 0, Margin());
 }
 
 QRect CBrowseView::CellRectInClient(int index) const
 {
     const BrowseItem* item = Items()[std::size_t(index)];
-    const BrowseRect& c = CurrentBrowseSettings().LargeMode ? item->LargeCell : item->SmallCell;
+    const BrowseRect& c = m_browsing.settings.LargeMode ? item->LargeCell : item->SmallCell;
     return QRect(QPoint(c.left, c.top), QPoint(c.right - 1, c.bottom - 1))
         .translated(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
 }
@@ -492,8 +492,8 @@ void CBrowseView::paintEvent(QPaintEvent* e)
     if (!IsActiveTab())
         return;
     const BrowseItems& list = Items();
-    const bool large = CurrentBrowseSettings().LargeMode != 0;
-    const BrowseMetrics& m = CurrentBrowseMetrics();
+    const bool large = m_browsing.settings.LargeMode != 0;
+    const BrowseMetrics& m = m_browsing.metrics;
     const QRect clip = e->rect();
     const QPoint offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
     painter.setFont(QApplication::font());
@@ -610,7 +610,7 @@ void CBrowseView::UpdateBand(const QPoint& clientPoint, bool ctrl)
     m_bandCurrent = ViewPoint(client);
     const QRect band = QRect(m_bandAnchor, m_bandCurrent).normalized();
     const bool hasArea = m_bandAnchor.x() != m_bandCurrent.x() && m_bandAnchor.y() != m_bandCurrent.y();
-    const bool large = CurrentBrowseSettings().LargeMode != 0;
+    const bool large = m_browsing.settings.LargeMode != 0;
     const int margin = Margin();
     std::vector<BrowseItem*>& list = m_thumbnails.Items();
     std::vector<int> changed;
@@ -747,16 +747,16 @@ void CBrowseView::OnSelectNone()
 
 void CBrowseView::OnLargeIcons()
 {
-    if (CurrentBrowseSettings().LargeMode == 0) {
-        CurrentBrowseSettings().LargeMode = 1;
+    if (m_browsing.settings.LargeMode == 0) {
+        m_browsing.settings.LargeMode = 1;
         LayoutItems();
     }
 }
 
 void CBrowseView::OnSmallIcons()
 {
-    if (CurrentBrowseSettings().LargeMode == 1) {
-        CurrentBrowseSettings().LargeMode = 0;
+    if (m_browsing.settings.LargeMode == 1) {
+        m_browsing.settings.LargeMode = 0;
         LayoutItems();
     }
 }

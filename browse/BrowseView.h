@@ -8,6 +8,7 @@
 // its thumbnails, whose thread ends with the view.
 
 #include "browse/BrowseSelection.h"
+#include "browse/BrowseStore.h"
 #include "browse/BrowseViewLink.h"
 #include "browse/ThumbnailCache.h"
 #include "browse/ThumbnailWorker.h"
@@ -27,8 +28,10 @@ class CBrowseView : public MessageReceiver<QAbstractScrollArea>, public CommandT
 {
     Q_OBJECT
 public:
-    // `telescopeFiles`: the worker reads the telescope program's files (see ThumbnailWorker).
-    explicit CBrowseView(bool telescopeFiles, QWidget* parent = nullptr);
+    // `telescopeFiles`: the worker reads the telescope program's files (see
+    // ThumbnailWorker). `browsing`, the run's sorting, icon mode and metrics, is read
+    // and changed by the view's commands; it must outlive the view.
+    CBrowseView(bool telescopeFiles, BrowseState& browsing, QWidget* parent = nullptr);
     ~CBrowseView() override;
 
     // The items of the browsed folder in display order.
@@ -141,6 +144,7 @@ private:
     QTimer m_cleanupTimer; // timer 2
     QWidget* m_propertiesBox = nullptr;
     QString m_folder;
+    BrowseState& m_browsing;
     // Each item selected takes the next number as its SelectionOrder.
     std::int32_t m_selections = 0;
     ThumbnailCache m_cache;

@@ -41,6 +41,9 @@ public:
     ThumbnailCache(QString root, int largeBox, int smallBox);
 
     const QString& Root() const { return m_root; }
+    // The boxes the thumbnails fit, large and small.
+    int LargeBox() const { return m_largeBox; }
+    int SmallBox() const { return m_smallBox; }
 
     // Test hook: the file-system type (statfs f_type) of a path; null restores statfs.
     using FileSystemTypeProbe = long (*)(const QString& path);

@@ -1,7 +1,6 @@
 #include "browse/ThumbnailWorker.h"
 
 #include "browse/BrowseList.h"
-#include "browse/BrowseStore.h"
 #include "browse/BrowseViewLink.h"
 #include "browse/ThumbnailCache.h"
 #include "imagefiles/SerFile.h"
@@ -28,13 +27,12 @@ bool Matches(const QString& path, const char* suffix)
 
 // Opens a file through the image-file library, reduced where the format allows to
 // what the large thumbnail needs; the file's own size comes back beside it.
-PackedDib* OpenThroughLibrary(const QString& path, int& fullWidth, int& fullHeight)
+PackedDib* OpenThroughLibrary(const QString& path, int largeBox, int& fullWidth, int& fullHeight)
 {
     ImageFileInfo info;
     ClearImageFileInfo(info);
-    const BrowseMetrics& metrics = CurrentBrowseMetrics();
-    info.reduceBoxWidth = metrics.LargeThumbSize;
-    info.reduceBoxHeight = metrics.LargeThumbSize;
+    info.reduceBoxWidth = largeBox;
+    info.reduceBoxHeight = largeBox;
     PackedDib* image = Tessaro_Open(path, &info);
     fullWidth = info.fullWidth;
     fullHeight = info.fullHeight;
@@ -207,12 +205,13 @@ void ThumbnailWorker::ServeItem(BrowseItem& item)
     const QString& path = item.SourcePath();
     if (m_decodeHook && !path.isEmpty())
         m_decodeHook(path);
-    const ThumbnailSourceResult r = LoadThumbnailSource(path, item, m_telescopeFiles);
+    const ThumbnailSourceResult r = LoadThumbnailSource(path, item, m_telescopeFiles, m_cache.LargeBox(), m_cache.SmallBox());
     if (m_cache.Write(item, r.large, r.largeWidth, r.largeHeight, r.small, r.smallWidth, r.smallHeight, r.flags))
         m_receiver.InvalidateItem(&item);
 }
 
-ThumbnailSourceResult LoadThumbnailSource(const QString& path, BrowseItem& item, bool telescopeFiles)
+ThumbnailSourceResult LoadThumbnailSource(const QString& path, BrowseItem& item, bool telescopeFiles, int largeBox,
+                                          int smallBox)
 {
     ThumbnailSourceResult result;
     if (path.isEmpty())
@@ -228,13 +227,13 @@ ThumbnailSourceResult LoadThumbnailSource(const QString& path, BrowseItem& item,
         } else if (Matches(path, ".fit") || Matches(path, ".fits")) {
             image = ReadFitsImage(path);
         } else {
-            image = OpenThroughLibrary(path, fullWidth, fullHeight);
+            image = OpenThroughLibrary(path, largeBox, fullWidth, fullHeight);
             fromLibrary = true;
         }
     } else if (Matches(path, ".tft")) {
         image = LoadBmpOrEmbeddedImage(path);
     } else {
-        image = OpenThroughLibrary(path, fullWidth, fullHeight);
+        image = OpenThroughLibrary(path, largeBox, fullWidth, fullHeight);
         fromLibrary = true;
     }
     if (!image)
@@ -251,11 +250,8 @@ ThumbnailSourceResult LoadThumbnailSource(const QString& path, BrowseItem& item,
         result.flags |= 2;
     PackedDib* copy = IsHighDepthRgb(image) ? HighDepthTo24Bit(image) : nullptr;
     const PackedDib* scaled = copy ? copy : image;
-    const BrowseMetrics& metrics = CurrentBrowseMetrics();
-    result.large =
-        MakeThumbnail(scaled, metrics.LargeThumbSize, result.largeWidth, result.largeHeight, fullWidth, fullHeight);
-    result.small =
-        MakeThumbnail(scaled, metrics.SmallThumbSize, result.smallWidth, result.smallHeight, fullWidth, fullHeight);
+    result.large = MakeThumbnail(scaled, largeBox, result.largeWidth, result.largeHeight, fullWidth, fullHeight);
+    result.small = MakeThumbnail(scaled, smallBox, result.smallWidth, result.smallHeight, fullWidth, fullHeight);
     if (fromLibrary)
         Tessaro_Free(image);
     else

@@ -130,9 +130,10 @@ struct ThumbnailSourceResult
 };
 
 // Decodes the file with the reader its name and `telescopeFiles` (as the worker
-// takes it) choose and builds both thumbnails; sets the item's
-// SourceWidth/Height/Bits when an image was read.
-ThumbnailSourceResult LoadThumbnailSource(const QString& path, BrowseItem& item, bool telescopeFiles);
+// takes it) choose and builds both thumbnails, to fit boxes of `largeBox` and
+// `smallBox` pixels; sets the item's SourceWidth/Height/Bits when an image was read.
+ThumbnailSourceResult LoadThumbnailSource(const QString& path, BrowseItem& item, bool telescopeFiles, int largeBox,
+                                          int smallBox);
 
 // The size an image w x h takes in a box of `box` pixels.
 void ThumbnailSize(int width, int height, int box, int& outWidth, int& outHeight);

@@ -11,7 +11,6 @@ using namespace imaging_detail;
 
 namespace {
 
-std::atomic<bool> g_dibConvolveVectorAllowed{true};
 
 bool ProcessorHasSse41()
 {
@@ -58,12 +57,7 @@ void ConvolveRowsPlain(const ConvolveJob& job, int firstRow, int endRow)
 
 } // namespace imaging_detail
 
-void DibConvolveAllowVectorPath(bool allowed)
-{
-    g_dibConvolveVectorAllowed = allowed;
-}
-
-int DibConvolve(PackedDib* dib, const KERNAL* kernel, int passes, int strength)
+int DibConvolve(PackedDib* dib, const KERNAL* kernel, int passes, int strength, DibPath path)
 {
     if (!dib || !kernel || kernel->count < 0 || (kernel->count > 0 && (!kernel->cells || !kernel->values)))
         return 0;
@@ -116,7 +110,7 @@ int DibConvolve(PackedDib* dib, const KERNAL* kernel, int passes, int strength)
     }
     job.weightSum = std::int32_t(sum);
 
-    const bool vector = kernel->count >= 8 && g_dibConvolveVectorAllowed && ProcessorHasSse41();
+    const bool vector = kernel->count >= 8 && path == DibPath::Fastest && ProcessorHasSse41();
     const auto rows = vector ? &ConvolveRowsSse41 : &ConvolveRowsPlain;
     const int minRows = MinRowsPerSlice(job.endByte - job.firstByte, std::size_t(kernel->count));
 

@@ -13,12 +13,10 @@
 // kernel or when the memory for the working copy cannot be had; the image is then
 // unchanged.
 
+#include "imaging/DibPath.h"
 #include "imaging/Kernels.h"
 #include "imaging/PackedDib.h"
 
-int DibConvolve(PackedDib* dib, const KERNAL* kernel, int passes, int strength);
-
-// Kernels of 8 cells or more run on SSE4.1 where the processor has it, with the
-// very same results. Test switch: false keeps DibConvolve on its plain path, so that
-// the two can be compared. True by default.
-void DibConvolveAllowVectorPath(bool allowed);
+// Kernels of 8 cells or more run on SSE4.1 where the processor has it and the path
+// is the fastest, with the very same results as the plain path.
+int DibConvolve(PackedDib* dib, const KERNAL* kernel, int passes, int strength, DibPath path = DibPath::Fastest);

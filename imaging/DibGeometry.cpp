@@ -280,8 +280,6 @@ int RotateArbitrary(PackedDib** slot, int sampling, double degrees)
     return 1;
 }
 
-DibLibraryResize g_libraryResize = nullptr;
-
 // number * numerator / denominator rounded half away from zero, -1 when the
 // denominator is 0 or the result does not fit: the rule the resolution has always
 // been scaled by.
@@ -331,10 +329,7 @@ int DibRotate(PackedDib** slot, int sampling, float angle)
     return RotateArbitrary(slot, sampling, r);
 }
 
-void DibSetLibraryResize(DibLibraryResize resize) { g_libraryResize = resize; }
-DibLibraryResize DibGetLibraryResize() { return g_libraryResize; }
-
-int DibResize(PackedDib** slot, int newWidth, int newHeight, int method)
+int DibResize(PackedDib** slot, int newWidth, int newHeight, int method, DibLibraryResize library)
 {
     if (!slot || !*slot)
         return 0;
@@ -348,14 +343,14 @@ int DibResize(PackedDib** slot, int newWidth, int newHeight, int method)
     const std::size_t offset = DibPixelOffset(old);
     const std::size_t stride = DibStride(newWidth, old->biBitCount);
     const std::size_t pixelBytes = stride * std::size_t(newHeight);
-    const bool libraryTried = old->biBitCount == 24 && g_libraryResize;
+    const bool libraryTried = old->biBitCount == 24 && library;
     // The library writes every pixel: its block is not cleared beforehand, only the
     // bytes that pad its rows are, afterwards.
     PackedDib* fresh = libraryTried ? DibAllocateForOverwrite(offset + pixelBytes) : DibAllocate(offset + pixelBytes);
     if (!fresh)
         return 0;
     WriteResizedHeader(old, fresh, newWidth, newHeight);
-    if (libraryTried && g_libraryResize(old, fresh, 0) >= 0) {
+    if (libraryTried && library(old, fresh, 0) >= 0) {
         const std::size_t rowBytes = std::size_t(newWidth) * 3;
         if (stride > rowBytes)
             for (int row = 0; row < newHeight; ++row)

@@ -38,23 +38,19 @@ int DibFlipVertical(PackedDib* dib);
 // each pixel resampled (`sampling`: 0 bilinear, other values bicubic).
 int DibRotate(PackedDib** slot, int sampling, float angle);
 
-// Resizes a 1-, 4-, 8- or 24-bit image to newWidth x newHeight; the resolution is
-// scaled with it, so that the physical size stays. 24-bit images go through the
-// image-processing library's resize when the program has installed it
-// (DibSetLibraryResize) and it succeeds; otherwise, and at other depths, each pixel
-// is resampled (`method` 1 bilinear, 2 bicubic) at (x * W / newWidth,
-// y * H / newHeight). 0 for the same size, a size below 1, an unknown method, an
-// unsupported depth or no memory.
-int DibResize(PackedDib** slot, int newWidth, int newHeight, int method);
-
 // The resize of the image-processing library: fills `target`, whose header already
 // holds the new size, from `source` (both 24-bit); negative on failure.
 using DibLibraryResize = std::int32_t (*)(const BITMAPINFOHEADER* source, BITMAPINFOHEADER* target,
                                           std::int32_t mode);
-// Installs (or, with null, removes) the library's resize for DibResize. The pixel
-// library lies below the image-processing library, so the program hands it over.
-void DibSetLibraryResize(DibLibraryResize resize);
-DibLibraryResize DibGetLibraryResize();
+
+// Resizes a 1-, 4-, 8- or 24-bit image to newWidth x newHeight; the resolution is
+// scaled with it, so that the physical size stays. 24-bit images go through the
+// image-processing library's resize when the caller hands it over (the pixel library
+// lies below that library) and it succeeds; otherwise, and at other depths, each
+// pixel is resampled (`method` 1 bilinear, 2 bicubic) at (x * W / newWidth,
+// y * H / newHeight). 0 for the same size, a size below 1, an unknown method, an
+// unsupported depth or no memory.
+int DibResize(PackedDib** slot, int newWidth, int newHeight, int method, DibLibraryResize library = nullptr);
 
 // Keeps the inclusive rectangle (left, top, right, bottom; picture coordinates)
 // of a 1-, 4-, 8- or 24-bit image. A rectangle not wholly inside the image is

@@ -128,7 +128,6 @@ void MorphRows(const MorphJob& job, int firstRow, int endRow)
 // writes it, and the rows a band reads from its neighbours are copied before any
 // band starts.
 
-std::atomic<bool> g_morphologyRunPathAllowed{true};
 
 struct CellRun
 {
@@ -564,12 +563,10 @@ private:
 };
 
 // The run path for one image: 1 done, 0 when its scratch cannot be had, -1 without
-// touching the image when the path is switched off or its scratch would be out of
-// proportion (large elements on small images), which leaves the plain path.
+// touching the image when its scratch would be out of proportion (large elements on
+// small images), which leaves the plain path.
 int ErodeDilateByRuns(PackedDib* dib, int bitCount, const KernelCell* cells, int count, int passes, bool dilate)
 {
-    if (!g_morphologyRunPathAllowed)
-        return -1;
     const int width = dib->biWidth, height = dib->biHeight;
     const RunPlan plan = PlanRuns(cells, count, width, height);
     if (plan.runs.empty())
@@ -616,13 +613,14 @@ int ErodeDilateByRuns(PackedDib* dib, int bitCount, const KernelCell* cells, int
     return 1;
 }
 
-int ErodeDilate(PackedDib* dib, int bitCount, const KernelCell* cells, int count, int passes, bool dilate)
+int ErodeDilate(PackedDib* dib, int bitCount, const KernelCell* cells, int count, int passes, bool dilate,
+                DibPath path = DibPath::Fastest)
 {
     if (!dib || !IsAddressable(dib) || dib->biBitCount != bitCount || count < 0 || (count > 0 && !cells))
         return 0;
     if (passes <= 0 || count == 0)
         return 1;
-    const int byRuns = ErodeDilateByRuns(dib, bitCount, cells, count, passes, dilate);
+    const int byRuns = path == DibPath::Fastest ? ErodeDilateByRuns(dib, bitCount, cells, count, passes, dilate) : -1;
     if (byRuns >= 0)
         return byRuns;
 
@@ -732,26 +730,21 @@ int Weighted(PackedDib* dib, const KernelCell* cells, const std::int32_t* weight
 
 } // namespace
 
-void DibMorphologyAllowRunPath(bool allowed)
+int DibErodeGrey(PackedDib* dib, const KernelCell* cells, int count, int passes, DibPath path)
 {
-    g_morphologyRunPathAllowed = allowed;
+    return ErodeDilate(dib, 8, cells, count, passes, false, path);
 }
-
-int DibErodeGrey(PackedDib* dib, const KernelCell* cells, int count, int passes)
+int DibDilateGrey(PackedDib* dib, const KernelCell* cells, int count, int passes, DibPath path)
 {
-    return ErodeDilate(dib, 8, cells, count, passes, false);
+    return ErodeDilate(dib, 8, cells, count, passes, true, path);
 }
-int DibDilateGrey(PackedDib* dib, const KernelCell* cells, int count, int passes)
+int DibErodeRgb(PackedDib* dib, const KernelCell* cells, int count, int passes, DibPath path)
 {
-    return ErodeDilate(dib, 8, cells, count, passes, true);
+    return ErodeDilate(dib, 24, cells, count, passes, false, path);
 }
-int DibErodeRgb(PackedDib* dib, const KernelCell* cells, int count, int passes)
+int DibDilateRgb(PackedDib* dib, const KernelCell* cells, int count, int passes, DibPath path)
 {
-    return ErodeDilate(dib, 24, cells, count, passes, false);
-}
-int DibDilateRgb(PackedDib* dib, const KernelCell* cells, int count, int passes)
-{
-    return ErodeDilate(dib, 24, cells, count, passes, true);
+    return ErodeDilate(dib, 24, cells, count, passes, true, path);
 }
 
 int DibErodeGreyKernel(PackedDib* dib, const KERNAL* kernel, int passes) { return WithKernel(dib, 8, kernel, passes, false); }

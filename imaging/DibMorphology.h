@@ -8,6 +8,7 @@
 // rows (positive dy is up in the picture). 8-bit images are filtered on their pixel
 // values, 24-bit ones channel by channel. Results: 1 done, 0 nothing done.
 
+#include "imaging/DibPath.h"
 #include "imaging/Kernels.h"
 #include "imaging/PackedDib.h"
 
@@ -16,16 +17,13 @@
 // 255, dilation only maxima above 0. Each pass works on the result of the one before;
 // 0 passes change nothing. 0 when the image has another depth than the routine's (8
 // for Grey, 24 for Rgb) or the working copy cannot be had.
-int DibErodeGrey(PackedDib* dib, const KernelCell* cells, int count, int passes);
-int DibDilateGrey(PackedDib* dib, const KernelCell* cells, int count, int passes);
-int DibErodeRgb(PackedDib* dib, const KernelCell* cells, int count, int passes);
-int DibDilateRgb(PackedDib* dib, const KernelCell* cells, int count, int passes);
-
-// Erosion and dilation take the extremes of the element's runs of neighbouring cells
-// row by row, with the very same results as reading every cell for every pixel. Test
-// switch: false keeps them on that plain path, so that the two can be compared. True
-// by default.
-void DibMorphologyAllowRunPath(bool allowed);
+// On the fastest path they take the extremes of the element's runs of neighbouring
+// cells row by row, with the very same results as the plain path, which reads every
+// cell for every pixel.
+int DibErodeGrey(PackedDib* dib, const KernelCell* cells, int count, int passes, DibPath path = DibPath::Fastest);
+int DibDilateGrey(PackedDib* dib, const KernelCell* cells, int count, int passes, DibPath path = DibPath::Fastest);
+int DibErodeRgb(PackedDib* dib, const KernelCell* cells, int count, int passes, DibPath path = DibPath::Fastest);
+int DibDilateRgb(PackedDib* dib, const KernelCell* cells, int count, int passes, DibPath path = DibPath::Fastest);
 
 // The same with a kernel's cells (its weights do not count).
 int DibErodeGreyKernel(PackedDib* dib, const KERNAL* kernel, int passes);

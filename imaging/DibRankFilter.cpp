@@ -122,7 +122,6 @@ void RankRows(const RankJob& job, int firstRow, int endRow)
 constexpr int kChunk = 256; // bytes of a row handled at once
 constexpr int kMaxVectorWindow = 7;
 
-std::atomic<bool> g_vectorPathAllowed{true};
 
 // A value computed from two others: the minimum into `low`, the maximum into `high`
 // (either -1 when not needed).
@@ -270,6 +269,8 @@ struct WindowPrograms
 
 const WindowPrograms& Programs(int a, int rank)
 {
+    // Process-wide: networks built once per window and rank, the same for every
+    // image and every caller, with nothing a user sees.
     static std::mutex mutex;
     static std::vector<std::pair<int, std::unique_ptr<WindowPrograms>>> cache;
     const std::lock_guard<std::mutex> lock(mutex);
@@ -562,7 +563,7 @@ int CompareBytes(const void* first, const void* second)
     return a < b ? -1 : a > b ? 1 : 0;
 }
 
-int DibRankFilter(PackedDib* dib, int window, int passes, int rankPercent)
+int DibRankFilter(PackedDib* dib, int window, int passes, int rankPercent, DibPath path)
 {
     if (!dib || window < 1 || window % 2 == 0 || rankPercent < 0 || rankPercent > 100)
         return 0;
@@ -575,7 +576,7 @@ int DibRankFilter(PackedDib* dib, int window, int passes, int rankPercent)
     const int rank = int(std::int64_t(rankPercent) * (std::int64_t(window) * window - 1) / 100);
 
     // The networks need at least a chunk of filtered bytes in a row.
-    if (g_vectorPathAllowed && window > 1 && window <= kMaxVectorWindow &&
+    if (path == DibPath::Fastest && window > 1 && window <= kMaxVectorWindow &&
         (dib->biWidth - 2 * radius) * bpp >= kChunk) {
         VectorRank filter(dib, window, rank);
         ScratchBuffer scratch(filter.ScratchBytes());
@@ -609,9 +610,4 @@ int DibRankFilter(PackedDib* dib, int window, int passes, int rankPercent)
     if (passes % 2 == 0)
         std::memcpy(pixels, copy.Data(), bytes);
     return 1;
-}
-
-void DibRankFilterAllowVectorPath(bool allowed)
-{
-    g_vectorPathAllowed = allowed;
 }

@@ -16,7 +16,6 @@
 
 namespace {
 
-std::atomic<bool> g_vectorAllowed{true};
 
 using Lut = std::array<std::uint8_t, 256>;
 using Histogram = std::array<std::uint64_t, 256>;
@@ -138,7 +137,7 @@ void MapRowsByPixels(std::uint8_t* bits, std::size_t stride, std::size_t bytes, 
 
 // Maps the blue, green and red of every table entry, or every byte of every 24-bit
 // pixel, through one table per channel (blue, green, red).
-void ApplyLuts(PackedDib* dib, const Lut& blue, const Lut& green, const Lut& red)
+void ApplyLuts(PackedDib* dib, const Lut& blue, const Lut& green, const Lut& red, DibPath path)
 {
     if (IsIndexed(dib)) {
         ForEachColor(dib, [&](std::uint8_t& b, std::uint8_t& g, std::uint8_t& r) {
@@ -153,7 +152,7 @@ void ApplyLuts(PackedDib* dib, const Lut& blue, const Lut& green, const Lut& red
     const std::size_t stride = DibStride(dib);
     const std::size_t bytes = 3 * std::size_t(dib->biWidth);
     std::uint8_t* bits = DibBits(dib);
-    if (g_vectorAllowed && imaging_detail::ProcessorHasAvx512Vbmi()) {
+    if (path == DibPath::Fastest && imaging_detail::ProcessorHasAvx512Vbmi()) {
         SplitRows(dib, 1, [&](int first, int last) {
             imaging_detail::MapRowsAvx512(bits, stride, bytes, first, last, luts.data(), oneTable);
         });
@@ -181,10 +180,10 @@ void ApplyLuts(PackedDib* dib, const Lut& blue, const Lut& green, const Lut& red
     });
 }
 
-void ApplyLut(PackedDib* dib, const Lut& lut)
+void ApplyLut(PackedDib* dib, const Lut& lut, DibPath path)
 {
     if (IsToneDepth(dib))
-        ApplyLuts(dib, lut, lut, lut);
+        ApplyLuts(dib, lut, lut, lut, path);
 }
 
 // Pixel indices of 1-, 4- and 8-bit rows: the leftmost pixel in the high bits.
@@ -396,7 +395,7 @@ int AutoContrastIndexed(PackedDib* dib, double lower, double upper)
     return 1;
 }
 
-int AutoContrastRgb(PackedDib* dib, double lower, double upper)
+int AutoContrastRgb(PackedDib* dib, double lower, double upper, DibPath path)
 {
     const ChannelHistograms h = PixelHistograms(dib);
     Range common{255, 0};
@@ -407,7 +406,7 @@ int AutoContrastRgb(PackedDib* dib, double lower, double upper)
     }
     if (common.low == common.high)
         return 0;
-    ApplyLut(dib, StretchLut(common));
+    ApplyLut(dib, StretchLut(common), path);
     return 1;
 }
 
@@ -638,7 +637,7 @@ int ChannelPosition(int channel)
 
 } // namespace
 
-void DibAdjustBrightness(PackedDib* dib, int amount)
+void DibAdjustBrightness(PackedDib* dib, int amount, DibPath path)
 {
     if (!dib || amount == 0)
         return;
@@ -653,20 +652,20 @@ void DibAdjustBrightness(PackedDib* dib, int amount)
             t = i + std::int64_t(a) * i / 255;
         lut[std::size_t(i)] = DibToneClampToByte(t);
     }
-    ApplyLut(dib, lut);
+    ApplyLut(dib, lut, path);
 }
 
-void DibAdjustContrast(PackedDib* dib, int amount)
+void DibAdjustContrast(PackedDib* dib, int amount, DibPath path)
 {
     if (!dib || amount == 0)
         return;
     Lut lut{};
     for (int i = 0; i < 256; ++i)
         lut[std::size_t(i)] = DibToneClampToByte(i + std::int64_t(amount) * (i - 128) / 255);
-    ApplyLut(dib, lut);
+    ApplyLut(dib, lut, path);
 }
 
-int DibAdjustGamma(PackedDib* dib, double gamma)
+int DibAdjustGamma(PackedDib* dib, double gamma, DibPath path)
 {
     if (!dib || !IsToneDepth(dib) || !std::isfinite(gamma) || std::fabs(gamma - 1) < 1e-8)
         return 0;
@@ -677,11 +676,11 @@ int DibAdjustGamma(PackedDib* dib, double gamma)
         const double t = std::trunc(std::pow(double(i), gamma) / d + 0.5);
         lut[std::size_t(i)] = t > 0 ? std::uint8_t(std::min(t, 255.0)) : 0;
     }
-    ApplyLut(dib, lut);
+    ApplyLut(dib, lut, path);
     return 1;
 }
 
-int DibAutoLevel(PackedDib* dib, double lower, double upper)
+int DibAutoLevel(PackedDib* dib, double lower, double upper, DibPath path)
 {
     if (!dib || !IsToneDepth(dib))
         return 0;
@@ -689,15 +688,15 @@ int DibAutoLevel(PackedDib* dib, double lower, double upper)
     std::array<Lut, 3> luts;
     for (std::size_t c = 0; c < 3; ++c)
         luts[c] = StretchLut(ClipRange(h.channel[c], h.total, lower, upper, false));
-    ApplyLuts(dib, luts[0], luts[1], luts[2]);
+    ApplyLuts(dib, luts[0], luts[1], luts[2], path);
     return 1;
 }
 
-int DibAutoContrast(PackedDib* dib, double lower, double upper)
+int DibAutoContrast(PackedDib* dib, double lower, double upper, DibPath path)
 {
     if (!dib || !IsToneDepth(dib))
         return 0;
-    return IsIndexed(dib) ? AutoContrastIndexed(dib, lower, upper) : AutoContrastRgb(dib, lower, upper);
+    return IsIndexed(dib) ? AutoContrastIndexed(dib, lower, upper) : AutoContrastRgb(dib, lower, upper, path);
 }
 
 void DibAdjustHighlights(PackedDib* dib, int amount)
@@ -928,11 +927,6 @@ void HlsToRgb(RgbHls* color)
         color->blue = TruncToByte(HlsValue(m1, m2, color->hue - 120) * 255);
     }
     color->rgbKnown = true;
-}
-
-void DibToneAllowVectorPath(bool allowed)
-{
-    g_vectorAllowed = allowed;
 }
 
 namespace imaging_detail {

@@ -13,6 +13,7 @@
 // make an 8-bit image take the image slot and leave the very same block in it when
 // they fail. Results: 1 done, 0 nothing done; no routine shows a message.
 
+#include "imaging/DibPath.h"
 #include "imaging/PackedDib.h"
 
 #include <cstdint>
@@ -23,21 +24,25 @@ enum DibChannel : int { DibChannelRed = 1, DibChannelGreen = 2, DibChannelBlue =
 // Colour models of DibAdjustColor.
 enum DibColorModel : int { DibModelRgb = 0, DibModelCmy = 1, DibModelHsi = 2, DibModelHls = 3 };
 
+// The table look-ups of brightness, contrast, gamma and the automatic levels and
+// contrast run on AVX-512 for 24-bit images where the processor has it and the path
+// is the fastest, with the very same results as the plain path.
+
 // Amounts from -150 to 150 in the dialog; brightness amounts above 254 act as 254.
-void DibAdjustBrightness(PackedDib* dib, int amount);
-void DibAdjustContrast(PackedDib* dib, int amount);
+void DibAdjustBrightness(PackedDib* dib, int amount, DibPath path = DibPath::Fastest);
+void DibAdjustContrast(PackedDib* dib, int amount, DibPath path = DibPath::Fastest);
 // 0 when gamma is 1 (within 1e-8) or not a finite number, or for a depth other
 // than 1, 4, 8 and 24.
-int DibAdjustGamma(PackedDib* dib, double gamma);
+int DibAdjustGamma(PackedDib* dib, double gamma, DibPath path = DibPath::Fastest);
 
 // The fractions are cumulative: `lower` of the values are clipped below the range,
 // and the range ends where `upper` of them lie below it.
 // Automatic levels stretch each channel over its own range; 0 for a depth other
 // than 1, 4, 8 and 24.
-int DibAutoLevel(PackedDib* dib, double lower, double upper);
+int DibAutoLevel(PackedDib* dib, double lower, double upper, DibPath path = DibPath::Fastest);
 // Automatic contrast stretches all three channels over one common range; 0 when
 // that range is a single level or for a depth other than 1, 4, 8 and 24.
-int DibAutoContrast(PackedDib* dib, double lower, double upper);
+int DibAutoContrast(PackedDib* dib, double lower, double upper, DibPath path = DibPath::Fastest);
 
 // Adds the amount to every colour whose channels sum to more than 510 (highlights)
 // or to less than 255 (shadows).
@@ -87,7 +92,3 @@ struct RgbHls
 void RgbToHls(RgbHls* color);
 void HlsToRgb(RgbHls* color);
 
-// The table look-ups of 24-bit images run on AVX-512 where the processor has it,
-// with the very same results. Test switch: false keeps them on their plain path, so
-// that the two can be compared. True by default.
-void DibToneAllowVectorPath(bool allowed);

@@ -21,6 +21,8 @@ namespace {
 // header; 16 bytes keep the header aligned as the allocator aligns any block.
 constexpr std::size_t kPrefix = 16;
 
+// Process-wide like the allocator it stands in front of: every block of the program
+// comes from here, so a failure is injected here and nowhere else.
 std::atomic<bool> g_failNextAllocation{false};
 
 // The largest spare kept mapped as it is (see SpareBlock): a 4096 x 4096 frame of
@@ -116,7 +118,8 @@ private:
 
 SpareBlock& Spare()
 {
-    // Never destroyed: blocks may be freed while the program ends.
+    // Process-wide as the allocator is, and holds no state a user sees. Never
+    // destroyed: blocks may be freed while the program ends.
     static SpareBlock* spare = new SpareBlock;
     return *spare;
 }

@@ -24,6 +24,8 @@ bool BindAll(platform::LazyLibrary& library, CurlLibrary& t)
 
 const CurlLibrary* LoadOnce()
 {
+    // Process-wide like the shared library itself: loaded and set up once, no state a
+    // user sees.
     static platform::LazyLibrary library{g_fileName};
     static CurlLibrary table;
     if (!BindAll(library, table)) {

@@ -264,13 +264,11 @@ int main(int argc, char** argv)
     };
     const auto library = [](int w, int h) {
         return [w, h](PackedDib** s) {
-            DibSetLibraryResize(&ostimar_resize);
-            return DibResize(s, w, h, 2);
+            return DibResize(s, w, h, 2, &ostimar_resize);
         };
     };
     const auto own = [](int w, int h) {
         return [w, h](PackedDib** s) {
-            DibSetLibraryResize(nullptr);
             return DibResize(s, w, h, 2);
         };
     };

@@ -245,16 +245,14 @@ int main(int argc, char** argv)
         }
         if (rgb && only.empty()) {
             // The plain (histogram) path of the median, for comparison.
-            DibRankFilterAllowVectorPath(false);
             DibHandle work(DibAllocate(blockBytes));
             std::vector<double> times;
             for (int round = 0; round < std::min(rounds, 3); ++round) {
                 std::memcpy(work.get(), picture, blockBytes);
                 const double start = Now();
-                DibRankFilter(work.get(), 5, 1, 50);
+                DibRankFilter(work.get(), 5, 1, 50, DibPath::Plain);
                 times.push_back(Now() - start);
             }
-            DibRankFilterAllowVectorPath(true);
             std::printf("%-24s %7.1f (%6.1f)   (the sliding-histogram path, for comparison)\n",
                         "median 5x5 plain, 24-bit", Median(times), *std::min_element(times.begin(), times.end()));
         }

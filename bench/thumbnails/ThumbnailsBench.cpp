@@ -97,8 +97,8 @@ int main(int argc, char** argv)
     }
 
     PassWaiter waiter;
-    ThumbnailCache cache(ThumbnailCache::MakeRoot(), CurrentBrowseMetrics().LargeThumbSize,
-                         CurrentBrowseMetrics().SmallThumbSize);
+    const BrowseMetrics metrics;
+    ThumbnailCache cache(ThumbnailCache::MakeRoot(), metrics.LargeThumbSize, metrics.SmallThumbSize);
     auto worker = std::make_unique<ThumbnailWorker>(false, cache, waiter);
     if (cache.Root().isEmpty() || !worker->Start()) {
         std::fprintf(stderr, "the thumbnail worker did not start\n");

@@ -14,6 +14,7 @@
 #include "core/DbImage.h"
 #include "core/LiveGeometry.h"
 #include "core/TextFormat.h"
+#include "compose/composite/ColorComposites.h"
 #include "compose/composite/CompositeCommands.h"
 #include "compose/focus/EDFProgessDlg.h"
 #include "compose/focus/FocusStacker.h"
@@ -251,25 +252,25 @@ bool CThumbnailView::CanBatchSave() const
 bool CThumbnailView::CanColorComposite() const
 {
     const std::vector<CScopeView*> selected = SelectedViews();
-    if (selected.empty() || ColorCompositeOpen())
+    if (selected.empty() || m_composites.AnyOpen())
         return false;
     if (selected.size() == 1 && IsLive(selected.front()))
-        return ColorCompositeAllowed(selected.front());
+        return ColorCompositeAllowed(selected.front(), m_composites);
     // Only the first selected image decides.
     const std::vector<CScopeView*> images = ImageViewsOf(selected);
-    return !images.empty() && ColorCompositeAllowed(images.front());
+    return !images.empty() && ColorCompositeAllowed(images.front(), m_composites);
 }
 
 void CThumbnailView::OnColorComposite()
 {
     const std::vector<CScopeView*> selected = SelectedViews();
-    if (selected.empty() || ColorCompositeOpen())
+    if (selected.empty() || m_composites.AnyOpen())
         return;
     if (selected.size() == 1 && IsLive(selected.front())) {
-        ::OnColorComposite(selected.front());
+        ::OnColorComposite(selected.front(), m_composites);
         return;
     }
-    OpenColorCompositeWith(ImageViewsOf(SelectedViewsBySelectionOrder()), HostMainWindow());
+    OpenColorCompositeWith(ImageViewsOf(SelectedViewsBySelectionOrder()), HostMainWindow(), m_composites);
 }
 
 bool CThumbnailView::CollectReportData(std::vector<DibHandle>& images, std::vector<MeasureRowTable>& tables)

@@ -28,13 +28,13 @@ CThumbnailView* OpenThumbnailView()
     return frame ? frame->View() : nullptr;
 }
 
-CThumbnailFrame::CThumbnailFrame(CScopeFrame* live)
+CThumbnailFrame::CThumbnailFrame(ColorComposites& composites, CScopeFrame* live)
 {
     // The main window's browse windows know it from the start.
     if (BrowseWindows* windows = RegisteredBrowseWindows())
         windows->strip = this;
     setWindowTitle(parlo_string(QStringLiteral("ids_thumbnail")));
-    m_view = new CThumbnailView(live, this);
+    m_view = new CThumbnailView(composites, live, this);
     OnCommand(ID_MDI_CLOSE, [this] { PostMessage(this, WM_CLOSE); });
     OnCommand(ID_MDI_CLOSE_ALL_BUT_THIS, [this] {
         if (QWidget* main = HostMainWindow())
@@ -101,7 +101,7 @@ void CThumbnailFrame::OnMdiActivate(bool active)
         m_view->viewport()->update();
 }
 
-bool ShowThumbnailFrame(CScopeFrame* live)
+bool ShowThumbnailFrame(CScopeFrame* live, ColorComposites& composites)
 {
     if (CThumbnailFrame* frame = OpenThumbnailFrame()) {
         frame->Activate();
@@ -109,7 +109,8 @@ bool ShowThumbnailFrame(CScopeFrame* live)
     }
     WindowHost* host = MainWindowHost();
     QWidget* made =
-        host ? host->CreateChildFrame([live] { return new CThumbnailFrame(live); }, kThumbnailFrameResource, true)
+        host ? host->CreateChildFrame([live, &composites] { return new CThumbnailFrame(composites, live); },
+                               kThumbnailFrameResource, true)
              : nullptr;
     return qobject_cast<CThumbnailFrame*>(made) != nullptr;
 }

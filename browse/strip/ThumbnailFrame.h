@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class ColorComposites;
 class CScopeFrame;
 class CThumbnailView;
 
@@ -20,8 +21,9 @@ class CThumbnailFrame : public MessageReceiver<QWidget>, public CommandTarget
 {
     Q_OBJECT
 public:
-    // The strip starts with the live window `live` (when there is one).
-    explicit CThumbnailFrame(CScopeFrame* live = nullptr);
+    // The strip starts with the live window `live` (when there is one); its Color
+    // Composite command opens the dialogs of `composites`.
+    explicit CThumbnailFrame(ColorComposites& composites, CScopeFrame* live = nullptr);
     ~CThumbnailFrame() override;
 
     CThumbnailView* View() const { return m_view; }

@@ -82,7 +82,8 @@ QString ViewFilePath(const CScopeView* view)
     return view && view->Document()->HasFileExtension() ? view->Document()->Path() : QString();
 }
 
-CThumbnailView::CThumbnailView(CScopeFrame* live, QWidget* parent) : MessageReceiver<QAbstractScrollArea>(parent)
+CThumbnailView::CThumbnailView(ColorComposites& composites, CScopeFrame* live, QWidget* parent)
+    : MessageReceiver<QAbstractScrollArea>(parent), m_composites(composites)
 {
     setObjectName(QStringLiteral("59648")); // AFX_IDW_PANE_FIRST
     setFrameShape(QFrame::NoFrame);

@@ -18,6 +18,7 @@
 #include <map>
 #include <vector>
 
+class ColorComposites;
 class CScopeFrame;
 class CScopeView;
 class CThumbnailView;
@@ -30,8 +31,9 @@ class CThumbnailView : public MessageReceiver<QAbstractScrollArea>, public Comma
     Q_OBJECT
 public:
     // Takes the live window `live` (when there is one) first, then every image
-    // window that has a picture.
-    explicit CThumbnailView(CScopeFrame* live = nullptr, QWidget* parent = nullptr);
+    // window that has a picture. Its Color Composite command opens the dialogs of
+    // `composites`, which must outlive the view.
+    explicit CThumbnailView(ColorComposites& composites, CScopeFrame* live = nullptr, QWidget* parent = nullptr);
     ~CThumbnailView() override;
 
     // Adds the view, or drops its small copy and redraws its cell when on screen.
@@ -126,6 +128,7 @@ private:
     // The context menu's Report popup lists the report templates.
     void FillReportMenu(QMenu* menu);
 
+    ColorComposites& m_composites;
     ThumbnailStrip m_strip;
     std::map<const CScopeView*, DibHandle> m_copies;
     int m_copiesMade = 0;
@@ -141,8 +144,8 @@ QString ViewFilePath(const CScopeView* view);
 // Connects the image views' hooks to the strip and declares its commands.
 void InstallThumbnailHooks();
 // View > Thumbnail: activates the strip or makes it, with the live window `live`
-// (null while there is none).
-bool ShowThumbnailFrame(CScopeFrame* live);
+// (null while there is none) and the run's colour composites.
+bool ShowThumbnailFrame(CScopeFrame* live, ColorComposites& composites);
 // Declares the strip's commands, so that their items show before a strip exists.
 void DeclareThumbnailCommands();
 

@@ -5,6 +5,7 @@
 #include "compose/composite/CompositePresetDlg.h"
 
 #include "compose/composite/CompositeAvaDlg.h"
+#include "compose/composite/ColorComposites.h"
 #include "compose/composite/DyePicker.h"
 #include "compose/composite/Dyes.h"
 #include "libs/parlo/parlo.h"
@@ -65,10 +66,9 @@ constexpr int kMargin = 3;
 
 QColor ColorCompositeDlgToQColor(COLORREF c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
-QString FormatCompositeExposure(std::uint32_t microseconds)
+QString FormatCompositeExposure(const CompositeCameraServices& camera, std::uint32_t microseconds)
 {
-    return CompositeCamera().formatExposureTime ? CompositeCamera().formatExposureTime(microseconds)
-                                                : QString::number(microseconds);
+    return camera.formatExposureTime ? camera.formatExposureTime(microseconds) : QString::number(microseconds);
 }
 
 // The delay of the arrow buttons' auto-repeat: the system's keyboard repeat speed
@@ -458,20 +458,15 @@ private:
     QSlider* m_sliders[3] = {};
 };
 
-CompositeCameraServices& CompositeCamera()
-{
-    static CompositeCameraServices services;
-    return services;
-}
-
-CDialogColorComposite::CDialogColorComposite(bool live) : m_live(live)
+CDialogColorComposite::CDialogColorComposite(bool live, ColorComposites& composites)
+    : m_live(live), m_composites(composites)
 {
     m_state.live = live;
 }
 
 CDialogColorComposite::~CDialogColorComposite()
 {
-    // Process exit: a window still open has been destroyed with the application.
+    // Exit: a window still open has been destroyed with the main window.
     StopWorker();
     DibFree(m_state.result);
 }
@@ -505,7 +500,7 @@ void CDialogColorComposite::Reset(QObject* owner)
 bool CDialogColorComposite::OpenWithImages(QObject* owner, const std::vector<CompositeSourceItem>& items,
                                            QWidget* parent)
 {
-    if (m_live || FilesColorComposite().Window() || LiveColorComposite().Window())
+    if (m_live || m_composites.AnyOpen())
         return false;
     Reset(owner);
     m_state.bitsPerChannel = 8;
@@ -547,7 +542,7 @@ bool CDialogColorComposite::OpenWithImages(QObject* owner, const std::vector<Com
 
 bool CDialogColorComposite::OpenLive(CScopeFrame* liveFrame, int width, int height, QObject* owner, QWidget* parent)
 {
-    if (!m_live || FilesColorComposite().Window() || LiveColorComposite().Window() || width <= 0 || height <= 0)
+    if (!m_live || m_composites.AnyOpen() || width <= 0 || height <= 0)
         return false;
     m_liveFrame = liveFrame;
     m_exposureCapable = !(liveFrame && liveFrame->SourceKind() == 3 && !liveFrame->SupportsWhiteBalanceRoi());
@@ -818,8 +813,9 @@ void CDialogColorComposite::AssignChannel()
                 std::uint32_t time = 0, gain = 0;
                 int automatic = 0;
                 CScopeFrame* live = m_liveFrame.data();
-                const int code = CompositeCamera().getExposureSettings && live
-                                     ? CompositeCamera().getExposureSettings(live, time, gain, automatic)
+                const CompositeCameraServices& camera = m_composites.camera;
+                const int code = camera.getExposureSettings && live
+                                     ? camera.getExposureSettings(live, time, gain, automatic)
                                      : -1;
                 if (code < 0)
                     time = gain = 0, automatic = 0;
@@ -870,8 +866,8 @@ void CDialogColorComposite::SelectPendingChannel()
     if (pending < 0 || !m_restoreExposure || !m_exposureCapable)
         return;
     const CompositeChannel& channel = m_state.channels[std::size_t(pending)];
-    if (channel.HasExposureRecord() && CompositeCamera().applyExposure)
-        CompositeCamera().applyExposure(channel.exposureTime, int(channel.gain), channel.autoExposure);
+    if (channel.HasExposureRecord() && m_composites.camera.applyExposure)
+        m_composites.camera.applyExposure(channel.exposureTime, int(channel.gain), channel.autoExposure);
 }
 
 void CDialogColorComposite::OnDye()
@@ -1108,7 +1104,7 @@ void CDialogColorComposite::OnPresetCommand(unsigned id)
     } else if (id == ID_COMPOSITE_PRESET_SAVE) {
         SaveCompositePreset();
     } else if (id == ID_COMPOSITE_PRESET_MANAGE) {
-        CCompositeManDlg manager(m_window);
+        CCompositeManDlg manager(m_window, m_composites.presetFileDialog);
         if (manager.DoModal() == IDOK) {
             m_presets.clear();
             LoadCompositePresets(AppProfile(), m_presets);
@@ -1333,7 +1329,8 @@ QString CDialogColorComposite::GetItemTip(int row) const
             tip += QStringLiteral("; %1").arg(Text(u"ids_autoe"));
         else
             tip += QStringLiteral("; %1: %2; %3: %4")
-                       .arg(Text(u"ids_expti"), FormatCompositeExposure(c.exposureTime), Text(u"ids_gain"))
+                       .arg(Text(u"ids_expti"), FormatCompositeExposure(m_composites.camera, c.exposureTime),
+                            Text(u"ids_gain"))
                        .arg(c.gain);
     }
     return tip;
@@ -1443,16 +1440,4 @@ void CDialogColorComposite::CompositeFrameHook(void* user, std::uint8_t* pixels,
     }
     dialog->m_wake.notify_all();
     TintImageWithDye(pixels, width, height, bitsPerChannel, pending);
-}
-
-CDialogColorComposite& FilesColorComposite()
-{
-    static CDialogColorComposite dialog(false);
-    return dialog;
-}
-
-CDialogColorComposite& LiveColorComposite()
-{
-    static CDialogColorComposite dialog(true);
-    return dialog;
 }

@@ -1,9 +1,9 @@
 #pragma once
-// The colour composite dialog. Two process-wide instances: one composes images
-// that are open (files mode), the other frames of the live camera, captured one
-// per channel under its own dye colour while the waiting channel shows the running
-// live image. Each is modeless and has a window only while it is open; at most one
-// of the two is open at a time.
+// The colour composite dialog. A run has two (ColorComposites): one composes
+// images that are open (files mode), the other frames of the live camera, captured
+// one per channel under its own dye colour while the waiting channel shows the
+// running live image. Each is modeless and has a window only while it is open; at
+// most one of the two is open at a time.
 //
 // The composite goes to the owner (the main frame) as WM_USER+122 with a
 // CompositeResultRecord: 0 the result changed, 1 the channels were reset, 2 a
@@ -31,6 +31,7 @@
 
 class CScopeFrame;
 class CColorCompositeWindow;
+class ColorComposites;
 class QMenu;
 class QObject;
 class QWidget;
@@ -53,7 +54,6 @@ struct CompositeCameraServices
     // The exposure time as the camera pane writes it.
     QString (*formatExposureTime)(std::uint32_t microseconds) = nullptr;
 };
-CompositeCameraServices& CompositeCamera();
 
 class CDialogColorComposite
 {
@@ -61,7 +61,8 @@ public:
     static constexpr int IDD_FILES = 1075;
     static constexpr int IDD_LIVE = 1710;
 
-    explicit CDialogColorComposite(bool live);
+    // `composites`, the pair this dialog belongs to, must outlive it.
+    CDialogColorComposite(bool live, ColorComposites& composites);
     ~CDialogColorComposite();
     CDialogColorComposite(const CDialogColorComposite&) = delete;
     CDialogColorComposite& operator=(const CDialogColorComposite&) = delete;
@@ -154,6 +155,7 @@ private:
 
     // The state, in the order the dialog keeps it.
     bool m_live;
+    ColorComposites& m_composites;
     bool m_running = true;
     bool m_dirty = false;
     bool m_exposureCapable = false;
@@ -180,6 +182,3 @@ private:
     bool m_destroyed = true;
 };
 
-// The instance that composes open images and the one that composes the live camera.
-CDialogColorComposite& FilesColorComposite();
-CDialogColorComposite& LiveColorComposite();

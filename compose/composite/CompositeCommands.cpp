@@ -1,6 +1,6 @@
 #include "compose/composite/CompositeCommands.h"
 
-#include "compose/composite/ColorCompositeDlg.h"
+#include "compose/composite/ColorComposites.h"
 #include "compose/composite/Dyes.h"
 #include "compose/composite/DyeingCommand.h"
 #include "libs/velcor/velcor.h"
@@ -23,8 +23,6 @@ namespace {
 
 
 constexpr int kCompositeLock = 0x1;
-
-bool CompositeOpen() { return FilesColorComposite().Window() || LiveColorComposite().Window(); }
 
 HVELCOR CompositeCommandsSourceOf(CScopeView* view)
 {
@@ -62,27 +60,30 @@ void CentreAndShow(QWidget* window, QWidget* over)
 
 } // namespace
 
-void InstallCompositeCommands()
+void InstallCompositeCommands(ColorComposites& composites)
 {
     DeclareCommandHandlers(ID_PROCESS_COLOR_COMPOSITE, ID_PROCESS_COLOR_COMPOSITE);
     DeclareCommandHandlers(ID_PROCESS_DYEING, ID_PROCESS_DYEING);
     // Views made later get the commands, after the Image and Process commands
     // installed before these.
-    ViewEvents::Instance().Listen("composite commands", &ViewEvents::viewMade, [](CScopeView* view) {
-        AddCompositeCommands(view);
-        AddDyeingCommand(view);
+    ViewEvents::Instance().Listen("composite commands", &ViewEvents::viewMade, [&composites](CScopeView* view) {
+        AddCompositeCommands(view, composites);
+        AddDyeingCommand(view, composites);
     });
 }
 
-void AddCompositeCommands(CScopeView* view)
+void AddCompositeCommands(CScopeView* view, ColorComposites& composites)
 {
-    view->OnCommand(ViewCommandContext::Compose, ID_PROCESS_COLOR_COMPOSITE, [view] { OnColorComposite(view); });
-    view->OnUpdateCommand(ViewCommandContext::Compose, ID_PROCESS_COLOR_COMPOSITE, [view](CommandUi& ui) { ui.Enable(ColorCompositeAllowed(view)); });
+    view->OnCommand(ViewCommandContext::Compose, ID_PROCESS_COLOR_COMPOSITE,
+                    [view, &composites] { OnColorComposite(view, composites); });
+    view->OnUpdateCommand(ViewCommandContext::Compose, ID_PROCESS_COLOR_COMPOSITE, [view, &composites](CommandUi& ui) {
+        ui.Enable(ColorCompositeAllowed(view, composites));
+    });
 }
 
-bool ColorCompositeAllowed(CScopeView* view)
+bool ColorCompositeAllowed(CScopeView* view, const ColorComposites& composites)
 {
-    if (CompositeOpen())
+    if (composites.AnyOpen())
         return false;
     if (IsImageViewKind(view->Kind()))
         return view->HasImage() && view->Document()->Locked() == 0 && CheckCompositeSourceImage(view->Document()->Image());
@@ -93,14 +94,14 @@ bool ColorCompositeAllowed(CScopeView* view)
     return false;
 }
 
-void OnColorComposite(CScopeView* view)
+void OnColorComposite(CScopeView* view, ColorComposites& composites)
 {
-    if (CompositeOpen())
+    if (composites.AnyOpen())
         return;
     QWidget* main = view->window();
     if (IsVideoViewKind(view->Kind())) {
         StopLiveDyeTint(view);
-        CDialogColorComposite& dialog = LiveColorComposite();
+        CDialogColorComposite& dialog = composites.Live();
         if (dialog.OpenLive(view->Frame(), GeometryOf(view).ImageWidth(), GeometryOf(view).ImageHeight(), main, main))
             CentreAndShow(dialog.Window(), main);
         return;
@@ -117,25 +118,20 @@ void OnColorComposite(CScopeView* view)
                 sameSize.push_back(other);
         }
     }
-    OpenColorCompositeWith(sameSize, main);
+    OpenColorCompositeWith(sameSize, main, composites);
 }
 
-bool ColorCompositeOpen()
+void CloseColorCompositesOfLiveSource(ColorComposites& composites)
 {
-    return CompositeOpen();
-}
-
-void CloseColorCompositesOfLiveSource()
-{
-    if (!LiveColorComposite().Window())
+    if (!composites.Live().Window())
         return;
     // Closing ends the dialog at once: its worker stops and the frame hook comes off.
-    for (CDialogColorComposite* composite : {&FilesColorComposite(), &LiveColorComposite()})
+    for (CDialogColorComposite* composite : {&composites.Files(), &composites.Live()})
         if (QWidget* window = composite->Window())
             window->close();
 }
 
-bool OpenColorCompositeWith(const std::vector<CScopeView*>& views, QWidget* main)
+bool OpenColorCompositeWith(const std::vector<CScopeView*>& views, QWidget* main, ColorComposites& composites)
 {
     std::vector<CompositeSourceItem> items;
     std::vector<CScopeView*> locked;
@@ -154,7 +150,7 @@ bool OpenColorCompositeWith(const std::vector<CScopeView*>& views, QWidget* main
     }
     if (items.empty())
         return false;
-    CDialogColorComposite& dialog = FilesColorComposite();
+    CDialogColorComposite& dialog = composites.Files();
     if (dialog.OpenWithImages(main, items, main)) {
         CentreAndShow(dialog.Window(), main);
         return true;
@@ -164,9 +160,9 @@ bool OpenColorCompositeWith(const std::vector<CScopeView*>& views, QWidget* main
     return false;
 }
 
-bool OpenFilesCompositeWith(const std::vector<CScopeView*>& views, QWidget* owner)
+bool OpenFilesCompositeWith(const std::vector<CScopeView*>& views, QWidget* owner, ColorComposites& composites)
 {
-    return !CompositeOpen() && OpenColorCompositeWith(views, owner);
+    return !composites.AnyOpen() && OpenColorCompositeWith(views, owner, composites);
 }
 
 LiveDyeTint& LiveDyeTintOf(CScopeView* view)

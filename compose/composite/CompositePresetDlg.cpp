@@ -11,6 +11,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <utility>
 
 // ---- name dialog ----
 
@@ -34,7 +35,7 @@ CCompositeNameDlg::CCompositeNameDlg(const std::vector<CompositePreset>& presets
 
 // ---- management ----
 
-CCompositeManDlg::CCompositeManDlg(QWidget* parent)
+CCompositeManDlg::CCompositeManDlg(QWidget* parent, FileDialog chooseFile)
     : CPresetManagerDlg(QStringLiteral("IDD_COMPOSITE_MAN"),
                         {.size = QSize(513, 332),
                          .list = QRect(8, 10, 387, 314),
@@ -42,7 +43,8 @@ CCompositeManDlg::CCompositeManDlg(QWidget* parent)
                                      QRect(405, 118, 100, 26), QRect(405, 266, 100, 26), QRect(405, 298, 100, 26)},
                          .anchorFileButtons = false,
                          .nameMargin = DpiScaleX(8)},
-                        parent)
+                        parent),
+      m_chooseFile(std::move(chooseFile))
 {
     LoadCompositePresets(AppProfile(), m_presets);
 }
@@ -57,8 +59,8 @@ std::optional<QString> CCompositeManDlg::AskNewName(int row)
 
 QString CCompositeManDlg::ChooseFile(bool save)
 {
-    if (m_fileDialog)
-        return m_fileDialog(save);
+    if (m_chooseFile)
+        return m_chooseFile(save);
     return RunFileDialog(save,
                          QStringLiteral("Color Composite Preset Files (*.ccp);;%1 (*.*)")
                              .arg(parlo_string(QStringLiteral("ids_allfiles"))),

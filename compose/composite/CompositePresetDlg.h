@@ -26,12 +26,11 @@ class CCompositeManDlg : public CPresetManagerDlg
 public:
     static constexpr int kTemplateId = 1567;
 
-    explicit CCompositeManDlg(QWidget* parent = nullptr);
-
-    // Stands in for the save (true) and open dialogs of this manager (tests): the
-    // path, or empty.
+    // Stands in for the save (true) and open dialogs: the path, or empty.
     using FileDialog = std::function<QString(bool save)>;
-    void SetFileDialog(FileDialog run) { m_fileDialog = std::move(run); }
+
+    // `chooseFile`, where given, answers in place of the file dialogs (tests).
+    explicit CCompositeManDlg(QWidget* parent = nullptr, FileDialog chooseFile = {});
 
     std::vector<CompositePreset>& Presets() { return m_presets; }
 
@@ -50,5 +49,5 @@ private:
     QString ChooseFile(bool save);
 
     std::vector<CompositePreset> m_presets;
-    FileDialog m_fileDialog;
+    FileDialog m_chooseFile;
 };

@@ -2,7 +2,7 @@
 
 #include "core/AppDataPath.h"
 #include "core/SideFile.h"
-#include "compose/composite/ColorCompositeDlg.h"
+#include "compose/composite/ColorComposites.h"
 #include "compose/composite/DyePicker.h"
 #include "compose/composite/Dyes.h"
 #include "libs/parlo/parlo.h"
@@ -49,14 +49,9 @@ void CDialogNewDye::OnInitDialog() { parlo_dialog(this, QStringLiteral("IDD_DIAL
 
 // ---- dye list ----
 
-int& CDialogDyeList::NewDyeCounter()
-{
-    static int counter = 1;
-    return counter;
-}
-
-CDialogDyeList::CDialogDyeList(QWidget* parent)
+CDialogDyeList::CDialogDyeList(int& nextNewDye, QWidget* parent)
     : CDialog(parent),
+      m_nextNewDye(nextNewDye),
       m_names(Named(new QComboBox(this), 1003)),
       m_excitation(Named(new QSpinBox(this), 1005)),
       m_emission(Named(new QSpinBox(this), 1011)),
@@ -325,7 +320,7 @@ void CDialogDyeList::OnNew()
         UpdateDisplay();
     }
     for (;;) {
-        CDialogNewDye dialog(QStringLiteral("New Dye %1").arg(NewDyeCounter()++), this);
+        CDialogNewDye dialog(QStringLiteral("New Dye %1").arg(m_nextNewDye++), this);
         if (dialog.DoModal() != IDOK)
             return;
         const QString name = dialog.Name();
@@ -408,15 +403,15 @@ void CDialogDyeList::OnOK()
     EndDialog(IDOK);
 }
 
-void RunDyeListEditor()
+void RunDyeListEditor(ColorComposites& composites)
 {
-    CDialogDyeList dialog;
+    CDialogDyeList dialog(composites.nextNewDye);
     dialog.DoModal();
 }
 
-bool DyeListEditorAllowed()
+bool DyeListEditorAllowed(const ColorComposites& composites)
 {
-    if (FilesColorComposite().Window() || LiveColorComposite().Window())
+    if (composites.AnyOpen())
         return false;
     return !DyeFileToRead().isEmpty();
 }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+class ColorComposites;
 class CExtraColorButton;
 class CGradient;
 class QComboBox;
@@ -45,7 +46,8 @@ class CDialogDyeList : public CDialog
 public:
     static constexpr int kTemplateId = 132;
 
-    explicit CDialogDyeList(QWidget* parent = nullptr);
+    // `nextNewDye`, the run's number of the next "New Dye %d", is counted on by New.
+    explicit CDialogDyeList(int& nextNewDye, QWidget* parent = nullptr);
 
     // Reads the user's copy, else the installed one; with installedOnly just the
     // installed copy. False (with "ids_extraopenfail" when the file exists but
@@ -64,9 +66,6 @@ public:
     void OnReset();
     void OnReloadAll();
     void SetEditedColour(COLORREF colour);
-
-    // The process-wide number of the next "New Dye %d".
-    static int& NewDyeCounter();
 
     QComboBox* Names() const { return m_names; }
     const std::vector<DyeEntry>& Entries() const { return m_entries; }
@@ -89,6 +88,7 @@ private:
     int EntryOf(int comboIndex) const;
     void AddName(const QString& name, int entry);
 
+    int& m_nextNewDye;
     QByteArray m_header;
     bool m_modified = false;
     bool m_initialised = false;
@@ -108,5 +108,5 @@ private:
 
 // ID_OPTIONS_DYE_LIST: the editor, modal without parent; enabled while no composite
 // window is open and a ".dye" file is found.
-void RunDyeListEditor();
-bool DyeListEditorAllowed();
+void RunDyeListEditor(ColorComposites& composites);
+bool DyeListEditorAllowed(const ColorComposites& composites);

@@ -1,6 +1,6 @@
 #include "compose/composite/DyeingCommand.h"
 
-#include "compose/composite/ColorCompositeDlg.h"
+#include "compose/composite/ColorComposites.h"
 #include "compose/composite/CompositeCommands.h"
 #include "compose/composite/DyePicker.h"
 #include "compose/composite/Dyes.h"
@@ -25,12 +25,6 @@ const QString kDyeNameEntry = QStringLiteral("DyeName");
 const QString kDyeColorEntry = QStringLiteral("DyeColor");
 constexpr COLORREF kDefaultDye = 255;
 
-DyeColorPicker& Picker()
-{
-    static DyeColorPicker picker;
-    return picker;
-}
-
 HVELCOR SourceOf(CScopeView* view)
 {
     auto* video = dynamic_cast<CVideoFrame*>(view->Frame());
@@ -40,13 +34,13 @@ HVELCOR SourceOf(CScopeView* view)
 bool LiveDyeing(CScopeView* view) { return LiveDyeTintOf(view).colour.load() != kNoColor; }
 
 // The stored dye through the picker; kNoColor when cancelled. The choice is stored.
-COLORREF PickAndStoreDye(CScopeView* view)
+COLORREF PickAndStoreDye(CScopeView* view, const DyeColorPicker& picker)
 {
     ProfileStore& profile = AppProfile();
     QString name = profile.GetString(kSettings, kDyeNameEntry);
     const COLORREF initial = COLORREF(profile.GetInt(kSettings, kDyeColorEntry, int(kDefaultDye)));
-    const COLORREF colour = Picker() ? Picker()(view->window(), initial, &name)
-                                     : PickDyeColor(view->window(), initial, &name);
+    const COLORREF colour =
+        picker ? picker(view->window(), initial, &name) : PickDyeColor(view->window(), initial, &name);
     if (colour == kNoColor)
         return kNoColor;
     profile.WriteString(kSettings, kDyeNameEntry, name);
@@ -54,12 +48,12 @@ COLORREF PickAndStoreDye(CScopeView* view)
     return colour;
 }
 
-void DyeImage(CScopeView* view)
+void DyeImage(CScopeView* view, const DyeColorPicker& picker)
 {
     PackedDib* image = view->Document()->Image();
     if (!image || !view->CanEditImage() || view->Document()->Locked() != 0 || image->biBitCount == 16)
         return;
-    const COLORREF colour = PickAndStoreDye(view);
+    const COLORREF colour = PickAndStoreDye(view, picker);
     if (colour == kNoColor)
         return;
     image = view->Document()->Image();
@@ -80,16 +74,16 @@ void DyeImage(CScopeView* view)
     view->Document()->NotifyPixelsChanged();
 }
 
-void DyeLiveFrames(CScopeView* view)
+void DyeLiveFrames(CScopeView* view, ColorComposites& composites)
 {
     HVELCOR source = SourceOf(view);
     if (LiveDyeing(view)) {
         StopLiveDyeTint(view);
         return;
     }
-    if (!source || LiveColorComposite().Window())
+    if (!source || composites.Live().Window())
         return;
-    const COLORREF colour = PickAndStoreDye(view);
+    const COLORREF colour = PickAndStoreDye(view, composites.dyePicker);
     if (colour == kNoColor)
         return;
     LiveDyeTint& tint = LiveDyeTintOf(view);
@@ -99,13 +93,6 @@ void DyeLiveFrames(CScopeView* view)
 }
 
 } // namespace
-
-DyeColorPicker SetDyeColorPicker(DyeColorPicker picker)
-{
-    DyeColorPicker previous = std::move(Picker());
-    Picker() = std::move(picker);
-    return previous;
-}
 
 void DyePalette(std::uint8_t* entries, int count, COLORREF colour)
 {
@@ -117,14 +104,14 @@ void DyePalette(std::uint8_t* entries, int count, COLORREF colour)
         }
 }
 
-bool DyeingAllowed(CScopeView* view)
+bool DyeingAllowed(CScopeView* view, const ColorComposites& composites)
 {
     if (IsImageViewKind(view->Kind())) {
         const PackedDib* image = view->Document()->Image();
         return image && view->CanEditImage() && view->Document()->Locked() == 0 && image->biBitCount != 16;
     }
     if (IsVideoViewKind(view->Kind())) {
-        if (LiveColorComposite().Window())
+        if (composites.Live().Window())
             return false;
         if (LiveDyeing(view))
             return true;
@@ -134,16 +121,17 @@ bool DyeingAllowed(CScopeView* view)
     return false;
 }
 
-void OnDyeing(CScopeView* view)
+void OnDyeing(CScopeView* view, ColorComposites& composites)
 {
     if (IsImageViewKind(view->Kind()))
-        DyeImage(view);
+        DyeImage(view, composites.dyePicker);
     else if (IsVideoViewKind(view->Kind()))
-        DyeLiveFrames(view);
+        DyeLiveFrames(view, composites);
 }
 
-void AddDyeingCommand(CScopeView* view)
+void AddDyeingCommand(CScopeView* view, ColorComposites& composites)
 {
-    view->OnCommand(ViewCommandContext::Compose, ID_PROCESS_DYEING, [view] { OnDyeing(view); });
-    view->OnUpdateCommand(ViewCommandContext::Compose, ID_PROCESS_DYEING, [view](CommandUi& ui) { ui.Enable(DyeingAllowed(view)); });
+    view->OnCommand(ViewCommandContext::Compose, ID_PROCESS_DYEING, [view, &composites] { OnDyeing(view, composites); });
+    view->OnUpdateCommand(ViewCommandContext::Compose, ID_PROCESS_DYEING,
+                          [view, &composites](CommandUi& ui) { ui.Enable(DyeingAllowed(view, composites)); });
 }

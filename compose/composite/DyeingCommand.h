@@ -7,19 +7,21 @@
 
 #include <functional>
 
+class ColorComposites;
 class CScopeView;
 class QString;
 class QWidget;
 
-void AddDyeingCommand(CScopeView* view);
+// The command of one view; it asks the composites' dye picker, and the live
+// composite's window closes it on the live window.
+void AddDyeingCommand(CScopeView* view, ColorComposites& composites);
 
-bool DyeingAllowed(CScopeView* view);
-void OnDyeing(CScopeView* view);
+bool DyeingAllowed(CScopeView* view, const ColorComposites& composites);
+void OnDyeing(CScopeView* view, ColorComposites& composites);
 
-// The picker the command asks (tests answer in its place): the initial colour and
-// name in, the chosen colour (kNoColor: cancelled) and name out.
+// A picker in place of the dye colour dialog (tests answer with one): the initial
+// colour and name in, the chosen colour (kNoColor: cancelled) and name out.
 using DyeColorPicker = std::function<COLORREF(QWidget* owner, COLORREF initial, QString* name)>;
-DyeColorPicker SetDyeColorPicker(DyeColorPicker picker);
 
 // Multiplies each entry of a palette by the dye (white keeps it).
 void DyePalette(std::uint8_t* entries, int count, COLORREF colour);

@@ -10,8 +10,6 @@
 
 namespace {
 
-std::atomic<int> g_forcedWorkers{-1};
-
 // Spare bytes in front of every plane.
 constexpr std::size_t kPlaneSpare = 4096;
 
@@ -116,11 +114,6 @@ int EdfEngine::WorkerCount(int paddedWidth, int paddedHeight, int count, int wid
     if (n % 2 != 0)
         --n;
     return n <= 1 ? 0 : int(n);
-}
-
-void EdfEngine::ForceWorkerCount(int workers)
-{
-    g_forcedWorkers = workers;
 }
 
 int EdfEngine::SliceCount(int task, int rows, int workers)
@@ -400,7 +393,7 @@ bool EdfEngine::LoadFiles(const char16_t* const* names, int count)
 
 void EdfEngine::StartWorkers()
 {
-    const int forced = g_forcedWorkers.load();
+    const int forced = m_options.workers;
     const int wanted = forced >= 0
         ? forced
         : WorkerCount(m_paddedWidth, m_paddedHeight, m_count, m_width, m_height, Processors());

@@ -76,6 +76,17 @@ struct EdfTaskArgs
     void* context = nullptr;   // a step's own record (alignment, packed images, detail)
 };
 
+// How an engine runs where the rule would decide otherwise: tests steer the worker
+// count and method 0's sample width with it.
+struct EdfEngineOptions
+{
+    // Workers started for each job; -1 leaves the count to WorkerCount.
+    int workers = -1;
+    // Method 0 in 32-bit planes like the other methods, the reference its 16-bit
+    // planes are compared with.
+    bool wideSamples = false;
+};
+
 class EdfEngine
 {
 public:
@@ -107,6 +118,7 @@ public:
     };
 
     EdfEngine() = default;
+    explicit EdfEngine(EdfEngineOptions options) : m_options(options) {}
     ~EdfEngine() { Release(); }
     EdfEngine(const EdfEngine&) = delete;
     EdfEngine& operator=(const EdfEngine&) = delete;
@@ -119,11 +131,6 @@ public:
     // 0, 2 or 4 workers for a job.
     static int WorkerCount(int paddedWidth, int paddedHeight, int count, int width, int height,
                            int processors);
-    // Test seam: a count >= 0 replaces the rule for the following jobs; -1 restores it.
-    static void ForceWorkerCount(int workers);
-    // Test seam: true makes method 0 work in 32-bit planes like the other methods,
-    // the reference its 16-bit planes are compared with; false restores the rule.
-    static void ForceWideSamples(bool wide);
     // How many workers run a step of `task` over `rows` rows when `workers` exist.
     static int SliceCount(int task, int rows, int workers);
 
@@ -285,6 +292,7 @@ private:
     fftwf_plan_s* m_backwardPlan = nullptr;
     int m_planWidth = 0;
     int m_planHeight = 0;
+    const EdfEngineOptions m_options{};
     std::atomic<int>* m_runFlag = nullptr;
     EdfCallback m_callback = nullptr;
     std::uintptr_t m_user = 0;

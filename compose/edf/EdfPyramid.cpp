@@ -52,8 +52,6 @@ constexpr int kNarrowBestPyramid = 585;   // 585 to 587
 constexpr int kNarrowEnergyBase = 588;
 constexpr int kNarrowEnergyPyramid = 589;
 
-std::atomic<bool> g_forcedWide{false};
-
 template <typename T>
 constexpr EdfSamples SamplesOf()
 {
@@ -530,18 +528,13 @@ const EdfEngine::MaximumPlanes EdfEngine::kWidePlanes{
 const EdfEngine::MaximumPlanes EdfEngine::kNarrowPlanes{
     kNarrowChannelBase, kNarrowChannelPyramid, kNarrowGreyBase, kNarrowContrastPyramid, kNarrowBestBase, kNarrowBestPyramid, kNarrowEnergyBase, kNarrowEnergyPyramid};
 
-void EdfEngine::ForceWideSamples(bool wide)
-{
-    g_forcedWide = wide;
-}
-
 bool EdfEngine::PrepareLevels(int method)
 {
     m_levels = MakeLevels(m_paddedWidth, m_paddedHeight);
     if (m_planeValues == 0)
         return false;
     const std::size_t T = m_levels.total;
-    m_narrow = method == 0 && !g_forcedWide;
+    m_narrow = method == 0 && !m_options.wideSamples;
     m_firstFillsBest = method == 0;
     if (m_narrow) {
         if (!PackImages())

@@ -114,12 +114,6 @@ View* ViewOfFrame(CScopeFrame* frame)
 
 } // namespace
 
-MultiImageHost& MultiImageHostTable()
-{
-    static MultiImageHost host;
-    return host;
-}
-
 double CommonResolution(const OpenImageRefs& refs)
 {
     if (refs.empty())
@@ -275,7 +269,7 @@ void OnStitchCommand(QWidget* mainWindow)
 
 bool HdrCommandEnabled() { return TwoViewsOfOneDepth(OpenViews()); }
 
-void OnHdrCommand(QWidget* mainWindow)
+void OnHdrCommand(QWidget* mainWindow, const ImageWindowOpener& openInNewWindow)
 {
     const ImageSources sources = CollectImageSources();
     if (sources.refs.size() < 2)
@@ -291,8 +285,7 @@ void OnHdrCommand(QWidget* mainWindow)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     DibHandle merged(olvo_hdr(images.data(), std::int32_t(images.size())));
     QApplication::restoreOverrideCursor();
-    const MultiImageHost& host = MultiImageHostTable();
-    if (merged && host.openDibInNewWindow && host.openDibInNewWindow(merged, false, resolution))
+    if (merged && openInNewWindow && openInNewWindow(merged, false, resolution))
         return;
     if (!merged)
         ShowStop("ids_hdrfail");
@@ -383,7 +376,8 @@ bool BrowserColorCompositeEnabled(const BrowserItems& items, bool selectionOneSi
 }
 
 void BrowserColorComposite(const BrowserItems& items, bool selectionOneSize,
-                           const std::function<CScopeView*(const QString& path)>& open, QWidget* mainWindow)
+                           const std::function<CScopeView*(const QString& path)>& open, QWidget* mainWindow,
+                           ColorComposites& composites)
 {
     if (!selectionOneSize || !open)
         return;
@@ -400,5 +394,5 @@ void BrowserColorComposite(const BrowserItems& items, bool selectionOneSize,
     std::vector<CScopeView*> views;
     for (const auto& pair : opened)
         views.push_back(pair.first);
-    OpenFilesCompositeWith(views, mainWindow);
+    OpenFilesCompositeWith(views, mainWindow, composites);
 }

@@ -16,19 +16,15 @@
 #include <functional>
 #include <vector>
 
+class ColorComposites;
 class CScopeView;
 struct ProgramSettings;
 class CScopeFrame;
 class QWidget;
 
-// What the commands need of the application object.
-struct MultiImageHost
-{
-    // Opens an image in a new untitled window, which takes it over; false when no
-    // window was made (the caller still owns the image).
-    std::function<bool(DibHandle& image, bool captured, double resolution)> openDibInNewWindow;
-};
-MultiImageHost& MultiImageHostTable();
+// Opens an image in a new untitled window, which takes it over; false when no
+// window was made (the caller still owns the image). The application's.
+using ImageWindowOpener = std::function<bool(DibHandle& image, bool captured, double resolution)>;
 
 // The refs' common resolution, 0 when they differ (or there is none).
 double CommonResolution(const OpenImageRefs& refs);
@@ -56,7 +52,7 @@ void StartExtendedDepthOfField(QWidget* mainWindow);
 bool StitchCommandEnabled();
 void OnStitchCommand(QWidget* mainWindow);
 bool HdrCommandEnabled();
-void OnHdrCommand(QWidget* mainWindow);
+void OnHdrCommand(QWidget* mainWindow, const ImageWindowOpener& openInNewWindow);
 
 // --- The folder browser --------------------------------------------------------
 
@@ -87,4 +83,5 @@ void BrowserEdf(const BrowserItems& items, QWidget* mainWindow);
 // (null when it cannot be opened).
 bool BrowserColorCompositeEnabled(const BrowserItems& items, bool selectionOneSize);
 void BrowserColorComposite(const BrowserItems& items, bool selectionOneSize,
-                           const std::function<CScopeView*(const QString& path)>& open, QWidget* mainWindow);
+                           const std::function<CScopeView*(const QString& path)>& open, QWidget* mainWindow,
+                           ColorComposites& composites);

@@ -12,27 +12,12 @@
 #include "view/ViewSources.h"
 
 #include <atomic>
-#include <mutex>
 #include <optional>
 #include <type_traits>
 
 namespace {
 
 std::atomic<StitchCall> g_stitchCall{&olvo_stitch};
-
-std::mutex g_openHookMutex;
-std::function<void(ProcessContextBase&, int)> g_openHook;
-
-void BeforeOpen(ProcessContextBase& context, int index)
-{
-    std::function<void(ProcessContextBase&, int)> hook;
-    {
-        std::lock_guard lock(g_openHookMutex);
-        hook = g_openHook;
-    }
-    if (hook)
-        hook(context, index);
-}
 
 // Opens one file with a cleared information record; null when it does not open.
 LibraryImage OpenLibraryImage(const QString& path)
@@ -92,16 +77,11 @@ StitchCall SetStitchCallForTest(StitchCall call)
     return g_stitchCall.exchange(call ? call : &olvo_stitch);
 }
 
-void SetJobFileOpenHookForTest(std::function<void(ProcessContextBase&, int)> hook)
-{
-    std::lock_guard lock(g_openHookMutex);
-    g_openHook = std::move(hook);
-}
-
 bool StitchFileContext::LoadImages()
 {
     for (int i = 0; i < paths.size(); ++i) {
-        BeforeOpen(*this, i);
+        if (beforeOpen)
+            beforeOpen(*this, i);
         LibraryImage image = OpenLibraryImage(paths[i]);
         if (image && IsColourImage(image.get()))
             images.push_back(std::move(image));
@@ -115,7 +95,8 @@ bool HdrFileContext::LoadImages()
     for (int i = 0; i < n; ++i) {
         if (cancel.load() != 0)
             return false;
-        BeforeOpen(*this, i);
+        if (beforeOpen)
+            beforeOpen(*this, i);
         LibraryImage image = OpenLibraryImage(paths[i]);
         if (!image)
             continue;

@@ -50,6 +50,10 @@ protected:
     ~StitchContextBase() override = default;
 };
 
+// Called on the worker thread before a loader opens file `index`; tests set one
+// before the job starts, to see or steer the load.
+using FileOpenHook = std::function<void(ProcessContextBase& context, int index)>;
+
 // Images the image-file library opened, freed by it.
 struct LibraryImageDeleter
 {
@@ -71,6 +75,7 @@ public:
 
     const QStringList paths;
     std::vector<LibraryImage> images;
+    FileOpenHook beforeOpen;
 
 protected:
     ~StitchFileContext() override = default;
@@ -110,6 +115,7 @@ public:
     const QStringList paths;
     std::vector<LibraryImage> images;
     std::int32_t error = NoError;
+    FileOpenHook beforeOpen;
 
 protected:
     ~HdrFileContext() override = default;
@@ -160,8 +166,7 @@ using JobWorker = void (*)(JobContextRef context, QObject* mainFrame);
 bool RunMultiImageJob(ProcessContextBase* context, JobWorker worker, QObject* mainFrame, QWidget* parent,
                       LaunchFailureBox failure);
 
-// Test hooks: the stitching call the workers make (the library's by default; null
-// restores it), and a call before each file a loader opens, on the worker thread.
+// Test hook: the stitching call the workers make (the library's by default; null
+// restores it).
 using StitchCall = decltype(&olvo_stitch);
 StitchCall SetStitchCallForTest(StitchCall call);
-void SetJobFileOpenHookForTest(std::function<void(ProcessContextBase& context, int index)> hook);

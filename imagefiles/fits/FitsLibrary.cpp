@@ -17,6 +17,8 @@ const char* g_fileName = NORVANE_SONAME_TEXT(CFITSIO_SONAME);
 #undef NORVANE_SONAME_TEXT
 #undef NORVANE_TEXT_OF
 
+// Process-wide like the shared library it is bound to: loaded once, no state a user
+// sees.
 FitsLibrary g_table;
 
 bool BindAll(platform::LazyLibrary& l, FitsLibrary& t)

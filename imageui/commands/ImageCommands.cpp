@@ -437,13 +437,6 @@ const Registration kCommands[] = {
      [](CScopeView* v) { RunLibraryFilter(v, &olvo_deinterlace, Text(u"ids_deinterlace"), false); }},
 };
 
-// The commands the dialog layers registered, in the order they came.
-std::vector<ImageCommand>& RegisteredCommands()
-{
-    static std::vector<ImageCommand> commands;
-    return commands;
-}
-
 void AddCommand(CScopeView* view, UINT id, bool hasUpdate, ImageUpdateRule rule,
                 std::function<void(CScopeView*)> run)
 {
@@ -540,21 +533,20 @@ int RunPreviewDialog(PackedDib** slot, CScopeView* view, const std::function<int
     return state.Applied;
 }
 
-void AddImageCommands(CScopeView* view)
+void AddImageCommands(CScopeView* view, const ImageCommandTable& registered)
 {
     AddGridBurnCommands(view);
     for (const Registration& r : kCommands)
         AddCommand(view, r.id, r.hasUpdate, r.rule, r.run);
-    for (const ImageCommand& c : RegisteredCommands()) {
+    for (const ImageCommand& c : registered) {
         AddCommand(view, c.id, c.hasUpdate && !c.update, c.rule, c.run);
         if (c.update)
             view->OnUpdateCommand(ViewCommandContext::Imaging, c.id, [view, update = c.update](CommandUi& ui) { update(view, ui); });
     }
 }
 
-void RegisterImageCommands(const std::vector<ImageCommand>& commands)
+void RegisterImageCommands(ImageCommandTable& registered, const std::vector<ImageCommand>& commands)
 {
-    std::vector<ImageCommand>& registered = RegisteredCommands();
     for (const ImageCommand& command : commands) {
         DeclareCommandHandlers(command.id, command.id);
         const auto same = std::find_if(registered.begin(), registered.end(),
@@ -566,11 +558,12 @@ void RegisterImageCommands(const std::vector<ImageCommand>& commands)
     }
 }
 
-void InstallImageCommands()
+void InstallImageCommands(const ImageCommandTable& registered)
 {
     for (const Registration& r : kCommands)
         DeclareCommandHandlers(r.id, r.id);
-    ViewEvents::Instance().Listen("image commands", &ViewEvents::viewMade, &AddImageCommands);
+    ViewEvents::Instance().Listen("image commands", &ViewEvents::viewMade,
+                                  [&registered](CScopeView* view) { AddImageCommands(view, registered); });
     InstallLineProfile();
     InstallGridBurning();
 }

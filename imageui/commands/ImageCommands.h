@@ -16,19 +16,6 @@
 class CScopeView;
 class CommandUi;
 
-// Hooks the commands into every image view made from now on (start-up) and
-// declares them for the menus; RemoveImageCommands undoes it.
-void InstallImageCommands();
-void RemoveImageCommands();
-// Rotate 90, 180, 270 directly, any other code through `rotate`, the rotate dialog
-// (nothing without it); pushes its own entry and returns non-zero when it kept a
-// result.
-int RunRotateCommand(PackedDib** slot, CScopeView* view, int code,
-                     int (*rotate)(int* direction, float* angle, int* method) = nullptr);
-
-// Adds the commands to one view.
-void AddImageCommands(CScopeView* view);
-
 // A command whose dialog lies in a layer above: that layer registers it once its
 // dialog is there.
 struct ImageCommand
@@ -41,10 +28,28 @@ struct ImageCommand
     // The command's own update handler, in place of the rule's.
     std::function<void(CScopeView* view, CommandUi& ui)> update;
 };
-// Declares the commands for the menus and adds them to every view made from now
-// on, after the built-in ones; a command registered again replaces the earlier
-// one. Registrations outlive RemoveImageCommands, as the dialogs behind them do.
-void RegisterImageCommands(const std::vector<ImageCommand>& commands);
+// The commands the dialog layers registered, in the order they came. The
+// application keeps the one of the run; it outlives RemoveImageCommands, as the
+// dialogs behind it do.
+using ImageCommandTable = std::vector<ImageCommand>;
+// Declares the commands for the menus and adds them to the table, after those
+// already there; a command registered again replaces the earlier one.
+void RegisterImageCommands(ImageCommandTable& table, const std::vector<ImageCommand>& commands);
+
+// Hooks the built-in commands, then those of `registered`, into every image view
+// made from now on (start-up) and declares the built-in ones for the menus;
+// RemoveImageCommands undoes it. The table must outlive the hook.
+void InstallImageCommands(const ImageCommandTable& registered);
+void RemoveImageCommands();
+// Rotate 90, 180, 270 directly, any other code through `rotate`, the rotate dialog
+// (nothing without it); pushes its own entry and returns non-zero when it kept a
+// result.
+int RunRotateCommand(PackedDib** slot, CScopeView* view, int code,
+                     int (*rotate)(int* direction, float* angle, int* method) = nullptr);
+
+// Adds the commands to one view.
+void AddImageCommands(CScopeView* view, const ImageCommandTable& registered);
+
 
 // The view's image is RGB24 or grey 8.
 bool IsRgb24OrGray8(const CScopeView* view);

@@ -386,11 +386,11 @@ ImageCommand FilterCommand(UINT id, ImageUpdateRule rule, FilterTest test, const
 
 } // namespace
 
-void InstallFilterDialogs()
+void InstallFilterDialogs(ImageCommandTable& table)
 {
     using R = ImageUpdateRule;
     using T = FilterTest;
-    RegisterImageCommands({
+    RegisterImageCommands(table, {
         FilterCommand<CEdgePreservingSmoothDlg>(ID_IMAGE_EDGE_PRESERVING_SMOOTH, R::U4, T::EditDeepOrRgb24,
                                                 u"ids_smooth"),
         FilterCommand<CDetailEnhanceDlg>(ID_IMAGE_DETAIL_ENHANCE, R::U4, T::EditDeepOrRgb24, u"ids_detailenhance"),

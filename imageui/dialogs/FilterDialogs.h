@@ -9,6 +9,7 @@
 
 #include "imaging/PackedDib.h"
 #include "imageui/commands/ImageCommandDialogs.h"
+#include "imageui/commands/ImageCommands.h"
 #include "imageui/dialogs/FilterArguments.h"
 #include "ui/Dialog.h"
 
@@ -228,5 +229,5 @@ protected:
     int CallLibrary(BITMAPINFOHEADER* image) override;
 };
 
-// Registers the eight library filter commands with their dialogs.
-void InstallFilterDialogs();
+// Registers the eight library filter commands with their dialogs in the table.
+void InstallFilterDialogs(ImageCommandTable& table);

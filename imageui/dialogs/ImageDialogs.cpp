@@ -133,10 +133,10 @@ void RunAutoClippingDialog(QWidget* parent)
     dialog.DoModal();
 }
 
-void InstallImageDialogs()
+void InstallImageDialogs(ImageCommandTable& table)
 {
     using R = ImageUpdateRule;
-    RegisterImageCommands({
+    RegisterImageCommands(table, {
         {ID_IMAGE_ADJUST_COLOR, true, R::U1,
          [](CScopeView* v) { RunAdjustDialog(v, &AdjustColor, [] { return Text(u"ids_pdcoloradj"); }); }, {}},
         {ID_IMAGE_ADJUST_HMS, true, R::U1,
@@ -184,5 +184,5 @@ void InstallImageDialogs()
          },
          {}},
     });
-    InstallFilterDialogs();
+    InstallFilterDialogs(table);
 }

@@ -1,14 +1,15 @@
 #pragma once
 // The adjustment dialogs as the Image commands open them: InstallImageDialogs
-// registers those commands with their dialogs (start-up), so that their menu items
-// show.
+// registers those commands with their dialogs in the table (start-up), so that
+// their menu items show.
 
 #include "imaging/PackedDib.h"
+#include "imageui/commands/ImageCommands.h"
 
 class CScopeView;
 class QWidget;
 
-void InstallImageDialogs();
+void InstallImageDialogs(ImageCommandTable& table);
 
 // Color Quantize: the target depth from CClrQuantDlg; a high-depth image becomes
 // 24 bits first. Pushes "ids_pdcolorquantize" with the depth and answers 1 when the

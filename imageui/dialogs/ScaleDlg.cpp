@@ -2,6 +2,7 @@
 
 #include "imaging/DibGeometry.h"
 #include "imageui/commands/ProcessingSettings.h"
+#include "libs/ostimar/ostimar.h"
 #include "libs/parlo/parlo.h"
 #include "platform/MessageBox.h"
 #include "ui/Texts.h"
@@ -207,7 +208,8 @@ int RunImageSizeDialog(PackedDib** slot, CScopeView* view)
         return 0;
     if (dialog.NewWidth() == width && dialog.NewHeight() == height)
         return 0;
-    if (!DibResize(slot, dialog.NewWidth(), dialog.NewHeight(), method + 1))
+    // 24-bit images try the processing library's resize before the own resampling.
+    if (!DibResize(slot, dialog.NewWidth(), dialog.NewHeight(), method + 1, &ostimar_resize))
         return 0;
     const QString label = QStringLiteral("%1: %2 %3 %4")
                               .arg(Text(u"ids_pdimagescale"))

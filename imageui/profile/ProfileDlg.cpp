@@ -516,11 +516,11 @@ void RefreshProfileIfShown(CScopeView* view)
         dialog->UpdateProfile();
 }
 
-void InstallProfileDialog()
+void InstallProfileDialog(ImageCommandTable& table)
 {
     // Shows the dialog; then, when it is visible, it follows the view and updates
     // its profile when it shows it. The item is checked while the dialog shows.
-    RegisterImageCommands({{ID_PROCESS_PROFILE, false, ImageUpdateRule::U1,
+    RegisterImageCommands(table, {{ID_PROCESS_PROFILE, false, ImageUpdateRule::U1,
                             [](CScopeView* view) {
                                 if (!ProfileCommandAllowed(view))
                                     return;

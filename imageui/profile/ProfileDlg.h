@@ -6,6 +6,7 @@
 // only hides it; the views bind it to themselves and ask it to refresh.
 
 #include "imaging/ProfileSample.h"
+#include "imageui/commands/ImageCommands.h"
 #include "imageui/dialogs/Graph.h"
 #include "imageui/profile/ProfileExport.h"
 #include "platform/PostedMessage.h"
@@ -110,5 +111,5 @@ CProfileDlg* ProfileDialog();
 void RefreshProfileDialog(CScopeView* view);
 // The same when, besides, the view's selection is a profile line.
 void RefreshProfileIfShown(CScopeView* view);
-// Hooks the dialog into the Profile command and the views (start-up).
-void InstallProfileDialog();
+// Hooks the dialog into the Profile command of the table and the views (start-up).
+void InstallProfileDialog(ImageCommandTable& table);

@@ -94,7 +94,7 @@ protected:
     {
         // Closing the composite lets go of the windows it locked; a test that ended
         // half-way may leave locks that would keep its windows open.
-        if (QWidget* window = FilesColorComposite().Window())
+        if (QWidget* window = Program::App().Composites().Files().Window())
             window->close();
         ProcessEvents();
         if (Program::Started())
@@ -131,9 +131,9 @@ protected:
         auto* frame = children.isEmpty() ? nullptr : qobject_cast<CScopeFrame*>(children.last()->widget());
         return frame ? frame->View() : nullptr;
     }
-    static QTreeWidget* List() { return FilesColorComposite().Window()->findChild<QTreeWidget*>(QString::number(color_composite_ids::kChannels)); }
-    static QComboBox* Sources() { return FilesColorComposite().Window()->findChild<QComboBox*>(QString::number(color_composite_ids::kSources)); }
-    static QWidget* Control(int id) { return FilesColorComposite().Window()->findChild<QWidget*>(QString::number(id)); }
+    static QTreeWidget* List() { return Program::App().Composites().Files().Window()->findChild<QTreeWidget*>(QString::number(color_composite_ids::kChannels)); }
+    static QComboBox* Sources() { return Program::App().Composites().Files().Window()->findChild<QComboBox*>(QString::number(color_composite_ids::kSources)); }
+    static QWidget* Control(int id) { return Program::App().Composites().Files().Window()->findChild<QWidget*>(QString::number(id)); }
     // "Add" with the fixed colour button `button` of the picker.
     static void AddWithButton(int button)
     {
@@ -141,7 +141,7 @@ protected:
             qobject_cast<QAbstractButton*>(picker.GetDlgItem(button))->click();
             picker.accept();
         });
-        FilesColorComposite().AssignChannel();
+        Program::App().Composites().Files().AssignChannel();
     }
 
     QTemporaryDir m_dir;
@@ -158,12 +158,12 @@ TEST_F(ColorCompositeTest, ComposesOpenImagesOfOneSizeIntoTheOutputWindow)
     DibHandle other = Picture(10, 8, 4);
     CScopeView* odd = Open("other.png", other.get());
     ASSERT_TRUE(views[0] && views[1] && views[2] && odd);
-    EXPECT_TRUE(ColorCompositeAllowed(views[0]));
+    EXPECT_TRUE(ColorCompositeAllowed(views[0], Program::App().Composites()));
 
-    OnColorComposite(views[1]);
-    ASSERT_TRUE(FilesColorComposite().Window());
-    EXPECT_TRUE(FilesColorComposite().Window()->isVisible());
-    EXPECT_FALSE(ColorCompositeAllowed(views[0])) << "one composite at a time";
+    OnColorComposite(views[1], Program::App().Composites());
+    ASSERT_TRUE(Program::App().Composites().Files().Window());
+    EXPECT_TRUE(Program::App().Composites().Files().Window()->isVisible());
+    EXPECT_FALSE(ColorCompositeAllowed(views[0], Program::App().Composites())) << "one composite at a time";
     ASSERT_EQ(Sources()->count(), 3);
     EXPECT_EQ(Sources()->itemText(0), "red.png");
     EXPECT_EQ(List()->topLevelItemCount(), 0);
@@ -183,7 +183,7 @@ TEST_F(ColorCompositeTest, ComposesOpenImagesOfOneSizeIntoTheOutputWindow)
     ASSERT_EQ(List()->topLevelItemCount(), 3);
     EXPECT_EQ(Sources()->count(), 0);
     EXPECT_FALSE(Control(color_composite_ids::kAdd)->isEnabled());
-    const std::vector<CompositeChannel>& channels = FilesColorComposite().Channels();
+    const std::vector<CompositeChannel>& channels = Program::App().Composites().Files().Channels();
     EXPECT_EQ(channels[0].colour, 0x0300FFu) << "the red button's own value";
 
     CompositeState expected;
@@ -201,9 +201,9 @@ TEST_F(ColorCompositeTest, ComposesOpenImagesOfOneSizeIntoTheOutputWindow)
 
     // Export of the first channel at brightness 60: an adjusted copy, own pixel size.
     List()->setCurrentItem(List()->topLevelItem(0));
-    FilesColorComposite().SetLevel(0, 60);
+    Program::App().Composites().Files().SetLevel(0, 60);
     const int windows = int(Main()->MdiClient()->subWindowList().size());
-    FilesColorComposite().OnItemCommand(ID_COMPOSITE_EXPORT);
+    Program::App().Composites().Files().OnItemCommand(ID_COMPOSITE_EXPORT);
     ProcessEvents();
     ASSERT_EQ(int(Main()->MdiClient()->subWindowList().size()), windows + 1);
     DibHandle adjusted(DibDuplicate(pictures[0].get()));
@@ -214,19 +214,19 @@ TEST_F(ColorCompositeTest, ComposesOpenImagesOfOneSizeIntoTheOutputWindow)
     EXPECT_DOUBLE_EQ(exported->Document()->Resolution(), 2.5);
 
     // "&Reset" lets go of the output window and returns every channel.
-    FilesColorComposite().OnItemCommand(ID_COMPOSITE_RESET);
+    Program::App().Composites().Files().OnItemCommand(ID_COMPOSITE_RESET);
     ProcessEvents();
     EXPECT_FALSE(ViewTitled(parlo_string("ids_comp")));
     EXPECT_EQ(Sources()->count(), 3);
     EXPECT_EQ(List()->topLevelItemCount(), 0);
 
     // Closing releases every window.
-    FilesColorComposite().Window()->close();
+    Program::App().Composites().Files().Window()->close();
     ProcessEvents();
-    EXPECT_FALSE(FilesColorComposite().Window());
+    EXPECT_FALSE(Program::App().Composites().Files().Window());
     for (CScopeView* view : views)
         EXPECT_EQ(view->Document()->Locked(), 0);
-    EXPECT_TRUE(ColorCompositeAllowed(views[0]));
+    EXPECT_TRUE(ColorCompositeAllowed(views[0], Program::App().Composites()));
 }
 
 TEST_F(ColorCompositeTest, SourceOrderResetsTheChannelsAndNeedsTwoSources)
@@ -237,13 +237,13 @@ TEST_F(ColorCompositeTest, SourceOrderResetsTheChannelsAndNeedsTwoSources)
     CScopeView* single = Open("lone.png", lone.get());
     ASSERT_TRUE(first && single);
 
-    OnColorComposite(single);
-    ASSERT_TRUE(FilesColorComposite().Window());
+    OnColorComposite(single, Program::App().Composites());
+    ASSERT_TRUE(Program::App().Composites().Files().Window());
     EXPECT_FALSE(Control(color_composite_ids::kSourceOrder)->isEnabled()) << "one source has no order";
-    FilesColorComposite().Window()->close();
+    Program::App().Composites().Files().Window()->close();
     ProcessEvents();
 
-    OnColorComposite(first);
+    OnColorComposite(first, Program::App().Composites());
     AddWithButton(dye_picker_ids::kGreen);
     ASSERT_EQ(List()->topLevelItemCount(), 1);
     EXPECT_TRUE(Control(color_composite_ids::kSourceOrder)->isEnabled());
@@ -252,8 +252,8 @@ TEST_F(ColorCompositeTest, SourceOrderResetsTheChannelsAndNeedsTwoSources)
         order.MoveDown();
         order.accept();
     });
-    FilesColorComposite().OnSourceOrder();
-    const std::vector<CompositeChannel>& channels = FilesColorComposite().Channels();
+    Program::App().Composites().Files().OnSourceOrder();
+    const std::vector<CompositeChannel>& channels = Program::App().Composites().Files().Channels();
     ASSERT_EQ(channels.size(), 2u);
     EXPECT_EQ(channels[0].name, u"b.png");
     EXPECT_EQ(List()->topLevelItemCount(), 0) << "every channel went back to the sources";
@@ -264,9 +264,9 @@ TEST_F(ColorCompositeTest, Tooltips)
 {
     DibHandle a = Picture(6, 4, 1);
     CScopeView* view = Open("a.png", a.get());
-    OnColorComposite(view);
+    OnColorComposite(view, Program::App().Composites());
     AddWithButton(dye_picker_ids::kGreen);
-    CDialogColorComposite& dialog = FilesColorComposite();
+    CDialogColorComposite& dialog = Program::App().Composites().Files();
     const QString colour = parlo_string("ids_color");
     const auto found = dialog.DyeNames().find(0x00FF00);
     const QString dye = found == dialog.DyeNames().end() ? QString() : found->second;
@@ -300,8 +300,8 @@ TEST_F(ColorCompositeTest, PresetsOfOpenImages)
     Open("p2.png", pictures[1].get());
     Open("p3.png", pictures[2].get());
     ASSERT_TRUE(first);
-    OnColorComposite(first);
-    CDialogColorComposite& dialog = FilesColorComposite();
+    OnColorComposite(first, Program::App().Composites());
+    CDialogColorComposite& dialog = Program::App().Composites().Files();
     ASSERT_TRUE(dialog.Window());
     ASSERT_TRUE(dialog.Presets().empty());
 
@@ -371,10 +371,10 @@ TEST_F(ColorCompositeTest, PresetsOfOpenImages)
     ProcessEvents();
     DibHandle fourth = Picture(12, 8, 4);
     Open("p4.png", fourth.get());
-    OnColorComposite(first);
-    ASSERT_TRUE(FilesColorComposite().Window());
-    ASSERT_GE(FilesColorComposite().Channels().size(), 4u);
-    menu = FilesColorComposite().BuildPresetMenu();
+    OnColorComposite(first, Program::App().Composites());
+    ASSERT_TRUE(Program::App().Composites().Files().Window());
+    ASSERT_GE(Program::App().Composites().Files().Channels().size(), 4u);
+    menu = Program::App().Composites().Files().BuildPresetMenu();
     ASSERT_EQ(menu->actions().size(), 5);
     EXPECT_FALSE(menu->actions()[3]->isEnabled());
 }
@@ -386,8 +386,7 @@ TEST_F(ColorCompositeTest, ThePresetManager)
     AppProfile().WriteBinary(QStringLiteral("ColorComposite"), QStringLiteral("save"),
                              WriteCompositePresets({CompositePreset{QStringLiteral("a"), 50, 50, 50, 0, 0, {}},
                                                     CompositePreset{QStringLiteral("b"), 50, 50, 50, 0, 0, {}}}));
-    CCompositeManDlg manager;
-    manager.SetFileDialog([path](bool) { return path; });
+    CCompositeManDlg manager(nullptr, [path](bool) { return path; });
     manager.show();
     ASSERT_EQ(manager.List()->topLevelItemCount(), 2);
     EXPECT_FALSE(manager.GetDlgItem(CCompositeManDlg::kRenameId)->isEnabled());

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -27,7 +28,7 @@ protected:
         OrdinaryProgramTest::SetUp();
         if (IsSkipped())
             return;
-        previous = SetDyeColorPicker([this](QWidget*, COLORREF initial, QString* name) {
+        previous = std::exchange(Program::App().Composites().dyePicker, [this](QWidget*, COLORREF initial, QString* name) {
             offered = initial;
             offeredName = name ? *name : QString();
             if (name)
@@ -39,7 +40,7 @@ protected:
     void TearDown() override
     {
         if (!IsSkipped()) {
-            SetDyeColorPicker(previous);
+            Program::App().Composites().dyePicker = previous;
             ForgetDye();
         }
         OrdinaryProgramTest::TearDown();

@@ -809,14 +809,14 @@ TEST_F(LiveCompositionTest, BrowserCompositeOpensInSelectionOrderAndStopsAtAFail
             theApp.OpenDibInNewWindow(image, QByteArray(), nullptr, false, 0.0, true, 0, 0, QString());
         views.push_back(view);
         return view;
-    }, main);
+    }, main, theApp.Composites());
     // The failure ends the opening; the windows opened stay and compose.
     EXPECT_EQ(asked, (QStringList{"/a.png", "/b.png", "/c.png"}));
     ASSERT_EQ(views.size(), 2u);
-    EXPECT_NE(FilesColorComposite().Window(), nullptr);
+    EXPECT_NE(Program::App().Composites().Files().Window(), nullptr);
     for (CScopeView* view : views)
         EXPECT_NE(view->Document()->Locked(), 0);
-    if (QWidget* window = FilesColorComposite().Window())
+    if (QWidget* window = Program::App().Composites().Files().Window())
         window->close();
     ProcessEvents();
 }

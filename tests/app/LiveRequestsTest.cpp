@@ -99,7 +99,7 @@ protected:
 
     void TearDown() override
     {
-        if (QWidget* window = LiveColorComposite().Window())
+        if (QWidget* window = Program::App().Composites().Live().Window())
             window->close();
         OrdinaryProgramTest::TearDown();
         qputenv("WRENLOX_MODELS", "SCM1200C");
@@ -342,7 +342,7 @@ TEST_P(LiveCompositeExposureTest, AddedChannelKeepsTheCamerasExposureAndGain)
     Settle();
 
     AppCommands().Execute(ID_PROCESS_COLOR_COMPOSITE);
-    CDialogColorComposite& dialog = LiveColorComposite();
+    CDialogColorComposite& dialog = Program::App().Composites().Live();
     ASSERT_TRUE(dialog.Window());
     AnswerDialog<CDialogAddImage>([](CDialogAddImage& picker) {
         qobject_cast<QAbstractButton*>(picker.GetDlgItem(dye_picker_ids::kGreen))->click();

@@ -159,7 +159,6 @@ protected:
     void TearDown() override
     {
         SetStitchCallForTest(nullptr);
-        SetJobFileOpenHookForTest({});
         g_record = nullptr;
         OrdinaryProgramTest::TearDown();
     }
@@ -287,7 +286,7 @@ TEST_F(MultiImageJobsTest, HdrOfFilesMergesOrStopsAtTheFirstUnfitFile)
         const int before = OpenWindowCount();
         auto* context = new Counted<HdrFileContext>(log, row.paths);
         std::atomic<int> error{-1};
-        SetJobFileOpenHookForTest([&](ProcessContextBase& c, int) { error = static_cast<HdrFileContext&>(c).error; });
+        context->beforeOpen = [&](ProcessContextBase& c, int) { error = static_cast<HdrFileContext&>(c).error; };
         ASSERT_TRUE(Run(context, &HdrFilesThread, LaunchFailureBox::None, log));
         EXPECT_EQ(log.count.load(), 1);
         if (row.box) {
@@ -306,15 +305,15 @@ TEST_F(MultiImageJobsTest, HdrOfFilesMergesOrStopsAtTheFirstUnfitFile)
 TEST_F(MultiImageJobsTest, CancellingTheHdrLoadStopsBeforeTheNextFileAndShowsNothing)
 {
     std::atomic<int> opens{0};
+    auto* context = new Counted<HdrFileContext>(m_log, QStringList{Exposure(0), Exposure(1), Exposure(2)});
     // The first open waits until the user has cancelled.
-    SetJobFileOpenHookForTest([&](ProcessContextBase& c, int) {
+    context->beforeOpen = [&](ProcessContextBase& c, int) {
         ++opens;
         QDeadlineTimer deadline(60000 * kSlowBuildFactor);
         while (c.cancel.load() == 0 && !deadline.hasExpired())
             QThread::yieldCurrentThread();
-    });
+    };
     CancelWhenShown([&] { return opens.load() > 0; });
-    auto* context = new Counted<HdrFileContext>(m_log, QStringList{Exposure(0), Exposure(1), Exposure(2)});
     ASSERT_TRUE(Run(context, &HdrFilesThread, LaunchFailureBox::None, m_log));
     EXPECT_EQ(opens.load(), 1);
     EXPECT_EQ(OpenWindowCount(), 0);

@@ -8,6 +8,7 @@
 #include "app/MainFrame.h"
 #include "compose/composite/ColorCompositeIds.h"
 #include "camera/CameraPane.h"
+#include "app/ScopeApp.h"
 #include "compose/composite/ColorCompositeDlg.h"
 #include "compose/composite/CompositePresetDlg.h"
 #include "compose/composite/CompositeCommands.h"
@@ -102,13 +103,13 @@ protected:
             qobject_cast<QAbstractButton*>(picker.GetDlgItem(button))->click();
             picker.accept();
         });
-        LiveColorComposite().OnDye();
+        Program::App().Composites().Live().OnDye();
     }
-    static QTreeWidget* List() { return LiveColorComposite().Window()->findChild<QTreeWidget*>(QString::number(color_composite_ids::kChannels)); }
+    static QTreeWidget* List() { return Program::App().Composites().Live().Window()->findChild<QTreeWidget*>(QString::number(color_composite_ids::kChannels)); }
 
     void TearDown() override
     {
-        if (QWidget* window = LiveColorComposite().Window())
+        if (QWidget* window = Program::App().Composites().Live().Window())
             window->close();
         OrdinaryProgramTest::TearDown();
     }
@@ -134,11 +135,11 @@ TEST_F(LiveCompositeTest, CapturesChannelsFromTheLiveCameraThroughTheWorker)
     const unsigned time = std::max(minTime, 20000u);
     const unsigned short gain = std::uint16_t(minGain + (maxGain - minGain) / 4);
     SetExposure(time, gain);
-    EXPECT_TRUE(ColorCompositeAllowed(view));
-    OnColorComposite(view);
-    CDialogColorComposite& dialog = LiveColorComposite();
+    EXPECT_TRUE(ColorCompositeAllowed(view, Program::App().Composites()));
+    OnColorComposite(view, Program::App().Composites());
+    CDialogColorComposite& dialog = Program::App().Composites().Live();
     ASSERT_TRUE(dialog.Window());
-    EXPECT_FALSE(ColorCompositeAllowed(view));
+    EXPECT_FALSE(ColorCompositeAllowed(view, Program::App().Composites()));
     EXPECT_EQ(dialog.PendingColour(), kNoColor);
     QWidget* add = dialog.Window()->findChild<QWidget*>(QString::number(color_composite_ids::kAdd));
     EXPECT_FALSE(add->isEnabled());
@@ -263,7 +264,7 @@ TEST_F(LiveCompositeTest, CapturesChannelsFromTheLiveCameraThroughTheWorker)
     EXPECT_FALSE(dialog.Window());
     EXPECT_TRUE(dialog.Channels().empty());
     EXPECT_FALSE(output->Document()->Locked() & 1);
-    EXPECT_TRUE(ColorCompositeAllowed(view));
+    EXPECT_TRUE(ColorCompositeAllowed(view, Program::App().Composites()));
 }
 
 TEST_F(LiveCompositeTest, ClosingTheLiveWindowClosesTheDialogBeforeAddOrF8CanReachIt)
@@ -273,7 +274,7 @@ TEST_F(LiveCompositeTest, ClosingTheLiveWindowClosesTheDialogBeforeAddOrF8CanRea
     // Process > Color Composite on the live window, with a pending channel, so that
     // Add would read the camera's exposure from the window.
     ASSERT_TRUE(Program::Trigger(ID_PROCESS_COLOR_COMPOSITE));
-    CDialogColorComposite& dialog = LiveColorComposite();
+    CDialogColorComposite& dialog = Program::App().Composites().Live();
     ASSERT_TRUE(dialog.Window());
     DyeWith(dye_picker_ids::kGreen);
     ASSERT_NE(dialog.PendingColour(), kNoColor);

@@ -9,6 +9,7 @@
 // fitted afresh.
 
 #include "app/MainFrame.h"
+#include "app/ScopeApp.h"
 #include "camera/CameraGroups.h"
 #include "camera/CameraPane.h"
 #include "camera/CameraPreviewDlg.h"
@@ -280,7 +281,7 @@ TEST_F(NewCameraTest, FillsTheHistogramPaneTheUserPinned)
 TEST_F(NewCameraTest, DyeingTintsTheLiveFramesUntilChosenAgain)
 {
     int asked = 0;
-    const DyeColorPicker previous = SetDyeColorPicker([&](QWidget*, COLORREF, QString*) {
+    const DyeColorPicker previous = std::exchange(Program::App().Composites().dyePicker, [&](QWidget*, COLORREF, QString*) {
         ++asked;
         return COLORREF(0x0000FF);
     });
@@ -294,7 +295,7 @@ TEST_F(NewCameraTest, DyeingTintsTheLiveFramesUntilChosenAgain)
     EXPECT_TRUE(Program::RunCommand(ID_PROCESS_DYEING));
     EXPECT_EQ(asked, 2);
     EXPECT_TRUE(Program::RunCommand(ID_PROCESS_DYEING));
-    SetDyeColorPicker(previous);
+    Program::App().Composites().dyePicker = previous;
 }
 
 class HistogramPaneProgramTest : public OrdinaryProgramTest

@@ -346,6 +346,10 @@ std::vector<bool> HookOf(const F& hook)
     return {StateOf(hook).set};
 }
 
+// What the live colour composite asks of the camera side, which start-up fills in
+// the application's composites.
+CompositeCameraServices& CompositeCamera() { return Program::App().Composites().camera; }
+
 // An interface a lower part declares and the program implements and registers:
 // each of its virtuals is an entry, set once an implementation is registered.
 std::vector<bool> EntriesOf(const void* registered, std::size_t virtuals)
@@ -427,8 +431,6 @@ ExitSignals::Handler ExitSignalsOfTheProgram()
 std::vector<TableWalk> WalkTables()
 {
     return {
-        // The HDR result asks the application for a new image window and whether one took it.
-        {"MultiImageHostTable", HooksOf(MultiImageHostTable()), {"openDibInNewWindow"}},
         // The live composite reads and sets the live camera's exposure and writes it as the
         // camera pane does: the camera side lies above compose.
         {"CompositeCamera", HooksOf(CompositeCamera()), {"getExposureSettings", "applyExposure", "formatExposureTime"}},
@@ -474,10 +476,8 @@ std::vector<TableWalk> WalkTables()
         // What the capture library calls back: a triggered frame, the modal wait, the
         // program's demosaicing.
         {"CaptureLibrary", HooksOf(velcor::Library::Instance().Config()), {"triggeredCapture", "waitDialog", "demosaic"}},
-        // The processing library's live feeds, which its start hands back, and its
-        // resampling, which the pixel library tries first.
+        // The processing library's live feeds, which its start hands back.
         {"ProcessingFeeds", HooksOf(g_processingHooks), {"stitch", "edf"}},
-        {"DibLibraryResize", HookOf(DibGetLibraryResize()), {"DibLibraryResize"}},
         {"CaptureQueues", EntriesOf(AppCaptureQueues(), 1), {"queues"}},
         // Commands go to the active window's view and window, the main frame, the application.
         {"CommandChain", CommandChainReachesTheApplication(), {"chain"}},

@@ -92,7 +92,7 @@ protected:
         SetMimeDefaultQuery({});
         SetStitchCallForTest(nullptr);
         Program::App().Settings().startup.externalProgram = m_savedExternalProgram;
-        if (QWidget* composite = FilesColorComposite().Window())
+        if (QWidget* composite = Program::App().Composites().Files().Window())
             composite->close();
         OrdinaryProgramTest::TearDown();
     }
@@ -547,7 +547,7 @@ TEST_F(ThumbnailStripWindowTest, ColorCompositeUsesTheSelectionOrderAndOneSize)
     ASSERT_TRUE(Enabled(strip, ID_PROCESS_COLOR_COMPOSITE));
     EXPECT_TRUE(strip->RunCommand(ID_PROCESS_COLOR_COMPOSITE));
     ProcessEvents();
-    ASSERT_NE(FilesColorComposite().Window(), nullptr);
+    ASSERT_NE(Program::App().Composites().Files().Window(), nullptr);
     EXPECT_NE(third->Document()->Locked() & 1, 0);
     EXPECT_NE(first->Document()->Locked() & 1, 0);
     EXPECT_EQ(other->Document()->Locked() & 1, 0) << "another size is skipped";

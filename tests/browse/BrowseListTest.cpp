@@ -50,7 +50,6 @@ protected:
     void TearDown() override
     {
         FreeBrowseItems(list);
-        CurrentBrowseSettings() = BrowseSettings();
         FileFormats().Build(AppProfile(), false);
     }
     QString Path(const char* name) const { return folder + name; }
@@ -190,16 +189,15 @@ TEST_F(BrowseListTest, SortOrders)
             item->SourceHeight = e.height;
             list.push_back(item);
         }
-        CurrentBrowseSettings().SortBy = c.sortBy;
-        CurrentBrowseSettings().SortMode = c.sortMode;
-        const bool changed = SortBrowseItems(list);
+        const BrowseSettings settings{.SortBy = c.sortBy, .SortMode = c.sortMode};
+        const bool changed = SortBrowseItems(list, settings);
         std::vector<QString> order;
         for (const BrowseItem* item : list)
             order.push_back(item->FilePath);
         std::vector<QString> expect(c.expect.begin(), c.expect.end());
         EXPECT_EQ(order, expect) << "sortBy " << c.sortBy << " mode " << c.sortMode;
         EXPECT_EQ(changed, order[0] != c.items[0].path) << "sortBy " << c.sortBy;
-        EXPECT_FALSE(SortBrowseItems(list));
+        EXPECT_FALSE(SortBrowseItems(list, settings));
     }
 }
 

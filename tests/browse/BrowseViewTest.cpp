@@ -87,13 +87,15 @@ QStringList Names()
 class BrowseViewTest : public ::testing::Test
 {
 protected:
+    // The run's browse settings, which the main frame's host lends the browse window.
+    static BrowseSettings& BrowsingSettings() { return RegisteredBrowseHost()->Browsing().settings; }
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
         parlo_init(SourceDir() + QStringLiteral("/res/parlo"), QStringLiteral("en"));
         ASSERT_FALSE(ThumbnailCache::MakeRoot().isEmpty());
         FileFormats().Build(AppProfile(), false);
-        CurrentBrowseSettings() = BrowseSettings();
+        BrowsingSettings() = BrowseSettings();
         for (const char* name : {"A", "B", "C"})
             ASSERT_TRUE(QDir().mkpath(Folder(name)));
         AppProfile().WriteInt("Settings", "SaveCurrentDirectory", 1);
@@ -109,7 +111,7 @@ protected:
         delete pane;
         SetMessageBoxHandler({});
         QApplication::clipboard()->clear();
-        CurrentBrowseSettings() = BrowseSettings();
+        BrowsingSettings() = BrowseSettings();
     }
     void CloseAll()
     {
@@ -304,7 +306,7 @@ TEST_F(BrowseViewTest, SortItemsWaitForThePassAndSizeKeysSortAfterIt)
     MakeImage(Folder("A") + "a.jpg", 50, 50);
     MakeImage(Folder("A") + "b.jpg", 10, 10);
     MakeImage(Folder("A") + "c.jpg", 30, 30);
-    CurrentBrowseSettings().SortBy = 2;
+    BrowsingSettings().SortBy = 2;
     CBrowseView* view = Browse("A");
     ASSERT_TRUE(WaitForPass());
     QCoreApplication::processEvents();
@@ -320,7 +322,7 @@ TEST_F(BrowseViewTest, SortItemsWaitForThePassAndSizeKeysSortAfterIt)
     EXPECT_FALSE(Enabled(view, ID_BROWSE_SORT_NAME));
     EXPECT_FALSE(Enabled(view, ID_BROWSE_SORT_DESCENDING));
     view->RunCommand(ID_BROWSE_SORT_DESCENDING);
-    EXPECT_EQ(CurrentBrowseSettings().SortMode, 0);
+    EXPECT_EQ(BrowsingSettings().SortMode, 0);
     view->Thumbnails().Suspend();
     view->Thumbnails().Resume(0);
     ASSERT_TRUE(WaitForPass());
@@ -335,7 +337,7 @@ TEST_F(BrowseViewTest, SortItemsWaitForThePassAndSizeKeysSortAfterIt)
     EXPECT_EQ(Names(), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
     ASSERT_TRUE(WaitForPass());
 
-    CurrentBrowseSettings().SortBy = 7;
+    BrowsingSettings().SortBy = 7;
     for (UINT id = ID_BROWSE_SORT_NAME; id <= ID_BROWSE_SORT_HEIGHT; ++id) {
         EXPECT_TRUE(Enabled(view, id, &checked));
         EXPECT_FALSE(checked) << id;

@@ -129,7 +129,7 @@ TEST(ThumbnailBuildTest, SourcesOfOtherDepthsAndUnreadableFiles)
     }
     SaveImage(dir.filePath("deep.png"), deep.get());
     BrowseItem item(dir.filePath("deep.png"));
-    ThumbnailSourceResult r = LoadThumbnailSource(item.FilePath, item, false);
+    ThumbnailSourceResult r = LoadThumbnailSource(item.FilePath, item, false, 96, 32);
     EXPECT_EQ(item.SourceWidth, 200);
     EXPECT_EQ(item.SourceHeight, 100);
     EXPECT_EQ(item.SourceBits, 48);
@@ -150,7 +150,7 @@ TEST(ThumbnailBuildTest, SourcesOfOtherDepthsAndUnreadableFiles)
             DibRow(grey.get(), y)[x] = std::uint8_t(x * 5);
     SaveImage(dir.filePath("grey.bmp"), grey.get());
     BrowseItem greyItem(dir.filePath("grey.bmp"));
-    r = LoadThumbnailSource(greyItem.FilePath, greyItem, false);
+    r = LoadThumbnailSource(greyItem.FilePath, greyItem, false, 96, 32);
     EXPECT_EQ(greyItem.SourceBits, 8);
     EXPECT_EQ(r.flags, 2);
     ASSERT_TRUE(r.large && r.small);
@@ -166,11 +166,11 @@ TEST(ThumbnailBuildTest, SourcesOfOtherDepthsAndUnreadableFiles)
     text.write("no picture");
     text.close();
     BrowseItem bad(text.fileName());
-    r = LoadThumbnailSource(bad.FilePath, bad, false);
+    r = LoadThumbnailSource(bad.FilePath, bad, false, 96, 32);
     EXPECT_EQ(r.large, nullptr);
     EXPECT_EQ(r.small, nullptr);
     EXPECT_EQ(bad.SourceBits, 0);
-    EXPECT_EQ(LoadThumbnailSource(QString(), bad, false).large, nullptr);
+    EXPECT_EQ(LoadThumbnailSource(QString(), bad, false, 96, 32).large, nullptr);
 }
 
 TEST(ThumbnailBuildTest, JpegsAreDecodedReducedButKeepTheirFullSize)
@@ -207,7 +207,7 @@ TEST(ThumbnailBuildTest, JpegsAreDecodedReducedButKeepTheirFullSize)
     }
 
     BrowseItem item(path);
-    ThumbnailSourceResult r = LoadThumbnailSource(path, item, false);
+    ThumbnailSourceResult r = LoadThumbnailSource(path, item, false, 96, 32);
     EXPECT_EQ(item.SourceWidth, 1024);
     EXPECT_EQ(item.SourceHeight, 768);
     EXPECT_EQ(item.SourceBits, 24);

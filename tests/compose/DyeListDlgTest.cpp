@@ -3,7 +3,7 @@
 
 #include "core/AppDataPath.h"
 #include "core/SideFile.h"
-#include "compose/composite/ColorCompositeDlg.h"
+#include "compose/composite/ColorComposites.h"
 #include "compose/composite/DyeListDlg.h"
 #include "compose/composite/Dyes.h"
 #include "libs/parlo/parlo.h"
@@ -60,11 +60,12 @@ protected:
     QString m_user;
     QString m_installed;
     MessageBoxRecorder m_boxes{IDYES};
+    ColorComposites m_composites;
 };
 
 TEST_F(DyeListDlgTest, WavelengthsOutsideTheirRangeAreRefused)
 {
-    CDialogDyeList d;
+    CDialogDyeList d(m_composites.nextNewDye);
     d.show();
     ASSERT_EQ(d.Names()->count(), 2);
     EXPECT_EQ(d.Names()->itemText(0), "DAPI") << "sorted";
@@ -86,7 +87,7 @@ TEST_F(DyeListDlgTest, WavelengthsOutsideTheirRangeAreRefused)
 
 TEST_F(DyeListDlgTest, NewDyesAreNamedUniquelyAndTheFileIsWrittenInOrder)
 {
-    CDialogDyeList d;
+    CDialogDyeList d(m_composites.nextNewDye);
     d.show();
     QStringList offered;
     QStringList answers{QStringLiteral("fitc"), QString(201, QLatin1Char('x')), QStringLiteral("Alexa 488")};
@@ -95,10 +96,9 @@ TEST_F(DyeListDlgTest, NewDyesAreNamedUniquelyAndTheFileIsWrittenInOrder)
         dialog.findChild<QLineEdit*>()->setText(answers.takeFirst());
         dialog.accept();
     });
-    const int first = CDialogDyeList::NewDyeCounter();
     d.OnNew();
-    EXPECT_EQ(offered, (QStringList{QStringLiteral("New Dye %1").arg(first), QStringLiteral("New Dye %1").arg(first + 1),
-                                    QStringLiteral("New Dye %1").arg(first + 2)}));
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("New Dye 1"), QStringLiteral("New Dye 2"), QStringLiteral("New Dye 3")}));
+    EXPECT_EQ(m_composites.nextNewDye, 4) << "the next dialog of the run goes on counting";
     EXPECT_EQ(m_boxes.Texts(), (QStringList{T("ids_extradyeexist"), T("ids_nametolong")}));
     ASSERT_EQ(d.Names()->count(), 3);
     EXPECT_EQ(User(), "Header\r\n"
@@ -110,7 +110,7 @@ TEST_F(DyeListDlgTest, NewDyesAreNamedUniquelyAndTheFileIsWrittenInOrder)
 
 TEST_F(DyeListDlgTest, ReloadAllTakesTheInstalledCopyOnly)
 {
-    CDialogDyeList d;
+    CDialogDyeList d(m_composites.nextNewDye);
     d.show();
     d.OnReloadAll();
     ASSERT_EQ(d.Names()->count(), 1);
@@ -120,14 +120,14 @@ TEST_F(DyeListDlgTest, ReloadAllTakesTheInstalledCopyOnly)
 
 TEST_F(DyeListDlgTest, TheCommandNeedsAFileAndNoCompositeWindow)
 {
-    EXPECT_TRUE(DyeListEditorAllowed());
+    EXPECT_TRUE(DyeListEditorAllowed(m_composites));
     DibHandle image(CreateCompositeResult(4, 4, 8));
-    ASSERT_TRUE(FilesColorComposite().OpenWithImages(nullptr, {{QStringLiteral("a"), image.get(), 0.0}}, nullptr));
-    EXPECT_FALSE(DyeListEditorAllowed());
-    FilesColorComposite().Window()->close();
+    ASSERT_TRUE(m_composites.Files().OpenWithImages(nullptr, {{QStringLiteral("a"), image.get(), 0.0}}, nullptr));
+    EXPECT_FALSE(DyeListEditorAllowed(m_composites));
+    m_composites.Files().Window()->close();
     QFile::remove(m_user);
     QFile::remove(m_installed);
-    EXPECT_FALSE(DyeListEditorAllowed());
+    EXPECT_FALSE(DyeListEditorAllowed(m_composites));
 }
 
 } // namespace

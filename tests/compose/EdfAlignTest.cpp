@@ -35,15 +35,13 @@ struct EdfAlignLoaded
     std::vector<Rows> stack;
 
     EdfAlignLoaded(std::vector<Rows> rows, int width, int height, int workers = -1)
-        : stack(std::move(rows))
+        : engine({.workers = workers}), stack(std::move(rows))
     {
-        EdfEngine::ForceWorkerCount(workers);
         std::vector<const std::uint8_t*> images;
         for (const Rows& r : stack)
             images.push_back(r.data());
         engine.Setup(false, &run, nullptr, 0);
         EXPECT_TRUE(engine.LoadImages(images.data(), int(images.size()), width, height));
-        EdfEngine::ForceWorkerCount(-1);
     }
 
     std::vector<std::int32_t> PlaneCopy(int i)

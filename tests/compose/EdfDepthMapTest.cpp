@@ -55,15 +55,13 @@ struct Loaded
     std::atomic<int> run{1};
     EdfEngine engine;
 
-    Loaded(const std::vector<Rows>& stack, int width, int height, int workers = 0)
+    Loaded(const std::vector<Rows>& stack, int width, int height, int workers = 0) : engine({.workers = workers})
     {
-        EdfEngine::ForceWorkerCount(workers);
         std::vector<const std::uint8_t*> images;
         for (const Rows& r : stack)
             images.push_back(r.data());
         engine.Setup(true, &run, nullptr, 0);
         EXPECT_TRUE(engine.LoadImages(images.data(), int(images.size()), width, height));
-        EdfEngine::ForceWorkerCount(-1);
         EXPECT_TRUE(engine.HasDepthPlans());
         EXPECT_TRUE(engine.PrepareLevels(3));
         for (int i = 0; i < int(images.size()); ++i)

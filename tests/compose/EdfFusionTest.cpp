@@ -22,13 +22,11 @@ struct EdfFusionGains
 Rows Fuse(const std::vector<Rows>& stack, int width, int height, int method, EdfFusionGains g = {}, int workers = -1,
           bool wide = false)
 {
-    EdfEngine::ForceWorkerCount(workers);
-    EdfEngine::ForceWideSamples(wide);
     std::vector<const std::uint8_t*> images;
     for (const Rows& r : stack)
         images.push_back(r.data());
     std::atomic<int> run{1};
-    EdfEngine engine;
+    EdfEngine engine({.workers = workers, .wideSamples = wide});
     engine.Setup(false, &run, nullptr, 0);
     Rows out(RowBytes(width) * std::size_t(height), 0);
     EXPECT_TRUE(engine.LoadImages(images.data(), int(images.size()), width, height));
@@ -46,8 +44,6 @@ Rows Fuse(const std::vector<Rows>& stack, int width, int height, int method, Edf
         engine.FinishMaximum(g.brightness, g.foreground, g.background);
     engine.StoreResult(out.data());
     engine.Release();
-    EdfEngine::ForceWorkerCount(-1);
-    EdfEngine::ForceWideSamples(false);
     return out;
 }
 

@@ -187,10 +187,8 @@ TEST(DibConvolve, VectorPathEqualsPlainPath)
                              std::to_string(k->height) + " strength " + std::to_string(strength) + " cells " +
                              std::to_string(k->count));
                 const DibHandle plain = Clone(source.get()), vector = Clone(source.get());
-                DibConvolveAllowVectorPath(false);
-                ASSERT_EQ(DibConvolve(plain.get(), k, 2, strength), 1);
-                DibConvolveAllowVectorPath(true);
-                ASSERT_EQ(DibConvolve(vector.get(), k, 2, strength), 1);
+                ASSERT_EQ(DibConvolve(plain.get(), k, 2, strength, DibPath::Plain), 1);
+                ASSERT_EQ(DibConvolve(vector.get(), k, 2, strength, DibPath::Fastest), 1);
                 EXPECT_EQ(PixelBytes(vector.get()), PixelBytes(plain.get()));
             }
     }

@@ -391,22 +391,6 @@ std::int32_t RowsOnlyResize(const BITMAPINFOHEADER*, BITMAPINFOHEADER* target, s
     return 0;
 }
 
-// On purpose, below the program: a resampling of the test's own in place of the library's.
-class LibraryResizeScope
-{
-public:
-    explicit LibraryResizeScope(DibLibraryResize resize)
-        : m_old(DibGetLibraryResize())
-    {
-        DibSetLibraryResize(resize);
-        g_libraryCalls = 0;
-    }
-    ~LibraryResizeScope() { DibSetLibraryResize(m_old); }
-
-private:
-    DibLibraryResize m_old;
-};
-
 } // namespace arbitrary
 
 TEST(DibResize, TheSameSizeReportsNothingAndKeepsTheBlock)
@@ -434,11 +418,11 @@ TEST(DibResize, TheSameSizeReportsNothingAndKeepsTheBlock)
 TEST(DibResize, ScalesTheHeaderAndGoesThroughTheLibraryFirst)
 {
     using namespace arbitrary;
-    const LibraryResizeScope library(&MarkingResize);
+    g_libraryCalls = 0;
     PackedDib* slot = Filled(10, 8, 5, 6, 7).release();
     slot->biXPelsPerMeter = 2835;
     slot->biYPelsPerMeter = 1000;
-    ASSERT_EQ(DibResize(&slot, 20, 3, 2), 1);
+    ASSERT_EQ(DibResize(&slot, 20, 3, 2, &MarkingResize), 1);
     DibHandle resized(slot);
     EXPECT_EQ(g_libraryCalls, 1);
     EXPECT_EQ(resized->biWidth, 20);
@@ -453,14 +437,14 @@ TEST(DibResize, ScalesTheHeaderAndGoesThroughTheLibraryFirst)
 TEST(DibResize, TheLibrarysResultPadsItsRowsWithZerosInReusedMemory)
 {
     using namespace arbitrary;
-    const LibraryResizeScope library(&RowsOnlyResize);
+    g_libraryCalls = 0;
     // A large block full of old bytes, freed: its memory is kept for the next large picture.
     PackedDib* old = DibAllocate(std::size_t(9) << 20);
     ASSERT_TRUE(old);
     std::memset(old, 0xEE, DibBlockSize(old));
     DibFree(old);
     PackedDib* slot = Filled(10, 8, 5, 6, 7).release();
-    ASSERT_EQ(DibResize(&slot, 1001, 2800, 2), 1); // rows of 3003 bytes, padded to 3004
+    ASSERT_EQ(DibResize(&slot, 1001, 2800, 2, &RowsOnlyResize), 1); // rows of 3003 bytes, padded to 3004
     DibHandle resized(slot);
     EXPECT_EQ(g_libraryCalls, 1);
     for (int y = 0; y < 2800; ++y) {
@@ -478,9 +462,9 @@ TEST(DibResize, OwnResamplingWhenTheLibraryFailsAndForOtherDepths)
         PackedDib* own = DibDuplicate(source.get());
         ASSERT_EQ(DibResize(&own, 7, 15, method), 1);
         DibHandle expected(own);
-        const LibraryResizeScope library(&FailingResize);
+        g_libraryCalls = 0;
         PackedDib* slot = DibDuplicate(source.get());
-        ASSERT_EQ(DibResize(&slot, 7, 15, method), 1);
+        ASSERT_EQ(DibResize(&slot, 7, 15, method, &FailingResize), 1);
         DibHandle resized(slot);
         EXPECT_EQ(g_libraryCalls, 1);
         ASSERT_EQ(DibBlockSize(resized.get()), DibBlockSize(expected.get()));

@@ -200,11 +200,8 @@ TEST(Morphology, RunsOfCellsGiveThePlainPathsBytes)
                                                   : (dilate ? DibDilateRgb : DibErodeRgb);
                     const std::vector<KernelCell>& cells = elements[e];
                     const DibHandle plain = Clone(before.get()), runs = Clone(before.get());
-                    DibMorphologyAllowRunPath(false);
-                    const int plainResult = filter(plain.get(), cells.data(), int(cells.size()), passes);
-                    DibMorphologyAllowRunPath(true);
-                    ASSERT_EQ(plainResult, 1);
-                    ASSERT_EQ(filter(runs.get(), cells.data(), int(cells.size()), passes), 1);
+                    ASSERT_EQ(filter(plain.get(), cells.data(), int(cells.size()), passes, DibPath::Plain), 1);
+                    ASSERT_EQ(filter(runs.get(), cells.data(), int(cells.size()), passes, DibPath::Fastest), 1);
                     ASSERT_EQ(PixelBytes(runs.get()), PixelBytes(plain.get()));
                 }
 

@@ -69,11 +69,8 @@ TEST(DibRankFilter, VectorPathMatchesThePlainPath)
                                  std::to_string(size.bits) + " bits, window " + std::to_string(window) + ", rank " +
                                  std::to_string(rank) + (ties ? ", ties" : ""));
                     const DibHandle vector = Clone(before.get()), plain = Clone(before.get());
-                    ASSERT_EQ(DibRankFilter(vector.get(), window, 2, rank), 1);
-                    DibRankFilterAllowVectorPath(false);
-                    const int done = DibRankFilter(plain.get(), window, 2, rank);
-                    DibRankFilterAllowVectorPath(true);
-                    ASSERT_EQ(done, 1);
+                    ASSERT_EQ(DibRankFilter(vector.get(), window, 2, rank, DibPath::Fastest), 1);
+                    ASSERT_EQ(DibRankFilter(plain.get(), window, 2, rank, DibPath::Plain), 1);
                     ASSERT_EQ(PixelBytes(vector.get()), PixelBytes(plain.get()));
                 }
             }

@@ -258,14 +258,14 @@ TEST(DibTone, LargeImagesGiveEachPixelItsOwnResult)
 TEST(DibTone, TableOperationsGiveTheSameBytesOnEveryPath)
 {
     std::mt19937 random(19);
-    const std::function<void(PackedDib*)> operations[] = {
-        [](PackedDib* d) { DibAdjustBrightness(d, 40); },
-        [](PackedDib* d) { DibAdjustBrightness(d, -60); },
-        [](PackedDib* d) { DibAdjustContrast(d, -60); },
-        [](PackedDib* d) { DibAdjustGamma(d, 0.8); },
-        [](PackedDib* d) { DibAutoLevel(d, 0.01, 0.99); },
-        [](PackedDib* d) { DibAutoContrast(d, 0.01, 0.99); },
-        [](PackedDib* d) { DibInvert(d); },
+    const std::function<void(PackedDib*, DibPath)> operations[] = {
+        [](PackedDib* d, DibPath p) { DibAdjustBrightness(d, 40, p); },
+        [](PackedDib* d, DibPath p) { DibAdjustBrightness(d, -60, p); },
+        [](PackedDib* d, DibPath p) { DibAdjustContrast(d, -60, p); },
+        [](PackedDib* d, DibPath p) { DibAdjustGamma(d, 0.8, p); },
+        [](PackedDib* d, DibPath p) { DibAutoLevel(d, 0.01, 0.99, p); },
+        [](PackedDib* d, DibPath p) { DibAutoContrast(d, 0.01, 0.99, p); },
+        [](PackedDib* d, DibPath) { DibInvert(d); },
     };
     for (const auto& [width, height] : {std::pair{1, 7}, {5, 3}, {21, 4}, {22, 4}, {43, 5}, {1001, 300}}) {
         std::vector<Rgb> colors;
@@ -276,14 +276,12 @@ TEST(DibTone, TableOperationsGiveTheSameBytesOnEveryPath)
         colors.resize(std::size_t(width) * std::size_t(height));
         for (std::size_t op = 0; op < std::size(operations); ++op) {
             SCOPED_TRACE(testing::Message() << width << " x " << height << ", operation " << op);
-            DibToneAllowVectorPath(false);
             DibHandle column = Make24(1, width * height, colors);
-            operations[op](column.get());
+            operations[op](column.get(), DibPath::Plain);
             DibHandle plain = Make24(width, height, colors);
-            operations[op](plain.get());
-            DibToneAllowVectorPath(true);
+            operations[op](plain.get(), DibPath::Plain);
             DibHandle vector = Make24(width, height, colors);
-            operations[op](vector.get());
+            operations[op](vector.get(), DibPath::Fastest);
             EXPECT_EQ(Colors(plain.get()), Colors(column.get()));
             EXPECT_EQ(PixelBytes(vector.get()), PixelBytes(plain.get()));
             EXPECT_TRUE(PaddingIntact(vector.get(), 3 * std::size_t(width)));

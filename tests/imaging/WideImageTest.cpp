@@ -35,12 +35,7 @@ TEST(WideImages, RightPartFiltersLikeThePatternItRepeats)
     } rows[] = {
         {"gauss 5x5, vector path", [](PackedDib* d) { return DibConvolve(d, FindBuiltinKernel(u"gauss 5x5"), 2, 10); }, 4},
         {"gauss 5x5, plain path",
-         [](PackedDib* d) {
-             DibConvolveAllowVectorPath(false);
-             const int r = DibConvolve(d, FindBuiltinKernel(u"gauss 5x5"), 2, 10);
-             DibConvolveAllowVectorPath(true);
-             return r;
-         },
+         [](PackedDib* d) { return DibConvolve(d, FindBuiltinKernel(u"gauss 5x5"), 2, 10, DibPath::Plain); },
          4},
         {"median 5", [](PackedDib* d) { return DibRankFilter(d, 5, 1, 50); }, 2},
         {"dilation Square 5x5", [](PackedDib* d) { return DibDilateRgbKernel(d, GetBuiltinKernel(30), 1); }, 2},

@@ -129,11 +129,12 @@ protected:
     void SetUp() override
     {
         parlo_init(SourceDir() + "/res/parlo", "en");
-        InstallImageCommands();
+        InstallImageCommands(commands);
         main.settings.view.gridColor = kRed;
     }
     void TearDown() override { RemoveImageCommands(); }
 
+    ImageCommandTable commands;
     TestMainWindow main;
 };
 

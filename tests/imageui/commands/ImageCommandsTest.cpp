@@ -54,6 +54,9 @@ struct Box
 class ImageCommandsTest : public ::testing::Test
 {
 protected:
+    // The commands the dialogs register, which the views made get.
+    ImageCommandTable commands;
+
     static void SetUpTestSuite()
     {
         s_dir = new QTemporaryDir;
@@ -82,7 +85,7 @@ protected:
             boxes.push_back({r.text, r.type & MB_ICONMASK});
             return IDOK;
         });
-        InstallImageCommands();
+        InstallImageCommands(commands);
     }
     void TearDown() override
     {

@@ -180,9 +180,11 @@ class ViewProfileTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        InstallImageCommands();
+        InstallImageCommands(commands);
     }
     void TearDown() override { RemoveImageCommands(); }
+
+    ImageCommandTable commands;
 
     CScopeView* OpenImage(DibHandle image)
     {

@@ -23,6 +23,7 @@
 #include "imageui/commands/ProcessingSettings.h"
 #include "imaging/DibGeometry.h"
 #include "imageui/dialogs/ThresholdDlg.h"
+#include "libs/ostimar/ostimar.h"
 #include "libs/parlo/parlo.h"
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
@@ -100,6 +101,9 @@ void Click(CRangeDlg* dialog, int id)
 class CommandDialogsTest : public ::testing::Test
 {
 protected:
+    // The commands the dialogs register, which the views made get.
+    ImageCommandTable commands;
+
     static void SetUpTestSuite()
     {
         s_dir = new QTemporaryDir;
@@ -118,8 +122,8 @@ protected:
     void SetUp() override
     {
         parlo_init(SourceDir() + "/res/parlo", "en");
-        InstallImageDialogs();
-        InstallImageCommands();
+        InstallImageDialogs(commands);
+        InstallImageCommands(commands);
     }
     void TearDown() override
     {
@@ -470,7 +474,7 @@ TEST_F(CommandDialogsTest, ImageSizeResizesPushesAndKeepsTheMethod)
 
     DibHandle expected(DibDuplicate(view->Document()->Image()));
     PackedDib* block = expected.release();
-    ASSERT_TRUE(DibResize(&block, 35, 23, 2));
+    ASSERT_TRUE(DibResize(&block, 35, 23, 2, &ostimar_resize));
     expected.reset(block);
     OnDialog<CScaleDlg>([](CScaleDlg* dialog) {
         dialog->Item<QComboBox>(CScaleDlg::kMethod)->setCurrentIndex(1);

@@ -136,6 +136,9 @@ std::unique_ptr<CFilterDialog> Make(const FilterDialogState& state, const Filter
 class FilterDialogsTest : public ::testing::Test
 {
 protected:
+    // The commands the dialogs register, which the views made get.
+    ImageCommandTable commands;
+
     static void SetUpTestSuite()
     {
         s_dir = new QTemporaryDir;
@@ -151,8 +154,8 @@ protected:
     void SetUp() override
     {
         parlo_init(SourceDir() + "/res/parlo", "en");
-        InstallImageDialogs();
-        InstallImageCommands();
+        InstallImageDialogs(commands);
+        InstallImageCommands(commands);
         g_calls.clear();
         g_result = 0;
     }

@@ -354,11 +354,14 @@ TEST_F(FilterSheetTest, AnEmptyKernelListAppliesNothing)
 class FilterCommandTest : public FilterSheetTest
 {
 protected:
+    // The commands the dialogs register, which the views made get.
+    ImageCommandTable commands;
+
     void SetUp() override
     {
         FilterSheetTest::SetUp();
-        InstallImageDialogs();
-        InstallImageCommands();
+        InstallImageDialogs(commands);
+        InstallImageCommands(commands);
     }
     void TearDown() override
     {

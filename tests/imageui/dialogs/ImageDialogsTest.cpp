@@ -103,6 +103,9 @@ T* Item(QWidget* dialog, int id)
 class ImageDialogsTest : public ::testing::Test
 {
 protected:
+    // The commands the dialogs register, which the views made get.
+    ImageCommandTable commands;
+
     static void SetUpTestSuite()
     {
         s_dir = new QTemporaryDir;
@@ -123,8 +126,8 @@ protected:
     void SetUp() override
     {
         parlo_init(SourceDir() + "/res/parlo", "en");
-        InstallImageDialogs();
-        InstallImageCommands();
+        InstallImageDialogs(commands);
+        InstallImageCommands(commands);
         g_refreshes = 0;
     }
     void TearDown() override

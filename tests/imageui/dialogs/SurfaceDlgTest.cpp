@@ -308,7 +308,8 @@ TEST_F(SurfaceDlgTest, MouseTurnsAndPansAndTheWheelZoomsOverTheViewOnly)
 TEST_F(SurfaceDlgTest, TheSurfacePlotCommandOpensItForTwentyFourBitImagesOnly)
 {
     // The command itself reaching the plot: CommandDialogsTest, on image views.
-    InstallImageDialogs();
+    ImageCommandTable commands;
+    InstallImageDialogs(commands);
     ASSERT_TRUE(HasCommandHandler(ID_PROCESS_SURFACE_PLOT));
     DibHandle grey(DibCreate(20, 20, 8));
     EXPECT_EQ(RunSurfacePlot(grey.get()), IDCANCEL);

@@ -58,12 +58,15 @@ public:
 class ProfileDlgTest : public ::testing::Test
 {
 protected:
+    // The commands the dialogs register, which the views made get.
+    ImageCommandTable commands;
+
     void SetUp() override
     {
         parlo_init(SourceDir() + "/res/parlo", "en");
         g_zentilKey.path = QStringLiteral("zentil");
-        InstallImageCommands();
-        InstallProfileDialog();
+        InstallImageCommands(commands);
+        InstallProfileDialog(commands);
         previous = SetMessageBoxHandler([this](const MessageBoxRequest& r) {
             boxes.push_back(r.text);
             icons.push_back(r.type & MB_ICONMASK);
