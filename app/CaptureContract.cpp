@@ -30,7 +30,9 @@ const char16_t* Wide(const QString& text)
 }
 
 // The slot the record's callbacks reach: the library's threads read it while the UI
-// thread may hand another (a test's second main window).
+// thread may hand another (a test's second main window). The capture library is
+// loaded once for the process and calls back without a context, so the slot its
+// callbacks find is the process's too.
 std::atomic<std::shared_ptr<const LiveFrameSlot>> g_callbackLiveFrame;
 
 // Runs on the camera's frame thread, while the live window may be closing.

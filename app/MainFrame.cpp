@@ -63,6 +63,7 @@
 #include "ui/VisualManager.h"
 #include "update/Updater.h"
 #include "view/EdfFrame.h"
+#include "view/LiveWindowServices.h"
 #include "view/ScopeView.h"
 #include "view/StitchFrame.h"
 #include "view/UndoHistory.h"
@@ -96,6 +97,13 @@
 #include <utility>
 
 namespace {
+
+// The application's services with the frame's own live part in them.
+WindowServices WithLiveServices(WindowServices services, std::shared_ptr<const LiveWindowServices> live)
+{
+    services.live = std::move(live);
+    return services;
+}
 
 const QString kWorkspaceSection = QStringLiteral("Workspace");
 const QString kPlacementEntry = QStringLiteral("WindowPlacement");
@@ -205,7 +213,8 @@ CMainFrame::CMainFrame(const CameraSdks& sdks, Edition edition, ProgramSettings&
       m_settings(settings),
       m_tabGroups(new CMdiTabGroups(this)),
       m_edition(edition),
-      m_windowServices(theApp.ServicesForWindows()),
+      m_liveServices(std::make_shared<LiveWindowServices>()),
+      m_windowServices(WithLiveServices(theApp.ServicesForWindows(), m_liveServices)),
       m_status(std::make_unique<MainStatusBar>(*this, *m_liveFrame, ShowsTelescopeMenus(edition),
                                                [this](CommandUi& ui) { RunUpdate(ui); })),
       m_atomCaptureHotKey(kCaptureHotKeyId),
@@ -432,7 +441,7 @@ bool CMainFrame::CreateToolBar(UINT resourceId)
         return false;
     m_wndToolBar = new CMFCToolBarNoClose(this);
     m_wndToolBar->setObjectName(kToolBarName);
-    if (!m_wndToolBar->LoadWithTooltips(resourceId, false, MainToolbarTooltips(ShowsTelescopeMenus(m_edition))))
+    if (!m_wndToolBar->LoadWithTooltips(resourceId, false, MainToolbarTooltips(ShowsTelescopeMenus(m_edition)).data()))
         return false;
     m_wndToolBar->setWindowTitle(Text(u"ids_toolbar"));
     m_wndToolBar->setAllowedAreas(Qt::TopToolBarArea);
@@ -587,7 +596,8 @@ void CMainFrame::CreateCameraPane()
         return;
     m_cameraPane = new CCameraPane(m_captureOffers, m_settings.startup, theApp.Devices(), theApp.DecimalSeparator(),
                                    m_wndCameraPane, theApp.CameraPaneGroups,
-                                   CameraUartCalls{m_sdks.wrenlox.write_UART, m_sdks.wrenlox.read_UART}, m_liveFrame);
+                                   CameraUartCalls{m_sdks.wrenlox.write_UART, m_sdks.wrenlox.read_UART}, m_liveFrame,
+                                   &m_sdks.quorbel);
     connect(m_cameraPane, &CCameraPane::preferencesRequested, this, &CMainFrame::OpenPreferences);
     delete m_wndCameraPane->widget();
     m_wndCameraPane->setWidget(m_cameraPane);

@@ -367,6 +367,9 @@ private:
     const Edition m_edition;
     const std::shared_ptr<LiveFrameSlot> m_liveFrame = std::make_shared<LiveFrameSlot>();
     const WindowOffers m_offers = OffersFor(m_edition, m_liveFrame);
+    // What the live windows ask of the live part, which fills it; shared with the
+    // windows, which may close after the live part went.
+    const std::shared_ptr<LiveWindowServices> m_liveServices;
     const WindowServices m_windowServices;
     COleDropTargetEx m_dropTarget{this, UsesTelescopeFiles(m_edition), *m_liveFrame};
     QMenuBar* m_wndMenuBar = nullptr;

@@ -145,7 +145,7 @@ int WatermarkTransparency(int stored)
 
 void CMainFrame::RegisterLiveCommands()
 {
-    m_liveSources = std::make_unique<MainLiveSources>(*this);
+    m_liveSources = std::make_unique<MainLiveSources>(*this, *m_liveServices);
     MainLiveSources& live = *m_liveSources;
 
     const auto always = [](CommandUi& ui) { ui.Enable(); };

@@ -39,7 +39,6 @@
 #include "view/LiveViewPart.h"
 #include "view/LiveWindowServices.h"
 #include "view/PlaybackFrame.h"
-#include "view/SaveServices.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
 
@@ -59,9 +58,6 @@ namespace {
 constexpr UINT kLiveFrameIcon = 407;
 constexpr UINT kPlaybackFrameIcon = 119;
 constexpr UINT kBroadcastFrameIcon = 118;
-
-// The live road the live windows use: the one made last, while it lives.
-MainLiveSources* g_registered = nullptr;
 
 // The device-change timers as QTimers of the live road.
 class QtTimerHost final : public TimerHost
@@ -104,42 +100,14 @@ bool IsLiveDeviceKind(int kind)
     return kind == VELCOR_KIND_CAMERA_SDK || kind == VELCOR_KIND_NETWORK || kind == VELCOR_KIND_VIDEO_CLASS;
 }
 
-// What the live window's capture needs of the camera pane.
-void InstallCaptureHooks()
-{
-    LiveSaveHooks& live = LiveSaveHooksTable();
-    live.captureFormat = [](const CScopeFrame*) {
-        const CCameraPane* pane = g_registered ? g_registered->CameraPane() : nullptr;
-        return pane ? pane->GetCaptureFormat() : 0;
-    };
-    live.usesStillRoad = [](const CScopeFrame* frame) {
-        const auto* video = qobject_cast<const CVideoFrame*>(frame);
-        const CCameraPane* pane = g_registered ? g_registered->CameraPane() : nullptr;
-        return (video && video->NetworkStill()) || (pane && pane->UsesStillCapture());
-    };
-}
-
-void InstallLiveWindowServices(const QuorbelSdk& networkSdk)
-{
-    LiveWindowServices& services = LiveWindowHooks();
-    services.networkSdk = &networkSdk;
-    // The list lives until the next call: the library reads it within its call.
-    services.defaultRois = [](const void* model) -> const VelcorRect* {
-        static std::vector<VelcorRect> rois;
-        rois = GetDefaultRois(static_cast<const camsdk::CameraModel*>(model));
-        return rois.empty() ? nullptr : rois.data();
-    };
-    InstallCaptureHooks();
-    InstallLiveDialogHooks();
-}
-
 } // namespace
 
-MainLiveSources::MainLiveSources(CMainFrame& frame) : m_frame(frame)
+MainLiveSources::MainLiveSources(CMainFrame& frame, LiveWindowServices& services)
+    : m_frame(frame), m_services(services)
 {
-    g_registered = this;
     ConnectLiveNotices();
-    InstallLiveWindowServices(frame.Sdks().quorbel);
+    FillLiveWindowServices();
+    InstallLiveDialogHooks();
 
     m_deviceTimerHost = std::make_unique<QtTimerHost>(this, [this](int id) { m_deviceChanges->OnTimer(id); });
     m_deviceChanges = std::make_unique<DeviceChangeTimers>(
@@ -150,18 +118,38 @@ MainLiveSources::MainLiveSources(CMainFrame& frame) : m_frame(frame)
 
 MainLiveSources::~MainLiveSources()
 {
-    // Live windows closed while the frame goes find no frame to tell.
-    if (g_registered == this)
-        g_registered = nullptr;
-    // The SDKs may go with the frame's owner: no live window reaches them through
-    // this frame's services any more.
-    if (LiveWindowHooks().networkSdk == &m_frame.Sdks().quorbel)
-        LiveWindowHooks().networkSdk = nullptr;
+    // Live windows that close after this reach neither this object, its notices
+    // nor the SDKs, which may go with the frame's owner: closing windows find no
+    // frame to tell. The entries stay, as the camera's thread may be in one: they
+    // answer as without a camera pane from now on.
+    m_self->store(nullptr);
+    m_services.networkSdk = nullptr;
+    m_services.notices = nullptr;
 }
 
-bool MainLiveSources::IsRegistered() const
+// What the live windows ask of the camera pane and the camera presets.
+void MainLiveSources::FillLiveWindowServices()
 {
-    return g_registered == this;
+    m_services.networkSdk = &m_frame.Sdks().quorbel;
+    m_services.notices = &m_notices;
+    m_services.defaultRois = [self = m_self](const void* model) -> const VelcorRect* {
+        MainLiveSources* live = self->load();
+        if (!live)
+            return nullptr;
+        live->m_defaultRois = GetDefaultRois(static_cast<const camsdk::CameraModel*>(model));
+        return live->m_defaultRois.empty() ? nullptr : live->m_defaultRois.data();
+    };
+    m_services.captureFormat = [self = m_self](const CScopeFrame*) {
+        const MainLiveSources* live = self->load();
+        const CCameraPane* pane = live ? live->CameraPane() : nullptr;
+        return pane ? pane->GetCaptureFormat() : 0;
+    };
+    m_services.usesStillRoad = [self = m_self](const CScopeFrame* frame) {
+        const auto* video = qobject_cast<const CVideoFrame*>(frame);
+        const MainLiveSources* live = self->load();
+        const CCameraPane* pane = live ? live->CameraPane() : nullptr;
+        return (video && video->NetworkStill()) || (pane && pane->UsesStillCapture());
+    };
 }
 
 CCameraPane* MainLiveSources::CameraPane() const
@@ -263,28 +251,19 @@ void MainLiveSources::ConnectLiveWindow(CVideoFrame* frame)
 
 void MainLiveSources::ConnectLiveNotices()
 {
-    LiveNotifier& notices = LiveNotices();
-    // Only the registered live road acts.
-    connect(&notices, &LiveNotifier::liveWindowMade, this, [this](CVideoFrame* frame) {
-        if (IsRegistered())
-            ConnectLiveWindow(frame);
-    });
+    // Only the windows of this frame notify it: the frame hands them these notices.
+    const LiveNotifier& notices = m_notices;
+    connect(&notices, &LiveNotifier::liveWindowMade, this, &MainLiveSources::ConnectLiveWindow);
     connect(&notices, &LiveNotifier::busyChanged, this, [this](int value, std::uint32_t bits) {
-        if (IsRegistered() && CameraPane())
+        if (CameraPane())
             CameraPane()->NotifyCaptureState(value, bits);
     });
-    connect(&notices, &LiveNotifier::statusPaneText, this, [this](unsigned paneId, const QString& text) {
-        if (IsRegistered())
-            m_frame.SetStatusPaneText(paneId, text);
-    });
-    connect(&notices, &LiveNotifier::statusPaneTip, this, [this](unsigned paneId, const QString& tip) {
-        if (IsRegistered())
-            m_frame.SetStatusPaneTip(paneId, tip);
-    });
-    connect(&notices, &LiveNotifier::statusPaneProgress, this, [this](unsigned paneId, int percent) {
-        if (IsRegistered())
-            m_frame.SetStatusPaneProgress(paneId, percent);
-    });
+    connect(&notices, &LiveNotifier::statusPaneText, this,
+            [this](unsigned paneId, const QString& text) { m_frame.SetStatusPaneText(paneId, text); });
+    connect(&notices, &LiveNotifier::statusPaneTip, this,
+            [this](unsigned paneId, const QString& tip) { m_frame.SetStatusPaneTip(paneId, tip); });
+    connect(&notices, &LiveNotifier::statusPaneProgress, this,
+            [this](unsigned paneId, int percent) { m_frame.SetStatusPaneProgress(paneId, percent); });
     connect(&notices, &LiveNotifier::fullScreenChanged, this, [this](bool fullScreen) {
         if (AppMainWindow() == &m_frame)
             m_frame.ShowBarsForFullScreen(fullScreen);

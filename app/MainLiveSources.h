@@ -3,18 +3,22 @@
 // or went, the live, playback and stream windows made as the frame's children, the
 // notices of each live window to the panes that follow its source, and a source
 // that did not start. The main frame owns it and routes the live road's commands
-// and messages to it. The one made last is the registered one: the live windows'
-// notices reach only its frame (a test may make a second frame for a while).
+// and messages to it. It fills the services the frame hands its windows, the live
+// notices among them, so the windows of a frame notify only that frame (a test may
+// make a second frame for a while).
 
 #include "core/CaptureDeviceList.h"
 #include "libs/velcor/velcor.h"
 #include "platform/WinTypes.h"
+#include "view/LiveNotifier.h"
 
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CCameraPane;
 class CMainFrame;
@@ -23,19 +27,20 @@ class DeviceChangeTimers;
 class DeviceWatcher;
 class TimerHost;
 struct LiveStartFailure;
+struct LiveWindowServices;
 struct Message;
 
 class MainLiveSources : public QObject
 {
     Q_OBJECT
 public:
-    explicit MainLiveSources(CMainFrame& frame);
+    // Fills `services`, which the frame hands the windows it makes, and empties
+    // them again as it goes.
+    MainLiveSources(CMainFrame& frame, LiveWindowServices& services);
     ~MainLiveSources() override;
     MainLiveSources(const MainLiveSources&) = delete;
     MainLiveSources& operator=(const MainLiveSources&) = delete;
 
-    // The live road the live windows use now.
-    bool IsRegistered() const;
     // The frame's camera pane; null when it was not made.
     CCameraPane* CameraPane() const;
 
@@ -79,8 +84,19 @@ private:
     // live source, or let it go (nulls).
     void SetCameraOfPanes(HVELCOR handle, void* camera, int kind, std::uint32_t flags, const void* model);
     void ForwardCameraEvent(int event, int value);
+    void FillLiveWindowServices();
 
     CMainFrame& m_frame;
+    LiveWindowServices& m_services;
+    // This object while it lives, as the entries of the services find it: they may
+    // be called after it went.
+    const std::shared_ptr<std::atomic<MainLiveSources*>> m_self =
+        std::make_shared<std::atomic<MainLiveSources*>>(this);
+    // The notices of the frame's windows, which the frame hands them.
+    LiveNotifier m_notices;
+    // The default regions last asked for, which the capture library reads within
+    // its call.
+    std::vector<VelcorRect> m_defaultRois;
     std::unique_ptr<TimerHost> m_deviceTimerHost;
     std::unique_ptr<DeviceChangeTimers> m_deviceChanges;
     DeviceWatcher* m_deviceWatcher = nullptr;

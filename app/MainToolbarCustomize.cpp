@@ -66,7 +66,7 @@ void CMainFrame::ResetMainToolBar()
     if (!bar)
         return;
     const QList<QAction*> old = bar->actions();
-    if (!bar->LoadWithTooltips(m_toolbarBoxes->ToolBarResource(), false, MainToolbarTooltips(HasTelescopeMenus())))
+    if (!bar->LoadWithTooltips(m_toolbarBoxes->ToolBarResource(), false, MainToolbarTooltips(HasTelescopeMenus()).data()))
         return;
     // The boxes, drop-down buttons and separators of the old layout were the bar's own.
     for (QAction* action : old)

@@ -48,28 +48,25 @@ constexpr ToolTipEntry kConstantPart[] = {
 
 } // namespace
 
-const ToolTipEntry* MainToolbarTooltips(bool astronomy)
+std::vector<ToolTipEntry> MainToolbarTooltips(bool astronomy)
 {
-    static std::vector<ToolTipEntry> table;
-    if (table.empty()) {
-        table.assign(std::begin(kConstantPart), std::end(kConstantPart));
-        const ToolTipEntry filledPart[] = {
-            {ID_CAPTURE_TIMELAPSE, astronomy ? u"ids_autocapture" : u"ids_tl"},
-            {ID_VIEW_HISTOGRAM_PANE, u"ids_histogram"},
-            {ID_TOOLBAR_TARGET, u"ids_target"},
-            {ID_TOOLBAR_GOTO, u"ids_toolbargoto"},
-            {ID_VIEW_CENTER, u"ids_toolbarcenter"},
-            {ID_MEASURE_SCALE_BAR, u"ids_scalebar"},
-            {ID_MEASURE_ARROW, u"ids_arrow"},
-            {ID_VIEW_THUMBNAIL, u"ids_thumbnail"},
-            {ID_TOOLBAR_IMAGE_TYPE, u"ids_imagetype"},
-            {ID_FILE_EXTERNAL_APP, u"ids_external"},
-            {ID_MEASURE_REPORT, u"ids_report"},
-            {ID_VIDEO_PAUSE, u"ids_pause"},
-            {ID_MEASURE_CUSTOM_MENU, u"ids_custommo"},
-        };
-        table.insert(table.end(), std::begin(filledPart), std::end(filledPart));
-        table.push_back({0, nullptr});
-    }
-    return table.data();
+    std::vector<ToolTipEntry> table(std::begin(kConstantPart), std::end(kConstantPart));
+    const ToolTipEntry filledPart[] = {
+        {ID_CAPTURE_TIMELAPSE, astronomy ? u"ids_autocapture" : u"ids_tl"},
+        {ID_VIEW_HISTOGRAM_PANE, u"ids_histogram"},
+        {ID_TOOLBAR_TARGET, u"ids_target"},
+        {ID_TOOLBAR_GOTO, u"ids_toolbargoto"},
+        {ID_VIEW_CENTER, u"ids_toolbarcenter"},
+        {ID_MEASURE_SCALE_BAR, u"ids_scalebar"},
+        {ID_MEASURE_ARROW, u"ids_arrow"},
+        {ID_VIEW_THUMBNAIL, u"ids_thumbnail"},
+        {ID_TOOLBAR_IMAGE_TYPE, u"ids_imagetype"},
+        {ID_FILE_EXTERNAL_APP, u"ids_external"},
+        {ID_MEASURE_REPORT, u"ids_report"},
+        {ID_VIDEO_PAUSE, u"ids_pause"},
+        {ID_MEASURE_CUSTOM_MENU, u"ids_custommo"},
+    };
+    table.insert(table.end(), std::begin(filledPart), std::end(filledPart));
+    table.push_back({0, nullptr});
+    return table;
 }

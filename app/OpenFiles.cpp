@@ -170,12 +170,11 @@ void CScopeApp::OnFileOpen()
     // Like the system's dialog: big enough for its columns, and back in the folder
     // the last file came from.
     dialog.resize(DpiScaleX(800), DpiScaleY(500));
-    static QString lastFolder;
-    if (!lastFolder.isEmpty())
-        dialog.setDirectory(lastFolder);
+    if (!m_lastOpenFolder.isEmpty())
+        dialog.setDirectory(m_lastOpenFolder);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    lastFolder = dialog.directory().absolutePath();
+    m_lastOpenFolder = dialog.directory().absolutePath();
     const QStringList files = dialog.selectedFiles();
     for (const QString& file : files)
         if (!file.isEmpty())

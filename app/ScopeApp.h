@@ -315,7 +315,8 @@ private:
                                     .untitled = &m_untitledNumbers,
                                     .countDialogs = {},
                                     .gridPresets = &m_gridPresets,
-                                    .manualCountTypes = &m_manualCountTypes};
+                                    .manualCountTypes = &m_manualCountTypes,
+                                    .live = {}};
     // Outlives the main window, whose views hand the tools their mouse and keys.
     std::unique_ptr<MeasureToolSet> m_measureTools;
     std::unique_ptr<CMainFrame> m_mainFrame;
@@ -323,6 +324,8 @@ private:
     // hand over frames of their own.
     CMainFrame* m_mainWindow = nullptr;
     std::unique_ptr<CRecentFileListEx> m_recentFiles;
+    // The folder File > Open starts in: the one the last opened files came from.
+    QString m_lastOpenFolder;
     std::unique_ptr<Updater> m_updater;
     MosaicPageSettings m_mosaicSettings;
     BrowseState m_browsing;

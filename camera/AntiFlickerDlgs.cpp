@@ -8,7 +8,6 @@
 #include "libs/camsdk/SdkEntryPoints.h"
 #include "libs/velcor/velcor.h"
 #include "platform/Messages.h"
-#include "view/LiveWindowServices.h"
 
 #include <QLabel>
 #include <QRadioButton>
@@ -156,7 +155,7 @@ std::optional<FlickerChoice> CCameraLsUvcDlg::ReadVideoClass() const
 void CCameraLsUvcDlg::SetupFromCamera()
 {
     if (Kind() == CameraKindNetwork) {
-        const QuorbelEntryPoints* sdk = LiveWindowHooks().networkSdk;
+        const QuorbelEntryPoints* sdk = State().networkSdk;
         int value = 0;
         if (AntiFlickerUnsupported() || !NetCamera() || !sdk || !sdk->get_Para ||
             sdk->get_Para(NetCamera(), camsdk::kNetAntiFlicker, &value) != 0) {

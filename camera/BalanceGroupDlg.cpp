@@ -4,7 +4,6 @@
 #include "libs/camsdk/CameraDevice.h"
 #include "libs/camsdk/NetDeviceInfo.h"
 #include "libs/camsdk/QuorbelExports.h"
-#include "view/LiveWindowServices.h"
 
 #include <QAbstractButton>
 #include <QSlider>
@@ -19,7 +18,8 @@ namespace {
 // The handles of the groups that exist, by number. A camera calls back with
 // nothing but the context it was given, so this is where a callback finds its
 // group. Numbers are never reused, so a late callback cannot reach a group made
-// after its own went.
+// after its own went. The table is the process's, as the camera's callbacks are:
+// it outlives every group and pane that a late callback may name.
 struct HandleTable
 {
     struct Entry
@@ -197,13 +197,13 @@ wb::WbCamera CBalanceGroupDlg::Describe() const
 
 bool CBalanceGroupDlg::NetGet(int id, int& value) const
 {
-    const QuorbelEntryPoints* sdk = LiveWindowHooks().networkSdk;
+    const QuorbelEntryPoints* sdk = State().networkSdk;
     return NetCamera() && sdk && sdk->get_Para && sdk->get_Para(NetCamera(), id, &value) >= 0;
 }
 
 void CBalanceGroupDlg::NetPut(int id, int value) const
 {
-    const QuorbelEntryPoints* sdk = LiveWindowHooks().networkSdk;
+    const QuorbelEntryPoints* sdk = State().networkSdk;
     if (NetCamera() && sdk && sdk->put_Para)
         sdk->put_Para(NetCamera(), id, value);
 }

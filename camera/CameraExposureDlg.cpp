@@ -13,7 +13,6 @@
 #include "platform/ProfileStore.h"
 #include "ui/Texts.h"
 #include "view/VideoFrame.h"
-#include "view/LiveWindowServices.h"
 
 #include <QCheckBox>
 #include <QFontMetrics>
@@ -37,11 +36,6 @@ camsdk::NetDeviceInfo NetRecord(const CameraState& state)
     if (state.netDevice)
         std::memcpy(&info, state.netDevice->data(), sizeof info);
     return info;
-}
-
-const QuorbelEntryPoints* CameraExposureDlgNetworkSdk()
-{
-    return LiveWindowHooks().networkSdk;
 }
 
 // Replaces the generic control `id` with `replacement`, keeping its place.
@@ -130,14 +124,14 @@ void CCameraExposureDlg::EnableControl(int id, bool on)
 
 bool CCameraExposureDlg::NetGet(int id, int& value) const
 {
-    const QuorbelEntryPoints* sdk = CameraExposureDlgNetworkSdk();
+    const QuorbelEntryPoints* sdk = State().networkSdk;
     return Camera() && sdk && sdk->get_Para &&
            sdk->get_Para(static_cast<QuorbelCamera*>(Camera()), id, &value) >= 0;
 }
 
 void CCameraExposureDlg::NetPut(int id, int value) const
 {
-    const QuorbelEntryPoints* sdk = CameraExposureDlgNetworkSdk();
+    const QuorbelEntryPoints* sdk = State().networkSdk;
     if (Camera() && sdk && sdk->put_Para)
         sdk->put_Para(static_cast<QuorbelCamera*>(Camera()), id, value);
 }

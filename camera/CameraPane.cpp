@@ -239,13 +239,14 @@ bool IsCameraGroupShown(int id, const std::vector<std::int32_t>& hidden)
 
 CCameraPane::CCameraPane(const CaptureOffers& offers, const StartupSettings& runSettings, const CaptureDevices& devices,
                          QChar decimalSeparator, QWidget* parent, std::vector<std::int32_t> hiddenByBrand,
-                         CameraUartCalls uart, std::shared_ptr<const LiveFrameSlot> liveFrame)
+                         CameraUartCalls uart, std::shared_ptr<const LiveFrameSlot> liveFrame,
+                         const QuorbelEntryPoints* networkSdk)
     : CMFCTasksPaneEx(parent), m_devices(devices), m_hiddenByBrand(std::move(hiddenByBrand))
 {
     setObjectName(QStringLiteral("cameraPane"));
     m_state = {&m_kind,      &m_captureHandle, &m_camera,      &m_busyBits,  &m_colour,
                &m_netDevice, &m_model,      &m_bridgeFlags, m_formatType, offers, decimalSeparator, &runSettings,
-               uart,         std::move(liveFrame)};
+               uart,         std::move(liveFrame), networkSdk};
     for (int i = 0; i < kCameraDialogCount; ++i) {
         m_dialogs[size_t(i)] = MakeDialog(CameraDialog(i), m_state);
         m_dialogs[size_t(i)]->SetPane(this);

@@ -39,9 +39,12 @@ public:
     // device tasks list `devices`. Both outlive the pane.
     // `uart`: the camera SDK's serial-port calls, for the trigger group's I/O page.
     // `liveFrame`: the main window's live frame, which the groups act on.
+    // `networkSdk`: the network cameras' SDK, which the groups drive those cameras
+    // through; it outlives the pane.
     CCameraPane(const CaptureOffers& offers, const StartupSettings& settings, const CaptureDevices& devices,
                 QChar decimalSeparator, QWidget* parent = nullptr, std::vector<std::int32_t> hiddenByBrand = {},
-                CameraUartCalls uart = {}, std::shared_ptr<const LiveFrameSlot> liveFrame = {});
+                CameraUartCalls uart = {}, std::shared_ptr<const LiveFrameSlot> liveFrame = {},
+                const QuorbelEntryPoints* networkSdk = nullptr);
     ~CCameraPane() override;
 
     // Whether the user shows the group (IsCameraGroupShown with the brand's list).

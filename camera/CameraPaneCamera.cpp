@@ -17,7 +17,6 @@
 #include "platform/PostedMessage.h"
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
-#include "view/LiveWindowServices.h"
 #include "view/ScopeFrame.h"
 #include "view/VideoFrame.h"
 
@@ -68,11 +67,6 @@ void CameraPaneCameraSetText(QWidget* dialog, int id, const QString& text)
         control->setProperty("text", text);
 }
 
-const QuorbelEntryPoints* NetworkSdk()
-{
-    return LiveWindowHooks().networkSdk;
-}
-
 } // namespace
 
 void NotifyCaptureState(CCameraPane* pane, bool on, std::uint32_t bits)
@@ -115,8 +109,8 @@ void CCameraPane::AttachCamera(void* captureHandle, void* camera, int kind, std:
 
     if (kind == CameraKindSdk && camera)
         static_cast<camsdk::ICameraDevice*>(camera)->NotifyAttach(0);
-    if (kind == CameraKindNetwork && camera && NetworkSdk() && NetworkSdk()->get_Device) {
-        const camsdk::NetDeviceInfo info = NetworkSdk()->get_Device(static_cast<QuorbelCamera*>(camera));
+    if (kind == CameraKindNetwork && camera && m_state.networkSdk && m_state.networkSdk->get_Device) {
+        const camsdk::NetDeviceInfo info = m_state.networkSdk->get_Device(static_cast<QuorbelCamera*>(camera));
         std::memcpy(m_netDevice.data(), &info, sizeof info);
     }
 
@@ -382,7 +376,7 @@ std::uint32_t CCameraPane::GetAutoFocusState()
     auto expanded = [this](int index) { return index > 0 && index < GetGroupCount() && !IsGroupCollapsed(index); };
     auto netAfState = [this]() -> std::uint32_t {
         int value = 0;
-        const QuorbelEntryPoints* sdk = NetworkSdk();
+        const QuorbelEntryPoints* sdk = m_state.networkSdk;
         if (!m_camera || !sdk || !sdk->get_Para ||
             sdk->get_Para(static_cast<QuorbelCamera*>(m_camera), kNetAfState, &value) < 0)
             return 0;

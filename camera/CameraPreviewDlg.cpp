@@ -17,7 +17,6 @@
 #include "platform/ProfileStore.h"
 #include "res/CommandIds.h"
 #include "view/LiveViewPart.h"
-#include "view/LiveWindowServices.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -84,8 +83,6 @@ bool CameraPreviewDlgIsRawFourCc(std::uint32_t fourcc)
     return fourcc == camsdk::kFourCcMono || fourcc == camsdk::kFourCcRggb || fourcc == camsdk::kFourCcGrbg ||
            fourcc == camsdk::kFourCcGbrg || fourcc == camsdk::kFourCcBggr;
 }
-
-const QuorbelEntryPoints* CameraPreviewDlgNetworkSdk() { return LiveWindowHooks().networkSdk; }
 
 } // namespace
 
@@ -233,7 +230,7 @@ void CCameraPreviewDlg::SetupFromCamera()
         }
     } else if (kind == CameraKindNetwork && Camera()) {
         auto* net = static_cast<QuorbelCamera*>(Camera());
-        const QuorbelEntryPoints* sdk = CameraPreviewDlgNetworkSdk();
+        const QuorbelEntryPoints* sdk = State().networkSdk;
         int w = 0, h = 0;
         if (sdk && sdk->get_CapSize && sdk->get_CapSize(net, &w, &h) >= 0 && w != 0 && h != 0) {
             m_stillFlags |= StillFixed;
@@ -432,7 +429,7 @@ void CCameraPreviewDlg::OnPreviewChanged()
         if (!(m_stillFlags & StillOwn))
             still->setCurrentIndex(selection);
     } else if (kind == CameraKindNetwork && Camera()) {
-        const QuorbelEntryPoints* sdk = CameraPreviewDlgNetworkSdk();
+        const QuorbelEntryPoints* sdk = State().networkSdk;
         auto* net = static_cast<QuorbelCamera*>(Camera());
         camsdk::NetDeviceInfo info{};
         if (State().netDevice)

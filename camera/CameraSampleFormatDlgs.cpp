@@ -16,7 +16,6 @@
 #include "libs/velcor/velcor.h"
 #include "platform/Messages.h"
 #include "ui/Texts.h"
-#include "view/LiveWindowServices.h"
 
 #include <QAbstractButton>
 #include <QRegularExpression>
@@ -116,7 +115,7 @@ bool CCameraModeDlg::ReadGrey(bool& grey) const
             if (!NetGet(kNetChrome, value))
                 return false;
         } else {
-            const QuorbelEntryPoints* sdk = LiveWindowHooks().networkSdk;
+            const QuorbelEntryPoints* sdk = State().networkSdk;
             if (!NetCamera() || !sdk || !sdk->get_Chrome || sdk->get_Chrome(NetCamera(), &value) < 0)
                 return false;
         }
@@ -166,7 +165,7 @@ void CCameraModeDlg::OnColour(bool grey)
     } else if (NetCamera()) {
         if (Entry(kNetChrome).supported) {
             NetPut(kNetChrome, value);
-        } else if (const QuorbelEntryPoints* sdk = LiveWindowHooks().networkSdk; sdk && sdk->put_Chrome) {
+        } else if (const QuorbelEntryPoints* sdk = State().networkSdk; sdk && sdk->put_Chrome) {
             sdk->put_Chrome(NetCamera(), value);
         }
     } else if (Kind() == CameraKindVideoClass && Capture()) {
@@ -407,7 +406,7 @@ void CCameraFlipDlg::ReadStates()
             SetChecked(kVertical, vertical != 0);
     } else if (QuorbelCamera* camera = NetCamera()) {
         const NetDeviceInfo info = CameraSampleFormatDlgsNetInfo(State());
-        const QuorbelEntryPoints* sdk = LiveWindowHooks().networkSdk;
+        const QuorbelEntryPoints* sdk = State().networkSdk;
         const bool hOk = info.hflipCalls ? (sdk && sdk->get_HFlip && sdk->get_HFlip(camera, &horizontal) >= 0)
                                          : NetGet(kNetHFlip, horizontal);
         const bool vOk = info.vflipCalls ? (sdk && sdk->get_VFlip && sdk->get_VFlip(camera, &vertical) >= 0)
@@ -470,7 +469,7 @@ void CCameraFlipDlg::OnFlip(bool vertical)
         vertical ? device->SetVFlip(value) : device->SetHFlip(value);
     } else if (QuorbelCamera* camera = NetCamera()) {
         const NetDeviceInfo info = CameraSampleFormatDlgsNetInfo(State());
-        const QuorbelEntryPoints* sdk = LiveWindowHooks().networkSdk;
+        const QuorbelEntryPoints* sdk = State().networkSdk;
         if (vertical && info.vflipCalls) {
             if (sdk && sdk->put_VFlip)
                 sdk->put_VFlip(camera, value);

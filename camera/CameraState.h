@@ -2,11 +2,13 @@
 // The camera pane's state as every camera group sees it: nine pointers into the
 // pane, read-only for the groups, written only by the pane, and what the program
 // offers its captures, the decimal separator, the run's settings, the camera SDK's
-// serial-port calls and the main window's live frame, which the pane was made with.
+// serial-port calls, the main window's live frame and the network cameras' SDK,
+// which the pane was made with.
 
 #include "capture/CameraUart.h"
 #include "core/CaptureOffers.h"
 #include "core/LiveFrameSlot.h"
+#include "libs/camsdk/SdkEntryPoints.h"
 
 #include <QChar>
 
@@ -52,6 +54,8 @@ struct CameraState
     // The live window, while one is open; no slot for a pane made without a main
     // window (a group tested alone).
     std::shared_ptr<const LiveFrameSlot> liveFrame;
+    // The network cameras' SDK (start-up loads it); none for a pane made without it.
+    const QuorbelEntryPoints* networkSdk = nullptr;
 
     CScopeFrame* LiveFrame() const { return liveFrame ? liveFrame->Get() : nullptr; }
 };

@@ -12,7 +12,6 @@
 #include "platform/Messages.h"
 #include "res/CommandIds.h"
 #include "ui/Texts.h"
-#include "view/LiveWindowServices.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -55,11 +54,6 @@ int ColourIndexOfSlider(int slider)
         if (kColour[i].slider == slider)
             return i;
     return -1;
-}
-
-const QuorbelEntryPoints* NetSdk()
-{
-    return LiveWindowHooks().networkSdk;
 }
 
 } // namespace
@@ -382,8 +376,8 @@ void CCameraMiscBaseDlg::ReloadValues(int /*resetMode*/)
     int negative = 0;
     if (device)
         device->GetNegative(&negative);
-    else if (NetCamera() && NetSdk() && NetSdk()->get_Negative)
-        NetSdk()->get_Negative(NetCamera(), &negative);
+    else if (NetCamera() && State().networkSdk && State().networkSdk->get_Negative)
+        State().networkSdk->get_Negative(NetCamera(), &negative);
     else
         return;
     SetChecked(kNegative, negative != 0);
@@ -417,8 +411,8 @@ void CCameraMiscBaseDlg::OnNegative()
     const bool on = IsChecked(kNegative);
     if (ICameraDevice* device = Device())
         device->SetNegative(on ? 1 : 0);
-    else if (NetCamera() && NetSdk() && NetSdk()->put_Negative)
-        NetSdk()->put_Negative(NetCamera(), on ? 1 : 0);
+    else if (NetCamera() && State().networkSdk && State().networkSdk->put_Negative)
+        State().networkSdk->put_Negative(NetCamera(), on ? 1 : 0);
 }
 
 void CCameraMiscBaseDlg::OnToneChosen(int index)
@@ -448,8 +442,8 @@ void CCameraMiscBaseDlg::OnDefaults()
             Ensure<QComboBox>(kDemosaic)->setCurrentIndex(0);
             device->SetOption(camsdk::kOptionDemosaic, 0);
         }
-    } else if (NetCamera() && NetSdk() && NetSdk()->put_Negative) {
-        NetSdk()->put_Negative(NetCamera(), 0);
+    } else if (NetCamera() && State().networkSdk && State().networkSdk->put_Negative) {
+        State().networkSdk->put_Negative(NetCamera(), 0);
     }
     SetChecked(kNegative, false);
     if (m_microscope && device && ColourModel()) {
@@ -1118,8 +1112,8 @@ void CCameraMiscUvcNetDlg::OnNegative()
     const int on = IsChecked(kNegative) ? 1 : 0;
     if (VideoPath())
         velcor_put_negative(Capture(), on);
-    else if (NetCamera() && NetSdk() && NetSdk()->put_Negative)
-        NetSdk()->put_Negative(NetCamera(), on);
+    else if (NetCamera() && State().networkSdk && State().networkSdk->put_Negative)
+        State().networkSdk->put_Negative(NetCamera(), on);
 }
 
 void CCameraMiscUvcNetDlg::OnDefaults()
@@ -1145,8 +1139,8 @@ void CCameraMiscUvcNetDlg::OnDefaults()
         }
     }
     SetChecked(kNegative, false);
-    if (Kind() == CameraKindNetwork && NetCamera() && NetSdk() && NetSdk()->put_Negative)
-        NetSdk()->put_Negative(NetCamera(), 0);
+    if (Kind() == CameraKindNetwork && NetCamera() && State().networkSdk && State().networkSdk->put_Negative)
+        State().networkSdk->put_Negative(NetCamera(), 0);
     else if (Capture())
         velcor_put_negative(Capture(), 0);
 }

@@ -13,7 +13,6 @@
 #include "libs/velcor/velcor.h"
 #include "platform/Messages.h"
 #include "platform/PostedMessage.h"
-#include "view/LiveWindowServices.h"
 #include "view/VideoFrame.h"
 
 #include <QComboBox>
@@ -48,11 +47,6 @@ std::uint64_t ModelFlags(const CameraState& state)
 bool PreciseModel(const CameraState& state)
 {
     return (ModelFlags(state) & camsdk::kModelFlagPrecise) != 0;
-}
-
-const QuorbelEntryPoints* StreamFeatureDlgsNetSdk()
-{
-    return LiveWindowHooks().networkSdk;
 }
 
 // The speed note is a wrapped text over the whole width: it goes beneath every
@@ -518,7 +512,7 @@ bool CCameraCodecDlg::HasLiveFrame() const
 
 bool CCameraCodecDlg::NetServed() const
 {
-    return NetCamera() && Entry(camsdk::kNetCodec).supported && StreamFeatureDlgsNetSdk() && StreamFeatureDlgsNetSdk()->get_Codec;
+    return NetCamera() && Entry(camsdk::kNetCodec).supported && State().networkSdk && State().networkSdk->get_Codec;
 }
 
 bool CCameraCodecDlg::VideoServed() const
@@ -553,7 +547,7 @@ void CCameraCodecDlg::SetupFromCamera()
     if (NetServed()) {
         const char* names[64] = {};
         // The camera fills at most the 64 names the array holds.
-        const int count = std::clamp(StreamFeatureDlgsNetSdk()->get_Codec(NetCamera(), names), 0, 64);
+        const int count = std::clamp(State().networkSdk->get_Codec(NetCamera(), names), 0, 64);
         for (int i = 0; i < count; ++i)
             list->addItem(names[i] ? QString::fromUtf8(names[i]) : QString());
         int codec = Entry(camsdk::kNetCodec).defaultValue;

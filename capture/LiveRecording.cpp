@@ -36,14 +36,14 @@ HVELCOR HandleOf(const CScopeFrame* frame)
     return video ? video->CaptureHandle() : nullptr;
 }
 
-void LiveRecordingNotifyBusy(int on, std::uint32_t bits)
+void LiveRecordingNotifyBusy(const CScopeFrame* frame, int on, std::uint32_t bits)
 {
-    emit LiveNotices().busyChanged(on, bits);
+    emit frame->Notices().busyChanged(on, bits);
 }
 
-void FollowRecordingState(HVELCOR handle)
+void FollowRecordingState(const CScopeFrame* frame, HVELCOR handle)
 {
-    LiveRecordingNotifyBusy(velcor_fcapturing(handle) ? 1 : 0, kBusyRecording);
+    LiveRecordingNotifyBusy(frame, velcor_fcapturing(handle) ? 1 : 0, kBusyRecording);
 }
 
 QString RecordingFilePath(HVELCOR handle)
@@ -80,7 +80,7 @@ bool StartNamedRecording(HVELCOR handle, bool ask, QWidget* owner)
 
 // A recording that stopped by itself on a failure (a full disk, a write error):
 // one box and the capture pane say why and what was kept. True when it failed.
-bool ReportRecordingFailure(HVELCOR handle)
+bool ReportRecordingFailure(const CScopeFrame* frame, HVELCOR handle)
 {
     const int failure = velcor_get_capture_error(handle);
     if (failure == 0 || velcor_fcapturing(handle))
@@ -92,7 +92,7 @@ bool ReportRecordingFailure(HVELCOR handle)
     reported = started;
     const QString reason = RecordingFailureReason(failure);
     const QString path = RecordingFilePath(handle);
-    SetRecordingNote(parlo_string(QStringLiteral("ids_recordstoppedshort")).arg(reason));
+    SetRecordingNote(frame, parlo_string(QStringLiteral("ids_recordstoppedshort")).arg(reason));
     // The file is kept whenever it holds a frame.
     const QString text = !path.isEmpty() && QFileInfo::exists(path)
                              ? parlo_string(QStringLiteral("ids_recordstopped")).arg(reason, QDir::toNativeSeparators(path))
@@ -196,7 +196,7 @@ void OnRecordingStopped(CScopeFrame* frame, int code)
     if (velcor_get_capture_error(handle) != 0 && !velcor_fcapturing(handle)) {
         if (IsBatchRecording(frame))
             EndBatch(frame);
-        ReportRecordingFailure(handle);
+        ReportRecordingFailure(frame, handle);
         return;
     }
     ContinueBatch(frame, handle);
@@ -213,7 +213,7 @@ void OnBatchPauseElapsed(CScopeFrame* frame)
     if (!StartNamedRecording(handle, false, frame) && !velcor_fcapturing(handle))
         EndBatch(frame);
     NoteBatchRecordingStarted(frame, handle);
-    FollowRecordingState(handle);
+    FollowRecordingState(frame, handle);
 }
 
 bool RecordingMayStart(const CScopeFrame* frame)
@@ -245,7 +245,7 @@ void ToggleLiveRecording(CScopeFrame* frame, bool quick, const CaptureOffers& of
             ReportStartFailure(handle, r);
         }
     }
-    FollowRecordingState(handle);
+    FollowRecordingState(frame, handle);
     // A batch goes on with its pause once the current recording has ended.
     NoteBatchRecordingStarted(frame, handle);
     ContinueBatch(frame, handle);
@@ -269,7 +269,7 @@ void ToggleBatchRecording(CScopeFrame* frame)
         if (handle && velcor_fcapturing(handle))
             velcor_stop_capture(handle);
         if (handle)
-            FollowRecordingState(handle);
+            FollowRecordingState(frame, handle);
         return;
     }
     if (!RecordingMayStart(frame) || frame->SourceKind() != VELCOR_KIND_CAMERA_SDK)
@@ -285,7 +285,7 @@ void ToggleBatchRecording(CScopeFrame* frame)
     if (!StartNamedRecording(handle, false, frame) && !velcor_fcapturing(handle))
         EndBatch(frame);
     NoteBatchRecordingStarted(frame, handle);
-    FollowRecordingState(handle);
+    FollowRecordingState(frame, handle);
 }
 
 void ToggleBroadcast(CScopeFrame* frame)
@@ -300,5 +300,5 @@ void ToggleBroadcast(CScopeFrame* frame)
     } else {
         velcor_start_broadcast(handle);
     }
-    LiveRecordingNotifyBusy(velcor_fbroadcasting(handle) ? 1 : 0, kBusyBroadcasting);
+    LiveRecordingNotifyBusy(frame, velcor_fbroadcasting(handle) ? 1 : 0, kBusyBroadcasting);
 }

@@ -108,8 +108,8 @@ void SetLiveResolution(CScopeFrame* window, int index, bool still)
             view->setFocus();
             return;
         }
-        if (frame->Model() && LiveWindowHooks().defaultRois)
-            if (const VelcorRect* list = LiveWindowHooks().defaultRois(frame->Model())) {
+        if (frame->Model() && frame->LiveServices().defaultRois)
+            if (const VelcorRect* list = frame->LiveServices().defaultRois(frame->Model())) {
                 const auto* model = static_cast<const camsdk::CameraModel*>(frame->Model());
                 rois.assign(list, list + std::min<unsigned>(model->previewCount, camsdk::kMaxResolutions));
             }

@@ -12,7 +12,7 @@
 #include "platform/PostedMessage.h"
 #include "platform/ProfileStore.h"
 #include "view/LiveNotifier.h"
-#include "view/SaveServices.h"
+#include "view/LiveWindowServices.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
@@ -95,16 +95,18 @@ std::int64_t LiveStatusClock()
             .count());
 }
 
-const LiveStatusOutput& LiveStatusPaneOutput()
+LiveStatusOutput LiveStatusPaneOutput(const CScopeFrame* frame)
 {
-    // Each looks the live window's service up when called: start-up fills them later.
-    static const LiveStatusOutput out{
+    // Used at once, while the frame lives; without a frame the texts go nowhere.
+    LiveNotifier* notices = frame ? &frame->Notices() : nullptr;
+    if (!notices)
+        return {&LiveStatusClock, nullptr, nullptr, nullptr};
+    return {
         &LiveStatusClock,
-        [](unsigned pane, const QString& text) { emit LiveNotices().statusPaneText(pane, text); },
-        [](unsigned pane, const QString& tip) { emit LiveNotices().statusPaneTip(pane, tip); },
-        [](unsigned pane, int percent) { emit LiveNotices().statusPaneProgress(pane, percent); },
+        [notices](unsigned pane, const QString& text) { emit notices->statusPaneText(pane, text); },
+        [notices](unsigned pane, const QString& tip) { emit notices->statusPaneTip(pane, tip); },
+        [notices](unsigned pane, int percent) { emit notices->statusPaneProgress(pane, percent); },
     };
-    return out;
 }
 
 LiveStatusState& LiveStatus()
@@ -113,11 +115,11 @@ LiveStatusState& LiveStatus()
     return state;
 }
 
-void SetRecordingNote(const QString& text)
+void SetRecordingNote(const CScopeFrame* frame, const QString& text)
 {
     LiveStatus().recordingNote = text;
     if (!text.isEmpty())
-        SetPane(LiveStatusPaneOutput(), kCapturePane, text);
+        SetPane(LiveStatusPaneOutput(frame), kCapturePane, text);
 }
 
 void UpdateFrameRateStatus(CVideoFrame* frame, const LiveStatusOutput& out)
@@ -204,7 +206,7 @@ void UpdateTemperatureStatus(CVideoFrame* frame)
     if (camera->GetTemperature(&tenths) < 0)
         return;
     const bool centigrade = AppProfile().GetInt(QStringLiteral("Settings"), QStringLiteral("Centigrade"), 1) != 0;
-    SetPane(LiveStatusPaneOutput(), kTemperaturePane, FormatTemperature(tenths, centigrade, DefaultStatusTexts()));
+    SetPane(LiveStatusPaneOutput(frame), kTemperaturePane, FormatTemperature(tenths, centigrade, DefaultStatusTexts()));
 }
 
 void StartExposureProgress(CScopeFrame* frame, unsigned tenths, int mode, const LiveStatusOutput& out)
@@ -255,8 +257,8 @@ void OnSdkFrameArrived(CScopeView* view, const LiveStatusOutput& out)
     if (!IsWaitingForTrigger())
         return;
     ++s.triggeredFrames;
-    const bool raw = LiveSaveHooksTable().captureFormat &&
-                     LiveSaveHooksTable().captureFormat(frame) == VELCOR_FORMAT_RAW;
+    const LiveWindowServices& live = frame->LiveServices();
+    const bool raw = live.captureFormat && live.captureFormat(frame) == VELCOR_FORMAT_RAW;
     if (g_sequenceSettings.seqMode == 2 || raw) {
         s.triggeredFrames += unsigned(RemovePostedMessages(view, wm::CaptureNewFrame));
         UpdateFrameRateStatus(frame, out);
@@ -264,4 +266,20 @@ void OnSdkFrameArrived(CScopeView* view, const LiveStatusOutput& out)
         frame->Snap();
         RemovePostedMessages(view, wm::CaptureNewFrame);
     }
+}
+
+void UpdateFrameRateStatus(CVideoFrame* frame) { UpdateFrameRateStatus(frame, LiveStatusPaneOutput(frame)); }
+
+void UpdateCaptureStatus(CVideoFrame* frame) { UpdateCaptureStatus(frame, LiveStatusPaneOutput(frame)); }
+
+void StartExposureProgress(CScopeFrame* frame, unsigned tenths, int mode)
+{
+    StartExposureProgress(frame, tenths, mode, LiveStatusPaneOutput(frame));
+}
+
+void UpdateExposureProgress(CScopeFrame* frame) { UpdateExposureProgress(frame, LiveStatusPaneOutput(frame)); }
+
+void OnSdkFrameArrived(CScopeView* view)
+{
+    OnSdkFrameArrived(view, LiveStatusPaneOutput(view ? view->Frame() : nullptr));
 }

@@ -50,23 +50,28 @@ struct LiveStatusOutput
     std::function<void(unsigned pane, const QString& tip)> setTip;
     std::function<void(unsigned pane, int percent)> setProgress; // -1 hides the bar
 };
-// The program's: the live window's status panes and LiveStatusClock().
-const LiveStatusOutput& LiveStatusPaneOutput();
+// The program's: the status panes of the frame's main window (through its live
+// notices) and LiveStatusClock(). The updates below without an output use it.
+LiveStatusOutput LiveStatusPaneOutput(const CScopeFrame* frame);
 
 // Shows why a recording stopped in the capture pane until the next one starts.
-void SetRecordingNote(const QString& text);
+void SetRecordingNote(const CScopeFrame* frame, const QString& text);
 
-void UpdateFrameRateStatus(CVideoFrame* frame, const LiveStatusOutput& out = LiveStatusPaneOutput());
-void UpdateCaptureStatus(CVideoFrame* frame, const LiveStatusOutput& out = LiveStatusPaneOutput());
+void UpdateFrameRateStatus(CVideoFrame* frame, const LiveStatusOutput& out);
+void UpdateFrameRateStatus(CVideoFrame* frame);
+void UpdateCaptureStatus(CVideoFrame* frame, const LiveStatusOutput& out);
+void UpdateCaptureStatus(CVideoFrame* frame);
 void UpdateTemperatureStatus(CVideoFrame* frame);
 // Mode 1 (exposure) or 3 (delay) with the tenths of a second per frame; mode 0
 // and other kinds of frame switch the display off.
-void StartExposureProgress(CScopeFrame* frame, unsigned tenths, int mode,
-                           const LiveStatusOutput& out = LiveStatusPaneOutput());
-void UpdateExposureProgress(CScopeFrame* frame, const LiveStatusOutput& out = LiveStatusPaneOutput());
+void StartExposureProgress(CScopeFrame* frame, unsigned tenths, int mode, const LiveStatusOutput& out);
+void StartExposureProgress(CScopeFrame* frame, unsigned tenths, int mode);
+void UpdateExposureProgress(CScopeFrame* frame, const LiveStatusOutput& out);
+void UpdateExposureProgress(CScopeFrame* frame);
 
 // A camera-SDK frame arrived at the live view: a running exposure display starts
 // its next frame; a frame the trigger group waits for counts as triggered, and with
 // the capture sequence set (or a RAW stream) the notices already queued behind it
 // count too and are dropped (sequence 1 captures this frame first).
-void OnSdkFrameArrived(CScopeView* view, const LiveStatusOutput& out = LiveStatusPaneOutput());
+void OnSdkFrameArrived(CScopeView* view, const LiveStatusOutput& out);
+void OnSdkFrameArrived(CScopeView* view);

@@ -17,7 +17,7 @@
 #include "view/CameraRoi.h"
 #include "view/LiveNotifier.h"
 #include "view/LiveViewPart.h"
-#include "view/SaveServices.h"
+#include "view/LiveWindowServices.h"
 #include "view/ScopeFrame.h"
 #include "view/VideoFrame.h"
 #include "view/ViewFullScreen.h"
@@ -40,14 +40,16 @@ HVELCOR TimedCaptureHandleOf(const CScopeFrame* frame)
     return video ? video->CaptureHandle() : nullptr;
 }
 
-void NotifyBusy(int on)
+void NotifyBusy(const CScopeFrame* frame, int on)
 {
-    emit LiveNotices().busyChanged(on, kBusyTimedCapture);
+    emit frame->Notices().busyChanged(on, kBusyTimedCapture);
 }
 
 int CaptureFormatOf(const CScopeFrame* frame)
 {
-    const auto format = LiveSaveHooksTable().captureFormat;
+    if (!frame)
+        return 0;
+    const auto& format = frame->LiveServices().captureFormat;
     return format ? format(frame) : 0;
 }
 
@@ -95,7 +97,7 @@ void StopAutoCapture(CScopeFrame* frame)
     frame->SetTimedCaptureRunning(false);
     if (const HVELCOR handle = TimedCaptureHandleOf(frame))
         velcor_control_framerate(handle, 0);
-    NotifyBusy(0);
+    NotifyBusy(frame, 0);
 }
 
 // The tick that ends the capture: on the UI thread at once, else through the
@@ -129,7 +131,7 @@ bool StartCapture(CScopeFrame* frame, HVELCOR handle, bool everyFrame, int inter
         velcor_control_framerate(handle, 1);
     else
         StartTickTimer(frame, unsigned(std::max(1, interval)) * 1000u);
-    NotifyBusy(1);
+    NotifyBusy(frame, 1);
     return true;
 }
 
@@ -326,6 +328,6 @@ void OnTimedCaptureVideoClosed(CScopeFrame* frame)
     frame->SetTimedCaptureRunning(false);
     if (const HVELCOR handle = TimedCaptureHandleOf(frame))
         velcor_control_framerate(handle, 0);
-    NotifyBusy(0);
+    NotifyBusy(frame, 0);
 }
 

@@ -10,10 +10,11 @@
 #include "view/ScopeView.h"
 #include "view/ViewOverlays.h"
 
-#include <QElapsedTimer>
 #include <QFont>
 #include <QPainter>
 #include <QPen>
+
+#include <chrono>
 
 namespace {
 
@@ -118,11 +119,10 @@ void PaintStatus(QPainter& painter, CScopeView& view, const QRect& display)
 
 std::int64_t AutofocusClock()
 {
-    static QElapsedTimer timer;
-    if (!timer.isValid())
-        timer.start();
-    // Never 0 or below: a click time below 0 means no click.
-    return timer.elapsed() + kZoneShownMs + 1;
+    // The steady clock's own epoch, so that the clock keeps no state; shifted so
+    // that it is never 0 or below: a click time below 0 means no click.
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return std::int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()) + kZoneShownMs + 1;
 }
 
 std::function<std::uint32_t()>& AutofocusStateSource()

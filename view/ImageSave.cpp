@@ -233,9 +233,3 @@ SaveServices& SaveServicesTable()
     static SaveServices services;
     return services;
 }
-
-LiveSaveHooks& LiveSaveHooksTable()
-{
-    static LiveSaveHooks hooks;
-    return hooks;
-}

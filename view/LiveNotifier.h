@@ -4,8 +4,9 @@
 // the live compositions), the status-bar panes that follow the live source, and
 // full screen, which hides the main window's bars. Each live window also announces
 // itself here as it is made, so that the parts above connect to its own signals.
-// The main frame connects once as it starts; with nothing connected (a window
-// tested alone) a notice goes nowhere. Every notice is sent on the UI thread.
+// The main window's live part owns one, connects to it once and hands it to the
+// windows the main window makes (view/LiveWindowServices.h); a window made without
+// one has its own, which nothing hears. Every notice is sent on the UI thread.
 
 #include <QObject>
 #include <QString>
@@ -34,6 +35,3 @@ signals:
     // The live stitching's state icon in the status bar.
     void stitchStatusIconChanged(int state);
 };
-
-// The process-wide notifier.
-LiveNotifier& LiveNotices();

@@ -15,7 +15,7 @@
 #include "view/InteractionGeometry.h"
 #include "view/OpenImageRef.h"
 #include "view/LiveDragFormat.h"
-#include "view/SaveServices.h"
+#include "view/LiveWindowServices.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
@@ -49,7 +49,7 @@ bool LiveViewPart::CanGrabFrame() const { return CanGrabLiveFrame(m_frame); }
 DibHandle LiveViewPart::GrabFrame() const
 {
     // The camera pane's capture format, as a Quick Save would store the frame.
-    const LiveSaveHooks& live = LiveSaveHooksTable();
+    const LiveWindowServices& live = m_frame->LiveServices();
     const int format = live.captureFormat ? live.captureFormat(m_frame) : 0;
     return DibHandle(m_frame->GrabLiveFrame(false, format, nullptr, nullptr, true));
 }

@@ -78,7 +78,11 @@ QRectF ToRectF(const camsdk::CameraRect& r)
 
 CVideoFrame* VideoFrameOf(CScopeFrame* frame) { return qobject_cast<CVideoFrame*>(frame); }
 
-void NotifyBusy(int value, std::uint32_t bits) { emit LiveNotices().busyChanged(value, bits); }
+void NotifyBusy(const CScopeFrame* frame, int value, std::uint32_t bits)
+{
+    if (frame)
+        emit frame->Notices().busyChanged(value, bits);
+}
 
 // W, H: the live size before rotation.
 QSize LiveSizeBeforeRotation(const LiveGeometry& g)
@@ -362,10 +366,10 @@ void LiveViewPart::OnStreamStarted(WPARAM wParam, LPARAM lParam)
     RefreshCameraRects();
     ReadHisWhiteBalanceRect();
 
-    NotifyBusy(0, kBusyStarting);
+    NotifyBusy(m_frame, 0, kBusyStarting);
     if (handle) {
-        NotifyBusy(velcor_fcapturing(handle), kBusyRecording);
-        NotifyBusy(velcor_fbroadcasting(handle), kBusyBroadcasting);
+        NotifyBusy(m_frame, velcor_fcapturing(handle), kBusyRecording);
+        NotifyBusy(m_frame, velcor_fbroadcasting(handle), kBusyBroadcasting);
     }
 
     if (m_view.Measures()) {
@@ -397,8 +401,8 @@ void LiveViewPart::OnCaptureStatus(int state)
     HVELCOR handle = frame ? frame->CaptureHandle() : nullptr;
     if (!handle)
         return;
-    NotifyBusy(velcor_fcapturing(handle), kBusyRecording);
-    NotifyBusy(velcor_fbroadcasting(handle), kBusyBroadcasting);
+    NotifyBusy(m_frame, velcor_fcapturing(handle), kBusyRecording);
+    NotifyBusy(m_frame, velcor_fbroadcasting(handle), kBusyBroadcasting);
     emit frame->captureStateChanged(state);
 }
 

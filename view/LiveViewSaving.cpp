@@ -6,7 +6,7 @@
 #include "view/LiveViewPart.h"
 
 #include "libs/tessaro/ImageMetadata.h"
-#include "view/SaveServices.h"
+#include "view/LiveWindowServices.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
 #include "view/ViewCommandSet.h"
@@ -23,7 +23,9 @@ constexpr int kStillExternalApp = 3;
 
 bool GoesStillRoad(const CScopeFrame* frame)
 {
-    const LiveSaveHooks& live = LiveSaveHooksTable();
+    if (!frame)
+        return false;
+    const LiveWindowServices& live = frame->LiveServices();
     return live.usesStillRoad && live.usesStillRoad(frame);
 }
 

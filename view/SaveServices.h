@@ -1,10 +1,10 @@
 #pragma once
 // What saving from the views asks of the parts above them: the application's state
 // for automatic names, opening a rendered image in a new window, the target and
-// image type of a capture and, for live windows, the camera pane's capture format
-// and still road. The application fills these tables at start-up; an empty entry is
-// a part that is not there yet, and the view behaves as documented beside each
-// entry.
+// image type of a capture. The application fills the table at start-up; an empty
+// entry is a part that is not there yet, and the view behaves as documented beside
+// each entry. What live windows ask of the camera pane is in
+// view/LiveWindowServices.h.
 
 #include "imaging/PackedDib.h"
 
@@ -34,15 +34,3 @@ struct SaveServices
     QString (*captureImageType)() = nullptr;
 };
 SaveServices& SaveServicesTable();
-
-// What saving from a live window asks of the camera pane. Without an entry a live
-// view grabs in RGB24 and takes no stills.
-struct LiveSaveHooks
-{
-    // The camera pane's capture format of the frame's camera: 0 RGB24, 1 RAW, 2 RGB48.
-    int (*captureFormat)(const CScopeFrame* frame) = nullptr;
-    // Snapshots go through the still road (the still path, or a network camera that
-    // takes stills itself).
-    bool (*usesStillRoad)(const CScopeFrame* frame) = nullptr;
-};
-LiveSaveHooks& LiveSaveHooksTable();

@@ -13,7 +13,9 @@
 #include "view/CameraRoi.h"
 #include "view/FrameLayout.h"
 #include "view/LiveCompositions.h"
+#include "view/LiveNotifier.h"
 #include "view/LiveViewPart.h"
+#include "view/LiveWindowServices.h"
 #include "view/RulerSteps.h"
 #include "view/ScopeRuler.h"
 #include "view/ScopeView.h"
@@ -92,6 +94,8 @@ struct CScopeFrame::OwnServices
     ToolChoice tools;
     UntitledNumbers untitled;
     std::vector<ManualCountMarkType> manualCountTypes;
+    // Heard by nobody: the notices of a window without a live part above it.
+    LiveNotifier notices;
 };
 
 std::uint32_t FrameDragHandle(const CScopeFrame* frame)
@@ -119,6 +123,8 @@ CScopeFrame::CScopeFrame(ViewKind kind, ProgramSettings& settings, const WindowO
         m_services.untitled = &m_own->untitled;
     if (!m_services.manualCountTypes)
         m_services.manualCountTypes = &m_own->manualCountTypes;
+    if (!m_services.live)
+        m_services.live = std::make_shared<const LiveWindowServices>();
     CreateParts(makeView ? makeView : &MakeScopeView, parts);
     OnCommand(ID_FILE_CLOSE, [this] { CloseWindow(); });
     // Process > EDF... of the image and video windows; a stitching window has none.
@@ -134,6 +140,12 @@ CScopeFrame::CScopeFrame(ViewKind kind, ProgramSettings& settings, const WindowO
         OnUpdateCommand(ID_PROCESS_EDF, [](CommandUi& ui) { ui.Enable(false); });
     }
     OnUpdateCommand(ID_INDICATOR_UNIT, [this](CommandUi& ui) { ui.SetText(UnitCaption()); });
+}
+
+LiveNotifier& CScopeFrame::Notices() const
+{
+    LiveNotifier* notices = m_services.live->notices;
+    return notices ? *notices : m_own->notices;
 }
 
 QString CScopeFrame::UnitCaption() const

@@ -28,6 +28,7 @@ struct VelcorFrameInfo;
 struct LiveCameraLink;
 class CScopeRuler;
 class CScopeView;
+class LiveNotifier;
 class QLabel;
 class QSlider;
 
@@ -94,6 +95,12 @@ public:
     const WindowOffers& Offers() const { return m_offers; }
     // What the program lends the window; its view reaches the tool choice here.
     const WindowServices& Services() const { return m_services; }
+    // What a live window asks of the main window's live part: empty entries for a
+    // frame made without one.
+    const LiveWindowServices& LiveServices() const { return *m_services.live; }
+    // The live side's notices of this window: to the main window's live part, or to
+    // nobody once that went or for a frame made without one.
+    LiveNotifier& Notices() const;
     // The run's settings, which the options pages change while the window is open:
     // its view and commands read them each time.
     ProgramSettings& Settings() const { return m_settings; }

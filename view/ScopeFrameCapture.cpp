@@ -122,14 +122,18 @@ PackedDib* CutRows(const PackedDib* image, const QRect& cut)
 
 int CaptureFormatOf(const CScopeFrame* frame)
 {
-    const LiveSaveHooks& live = LiveSaveHooksTable();
+    if (!frame)
+        return 0;
+    const LiveWindowServices& live = frame->LiveServices();
     const int format = live.captureFormat ? live.captureFormat(frame) : 0;
     return format >= 0 && format <= 2 ? format : 0;
 }
 
 bool UsesStillRoad(const CScopeFrame* frame)
 {
-    const LiveSaveHooks& live = LiveSaveHooksTable();
+    if (!frame)
+        return false;
+    const LiveWindowServices& live = frame->LiveServices();
     return live.usesStillRoad && live.usesStillRoad(frame);
 }
 
@@ -223,7 +227,7 @@ void FillNetworkCamera(const CVideoFrame* frame, ImageMetadata* meta)
         CopyText(meta->cameraModel, QByteArray(device.model, qstrnlen(device.model, sizeof device.model)));
     if (FieldEnabled("sn"))
         CopyText(meta->serialNumber, QByteArray(device.serial, qstrnlen(device.serial, sizeof device.serial)));
-    const QuorbelEntryPoints* sdk = LiveWindowHooks().networkSdk;
+    const QuorbelEntryPoints* sdk = frame->LiveServices().networkSdk;
     auto* camera = static_cast<QuorbelCamera*>(frame->GetCaptureInterface());
     if (!sdk || !camera)
         return;
@@ -374,9 +378,9 @@ namespace {
 // camera applies the region to that itself) or the resolution has no default.
 QRect StillDefaultRegion(const CVideoFrame* video)
 {
-    const auto defaultRois = LiveWindowHooks().defaultRois;
-    if (!video || video->SourceKind() != VELCOR_KIND_CAMERA_SDK || !defaultRois)
+    if (!video || video->SourceKind() != VELCOR_KIND_CAMERA_SDK || !video->LiveServices().defaultRois)
         return {};
+    const auto& defaultRois = video->LiveServices().defaultRois;
     auto* camera = static_cast<camsdk::ICameraDevice*>(video->GetCaptureInterface());
     const auto* model = static_cast<const camsdk::CameraModel*>(video->Model());
     if (!camera || !model)
@@ -575,9 +579,9 @@ namespace {
 // the UI thread before a still is asked for; read by the still callback.
 std::atomic<QObject*> g_stillReceiver{nullptr};
 
-void SetCaptureBusy(bool on)
+void SetCaptureBusy(const CScopeFrame& frame, bool on)
 {
-    emit LiveNotices().busyChanged(on ? 1 : 0, 4);
+    emit frame.Notices().busyChanged(on ? 1 : 0, 4);
 }
 
 void OpenWithExternalProgram(const QString& program, const QString& path)
@@ -650,22 +654,22 @@ void CScopeFrame::GrabStill(int action)
     if (!video)
         return;
     g_stillReceiver = MainWindow();
-    const QuorbelEntryPoints* sdk = LiveWindowHooks().networkSdk;
+    const QuorbelEntryPoints* sdk = LiveServices().networkSdk;
     if (video->NetworkStill() && sdk && sdk->Capture && video->GetCaptureInterface()) {
-        SetCaptureBusy(true);
+        SetCaptureBusy(*this, true);
         m_stillPending = true;
         if (sdk->Capture(static_cast<QuorbelCamera*>(video->GetCaptureInterface()), 0, &OnStillCaptured,
                          reinterpret_cast<void*>(std::intptr_t(action))) >= 0)
             return;
     } else if (UsesStillRoad(this) && video->CaptureHandle()) {
-        SetCaptureBusy(true);
+        SetCaptureBusy(*this, true);
         m_stillPending = true;
         if (velcor_grab_still(video->CaptureHandle(), CaptureFormatOf(this) == VELCOR_FORMAT_RAW ? 1 : 0, action) >= 0)
             return;
     } else {
         return;
     }
-    SetCaptureBusy(false);
+    SetCaptureBusy(*this, false);
     m_stillPending = false;
 }
 
@@ -678,7 +682,7 @@ void CScopeFrame::OnStillReady(const StillRecord& still, int action)
         const int width = image->biWidth;
         const int height = std::abs(image->biHeight);
         // The network camera's own corrections, then its grey, negative and flips.
-        const QuorbelEntryPoints* sdk = LiveWindowHooks().networkSdk;
+        const QuorbelEntryPoints* sdk = LiveServices().networkSdk;
         auto* camera = m_sourceKind == VELCOR_KIND_NETWORK ? static_cast<QuorbelCamera*>(video->GetCaptureInterface())
                                                           : nullptr;
         if (camera && sdk && sdk->get_Para) {
@@ -739,7 +743,7 @@ void CScopeFrame::OnStillReady(const StillRecord& still, int action)
         }
     }
     m_stillPending = false;
-    SetCaptureBusy(false);
+    SetCaptureBusy(*this, false);
 }
 
 void CScopeFrame::OnDeviceCaptureRequest(int action)
@@ -765,7 +769,7 @@ void CScopeFrame::OnDeviceCaptureRequest(int action)
         break;
     }
     m_stillPending = false;
-    SetCaptureBusy(false);
+    SetCaptureBusy(*this, false);
 }
 
 // ---------------------------------------------------------------------------

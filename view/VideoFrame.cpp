@@ -26,7 +26,6 @@
 #include "view/LiveViewPart.h"
 #include "view/CameraRoi.h"
 #include "view/LiveWindowServices.h"
-#include "view/SaveServices.h"
 #include "view/RulerSteps.h"
 #include "view/ScopeRuler.h"
 #include "view/ScopeView.h"
@@ -51,12 +50,6 @@
 #include <algorithm>
 
 LiveSourceValues g_liveSourceValues;
-
-LiveWindowServices& LiveWindowHooks()
-{
-    static LiveWindowServices services;
-    return services;
-}
 
 namespace {
 
@@ -165,7 +158,7 @@ bool CanGrabLiveFrame(const CScopeFrame* frame)
     const HVELCOR handle = video ? video->CaptureHandle() : nullptr;
     if (!handle)
         return false;
-    const LiveSaveHooks& live = LiveSaveHooksTable();
+    const LiveWindowServices& live = frame->LiveServices();
     return velcor_can_grab(handle, live.captureFormat ? live.captureFormat(frame) : 0) != 0;
 }
 
@@ -214,7 +207,7 @@ CVideoFrame::CVideoFrame(ViewKind kind, ProgramSettings& settings, const WindowO
     });
     connect(&m_timer64, &QTimer::timeout, this, &CVideoFrame::liveStatusDue);
     connect(&m_timer65, &QTimer::timeout, this, &CVideoFrame::temperatureDue);
-    emit LiveNotices().liveWindowMade(this);
+    emit Notices().liveWindowMade(this);
 }
 
 CVideoFrame::~CVideoFrame()
@@ -278,7 +271,7 @@ void CVideoFrame::EndLiveSource()
     }
     if (HasOpenSource() || handle) {
         CloseLiveDialogs();
-        emit LiveNotices().busyChanged(0, 0x40);
+        emit Notices().busyChanged(0, 0x40);
         if (m_keepAwake)
             m_keepAwake->Release();
         ReleaseCamera();
@@ -377,8 +370,8 @@ void CVideoFrame::OnStartSource()
         UpdateLiveTitle(true);
         ReadTriggerMode();
         const VelcorRect* rois = nullptr;
-        if (kind == VELCOR_KIND_CAMERA_SDK && m_model && LiveWindowHooks().defaultRois)
-            rois = LiveWindowHooks().defaultRois(m_model);
+        if (kind == VELCOR_KIND_CAMERA_SDK && m_model && LiveServices().defaultRois)
+            rois = LiveServices().defaultRois(m_model);
         const VELCOR_HRESULT started = velcor_start(handle, rois);
         if (started < 0) {
             LiveStartFailure failure{SourceDisplayName(), kind == VELCOR_KIND_FILE, std::uint32_t(started)};
@@ -485,7 +478,7 @@ void CVideoFrame::SetUpCameraSdkCamera()
 void CVideoFrame::SetUpNetworkCamera()
 {
     auto* camera = static_cast<QuorbelCamera*>(m_camera);
-    const QuorbelEntryPoints* sdk = LiveWindowHooks().networkSdk;
+    const QuorbelEntryPoints* sdk = LiveServices().networkSdk;
     if (!sdk || !sdk->get_Device)
         return;
     m_netDevice = sdk->get_Device(camera);
@@ -558,7 +551,7 @@ void CVideoFrame::UpdateCameraLink()
             link.modelFlags = FirstFlagWord(model);
     } else if (kind == VELCOR_KIND_NETWORK && m_camera) {
         link.network = static_cast<QuorbelCamera*>(m_camera);
-        link.networkSdk = LiveWindowHooks().networkSdk;
+        link.networkSdk = LiveServices().networkSdk;
         link.deviceFlags = m_netDevice.flags;
     }
     link.roiEditable = m_livePart->Geometry().sensorRoi != 0;
@@ -631,7 +624,7 @@ void CVideoFrame::UpdateLiveTitle(bool opened)
             setWindowTitle(title);
             View()->setWindowTitle(title);
         }
-        emit LiveNotices().statusPaneText(kSourceNamePaneId, name);
+        emit Notices().statusPaneText(kSourceNamePaneId, name);
         m_timer62.start();
         return;
     }
@@ -646,7 +639,7 @@ void CVideoFrame::UpdateLiveTitle(bool opened)
     SetTimedCaptureRunning(false);
     if (HVELCOR handle = CaptureHandle())
         velcor_control_framerate(handle, 0);
-    emit LiveNotices().busyChanged(0, 0x8);
+    emit Notices().busyChanged(0, 0x8);
     // Nothing is known of the picture of a closed source.
     m_livePart->Geometry() = LiveGeometry{};
     // The histogram pane shows no camera of this window any more.
@@ -1056,7 +1049,7 @@ void CVideoFrame::RegisterDriverDialogCommands()
             if (!handle)
                 return;
             velcor_dialog(handle, d.which);
-            emit LiveNotices().busyChanged(0, d.busyBit);
+            emit Notices().busyChanged(0, d.busyBit);
         });
         OnUpdateCommand(d.id, [this, d](CommandUi& ui) {
             HVELCOR handle = CaptureHandle();

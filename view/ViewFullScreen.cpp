@@ -68,7 +68,8 @@ void ViewFullScreen::Toggle()
             view.setGeometry(screen->geometry());
         view.showFullScreen();
 
-        emit LiveNotices().fullScreenChanged(true);
+        if (frame)
+            emit frame->Notices().fullScreenChanged(true);
         if (mainWindow)
             mainWindow->hide();
         view.Zooming().Fit(kFitWholeForFullScreen);
@@ -90,7 +91,8 @@ void ViewFullScreen::Toggle()
     m_scrolling.ScrollTo(m_scroll);
     m_scrolling.KeepScrollPosition();
 
-    emit LiveNotices().fullScreenChanged(false);
+    if (frame)
+        emit frame->Notices().fullScreenChanged(false);
     if (mainWindow)
         mainWindow->show();
 }

@@ -31,6 +31,7 @@
 #include "view/LiveViewPart.h"
 #include "view/ExportRender.h"
 #include "view/ImageSave.h"
+#include "view/LiveWindowServices.h"
 #include "view/SaveServices.h"
 #include "view/ViewEvents.h"
 #include "view/ViewServices.h"
@@ -52,10 +53,13 @@ namespace {
 // its capture metadata. Null while no live window can hand out frames.
 DibHandle GrabLiveFrameForSave(CScopeFrame* liveFrame, bool still, int& format, ImageMetadata& metadata)
 {
-    const LiveSaveHooks& live = LiveSaveHooksTable();
-    format = live.captureFormat ? live.captureFormat(liveFrame) : 0;
     ClearImageMetadata(metadata);
-    return DibHandle(liveFrame ? liveFrame->GrabLiveFrame(still, format, &metadata, nullptr, true) : nullptr);
+    format = 0;
+    if (!liveFrame)
+        return DibHandle();
+    const LiveWindowServices& live = liveFrame->LiveServices();
+    format = live.captureFormat ? live.captureFormat(liveFrame) : 0;
+    return DibHandle(liveFrame->GrabLiveFrame(still, format, &metadata, nullptr, true));
 }
 
 // The live calibration (pixels per unit) of the live or still frame size.

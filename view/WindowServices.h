@@ -9,10 +9,12 @@
 #include "libs/camsdk/WrenloxExports.h"
 #include "view/counting/CountResultList.h"
 
+#include <memory>
 #include <vector>
 
 class CScopeView;
 struct GridPreset;
+struct LiveWindowServices;
 struct ManualCountMarkType;
 class ICalibrationDialog;
 class ToolChoice;
@@ -39,4 +41,9 @@ struct WindowServices
     // marks, which the next one starts from; a frame made without them keeps its
     // own.
     std::vector<ManualCountMarkType>* manualCountTypes = nullptr;
+    // What the live windows ask of the main window's live part. Shared, as windows
+    // may close after the live part went while the main window goes: its entries
+    // then answer as without it. A frame made without it has an empty one of its
+    // own.
+    std::shared_ptr<const LiveWindowServices> live;
 };

@@ -57,9 +57,10 @@ PackedDib* BlackLiveImage(const WindowOffers& offers)
     return DibCreate(width, height, 24); // zero-filled rows: black
 }
 
-void EdfViewNotifyBusy(bool on)
+void EdfViewNotifyBusy(const CScopeFrame* frame, bool on)
 {
-    emit LiveNotices().busyChanged(on ? 1 : 0, kEdfBusyBit);
+    if (frame)
+        emit frame->Notices().busyChanged(on ? 1 : 0, kEdfBusyBit);
 }
 
 } // namespace
@@ -129,7 +130,7 @@ CEdfView::CEdfView(CScopeFrame* frame, ViewKind kind, QWidget* parent) : CScopeV
     const int method = std::clamp(AppProfile().GetInt(kEdf, QStringLiteral("Method"), 0), 0, 2);
     m_stacker = ostimar_edf_new(method, &CEdfView::DataReady, &CEdfView::Error, this);
     m_corner = CornerFromProfile(AppProfile().GetInt(kEdf, QStringLiteral("Pos"), 1));
-    EdfViewNotifyBusy(true);
+    EdfViewNotifyBusy(Frame(), true);
 
     // The stacking starts from the current live picture, or black.
     PackedDib* start = nullptr;
@@ -365,7 +366,7 @@ void CEdfView::StopEdf(bool refreshThumbnail)
         Frame()->SetRulerResolution(Document()->Resolution());
     }
     viewport()->update();
-    EdfViewNotifyBusy(false);
+    EdfViewNotifyBusy(Frame(), false);
     if (refreshThumbnail)
         emit ViewEvents::Instance().thumbnailChanged(this);
     // The main window lays its status bar out anew for the active frame (not while

@@ -50,9 +50,10 @@ constexpr unsigned kCanvasSizePane = 154;
 unsigned g_stitchWindowCount = 0;
 CStitchView::StopCall g_stopCall = &ostimar_stitch_stop;
 
-void NotifyBusy(bool on)
+void NotifyBusy(const CScopeFrame* frame, bool on)
 {
-    emit LiveNotices().busyChanged(on ? 1 : 0, kStitchBusyBit);
+    if (frame)
+        emit frame->Notices().busyChanged(on ? 1 : 0, kStitchBusyBit);
 }
 
 int PenWidth() { return std::max(1, DpiScaleX(2)); }
@@ -137,7 +138,7 @@ CStitchView::CStitchView(CScopeFrame* frame, ViewKind kind, QWidget* parent) : C
         const LiveFrameRatio ratio = geometry.FrameRatio();
         m_pendingResolution = CurrentMagnificationResolution(ratio.first, ratio.second);
     }
-    NotifyBusy(true);
+    NotifyBusy(Frame(), true);
     m_frameX = m_followedX = 2 * m_liveWidth;
     m_frameY = m_followedY = 2 * m_liveHeight;
     m_canvasWidth = 4 * m_liveWidth;
@@ -200,7 +201,8 @@ void CStitchView::RegisterStitchCommands()
 
 void CStitchView::SetStatusIcon(int state)
 {
-    emit LiveNotices().stitchStatusIconChanged(state);
+    if (Frame())
+        emit Frame()->Notices().stitchStatusIconChanged(state);
 }
 
 bool CStitchView::CanEditImage() const { return CScopeView::CanEditImage() && !IsLiveMode(); }
@@ -217,10 +219,13 @@ void CStitchView::OnZoomChanged()
 void CStitchView::OnFrameActivated()
 {
     SetStatusIcon(m_state);
-    emit LiveNotices().statusPaneText(
+    if (!Frame())
+        return;
+    LiveNotifier& notices = Frame()->Notices();
+    emit notices.statusPaneText(
         kCanvasSizePane, QStringLiteral("%1 %2 %3").arg(m_canvasWidth).arg(Text(u"ids_mul")).arg(m_canvasHeight));
     const ZoomRatio zoom = Zooming().Ratio();
-    emit LiveNotices().statusPaneText(
+    emit notices.statusPaneText(
         kZoomPane, QStringLiteral("%1: %2%").arg(Text(u"ids_zoom")).arg(MulDiv(zoom.num, 100, zoom.den)));
 }
 
@@ -508,7 +513,7 @@ void CStitchView::StopStitch(bool keep)
     m_score = -1.0f;
     SetStatusIcon(0);
     viewport()->update();
-    NotifyBusy(false);
+    NotifyBusy(Frame(), false);
 
     if (keep && panorama) {
         const int dpi = AppProfile().GetInt(QStringLiteral("Settings"), QStringLiteral("CaptureDPI"), 0);

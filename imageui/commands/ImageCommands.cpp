@@ -17,7 +17,7 @@
 #include "platform/MessageBox.h"
 #include "res/CommandIds.h"
 #include "ui/Texts.h"
-#include "view/SaveServices.h"
+#include "view/LiveWindowServices.h"
 #include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
 #include "view/ImageDocument.h"
@@ -165,7 +165,7 @@ void OnCrop(CScopeView* view)
     if (view->Kind() == ViewKindLive || view->Kind() == ViewKindPlayback) {
         // A live or playback window takes a picture instead.
         CScopeFrame* frame = view->Frame();
-        const LiveSaveHooks& live = LiveSaveHooksTable();
+        const LiveWindowServices& live = frame->LiveServices();
         if (live.usesStillRoad && live.usesStillRoad(frame))
             frame->GrabStill(0);
         else

@@ -950,7 +950,7 @@ TEST_F(LiveGeometryChangeTest, APreviewResolutionChosenInTheGroupReachesTheLiveV
     preset.def = 1;
     preset.name = QStringLiteral("centre");
     AppProfile().WriteBinary("Roi", "SCM1200C1", WriteRoiPresets(*model, 1, {preset}));
-    const VelcorRect* rois = LiveWindowHooks().defaultRois(model);
+    const VelcorRect* rois = Live()->LiveServices().defaultRois(model);
     ASSERT_TRUE(rois);
     EXPECT_EQ(rois[1].left, 100);
     EXPECT_EQ(rois[1].bottom, 444);

@@ -420,6 +420,19 @@ CameraUartCalls CameraPaneUart()
     return pane ? pane->State().uart : CameraUartCalls();
 }
 
+// What the main frame hands the live windows it makes.
+const LiveWindowServices& LiveServicesOfTheProgram()
+{
+    return *Program::MainFrame().Services().live;
+}
+
+// The network cameras' SDK the main frame handed its camera pane.
+const QuorbelEntryPoints* CameraPaneNetworkSdk()
+{
+    const CCameraPane* pane = Program::MainFrame().CameraPane();
+    return pane ? pane->State().networkSdk : nullptr;
+}
+
 // The handler of the exit-signal routing the program made, or none.
 ExitSignals::Handler ExitSignalsOfTheProgram()
 {
@@ -441,17 +454,19 @@ std::vector<TableWalk> WalkTables()
         {"MeasurementTools", EntriesOf(MeasurementTools(), 4), {"ChooseMeaobj", "UpdateMeaobjCommand", "BuildMeaobjMenu", "LayerMenuCommand"}},
         {"UndoCallbacks", HooksOf(UndoCallbacks()), {"openImage"}},
         // The live window asks the camera presets (camera/, above it) for a model's
-        // default regions: a question with an answer.
-        {"LiveWindowHooks", HooksOf(LiveWindowHooks()), {"defaultRois"}},
-        // The network cameras' entry points, which the live window streams through.
-        {"NetworkSdk", EntriesOf(LiveWindowHooks().networkSdk, 1), {"networkSdk"}},
+        // default regions, and the camera pane for its capture format and still road:
+        // questions with an answer, which the main frame's live part fills.
+        {"LiveWindowServices", HooksOf(LiveServicesOfTheProgram()), {"defaultRois", "captureFormat", "usesStillRoad"}},
+        // The network cameras' entry points, which the live window streams through and
+        // the camera pane's groups drive those cameras through.
+        {"NetworkSdk", EntriesOf(LiveServicesOfTheProgram().networkSdk, 1), {"networkSdk"}},
+        {"CameraPaneNetworkSdk", EntriesOf(CameraPaneNetworkSdk(), 1), {"networkSdk"}},
         // Every image and video frame offers Process > EDF..., which the composition
         // module above the frames runs and enables; the composition module asks the
         // main frame for a new child frame and for the active one: answers, not notices.
         {"LiveCompositions", HooksOf(LiveCompositions()), {"startEdf", "edfEnabled", "createChildFrame", "activeFrame"}},
         {"ReportDriver", EntriesOf(ReportDriver(), 2), {"Run", "TemplateNames"}},
         {"SaveServicesTable", HooksOf(SaveServicesTable()), {"autoSaveState", "openDibInImageWindow", "showCapturedImage", "captureObjectName", "captureImageType"}},
-        {"LiveSaveHooksTable", HooksOf(LiveSaveHooksTable()), {"captureFormat", "usesStillRoad"}},
         {"CountDialogs", HooksOf(Program::MainFrame().Services().countDialogs), {"openAuto", "openManual"}},
         // The record names ask the application for its target name.
         {"SaveTargetSource", HookOf(SaveTargetSource()), {"SaveTargetSource"}},

@@ -14,6 +14,7 @@
 #include "res/OtherCommandIds.h"
 #include "tests/support/ProgramFixture.h"
 #include "view/LiveWindowServices.h"
+#include "view/ScopeFrame.h"
 #include "view/ScopeView.h"
 #include "view/VideoFrame.h"
 
@@ -63,7 +64,7 @@ protected:
     }
 
     // The SDK the program loaded, whose camera the live window holds.
-    const QuorbelEntryPoints& Sdk() const { return *LiveWindowHooks().networkSdk; }
+    const QuorbelEntryPoints& Sdk() const { return *live->LiveServices().networkSdk; }
 
     int Param(int id) const
     {

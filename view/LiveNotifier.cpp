@@ -1,7 +1,0 @@
-#include "view/LiveNotifier.h"
-
-LiveNotifier& LiveNotices()
-{
-    static LiveNotifier notifier;
-    return notifier;
-}
