@@ -6,8 +6,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
-#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -47,12 +47,11 @@ public:
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             if (!menu || !menu->isVisible())
                 return;
-            if (QAction* action = choose(*menu)) {
+            QAction* action = choose(*menu);
+            if (action)
                 menu->setActiveAction(action);
-                QTest::keyClick(menu, Qt::Key_Return);
-            } else {
-                QTest::keyClick(menu, Qt::Key_Escape);
-            }
+            QKeyEvent key(QEvent::KeyPress, action ? Qt::Key_Return : Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(menu, &key);
         });
         m_poll.start(10);
     }
