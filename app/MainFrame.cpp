@@ -298,10 +298,10 @@ void CMainFrame::RegisterUnitCommands()
         OnCommandRange(first, last, chooseUnit);
         OnUpdateCommandRange(first, last, alwaysEnabled);
     }
-    OnCommand(ID_UINT_CUSTOMIZE, [] { ShowMeasurementOptions(kUnitPage); });
-    OnCommand(ID_ANGLE_UNIT, [] { ShowMeasurementOptions(kAngleUnitPage); });
+    OnCommand(ID_UINT_CUSTOMIZE, [this] { ShowMeasurementOptions(*m_windowServices.measurement, kUnitPage); });
+    OnCommand(ID_ANGLE_UNIT, [this] { ShowMeasurementOptions(*m_windowServices.measurement, kAngleUnitPage); });
     // The measurement pane's settings button.
-    OnCommand(ID_SHEET_SETTINGS, [] { ShowMeasurementOptions(kMeasureListPage); });
+    OnCommand(ID_SHEET_SETTINGS, [this] { ShowMeasurementOptions(*m_windowServices.measurement, kMeasureListPage); });
 }
 
 CMainFrame::~CMainFrame()
@@ -541,7 +541,8 @@ void CMainFrame::CreatePanes()
     m_wndUndoPane = AddPane(kUndoPaneId, QStringLiteral("ids_undoredo"), width, Qt::LeftDockWidgetArea,
                             {m_wndFoldersPane, m_wndCameraPane});
     if (Measures(m_edition)) {
-        m_measurementPanes = std::make_unique<MeasurementPanes>(this, m_wndUndoPane, width, firstRun, ShowColumnHeaderMenu);
+        m_measurementPanes = std::make_unique<MeasurementPanes>(this, *m_windowServices.measurement, m_wndUndoPane,
+                                                                width, firstRun, ShowColumnHeaderMenu);
         ApplyMeasurementPaneColors();
         m_measureColorsListener = AddStyleChangeListener([this] { ApplyMeasurementPaneColors(); });
         m_wndCountPane = AddPane(kCountPaneId, QStringLiteral("ids_objcount"), width, Qt::BottomDockWidgetArea);

@@ -135,7 +135,7 @@ void CMainFrame::RegisterFrameCommands()
             m_wndFoldersPane->setFocus();
         }
     });
-    OnCommand(ID_OPTIONS_MEASUREMENT, [] { ShowMeasurementOptions(0); });
+    OnCommand(ID_OPTIONS_MEASUREMENT, [this] { ShowMeasurementOptions(*m_windowServices.measurement, 0); });
     OnCommand(ID_OPTIONS_AUTO_CORRECTION, [this] { RunAutoClippingDialog(this); });
     OnCommand(ID_WINDOW_MANAGER, [this] { ShowWindowsDialog(); });
     OnCommand(ID_OPTIONS_DYE_LIST, [] { RunDyeListEditor(theApp.Composites()); });

@@ -852,7 +852,7 @@ CScopeApp::SharedStores CScopeApp::InitSharedStores(const BrandInfo& brand, cons
     RecordStartupStep(StartupStage::SharedStores, QStringLiteral("shared stores"));
 
     if (Measures(m_edition)) {
-        m_measurementModule = std::make_unique<MeasurementModule>();
+        m_measurementModule = std::make_unique<MeasurementModule>(m_measurementContext);
         m_measureTools = std::make_unique<MeasureToolSet>(m_toolChoice, m_measurementModule->Cursors());
         m_measurementModule->Reports().Register();
         ConnectMeasurementChangeHook();

@@ -20,6 +20,7 @@
 #include "compose/composite/ColorComposites.h"
 #include "imageui/commands/ImageCommands.h"
 #include "imaging/PackedDib.h"
+#include "measure/objects/MeasurementContext.h"
 #include "platform/CommandRouter.h"
 #include "platform/WinTypes.h"
 #include "view/GridPresets.h"
@@ -140,6 +141,8 @@ public:
     // lends both, before the main window is made; a bench that builds the program
     // itself lends its own.
     void LendCountDialogs(const CountDialogEntries& entries);
+    // The run's measurement settings (the factory ones in the astronomy edition).
+    MeasurementContext& Measurement() { return m_measurementContext; }
     // The measurement tools of the views; null in the astronomy edition.
     MeasureToolSet* MeasurementToolSet() const { return m_measureTools.get(); }
     // The camera SDKs start-up loaded (empty before).
@@ -311,12 +314,16 @@ private:
     // Loaded at start-up; the views add to it and the manager edits it.
     std::vector<GridPreset> m_gridPresets;
     std::vector<ManualCountMarkType> m_manualCountTypes;
+    // The measurement settings of the run: the module reads and saves them, the
+    // windows' layers, the panes and the pages read and edit them.
+    MeasurementContext m_measurementContext;
     WindowServices m_windowServices{.tools = &m_toolChoice,
                                     .untitled = &m_untitledNumbers,
                                     .countDialogs = {},
                                     .gridPresets = &m_gridPresets,
                                     .manualCountTypes = &m_manualCountTypes,
-                                    .live = {}};
+                                    .live = {},
+                                    .measurement = &m_measurementContext};
     // Outlives the main window, whose views hand the tools their mouse and keys.
     std::unique_ptr<MeasureToolSet> m_measureTools;
     std::unique_ptr<CMainFrame> m_mainFrame;

@@ -16,25 +16,27 @@
 
 
 std::shared_ptr<ImageDocument> ImageDocument::Create(bool marksImageChanges, QWidget* layerOwner,
-                                                     LayerSetChangeCallback layerChanged, const WindowOffers& offers)
+                                                     LayerSetChangeCallback layerChanged, const WindowOffers& offers,
+                                                     MeasurementContext* measurement)
 {
     // A worker may hold the last reference; the document, a QObject, then goes on
     // its own thread's event loop instead of under that thread's feet.
-    return std::shared_ptr<ImageDocument>(new ImageDocument(marksImageChanges, layerOwner, layerChanged, offers),
-                                          [](ImageDocument* document) {
-                                              if (QThread::currentThread() == document->thread())
-                                                  delete document;
-                                              else
-                                                  document->deleteLater();
-                                          });
+    return std::shared_ptr<ImageDocument>(
+        new ImageDocument(marksImageChanges, layerOwner, layerChanged, offers, measurement),
+        [](ImageDocument* document) {
+            if (QThread::currentThread() == document->thread())
+                delete document;
+            else
+                document->deleteLater();
+        });
 }
 
 ImageDocument::ImageDocument(bool marksImageChanges, QWidget* layerOwner, LayerSetChangeCallback layerChanged,
-                             const WindowOffers& offers)
+                             const WindowOffers& offers, MeasurementContext* measurement)
     : m_marksImageChanges(marksImageChanges), m_offers(offers), m_undo(std::make_unique<UndoHistory>())
 {
     ClearImageFileInfo(m_fileInfo);
-    LayerSetInit(&m_layerSet, layerOwner, layerChanged);
+    LayerSetInit(&m_layerSet, layerOwner, layerChanged, measurement);
 }
 
 ImageDocument::~ImageDocument()

@@ -46,10 +46,12 @@ public:
     // a composed one; a SER movie's frames and live pictures never do). The layer
     // set reports its changes to `layerOwner` (may be null) through `layerChanged`.
     // The last reference lets the document go on the thread it was made on. The
-    // window's offers decide whether its layers hold measurements and how it is saved.
+    // window's offers decide whether its layers hold measurements and how it is saved;
+    // the layers' objects read the measurement settings (the factory ones without).
     static std::shared_ptr<ImageDocument> Create(bool marksImageChanges, QWidget* layerOwner = nullptr,
                                                  LayerSetChangeCallback layerChanged = nullptr,
-                                                 const WindowOffers& offers = {});
+                                                 const WindowOffers& offers = {},
+                                                 MeasurementContext* measurement = nullptr);
     ~ImageDocument() override;
 
     // --- The image ---------------------------------------------------------------
@@ -185,7 +187,8 @@ signals:
     void closing();
 
 private:
-    ImageDocument(bool marksImageChanges, QWidget* layerOwner, LayerSetChangeCallback layerChanged, const WindowOffers& offers);
+    ImageDocument(bool marksImageChanges, QWidget* layerOwner, LayerSetChangeCallback layerChanged,
+                  const WindowOffers& offers, MeasurementContext* measurement);
     void SetFlags(std::uint32_t flags);
 
     bool m_marksImageChanges;

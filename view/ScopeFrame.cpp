@@ -2,6 +2,7 @@
 
 #include "core/LiveGeometry.h"
 #include "libs/camsdk/CameraDevice.h"
+#include "measure/objects/MeasurementContext.h"
 #include "measure/units/LengthUnitTable.h"
 #include "platform/Dpi.h"
 #include "platform/MessageBox.h"
@@ -96,6 +97,7 @@ struct CScopeFrame::OwnServices
     std::vector<ManualCountMarkType> manualCountTypes;
     // Heard by nobody: the notices of a window without a live part above it.
     LiveNotifier notices;
+    MeasurementContext measurement;
 };
 
 std::uint32_t FrameDragHandle(const CScopeFrame* frame)
@@ -125,6 +127,8 @@ CScopeFrame::CScopeFrame(ViewKind kind, ProgramSettings& settings, const WindowO
         m_services.manualCountTypes = &m_own->manualCountTypes;
     if (!m_services.live)
         m_services.live = std::make_shared<const LiveWindowServices>();
+    if (!m_services.measurement)
+        m_services.measurement = &m_own->measurement;
     CreateParts(makeView ? makeView : &MakeScopeView, parts);
     OnCommand(ID_FILE_CLOSE, [this] { CloseWindow(); });
     // Process > EDF... of the image and video windows; a stitching window has none.

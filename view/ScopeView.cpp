@@ -122,7 +122,7 @@ CScopeView::CScopeView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
     , m_settings(frame->Settings())
     // Still images and composed ones count changes of their pixels as unsaved.
     , m_document(ImageDocument::Create(kind == ViewKindImage || kind == ViewKindLiveStitch || kind == ViewKindLiveEdf,
-                                       this, &OnLayerSetChanged, m_offers))
+                                       this, &OnLayerSetChanged, m_offers, frame->Services().measurement))
     , m_zoom(std::make_unique<ViewZoom>(*this, static_cast<IViewScrolling&>(*this)))
     , m_mouseMode(std::make_unique<ViewMouseMode>(*this, m_tools))
     , m_grid(std::make_unique<ViewGrid>(*this, *m_zoom))

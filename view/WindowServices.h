@@ -19,6 +19,7 @@ struct ManualCountMarkType;
 class ICalibrationDialog;
 class ToolChoice;
 class UntitledNumbers;
+struct MeasurementContext;
 
 struct WindowServices
 {
@@ -46,4 +47,7 @@ struct WindowServices
     // then answer as without it. A frame made without it has an empty one of its
     // own.
     std::shared_ptr<const LiveWindowServices> live;
+    // The run's measurement settings, which the layers of the views keep; a frame
+    // made without them keeps the factory ones of its own.
+    MeasurementContext* measurement = nullptr;
 };

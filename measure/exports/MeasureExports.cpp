@@ -9,6 +9,7 @@
 #include "measure/objects/MeasureRows.h"
 #include "measure/objects/MeasureSettings.h"
 #include "measure/objects/MeasureTables.h"
+#include "measure/objects/MeasurementContext.h"
 #include "measure/objects/MeasureText.h"
 #include "measure/objects/ScriptDefinitions.h"
 #include "measure/objects/Shape.h"
@@ -241,7 +242,7 @@ MeasureExportResult WriteMeasurementsCsv(LayerSet& set, QIODevice& out, bool utf
     if (table.rows.empty())
         return {MeasureExportStatus::NoRows, 0};
     auto columns = std::make_unique<MeasureColumnTable>();
-    PrepareExportColumns(*columns, table);
+    PrepareExportColumns(*columns, ContextOf(&set).columns, table);
     const std::vector<int> exported = ExportedSlots(*columns);
     auto encode = [utf8](const QString& line) { return utf8 ? line.toUtf8() : line.toLocal8Bit(); };
 
@@ -293,7 +294,7 @@ MeasureExportResult WriteMeasurementsHtml(LayerSet& set, QIODevice& out)
     {
         MeasureRowTable table;
         LayerSetBuildResultRows(&set, table);
-        PrepareExportColumns(*columns, table);
+        PrepareExportColumns(*columns, ContextOf(&set).columns, table);
     }
     const std::vector<int> exported = ExportedSlots(*columns);
 
@@ -361,9 +362,10 @@ QString ExportMeasurementsToHtml()
     return path;
 }
 
-bool WriteMeasurementsWorkbook(const std::vector<MeasureRowTable>& tables, const QString& path, QString* error)
+bool WriteMeasurementsWorkbook(const MeasureColumnTable& layout, const std::vector<MeasureRowTable>& tables,
+                               const QString& path, QString* error)
 {
-    auto columns = std::make_unique<MeasureColumnTable>(MeasureColumns());
+    auto columns = std::make_unique<MeasureColumnTable>(layout);
     for (int slot = 1; slot < kColumnSlots; ++slot) {
         if (!IsExported(*columns, slot))
             continue;
@@ -412,14 +414,14 @@ bool WriteMeasurementsWorkbook(const std::vector<MeasureRowTable>& tables, const
     return writer.Close(error);
 }
 
-QString ExportMeasurementsToExcel(std::vector<MeasureRowTable>& tables)
+QString ExportMeasurementsToExcel(const MeasureColumnTable& layout, std::vector<MeasureRowTable>& tables)
 {
     WaitCursor wait;
     const QString path = NewTemporaryFile(QStringLiteral(".xlsx"));
     if (path.isEmpty())
         return QString(); // reported
     QString error;
-    const bool written = WriteMeasurementsWorkbook(tables, path, &error);
+    const bool written = WriteMeasurementsWorkbook(layout, tables, path, &error);
     return HandOverWorkbook(path, written, error);
 }
 

@@ -6,7 +6,7 @@
 #include "measure/objects/LayerSet.h"
 #include "measure/objects/MeasureChange.h"
 #include "measure/objects/MeasureText.h"
-#include "measure/objects/ObjectDefaults.h"
+#include "measure/objects/MeasurementContext.h"
 #include "measure/objects/PolyGeometry.h"
 #include "measure/objects/Rect.h"
 #include "measure/objects/ShapeLabels.h"
@@ -110,16 +110,16 @@ bool AngleLineIntersection(const QPointF& p0, const QPointF& p1, const QPointF& 
 
 // --- Construction ---------------------------------------------------------------------
 
-Angle::Angle() : Shape(ShapeTypeId::Angle)
+Angle::Angle(const ObjectDefaultsRecord& defaults) : Shape(ShapeTypeId::Angle)
 {
-    labelMix = ObjectDefaults().angle.labelMix;
+    labelMix = defaults.angle.labelMix;
     pointCount = 3;
 }
 
-Angle::Angle(const QPoint& point, int subKind_) : Shape(ShapeTypeId::Angle)
+Angle::Angle(const QPoint& point, int subKind_, const ObjectDefaultsRecord& defaults) : Shape(ShapeTypeId::Angle)
 {
     subKind = subKind_ == AngleSubKind::FourPoint ? AngleSubKind::FourPoint : AngleSubKind::ThreePoint;
-    const AngleDefaults& d = IsFourPoint() ? ObjectDefaults().angle4p : ObjectDefaults().angle;
+    const AngleDefaults& d = IsFourPoint() ? defaults.angle4p : defaults.angle;
     labelMix = d.labelMix;
     logpen = d.logpen;
     endArrow = IsFourPoint() ? std::uint8_t(std::clamp(d.arrow, 0, 2)) : 0;
@@ -438,7 +438,8 @@ bool Angle::GetDetails(ShapeDetails* details, bool useCache)
         ShortenForDisplay(shortName, name, false);
         ShapeDetailsAddText(details, PropertyId::Name, shortName);
         AddLabelItemsProperty(*this, details);
-        const AngleDefaults& d = IsFourPoint() ? ObjectDefaults().angle4p : ObjectDefaults().angle;
+        const ObjectDefaultsRecord& defaults = Context().defaults;
+        const AngleDefaults& d = IsFourPoint() ? defaults.angle4p : defaults.angle;
         AddPenProperties(*this, details, d.logpen.color);
         if (IsFourPoint())
             details->AddProperty(kAngleArrowProperty, endArrow);

@@ -38,9 +38,9 @@ class Angle : public Shape
 {
 public:
     // A new object of the tool at its first click, with the defaults of its form.
-    Angle(const QPoint& point, int subKind);
+    Angle(const QPoint& point, int subKind, const ObjectDefaultsRecord& defaults = FactoryObjectDefaults());
     // The record factory's object: a complete 3-point angle at the origin.
-    Angle();
+    explicit Angle(const ObjectDefaultsRecord& defaults = FactoryObjectDefaults());
 
     int GetKind() const override;
     void GetGeometry(ShapeGeometry* geometry) const override;

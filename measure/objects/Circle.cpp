@@ -4,7 +4,7 @@
 #include "measure/objects/Layer.h"
 #include "measure/objects/LayerSet.h"
 #include "measure/objects/MeasurementHooks.h"
-#include "measure/objects/ObjectDefaults.h"
+#include "measure/objects/MeasurementContext.h"
 #include "platform/Dpi.h"
 #include "platform/WinTypes.h"
 
@@ -192,10 +192,10 @@ int CircleSubKindForKind(int kind)
 
 Circle::Circle() : Shape(ShapeTypeId::Circle) {}
 
-Circle::Circle(const QPoint& point, int subKind_) : Shape(ShapeTypeId::Circle), subKind(subKind_)
+Circle::Circle(const QPoint& point, int subKind_, const ObjectDefaultsRecord& defaults)
+    : Shape(ShapeTypeId::Circle), subKind(subKind_)
 {
     pt[0] = pt[1] = point;
-    const ObjectDefaultsRecord& defaults = ObjectDefaults();
     switch (subKind) {
     case CircleSubKind::CenterRadius:
     case CircleSubKind::Diameter:

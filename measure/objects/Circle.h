@@ -42,7 +42,7 @@ public:
     // The record factory's object: every field zero.
     Circle();
     // A new object of the tool at its first click, with the defaults of its group.
-    Circle(const QPoint& point, int subKind);
+    Circle(const QPoint& point, int subKind, const ObjectDefaultsRecord& defaults = FactoryObjectDefaults());
     ~Circle() override;
 
     int GetTypeId() const override;

@@ -9,7 +9,7 @@
 #include "measure/objects/MeasureChange.h"
 #include "measure/objects/MeasureSettings.h"
 #include "measure/objects/MeasureText.h"
-#include "measure/objects/ObjectDefaults.h"
+#include "measure/objects/MeasurementContext.h"
 #include "measure/objects/ShapeIntensity.h"
 #include "measure/objects/ShapeLabels.h"
 #include "measure/objects/ShapeRows.h"
@@ -281,7 +281,7 @@ bool Circle::GetDetails(ShapeDetails* details, bool useCache)
 {
     if (!details)
         return false;
-    const ObjectDefaultsRecord& defaults = ObjectDefaults();
+    const ObjectDefaultsRecord& defaults = Context().defaults;
     if (details->WantsProperties()) {
         QString shortName;
         ShortenForDisplay(shortName, name, false);

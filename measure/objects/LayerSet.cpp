@@ -74,11 +74,13 @@ void LayerSetFlushRedraw(LayerSet* set)
 
 // --- Life of a set -------------------------------------------------------------
 
-void LayerSetInit(LayerSet* set, QWidget* ownerWindow, LayerSetChangeCallback changeCallback)
+void LayerSetInit(LayerSet* set, QWidget* ownerWindow, LayerSetChangeCallback changeCallback,
+                  MeasurementContext* context)
 {
     if (!set)
         return;
     set->ownerWindow = ownerWindow;
+    set->context = context;
     set->image = nullptr;
     set->changeCallback = changeCallback;
     set->layers.clear();

@@ -27,6 +27,7 @@
 class QFont;
 class QIODevice;
 class QWidget;
+struct MeasurementContext;
 
 inline constexpr std::size_t kMsmHeadSize = 36;     // format id, digest, total size
 inline constexpr std::size_t kMsmHeaderSize = 56;   // the whole header from version 5 on
@@ -43,6 +44,9 @@ struct LayerSet
     LayerSet& operator=(const LayerSet&) = delete;
 
     QWidget* ownerWindow = nullptr;
+    // The run's measurement settings, which the set's objects read; null for a set
+    // made without LayerSetInit, whose objects read the factory values.
+    MeasurementContext* context = nullptr;
     const PackedDib* image = nullptr;
     LayerSetChangeCallback changeCallback = nullptr;
     std::vector<CLayer*> layers;
@@ -63,8 +67,11 @@ struct LayerSet
 // Every set, in creation order.
 std::vector<LayerSet*>& LayerSetList();
 
-// Construction: joins LayerSetList after raising MC_CREATED.
-void LayerSetInit(LayerSet* set, QWidget* ownerWindow, LayerSetChangeCallback changeCallback);
+// Construction: joins LayerSetList after raising MC_CREATED. The set keeps the
+// context, which must outlive it; without one its objects read the factory
+// settings.
+void LayerSetInit(LayerSet* set, QWidget* ownerWindow, LayerSetChangeCallback changeCallback,
+                  MeasurementContext* context = nullptr);
 // Teardown: clears the set, frees the selection and leaves LayerSetList.
 void LayerSetDestroy(LayerSet* set);
 // Raises MC_CLEARED, then destroys every layer and empties

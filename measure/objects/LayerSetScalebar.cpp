@@ -3,6 +3,7 @@
 
 #include "measure/objects/AnnotationDialogs.h"
 #include "measure/objects/Layer.h"
+#include "measure/objects/MeasurementContext.h"
 #include "measure/objects/LayerSet.h"
 #include "measure/objects/Scalebar.h"
 #include "measure/objects/ShapeSelection.h"
@@ -32,7 +33,7 @@ void LayerSetAddScalebar(LayerSet* set, const QPoint& imagePoint)
     }
     if (!set->currentLayer)
         return;
-    auto* bar = new Scalebar;
+    auto* bar = new Scalebar(ContextOf(set).defaults);
     bar->bounds = {imagePoint.x(), imagePoint.y(), imagePoint.x(), imagePoint.y()};
     if (calibrated) {
         bar->length = metres;

@@ -5,7 +5,7 @@
 #include "measure/objects/LayerSet.h"
 #include "measure/objects/MeasureChange.h"
 #include "measure/objects/MeasurementHooks.h"
-#include "measure/objects/ObjectDefaults.h"
+#include "measure/objects/MeasurementContext.h"
 #include "measure/objects/ShapeRows.h"
 #include "measure/objects/ShapeSelection.h"
 #include "platform/WinTypes.h"
@@ -26,14 +26,13 @@ int Round(double v)
 
 // The record whose auxiliary pen a sub-kind takes (PARALLEL's for the two line
 // comparisons); PARALLEL3 has none.
-const Line2Defaults* AuxDefaultsFor(int subKind)
+const Line2Defaults* AuxDefaultsFor(const ObjectDefaultsRecord& d, int subKind)
 {
-    ObjectDefaultsRecord& d = ObjectDefaults();
     switch (subKind) {
     case Line2SubKind::Parallel3: return nullptr;
     case Line2SubKind::ProfileDegree:
     case Line2SubKind::FlatnessRatio: return &d.parallel;
-    default: return &Line2DefaultsFor(subKind);
+    default: return &Line2DefaultsFor(d, subKind);
     }
 }
 
@@ -44,9 +43,8 @@ QPointF Line2Mid(const QPointF& a, const QPointF& b)
 
 } // namespace
 
-const Line2Defaults& Line2DefaultsFor(int subKind)
+const Line2Defaults& Line2DefaultsFor(const ObjectDefaultsRecord& d, int subKind)
 {
-    ObjectDefaultsRecord& d = ObjectDefaults();
     switch (subKind) {
     case Line2SubKind::Vertical4:
     case Line2SubKind::Vertical3: return d.vertical;
@@ -147,7 +145,8 @@ double ParallelLineDistance(const QPoint& a0, const QPoint& a1, const QPoint& b0
 
 // --- Construction ------------------------------------------------------------------------
 
-Line2::Line2(int subKind_, const ShapeRect& r) : Shape(ShapeTypeId::Parallel, r)
+Line2::Line2(int subKind_, const ShapeRect& r, const ObjectDefaultsRecord& defaults)
+    : Shape(ShapeTypeId::Parallel, r)
 {
     subKind = subKind_;
     const QPoint corner(r.left, r.top);
@@ -157,10 +156,10 @@ Line2::Line2(int subKind_, const ShapeRect& r) : Shape(ShapeTypeId::Parallel, r)
         pt[0] = pt[1] = corner;
         pointCount = 2;
     }
-    const Line2Defaults& d = Line2DefaultsFor(subKind);
+    const Line2Defaults& d = Line2DefaultsFor(defaults, subKind);
     logpen = d.logpen;
     labelMix = d.labelMix;
-    if (const Line2Defaults* aux = AuxDefaultsFor(subKind)) {
+    if (const Line2Defaults* aux = AuxDefaultsFor(defaults, subKind)) {
         auxShown = aux->bPenX != 0 ? 1 : 0;
         auxPen = aux->logpenx;
     }
@@ -648,7 +647,7 @@ void Line2::ShiftOrigin(int dx, int dy)
 
 Shape* Line2::Clone(CLayer* target) const
 {
-    auto* copy = new Line2(subKind, bounds);
+    auto* copy = new Line2(subKind, bounds, Context().defaults);
     copy->CopyFrom(*this);
     std::copy(pt, pt + 4, copy->pt);
     std::copy(pt2, pt2 + 4, copy->pt2);

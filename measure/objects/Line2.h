@@ -36,7 +36,7 @@ inline constexpr std::uint32_t kLine2Cumulative = 0x1;
 
 struct Line2Defaults;
 // The defaults record a sub-kind takes its pen and label items from.
-const Line2Defaults& Line2DefaultsFor(int subKind);
+const Line2Defaults& Line2DefaultsFor(const ObjectDefaultsRecord& defaults, int subKind);
 
 // The sub-kind of a drawing kind (10 -> 0, 11 -> 1, ...); -1 for other kinds.
 int Line2SubKindForKind(int kind);
@@ -61,7 +61,7 @@ class Line2 : public Shape
 {
 public:
     // A new object of the tool at its first click (both corners of r are the click).
-    Line2(int subKind, const ShapeRect& r);
+    Line2(int subKind, const ShapeRect& r, const ObjectDefaultsRecord& defaults = FactoryObjectDefaults());
     ~Line2() override;
 
     int GetTypeId() const override;

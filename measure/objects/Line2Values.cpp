@@ -9,7 +9,7 @@
 #include "measure/objects/LayerSet.h"
 #include "measure/objects/MeasureSettings.h"
 #include "measure/objects/MeasureText.h"
-#include "measure/objects/ObjectDefaults.h"
+#include "measure/objects/MeasurementContext.h"
 #include "measure/objects/ShapeLabels.h"
 #include "measure/objects/ShapeRows.h"
 #include "platform/WinTypes.h"
@@ -389,13 +389,14 @@ bool Line2::GetDetails(ShapeDetails* details, bool useCache)
         ShortenForDisplay(shortName, name, false);
         ShapeDetailsAddText(details, PropertyId::Name, shortName);
         AddLabelItemsProperty(*this, details);
-        AddPenProperties(*this, details, Line2DefaultsFor(subKind).logpen.color);
+        AddPenProperties(*this, details, Line2DefaultsFor(Context().defaults, subKind).logpen.color);
         const bool aux = subKind != Line2SubKind::ProfileDegree && subKind != Line2SubKind::FlatnessRatio &&
                          subKind != Line2SubKind::Parallel3;
         if (aux) {
             details->AddProperty(kLine2AuxShownProperty, auxShown);
             details->AddProperty4(kLine2AuxWidthProperty, auxPen.width.x(), 0, 8);
-            details->AddProperty3(kLine2AuxColorProperty, int(auxPen.color), int(Line2DefaultsFor(subKind).logpenx.color));
+            details->AddProperty3(kLine2AuxColorProperty, int(auxPen.color),
+                                  int(Line2DefaultsFor(Context().defaults, subKind).logpenx.color));
             details->AddProperty4(kLine2AuxStyleProperty, int(auxPen.style), 0, 4);
         }
         if (subKind == Line2SubKind::ParallelAny)

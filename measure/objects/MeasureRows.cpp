@@ -8,6 +8,7 @@
 #include "measure/objects/MeasureScript.h"
 #include "measure/objects/MeasureSettings.h"
 #include "measure/objects/MeasureTables.h"
+#include "measure/objects/MeasurementContext.h"
 #include "measure/objects/MeasureText.h"
 #include "measure/objects/ScriptDefinitions.h"
 #include "measure/objects/Shape.h"
@@ -655,7 +656,7 @@ bool CLayer::FormatRowTypeCell(QString& cell, const std::string& guid, int kind,
 bool FormatMeasureRow(Shape* shape, int rowIndex, MeasureRow& row)
 {
     std::memset(&row, 0, sizeof row);
-    const MeasureColumnTable& columns = MeasureColumns();
+    const MeasureColumnTable& columns = ContextOf(shape ? shape->Set() : nullptr).columns;
     for (int slot = 0; slot < kColumnSlots; ++slot) {
         if (!columns.visible[std::size_t(slot)])
             continue;
@@ -699,7 +700,7 @@ bool FormatMeasureRow(Shape* shape, int rowIndex, MeasureRow& row)
 
 void CLayer::BuildResultRows(MeasureRowTable& table)
 {
-    const MeasureColumnTable& columns = MeasureColumns();
+    const MeasureColumnTable& columns = ContextOf(set).columns;
     std::vector<MeasureRowItem> items;
     CollectRowItems(items);
     const int n = int(items.size());
@@ -755,9 +756,9 @@ void LayerSetBuildResultRows(LayerSet* set, MeasureRowTable& table)
     table.calibrated = LayerSetIsCalibrated(set);
 }
 
-void PrepareExportColumns(MeasureColumnTable& out, const MeasureRowTable& table)
+void PrepareExportColumns(MeasureColumnTable& out, const MeasureColumnTable& layout, const MeasureRowTable& table)
 {
-    out = MeasureColumns();
+    out = layout;
     for (int slot = 1; slot < kColumnSlots; ++slot) {
         if (!out.visible[std::size_t(slot)] || out.kind[std::size_t(slot)] == 0) {
             if (out.kind[std::size_t(slot)] == 0)
@@ -863,12 +864,12 @@ bool WriteShapeRowsCsv(std::FILE* file, bool utf8, const std::vector<Shape*>& sh
 {
     if (!file)
         return false;
-    const MeasureColumnTable& columns = MeasureColumns();
     auto row = std::make_unique<MeasureRow>();
     bool ok = true;
     for (Shape* shape : shapes) {
         if (!shape || !FormatMeasureRow(shape, 0, *row))
             continue;
+        const MeasureColumnTable& columns = shape->Context().columns;
         QStringList cells;
         for (int slot = 0; slot < kColumnSlots; ++slot) {
             const int kind = columns.kind[std::size_t(slot)];

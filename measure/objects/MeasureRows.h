@@ -96,9 +96,9 @@ bool CopyGroupScriptText(int key, QString& out, const ShapeGroup& group);
 // definitions changed) and redraws the measurement list.
 void ClearScriptCaches();
 
-// A copy of the live column table with every slot from 1 on hidden that no row
-// of the table fills.
-void PrepareExportColumns(MeasureColumnTable& out, const MeasureRowTable& table);
+// A copy of the layout with every slot from 1 on hidden that no row of the table
+// fills.
+void PrepareExportColumns(MeasureColumnTable& out, const MeasureColumnTable& layout, const MeasureRowTable& table);
 
 // The group's own name, else its definition's name with its number among the
 // layer's groups of that definition ("Gap1"); false and `out` untouched for an
@@ -108,8 +108,8 @@ bool ShapeGroupGetDisplayName(const ShapeGroup& group, QString& out);
 // A CSV cell: enclosed in double quotes, inner ones doubled, when it holds a comma,
 // a double quote, CR or LF.
 QString CsvCell(const QString& text);
-// Appends one line per object to the log file: the shown columns of the live
-// table without the row number and name, CR LF after each; UTF-8 or the
+// Appends one line per object to the log file: the shown columns of the object's
+// layout without the row number and name, CR LF after each; UTF-8 or the
 // locale's character set. False when a write fails.
 bool WriteShapeRowsCsv(std::FILE* file, bool utf8, const std::vector<Shape*>& shapes);
 

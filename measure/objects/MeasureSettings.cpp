@@ -2,13 +2,11 @@
 
 #include "libs/parlo/parlo.h"
 #include "platform/Dpi.h"
-#include "platform/ProfileStore.h"
 #include "platform/RegistryFile.h"
 #include "platform/WinTypes.h"
 
 #include <QApplication>
 #include <QFont>
-#include <QMutex>
 
 #include <algorithm>
 #include <cstdlib>
@@ -31,9 +29,6 @@ constexpr const char16_t* kDefaultPrefixes[27] = {
 
 // The registry reader's room for a prefix: 20 bytes, the terminator included.
 constexpr int kPrefixRoom = 9;
-
-QMutex g_prefixMutex;
-std::optional<std::array<QString, 27>> g_prefixes;
 
 // A DWORD value, or nothing when absent or of another type.
 std::optional<std::uint32_t> ReadDword(const RegistryFile& store, const QString& key, const QString& name)
@@ -127,43 +122,30 @@ QString DefaultObjectNamePrefix(int slot)
     return QString::fromUtf16(kDefaultPrefixes[slot]);
 }
 
-void LoadObjectNamePrefixes(const RegistryFile& store, const QString& key)
+ObjectNamePrefixes::ObjectNamePrefixes()
 {
-    std::array<QString, 27> prefixes;
+    for (int n = 1; n <= 26; ++n)
+        m_prefixes[std::size_t(n)] = DefaultObjectNamePrefix(n);
+}
+
+void ObjectNamePrefixes::Load(const RegistryFile& store, const QString& key)
+{
     for (int n = 1; n <= 26; ++n) {
         const std::optional<RegValue> value = store.Value(key, QStringLiteral("NamePrefix%1").arg(n));
         const bool usable = value && value->type == RegValue::Type::String && !value->string.isEmpty()
                             && value->string.size() <= kPrefixRoom;
-        prefixes[std::size_t(n)] = usable ? value->string : DefaultObjectNamePrefix(n);
+        m_prefixes[std::size_t(n)] = usable ? value->string : DefaultObjectNamePrefix(n);
     }
-    QMutexLocker lock(&g_prefixMutex);
-    g_prefixes = prefixes;
 }
 
-const QString& GetObjectNamePrefix(int slot)
+const QString& ObjectNamePrefixes::Get(int slot) const
 {
     static const QString empty;
-    {
-        QMutexLocker lock(&g_prefixMutex);
-        if (g_prefixes)
-            return slot >= 1 && slot <= 26 ? (*g_prefixes)[std::size_t(slot)] : empty;
-    }
-    LoadObjectNamePrefixes(AppUserStore(), MeasureSettingsKey());
-    QMutexLocker lock(&g_prefixMutex);
-    return slot >= 1 && slot <= 26 ? (*g_prefixes)[std::size_t(slot)] : empty;
+    return slot >= 1 && slot <= 26 ? m_prefixes[std::size_t(slot)] : empty;
 }
 
-void SetObjectNamePrefix(int slot, const QString& prefix)
+void ObjectNamePrefixes::Set(int slot, const QString& prefix)
 {
-    if (slot < 1 || slot > 26)
-        return;
-    GetObjectNamePrefix(slot);
-    QMutexLocker lock(&g_prefixMutex);
-    (*g_prefixes)[std::size_t(slot)] = prefix;
-}
-
-void ResetObjectNamePrefixes()
-{
-    QMutexLocker lock(&g_prefixMutex);
-    g_prefixes.reset();
+    if (slot >= 1 && slot <= 26)
+        m_prefixes[std::size_t(slot)] = prefix;
 }

@@ -51,16 +51,23 @@ void LoadGeneralMeasureSettings(const RegistryFile& store, const QString& key);
 // others.
 QString LabelItemTitle(int item);
 
-// The prefix of automatic names of a category 1-26 ("Pt", "L", ...); the empty
-// text for 0 and others. Built once per run from "NamePrefix%u" of the settings key.
-const QString& GetObjectNamePrefix(int slot);
-// Fills the 27 prefixes from the store (a non-empty string of at most 9
-// characters, else the category's default).
-void LoadObjectNamePrefixes(const RegistryFile& store, const QString& key);
-// The prefix editor replaces an entry in place.
-void SetObjectNamePrefix(int slot, const QString& prefix);
-// Forgets the prefixes so that the next GetObjectNamePrefix reads them again
-// (tests, and a fresh start of the module).
-void ResetObjectNamePrefixes();
+// The prefixes of automatic object names, one per category 1-26 ("Pt", "L", ...).
+// They start as the built-in ones; the measurement module reads the user's from
+// "NamePrefix%u" of the settings key, and the prefix editor replaces them.
+class ObjectNamePrefixes
+{
+public:
+    ObjectNamePrefixes();
+    // The prefix of a category; the empty text for 0 and others.
+    const QString& Get(int slot) const;
+    // Replaces a category's prefix (others are ignored).
+    void Set(int slot, const QString& prefix);
+    // Every prefix from the store: a non-empty string of at most 9 characters,
+    // else the category's default.
+    void Load(const RegistryFile& store, const QString& key);
+
+private:
+    std::array<QString, 27> m_prefixes;
+};
 // The built-in prefix of a category.
 QString DefaultObjectNamePrefix(int slot);

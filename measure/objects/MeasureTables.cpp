@@ -39,16 +39,6 @@ constexpr StatisticRowInfo kStatisticRows[kStatisticRowCount] = {
 
 } // namespace
 
-MeasureColumnTable& MeasureColumns()
-{
-    static MeasureColumnTable* table = [] {
-        auto* t = new MeasureColumnTable;
-        SetFactoryColumnLayout(*t);
-        return t;
-    }();
-    return *table;
-}
-
 void SetFactoryColumnLayout(MeasureColumnTable& table)
 {
     table = MeasureColumnTable{};

@@ -27,9 +27,6 @@ struct MeasureColumnTable
     std::array<std::int32_t, kColumnSlots> kind{};
 };
 
-// The live layout of the measurement list; built with the factory layout on first
-// use.
-MeasureColumnTable& MeasureColumns();
 // Slots 0-25 hold kinds 0-25 titled by ColumnKindName, 0-12 shown, 13-25 hidden,
 // each 96 pixels wide; the other slots empty.
 void SetFactoryColumnLayout(MeasureColumnTable& table);

@@ -1,6 +1,6 @@
 #pragma once
-// The drawing records new objects copy, one per object type. Reading and saving
-// them comes with the settings store; until then each holds its factory values.
+// The drawing records new objects copy, one per object type. The measurement
+// context holds the run's; each starts with its factory values.
 
 #include "measure/objects/ShapeDetails.h"
 #include "measure/objects/ShapeTypes.h"
@@ -183,8 +183,5 @@ struct ObjectDefaultsRecord
     bool operator==(const ObjectDefaultsRecord&) const = default;
 };
 
-ObjectDefaultsRecord& ObjectDefaults();
-
-// Every record back to its factory values (the initialisers above; the text font
-// from the menu font), and the factory column layout.
-void ResetMeasurementDefaults();
+// The factory records, which objects made without the run's copy.
+const ObjectDefaultsRecord& FactoryObjectDefaults();

@@ -5,7 +5,7 @@
 #include "measure/objects/Layer.h"
 #include "measure/objects/LayerSet.h"
 #include "measure/objects/MeasureText.h"
-#include "measure/objects/ObjectDefaults.h"
+#include "measure/objects/MeasurementContext.h"
 #include "measure/objects/ShapeLabels.h"
 #include "measure/objects/ShapeRows.h"
 #include "platform/WinTypes.h"
@@ -156,7 +156,7 @@ bool Point::GetDetails(ShapeDetails* details, bool useCache)
         ShapeDetailsAddText(details, PropertyId::Name, shortName);
         AddLabelItemsProperty(*this, details);
         details->AddProperty4(PropertyId::MarkerSize, len, 2, 16);
-        details->AddProperty3(PropertyId::PenColor, int(logpen.color), int(ObjectDefaults().point.logpen.color));
+        details->AddProperty3(PropertyId::PenColor, int(logpen.color), int(Context().defaults.point.logpen.color));
     }
     if (details->WantsRows())
         AddPointRow(*this, details, parlo_string(QStringLiteral("ids_position")), Position());

@@ -4,7 +4,7 @@
 #include "measure/objects/Layer.h"
 #include "measure/objects/LayerSet.h"
 #include "measure/objects/MeasurementHooks.h"
-#include "measure/objects/ObjectDefaults.h"
+#include "measure/objects/MeasurementContext.h"
 
 #include <QPolygon>
 
@@ -51,9 +51,8 @@ QPoint OnLineThrough(const QPoint& a, const QPoint& b, int x, int y)
     return QPoint(x, int((double(x) - a.x()) * (double(b.y()) - a.y()) / (double(b.x()) - a.x()) + a.y() + 0.5));
 }
 
-const PolyDefaults* DefaultsFor(int type)
+const PolyDefaults* DefaultsFor(const ObjectDefaultsRecord& d, int type)
 {
-    const ObjectDefaultsRecord& d = ObjectDefaults();
     switch (type) {
     case PolyType::Polygon: return &d.poly;
     case PolyType::FreePolygon: return &d.poly2;
@@ -88,10 +87,9 @@ bool PolyTypeForKind(int kind, int& typeId, std::uint32_t& flags)
 
 Poly::Poly(int typeId_) : Shape(typeId_) {}
 
-Poly::Poly(const ShapeRect& initialRect, int typeId_, std::uint32_t flags)
+Poly::Poly(const ShapeRect& initialRect, int typeId_, std::uint32_t flags, const ObjectDefaultsRecord& defaults)
     : Shape(typeId_, initialRect), polyFlags(flags)
 {
-    const ObjectDefaultsRecord& defaults = ObjectDefaults();
     if (typeId == PolyType::Rect3 || typeId == PolyType::Ellipse) {
         const FilledShapeDefaults& d = typeId == PolyType::Rect3 ? defaults.rectangle : defaults.ellipse;
         labelMix = d.labelMix;
@@ -100,7 +98,7 @@ Poly::Poly(const ShapeRect& initialRect, int typeId_, std::uint32_t flags)
         logbrush = d.logbrush;
         return;
     }
-    const PolyDefaults* d = DefaultsFor(typeId);
+    const PolyDefaults* d = DefaultsFor(defaults, typeId);
     if (!d)
         return;
     labelMix = d->labelMix;

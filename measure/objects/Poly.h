@@ -43,7 +43,8 @@ public:
     // The record factory's object: every field zero or empty, left to the record.
     explicit Poly(int typeId);
     // A new object of the tool, with the object defaults of its type.
-    Poly(const ShapeRect& initialRect, int typeId, std::uint32_t flags);
+    Poly(const ShapeRect& initialRect, int typeId, std::uint32_t flags,
+         const ObjectDefaultsRecord& defaults = FactoryObjectDefaults());
     ~Poly() override;
 
     void ResetData() override;

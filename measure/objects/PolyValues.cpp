@@ -10,7 +10,7 @@
 #include "measure/objects/MeasureChange.h"
 #include "measure/objects/MeasureSettings.h"
 #include "measure/objects/MeasureText.h"
-#include "measure/objects/ObjectDefaults.h"
+#include "measure/objects/MeasurementContext.h"
 #include "measure/objects/ShapeIntensity.h"
 #include "measure/objects/ShapeLabels.h"
 #include "measure/objects/ShapeRows.h"
@@ -290,7 +290,7 @@ bool Poly::GetDetails(ShapeDetails* details, bool useCache)
 {
     if (!details)
         return false;
-    const ObjectDefaultsRecord& defaults = ObjectDefaults();
+    const ObjectDefaultsRecord& defaults = Context().defaults;
     const std::size_t n = vertices.size();
     const bool creating = IsBeingCreated();
     if (details->WantsProperties()) {

@@ -6,7 +6,7 @@
 #include "measure/objects/LayerSet.h"
 #include "measure/objects/MeasureText.h"
 #include "measure/objects/MeasurementHooks.h"
-#include "measure/objects/ObjectDefaults.h"
+#include "measure/objects/MeasurementContext.h"
 #include "measure/objects/RectGeometry.h"
 #include "measure/objects/ShapeIntensity.h"
 #include "measure/objects/ShapeLabels.h"
@@ -87,9 +87,9 @@ int ExtensionOvershoot()
 
 Rect::Rect() : Shape(ShapeTypeId::Rect) {}
 
-Rect::Rect(int subKind_, const ShapeRect& initialRect) : Shape(ShapeTypeId::Rect, initialRect), subKind(subKind_)
+Rect::Rect(int subKind_, const ShapeRect& initialRect, const ObjectDefaultsRecord& defaults)
+    : Shape(ShapeTypeId::Rect, initialRect), subKind(subKind_)
 {
-    const ObjectDefaultsRecord& defaults = ObjectDefaults();
     switch (subKind) {
     case RectSubKind::Rectangle:
     case RectSubKind::Ellipse: {
@@ -554,7 +554,7 @@ bool Rect::GetDetails(ShapeDetails* details, bool useCache)
 {
     if (!details)
         return false;
-    const ObjectDefaultsRecord& defaults = ObjectDefaults();
+    const ObjectDefaultsRecord& defaults = Context().defaults;
     const bool valid = subKind >= 0 && subKind <= 9 && subKind != RectSubKind::Unused;
     if (details->WantsProperties() && valid) {
         QString shortName;

@@ -51,7 +51,7 @@ public:
     // The record factory's object: every field zero, left to the record.
     Rect();
     // A new object of a sub-kind with the object defaults of its type.
-    Rect(int subKind, const ShapeRect& initialRect);
+    Rect(int subKind, const ShapeRect& initialRect, const ObjectDefaultsRecord& defaults = FactoryObjectDefaults());
     ~Rect() override;
 
     int GetTypeId() const override;

@@ -7,7 +7,7 @@
 #include "measure/objects/HitGeometry.h"
 #include "measure/units/LengthUnitTable.h"
 #include "measure/objects/MeasureSettings.h"
-#include "measure/objects/ObjectDefaults.h"
+#include "measure/objects/MeasurementContext.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/LabelFonts.h"
 #include "measure/objects/ShapeRows.h"
@@ -113,10 +113,10 @@ QString FormatScalebarLength(int unit, double length)
     return text;
 }
 
-Scalebar::Scalebar()
+Scalebar::Scalebar(const ObjectDefaultsRecord& defaults)
     : Shape(ShapeTypeId::Scalebar)
 {
-    const ScalebarDefaults& d = ObjectDefaults().scalebar;
+    const ScalebarDefaults& d = defaults.scalebar;
     rotation = std::clamp(d.rotate, 0, 3);
     fontSize = d.fontsizePercent;
     textColor = d.color;
@@ -428,7 +428,7 @@ bool Scalebar::GetDetails(ShapeDetails* details, bool useCache)
 {
     if (!details)
         return false;
-    const ScalebarDefaults& d = ObjectDefaults().scalebar;
+    const ScalebarDefaults& d = Context().defaults.scalebar;
     if (details->WantsProperties()) {
         const int weight = (styleFlags & kScalebarBold) ? 1 : (styleFlags & kScalebarHeavy) ? 2 : 0;
         const int ticks = (styleFlags & kScalebarNoTicks) ? 0 : (styleFlags & kScalebarTicksUp) ? 2 : 1;

@@ -44,7 +44,7 @@ class Scalebar : public Shape
 public:
     // A bar with the scale-bar defaults; the placing command sets its length and
     // anchor, the record reader the rest.
-    Scalebar();
+    explicit Scalebar(const ObjectDefaultsRecord& defaults = FactoryObjectDefaults());
     ~Scalebar() override;
 
     int GetKind() const override;

@@ -2,6 +2,7 @@
 
 #include "measure/objects/LayerSet.h"
 #include "measure/objects/MeasureSettings.h"
+#include "measure/objects/MeasurementContext.h"
 #include "measure/objects/MeasurementHooks.h"
 #include "platform/Dpi.h"
 
@@ -165,7 +166,8 @@ bool Shape::GetName(QString& out) const
     }
     if (!MeasureOptions().autoName || !layer)
         return false;
-    const QString& prefix = GetObjectNamePrefix(NamePrefixSlot(GetKind()));
+    const ObjectNamePrefixes& prefixes = Context().prefixes;
+    const QString& prefix = prefixes.Get(NamePrefixSlot(GetKind()));
     if (prefix.isEmpty())
         return false;
     int counter = 1;
@@ -175,7 +177,7 @@ bool Shape::GetName(QString& out) const
             return true;
         }
         // Objects named by the user still count.
-        if (GetObjectNamePrefix(NamePrefixSlot(other->GetKind())) == prefix)
+        if (prefixes.Get(NamePrefixSlot(other->GetKind())) == prefix)
             ++counter;
     }
     return false;
@@ -189,6 +191,11 @@ void Shape::SetName(const QString& text)
 LayerSet* Shape::Set() const
 {
     return layer ? layer->set : nullptr;
+}
+
+const MeasurementContext& Shape::Context() const
+{
+    return ContextOf(Set());
 }
 
 void Shape::Indices(int& layerIndex, int& shapeIndex) const

@@ -11,6 +11,7 @@
 // its pixel statistics (ShapeIntensity.h) and its stored record
 // (ShapeRecords.h).
 
+#include "measure/objects/ObjectDefaults.h"
 #include "measure/objects/ShapeDetails.h"
 #include "measure/objects/ShapeMeasures.h"
 #include "measure/objects/ShapeTypes.h"
@@ -27,6 +28,7 @@ class QColor;
 class QFont;
 class QPainter;
 struct LayerSet;
+struct MeasurementContext;
 
 // Key flags of object operations, beside the mouse's MK_SHIFT (4) and MK_CONTROL (8).
 constexpr unsigned kShapeFlagForce = 0x1000;     // an unchanged point still updates
@@ -172,6 +174,9 @@ public:
     bool IsSelected() const;
     // The set of the object's layer, or null.
     LayerSet* Set() const;
+    // The measurement settings of the object's set; the factory ones for an object
+    // outside a set or in a set made without them.
+    const MeasurementContext& Context() const;
 
     // --- Calibration ----------------------------------------------------------
     // Calibrated: the set's resolution is above DBL_EPSILON and the current unit's

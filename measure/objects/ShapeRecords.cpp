@@ -5,7 +5,7 @@
 #include "measure/objects/Circle.h"
 #include "measure/objects/Layer.h"
 #include "measure/objects/Line2.h"
-#include "measure/objects/ObjectDefaults.h"
+#include "measure/objects/MeasurementContext.h"
 #include "measure/objects/Point.h"
 #include "measure/objects/Poly.h"
 #include "measure/objects/Rect.h"
@@ -264,15 +264,17 @@ bool Shape::Read(BinaryReader& in, std::uint32_t, int version)
 
 namespace {
 
-Shape* NewShapeForType(std::uint32_t type, QByteArrayView record)
+// The record then gives the object its fields; what the record leaves out comes
+// from the defaults.
+Shape* NewShapeForType(std::uint32_t type, QByteArrayView record, const ObjectDefaultsRecord& defaults)
 {
     switch (type) {
     case 0: {
         auto* point = new Point;
-        point->labelMix = ObjectDefaults().point.labelMix;
+        point->labelMix = defaults.point.labelMix;
         return point;
     }
-    case 1: return new Angle;
+    case 1: return new Angle(defaults);
     case 3:
         if (record.size() >= 8 && std::memcmp(record.data() + record.size() - 4, kPolyMarker, 4) == 0)
             return new Poly(PolyType::Rect3);
@@ -290,7 +292,7 @@ Shape* NewShapeForType(std::uint32_t type, QByteArrayView record)
     case 12:
     case 13:
     case 21: return new Circle;
-    case 15: return new Scalebar;
+    case 15: return new Scalebar(defaults);
     case 8:
     case 9:
     case 14:
@@ -299,7 +301,7 @@ Shape* NewShapeForType(std::uint32_t type, QByteArrayView record)
     case 25:
     case 27:
     case 28: {
-        auto* line = new Line2(Line2SubKind::Parallel2, ShapeRect());
+        auto* line = new Line2(Line2SubKind::Parallel2, ShapeRect(), defaults);
         // The record gives every point; the auxiliary pen stays the default's.
         line->pt[0] = line->pt[1] = QPoint();
         line->pointCount = 0;
@@ -327,7 +329,7 @@ Shape* CreateShapeFromRecord(BinaryReader& in, int version, CLayer* layer)
     if (size > std::uint64_t(rest.size()))
         return nullptr;
     const QByteArrayView record = rest.first(size);
-    Shape* shape = NewShapeForType(type, record);
+    Shape* shape = NewShapeForType(type, record, ContextOf(layer ? layer->set : nullptr).defaults);
     if (!shape)
         return nullptr;
     shape->layer = layer;

@@ -8,7 +8,7 @@
 #include "measure/objects/MeasureChange.h"
 #include "measure/objects/MeasureText.h"
 #include "measure/objects/MeasurementHooks.h"
-#include "measure/objects/ObjectDefaults.h"
+#include "measure/objects/MeasurementContext.h"
 #include "platform/Dpi.h"
 #include "platform/WinTypes.h"
 
@@ -115,10 +115,10 @@ Text::Text()
 {
 }
 
-Text::Text(const ShapeRect& box)
+Text::Text(const ShapeRect& box, const ObjectDefaultsRecord& defaults)
     : Shape(ShapeTypeId::Text, box)
 {
-    const TextDefaults& d = ObjectDefaults().text;
+    const TextDefaults& d = defaults.text;
     bPen = d.bPen;
     logpen = d.logpen;
     bBrush = d.bBrush;
@@ -244,7 +244,7 @@ bool Text::GetDetails(ShapeDetails* details, bool)
 {
     if (!details)
         return false;
-    const TextDefaults& d = ObjectDefaults().text;
+    const TextDefaults& d = Context().defaults.text;
     if (details->WantsProperties()) {
         details->AddProperty(PropertyId::TextFrame, bPen ? 1 : 0);
         AddPenProperties(*this, details, d.logpen.color);

@@ -26,7 +26,7 @@ class Text : public Shape
 public:
     // The record factory's object, and the text tool's with the text defaults.
     Text();
-    explicit Text(const ShapeRect& box);
+    explicit Text(const ShapeRect& box, const ObjectDefaultsRecord& defaults = FactoryObjectDefaults());
     ~Text() override;
 
     void ResetData() override;

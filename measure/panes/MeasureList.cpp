@@ -4,6 +4,7 @@
 #include "measure/objects/MeasureRows.h"
 #include "measure/objects/MeasureSettings.h"
 #include "measure/objects/MeasureTables.h"
+#include "measure/objects/MeasurementContext.h"
 #include "measure/objects/Shape.h"
 #include "platform/Dpi.h"
 #include "ui/ListStyle.h"
@@ -116,8 +117,8 @@ private:
     mutable CLayer* m_itemsLayer = nullptr;
 };
 
-CMeasureList::CMeasureList(QWidget* parent, HeaderMenuHandler headerMenu)
-    : CListCtrlCy(parent), m_model(new MeasureListModel(this)), m_headerMenu(headerMenu)
+CMeasureList::CMeasureList(MeasurementContext& context, QWidget* parent, HeaderMenuHandler headerMenu)
+    : CListCtrlCy(parent), m_context(context), m_model(new MeasureListModel(this)), m_headerMenu(headerMenu)
 {
     setObjectName(QStringLiteral("1"));
     setModel(m_model);
@@ -172,9 +173,8 @@ std::vector<MeasureListModel::Column> ShownColumns(const MeasureColumnTable& tab
 
 } // namespace
 
-void CMeasureList::StoreUnshownColumnWidths()
+void CMeasureList::StoreUnshownColumnWidths(MeasureColumnTable& table)
 {
-    MeasureColumnTable& table = MeasureColumns();
     for (const MeasureListModel::Column& column : ShownColumns(table))
         table.width[std::size_t(column.slot)] = ColumnWidthForSlot(table.width[std::size_t(column.slot)]);
 }
@@ -183,7 +183,7 @@ bool CMeasureList::CreateColumns()
 {
     if (!header())
         return false;
-    const MeasureColumnTable& table = MeasureColumns();
+    const MeasureColumnTable& table = m_context.columns;
     const std::vector<MeasureListModel::Column> columns = ShownColumns(table);
     m_model->SetColumns(columns);
     for (int i = 0; i < int(columns.size()); ++i)
@@ -193,7 +193,7 @@ bool CMeasureList::CreateColumns()
 
 void CMeasureList::StoreColumnWidths()
 {
-    MeasureColumnTable& table = MeasureColumns();
+    MeasureColumnTable& table = m_context.columns;
     const auto& columns = m_model->Columns();
     for (int i = 0; i < int(columns.size()); ++i)
         table.width[std::size_t(columns[std::size_t(i)].slot)] = columnWidth(i);

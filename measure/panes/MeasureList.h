@@ -14,6 +14,8 @@ class MeasureListModel;
 class QColor;
 class QPoint;
 class Shape;
+struct MeasureColumnTable;
+struct MeasurementContext;
 
 class CMeasureList : public CListCtrlCy, public MeasureListReceiver
 {
@@ -24,7 +26,9 @@ public:
     // point. Without one the header has no menu.
     using HeaderMenuHandler = void (*)(CMeasureList& list, int column, const QPoint& screenPos);
 
-    explicit CMeasureList(QWidget* parent = nullptr, HeaderMenuHandler headerMenu = nullptr);
+    // The list shows and its header menu edits the context's settings.
+    explicit CMeasureList(MeasurementContext& context, QWidget* parent = nullptr,
+                          HeaderMenuHandler headerMenu = nullptr);
     ~CMeasureList() override;
 
     // One column per shown slot (slot 0 the only one of the row-number kind), the
@@ -34,7 +38,7 @@ public:
     void StoreColumnWidths();
     // What a list made and gone without ever being shown leaves in the column
     // table: each shown slot's width within the limits of ColumnWidthForSlot.
-    static void StoreUnshownColumnWidths();
+    static void StoreUnshownColumnWidths(MeasureColumnTable& table);
     // All rows anew, as many as the current layer has (none without a current layer).
     void RebuildRows();
     // Rows added or removed at the end until the count is right, then all redrawn.
@@ -63,6 +67,7 @@ public:
     void ApplyHeaderStyle();
 
     HeaderMenuHandler HeaderMenu() const { return m_headerMenu; }
+    MeasurementContext& Context() const { return m_context; }
     // A right click on the header at a point of the header.
     void OnHeaderRightClick(const QPoint& pos);
 
@@ -83,6 +88,7 @@ private:
     void RedrawRow(int row);
     void RedrawRows(int first, int last);
 
+    MeasurementContext& m_context;
     MeasureListModel* m_model;
     HeaderMenuHandler m_headerMenu;
     int m_hotRow = -1;

@@ -6,6 +6,7 @@
 #include "measure/objects/MeasureChange.h"
 #include "measure/objects/MeasureRows.h"
 #include "measure/objects/MeasureSettings.h"
+#include "measure/objects/MeasurementContext.h"
 #include "measure/objects/MeasurementHooks.h"
 #include "measure/panes/MeasureList.h"
 #include "measure/panes/MeasurementPanes.h"
@@ -41,8 +42,9 @@ CMeasurementPane* g_measurementPaneInstance = nullptr;
 
 } // namespace
 
-CMeasurementPane::CMeasurementPane(QWidget* parent, CMeasureList::HeaderMenuHandler headerMenu)
-    : CDockablePaneEx(parlo_string(QStringLiteral("ids_sheet")), parent), m_headerMenu(headerMenu)
+CMeasurementPane::CMeasurementPane(MeasurementContext& context, QWidget* parent,
+                                   CMeasureList::HeaderMenuHandler headerMenu)
+    : CDockablePaneEx(parlo_string(QStringLiteral("ids_sheet")), parent), m_context(context), m_headerMenu(headerMenu)
 {
     g_measurementPaneInstance = this;
     OnCommand(ID_SHEET_CSV_LOG, [this] { OnCsvLog(); });
@@ -51,10 +53,10 @@ CMeasurementPane::CMeasurementPane(QWidget* parent, CMeasureList::HeaderMenuHand
     OnUpdateCommand(ID_SHEET_SHOW_SUBOBJ, [](CommandUi& ui) { ui.SetCheck(MeasureOptions().showSubobj ? 1 : 0); });
     OnCommand(ID_SHEET_EXPORT_CSV, [this] { ExportMeasurementsToCsv(m_csvExportChooser); });
     OnCommand(ID_SHEET_EXPORT_HTML, [] { ExportMeasurementsToHtml(); });
-    OnCommand(ID_SHEET_EXPORT_EXCEL, [] {
+    OnCommand(ID_SHEET_EXPORT_EXCEL, [this] {
         std::vector<MeasureRowTable> tables(1);
         if (BuildExcelTable(tables.front()))
-            ExportMeasurementsToExcel(tables);
+            ExportMeasurementsToExcel(m_context.columns, tables);
     });
     // The options get their command with their own window; the state of its button
     // is the pane's.
@@ -70,7 +72,7 @@ QWidget* CMeasurementPane::BuildBody()
 {
     m_body = new QWidget(this);
     m_toolBar = new CMFCToolBarEx(m_body);
-    m_list = new CMeasureList(m_body, m_headerMenu);
+    m_list = new CMeasureList(m_context, m_body, m_headerMenu);
     m_body->installEventFilter(this);
     m_body->setFocusProxy(m_list);
     m_list->setObjectName(QString::number(kListId));
@@ -98,7 +100,7 @@ CMeasurementPane::~CMeasurementPane()
     // The list stores its widths into the column table as it goes; one never made
     // leaves the table as a list made at start-up would have.
     if (!m_list)
-        CMeasureList::StoreUnshownColumnWidths();
+        CMeasureList::StoreUnshownColumnWidths(m_context.columns);
 }
 
 CMeasurementPane* CMeasurementPane::Instance()

@@ -17,7 +17,8 @@ class CMeasurementPane : public CDockablePaneEx, public CommandTarget
     Q_OBJECT
 public:
     // The list it makes gets the header menu.
-    explicit CMeasurementPane(QWidget* parent = nullptr, CMeasureList::HeaderMenuHandler headerMenu = nullptr);
+    explicit CMeasurementPane(MeasurementContext& context, QWidget* parent = nullptr,
+                              CMeasureList::HeaderMenuHandler headerMenu = nullptr);
     ~CMeasurementPane() override;
 
     // The one pane while it exists.
@@ -65,6 +66,7 @@ private:
     QWidget* m_body = nullptr;
     CMFCToolBarEx* m_toolBar = nullptr;
     CMeasureList* m_list = nullptr;
+    MeasurementContext& m_context;
     CMeasureList::HeaderMenuHandler m_headerMenu;
     CsvLogChooser m_csvLogChooser;
     CsvExportChooser m_csvExportChooser;

@@ -68,11 +68,12 @@ void AttachOrDock(QMainWindow* frame, CDockablePaneEx* to, CDockablePaneEx* pane
 
 } // namespace
 
-MeasurementPanes::MeasurementPanes(QMainWindow* frame, CDockablePaneEx* undoPane, int width, bool firstRun,
+MeasurementPanes::MeasurementPanes(QMainWindow* frame, MeasurementContext& context, CDockablePaneEx* undoPane,
+                                   int width, bool firstRun,
                                    void (*headerMenu)(CMeasureList& list, int column, const QPoint& screenPos))
     : m_colors(std::make_shared<Colors>())
 {
-    auto* sheet = new CMeasurementPane(frame, headerMenu);
+    auto* sheet = new CMeasurementPane(context, frame, headerMenu);
     SetUpDockingPane(sheet, kMeasurementSheetPaneId, width);
     frame->addDockWidget(Qt::BottomDockWidgetArea, sheet);
     m_sheet = sheet;

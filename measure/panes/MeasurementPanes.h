@@ -17,6 +17,7 @@ class CMeasurementPane;
 class CPropertyPane;
 class QMainWindow;
 class QPoint;
+struct MeasurementContext;
 
 constexpr UINT kMeasurementSheetPaneId = 541;
 constexpr UINT kLayerPaneId = 520;
@@ -30,8 +31,8 @@ public:
     // the layer pane as a tab of `undoPane` (docked on the left when there is none)
     // and the property pane as a tab of the layer pane, shown and active. The sheet's
     // list gets the header menu.
-    MeasurementPanes(QMainWindow* frame, CDockablePaneEx* undoPane, int width, bool firstRun,
-                     void (*headerMenu)(CMeasureList& list, int column, const QPoint& screenPos));
+    MeasurementPanes(QMainWindow* frame, MeasurementContext& context, CDockablePaneEx* undoPane, int width,
+                     bool firstRun, void (*headerMenu)(CMeasureList& list, int column, const QPoint& screenPos));
     ~MeasurementPanes();
     MeasurementPanes(const MeasurementPanes&) = delete;
     MeasurementPanes& operator=(const MeasurementPanes&) = delete;

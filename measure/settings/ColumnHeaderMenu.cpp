@@ -1,6 +1,7 @@
 #include "measure/settings/ColumnHeaderMenu.h"
 
 #include "libs/parlo/parlo.h"
+#include "measure/objects/MeasurementContext.h"
 #include "measure/panes/MeasureList.h"
 #include "measure/settings/ColumnPresetDlgs.h"
 #include "measure/settings/ColumnPresets.h"
@@ -76,7 +77,8 @@ std::unique_ptr<QMenu> BuildColumnHeaderMenu(CMeasureList& list, int column)
             QObject::connect(action, &QAction::triggered, &list, [&list, column] { HideListColumn(list, column); });
             break;
         case ID_DBCOLUMN_SELECT:
-            QObject::connect(action, &QAction::triggered, &list, [] { ShowMeasurementOptions(CDefOptionSheet::kListPage); });
+            QObject::connect(action, &QAction::triggered, &list,
+                             [&list] { ShowMeasurementOptions(list.Context(), CDefOptionSheet::kListPage); });
             break;
         case ID_COLUMN_ADD_PRESET:
             QObject::connect(action, &QAction::triggered, &list, [&list] { AddColumnPreset(list); });
@@ -93,7 +95,7 @@ std::unique_ptr<QMenu> BuildColumnHeaderMenu(CMeasureList& list, int column)
 
 void HideListColumn(CMeasureList& list, int column)
 {
-    MeasureColumnTable& table = MeasureColumns();
+    MeasureColumnTable& table = list.Context().columns;
     const int slot = SlotShownAt(table, column);
     if (slot < 0)
         return;
@@ -110,7 +112,7 @@ void AddColumnPreset(CMeasureList& list)
     list.StoreColumnWidths();
     if (!ColpresetTable)
         ColpresetTable = new std::vector<Colpreset>;
-    ColpresetTable->push_back(MakeColumnPreset(dialog.Name(), MeasureColumns()));
+    ColpresetTable->push_back(MakeColumnPreset(dialog.Name(), list.Context().columns));
     SaveColumnPresets();
 }
 
@@ -123,7 +125,7 @@ bool ApplyColumnPreset(CMeasureList& list, int index)
         AfxMessageBox(Text(u"ids_inputv"), MB_ICONEXCLAMATION);
         return false;
     }
-    FillColumnsFromPreset(preset, MeasureColumns());
+    FillColumnsFromPreset(preset, list.Context().columns);
     RebuildColumns(list);
     return true;
 }

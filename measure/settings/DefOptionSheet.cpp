@@ -1,5 +1,6 @@
 #include "measure/settings/DefOptionSheet.h"
 
+#include "measure/objects/MeasurementContext.h"
 #include "measure/settings/MeasureListPage.h"
 #include "measure/settings/MeasureOptionPages.h"
 #include "measure/settings/MeasurementModule.h"
@@ -13,13 +14,13 @@
 #include <algorithm>
 #include <utility>
 
-CDefOptionSheet::CDefOptionSheet(int startPage, QWidget* parent)
+CDefOptionSheet::CDefOptionSheet(MeasurementContext& context, int startPage, QWidget* parent)
     : CMFCPropertySheet(Text(u"ids_measurement"), parent, startPage),
       m_general(std::make_unique<CGeneralPage>()),
       m_unit(std::make_unique<CUnitPage>()),
       m_angle(std::make_unique<CAunitPage>()),
-      m_list(std::make_unique<CMeasureListPage>()),
-      m_object(std::make_unique<CPropPage>())
+      m_list(std::make_unique<CMeasureListPage>(context.columns)),
+      m_object(std::make_unique<CPropPage>(context))
 {
     m_general->SetCaption(Text(u"ids_general"));
     m_unit->SetCaption(Text(u"ids_lengthunit"));
@@ -66,9 +67,10 @@ int CDefOptionSheet::NavigationWidth() const
     return std::clamp(widest, 64, DpiScaleY(256)) + DpiScaleY(8) + 20;
 }
 
-void ShowMeasurementOptions(int startPage)
+void ShowMeasurementOptions(MeasurementContext& context, int startPage)
 {
-    CDefOptionSheet sheet(std::clamp(startPage, 0, CDefOptionSheet::kPageCount - 1), QApplication::activeWindow());
+    CDefOptionSheet sheet(context, std::clamp(startPage, 0, CDefOptionSheet::kPageCount - 1),
+                          QApplication::activeWindow());
     const int result = sheet.DoModal();
     if (result == IDOK)
         RedrawAllLayerSets();

@@ -14,6 +14,7 @@ class CGeneralPage;
 class CMeasureListPage;
 class CPropPage;
 class CUnitPage;
+struct MeasurementContext;
 
 class CDefOptionSheet : public CMFCPropertySheet
 {
@@ -21,7 +22,8 @@ class CDefOptionSheet : public CMFCPropertySheet
 public:
     enum PageIndex { kGeneralPage, kUnitPage, kAngleUnitPage, kListPage, kObjectPage, kPageCount };
 
-    explicit CDefOptionSheet(int startPage = kGeneralPage, QWidget* parent = nullptr);
+    // The pages edit the context's settings.
+    explicit CDefOptionSheet(MeasurementContext& context, int startPage = kGeneralPage, QWidget* parent = nullptr);
     ~CDefOptionSheet() override;
 
     CGeneralPage* GeneralPage() const { return m_general.get(); }

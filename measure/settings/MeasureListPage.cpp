@@ -39,8 +39,8 @@ constexpr int kButtonIds[] = {1092, 1101, 1131, 1115, 1123, 1111, 1095, 1636, 10
 
 } // namespace
 
-CMeasureListPage::CMeasureListPage(QWidget* parent)
-    : CMFCPropertyPage(parent), m_table(MeasureColumns()), m_list(new QListWidget(this))
+CMeasureListPage::CMeasureListPage(MeasureColumnTable& liveColumns, QWidget* parent)
+    : CMFCPropertyPage(parent), m_columns(liveColumns), m_table(liveColumns), m_list(new QListWidget(this))
 {
     m_list->setObjectName(QString::number(kListId));
     auto* statistics = new QGroupBox(this);
@@ -193,10 +193,10 @@ bool CMeasureListPage::OnApply()
     }
 
     ReadChecks();
-    if (!SameColumnTables(m_table, MeasureColumns())) {
+    if (!SameColumnTables(m_table, m_columns)) {
         if (list)
             list->StoreColumnWidths();
-        MeasureColumns() = m_table;
+        m_columns = m_table;
         if (list) {
             list->CreateColumns();
             list->RebuildRows();

@@ -30,7 +30,9 @@ public:
     // The statistic check boxes in the order of their store values.
     static constexpr std::array<int, 6> kStatisticIds = {1059, 1066, 1172, 1064, 1067, 1076};
 
-    explicit CMeasureListPage(QWidget* parent = nullptr);
+    // The page edits a working copy of `columns`, the live layout, which Apply
+    // replaces; the layout outlives the page.
+    explicit CMeasureListPage(MeasureColumnTable& columns, QWidget* parent = nullptr);
     bool OnApply() override;
 
     QListWidget* List() const { return m_list; }
@@ -71,6 +73,7 @@ private:
     // Asks for the bundle's path; the file dialogs without one.
     QString AskBundlePath(bool save);
 
+    MeasureColumnTable& m_columns;
     MeasureColumnTable m_table;
     FileDialog m_fileDialog;
     QListWidget* m_list;

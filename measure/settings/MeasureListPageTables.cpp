@@ -90,7 +90,7 @@ void CMeasureListPage::OnCustomColumn()
     SaveColtypes();
     RepointScriptColtypes(ColtypeTable);
     SaveLuaobjs();
-    RepairUserColumnSlots(MeasureColumns());
+    RepairUserColumnSlots(m_columns);
     RepairUserColumnSlots(m_table);
     PlaceNewColumnTypes(m_table);
     SaveColtypes();
@@ -133,13 +133,13 @@ void CMeasureListPage::OnImportTables()
         return;
     if (CMeasureList* list = PaneList())
         list->StoreColumnWidths();
-    ImportTableBundle(path);
+    ImportTableBundle(path, m_columns);
     RefillFromLiveColumns();
 }
 
 void CMeasureListPage::RefillFromLiveColumns()
 {
-    m_table = MeasureColumns();
+    m_table = m_columns;
     FillColumnList(-1, true);
     RebuildMeasureColumns();
 }

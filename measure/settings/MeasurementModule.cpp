@@ -4,7 +4,7 @@
 #include "measure/objects/LayerSet.h"
 #include "measure/objects/MeasureSettings.h"
 #include "measure/objects/MeasureTables.h"
-#include "measure/objects/ObjectDefaults.h"
+#include "measure/objects/MeasurementContext.h"
 #include "measure/objects/Shape.h"
 #include "measure/settings/ColumnLayout.h"
 #include "measure/settings/MeasureTableFiles.h"
@@ -25,10 +25,12 @@
 #include <optional>
 #include <utility>
 
-MeasurementModule::MeasurementModule()
+MeasurementModule::MeasurementModule(MeasurementContext& context) : m_context(context), m_reports(context.columns)
 {
     EnsureScreenDpi();
-    ResetMeasurementDefaults();
+    m_context.ResetDefaults();
+    // The prefixes are read even from a store that cannot be written.
+    m_context.prefixes.Load(AppUserStore(), MeasureSettingsKey());
     // The store is a file: its keys open as long as it can be written, and a
     // missing key reads as empty, which leaves every default. A store that cannot
     // be written (read-only) leaves the module without settings, tables and tool
@@ -36,19 +38,19 @@ MeasurementModule::MeasurementModule()
     m_keyOpen = !AppUserStore().IsReadOnly();
     if (!m_keyOpen)
         return;
-    LoadMeasurementSettings();
-    LoadMeasurementTables();
+    LoadMeasurementSettings(m_context);
+    LoadMeasurementTables(m_context.columns);
     m_cursors.Load();
 }
 
-void LoadMeasurementSettings()
+void LoadMeasurementSettings(MeasurementContext& context)
 {
     const RegistryFile& store = AppUserStore();
     LoadGeneralMeasureSettings(store, MeasureSettingsKey());
-    LoadObjectDefaults(store, MeasureSettingsKey());
+    LoadObjectDefaults(store, MeasureSettingsKey(), context.defaults);
 }
 
-void LoadMeasurementTables()
+void LoadMeasurementTables(MeasureColumnTable& columns)
 {
     LoadLengthUnits();
     // Script objects point into the other tables: they go first when the tables
@@ -60,7 +62,6 @@ void LoadMeasurementTables()
     LoadLuaobjs();
     LoadColumnPresets();
 
-    MeasureColumnTable& columns = MeasureColumns();
     AppendVisibleColumnTypes(columns);
     MeasureColumnTable copy = columns;
     if (LoadColumnLayout(AppUserStore(), MeasureSettingsKey(), copy))
@@ -76,7 +77,7 @@ void MeasurementModule::SaveSettings() const
     const QString key = MeasureSettingsKey();
     // One write of the store's file for all of it.
     RegistryFile::DeferWrites defer(store);
-    SaveObjectDefaults(store, key);
+    SaveObjectDefaults(store, key, m_context.defaults);
     const MeasureSettings& s = MeasureOptions();
     const auto dword = [&](const char* name, std::uint32_t value) {
         store.SetValue(key, QString::fromLatin1(name), RegValue::FromDword(value));
@@ -90,7 +91,7 @@ void MeasurementModule::SaveSettings() const
     dword("Auto_Name", s.autoName ? 1 : 0);
     dword("Cursor", std::uint32_t(s.cursor));
 
-    const MeasureColumnTable& columns = MeasureColumns();
+    const MeasureColumnTable& columns = m_context.columns;
     ColumnLayoutArray order{};
     for (int slot = 1; slot < kColumnSlots; ++slot)
         order[std::size_t(slot)] = StoredColumnOrder(columns.kind[std::size_t(slot)]);

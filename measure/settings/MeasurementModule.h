@@ -11,6 +11,9 @@
 #include <cstdint>
 #include <map>
 
+struct MeasureColumnTable;
+struct MeasurementContext;
+
 // The module's cursors: the label-move cursor 536 and the drawing cursors 555, 273
 // and 272, drawn at the screen's dpi. The arrow for other ids, and for all of them
 // until they are loaded.
@@ -29,10 +32,11 @@ private:
 class MeasurementModule
 {
 public:
-    // Start-up of the module: drawing constants, label titles, the factory
-    // defaults, then (with the settings key open) the stored settings, the tables
-    // and the cursors.
-    MeasurementModule();
+    // Start-up of the module over the run's measurement settings: drawing
+    // constants, label titles, the factory defaults and the stored name prefixes,
+    // then (with the settings key open) the stored settings, the tables and the
+    // cursors. The context outlives the module.
+    explicit MeasurementModule(MeasurementContext& context);
     // Whether start-up opened the settings key: a store that cannot be written
     // leaves it closed.
     bool KeyOpen() const { return m_keyOpen; }
@@ -47,16 +51,17 @@ public:
     ReportTemplateDriver& Reports() { return m_reports; }
 
 private:
+    MeasurementContext& m_context;
     bool m_keyOpen = false;
     MeasurementCursors m_cursors;
     ReportTemplateDriver m_reports;
 };
 // The stored settings over the factory values: general options, then every object
 // type's record.
-void LoadMeasurementSettings();
-// Units, the five tables, the visible user columns appended to the factory layout,
-// then the stored layout over a copy when it is valid, and the titles.
-void LoadMeasurementTables();
+void LoadMeasurementSettings(MeasurementContext& context);
+// Units, the five tables, the visible user columns appended to the factory layout
+// in `columns`, then the stored layout over a copy when it is valid, and the titles.
+void LoadMeasurementTables(MeasureColumnTable& columns);
 
 // The measuring cursor style (0 cross, 1 crosshair, 2 point, 3 none): returns the
 // current one and, given a new one, keeps that.

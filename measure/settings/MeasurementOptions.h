@@ -2,5 +2,7 @@
 // The measurement options sheet: general options, length units, angle unit,
 // measurement list and object defaults, on pages 0 to 4.
 
-// Shows the sheet modally on `startPage`.
-void ShowMeasurementOptions(int startPage);
+struct MeasurementContext;
+
+// Shows the sheet over the context's settings modally on `startPage`.
+void ShowMeasurementOptions(MeasurementContext& context, int startPage);

@@ -380,14 +380,16 @@ private:
 
 } // namespace
 
-void LoadObjectDefaults(const RegistryFile& store, const QString& key)
+void LoadObjectDefaults(const RegistryFile& store, const QString& key, ObjectDefaultsRecord& defaults)
 {
     Reader reader(store, key);
-    VisitObjectDefaults(ObjectDefaults(), reader);
+    VisitObjectDefaults(defaults, reader);
 }
 
-void SaveObjectDefaults(RegistryFile& store, const QString& key)
+void SaveObjectDefaults(RegistryFile& store, const QString& key, const ObjectDefaultsRecord& defaults)
 {
+    // The visit reads and writes through the same fields; the writer only reads.
+    ObjectDefaultsRecord fields = defaults;
     Writer writer(store, key);
-    VisitObjectDefaults(ObjectDefaults(), writer);
+    VisitObjectDefaults(fields, writer);
 }

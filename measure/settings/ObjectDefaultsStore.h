@@ -7,8 +7,9 @@
 
 class RegistryFile;
 class QString;
+struct ObjectDefaultsRecord;
 
-void LoadObjectDefaults(const RegistryFile& store, const QString& key);
+void LoadObjectDefaults(const RegistryFile& store, const QString& key, ObjectDefaultsRecord& defaults);
 // Writes every field: numbers as DWORDs, label-item masks as QWORDs, the text
 // font's face as a string.
-void SaveObjectDefaults(RegistryFile& store, const QString& key);
+void SaveObjectDefaults(RegistryFile& store, const QString& key, const ObjectDefaultsRecord& defaults);

@@ -4,7 +4,7 @@
 #include "measure/objects/LabelFonts.h"
 #include "measure/objects/MeasureChange.h"
 #include "measure/objects/MeasureSettings.h"
-#include "measure/objects/ObjectDefaults.h"
+#include "measure/objects/MeasurementContext.h"
 #include "measure/objects/ShapeTypes.h"
 #include "measure/objects/Text.h"
 #include "measure/panes/PropertyGridItems.h"
@@ -421,8 +421,11 @@ void SetNameColumnPercent(CMFCPropertyGridCtrl* grid, int percent)
     grid->AdjustLayout();
 }
 
-CPropPage::CPropPage(QWidget* parent)
-    : CMFCPropertyPage(parent), m_grid(new CMFCPropertyGridCtrl(this)), m_defaults(new QPushButton(this))
+CPropPage::CPropPage(MeasurementContext& context, QWidget* parent)
+    : CMFCPropertyPage(parent),
+      m_context(context),
+      m_grid(new CMFCPropertyGridCtrl(this)),
+      m_defaults(new QPushButton(this))
 {
     setObjectName(QStringLiteral("IDD_PROP"));
     m_grid->setObjectName(CDialog::ControlName(kGridId));
@@ -471,7 +474,7 @@ void CPropPage::OnInitDialog()
 void CPropPage::BuildGroup(int group)
 {
     const GroupSpec& spec = GroupSpecs()[std::size_t(group)];
-    const ObjectDefaultsRecord& d = ObjectDefaults();
+    const ObjectDefaultsRecord& d = m_context.defaults;
     auto* groupItem = new CMFCPropertyGridProperty(GroupTitle(spec));
     if (spec.typeId >= 0) {
         auto* labels = new CMFCPropertyGridPropertyLabel(CPropertyList::PropertyName(17), 0);
@@ -498,7 +501,7 @@ void CPropPage::BuildGroup(int group)
     }
     if (spec.slot > 0)
         groupItem->AddSubItem(new CMFCPropertyGridProperty(Text(u"ids_namepre"),
-                                                           QVariant(GetObjectNamePrefix(spec.slot))));
+                                                           QVariant(m_context.prefixes.Get(spec.slot))));
     m_grid->AddProperty(groupItem);
 }
 
@@ -566,9 +569,9 @@ int CPropPage::ApplyNamePrefix(int group, int index, int slot)
         AfxMessageBox(Text(u"ids_nametolong"), MB_OK);
         return 0;
     }
-    if (text == GetObjectNamePrefix(slot))
+    if (text == m_context.prefixes.Get(slot))
         return -1;
-    SetObjectNamePrefix(slot, text);
+    m_context.prefixes.Set(slot, text);
     const QString valueName = QStringLiteral("NamePrefix%1").arg(slot);
     if (text == DefaultObjectNamePrefix(slot))
         AppUserStore().DeleteValue(MeasureSettingsKey(), valueName);
@@ -580,7 +583,7 @@ int CPropPage::ApplyNamePrefix(int group, int index, int slot)
 void CPropPage::ApplyGroup(int group, bool& refused, bool& prefixChanged)
 {
     const GroupSpec& spec = GroupSpecs()[std::size_t(group)];
-    ObjectDefaultsRecord& d = ObjectDefaults();
+    ObjectDefaultsRecord& d = m_context.defaults;
     int index = 0;
     if (spec.typeId >= 0)
         spec.labelMix.set(d, std::int64_t(ReadLabelItems(group, spec.typeId)));

@@ -11,6 +11,7 @@
 class CMFCPropertyGridCtrl;
 class CMFCPropertyGridProperty;
 class QPushButton;
+struct MeasurementContext;
 
 // The grid's name column becomes percent of its client width (truncated).
 void SetNameColumnPercent(CMFCPropertyGridCtrl* grid, int percent);
@@ -36,7 +37,8 @@ public:
         kArrowGroup = 24,
     };
 
-    explicit CPropPage(QWidget* parent = nullptr);
+    // The page edits the context's object records and name prefixes.
+    explicit CPropPage(MeasurementContext& context, QWidget* parent = nullptr);
     ~CPropPage() override;
 
     bool OnApply() override;
@@ -64,6 +66,7 @@ private:
     // 0 refused, 1 changed, -1 unchanged.
     int ApplyNamePrefix(int group, int index, int slot);
 
+    MeasurementContext& m_context;
     CMFCPropertyGridCtrl* m_grid;
     QPushButton* m_defaults;
 };

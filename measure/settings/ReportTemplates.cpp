@@ -216,7 +216,10 @@ QString ReportTemplatePath(const QString& folder, const QString* templateName)
     return dir.filePath(value);
 }
 
-ReportTemplateDriver::ReportTemplateDriver(QString shippedFolder) : m_shippedFolder(std::move(shippedFolder)) {}
+ReportTemplateDriver::ReportTemplateDriver(const MeasureColumnTable& layout, QString shippedFolder)
+    : m_layout(layout), m_shippedFolder(std::move(shippedFolder))
+{
+}
 
 ReportTemplateDriver::~ReportTemplateDriver()
 {
@@ -285,8 +288,8 @@ void ReportTemplateDriver::Generate(const std::vector<DibHandle>& images, const 
         for (const DibHandle& image : images)
             pictures.push_back(image.get());
         const QDateTime now = QDateTime::currentDateTime();
-        filled = excel ? FillExcelReport(copyPath, pictures, tables, now, &failure)
-                       : FillWordReport(copyPath, pictures, tables, now, &failure);
+        filled = excel ? FillExcelReport(copyPath, pictures, m_layout, tables, now, &failure)
+                       : FillWordReport(copyPath, pictures, m_layout, tables, now, &failure);
     }
     if (!filled) {
         AfxMessageBox(failure, MB_ICONEXCLAMATION);

@@ -13,6 +13,7 @@
 #include <vector>
 
 class QMenu;
+struct MeasureColumnTable;
 struct MeasureRowTable;
 
 // The folder where the user's report templates live (the user data folder).
@@ -50,12 +51,14 @@ QString ReportTemplatePath(const QString& folder, const QString* templateName);
 // of the images and the measurement tables (table t for image t) from the named
 // template, or the default one; the shipped templates are installed first when
 // the default is unset or the template is missing. Every failure ends in one
-// message. Start-up makes the program's driver and registers it; a test makes
+// message. The reports follow the column layout the driver is made with, which
+// outlives it. Start-up makes the program's driver and registers it; a test makes
 // its own.
 class ReportTemplateDriver final : public IReportDriver
 {
 public:
-    explicit ReportTemplateDriver(QString shippedFolder = ShippedReportTemplateFolder());
+    explicit ReportTemplateDriver(const MeasureColumnTable& layout,
+                                  QString shippedFolder = ShippedReportTemplateFolder());
     // Unregisters the driver when it is the registered one.
     ~ReportTemplateDriver() override;
     ReportTemplateDriver(const ReportTemplateDriver&) = delete;
@@ -73,6 +76,7 @@ public:
     QStringList TemplateNames() const override;
 
 private:
+    const MeasureColumnTable& m_layout;
     QString m_shippedFolder;
 };
 

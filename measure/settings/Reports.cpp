@@ -63,22 +63,21 @@ std::size_t TotalRows(const std::vector<MeasureRowTable>& tables)
     return total;
 }
 
-QStringList ExportedTitles(const std::vector<int>& tableSlots)
+QStringList ExportedTitles(const MeasureColumnTable& layout, const std::vector<int>& tableSlots)
 {
     QStringList titles;
-    const MeasureColumnTable& columns = MeasureColumns();
     for (int slot : tableSlots)
-        titles << columns.title[std::size_t(slot)];
+        titles << layout.title[std::size_t(slot)];
     return titles;
 }
 
 // The built-in columns of names: the object's name and its type. Their texts stay
 // text in a workbook, also when they look like numbers ("001").
-bool IsNameColumn(int slot)
+bool IsNameColumn(const MeasureColumnTable& layout, int slot)
 {
     constexpr int kNameColumnKind = 1;
     constexpr int kTypeColumnKind = 25;
-    const int kind = MeasureColumns().kind[std::size_t(slot)];
+    const int kind = layout.kind[std::size_t(slot)];
     return slot != 0 && (kind == kNameColumnKind || kind == kTypeColumnKind);
 }
 
@@ -89,20 +88,19 @@ const MeasureRowTable* FirstTable(const std::vector<MeasureRowTable>& tables)
 
 } // namespace
 
-std::vector<int> ReportExportedSlots()
+std::vector<int> ReportExportedSlots(const MeasureColumnTable& layout)
 {
     std::vector<int> exportedSlots;
-    const MeasureColumnTable& columns = MeasureColumns();
     for (int slot = 0; slot < kColumnSlots; ++slot)
-        if ((slot == 0 || columns.kind[std::size_t(slot)] != 0) && columns.visible[std::size_t(slot)])
+        if ((slot == 0 || layout.kind[std::size_t(slot)] != 0) && layout.visible[std::size_t(slot)])
             exportedSlots.push_back(slot);
     return exportedSlots;
 }
 
-std::vector<int> ReportTableSlots(const std::vector<MeasureRowTable>& tables)
+std::vector<int> ReportTableSlots(const MeasureColumnTable& layout, const std::vector<MeasureRowTable>& tables)
 {
     std::vector<int> tableSlots;
-    for (int slot : ReportExportedSlots()) {
+    for (int slot : ReportExportedSlots(layout)) {
         bool filled = slot == 0;
         for (const MeasureRowTable& table : tables)
             for (const MeasureRow& row : table.rows)
@@ -164,10 +162,10 @@ void FillTextPlaceholders(XlsxDocument& document, const MeasureRowTable* firstTa
     document.ReplaceMarks(TextPlaceholderLookup(firstTable, now));
 }
 
-MarkLookup CellPlaceholderLookup(const std::vector<MeasureRowTable>& tables)
+MarkLookup CellPlaceholderLookup(const MeasureColumnTable& layout, const std::vector<MeasureRowTable>& tables)
 {
-    const int exported = int(ReportExportedSlots().size());
-    const std::vector<int> exportedSlots = ReportExportedSlots();
+    const std::vector<int> exportedSlots = ReportExportedSlots(layout);
+    const int exported = int(exportedSlots.size());
     return [&tables, exported, exportedSlots](const QString& mark) -> std::optional<QString> {
         const std::optional<std::vector<qint64>> numbers = ParseTableMark(mark, 3);
         if (!numbers)
@@ -187,14 +185,16 @@ MarkLookup CellPlaceholderLookup(const std::vector<MeasureRowTable>& tables)
     };
 }
 
-void FillCellPlaceholders(DocxDocument& document, const std::vector<MeasureRowTable>& tables)
+void FillCellPlaceholders(DocxDocument& document, const MeasureColumnTable& layout,
+                          const std::vector<MeasureRowTable>& tables)
 {
-    document.ReplaceMarks(CellPlaceholderLookup(tables));
+    document.ReplaceMarks(CellPlaceholderLookup(layout, tables));
 }
 
-void FillCellPlaceholders(XlsxDocument& document, const std::vector<MeasureRowTable>& tables)
+void FillCellPlaceholders(XlsxDocument& document, const MeasureColumnTable& layout,
+                          const std::vector<MeasureRowTable>& tables)
 {
-    document.ReplaceMarks(CellPlaceholderLookup(tables));
+    document.ReplaceMarks(CellPlaceholderLookup(layout, tables));
 }
 
 std::optional<int> PicturePlaceholderNumber(const QString& title)
@@ -303,9 +303,9 @@ void FillWordTableRow(DocxDocument& document, int table, int row, int first, int
     }
 }
 
-void FillWordTables(DocxDocument& document, const std::vector<MeasureRowTable>& tables)
+void FillWordTables(DocxDocument& document, const MeasureColumnTable& layout, const std::vector<MeasureRowTable>& tables)
 {
-    const std::vector<int> tableSlots = ReportTableSlots(tables);
+    const std::vector<int> tableSlots = ReportTableSlots(layout, tables);
     const int exported = int(tableSlots.size());
     const std::size_t total = TotalRows(tables);
     for (int t = 1; t <= document.TableCount(); ++t) {
@@ -364,7 +364,7 @@ void FillWordTables(DocxDocument& document, const std::vector<MeasureRowTable>& 
                     matched = true;
                     makeRoom();
                     int column = k;
-                    for (const QString& title : ExportedTitles(tableSlots)) {
+                    for (const QString& title : ExportedTitles(layout, tableSlots)) {
                         if (column > columns)
                             break;
                         document.SetCellText(t, n, column++, title);
@@ -377,13 +377,13 @@ void FillWordTables(DocxDocument& document, const std::vector<MeasureRowTable>& 
     }
 }
 
-void FillExcelRow(XlsxDocument& document, int firstColumn, int row, const MeasureRow& values,
-                  const std::vector<int>& tableSlots)
+void FillExcelRow(XlsxDocument& document, const MeasureColumnTable& layout, int firstColumn, int row,
+                  const MeasureRow& values, const std::vector<int>& tableSlots)
 {
     int column = firstColumn;
     for (int slot : tableSlots) {
         const QString text = MeasureCellText(values.cells[slot]);
-        if (IsNameColumn(slot))
+        if (IsNameColumn(layout, slot))
             document.SetCellText(CellName(column++, row), text);
         else
             document.SetCellValue(CellName(column++, row), text);
@@ -397,12 +397,12 @@ void InsertExcelRowsLike(XlsxDocument& document, int row, int count)
     document.InsertRows(row, count - 1);
 }
 
-void FillExcelSheet(XlsxDocument& document, const std::vector<MeasureRowTable>& tables)
+void FillExcelSheet(XlsxDocument& document, const MeasureColumnTable& layout, const std::vector<MeasureRowTable>& tables)
 {
     constexpr int kLastRow = 128;
     constexpr int kColumns = 26;
     const std::size_t total = TotalRows(tables);
-    const std::vector<int> tableSlots = ReportTableSlots(tables);
+    const std::vector<int> tableSlots = ReportTableSlots(layout, tables);
     for (int row = kLastRow; row >= 1; --row) {
         for (int column = 0; column < kColumns; ++column) {
             const std::optional<QString> text = document.CellText(CellName(column, row));
@@ -410,7 +410,7 @@ void FillExcelSheet(XlsxDocument& document, const std::vector<MeasureRowTable>& 
                 continue;
             if (*text == QLatin1String("{{MH}}")) {
                 int target = column;
-                for (const QString& title : ExportedTitles(tableSlots))
+                for (const QString& title : ExportedTitles(layout, tableSlots))
                     document.SetCellText(CellName(target++, row), title);
                 continue;
             }
@@ -418,7 +418,8 @@ void FillExcelSheet(XlsxDocument& document, const std::vector<MeasureRowTable>& 
                 const qint64 t = (*cell)[0];
                 const qint64 r = (*cell)[1];
                 if (t >= 1 && t <= qint64(tables.size()) && r >= 1 && r <= qint64(tables[std::size_t(t - 1)].rows.size())) {
-                    FillExcelRow(document, column, row, tables[std::size_t(t - 1)].rows[std::size_t(r - 1)], tableSlots);
+                    FillExcelRow(document, layout, column, row, tables[std::size_t(t - 1)].rows[std::size_t(r - 1)],
+                                 tableSlots);
                     break;
                 }
             }
@@ -428,7 +429,7 @@ void FillExcelSheet(XlsxDocument& document, const std::vector<MeasureRowTable>& 
                     const std::vector<MeasureRow>& rows = tables[std::size_t(t - 1)].rows;
                     InsertExcelRowsLike(document, row, int(rows.size()));
                     for (std::size_t i = 0; i < rows.size(); ++i)
-                        FillExcelRow(document, column, row + int(i), rows[i], tableSlots);
+                        FillExcelRow(document, layout, column, row + int(i), rows[i], tableSlots);
                     break;
                 }
             }
@@ -437,13 +438,13 @@ void FillExcelSheet(XlsxDocument& document, const std::vector<MeasureRowTable>& 
                 int target = row;
                 for (const MeasureRowTable& table : tables)
                     for (const MeasureRow& values : table.rows)
-                        FillExcelRow(document, column, target++, values, tableSlots);
+                        FillExcelRow(document, layout, column, target++, values, tableSlots);
             }
         }
     }
 }
 
-bool FillWordReport(const QString& path, const std::vector<PackedDib*>& images,
+bool FillWordReport(const QString& path, const std::vector<PackedDib*>& images, const MeasureColumnTable& layout,
                     const std::vector<MeasureRowTable>& tables, const QDateTime& now, QString* error)
 {
     DocxDocument document;
@@ -452,13 +453,13 @@ bool FillWordReport(const QString& path, const std::vector<PackedDib*>& images,
     FillTextPlaceholders(document, FirstTable(tables), now);
     PlaceWordPictures(document, images);
     if (TotalRows(tables) >= 1) {
-        FillCellPlaceholders(document, tables);
-        FillWordTables(document, tables);
+        FillCellPlaceholders(document, layout, tables);
+        FillWordTables(document, layout, tables);
     }
     return document.Save(path, error);
 }
 
-bool FillExcelReport(const QString& path, const std::vector<PackedDib*>& images,
+bool FillExcelReport(const QString& path, const std::vector<PackedDib*>& images, const MeasureColumnTable& layout,
                      const std::vector<MeasureRowTable>& tables, const QDateTime& now, QString* error)
 {
     XlsxDocument document;
@@ -467,8 +468,8 @@ bool FillExcelReport(const QString& path, const std::vector<PackedDib*>& images,
     FillTextPlaceholders(document, FirstTable(tables), now);
     PlaceExcelPictures(document, images);
     if (TotalRows(tables) >= 1) {
-        FillCellPlaceholders(document, tables);
-        FillExcelSheet(document, tables);
+        FillCellPlaceholders(document, layout, tables);
+        FillExcelSheet(document, layout, tables);
     }
     return document.Save(path, error);
 }

@@ -51,7 +51,7 @@ bool ParseEmbedded(const std::vector<std::uint8_t>& bytes, Container& target, Pa
     return bytes.empty() || parse(Content(bytes), target);
 }
 
-void ApplyImportedLayout(TableBundle& bundle)
+void ApplyImportedLayout(TableBundle& bundle, MeasureColumnTable& columns)
 {
     ColumnLayoutArray order{};
     ColumnLayoutArray width{};
@@ -67,14 +67,14 @@ void ApplyImportedLayout(TableBundle& bundle)
             order[std::size_t(i)] = i;
     MeasureColumnTable layout{};
     if (ApplyColumnLayout(layout, order, width, visible)) {
-        MeasureColumns() = layout;
+        columns = layout;
     } else {
         // The column types may have changed: the live layout must not keep kinds of
         // types that are gone, so it is built as start-up builds it.
-        SetFactoryColumnLayout(MeasureColumns());
-        AppendVisibleColumnTypes(MeasureColumns());
+        SetFactoryColumnLayout(columns);
+        AppendVisibleColumnTypes(columns);
     }
-    RefreshColumnTitles(MeasureColumns());
+    RefreshColumnTitles(columns);
 }
 
 } // namespace
@@ -154,7 +154,7 @@ bool ExportTableBundle(const MeasureColumnTable& layout, const QString& path)
     return WriteMeasureFile(path, BundleIdBytes() + QByteArray(text.data(), qsizetype(text.size())));
 }
 
-bool ImportTableBundle(const QString& path)
+bool ImportTableBundle(const QString& path, MeasureColumnTable& columns)
 {
     TableBundle bundle;
     {
@@ -202,6 +202,6 @@ bool ImportTableBundle(const QString& path)
     ReplaceColpresetTable(tables.colpresets);
     SaveColumnPresets();
 
-    ApplyImportedLayout(bundle);
+    ApplyImportedLayout(bundle, columns);
     return true;
 }

@@ -10,7 +10,7 @@
 #include "measure/objects/Line2.h"
 #include "measure/objects/MeasureSettings.h"
 #include "measure/objects/MeasurementHooks.h"
-#include "measure/objects/ObjectDefaults.h"
+#include "measure/objects/MeasurementContext.h"
 #include "measure/objects/Point.h"
 #include "measure/objects/Poly.h"
 #include "measure/objects/Rect.h"
@@ -180,7 +180,7 @@ void CPointTool::OnLButtonDown(LayerSet* set, QWidget* view, Qt::KeyboardModifie
     }
     if (!HasCurrentLayer(set))
         return;
-    const PointDefaults& defaults = ObjectDefaults().point;
+    const PointDefaults& defaults = ContextOf(set).defaults.point;
     auto* shape = new Point(ToImage(view, point), defaults.len);
     shape->logpen = defaults.logpen;
     shape->labelMix = defaults.labelMix;
@@ -218,7 +218,7 @@ Rect* StartRect(LayerSet* set, QWidget* view, const QPoint& point, int subKind)
     if (!HasCurrentLayer(set))
         return nullptr;
     const QPoint p = ToImage(view, point);
-    auto* shape = new Rect(subKind, {p.x(), p.y(), p.x(), p.y()});
+    auto* shape = new Rect(subKind, {p.x(), p.y(), p.x(), p.y()}, ContextOf(set).defaults);
     LayerSetAddShape(set, shape);
     LayerSetSelect(set, shape, false, false);
     return shape;
@@ -279,7 +279,7 @@ void CTextTool::OnLButtonDown(LayerSet* set, QWidget* view, Qt::KeyboardModifier
         if (!HasCurrentLayer(set))
             return;
         const QPoint p = ToImage(view, point);
-        auto* shape = new Text(ShapeRect{p.x(), p.y(), p.x(), p.y()});
+        auto* shape = new Text(ShapeRect{p.x(), p.y(), p.x(), p.y()}, ContextOf(set).defaults);
         LayerSetAddShape(set, shape);
         LayerSetSelect(set, shape, false, false);
         pending = shape;
@@ -380,7 +380,7 @@ void CCircleTool::OnLButtonDown(LayerSet* set, QWidget* view, Qt::KeyboardModifi
     const int subKind = CircleSubKindForKind(Kind());
     if (subKind < 0 || !CanStart(set, view, point))
         return;
-    Start(*this, set, view, new Circle(ToImage(view, point), subKind));
+    Start(*this, set, view, new Circle(ToImage(view, point), subKind, ContextOf(set).defaults));
 }
 
 void CCircleTool::OnMouseMove(LayerSet*, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point)
@@ -397,7 +397,7 @@ void CAngleTool::OnLButtonDown(LayerSet* set, QWidget* view, Qt::KeyboardModifie
     if (!CanStart(set, view, point))
         return;
     const int subKind = Kind() == ShapeKind::Angle4 ? AngleSubKind::FourPoint : AngleSubKind::ThreePoint;
-    Start(*this, set, view, new Angle(ToImage(view, point), subKind));
+    Start(*this, set, view, new Angle(ToImage(view, point), subKind, ContextOf(set).defaults));
 }
 
 void CAngleTool::OnMouseMove(LayerSet*, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point)
@@ -417,7 +417,7 @@ void CLine2Tool::OnLButtonDown(LayerSet* set, QWidget* view, Qt::KeyboardModifie
     if (subKind < 0 || !CanStart(set, view, point))
         return;
     const QPoint p = ToImage(view, point);
-    Start(*this, set, view, new Line2(subKind, {p.x(), p.y(), p.x(), p.y()}));
+    Start(*this, set, view, new Line2(subKind, {p.x(), p.y(), p.x(), p.y()}, ContextOf(set).defaults));
 }
 
 void CLine2Tool::OnMouseMove(LayerSet*, QWidget* view, Qt::KeyboardModifiers flags, const QPoint& point)
@@ -523,7 +523,7 @@ void CPolyTool::OnLButtonDown(LayerSet* set, QWidget* view, Qt::KeyboardModifier
     const QPoint p = ToImage(view, point);
     lastClick = point;
     DrawingWindow = view;
-    auto* shape = new Poly({p.x(), p.y(), p.x(), p.y()}, typeId, polyFlags);
+    auto* shape = new Poly({p.x(), p.y(), p.x(), p.y()}, typeId, polyFlags, ContextOf(set).defaults);
     pending = shape;
     LayerSetAddShape(set, shape);
     LayerSetSelect(set, shape, false, false);

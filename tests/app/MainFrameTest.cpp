@@ -22,6 +22,7 @@
 #include "measure/panes/MeasurementPanes.h"
 #include "measure/panes/PropertyPane.h"
 #include "measure/objects/MeasureTables.h"
+#include "measure/objects/MeasurementContext.h"
 #include "platform/CommandRouter.h"
 #include "platform/Messages.h"
 #include "platform/ProfileStore.h"
@@ -127,6 +128,9 @@ protected:
     void SetUp() override
     {
         parlo_init(SourceDir() + "/res/parlo", "en");
+        // The frames here are made without start-up, whose measurement module
+        // would lay the columns out in the language just loaded.
+        theApp.Measurement() = MeasurementContext();
         AppProfile().DeleteSection("Workspace");
         UseBrand(false);
     }
@@ -767,7 +771,8 @@ TEST_F(MainFrameTest, APaneShownByItsCommandOrARestoredLayoutIsMadeAtOnce)
 
 TEST_F(MainFrameTest, TheMeasurementPanesWaitUntilNeededAndLeaveTheColumnTableAsTheyDid)
 {
-    MeasureColumnTable& table = MeasureColumns();
+    // The program's layout, which the main frame's panes are made with.
+    MeasureColumnTable& table = theApp.Measurement().columns;
     SetFactoryColumnLayout(table);
     // Stored widths outside the list's limits: a list made and gone stores them
     // back within the limits.
@@ -775,7 +780,7 @@ TEST_F(MainFrameTest, TheMeasurementPanesWaitUntilNeededAndLeaveTheColumnTableAs
     table.width[2] = 100000;
     const MeasureColumnTable stored = table;
     {
-        CMeasureList list;
+        CMeasureList list(theApp.Measurement());
         list.CreateColumns();
     }
     const MeasureColumnTable byAList = table;

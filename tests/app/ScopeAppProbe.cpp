@@ -351,7 +351,7 @@ int main(int argc, char* argv[])
         PrintUnitsAndMagnifications();
         ObjectDefaultsRecord changed;
         ChangeEveryRecord(changed);
-        const ObjectDefaultsRecord& now = ObjectDefaults();
+        const ObjectDefaultsRecord& now = app.Measurement().defaults;
         PrintLine(QStringLiteral("measure defaults: %1")
                       .arg(now == ObjectDefaultsRecord() ? "factory" : now == changed ? "changed" : "other"));
     }
@@ -396,7 +396,7 @@ int main(int argc, char* argv[])
     if (Env("NORVANE_PROBE_CALIBRATE"))
         Calibrate(qEnvironmentVariableIntValue("NORVANE_PROBE_CALIBRATE"));
     if (Env("NORVANE_PROBE_MEASURE"))
-        ChangeEveryRecord(ObjectDefaults());
+        ChangeEveryRecord(app.Measurement().defaults);
     if (Env("NORVANE_PROBE_READONLY"))
         ReadOnlyFolder::SetPermissionOverride(false);
 

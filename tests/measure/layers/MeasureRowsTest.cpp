@@ -2,6 +2,7 @@
 // texts of the list with the statistic rows, the formatted rows of the exports,
 // the export column filter, script result texts and the CSV log.
 
+#include "measure/objects/MeasurementContext.h"
 #include "measure/objects/MeasureRows.h"
 
 #include "core/BrandInfo.h"
@@ -39,8 +40,8 @@ protected:
         parlo_init(BinDir() + "/../parlo", "en");
         m_options = MeasureOptions();
         m_angleUnit = AngleUnit;
-        SetFactoryColumnLayout(MeasureColumns());
-        LayerSetInit(&m_set, &m_window, nullptr);
+        SetFactoryColumnLayout(m_context.columns);
+        LayerSetInit(&m_set, &m_window, nullptr, &m_context);
         m_layer = LayerSetAddLayer(&m_set);
         MakeLayerSetActive(&m_set);
     }
@@ -95,6 +96,8 @@ protected:
     }
     static QString Text(const char* key) { return parlo_string(QString::fromLatin1(key)); }
 
+    // The settings of the set's objects.
+    MeasurementContext m_context;
     QWidget m_window;
     LayerSet m_set;
     CLayer* m_layer = nullptr;
@@ -290,9 +293,9 @@ TEST_F(MeasureRowsTest, ExportColumnsHideWhatNoRowFillsButKeepSlotZero)
     AddRect({0, 0, 10, 5});
     MeasureRowTable table;
     m_layer->BuildResultRows(table);
-    MeasureColumns().visible[0] = 0;
+    m_context.columns.visible[0] = 0;
     MeasureColumnTable columns;
-    PrepareExportColumns(columns, table);
+    PrepareExportColumns(columns, m_context.columns, table);
     EXPECT_EQ(columns.visible[0], 0);
     EXPECT_EQ(columns.visible[kWidthKind], 1);
     EXPECT_EQ(columns.visible[kAngleKind], 0); // a rectangle has no angle

@@ -2,6 +2,7 @@
 // the objects hand to scripts, the script cells of the measurement list with their
 // caches, group scripts and user rows, and the time limit of a run.
 
+#include "measure/objects/MeasurementContext.h"
 #include "measure/objects/MeasureRows.h"
 #include "measure/objects/MeasureScript.h"
 
@@ -56,8 +57,8 @@ protected:
         LoadLengthUnits(QStringLiteral("/nonexistent/norvane.unit"));
         CurrentLengthUnit = 0;
         AngleUnit = 1;
-        SetFactoryColumnLayout(MeasureColumns());
-        LayerSetInit(&m_set, &m_window, nullptr);
+        SetFactoryColumnLayout(m_context.columns);
+        LayerSetInit(&m_set, &m_window, nullptr, &m_context);
         LayerSetSetImageRect(&m_set, {0, 0, 200, 150});
         m_layer = LayerSetAddLayer(&m_set);
         MakeLayerSetActive(&m_set);
@@ -129,6 +130,8 @@ protected:
         return MeasureListCellText(m_layer, items, row, kind);
     }
 
+    // The settings of the set's objects.
+    MeasurementContext m_context;
     QWidget m_window;
     LayerSet m_set;
     CLayer* m_layer = nullptr;

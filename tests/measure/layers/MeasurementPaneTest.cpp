@@ -7,6 +7,7 @@
 #include "libs/parlo/parlo.h"
 #include "measure/exports/MeasureExports.h"
 #include "measure/objects/LayerSet.h"
+#include "measure/objects/MeasurementContext.h"
 #include "measure/objects/MeasureRows.h"
 #include "measure/objects/MeasureSettings.h"
 #include "measure/objects/MeasureTables.h"
@@ -44,15 +45,15 @@ protected:
     {
         parlo_init(BinDir() + "/../parlo", "en");
         m_options = MeasureOptions();
-        SetFactoryColumnLayout(MeasureColumns());
+        SetFactoryColumnLayout(m_context.columns);
         MeasureSettings& s = MeasureOptions();
         s.staCount = s.staMean = s.staMax = s.staMin = s.staPopulation = s.staSample = true;
         s.showSubobj = true;
         RebuildStatisticRows();
-        m_pane = std::make_unique<CMeasurementPane>();
+        m_pane = std::make_unique<CMeasurementPane>(m_context);
         m_pane->resize(900, 300);
         m_pane->show();
-        LayerSetInit(&m_set, &m_window, nullptr);
+        LayerSetInit(&m_set, &m_window, nullptr, &m_context);
         m_layer = LayerSetAddLayer(&m_set);
         m_set.selection->enabled = 1;
         SetActiveLayerSet(&m_window);
@@ -90,6 +91,8 @@ protected:
     }
     static QString Text(const char* key) { return parlo_string(QString::fromLatin1(key)); }
 
+    // The settings of the sets' objects and of the pane's list.
+    MeasurementContext m_context;
     QWidget m_window;
     LayerSet m_set;
     CLayer* m_layer = nullptr;
@@ -118,8 +121,8 @@ TEST_F(MeasurementPaneTest, ColumnsFollowTheShownSlots)
     SetScreenDpi(96, 96);
 
     // A later slot of the row-number kind is never a column, even when shown.
-    MeasureColumns().kind[4] = 0;
-    MeasureColumns().width[2] = 5;
+    m_context.columns.kind[4] = 0;
+    m_context.columns.width[2] = 5;
     ASSERT_TRUE(List().CreateColumns());
     EXPECT_EQ(header->count(), 12);
     EXPECT_EQ(List().SlotOfColumn(3), 3);
@@ -127,7 +130,7 @@ TEST_F(MeasurementPaneTest, ColumnsFollowTheShownSlots)
     EXPECT_EQ(List().columnWidth(2), 16);
     List().setColumnWidth(2, 77);
     List().StoreColumnWidths();
-    EXPECT_EQ(MeasureColumns().width[2], 77);
+    EXPECT_EQ(m_context.columns.width[2], 77);
 }
 
 TEST_F(MeasurementPaneTest, RowsAndStatisticRowsFollowTheLayer)
@@ -143,7 +146,7 @@ TEST_F(MeasurementPaneTest, RowsAndStatisticRowsFollowTheLayer)
     // Another set's objects leave the list alone.
     QWidget otherWindow;
     LayerSet other;
-    LayerSetInit(&other, &otherWindow, nullptr);
+    LayerSetInit(&other, &otherWindow, nullptr, &m_context);
     LayerSetAddLayer(&other)->AddShape(new Rect(RectSubKind::Rectangle, {0, 0, 3, 3}));
     EXPECT_EQ(List().RowCount(), 8);
     LayerSetDestroy(&other);
@@ -193,7 +196,7 @@ TEST_F(MeasurementPaneTest, SelectionGoesBothWays)
     // Switching to another image rebuilds the rows and tracks its selection.
     QWidget otherWindow;
     LayerSet other;
-    LayerSetInit(&other, &otherWindow, nullptr);
+    LayerSetInit(&other, &otherWindow, nullptr, &m_context);
     CLayer* layer = LayerSetAddLayer(&other);
     for (int i = 0; i < 3; ++i)
         layer->AddShape(new Rect(RectSubKind::Rectangle, {0, 0, 3 + i, 3}));
@@ -351,7 +354,7 @@ TEST_F(MeasurementPaneTest, PaneColoursReachTheListBeforeAndAfterItIsMade)
 {
     m_pane.reset();
     QMainWindow frame;
-    MeasurementPanes panes(&frame, nullptr, 200, false, nullptr);
+    MeasurementPanes panes(&frame, m_context, nullptr, 200, false, nullptr);
     auto* sheet = qobject_cast<CMeasurementPane*>(panes.Sheet());
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(sheet->IsContentPending());

@@ -6,6 +6,7 @@
 #include "measure/panes/PropertyPane.h"
 
 #include "measure/objects/MeasureTables.h"
+#include "measure/objects/MeasurementContext.h"
 #include "measure/panes/MeasureList.h"
 #include "measure/panes/MeasurementPane.h"
 #include "measure/panes/MeasurementPanes.h"
@@ -335,8 +336,9 @@ TEST_F(PropertyPaneTest, TypedValuesAreClampedShownBackAndAppliedOnce)
 TEST_F(PropertyPaneTest, TheFrameMakesThePaneWithItsLookAndForgetsItWhenItGoes)
 {
     m_pane.reset();
+    MeasurementContext context;
     auto frame = std::make_unique<QMainWindow>();
-    MeasurementPanes panes(frame.get(), nullptr, 200, false, nullptr);
+    MeasurementPanes panes(frame.get(), context, nullptr, 200, false, nullptr);
     auto* pane = qobject_cast<CPropertyPane*>(panes.Properties());
     ASSERT_NE(pane, nullptr);
     EXPECT_EQ(pane->objectName(), QStringLiteral("pane535"));
@@ -445,8 +447,8 @@ TEST_F(PropertyPaneTest, TickingLabelItemsShowsThemInTheLabel)
 
 TEST_F(PropertyPaneTest, TheNameDialogRenamesTheObject)
 {
-    SetFactoryColumnLayout(MeasureColumns());
-    CMeasurementPane sheet;
+    MeasurementContext context;
+    CMeasurementPane sheet(context);
     Rect* rect = AddRect();
     Select({rect});
     HubRecorder hub;

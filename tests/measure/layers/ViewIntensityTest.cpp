@@ -12,6 +12,7 @@
 #include "libs/parlo/parlo.h"
 #include "measure/objects/IntensityStats.h"
 #include "measure/objects/LayerSet.h"
+#include "measure/objects/MeasurementContext.h"
 #include "measure/objects/MeasureSettings.h"
 #include "measure/objects/MeasureTables.h"
 #include "measure/objects/Rect.h"
@@ -53,11 +54,11 @@ protected:
         MeasureOptions().decimalSeparator = u'.';
         m_options = MeasureOptions();
         MeasureOptions() = MeasureSettings();
-        SetFactoryColumnLayout(MeasureColumns());
-        MeasureColumns().visible[kMeanIntensityKind] = 1;
+        SetFactoryColumnLayout(m_context.columns);
+        m_context.columns.visible[kMeanIntensityKind] = 1;
         RebuildStatisticRows();
 
-        m_frame = new CImageFrame(m_main.settings);
+        m_frame = new CImageFrame(m_main.settings, {}, WindowServices{.measurement = &m_context});
         m_main.Add(m_frame, QSize(420, 320));
         m_view = m_frame->View();
         m_view->SetImage(GreyImage(64, 48, 100), CScopeView::UpdateGeometry);
@@ -67,7 +68,7 @@ protected:
         m_properties = std::make_unique<CPropertyPane>();
         m_properties->resize(300, 600);
         m_properties->show();
-        m_measurements = std::make_unique<CMeasurementPane>();
+        m_measurements = std::make_unique<CMeasurementPane>(m_context);
         m_measurements->resize(900, 300);
         m_measurements->show();
     }
@@ -77,7 +78,7 @@ protected:
         m_measurements.reset();
         MakeLayerSetActive(nullptr);
         MeasureOptions() = m_options;
-        SetFactoryColumnLayout(MeasureColumns());
+        SetFactoryColumnLayout(m_context.columns);
         RebuildStatisticRows();
     }
 
@@ -121,6 +122,8 @@ protected:
         return {};
     }
 
+    // The settings of the view's layers and of the measurement list.
+    MeasurementContext m_context;
     TestMainWindow m_main;
     CImageFrame* m_frame = nullptr;
     CScopeView* m_view = nullptr;

@@ -174,7 +174,6 @@ protected:
     {
         parlo_init(BinDir() + "/../parlo", "en");
         MeasureOptions() = MeasureSettings();
-        ResetObjectNamePrefixes();
         LoadLengthUnits(QStringLiteral("/nonexistent/norvane.unit"));
         CurrentLengthUnit = 0;
         SetScreenDpi(96, 96);
@@ -191,7 +190,7 @@ protected:
     Point* AddPoint(QPoint at, int len = 8)
     {
         auto* point = new Point(at, len);
-        point->labelMix = ObjectDefaults().point.labelMix;
+        point->labelMix = FactoryObjectDefaults().point.labelMix;
         m_layer->AddShape(point);
         return point;
     }
@@ -342,7 +341,7 @@ TEST_F(ObjectInteractionTest, PointDetailsAndLabelAnchor)
         ids.push_back(item.id);
     EXPECT_EQ(ids, (std::vector<int>{23, 17, 0, 2}));
     EXPECT_EQ(details.properties[2].Values(), (PropertyValues{8, 2, 16}));
-    EXPECT_EQ(details.properties[3].Values().second, int(ObjectDefaults().point.logpen.color));
+    EXPECT_EQ(details.properties[3].Values().second, int(FactoryObjectDefaults().point.logpen.color));
     ASSERT_FALSE(details.rows.empty());
     EXPECT_EQ(details.rows[0].name, parlo_string(QStringLiteral("ids_position")));
     EXPECT_TRUE(details.rows[0].value.startsWith(QStringLiteral("(100, 50)")));

@@ -109,7 +109,6 @@ protected:
         parlo_init(BinDir() + "/../parlo", "en");
         SetScreenDpi(96, 96);
         MeasureOptions() = MeasureSettings();
-        ResetObjectNamePrefixes();
         LoadLengthUnits(QStringLiteral("/nonexistent/norvane.unit"));
         CurrentLengthUnit = 0;
         AngleUnit = 1;

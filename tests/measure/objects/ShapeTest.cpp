@@ -7,6 +7,7 @@
 #include "libs/parlo/parlo.h"
 #include "measure/objects/LayerSet.h"
 #include "measure/objects/MeasureSettings.h"
+#include "measure/objects/MeasurementContext.h"
 #include "measure/objects/MeasureTables.h"
 #include "platform/ProfileStore.h"
 #include "platform/RegistryFile.h"
@@ -139,16 +140,14 @@ protected:
     {
         parlo_init(BinDir() + "/../parlo", "en");
         AppUserStore().DeleteKey(MeasureSettingsKey());
-        ResetObjectNamePrefixes();
         MeasureOptions() = MeasureSettings();
-        LayerSetInit(&m_set, &m_window, nullptr);
+        LayerSetInit(&m_set, &m_window, nullptr, &m_context);
         m_layer = LayerSetAddLayer(&m_set);
     }
     void TearDown() override
     {
         LayerSetDestroy(&m_set);
         AppUserStore().DeleteKey(MeasureSettingsKey());
-        ResetObjectNamePrefixes();
     }
 
     TestShape* Add(int kind)
@@ -166,9 +165,10 @@ protected:
     void StorePrefix(int slot, const RegValue& value)
     {
         AppUserStore().SetValue(MeasureSettingsKey(), QStringLiteral("NamePrefix%1").arg(slot), value);
-        ResetObjectNamePrefixes();
+        m_context.prefixes.Load(AppUserStore(), MeasureSettingsKey());
     }
 
+    MeasurementContext m_context;
     QWidget m_window;
     LayerSet m_set;
     CLayer* m_layer = nullptr;

@@ -8,6 +8,7 @@
 #include "core/AppDataPath.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/MeasureTables.h"
+#include "measure/objects/MeasurementContext.h"
 #include "measure/panes/MeasureList.h"
 #include "measure/settings/MeasureTableFiles.h"
 #include "platform/CommandRouter.h"
@@ -81,7 +82,7 @@ protected:
         parlo_init(BinDir() + "/../parlo", "en");
         SetScreenDpi(96, 96);
         ClearTables();
-        SetFactoryColumnLayout(MeasureColumns());
+        SetFactoryColumnLayout(m_context.columns);
         m_oldBoxes = SetMessageBoxHandler([this](const MessageBoxRequest& request) {
             m_messages << request.text;
             return IDOK;
@@ -93,7 +94,7 @@ protected:
     {
         SetMessageBoxHandler(m_oldBoxes);
         ClearTables();
-        SetFactoryColumnLayout(MeasureColumns());
+        SetFactoryColumnLayout(m_context.columns);
     }
     static void ClearTables()
     {
@@ -112,7 +113,8 @@ protected:
 
     QStringList m_messages;
     MessageBoxHandler m_oldBoxes;
-    CMeasureList m_list;
+    MeasurementContext m_context;
+    CMeasureList m_list{m_context};
 };
 
 TEST_F(ColumnPresetsTest, HeaderMenuAndHide)
@@ -135,12 +137,12 @@ TEST_F(ColumnPresetsTest, HeaderMenuAndHide)
     ASSERT_TRUE(hide->isEnabled()) << "as the menu opens too";
     EXPECT_TRUE(ActionOf(*menu, ID_COLUMN_ADD_PRESET)->isEnabled());
     hide->trigger();
-    EXPECT_EQ(MeasureColumns().visible[0], 0);
+    EXPECT_EQ(m_context.columns.visible[0], 0);
     EXPECT_EQ(m_list.header()->count(), shown - 1);
     EXPECT_EQ(m_list.KindOfColumn(0), 1);
 
     // Only as many presets as there are commands.
-    ColpresetTable = new std::vector<Colpreset>(25, MakeColumnPreset("p", MeasureColumns()));
+    ColpresetTable = new std::vector<Colpreset>(25, MakeColumnPreset("p", m_context.columns));
     menu = BuildColumnHeaderMenu(m_list, 0);
     emit menu->aboutToShow();
     emit PresetMenu(*menu)->aboutToShow();
@@ -151,8 +153,8 @@ TEST_F(ColumnPresetsTest, HeaderMenuAndHide)
 
 TEST_F(ColumnPresetsTest, AddStoresClampedSlotsAndRefusesATakenName)
 {
-    MeasureColumns().width[13] = 5;    // hidden slots keep their widths
-    MeasureColumns().width[14] = 2000;
+    m_context.columns.width[13] = 5;    // hidden slots keep their widths
+    m_context.columns.width[14] = 2000;
     HideListColumn(m_list, 2);
     AddPreset(QStringLiteral("Basic"));
     ASSERT_NE(ColpresetTable, nullptr);
@@ -177,11 +179,11 @@ TEST_F(ColumnPresetsTest, AddStoresClampedSlotsAndRefusesATakenName)
 TEST_F(ColumnPresetsTest, ApplyRestoresAndChecks)
 {
     ColtypeTable = new std::list<Coltype>{{"gone", QStringLiteral("Gone")}, {"kept", QStringLiteral("Kept")}};
-    MeasureColumns().kind[26] = ColtypeTable->front().kind;
-    MeasureColumns().visible[26] = 1;
-    MeasureColumns().kind[27] = ColtypeTable->back().kind;
-    MeasureColumns().visible[27] = 1;
-    MeasureColumns().visible[5] = 0;
+    m_context.columns.kind[26] = ColtypeTable->front().kind;
+    m_context.columns.visible[26] = 1;
+    m_context.columns.kind[27] = ColtypeTable->back().kind;
+    m_context.columns.visible[27] = 1;
+    m_context.columns.visible[5] = 0;
     AddPreset(QStringLiteral("Basic"));
     ASSERT_EQ(ColpresetTable->front().items.size(), 28u);
     EXPECT_EQ(ColpresetTable->front().items[26].guid, "gone");
@@ -189,9 +191,9 @@ TEST_F(ColumnPresetsTest, ApplyRestoresAndChecks)
     // A type deleted since is left out; one added since comes last, hidden.
     ColtypeTable->pop_front();
     ColtypeTable->push_back({"new", QStringLiteral("New")});
-    SetFactoryColumnLayout(MeasureColumns());
+    SetFactoryColumnLayout(m_context.columns);
     ASSERT_TRUE(ApplyColumnPreset(m_list, 0));
-    const MeasureColumnTable& table = MeasureColumns();
+    const MeasureColumnTable& table = m_context.columns;
     EXPECT_EQ(table.visible[5], 0) << "hidden again";
     EXPECT_EQ(table.kind[26], ColtypeTable->front().kind);
     EXPECT_EQ(table.title[26], "Kept");
@@ -205,15 +207,15 @@ TEST_F(ColumnPresetsTest, ApplyRestoresAndChecks)
     Colpreset bad = ColpresetTable->front();
     std::swap(bad.items[1], bad.items[2]);
     ColpresetTable->push_back(bad);
-    const MeasureColumnTable before = MeasureColumns();
+    const MeasureColumnTable before = m_context.columns;
     EXPECT_FALSE(ApplyColumnPreset(m_list, 1));
     EXPECT_EQ(m_messages.value(0), Text(u"ids_inputv"));
-    EXPECT_EQ(MeasureColumns().kind, before.kind);
+    EXPECT_EQ(m_context.columns.kind, before.kind);
 }
 
 TEST_F(ColumnPresetsTest, ValidationRules)
 {
-    const Colpreset base = MakeColumnPreset("p", MeasureColumns());
+    const Colpreset base = MakeColumnPreset("p", m_context.columns);
     struct Case
     {
         const char* what;

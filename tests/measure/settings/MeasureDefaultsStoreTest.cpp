@@ -9,7 +9,7 @@
 #include "measure/objects/LayerSet.h"
 #include "measure/objects/MeasureSettings.h"
 #include "measure/objects/MeasureTables.h"
-#include "measure/objects/ObjectDefaults.h"
+#include "measure/objects/MeasurementContext.h"
 #include "measure/objects/Text.h"
 #include "measure/settings/ColumnLayout.h"
 #include "measure/settings/MeasureTableFiles.h"
@@ -62,7 +62,6 @@ protected:
         QFile::remove(MeasureDefaultsStoreTablePath(".jco"));
         MeasureOptions() = MeasureSettings();
         SetScreenDpi(96, 96);
-        ResetMeasurementDefaults();
     }
     static void Store(const QString& name, const RegValue& value)
     {
@@ -84,15 +83,16 @@ protected:
 
 TEST_F(MeasureDefaultsStoreTest, AnEmptyKeyGivesEveryFactoryValue)
 {
-    ObjectDefaults().rectangle.logpen.color = 1;
+    MeasurementContext context;
+    context.defaults.rectangle.logpen.color = 1;
     MeasureOptions().cursor = 2;
-    const MeasurementModule module;
+    const MeasurementModule module(context);
     EXPECT_EQ(ExchangeCursorStyle(nullptr), 0);
 
     // The values as the saver writes them, against the factory table.
     QTemporaryDir dir;
     RegistryFile saved(dir.filePath("saved.reg"));
-    SaveObjectDefaults(saved, QStringLiteral("k"));
+    SaveObjectDefaults(saved, QStringLiteral("k"), context.defaults);
     struct Row
     {
         const char* name;
@@ -139,20 +139,20 @@ TEST_F(MeasureDefaultsStoreTest, AnEmptyKeyGivesEveryFactoryValue)
         ASSERT_TRUE(v) << r.name;
         EXPECT_EQ(v->type == RegValue::Type::Qword ? v->qword : v->dword, r.value) << r.name;
     }
-    EXPECT_EQ(LogFontFaceName(ObjectDefaults().text.logfont), MenuFace());
-    EXPECT_EQ(LogFontWeight(ObjectDefaults().text.logfont), 400);
+    EXPECT_EQ(LogFontFaceName(context.defaults.text.logfont), MenuFace());
+    EXPECT_EQ(LogFontWeight(context.defaults.text.logfont), 400);
 
     MeasureColumnTable factory;
     SetFactoryColumnLayout(factory);
-    EXPECT_EQ(MeasureColumns().kind, factory.kind);
-    EXPECT_EQ(MeasureColumns().visible, factory.visible);
-    EXPECT_EQ(MeasureColumns().width, factory.width);
+    EXPECT_EQ(context.columns.kind, factory.kind);
+    EXPECT_EQ(context.columns.visible, factory.visible);
+    EXPECT_EQ(context.columns.width, factory.width);
 }
 
 TEST_F(MeasureDefaultsStoreTest, StoredValuesPassTheirRules)
 {
     using Get = std::function<long long()>;
-    ObjectDefaultsRecord& d = ObjectDefaults();
+    ObjectDefaultsRecord d;
     const auto dword = [](std::int64_t v) { return RegValue::FromDword(std::uint32_t(v)); };
     struct Row
     {
@@ -199,22 +199,23 @@ TEST_F(MeasureDefaultsStoreTest, StoredValuesPassTheirRules)
         AppUserStore().DeleteKey(MeasureSettingsKey());
         for (const auto& [name, value] : r.stored)
             Store(QString::fromLatin1(name), value);
-        ResetMeasurementDefaults();
-        LoadObjectDefaults(AppUserStore(), MeasureSettingsKey());
+        d = ObjectDefaultsRecord();
+        LoadObjectDefaults(AppUserStore(), MeasureSettingsKey(), d);
         EXPECT_EQ(r.actual(), r.expected);
     }
 }
 
 TEST_F(MeasureDefaultsStoreTest, TheSaverWritesEveryRecordAndTheLoaderReadsItBack)
 {
-    const MeasurementModule module;
-    ChangeEveryRecord(ObjectDefaults());
-    const ObjectDefaultsRecord changed = ObjectDefaults();
+    MeasurementContext context;
+    const MeasurementModule module(context);
+    ChangeEveryRecord(context.defaults);
+    const ObjectDefaultsRecord changed = context.defaults;
     MeasureOptions().decimals = 4;
     MeasureOptions().cursor = 3;
-    MeasureColumns().width[3] = 200;
-    MeasureColumns().visible[20] = 1;
-    const MeasureColumnTable columns = MeasureColumns();
+    context.columns.width[3] = 200;
+    context.columns.visible[20] = 1;
+    const MeasureColumnTable columns = context.columns;
 
     const int writes = AppUserStore().WriteCount();
     module.SaveSettings();
@@ -233,21 +234,22 @@ TEST_F(MeasureDefaultsStoreTest, TheSaverWritesEveryRecordAndTheLoaderReadsItBac
     }
 
     MeasureOptions() = MeasureSettings();
-    const MeasurementModule reread;
-    EXPECT_TRUE(ObjectDefaults() == changed);
+    MeasurementContext next;
+    const MeasurementModule reread(next);
+    EXPECT_TRUE(next.defaults == changed);
     // Record by record, to name the one that differs.
-    EXPECT_TRUE(ObjectDefaults().circle == changed.circle);
-    EXPECT_TRUE(ObjectDefaults().text == changed.text);
-    EXPECT_TRUE(ObjectDefaults().scalebar == changed.scalebar);
-    EXPECT_TRUE(ObjectDefaults().parallelAny == changed.parallelAny);
+    EXPECT_TRUE(next.defaults.circle == changed.circle);
+    EXPECT_TRUE(next.defaults.text == changed.text);
+    EXPECT_TRUE(next.defaults.scalebar == changed.scalebar);
+    EXPECT_TRUE(next.defaults.parallelAny == changed.parallelAny);
     EXPECT_EQ(MeasureOptions().decimals, 4);
     EXPECT_EQ(ExchangeCursorStyle(nullptr), 3);
     // The slots up to the first empty one (which takes its width through the rules).
     for (int slot = 0; slot < 26; ++slot) {
-        EXPECT_EQ(MeasureColumns().width[slot], columns.width[slot]) << slot;
-        EXPECT_EQ(MeasureColumns().visible[slot], columns.visible[slot]) << slot;
+        EXPECT_EQ(next.columns.width[slot], columns.width[slot]) << slot;
+        EXPECT_EQ(next.columns.visible[slot], columns.visible[slot]) << slot;
     }
-    EXPECT_EQ(MeasureColumns().kind, columns.kind);
+    EXPECT_EQ(next.columns.kind, columns.kind);
 }
 
 TEST_F(MeasureDefaultsStoreTest, OlderAndOddLayoutValues)
@@ -308,6 +310,7 @@ TEST_F(MeasureDefaultsStoreTest, OlderAndOddLayoutValues)
 TEST_F(MeasureDefaultsStoreTest, UserColumnTypesAndTheStoredLayout)
 {
     const QByteArray depth = FormatColtypeTable({{"d", QStringLiteral("Depth")}, {"e", QStringLiteral("Extent")}});
+    MeasurementContext context;
     const auto start = [&](const std::function<void(ColumnLayoutArray&, ColumnLayoutArray&, ColumnLayoutArray&)>& edit) {
         AppUserStore().DeleteKey(MeasureSettingsKey());
         QFile file(MeasureDefaultsStoreTablePath(".jco"));
@@ -325,17 +328,18 @@ TEST_F(MeasureDefaultsStoreTest, UserColumnTypesAndTheStoredLayout)
             StoreLayout("MeasureListWidth", width);
         }
         MeasureDefaultsStoreClearTables();
-        const MeasurementModule module;
+        context = MeasurementContext();
+        const MeasurementModule module(context);
         return std::pair(ColtypeTable->front().kind, ColtypeTable->back().kind);
     };
     {
         SCOPED_TRACE("no stored layout: appended from slot 26");
         const auto [d, e] = start({});
-        EXPECT_EQ(MeasureColumns().kind[26], d);
-        EXPECT_EQ(MeasureColumns().kind[27], e);
-        EXPECT_EQ(MeasureColumns().title[26], "Depth");
-        EXPECT_EQ(MeasureColumns().visible[26], 1);
-        EXPECT_EQ(MeasureColumns().width[26], 96);
+        EXPECT_EQ(context.columns.kind[26], d);
+        EXPECT_EQ(context.columns.kind[27], e);
+        EXPECT_EQ(context.columns.title[26], "Depth");
+        EXPECT_EQ(context.columns.visible[26], 1);
+        EXPECT_EQ(context.columns.width[26], 96);
     }
     {
         SCOPED_TRACE("a stored layout that hides one");
@@ -344,17 +348,17 @@ TEST_F(MeasureDefaultsStoreTest, UserColumnTypesAndTheStoredLayout)
             order[27] = std::int32_t(kUserColumnBit | 0);
             visible[27] = 0;
         });
-        EXPECT_EQ(MeasureColumns().kind[26], e);
-        EXPECT_EQ(MeasureColumns().kind[27], d);
-        EXPECT_EQ(MeasureColumns().visible[27], 0);
+        EXPECT_EQ(context.columns.kind[26], e);
+        EXPECT_EQ(context.columns.kind[27], d);
+        EXPECT_EQ(context.columns.visible[27], 0);
         EXPECT_FALSE(ColtypeTable->front().visible);
         EXPECT_TRUE(ColtypeTable->back().visible);
     }
     const auto appendedKept = [&](const char* why, int d, int e) {
         SCOPED_TRACE(why);
-        EXPECT_EQ(MeasureColumns().kind[26], d);
-        EXPECT_EQ(MeasureColumns().kind[27], e);
-        EXPECT_EQ(MeasureColumns().width[3], 96) << "the factory layout stays";
+        EXPECT_EQ(context.columns.kind[26], d);
+        EXPECT_EQ(context.columns.kind[27], e);
+        EXPECT_EQ(context.columns.width[3], 96) << "the factory layout stays";
     };
     {
         const auto [d, e] = start([](auto& order, auto&, auto& width) {
@@ -383,22 +387,23 @@ TEST_F(MeasureDefaultsStoreTest, UserColumnTypesAndTheStoredLayout)
             width[26] = 200;
             width[3] = 300;
         });
-        EXPECT_EQ(MeasureColumns().width[3], 300) << "accepted";
-        EXPECT_EQ(MeasureColumns().kind[26], d);
-        EXPECT_EQ(MeasureColumns().width[26], 200);
-        EXPECT_EQ(MeasureColumns().visible[26], 0);
-        EXPECT_EQ(MeasureColumns().kind[27], e);
-        EXPECT_EQ(MeasureColumns().visible[27], 1);
+        EXPECT_EQ(context.columns.width[3], 300) << "accepted";
+        EXPECT_EQ(context.columns.kind[26], d);
+        EXPECT_EQ(context.columns.width[26], 200);
+        EXPECT_EQ(context.columns.visible[26], 0);
+        EXPECT_EQ(context.columns.kind[27], e);
+        EXPECT_EQ(context.columns.visible[27], 1);
         EXPECT_FALSE(ColtypeTable->front().visible);
     }
 }
 
 TEST_F(MeasureDefaultsStoreTest, SavingALayoutWithAGoneColumnTypeWritesZero)
 {
-    const MeasurementModule module;
+    MeasurementContext context;
+    const MeasurementModule module(context);
     ColtypeTable = new std::list<Coltype>{{"a", QStringLiteral("A")}, {"b", QStringLiteral("B")}};
-    MeasureColumns().kind[26] = ColtypeTable->back().kind;
-    MeasureColumns().kind[27] = Coltype::NewColumnKind(); // its type is gone
+    context.columns.kind[26] = ColtypeTable->back().kind;
+    context.columns.kind[27] = Coltype::NewColumnKind(); // its type is gone
     module.SaveSettings();
     const QByteArray order = AppUserStore().Value(MeasureSettingsKey(), "MeasureListOrder")->binary;
     EXPECT_EQ(order.mid(26 * 4, 8), QByteArray::fromHex("0100008000000000"));

@@ -12,6 +12,7 @@
 #include "measure/objects/MeasureSettings.h"
 #include "measure/objects/MeasureTables.h"
 #include "measure/objects/MeasureText.h"
+#include "measure/objects/MeasurementContext.h"
 #include "measure/objects/Rect.h"
 #include "measure/units/LengthUnitTable.h"
 #include "platform/KnownFolders.h"
@@ -62,13 +63,13 @@ protected:
     {
         parlo_init(BinDir() + "/../parlo", "en");
         m_options = MeasureOptions();
-        m_columns = std::make_unique<MeasureColumnTable>(MeasureColumns());
         m_units = LengthUnitTable;
         m_currentUnit = CurrentLengthUnit;
         m_angleUnit = AngleUnit;
-        SetFactoryColumnLayout(MeasureColumns());
+        // The titles in the language just loaded.
+        SetFactoryColumnLayout(m_context.columns);
         LoadLengthUnits(m_dir.filePath(QStringLiteral("none.unit")));
-        LayerSetInit(&m_set, &m_window, nullptr);
+        LayerSetInit(&m_set, &m_window, nullptr, &m_context);
         m_layer = LayerSetAddLayer(&m_set, QStringLiteral("First"));
         SetActiveLayerSet(&m_window);
         m_previousOpen = SetShellOpenHandler([this](const QString& path) {
@@ -86,7 +87,6 @@ protected:
         LayerSetDestroy(&m_set);
         MakeLayerSetActive(nullptr);
         MeasureOptions() = m_options;
-        MeasureColumns() = *m_columns;
         LengthUnitTable = m_units;
         CurrentLengthUnit = m_currentUnit;
         AngleUnit = m_angleUnit;
@@ -111,9 +111,9 @@ protected:
         return rect;
     }
     // Shows only these slots, with these kinds and titles.
-    static void ShowColumns(std::initializer_list<std::tuple<int, int, const char*>> columns)
+    void ShowColumns(std::initializer_list<std::tuple<int, int, const char*>> columns)
     {
-        MeasureColumnTable& table = MeasureColumns();
+        MeasureColumnTable& table = m_context.columns;
         for (int slot = 0; slot < kColumnSlots; ++slot) {
             table.visible[std::size_t(slot)] = 0;
             table.kind[std::size_t(slot)] = 0;
@@ -130,6 +130,8 @@ protected:
     static QString ExportFolder() { return QDir(ProductTempFolder()).absoluteFilePath(QStringLiteral("exports")); }
 
     QTemporaryDir m_dir;
+    // The settings of the set's objects; its column layout is the one exported.
+    MeasurementContext m_context;
     QWidget m_window;
     LayerSet m_set;
     CLayer* m_layer = nullptr;
@@ -138,7 +140,6 @@ protected:
     QString m_application = QStringLiteral("calc.desktop");
     QString m_askedType;
     MeasureSettings m_options;
-    std::unique_ptr<MeasureColumnTable> m_columns;
     LengthUnitSlots m_units;
     int m_currentUnit = 0;
     int m_angleUnit = 1;
@@ -339,9 +340,9 @@ protected:
         // and 24 more name-like columns: 27 exported columns end in AA.
         ShowColumns({{0, 0, "#"}, {1, 1, "Name"}, {2, 6, "Angle"}, {3, 3, "Length"}, {4, 4, "Area"}});
         for (int slot = 5; slot <= 28; ++slot) {
-            MeasureColumns().visible[std::size_t(slot)] = 1;
-            MeasureColumns().kind[std::size_t(slot)] = 1;
-            MeasureColumns().title[std::size_t(slot)] = QStringLiteral("X%1").arg(slot);
+            m_context.columns.visible[std::size_t(slot)] = 1;
+            m_context.columns.kind[std::size_t(slot)] = 1;
+            m_context.columns.title[std::size_t(slot)] = QStringLiteral("X%1").arg(slot);
         }
         m_tables.resize(1);
         m_tables[0].calibrated = true;
@@ -376,7 +377,7 @@ protected:
 TEST_F(WorkbookExportTest, CellsReadBackWithUnitsValueListsAndNoRowNumbers)
 {
     MessageBoxRecorder boxes;
-    ExportMeasurementsToExcel(m_tables);
+    ExportMeasurementsToExcel(m_context.columns, m_tables);
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Texts().join(QLatin1Char('|')).toStdString();
     ASSERT_EQ(m_opened.size(), 1);
     EXPECT_EQ(m_askedType, WorkbookMimeType());
@@ -422,7 +423,7 @@ TEST_F(WorkbookExportTest, CellsReadBackWithUnitsValueListsAndNoRowNumbers)
 TEST_F(WorkbookExportTest, AnUncalibratedTableKeepsAngleUnitsOnly)
 {
     m_tables[0].calibrated = false;
-    ExportMeasurementsToExcel(m_tables);
+    ExportMeasurementsToExcel(m_context.columns, m_tables);
     ASSERT_EQ(m_opened.size(), 1);
     XlsxReader reader;
     ASSERT_TRUE(reader.Open(m_opened.front()));
@@ -447,7 +448,7 @@ TEST_F(WorkbookExportTest, WithoutAProgramForTheFileTheExportIsKeptAndTheBoxSays
         AddRect(m_layer, 10, QStringLiteral("r"));
         MessageBoxRecorder boxes;
         const QString kept =
-            std::strcmp(c.suffix, ".xlsx") == 0 ? ExportMeasurementsToExcel(m_tables) : ExportMeasurementsToHtml();
+            std::strcmp(c.suffix, ".xlsx") == 0 ? ExportMeasurementsToExcel(m_context.columns, m_tables) : ExportMeasurementsToHtml();
         EXPECT_TRUE(kept.endsWith(QLatin1String(c.suffix)));
         EXPECT_EQ(QFileInfo(kept).absolutePath(), QFileInfo(DocumentsFolder()).absoluteFilePath());
         EXPECT_GT(QFileInfo(kept).size(), 0);
@@ -472,7 +473,7 @@ TEST_F(MeasureExportsTest, AFailedPageOrWorkbookNamesTheFolderAndTheReason)
     MessageBoxRecorder boxes;
     EXPECT_EQ(ExportMeasurementsToHtml(), QString());
     std::vector<MeasureRowTable> tables(1);
-    EXPECT_EQ(ExportMeasurementsToExcel(tables), QString());
+    EXPECT_EQ(ExportMeasurementsToExcel(m_context.columns, tables), QString());
     QFile::remove(folder);
     EXPECT_TRUE(m_opened.isEmpty());
     ASSERT_EQ(boxes.Boxes().size(), 2u);
@@ -511,7 +512,7 @@ TEST_F(WorkbookExportTest, LibreOfficeReadsTheSameCells)
     if (norvane_test::OfficeProgram().isEmpty())
         SkipOrFailWithoutTool("LibreOffice is not installed");
     SetMeasureCell(m_tables[0].rows[1].cells[3], QStringLiteral("2.25"));
-    ExportMeasurementsToExcel(m_tables);
+    ExportMeasurementsToExcel(m_context.columns, m_tables);
     ASSERT_EQ(m_opened.size(), 1);
     // A copy with sums under the lengths and the value list, as a user adds them.
     const QString summed = QDir(m_dir.path()).filePath(QStringLiteral("summed.xlsx"));

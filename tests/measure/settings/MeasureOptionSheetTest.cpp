@@ -14,6 +14,7 @@
 #include "measure/objects/MeasureChange.h"
 #include "measure/objects/MeasureSettings.h"
 #include "measure/objects/MeasureTables.h"
+#include "measure/objects/MeasurementContext.h"
 #include "measure/objects/MeasurementHooks.h"
 #include "measure/units/LengthUnitTable.h"
 #include "platform/MessageBox.h"
@@ -95,6 +96,8 @@ protected:
     QStringList m_messages;
     MeasurementChangeListener m_listener{&MeasureOptionSheetRecordChange};
     MessageBoxHandler m_oldBoxes;
+    // The measurement list's layout, which the list page edits.
+    MeasureColumnTable m_columns;
 };
 
 TEST_F(MeasureOptionSheetTest, NewUnitChecksInTheirOrder)
@@ -278,15 +281,17 @@ TEST_F(MeasureOptionSheetTest, SheetOpensOnTheCallersPage)
         EXPECT_EQ(sheet.GetPageCount(), CDefOptionSheet::kPageCount);
         sheet.reject();
     });
+    MeasurementContext context;
     for (int start : {0, 1, 2, 3})
-        ShowMeasurementOptions(start);
+        ShowMeasurementOptions(context, start);
     EXPECT_EQ(pages, (std::vector<int>{0, 1, 2, 3}));
 }
 
 TEST_F(MeasureOptionSheetTest, CancelDiscardsTheWorkingTable)
 {
     const LengthUnitSlots before = LengthUnitTable;
-    CDefOptionSheet sheet(CDefOptionSheet::kUnitPage);
+    MeasurementContext context;
+    CDefOptionSheet sheet(context, CDefOptionSheet::kUnitPage);
     sheet.show();
     AnswerAddUnit("Inch2", "in2", "25.4");
     sheet.UnitPage()->OnAdd();
@@ -297,8 +302,8 @@ TEST_F(MeasureOptionSheetTest, CancelDiscardsTheWorkingTable)
 
 TEST_F(MeasureOptionSheetTest, StatisticFlagsAreWrittenOneByOne)
 {
-    SetFactoryColumnLayout(MeasureColumns());
-    CMeasureListPage page;
+    SetFactoryColumnLayout(m_columns);
+    CMeasureListPage page(m_columns);
     page.show();
     page.OnSetActive();
     page.findChild<QCheckBox*>(QString::number(CMeasureListPage::kStatisticIds[4]))->setChecked(true); // Minimum
@@ -318,8 +323,8 @@ TEST_F(MeasureOptionSheetTest, StatisticFlagsAreWrittenOneByOne)
 
 TEST_F(MeasureOptionSheetTest, ColumnsMoveWithinTheirLimits)
 {
-    SetFactoryColumnLayout(MeasureColumns());
-    CMeasureListPage page;
+    SetFactoryColumnLayout(m_columns);
+    CMeasureListPage page(m_columns);
     page.show();
     page.OnSetActive();
     QListWidget* list = page.List();
@@ -345,18 +350,18 @@ TEST_F(MeasureOptionSheetTest, ColumnsMoveWithinTheirLimits)
     EXPECT_EQ(page.WorkingTable().visible[4], 0) << "the row's check moves with it";
     EXPECT_EQ(list->currentRow(), 4);
     ASSERT_TRUE(page.OnApply());
-    EXPECT_EQ(MeasureColumns().kind[4], 5);
-    EXPECT_EQ(MeasureColumns().kind[5], 4);
+    EXPECT_EQ(m_columns.kind[4], 5);
+    EXPECT_EQ(m_columns.kind[5], 4);
 }
 
 TEST_F(MeasureOptionSheetTest, DefaultKeepsWidthsAndAppendsUserColumns)
 {
-    SetFactoryColumnLayout(MeasureColumns());
+    SetFactoryColumnLayout(m_columns);
     ColtypeTable = new std::list<Coltype>{{"a", QStringLiteral("Depth")}, {"b", QStringLiteral("Mass")}};
     ColtypeTable->back().visible = false;
-    MeasureColumns().width[3] = 150;
-    std::swap(MeasureColumns().kind[3], MeasureColumns().kind[7]);
-    CMeasureListPage page;
+    m_columns.width[3] = 150;
+    std::swap(m_columns.kind[3], m_columns.kind[7]);
+    CMeasureListPage page(m_columns);
     page.show();
     page.OnSetActive();
     page.OnDefault();

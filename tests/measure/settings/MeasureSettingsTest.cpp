@@ -2,6 +2,7 @@
 // rules, and the module's start-up steps.
 
 #include "measure/objects/MeasureSettings.h"
+#include "measure/objects/MeasurementContext.h"
 
 #include "libs/parlo/parlo.h"
 #include "measure/objects/Shape.h"
@@ -108,7 +109,8 @@ TEST_F(MeasureSettingsTest, FlagsAndColour)
 TEST_F(MeasureSettingsTest, StartUpReadsTheKeyAndTheLabelItemsHaveTheirTitles)
 {
     Store("Decimal", RegValue::FromDword(3));
-    const MeasurementModule module;
+    MeasurementContext context;
+    const MeasurementModule module(context);
     EXPECT_EQ(MeasureOptions().decimals, 3);
     EXPECT_EQ(LabelItemTitle(0), parlo_string(QStringLiteral("ids_none")));
     EXPECT_EQ(LabelItemTitle(22), parlo_string(QStringLiteral("ids_avgdistance")));

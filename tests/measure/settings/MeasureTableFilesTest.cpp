@@ -83,12 +83,12 @@ protected:
     {
         Reset();
     }
-    static void Reset()
+    void Reset()
     {
         ClearTables();
         MeasureOptions() = MeasureSettings();
         SetScreenDpi(96, 96);
-        SetFactoryColumnLayout(MeasureColumns());
+        SetFactoryColumnLayout(m_columns);
         for (const char* extension : kExtensions)
             QFile::remove(TablePath(extension));
     }
@@ -107,6 +107,9 @@ protected:
         ColpresetTable = new std::vector<Colpreset>{
             {QStringLiteral("Narrow"), {{1, 80, 1, ""}, {128, 60, 0, "c-1"}}}};
     }
+
+    // The measurement list's layout, which bundles carry.
+    MeasureColumnTable m_columns;
 };
 
 TEST_F(MeasureTableFilesTest, AOneRecordTableIsTheIdThenTheIndentedArray)
@@ -286,7 +289,7 @@ TEST_F(MeasureTableFilesTest, AFailedWriteLeavesThePreviousFile)
     ASSERT_TRUE(SaveColtypes());
     QTemporaryDir dir;
     const QString bundle = dir.filePath("setup.jmt");
-    ASSERT_TRUE(ExportTableBundle(MeasureColumns(), bundle));
+    ASSERT_TRUE(ExportTableBundle(m_columns, bundle));
     const QByteArray tableBefore = ReadBytes(TablePath(".jco"));
     const QByteArray bundleBefore = ReadBytes(bundle);
 
@@ -296,7 +299,7 @@ TEST_F(MeasureTableFilesTest, AFailedWriteLeavesThePreviousFile)
         FileSizeLimit full(16);
         ASSERT_TRUE(full.Holds());
         EXPECT_FALSE(SaveColtypes());
-        EXPECT_FALSE(ExportTableBundle(MeasureColumns(), bundle));
+        EXPECT_FALSE(ExportTableBundle(m_columns, bundle));
     }
     EXPECT_EQ(ReadBytes(TablePath(".jco")), tableBefore);
     EXPECT_EQ(ReadBytes(bundle), bundleBefore);
@@ -324,7 +327,7 @@ protected:
 
 TEST_F(TableBundleTest, WithNoTablesTheExportIsTheLayoutAlone)
 {
-    ASSERT_TRUE(ExportTableBundle(MeasureColumns(), Bundle()));
+    ASSERT_TRUE(ExportTableBundle(m_columns, Bundle()));
     const QByteArray bytes = ReadBytes(Bundle());
     ASSERT_EQ(bytes.left(16), QByteArray::fromHex("80A590162DB6CC439A646F2B5330F766"));
     QByteArray order, visible, width;
@@ -340,7 +343,7 @@ TEST_F(TableBundleTest, WithNoTablesTheExportIsTheLayoutAlone)
     // Importing it empties every table and deletes every file.
     FillTables();
     ASSERT_TRUE(SaveMeatypes() && SaveColtypes() && SaveRowtypes() && SaveLuaobjs() && SaveColumnPresets());
-    ASSERT_TRUE(ImportTableBundle(Bundle()));
+    ASSERT_TRUE(ImportTableBundle(Bundle(), m_columns));
     EXPECT_FALSE(MeatypeTable || ColtypeTable || RowtypeTable || LuaobjTable || ColpresetTable);
     for (const char* extension : kExtensions)
         EXPECT_FALSE(QFileInfo::exists(TablePath(extension))) << extension;
@@ -351,7 +354,7 @@ TEST_F(TableBundleTest, TablesAndUserColumnsTravel)
     FillTables();
     ColtypeTable->push_back({"c-2", QStringLiteral("Second")});
     ColtypeTable->push_back({"c-3", QStringLiteral("Third")});
-    MeasureColumnTable layout = MeasureColumns();
+    MeasureColumnTable layout = m_columns;
     layout.kind[26] = ColtypeTable->back().kind;
     layout.kind[27] = ColtypeTable->front().kind;
     layout.kind[28] = (++ColtypeTable->begin())->kind;
@@ -364,12 +367,12 @@ TEST_F(TableBundleTest, TablesAndUserColumnsTravel)
     EXPECT_EQ(j["order"][27].get<std::uint32_t>(), 2147483648u);
 
     Reset();
-    ASSERT_TRUE(ImportTableBundle(Bundle()));
+    ASSERT_TRUE(ImportTableBundle(Bundle(), m_columns));
     ASSERT_TRUE(ColtypeTable && LuaobjTable && MeatypeTable);
     ASSERT_EQ(ColtypeTable->size(), 3u);
-    EXPECT_EQ(MeasureColumns().kind[26], ColtypeTable->back().kind);
-    EXPECT_EQ(MeasureColumns().title[26], "Third");
-    EXPECT_EQ(MeasureColumns().width[26], 150);
+    EXPECT_EQ(m_columns.kind[26], ColtypeTable->back().kind);
+    EXPECT_EQ(m_columns.title[26], "Third");
+    EXPECT_EQ(m_columns.width[26], 150);
     EXPECT_TRUE(ColtypeTable->back().visible);
     EXPECT_FALSE(ColtypeTable->front().visible);
     // The scripts point at the imported records, and the files were written.
@@ -382,7 +385,7 @@ TEST_F(TableBundleTest, TablesAndUserColumnsTravel)
 TEST_F(TableBundleTest, AnIncompleteOrBrokenBundleChangesNothing)
 {
     FillTables();
-    ASSERT_TRUE(ExportTableBundle(MeasureColumns(), Bundle()));
+    ASSERT_TRUE(ExportTableBundle(m_columns, Bundle()));
     const nlohmann::json good = BundleJson(ReadBytes(Bundle()));
     ASSERT_TRUE(SaveColtypes());
     const QByteArray columnFile = ReadBytes(TablePath(".jco"));
@@ -407,7 +410,7 @@ TEST_F(TableBundleTest, AnIncompleteOrBrokenBundleChangesNothing)
     for (const nlohmann::json& bundle :
          {shortOrder, noWidth, brokenTable, hugeWidth, fractionVisible, byteBeyond, negativeOrder}) {
         WriteBundle(bundle);
-        EXPECT_FALSE(ImportTableBundle(Bundle()));
+        EXPECT_FALSE(ImportTableBundle(Bundle(), m_columns));
         ASSERT_TRUE(ColtypeTable);
         EXPECT_EQ(ColtypeTable->front().name, "Local");
         EXPECT_EQ(ReadBytes(TablePath(".jco")), columnFile);
@@ -418,9 +421,9 @@ TEST_F(TableBundleTest, TheStatisticRowsOfTheExporterStayUntilTheNextStart)
 {
     MeasureOptions().staMean = true;
     RebuildStatisticRows();
-    ASSERT_TRUE(ExportTableBundle(MeasureColumns(), Bundle()));
+    ASSERT_TRUE(ExportTableBundle(m_columns, Bundle()));
     Reset();
-    ASSERT_TRUE(ImportTableBundle(Bundle()));
+    ASSERT_TRUE(ImportTableBundle(Bundle(), m_columns));
     ASSERT_TRUE(RowtypeTable);
     ASSERT_EQ(RowtypeTable->size(), 1u);
     EXPECT_EQ(RowtypeTable->front().name, parlo_string("ids_mean"));
@@ -433,8 +436,8 @@ TEST_F(TableBundleTest, ARefusedLayoutLeavesNoColumnOfAGoneType)
 {
     // The live layout shows a column type the bundle does not have.
     ColtypeTable = new std::list<Coltype>{{"old", QStringLiteral("Old")}};
-    MeasureColumns().kind[26] = ColtypeTable->front().kind;
-    MeasureColumns().visible[26] = 1;
+    m_columns.kind[26] = ColtypeTable->front().kind;
+    m_columns.visible[26] = 1;
     TableBundle bundle;
     bundle.coltype.clear();
     Coltype fresh{"new", QStringLiteral("New")};
@@ -447,14 +450,14 @@ TEST_F(TableBundleTest, ARefusedLayoutLeavesNoColumnOfAGoneType)
     bundle.order[2] = 1; // twice: refused
     nlohmann::json j;
     TableBundleToJson(j, bundle);
-    ASSERT_TRUE(ExportTableBundle(MeasureColumns(), Bundle()));
+    ASSERT_TRUE(ExportTableBundle(m_columns, Bundle()));
     WriteBundle(j);
-    ASSERT_TRUE(ImportTableBundle(Bundle()));
+    ASSERT_TRUE(ImportTableBundle(Bundle(), m_columns));
     ASSERT_TRUE(ColtypeTable);
-    EXPECT_EQ(MeasureColumns().kind[26], ColtypeTable->front().kind) << "built as start-up builds it";
-    EXPECT_EQ(MeasureColumns().title[26], "New");
-    EXPECT_EQ(MeasureColumns().kind[27], 0);
-    EXPECT_EQ(MeasureColumns().kind[2], 2);
+    EXPECT_EQ(m_columns.kind[26], ColtypeTable->front().kind) << "built as start-up builds it";
+    EXPECT_EQ(m_columns.title[26], "New");
+    EXPECT_EQ(m_columns.kind[27], 0);
+    EXPECT_EQ(m_columns.kind[2], 2);
 }
 
 } // namespace

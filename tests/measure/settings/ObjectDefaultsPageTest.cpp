@@ -11,8 +11,8 @@
 #include "measure/objects/LayerSet.h"
 #include "measure/objects/MeasureChange.h"
 #include "measure/objects/MeasureSettings.h"
+#include "measure/objects/MeasurementContext.h"
 #include "measure/objects/MeasurementHooks.h"
-#include "measure/objects/ObjectDefaults.h"
 #include "measure/objects/Rect.h"
 #include "measure/objects/Text.h"
 #include "measure/panes/PropertyGridItems.h"
@@ -52,14 +52,14 @@ protected:
         parlo_init(BinDir() + "/../parlo", "en");
         LoadingMsm = false;
         AppUserStore().DeleteKey(MeasureSettingsKey());
-        ResetObjectNamePrefixes();
-        ResetMeasurementDefaults();
+        // The column layout the list page shows starts from the factory one.
+        m_context.ResetDefaults();
         g_objectDefaultsPageCodes.clear();
         m_oldBoxes = SetMessageBoxHandler([this](const MessageBoxRequest& request) {
             m_messages << request.text;
             return IDOK;
         });
-        m_sheet = std::make_unique<CDefOptionSheet>(CDefOptionSheet::kListPage);
+        m_sheet = std::make_unique<CDefOptionSheet>(m_context, CDefOptionSheet::kListPage);
         m_sheet->show();
         // No command opens the sheet on this page: the user reaches it by its tab.
         EXPECT_TRUE(m_sheet->SetActivePage(CDefOptionSheet::kObjectPage));
@@ -70,8 +70,7 @@ protected:
         m_sheet.reset();
         SetMessageBoxHandler(m_oldBoxes);
         AppUserStore().DeleteKey(MeasureSettingsKey());
-        ResetObjectNamePrefixes();
-        ResetMeasurementDefaults();
+        m_context.ResetDefaults();
     }
 
     CMFCPropertyGridProperty* Item(int group, int index) const
@@ -90,6 +89,7 @@ protected:
         return AppUserStore().Value(MeasureSettingsKey(), QStringLiteral("NamePrefix%1").arg(slot));
     }
 
+    MeasurementContext m_context;
     std::unique_ptr<CDefOptionSheet> m_sheet;
     CPropPage* m_page = nullptr;
     QStringList m_messages;
@@ -129,7 +129,7 @@ TEST_F(ObjectDefaultsPageTest, ApplyClampsWidthsAndSizesAndShowsThemBack)
     Set(CPropPage::kScalebarGroup, kBarRotation, QVariant(3));
     ASSERT_TRUE(m_page->OnApply());
 
-    const ObjectDefaultsRecord& d = ObjectDefaults();
+    const ObjectDefaultsRecord& d = m_context.defaults;
     EXPECT_EQ(d.line.logpen.width.x(), 8);
     EXPECT_EQ(d.parallel.logpen.width.x(), 8);
     EXPECT_EQ(d.parallel.logpenx.width.x(), 0);
@@ -145,8 +145,8 @@ TEST_F(ObjectDefaultsPageTest, ApplyClampsWidthsAndSizesAndShowsThemBack)
 
     Set(CPropPage::kPointGroup, kPointSize, QVariant(20));
     ASSERT_TRUE(m_page->OnApply());
-    EXPECT_EQ(ObjectDefaults().point.len, 16);
-    EXPECT_EQ(ObjectDefaults().scalebar.rotate, 3);
+    EXPECT_EQ(m_context.defaults.point.len, 16);
+    EXPECT_EQ(m_context.defaults.scalebar.rotate, 3);
     // Nothing but values changed: no prefix, so nothing is raised.
     EXPECT_TRUE(g_objectDefaultsPageCodes.empty());
 }
@@ -162,16 +162,16 @@ TEST_F(ObjectDefaultsPageTest, AutomaticColoursAndLabelItemsAreStoredAsValues)
     ASSERT_NE(labels, nullptr);
     for (int i = 0; i < labels->GetOptionCount(); ++i)
         labels->SetTicked(i, false);
-    ObjectDefaults().line.logpen.color = 0x123456;
-    ObjectDefaults().circle.logbrush.color = 0x123456;
+    m_context.defaults.line.logpen.color = 0x123456;
+    m_context.defaults.circle.logbrush.color = 0x123456;
     Set(CPropPage::kLineGroup, kLineWidth, QVariant(5));
     ASSERT_TRUE(m_page->OnApply());
 
-    EXPECT_EQ(ObjectDefaults().line.logpen.color, 0x0000FFU);
-    EXPECT_EQ(ObjectDefaults().circle.logbrush.color, 0xC0C0C0U);
-    EXPECT_EQ(ObjectDefaults().line.labelMix, 0U);
+    EXPECT_EQ(m_context.defaults.line.logpen.color, 0x0000FFU);
+    EXPECT_EQ(m_context.defaults.circle.logbrush.color, 0xC0C0C0U);
+    EXPECT_EQ(m_context.defaults.line.labelMix, 0U);
     // A line drawn now starts from the new defaults.
-    const Rect line(RectSubKind::Line, ShapeRect{});
+    const Rect line(RectSubKind::Line, ShapeRect{}, m_context.defaults);
     EXPECT_EQ(line.logpen.width.x(), 5);
     EXPECT_EQ(line.logpen.color, 0x0000FFU);
     EXPECT_EQ(line.labelMix, 0U);
@@ -197,7 +197,7 @@ TEST_F(ObjectDefaultsPageTest, NamePrefixRules)
         g_objectDefaultsPageCodes.clear();
         SetPrefix(CPropPage::kLineGroup, QString::fromLatin1(c.text));
         EXPECT_EQ(m_page->OnApply(), c.accepted) << c.text;
-        EXPECT_EQ(GetObjectNamePrefix(3), QString::fromLatin1(c.stored)) << c.text;
+        EXPECT_EQ(m_context.prefixes.Get(3), QString::fromLatin1(c.stored)) << c.text;
         ASSERT_TRUE(StoredPrefix(3).has_value());
         EXPECT_EQ(StoredPrefix(3)->string, QString::fromLatin1(c.stored));
         if (c.accepted) {
@@ -219,7 +219,7 @@ TEST_F(ObjectDefaultsPageTest, PrefixChangeRenamesUnnamedObjectsAndBuiltInRemove
 {
     QWidget window;
     LayerSet set;
-    LayerSetInit(&set, &window, nullptr);
+    LayerSetInit(&set, &window, nullptr, &m_context);
     CLayer* layer = LayerSetAddLayer(&set);
     auto* line = new Rect(RectSubKind::Line, ShapeRect{});
     layer->AddShape(line);
@@ -244,15 +244,16 @@ TEST_F(ObjectDefaultsPageTest, PrefixChangeRenamesUnnamedObjectsAndBuiltInRemove
     SetPrefix(CPropPage::kPointGroup, QStringLiteral("Pt"));
     ASSERT_TRUE(m_page->OnApply());
     EXPECT_FALSE(StoredPrefix(1).has_value());
-    ResetObjectNamePrefixes();
-    EXPECT_EQ(GetObjectNamePrefix(1), QStringLiteral("Pt"));
-    EXPECT_EQ(GetObjectNamePrefix(3), QStringLiteral("L2"));
+    ObjectNamePrefixes fresh;
+    fresh.Load(AppUserStore(), MeasureSettingsKey());
+    EXPECT_EQ(fresh.Get(1), QStringLiteral("Pt"));
+    EXPECT_EQ(fresh.Get(3), QStringLiteral("L2"));
     LayerSetDestroy(&set);
 }
 
 TEST_F(ObjectDefaultsPageTest, RefusedPrefixStopsApplyAfterItsGroup)
 {
-    const ObjectDefaultsRecord before = ObjectDefaults();
+    const ObjectDefaultsRecord before = m_context.defaults;
     Set(1, kLineWidth, QVariant(4));                           // group 1, before the refusal
     SetPrefix(4, QStringLiteral("Q"));                         // group 4's prefix, before it
     Set(CPropPage::kParallelGroup, kParallelWidth, QVariant(6)); // the refusing group's own item
@@ -262,11 +263,11 @@ TEST_F(ObjectDefaultsPageTest, RefusedPrefixStopsApplyAfterItsGroup)
     EXPECT_FALSE(m_page->OnApply());
 
     EXPECT_EQ(m_messages, QStringList{Text(u"ids_errnullname")});
-    EXPECT_EQ(ObjectDefaults().line.logpen.width.x(), 4);
-    EXPECT_EQ(GetObjectNamePrefix(25), QStringLiteral("Q"));
-    EXPECT_EQ(ObjectDefaults().parallel.logpen.width.x(), 6);
-    EXPECT_EQ(ObjectDefaults().parallel4, before.parallel4);
-    EXPECT_EQ(GetObjectNamePrefix(19), QStringLiteral("P"));
+    EXPECT_EQ(m_context.defaults.line.logpen.width.x(), 4);
+    EXPECT_EQ(m_context.prefixes.Get(25), QStringLiteral("Q"));
+    EXPECT_EQ(m_context.defaults.parallel.logpen.width.x(), 6);
+    EXPECT_EQ(m_context.defaults.parallel4, before.parallel4);
+    EXPECT_EQ(m_context.prefixes.Get(19), QStringLiteral("P"));
     EXPECT_TRUE(g_objectDefaultsPageCodes.empty());
 }
 
@@ -280,29 +281,29 @@ TEST_F(ObjectDefaultsPageTest, DefaultsThenCancelOrOk)
     m_sheet.reset();
 
     // Defaults, then Cancel: nothing stored.
-    m_sheet = std::make_unique<CDefOptionSheet>(CDefOptionSheet::kListPage);
+    m_sheet = std::make_unique<CDefOptionSheet>(m_context, CDefOptionSheet::kListPage);
     m_sheet->show();
     m_sheet->SetActivePage(CDefOptionSheet::kObjectPage);
     m_page = m_sheet->ObjectPage();
     EXPECT_EQ(Item(CPropPage::kLineGroup, kLineWidth)->GetValue().toInt(), 6);
-    const ObjectDefaultsRecord applied = ObjectDefaults();
+    const ObjectDefaultsRecord applied = m_context.defaults;
     EXPECT_EQ(applied.scalebar.hstyle, 0);
     m_page->DefaultsButton()->click();
     EXPECT_TRUE(m_page->IsModified());
     EXPECT_EQ(Item(CPropPage::kLineGroup, kLinePrefix)->GetValue().toString(), QStringLiteral("L"));
     m_sheet->Button(IDCANCEL)->click();
-    EXPECT_EQ(ObjectDefaults(), applied);
-    EXPECT_EQ(GetObjectNamePrefix(3), QStringLiteral("Ln"));
+    EXPECT_EQ(m_context.defaults, applied);
+    EXPECT_EQ(m_context.prefixes.Get(3), QStringLiteral("Ln"));
     m_sheet.reset();
 
     // Defaults, then OK: the built-in values, the prefix values removed.
-    m_sheet = std::make_unique<CDefOptionSheet>(CDefOptionSheet::kListPage);
+    m_sheet = std::make_unique<CDefOptionSheet>(m_context, CDefOptionSheet::kListPage);
     m_sheet->show();
     m_sheet->SetActivePage(CDefOptionSheet::kObjectPage);
     m_page = m_sheet->ObjectPage();
     m_page->OnDefaults();
     m_sheet->Button(IDOK)->click();
-    const ObjectDefaultsRecord& d = ObjectDefaults();
+    const ObjectDefaultsRecord& d = m_context.defaults;
     EXPECT_EQ(d.line.logpen.width.x(), 0);
     EXPECT_EQ(d.line.logpen.color, 0x0000FFU);
     EXPECT_EQ(d.line.labelMix, 0x4U);
@@ -317,7 +318,7 @@ TEST_F(ObjectDefaultsPageTest, DefaultsThenCancelOrOk)
     EXPECT_EQ(LogFontFaceName(d.text.logfont), LabelFaceName());
     EXPECT_FALSE(StoredPrefix(1).has_value());
     EXPECT_FALSE(StoredPrefix(3).has_value());
-    EXPECT_EQ(GetObjectNamePrefix(3), QStringLiteral("L"));
+    EXPECT_EQ(m_context.prefixes.Get(3), QStringLiteral("L"));
 }
 
 } // namespace

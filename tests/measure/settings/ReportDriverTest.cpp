@@ -105,7 +105,7 @@ protected:
         MessageBoxRecorder boxes;
         std::vector<DibHandle> images;
         images.emplace_back(DibCreate(8, 8, 24));
-        MeasureColumns().visible[0] = 1;
+        m_columns.visible[0] = 1;
         std::vector<MeasureRowTable> tables{Rows(1, {0})};
         m_driver.Run(std::move(images), tables, templateName);
         m_icons.clear();
@@ -128,8 +128,14 @@ protected:
 
     QString m_folder;
     QTemporaryDir m_shipped;
+    // The measurement list's layout, the factory one.
+    MeasureColumnTable m_columns = [] {
+        MeasureColumnTable factory;
+        SetFactoryColumnLayout(factory);
+        return factory;
+    }();
     // The program's driver, its templates shipped in m_shipped.
-    ReportTemplateDriver m_driver{m_shipped.path()};
+    ReportTemplateDriver m_driver{m_columns, m_shipped.path()};
     ShellOpenHandler m_previousOpen;
     MimeDefaultQuery m_previousQuery;
     QString m_application = QStringLiteral("office.desktop");
@@ -295,8 +301,8 @@ TEST(ShippedReportTemplatesTest, FilledTablesAreNotCoveredAndHaveRoom)
     ASSERT_TRUE(QFile::copy(shipped.filePath(workbooks.front()), workbook));
     ASSERT_TRUE(QFile::copy(shipped.filePath(QStringLiteral("Norvane.docx")), document));
 
-    const MeasureColumnTable saved = MeasureColumns();
-    MeasureColumnTable& columns = MeasureColumns();
+    MeasureColumnTable columns;
+    SetFactoryColumnLayout(columns);
     for (int slot = 0; slot < kColumnSlots; ++slot) {
         columns.visible[std::size_t(slot)] = slot >= 1 && slot <= 8;
         columns.kind[std::size_t(slot)] = slot <= 8 ? slot : 0;
@@ -307,10 +313,9 @@ TEST(ShippedReportTemplatesTest, FilledTablesAreNotCoveredAndHaveRoom)
                                                        {5, QStringLiteral("1")}, {6, QStringLiteral("45.0")},
                                                        {7, QStringLiteral("0.125")}})};
     PackedDib* image = DibCreate(40, 30, 24);
-    const bool filledWorkbook = FillExcelReport(workbook, {image}, tables, QDateTime::currentDateTime());
-    const bool filledDocument = FillWordReport(document, {image}, tables, QDateTime::currentDateTime());
+    const bool filledWorkbook = FillExcelReport(workbook, {image}, columns, tables, QDateTime::currentDateTime());
+    const bool filledDocument = FillWordReport(document, {image}, columns, tables, QDateTime::currentDateTime());
     DibFree(image);
-    MeasureColumns() = saved;
     ASSERT_TRUE(filledWorkbook);
     ASSERT_TRUE(filledDocument);
 

@@ -37,7 +37,6 @@ protected:
     void SetUp() override
     {
         parlo_init(BinDir() + "/../parlo", "en");
-        m_columns = MeasureColumns();
         m_units = LengthUnitTable;
         m_currentUnit = CurrentLengthUnit;
         m_angleUnit = AngleUnit;
@@ -48,7 +47,6 @@ protected:
     }
     void TearDown() override
     {
-        MeasureColumns() = m_columns;
         LengthUnitTable = m_units;
         CurrentLengthUnit = m_currentUnit;
         AngleUnit = m_angleUnit;
@@ -57,9 +55,9 @@ protected:
     }
 
     // Exports slots 1 to n, titled "T1" ... (slot 0, the row number, hidden).
-    static void ShowColumns(int count)
+    void ShowColumns(int count)
     {
-        MeasureColumnTable& table = MeasureColumns();
+        MeasureColumnTable& table = m_columns;
         for (int slot = 0; slot < kColumnSlots; ++slot) {
             const bool shown = slot >= 1 && slot <= count;
             table.visible[std::size_t(slot)] = shown;
@@ -80,7 +78,7 @@ protected:
     void FillWord(const QString& path, const std::vector<MeasureRowTable>& tables, DocxDocument& filled)
     {
         QString error;
-        ASSERT_TRUE(FillWordReport(path, m_images, tables, m_now, &error)) << error.toStdString();
+        ASSERT_TRUE(FillWordReport(path, m_images, m_columns, tables, m_now, &error)) << error.toStdString();
         ASSERT_TRUE(filled.Open(path, &error)) << error.toStdString();
     }
 
@@ -147,7 +145,7 @@ TEST_F(ReportsTest, WorkbookMarksChangeOnlyTheCellsThatHoldThem)
                          QString(), QStringLiteral("<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row></sheetData>")));
     std::vector<MeasureRowTable> tables{Rows(2, {1, 2})};
     QString error;
-    ASSERT_TRUE(FillExcelReport(path, m_images, tables, m_now, &error)) << error.toStdString();
+    ASSERT_TRUE(FillExcelReport(path, m_images, m_columns, tables, m_now, &error)) << error.toStdString();
     XlsxReader reader;
     ASSERT_TRUE(reader.Open(path));
     EXPECT_EQ(reader.Cell(QStringLiteral("A1")), QStringLiteral("2005-03-05 07:04:09"));
@@ -178,7 +176,7 @@ TEST_F(ReportsTest, InsertedTableRowsMoveNamesFormulasAndFormatsOfTheWholeWorkbo
     ShowColumns(2);
     std::vector<MeasureRowTable> tables{Rows(10, {1, 2})};
     QString error;
-    ASSERT_TRUE(FillExcelReport(path, m_images, tables, m_now, &error)) << error.toStdString();
+    ASSERT_TRUE(FillExcelReport(path, m_images, m_columns, tables, m_now, &error)) << error.toStdString();
 
     XlsxDocument filled;
     ASSERT_TRUE(filled.Open(path));
@@ -221,7 +219,7 @@ TEST_F(ReportsTest, FilledNumbersAreNumbersInCellsAndFormulas)
         + InlineCell(QStringLiteral("A2"), QStringLiteral("{{MT}}")) + QStringLiteral("<c r=\"D2\"><f t=\"shared\" si=\"0\"/></c></row></sheetData>");
     ASSERT_TRUE(MakeXlsx(path, sheet));
     QString error;
-    ASSERT_TRUE(FillExcelReport(path, m_images, tables, m_now, &error)) << error.toStdString();
+    ASSERT_TRUE(FillExcelReport(path, m_images, m_columns, tables, m_now, &error)) << error.toStdString();
     XlsxDocument filled;
     ASSERT_TRUE(filled.Open(path));
     EXPECT_EQ(filled.NumberInCell(QStringLiteral("A1")).value_or(-1), 0.25);
@@ -332,7 +330,7 @@ TEST_F(ReportsTest, AnUnnumberedPlaceholderSwitchesToPositionsAndWorkbookPicture
     ASSERT_TRUE(MakeXlsx(path, QStringLiteral("<sheetData/><drawing r:id=\"rIdD\"/>"), {},
                          SheetPicture(QStringLiteral("{{IP}}"), 1, 1, 200, 100) + SheetPicture(QStringLiteral("{{IP3}}"), 1, 8, 200, 100)));
     QString error;
-    ASSERT_TRUE(FillExcelReport(path, m_images, {}, m_now, &error)) << error.toStdString();
+    ASSERT_TRUE(FillExcelReport(path, m_images, m_columns, {}, m_now, &error)) << error.toStdString();
     XlsxDocument filled;
     ASSERT_TRUE(filled.Open(path));
     const std::vector<DocumentPicture> pictures = filled.Pictures();
@@ -412,7 +410,7 @@ TEST_F(ReportsTest, SheetTableMarksInsertRowsAndMoveWhatLiesBelow)
     std::vector<MeasureRowTable> tables{Rows(10, {1, 2, 3})};
     ShowColumns(3);
     QString error;
-    ASSERT_TRUE(FillExcelReport(path, m_images, tables, m_now, &error)) << error.toStdString();
+    ASSERT_TRUE(FillExcelReport(path, m_images, m_columns, tables, m_now, &error)) << error.toStdString();
 
     XlsxReader reader;
     ASSERT_TRUE(reader.Open(path));
@@ -482,9 +480,9 @@ TEST_F(ReportsTest, LibreOfficeReadsTheFilledValues)
                                               "<c r=\"C3\"><f>B3*{{MT.1.-1.2}}</f><v>0</v></c>")
                              + InlineCell(QStringLiteral("D3"), QStringLiteral("{{MT.1.1.2}}")) + QStringLiteral("</row></sheetData>"),
                          {}, QString(), QStringLiteral("<sheetData><row r=\"1\"><c r=\"A1\"><f>One!B3*2</f><v>0</v></c></row></sheetData>")));
-    ASSERT_TRUE(FillWordReport(document, m_images, tables, m_now));
-    ASSERT_TRUE(FillExcelReport(workbook, m_images, tables, m_now));
-    ASSERT_TRUE(FillExcelReport(computed, m_images, lengths, m_now));
+    ASSERT_TRUE(FillWordReport(document, m_images, m_columns, tables, m_now));
+    ASSERT_TRUE(FillExcelReport(workbook, m_images, m_columns, tables, m_now));
+    ASSERT_TRUE(FillExcelReport(computed, m_images, m_columns, lengths, m_now));
 
     const auto read = [&](const QString& path, const QString& extension) {
         QFile file(QDir(m_dir.path()).filePath(QFileInfo(path).completeBaseName() + extension));

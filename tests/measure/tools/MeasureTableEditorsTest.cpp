@@ -122,7 +122,7 @@ protected:
         parlo_init(BinDir() + "/../parlo", "en");
         MeasureOptions() = MeasureSettings{};
         MeasureTableEditorsClearTables();
-        SetFactoryColumnLayout(MeasureColumns());
+        SetFactoryColumnLayout(m_columns);
         m_oldBoxes = SetMessageBoxHandler([this](const MessageBoxRequest& request) {
             m_messages << request.text;
             return IDYES;
@@ -137,7 +137,7 @@ protected:
         SetMessageBoxHandler(m_oldBoxes);
         tools.reset();
         MeasureTableEditorsClearTables();
-        SetFactoryColumnLayout(MeasureColumns());
+        SetFactoryColumnLayout(m_columns);
     }
 
     QString WriteScript(const QByteArray& code, const char* name = "s.lua")
@@ -150,7 +150,13 @@ protected:
     QTemporaryDir m_dir;
     QStringList m_messages;
     MessageBoxHandler m_oldBoxes;
-    CMeasureListPage m_page;
+    // The measurement list's layout, which the page copies when it is made.
+    MeasureColumnTable m_columns = [] {
+        MeasureColumnTable factory;
+        SetFactoryColumnLayout(factory);
+        return factory;
+    }();
+    CMeasureListPage m_page{m_columns};
     ToolChoice choice;
     MeasurementCursors m_cursors;
     std::unique_ptr<MeasureToolSet> tools;
@@ -273,7 +279,7 @@ TEST_F(MeasureTableEditorsTest, ColumnTypesGetSlotsAndLoseThem)
     EXPECT_EQ(m_page.List()->item(26)->checkState(), Qt::Checked);
     EXPECT_TRUE(QFile::exists(MeasureTableEditorsTablePath(".jco")));
     ASSERT_TRUE(m_page.OnApply());
-    EXPECT_EQ(MeasureColumns().kind[26], ColtypeTable->front().kind);
+    EXPECT_EQ(m_columns.kind[26], ColtypeTable->front().kind);
 
     // A script of the column goes with its type; so do the slots.
     LuaobjTable = new std::list<Luaobj>(1);
@@ -288,7 +294,7 @@ TEST_F(MeasureTableEditorsTest, ColumnTypesGetSlotsAndLoseThem)
     EXPECT_EQ(LuaobjTable, nullptr);
     EXPECT_FALSE(QFile::exists(MeasureTableEditorsTablePath(".jco")));
     EXPECT_EQ(m_page.List()->count(), 26);
-    EXPECT_EQ(MeasureColumns().kind[26], 0);
+    EXPECT_EQ(m_columns.kind[26], 0);
 }
 
 TEST_F(MeasureTableEditorsTest, ColumnTypeWithoutAFreeSlotIsAddedWithout)
@@ -296,8 +302,8 @@ TEST_F(MeasureTableEditorsTest, ColumnTypeWithoutAFreeSlotIsAddedWithout)
     ColtypeTable = new std::list<Coltype>;
     for (int i = 26; i < kColumnSlots; ++i)
         ColtypeTable->push_back({"c" + std::to_string(i), QStringLiteral("C%1").arg(i)});
-    SetDefaultColumnOrder(MeasureColumns());
-    CMeasureListPage page;
+    SetDefaultColumnOrder(m_columns);
+    CMeasureListPage page(m_columns);
     page.show();
     page.OnSetActive();
     ASSERT_EQ(page.List()->count(), kColumnSlots);
@@ -508,12 +514,12 @@ TEST_F(MeasureTableEditorsTest, BundleCarriesThePagesLayout)
     m_page.List()->item(2)->setCheckState(Qt::Unchecked);
     m_page.OnExportTables();
     ASSERT_TRUE(QFile::exists(path));
-    EXPECT_EQ(MeasureColumns().visible[2], 1) << "the page was not applied";
+    EXPECT_EQ(m_columns.visible[2], 1) << "the page was not applied";
 
     // Importing the bundle brings the unapplied layout into the list and the page.
     m_page.List()->item(2)->setCheckState(Qt::Checked);
     m_page.OnImportTables();
-    EXPECT_EQ(MeasureColumns().visible[2], 0);
+    EXPECT_EQ(m_columns.visible[2], 0);
     EXPECT_EQ(m_page.List()->item(2)->checkState(), Qt::Unchecked);
 }
 
