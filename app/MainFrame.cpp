@@ -891,7 +891,8 @@ LRESULT CMainFrame::OnMessage(Message& m)
         return 0;
     }
     case wm::DbConnect:
-        OnDbAutoConnect();
+        if (CScopeApp* app = CScopeApp::Instance())
+            OnDbAutoConnect(app->Database());
         return 0;
     case WM_COMMAND:
         // A double click on a status-bar pane comes as the pane's id.

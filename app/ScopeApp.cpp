@@ -438,8 +438,8 @@ void CScopeApp::SetCommandChain()
         }
         // The database window, while active, answers its toolbar's commands, Refresh
         // and the two panes of its status layout.
-        if (CurrentDbFrame && CurrentDbFrame->IsActiveFrame())
-            chain.insert(chain.begin(), CurrentDbFrame);
+        if (m_dbSession.frame && m_dbSession.frame->IsActiveFrame())
+            chain.insert(chain.begin(), m_dbSession.frame);
         // The measurement sheet's toolbar commands.
         if (CMeasurementPane* sheet = CMeasurementPane::Instance())
             chain.push_back(sheet);
@@ -496,15 +496,15 @@ void CScopeApp::RegisterMosaicCommand()
 
 void CScopeApp::RegisterDatabaseCommands()
 {
-    OnCommand(ID_DATABASE_CONNECT, [] { OnDbConnect(); });
-    OnCommand(ID_DATABASE_DISCONNECT, [] { OnDbDisconnect(); });
-    OnUpdateCommand(ID_DATABASE_DISCONNECT, [](CommandUi& ui) { ui.Enable(CurrentDb != nullptr); });
-    OnCommand(ID_DATABASE_NEW, [] { OnDbNew(); });
-    OnCommand(ID_DATABASE_DROP, [] { OnDbDrop(); });
-    OnUpdateCommand(ID_DATABASE_DROP, [](CommandUi& ui) { OnUpdateDbDrop(ui); });
-    OnCommand(ID_DATABASE_OPTIONS, [] { OnDbOptions(); });
+    OnCommand(ID_DATABASE_CONNECT, [this] { OnDbConnect(m_dbSession); });
+    OnCommand(ID_DATABASE_DISCONNECT, [this] { OnDbDisconnect(m_dbSession); });
+    OnUpdateCommand(ID_DATABASE_DISCONNECT, [this](CommandUi& ui) { ui.Enable(m_dbSession.db != nullptr); });
+    OnCommand(ID_DATABASE_NEW, [this] { OnDbNew(m_dbSession); });
+    OnCommand(ID_DATABASE_DROP, [this] { OnDbDrop(m_dbSession); });
+    OnUpdateCommand(ID_DATABASE_DROP, [this](CommandUi& ui) { OnUpdateDbDrop(m_dbSession, ui); });
+    OnCommand(ID_DATABASE_OPTIONS, [this] { OnDbOptions(m_dbSession); });
     OnUpdateCommand(ID_DATABASE_OPTIONS, [](CommandUi& ui) { ui.Enable(); });
-    InstallDbViewServices();
+    InstallDbViewServices(m_dbSession);
 }
 
 CScopeApp::~CScopeApp()
@@ -839,8 +839,8 @@ CScopeApp::SharedStores CScopeApp::InitSharedStores(const BrandInfo& brand, cons
         automatic.subfolderMode = r.autoAstroSubfolder;
     } else {
         const int decimals = std::clamp(profile.GetInt(QStringLiteral("Db"), QStringLiteral("Decimal"), 2), 0, 6);
-        g_dbNumberFormat = QStringLiteral("%.%1f").arg(decimals);
-        LoadDbDateFormat();
+        SetDbNumberFormat(m_dbSession.formats, decimals);
+        LoadDbDateFormat(m_dbSession.formats);
     }
     RecordStartupStep(StartupStage::RecordingAndDatabase, QStringLiteral("recording and database"));
 

@@ -18,6 +18,7 @@
 #include "browse/MosaicLayout.h"
 #include "capture/SaveQueue.h"
 #include "compose/composite/ColorComposites.h"
+#include "database/DbSession.h"
 #include "imageui/commands/ImageCommands.h"
 #include "imaging/PackedDib.h"
 #include "measure/objects/MeasurementContext.h"
@@ -143,6 +144,8 @@ public:
     void LendCountDialogs(const CountDialogEntries& entries);
     // The run's measurement settings (the factory ones in the astronomy edition).
     MeasurementContext& Measurement() { return m_measurementContext; }
+    // The image database's connection, window and display formats.
+    DbSession& Database() { return m_dbSession; }
     // The measurement tools of the views; null in the astronomy edition.
     MeasureToolSet* MeasurementToolSet() const { return m_measureTools.get(); }
     // The camera SDKs start-up loaded (empty before).
@@ -317,6 +320,8 @@ private:
     // The measurement settings of the run: the module reads and saves them, the
     // windows' layers, the panes and the pages read and edit them.
     MeasurementContext m_measurementContext;
+    // Before the main frame, so that the database window goes before its session.
+    DbSession m_dbSession;
     WindowServices m_windowServices{.tools = &m_toolChoice,
                                     .untitled = &m_untitledNumbers,
                                     .countDialogs = {},

@@ -21,9 +21,6 @@
 
 #include <memory>
 
-CDb* CurrentDb = nullptr;
-CDbFrame* CurrentDbFrame = nullptr;
-
 namespace {
 
 const QString kDbSection = QStringLiteral("Db");
@@ -203,22 +200,22 @@ void ReportDbException(const DbError& error)
     AfxMessageBox(FormatDbException(error), MB_ICONEXCLAMATION);
 }
 
-CDbFrame* OpenDbFrame()
+CDbFrame* OpenDbFrame(DbSession& session)
 {
     WindowHost* host = MainWindowHost();
     // The window writes numbers as the user does.
-    const auto create = [host] { return new CDbFrame(host->DecimalSeparator()); };
+    const auto create = [host, &session] { return new CDbFrame(session, host->DecimalSeparator()); };
     QWidget* frame = host ? host->CreateChildFrame(create, kDbFrameIcon, true) : nullptr;
-    CurrentDbFrame = qobject_cast<CDbFrame*>(frame);
-    return CurrentDbFrame;
+    session.frame = qobject_cast<CDbFrame*>(frame);
+    return session.frame;
 }
 
 namespace {
 
-void CloseDbFrame()
+void CloseDbFrame(const DbSession& session)
 {
-    if (CurrentDbFrame)
-        SendMessage(CurrentDbFrame, WM_CLOSE);
+    if (session.frame)
+        SendMessage(session.frame, WM_CLOSE);
 }
 
 // A connection opened from the profile and initialised; null when it failed.
@@ -233,35 +230,35 @@ std::unique_ptr<CDb> OpenFromProfile()
 
 } // namespace
 
-void ReplaceCurrentDb(CDb* db, bool openFrame)
+void ReplaceCurrentDb(DbSession& session, CDb* db, bool openFrame)
 {
-    if (CurrentDb != db) {
+    if (session.db != db) {
         // The window shows the connection that goes: it goes first, so that there
         // is never a second database window nor one on a deleted connection.
-        CloseDbFrame();
-        delete CurrentDb;
+        CloseDbFrame(session);
+        delete session.db;
     }
-    CurrentDb = db;
+    session.db = db;
     if (openFrame && db)
-        OpenDbFrame();
+        OpenDbFrame(session);
 }
 
-void ReconnectDb()
+void ReconnectDb(DbSession& session)
 {
-    CloseDbFrame();
-    delete CurrentDb;
-    CurrentDb = nullptr;
+    CloseDbFrame(session);
+    delete session.db;
+    session.db = nullptr;
     if (std::unique_ptr<CDb> db = OpenFromProfile())
-        ReplaceCurrentDb(db.release(), true);
+        ReplaceCurrentDb(session, db.release(), true);
 }
 
-void OnDbConnect()
+void OnDbConnect(DbSession& session)
 {
-    if (CurrentDb && CurrentDb->IsOpen()) {
-        if (CurrentDbFrame)
-            CurrentDbFrame->Activate();
+    if (session.db && session.db->IsOpen()) {
+        if (session.frame)
+            session.frame->Activate();
         else
-            OpenDbFrame();
+            OpenDbFrame(session);
         return;
     }
     CDbConnectDlg dialog(QApplication::activeWindow());
@@ -271,31 +268,31 @@ void OnDbConnect()
     if (IsMissingEmbeddedDatabase(dialog)) {
         std::vector<DbColumn> columns;
         AddFixedColumns(columns);
-        if (CreateEmbeddedDatabase(dialog, columns) || IsMissingEmbeddedDatabase(dialog))
+        if (CreateEmbeddedDatabase(session, dialog, columns) || IsMissingEmbeddedDatabase(dialog))
             return;
         // Another copy of the program made the file meanwhile: it is connected as any.
     }
     auto db = std::make_unique<CDb>();
     db->OpenConnection(&dialog, true);
     if (db->IsOpen() && db->Initialize())
-        ReplaceCurrentDb(db.release(), true);
+        ReplaceCurrentDb(session, db.release(), true);
 }
 
-void OnDbDisconnect()
+void OnDbDisconnect(DbSession& session)
 {
-    CloseDbFrame();
-    delete CurrentDb;
-    CurrentDb = nullptr;
+    CloseDbFrame(session);
+    delete session.db;
+    session.db = nullptr;
 }
 
-void OnDbOptions()
+void OnDbOptions(DbSession& session)
 {
-    CDbOptionDlg dialog(QApplication::activeWindow());
+    CDbOptionDlg dialog(session, QApplication::activeWindow());
     dialog.DoModal();
 }
 
-void OnDbAutoConnect()
+void OnDbAutoConnect(DbSession& session)
 {
     if (std::unique_ptr<CDb> db = OpenFromProfile())
-        ReplaceCurrentDb(db.release(), false);
+        ReplaceCurrentDb(session, db.release(), false);
 }

@@ -1,11 +1,12 @@
 #pragma once
 // The image database connection: CDb holds one ODBC connection with the database's
-// kind, its format mark and its columns. The application has one current
-// connection (CurrentDb) and at most one open record browser (CurrentDbFrame); both
-// change only on the UI thread. Every ODBC failure the user should see is reported
-// through ReportDbException.
+// kind, its format mark and its columns. The application's DbSession holds the
+// current connection and at most one open record browser; both change only on the
+// UI thread. Every ODBC failure the user should see is reported through
+// ReportDbException.
 
 #include "database/DbSchema.h"
+#include "database/DbSession.h"
 #include "database/DbmsKind.h"
 #include "database/odbc/DbError.h"
 #include "database/odbc/OdbcConnection.h"
@@ -109,26 +110,22 @@ private:
     OdbcConnection m_connection;
 };
 
-// The current connection and the open database window; null when none.
-extern CDb* CurrentDb;
-extern CDbFrame* CurrentDbFrame;
-
 // The text of a failure; ReportDbException shows it in an exclamation box.
 QString FormatDbException(const DbError& error);
 void ReportDbException(const DbError& error);
 
 // Opens the database window (made the way every child frame is, through the main
-// window's host) and makes it CurrentDbFrame.
-CDbFrame* OpenDbFrame();
+// window's host) and makes it the session's window.
+CDbFrame* OpenDbFrame(DbSession& session);
 // Replaces the current connection by one from the profile; the window follows.
-void ReconnectDb();
+void ReconnectDb(DbSession& session);
 // Makes `db` the current connection (deleting the previous one) and, with
 // `openFrame`, opens its window.
-void ReplaceCurrentDb(CDb* db, bool openFrame);
+void ReplaceCurrentDb(DbSession& session, CDb* db, bool openFrame);
 
 // The commands ID_DATABASE_CONNECT, ID_DATABASE_DISCONNECT and ID_DATABASE_OPTIONS,
 // and the automatic connection at start-up (wm::DbConnect).
-void OnDbConnect();
-void OnDbDisconnect();
-void OnDbOptions();
-void OnDbAutoConnect();
+void OnDbConnect(DbSession& session);
+void OnDbDisconnect(DbSession& session);
+void OnDbOptions(DbSession& session);
+void OnDbAutoConnect(DbSession& session);

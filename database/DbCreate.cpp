@@ -161,7 +161,7 @@ namespace {
 
 // The schema into the connected database and the connection made current; a
 // failed statement goes to `report`.
-bool CreateSchemaAndConnect(const COdbcSourceImpl& source, const std::vector<DbColumn>& columns,
+bool CreateSchemaAndConnect(DbSession& session, const COdbcSourceImpl& source, const std::vector<DbColumn>& columns,
                             const std::function<void(const DbError&)>& report)
 {
     auto db = std::make_unique<CDb>();
@@ -183,17 +183,17 @@ bool CreateSchemaAndConnect(const COdbcSourceImpl& source, const std::vector<DbC
     }
     if (!db->Initialize())
         return false;
-    ReplaceCurrentDb(db.release(), true);
+    ReplaceCurrentDb(session, db.release(), true);
     return true;
 }
 
 } // namespace
 
-bool CreateImageDatabase(const COdbcSourceImpl& source, const std::vector<DbColumn>& columns)
+bool CreateImageDatabase(DbSession& session, const COdbcSourceImpl& source, const std::vector<DbColumn>& columns)
 {
     if (!CreateDatabaseIfNeeded(source))
         return false;
-    return CreateSchemaAndConnect(source, columns, ReportDbException);
+    return CreateSchemaAndConnect(session, source, columns, ReportDbException);
 }
 
 bool IsMissingEmbeddedDatabase(const COdbcSourceImpl& source)
@@ -204,7 +204,7 @@ bool IsMissingEmbeddedDatabase(const COdbcSourceImpl& source)
     return folder.isEmpty() || !QFileInfo::exists(EmbeddedDatabasePath(folder, source.database));
 }
 
-bool CreateEmbeddedDatabase(const COdbcSourceImpl& source, const std::vector<DbColumn>& columns)
+bool CreateEmbeddedDatabase(DbSession& session, const COdbcSourceImpl& source, const std::vector<DbColumn>& columns)
 {
     errno = 0;
     const QString folder = UserDataFolder();
@@ -234,7 +234,7 @@ bool CreateEmbeddedDatabase(const COdbcSourceImpl& source, const std::vector<DbC
     }
     // A table that cannot be written (a full disk) is told with the file it
     // was for: the driver's words alone do not say which file that was.
-    if (CreateSchemaAndConnect(source, columns, [&](const DbError& error) { tell(FormatDbException(error)); }))
+    if (CreateSchemaAndConnect(session, source, columns, [&](const DbError& error) { tell(FormatDbException(error)); }))
         return true;
     // A database without its schema would fail every later connection.
     QFile::remove(path);
@@ -243,16 +243,16 @@ bool CreateEmbeddedDatabase(const COdbcSourceImpl& source, const std::vector<DbC
     return false;
 }
 
-void OnDbDrop()
+void OnDbDrop(DbSession& session)
 {
-    if (!CurrentDb || !CurrentDb->IsOpen())
+    if (!session.db || !session.db->IsOpen())
         return;
     if (AfxMessageBox(parlo_string(QStringLiteral("ids_dbdrop")), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
         return;
-    if (CurrentDbFrame)
-        SendMessage(CurrentDbFrame, WM_CLOSE);
-    std::unique_ptr<CDb> db(CurrentDb);
-    CurrentDb = nullptr;
+    if (session.frame)
+        SendMessage(session.frame, WM_CLOSE);
+    std::unique_ptr<CDb> db(session.db);
+    session.db = nullptr;
     for (const char* table : {"TBIMGTX", "TBMAINZY", "TBCFGPZ"}) {
         if (DbError error = db->ExecuteSQL(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table))); error.Failed())
             ReportDbException(error);
@@ -263,7 +263,7 @@ void OnDbDrop()
     }
 }
 
-void OnUpdateDbDrop(CommandUi& ui)
+void OnUpdateDbDrop(const DbSession& session, CommandUi& ui)
 {
-    ui.Enable(CurrentDb && CurrentDb->IsOpen());
+    ui.Enable(session.db && session.db->IsOpen());
 }

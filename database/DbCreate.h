@@ -13,6 +13,7 @@
 
 class COdbcSourceImpl;
 class CommandUi;
+class DbSession;
 
 // Creates the source's database on its server unless it exists already; true when
 // it exists afterwards or need not be created (Oracle, the embedded database).
@@ -26,9 +27,9 @@ DbStatement BuildColumnConfigInsert(const DbColumn& column, std::size_t position
 std::vector<DbStatement> BuildSchemaStatements(const std::vector<DbColumn>& columns, DbmsKind kind);
 
 // Creates the database of `source` with the columns and connects to it: on success
-// the new connection replaces CurrentDb and its window opens; on failure nothing
-// of the current state changes. True on success.
-bool CreateImageDatabase(const COdbcSourceImpl& source, const std::vector<DbColumn>& columns);
+// the new connection replaces the session's and its window opens; on failure
+// nothing of the current state changes. True on success.
+bool CreateImageDatabase(DbSession& session, const COdbcSourceImpl& source, const std::vector<DbColumn>& columns);
 
 // True when the source names the embedded database and its file is not there yet.
 bool IsMissingEmbeddedDatabase(const COdbcSourceImpl& source);
@@ -36,9 +37,9 @@ bool IsMissingEmbeddedDatabase(const COdbcSourceImpl& source);
 // Makes the embedded database's file in the data folder with the columns and
 // connects to it, as CreateImageDatabase does. A file that cannot be made is
 // reported with the system's reason; whatever a failed creation made is removed.
-bool CreateEmbeddedDatabase(const COdbcSourceImpl& source, const std::vector<DbColumn>& columns);
+bool CreateEmbeddedDatabase(DbSession& session, const COdbcSourceImpl& source, const std::vector<DbColumn>& columns);
 
 // Drop (ID_DATABASE_DROP): asks, closes the window, removes the tables (and the sequence) of
 // the current database and ends the connection.
-void OnDbDrop();
-void OnUpdateDbDrop(CommandUi& ui);
+void OnDbDrop(DbSession& session);
+void OnUpdateDbDrop(const DbSession& session, CommandUi& ui);

@@ -42,10 +42,6 @@ namespace {
 constexpr UINT kDbToolbarId = 339;
 constexpr int kHistorySize = 10;
 
-// The time filter carried from one database window to the next within a run.
-std::optional<QDateTime> SavedTimeFrom;
-std::optional<QDateTime> SavedTimeTo;
-
 const QString kDbFrameDb = QStringLiteral("Db");
 
 const ToolTipEntry kDbToolTips[] = {
@@ -87,11 +83,11 @@ bool IsSearchColumnType(int type)
 
 } // namespace
 
-int DbColumnAtListPosition(int position)
+int DbColumnAtListPosition(const CDb* db, int position)
 {
-    if (position < 0 || !CurrentDb)
+    if (position < 0 || !db)
         return -1;
-    const auto& columns = CurrentDb->columns;
+    const auto& columns = db->columns;
     for (std::size_t i = 0; i < columns.size(); ++i)
         if (columns[i].visible && columns[i].order == position)
             return int(i);
@@ -124,8 +120,8 @@ QString CDbHeaderCtrl::StyleSheetFor(bool dark, const QColor& text)
     return dark ? QStringLiteral("QHeaderView::section { color: %1; }").arg(text.name()) : QString();
 }
 
-CDbListCtrl::CDbListCtrl(QChar decimalSeparator, QWidget* parent)
-    : QTableWidget(parent), m_decimalSeparator(decimalSeparator)
+CDbListCtrl::CDbListCtrl(DbSession& session, QChar decimalSeparator, QWidget* parent)
+    : QTableWidget(parent), m_session(session), m_decimalSeparator(decimalSeparator)
 {
     setHorizontalHeader(new CDbHeaderCtrl(this));
     setObjectName(QStringLiteral("59649"));
@@ -177,9 +173,10 @@ int CMFCToolBarComboBoxButtonFindstr::AddItem(const QString& text)
 
 // ---------------------------------------------------------------------------
 
-CDbFrame::CDbFrame(QChar decimalSeparator)
-    : m_decimalSeparator(decimalSeparator),
-      m_list(new CDbListCtrl(decimalSeparator, this)),
+CDbFrame::CDbFrame(DbSession& session, QChar decimalSeparator)
+    : m_session(session),
+      m_decimalSeparator(decimalSeparator),
+      m_list(new CDbListCtrl(session, decimalSeparator, this)),
       m_toolBar(new CMFCToolBarEx(this))
 {
     setWindowTitle(parlo_string(QStringLiteral("ids_db")));
@@ -200,8 +197,8 @@ CDbFrame::~CDbFrame()
     SaveState();
     RemoveStyleChangeListener(m_styleListener);
     m_recordset.reset();
-    if (CurrentDbFrame == this)
-        CurrentDbFrame = nullptr;
+    if (m_session.frame == this)
+        m_session.frame = nullptr;
     if (QWidget* main = MainWindow())
         PostMessage(main, wm::ChildFrameDestroyed);
 }
@@ -221,7 +218,7 @@ int CDbFrame::RegisterUpdates()
     OnCommand(ID_DATABASE_TIME_FROM, [this] { OnTimeFilter(); });
     OnCommand(ID_DATABASE_TIME_TO, [this] { OnTimeFilter(); });
     OnCommand(ID_BROWSE_REFRESH, [this] { PostMessage(this, wm::DbRequery, 1); });
-    OnCommand(ID_DATABASE_OPTIONS, [] { OnDbOptions(); });
+    OnCommand(ID_DATABASE_OPTIONS, [this] { OnDbOptions(m_session); });
     RegisterColumnCommands();
     RegisterRecordCommands();
     auto firstPrev = [this](CommandUi& ui) { ui.Enable(RecordsetOpen() && m_page > 0); };
@@ -271,7 +268,7 @@ void CDbFrame::BuildToolBar()
     std::vector<ToolbarTableRow> rows;
     if (!file.open(QIODevice::ReadOnly) || !ParseToolbarTable(QString::fromUtf8(file.readAll()), rows))
         return;
-    const int format = g_dbDateFormat;
+    const int format = m_session.formats.dateFormat;
     for (const ToolbarTableRow& row : rows) {
         const UINT id = row.commandId;
         if (id == 0) {
@@ -310,11 +307,12 @@ void CDbFrame::BuildToolBar()
             edit->setFixedWidth(metrics.horizontalAdvance(TimeSample(format)) + DpiScaleX(2) +
                                 style()->pixelMetric(QStyle::PM_ScrollBarExtent));
             const QDate today = QDate::currentDate();
+            const bool saved = m_session.savedTimeFrom && m_session.savedTimeTo;
             if (id == ID_DATABASE_TIME_FROM) {
-                edit->setDateTime(SavedTimeFrom && SavedTimeTo ? *SavedTimeFrom : QDateTime(today, QTime(0, 0)));
+                edit->setDateTime(saved ? *m_session.savedTimeFrom : QDateTime(today, QTime(0, 0)));
                 m_timeFrom = edit;
             } else {
-                edit->setDateTime(SavedTimeFrom && SavedTimeTo ? *SavedTimeTo : QDateTime(today, QTime(23, 59, 59)));
+                edit->setDateTime(saved ? *m_session.savedTimeTo : QDateTime(today, QTime(23, 59, 59)));
                 m_timeTo = edit;
             }
             connect(edit, &QDateTimeEdit::dateTimeChanged, this, [this, id] { RunCommand(id); });
@@ -409,8 +407,8 @@ LRESULT CDbFrame::OnMessage(Message& m)
 
 void CDbFrame::closeEvent(QCloseEvent* e)
 {
-    if (CurrentDbFrame == this)
-        CurrentDbFrame = nullptr;
+    if (m_session.frame == this)
+        m_session.frame = nullptr;
     SaveState();
     // The connection may end before the window is deleted: its statement goes now.
     m_recordset.reset();
@@ -422,8 +420,8 @@ void CDbFrame::SaveState()
     if (m_saved || !m_timeFrom || !m_timeTo || !m_textCombo)
         return;
     m_saved = true;
-    SavedTimeFrom = m_timeFrom->dateTime();
-    SavedTimeTo = m_timeTo->dateTime();
+    m_session.savedTimeFrom = m_timeFrom->dateTime();
+    m_session.savedTimeTo = m_timeTo->dateTime();
     for (int i = 0; i < std::min(m_textCombo->count(), kHistorySize); ++i)
         AppProfile().WriteString(kDbFrameDb, QStringLiteral("Findstr%1").arg(i), m_textCombo->itemText(i));
 }
@@ -488,9 +486,9 @@ void CDbFrame::RecalcLayout()
 
 void CDbFrame::RebuildColumns()
 {
-    if (!CurrentDb)
+    if (!m_session.db)
         return;
-    auto& columns = CurrentDb->columns;
+    auto& columns = m_session.db->columns;
     std::vector<DbColumn> sorted;
     for (const DbColumn& c : columns)
         if (c.visible)
@@ -519,7 +517,7 @@ void CDbFrame::RebuildColumns()
     const QStringList words = m_orderBy.split(u' ', Qt::SkipEmptyParts);
     if (words.size() == 4 && words[0] == u"ORDER" && words[1] == u"BY" && m_list->columnCount() > 0) {
         for (int position = 0; position < m_list->columnCount(); ++position) {
-            const int index = DbColumnAtListPosition(position);
+            const int index = DbColumnAtListPosition(m_session.db, position);
             if (index >= 0 && columns[std::size_t(index)].name == words[2]) {
                 header->setSortIndicatorShown(true);
                 header->setSortIndicator(position, words[3] == u"DESC" ? Qt::DescendingOrder : Qt::AscendingOrder);
@@ -533,26 +531,26 @@ void CDbFrame::RebuildColumns()
 
 void CDbFrame::ApplyColumnWidths()
 {
-    if (!CurrentDb)
+    if (!m_session.db)
         return;
     const std::int64_t usable = m_list->UsableWidth();
     for (int i = 0; i < m_list->columnCount(); ++i) {
-        const int index = DbColumnAtListPosition(i);
+        const int index = DbColumnAtListPosition(m_session.db, i);
         if (index < 0)
             continue;
-        const std::int64_t width = std::int64_t(CurrentDb->columns[std::size_t(index)].width) * usable / 1000000;
+        const std::int64_t width = std::int64_t(m_session.db->columns[std::size_t(index)].width) * usable / 1000000;
         m_list->setColumnWidth(i, int(std::max<std::int64_t>(0, width)));
     }
 }
 
 void CDbFrame::FillFindColumns()
 {
-    if (!m_columnCombo || !CurrentDb)
+    if (!m_columnCombo || !m_session.db)
         return;
     const QVariant remembered = m_columnCombo->currentData();
     const bool first = m_columnCombo->count() == 0;
     m_columnCombo->clear();
-    const auto& columns = CurrentDb->columns;
+    const auto& columns = m_session.db->columns;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const DbColumn& c = columns[i];
         if (c.visible && c.name != u"CIMAGE" && IsSearchColumnType(c.type))
@@ -681,12 +679,12 @@ void CDbFrame::OnGoToPage()
 
 void CDbFrame::OnFind()
 {
-    if (!CurrentDb || !m_columnCombo || !m_textCombo || m_columnCombo->currentIndex() < 0)
+    if (!m_session.db || !m_columnCombo || !m_textCombo || m_columnCombo->currentIndex() < 0)
         return;
     const int index = m_columnCombo->currentData().toInt();
-    if (index < 0 || std::size_t(index) >= CurrentDb->columns.size())
+    if (index < 0 || std::size_t(index) >= m_session.db->columns.size())
         return;
-    const DbColumn& column = CurrentDb->columns[std::size_t(index)];
+    const DbColumn& column = m_session.db->columns[std::size_t(index)];
     QString text = m_textCombo->currentText().trimmed();
 
     if (!text.isEmpty()) {
@@ -717,7 +715,7 @@ void CDbFrame::OnFind()
 
 void CDbFrame::GetTimeRangeLiterals(DbStatement& from, DbStatement& to) const
 {
-    const DbmsKind kind = CurrentDb ? CurrentDb->kind : DbmsOther;
+    const DbmsKind kind = m_session.db ? m_session.db->kind : DbmsOther;
     QDateTime start = m_timeFrom ? m_timeFrom->dateTime() : QDateTime();
     QDateTime end = m_timeTo ? m_timeTo->dateTime() : QDateTime();
     if (end.time() == QTime(23, 59, 59))
@@ -740,12 +738,12 @@ void CDbFrame::OnTimeFilter()
 
 void CDbFrame::OnColumnClick(int position)
 {
-    if (!CurrentDb || !CurrentDb->IsOpen())
+    if (!m_session.db || !m_session.db->IsOpen())
         return;
-    const int index = DbColumnAtListPosition(position);
+    const int index = DbColumnAtListPosition(m_session.db, position);
     if (index < 0)
         return;
-    const DbColumn& column = CurrentDb->columns[std::size_t(index)];
+    const DbColumn& column = m_session.db->columns[std::size_t(index)];
     if (column.name == u"CIMAGE" || column.type == DbTypeFile)
         return;
     QHeaderView* header = m_list->horizontalHeader();
@@ -768,32 +766,32 @@ void CDbFrame::OnColumnClick(int position)
 
 void CDbFrame::QueryCounts(const DbStatement* clause)
 {
-    if (!CurrentDb)
+    if (!m_session.db)
         return;
     if (clause) {
         DbStatement count(QStringLiteral("SELECT COUNT(CID) FROM TBMAINZY ") + clause->text, clause->parameters);
-        m_matchCount = CurrentDb->QueryInt(count);
+        m_matchCount = m_session.db->QueryInt(count);
     } else {
-        m_totalCount = CurrentDb->QueryInt(DbStatement(QStringLiteral("SELECT COUNT(CID) FROM TBMAINZY")));
+        m_totalCount = m_session.db->QueryInt(DbStatement(QStringLiteral("SELECT COUNT(CID) FROM TBMAINZY")));
     }
 }
 
 void CDbFrame::OnQuery(bool keepPage)
 {
     // A closed window waiting for its deletion queries nothing.
-    if (!CurrentDb || !CurrentDb->IsOpen() || CurrentDbFrame != this)
+    if (!m_session.db || !m_session.db->IsOpen() || m_session.frame != this)
         return;
     QueryCounts(nullptr);
     DbSearchState state;
-    state.kind = CurrentDb->kind;
-    state.dateFormat = g_dbDateFormat;
+    state.kind = m_session.db->kind;
+    state.dateFormat = m_session.formats.dateFormat;
     state.findColumn = m_findColumn;
     state.findText = m_findText;
     state.findEscaped = m_findEscaped;
     GetTimeRangeLiterals(state.timeFrom, state.timeTo);
     m_timeFromLiteral = state.timeFrom;
     m_timeToLiteral = state.timeTo;
-    const DbWhereResult where = BuildDbWhereClause(state, CurrentDb->columns);
+    const DbWhereResult where = BuildDbWhereClause(state, m_session.db->columns);
     if (!where.ok) {
         const QString text = where.errorKey == u"ids_intminmax"
                                  ? QString::asprintf(parlo_string(where.errorKey).toUtf8().constData(),
@@ -809,8 +807,9 @@ void CDbFrame::OnQuery(bool keepPage)
     DbStatement select(QStringLiteral("SELECT * FROM TBMAINZY ") + where.clause.text, where.clause.parameters);
     const QStringList words = m_orderBy.split(u' ', Qt::SkipEmptyParts);
     if (words.size() == 4)
-        select.text += QStringLiteral(" ORDER BY %1 %2").arg(DbColumnInStatement(words[2], CurrentDb->kind), words[3]);
-    auto recordset = std::make_unique<OdbcRecordset>(CurrentDb->Connection());
+        select.text +=
+            QStringLiteral(" ORDER BY %1 %2").arg(DbColumnInStatement(words[2], m_session.db->kind), words[3]);
+    auto recordset = std::make_unique<OdbcRecordset>(m_session.db->Connection());
     const DbError error = recordset->Open(select, OdbcRecordset::Cursor::Static);
     if (error.Failed()) {
         ReportDbException(error);
@@ -830,7 +829,7 @@ void CDbFrame::OnQuery(bool keepPage)
 
 void CDbFrame::FillPage()
 {
-    if (!CurrentDb || !RecordsetOpen())
+    if (!m_session.db || !RecordsetOpen())
         return;
     const int pageSize = RowsPerPage();
     if (m_pageEdit)
@@ -840,7 +839,7 @@ void CDbFrame::FillPage()
     m_list->setUpdatesEnabled(false);
     m_list->setRowCount(0);
     m_cellKeys.clear();
-    const auto& columns = CurrentDb->columns;
+    const auto& columns = m_session.db->columns;
     DbError failure;
     int added = 0;
     while (!m_recordset->IsEOF() && added < pageSize) {
@@ -863,7 +862,8 @@ void CDbFrame::FillPage()
             } else if (column.name == u"CID") {
                 text = QString::number(id);
             } else if (column.visible) {
-                text = FormatFieldText(*m_recordset, int(i), column, CurrentDb->kind, m_decimalSeparator, &error);
+                text = FormatFieldText(m_session.formats, *m_recordset, int(i), column, m_session.db->kind,
+                                       m_decimalSeparator, &error);
             }
             if (!column.visible || text.isEmpty())
                 continue;

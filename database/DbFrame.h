@@ -1,7 +1,7 @@
 #pragma once
 // The database window: the MDI child in which the user browses the records of the
 // image database one page at a time, with a toolbar along its bottom edge for the
-// pages, the search and the time filter. At most one exists (CurrentDbFrame). It
+// pages, the search and the time filter. At most one exists (the session's). It
 // tells the main frame when it becomes active or inactive (the status bar takes
 // its two panes) and when it is gone.
 
@@ -24,7 +24,9 @@
 #include <cstdint>
 #include <memory>
 
+class CDb;
 class CMFCToolBarEx;
+class DbSession;
 class OdbcRecordset;
 class QComboBox;
 class QDateTimeEdit;
@@ -77,7 +79,7 @@ public:
     static constexpr int kEditorId = 3;
 
     // Numbers read back after an edit are written with `decimalSeparator`.
-    explicit CDbListCtrl(QChar decimalSeparator, QWidget* parent = nullptr);
+    CDbListCtrl(DbSession& session, QChar decimalSeparator, QWidget* parent = nullptr);
     ~CDbListCtrl() override;
     // The rows that fit wholly in the viewport.
     int CountPerPage() const;
@@ -124,6 +126,7 @@ private:
     QString CellText(int row, int position) const;
     void PostToFrame(UINT id, WPARAM wParam, LPARAM lParam);
 
+    DbSession& m_session;
     const QChar m_decimalSeparator;
     QPointer<CDbEdit> m_edit;
     QPointer<CDbDateTimeCtrl> m_date;
@@ -149,8 +152,9 @@ class CDbFrame : public MessageReceiver<QWidget>, public CommandTarget
 {
     Q_OBJECT
 public:
-    // The list writes numbers with `decimalSeparator`.
-    explicit CDbFrame(QChar decimalSeparator);
+    // The window of the session's connection; the list writes numbers with
+    // `decimalSeparator`.
+    CDbFrame(DbSession& session, QChar decimalSeparator);
     ~CDbFrame() override;
 
     // The list position of the header item, or of the cell's column, under the last
@@ -272,6 +276,7 @@ private:
     // Shows the columns again after a visibility change; the sort goes with its column.
     void ShowColumnsAgain();
 
+    DbSession& m_session;
     const QChar m_decimalSeparator;
     CDbListCtrl* m_list = nullptr;
     CMFCToolBarEx* m_toolBar = nullptr;
@@ -301,19 +306,19 @@ private:
     bool m_active = false;
 };
 
-// The index in CurrentDb's columns of the visible column at a list position; -1
-// when there is none.
-int DbColumnAtListPosition(int position);
+// The index in the columns of `db` of the visible column at a list position; -1
+// when there is none or no connection.
+int DbColumnAtListPosition(const CDb* db, int position);
 // Types that can carry a default value and a value list.
 bool IsValueColumnType(int type);
 
 // Stores one column's visibility (CVISIBLE); a failure is shown.
-void SaveColumnVisibility(int index);
+void SaveColumnVisibility(CDb* db, int index);
 // Stores every column's order (CORD) in one transaction; a failure is shown and
 // leaves the stored orders as they were. False on failure.
-bool SaveColumnOrders();
+bool SaveColumnOrders(CDb* db);
 // Reads one stored value of the record `id` back as the list shows it; false
 // when there is no row or the read failed.
-bool ReadCellText(QString& text, const DbColumn& column, int id, QChar decimalSeparator);
+bool ReadCellText(const DbSession& session, QString& text, const DbColumn& column, int id, QChar decimalSeparator);
 // A pixel width in millionths of the usable width.
 std::int32_t DbWidthPerMillion(int width, int usableWidth);

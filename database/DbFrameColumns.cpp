@@ -23,15 +23,15 @@ namespace {
 
 constexpr UINT kColumnMenu = 1705;
 
-bool Connected()
+bool Connected(const CDb* db)
 {
-    return CurrentDb && CurrentDb->IsOpen();
+    return db && db->IsOpen();
 }
 
 // Runs the statement; a failure is shown. True on success.
-bool Run(const DbStatement& statement)
+bool Run(CDb& db, const DbStatement& statement)
 {
-    const DbError error = CurrentDb->ExecuteSQL(statement);
+    const DbError error = db.ExecuteSQL(statement);
     if (error.Failed()) {
         ReportDbException(error);
         return false;
@@ -41,12 +41,12 @@ bool Run(const DbStatement& statement)
 
 // Runs the statements in one transaction; the first failure is shown and rolls
 // everything back. True when all ran and were committed.
-bool RunAll(const std::vector<DbStatement>& statements)
+bool RunAll(CDb& db, const std::vector<DbStatement>& statements)
 {
     DbWaitCursor cursor;
-    DbTransaction transaction(&CurrentDb->Connection());
+    DbTransaction transaction(&db.Connection());
     for (const DbStatement& statement : statements)
-        if (!Run(statement))
+        if (!Run(db, statement))
             return false;
     if (const DbError error = transaction.Commit(); error.Failed()) {
         ReportDbException(error);
@@ -57,22 +57,22 @@ bool RunAll(const std::vector<DbStatement>& statements)
 
 } // namespace
 
-void SaveColumnVisibility(int index)
+void SaveColumnVisibility(CDb* db, int index)
 {
-    if (!CurrentDb || index < 0 || std::size_t(index) >= CurrentDb->columns.size())
+    if (!db || index < 0 || std::size_t(index) >= db->columns.size())
         return;
     DbWaitCursor cursor;
-    Run(BuildVisibilityUpdate(CurrentDb->columns[std::size_t(index)], CurrentDb->kind));
+    Run(*db, BuildVisibilityUpdate(db->columns[std::size_t(index)], db->kind));
 }
 
-bool SaveColumnOrders()
+bool SaveColumnOrders(CDb* db)
 {
-    if (!CurrentDb)
+    if (!db)
         return false;
     std::vector<DbStatement> statements;
-    for (const DbColumn& column : CurrentDb->columns)
-        statements.push_back(BuildOrderUpdate(column, CurrentDb->kind));
-    return RunAll(statements);
+    for (const DbColumn& column : db->columns)
+        statements.push_back(BuildOrderUpdate(column, db->kind));
+    return RunAll(*db, statements);
 }
 
 void CDbFrame::RegisterColumnCommands()
@@ -88,10 +88,14 @@ void CDbFrame::RegisterColumnCommands()
     });
     OnUpdateCommand(ID_DBCOLUMN_SELECT, [](CommandUi& ui) { ui.Enable(true); });
     OnUpdateCommand(ID_DBCOLUMN_MODIFY,
-                    [this](CommandUi& ui) { ui.Enable(Connected() && DbColumnAtListPosition(menuColumn) >= 0); });
-    OnUpdateCommand(ID_DBCOLUMN_ADD, [](CommandUi& ui) { ui.Enable(Connected()); });
+                    [this](CommandUi& ui) {
+                        ui.Enable(Connected(m_session.db) && DbColumnAtListPosition(m_session.db, menuColumn) >= 0);
+                    });
+    OnUpdateCommand(ID_DBCOLUMN_ADD, [this](CommandUi& ui) { ui.Enable(Connected(m_session.db)); });
     OnUpdateCommand(ID_DBCOLUMN_DELETE,
-                    [this](CommandUi& ui) { ui.Enable(Connected() && DbColumnAtListPosition(menuColumn) >= 3); });
+                    [this](CommandUi& ui) {
+                        ui.Enable(Connected(m_session.db) && DbColumnAtListPosition(m_session.db, menuColumn) >= 3);
+                    });
 }
 
 std::unique_ptr<QMenu> CDbFrame::BuildColumnMenu()
@@ -134,12 +138,12 @@ void CDbFrame::ShowColumnsAgain()
 
 void CDbFrame::OnHideColumn()
 {
-    if (!CurrentDb)
+    if (!m_session.db)
         return;
-    const int index = DbColumnAtListPosition(menuColumn);
-    if (index >= 0 && CurrentDb->columns[std::size_t(index)].visible) {
-        CurrentDb->columns[std::size_t(index)].visible = false;
-        SaveColumnVisibility(index);
+    const int index = DbColumnAtListPosition(m_session.db, menuColumn);
+    if (index >= 0 && m_session.db->columns[std::size_t(index)].visible) {
+        m_session.db->columns[std::size_t(index)].visible = false;
+        SaveColumnVisibility(m_session.db, index);
     }
     ShowColumnsAgain();
 }
@@ -147,16 +151,16 @@ void CDbFrame::OnHideColumn()
 void CDbFrame::OnSelectColumns()
 {
     bool changed = false;
-    CDbShowDlg dialog(&changed, this);
+    CDbShowDlg dialog(m_session.db, &changed, this);
     if (dialog.DoModal() == IDOK && changed)
         ShowColumnsAgain();
 }
 
 void CDbFrame::OnColumnsReordered()
 {
-    if (!Connected())
+    if (!Connected(m_session.db))
         return;
-    auto& columns = CurrentDb->columns;
+    auto& columns = m_session.db->columns;
     const QHeaderView* header = m_list->horizontalHeader();
     // One entry per column, whatever their number.
     std::vector<int> orders(columns.size(), -1);
@@ -165,7 +169,7 @@ void CDbFrame::OnColumnsReordered()
         const int item = header->logicalIndex(slot);
         if (item == slot)
             continue;
-        const int index = DbColumnAtListPosition(item);
+        const int index = DbColumnAtListPosition(m_session.db, item);
         if (index >= 0 && columns[std::size_t(index)].order != slot) {
             orders[std::size_t(index)] = slot;
             moved = true;
@@ -178,38 +182,38 @@ void CDbFrame::OnColumnsReordered()
             columns[i].order = orders[i];
     RebuildColumns();
     GoToPage(m_page);
-    SaveColumnOrders();
+    SaveColumnOrders(m_session.db);
 }
 
 void CDbFrame::OnAddColumn()
 {
-    if (!Connected())
+    if (!Connected(m_session.db))
         return;
     DbColumn column;
     {
-        CDbColumnDlg dialog(true, CurrentDb->columns, column, -1, this);
+        CDbColumnDlg dialog(true, m_session.db->columns, column, -1, this);
         if (dialog.DoModal() != IDOK)
             return;
     }
-    const DbmsKind kind = CurrentDb->kind;
-    if (!RunAll({BuildColumnConfigInsert(column, CurrentDb->columns.size(), kind),
+    const DbmsKind kind = m_session.db->kind;
+    if (!RunAll(*m_session.db, {BuildColumnConfigInsert(column, m_session.db->columns.size(), kind),
                  BuildAddColumnStatement(column, kind)}))
         return;
-    CurrentDb->columns.push_back(column);
-    ReconnectDb();
+    m_session.db->columns.push_back(column);
+    ReconnectDb(m_session);
 }
 
 void CDbFrame::OnModifyColumn()
 {
-    if (!Connected())
+    if (!Connected(m_session.db))
         return;
-    const int index = DbColumnAtListPosition(menuColumn);
+    const int index = DbColumnAtListPosition(m_session.db, menuColumn);
     if (index < 0)
         return;
-    const DbmsKind kind = CurrentDb->kind;
-    DbColumn copy = CurrentDb->columns[std::size_t(index)];
+    const DbmsKind kind = m_session.db->kind;
+    DbColumn copy = m_session.db->columns[std::size_t(index)];
     {
-        CDbColumnDlg dialog(false, CurrentDb->columns, copy, index, this);
+        CDbColumnDlg dialog(false, m_session.db->columns, copy, index, this);
         // The embedded database cannot change a column's type.
         if (kind == DbmsSqlite)
             dialog.LockScale();
@@ -217,9 +221,9 @@ void CDbFrame::OnModifyColumn()
             return;
     }
     // The dialog may have led to a refill: the column is looked up again.
-    if (!CurrentDb || std::size_t(index) >= CurrentDb->columns.size())
+    if (!m_session.db || std::size_t(index) >= m_session.db->columns.size())
         return;
-    DbColumn& column = CurrentDb->columns[std::size_t(index)];
+    DbColumn& column = m_session.db->columns[std::size_t(index)];
     const bool user = index >= 3;
     bool appearance = false;
     if (user) {
@@ -237,7 +241,7 @@ void CDbFrame::OnModifyColumn()
     }
     if (appearance) {
         DbWaitCursor cursor;
-        if (Run(user ? BuildAppearanceUpdate(column, kind) : BuildTitleUpdate(column, kind))) {
+        if (Run(*m_session.db, user ? BuildAppearanceUpdate(column, kind) : BuildTitleUpdate(column, kind))) {
             if (QTableWidgetItem* headerItem = m_list->horizontalHeaderItem(menuColumn))
                 headerItem->setText(column.title);
             if (IsValueColumnType(column.type))
@@ -249,36 +253,37 @@ void CDbFrame::OnModifyColumn()
     bool reconnect = false;
     DbWaitCursor cursor;
     if (column.type == DbTypeDecimal && copy.scale != column.scale &&
-        Run(BuildAlterScaleStatement(column, copy.scale, kind))) {
+        Run(*m_session.db, BuildAlterScaleStatement(column, copy.scale, kind))) {
         column.scale = copy.scale;
         reconnect = true;
     }
     if (copy.indexed != column.indexed &&
-        Run(copy.indexed ? BuildCreateIndexStatement(column.name, kind) : BuildDropIndexStatement(column.name, kind)))
+        Run(*m_session.db,
+            copy.indexed ? BuildCreateIndexStatement(column.name, kind) : BuildDropIndexStatement(column.name, kind)))
         column.indexed = copy.indexed;
     if (reconnect)
-        ReconnectDb();
+        ReconnectDb(m_session);
 }
 
 void CDbFrame::OnDeleteColumn()
 {
-    if (!Connected())
+    if (!Connected(m_session.db))
         return;
-    const int index = DbColumnAtListPosition(menuColumn);
+    const int index = DbColumnAtListPosition(m_session.db, menuColumn);
     if (index < 3)
         return;
     if (AfxMessageBox(parlo_string(QStringLiteral("ids_dbdelc")), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
         return;
-    const DbColumn& column = CurrentDb->columns[std::size_t(index)];
-    const DbmsKind kind = CurrentDb->kind;
+    const DbColumn& column = m_session.db->columns[std::size_t(index)];
+    const DbmsKind kind = m_session.db->kind;
     std::vector<DbStatement> statements;
     if (column.indexed)
         statements.push_back(BuildDropIndexStatement(column.name, kind));
     statements.push_back(BuildConfigDelete(column.name, kind));
     statements.push_back(BuildDropColumnStatement(column.name, kind));
-    if (!RunAll(statements))
+    if (!RunAll(*m_session.db, statements))
         return;
-    ReconnectDb();
+    ReconnectDb(m_session);
 }
 
 void CDbFrame::OnInvalidCellValue(int type, bool outOfRange)

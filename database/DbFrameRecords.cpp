@@ -38,10 +38,10 @@ namespace {
 constexpr UINT kRecordMenu = 1697;
 constexpr UINT kFileMenu = 1702;
 
-const DbColumn* ColumnAtPosition(int position)
+const DbColumn* ColumnAtPosition(const CDb* db, int position)
 {
-    const int index = DbColumnAtListPosition(position);
-    return index >= 0 && CurrentDb ? &CurrentDb->columns[std::size_t(index)] : nullptr;
+    const int index = DbColumnAtListPosition(db, position);
+    return index >= 0 && db ? &db->columns[std::size_t(index)] : nullptr;
 }
 
 // The name a stored file is written under: its last component, never a folder
@@ -171,7 +171,7 @@ int CDbFrame::RecordIdOfRow(int row) const
 
 const DbColumn* CDbFrame::MenuFileColumn() const
 {
-    const DbColumn* column = ColumnAtPosition(menuColumn);
+    const DbColumn* column = ColumnAtPosition(m_session.db, menuColumn);
     return column && column->type == DbTypeFile ? column : nullptr;
 }
 
@@ -189,7 +189,7 @@ std::unique_ptr<QMenu> CDbFrame::OnListRClick(const QPoint& pos, bool show)
     if (!index.isValid())
         return nullptr;
     const int position = index.column();
-    const DbColumn* column = ColumnAtPosition(position);
+    const DbColumn* column = ColumnAtPosition(m_session.db, position);
     if (!column)
         return nullptr;
     menuRow = index.row();
@@ -211,7 +211,7 @@ void CDbFrame::OnListDblClick(int row, int position)
 {
     if (row < 0)
         return;
-    const DbColumn* column = ColumnAtPosition(position);
+    const DbColumn* column = ColumnAtPosition(m_session.db, position);
     if (column && column->type == DbTypeFile)
         OpenCellFile(row, position);
     else
@@ -252,7 +252,7 @@ void CDbFrame::OnCopyRows()
 
 void CDbFrame::OnDeleteRecords()
 {
-    if (!CurrentDb || !CurrentDb->IsOpen())
+    if (!m_session.db || !m_session.db->IsOpen())
         return;
     const std::vector<int> rows = SelectedRows();
     if (rows.empty())
@@ -266,7 +266,7 @@ void CDbFrame::OnDeleteRecords()
     for (int row : rows)
         ids.push_back(RecordIdOfRow(row));
     QStringList keys;
-    const auto& columns = CurrentDb->columns;
+    const auto& columns = m_session.db->columns;
     for (int id : ids) {
         const QString imageKey = QStringLiteral("CIMAGE%1").arg(id);
         const QString images = m_cellKeys.value(imageKey);
@@ -283,10 +283,10 @@ void CDbFrame::OnDeleteRecords()
     // stay would leave those rows pointing at nothing.
     DbError error;
     {
-        DbTransaction transaction(&CurrentDb->Connection());
-        error = DeleteRecordRows(*CurrentDb, ids);
+        DbTransaction transaction(&m_session.db->Connection());
+        error = DeleteRecordRows(*m_session.db, ids);
         if (!error.Failed())
-            error = DeleteFileBlobs(*CurrentDb, keys);
+            error = DeleteFileBlobs(*m_session.db, keys);
         if (!error.Failed())
             error = transaction.Commit();
     }
@@ -314,7 +314,7 @@ void CDbFrame::OpenRecordImages(int row)
             continue;
         DbImage image;
         image.key = key;
-        DbReadImageBlob(image);
+        DbReadImageBlob(m_session, image);
         if (image.HasData())
             OpenDbImageInWindow(image);
     }
@@ -322,7 +322,7 @@ void CDbFrame::OpenRecordImages(int row)
 
 void CDbFrame::OpenCellFile(int row, int position)
 {
-    const DbColumn* column = ColumnAtPosition(position);
+    const DbColumn* column = ColumnAtPosition(m_session.db, position);
     if (!column || column->type != DbTypeFile || row < 0)
         return;
     DbImage image;
@@ -331,7 +331,7 @@ void CDbFrame::OpenCellFile(int row, int position)
         return;
     {
         DbWaitCursor cursor;
-        DbReadImageBlob(image);
+        DbReadImageBlob(m_session, image);
     }
     if (!image.HasData())
         return;
@@ -354,7 +354,7 @@ void CDbFrame::OnSaveCellFileAs()
         return;
     {
         DbWaitCursor cursor;
-        DbReadImageBlob(image);
+        DbReadImageBlob(m_session, image);
     }
     if (!image.HasData())
         return;
@@ -374,7 +374,7 @@ void CDbFrame::OnDeleteCellFile()
 {
     const DbColumn* column = MenuFileColumn();
     const QString key = MenuCellKey();
-    if (!column || key.isEmpty() || !CurrentDb)
+    if (!column || key.isEmpty() || !m_session.db)
         return;
     if (AfxMessageBox(Text(u"ids_pddeletesure"), MB_ICONQUESTION | MB_YESNO) != IDYES)
         return;
@@ -382,12 +382,12 @@ void CDbFrame::OnDeleteCellFile()
     DbError error;
     {
         DbWaitCursor cursor;
-        DbTransaction transaction(&CurrentDb->Connection());
-        error = CurrentDb->ExecuteSQL(DbStatement(QStringLiteral("DELETE FROM TBIMGTX WHERE CID = ?"),
+        DbTransaction transaction(&m_session.db->Connection());
+        error = m_session.db->ExecuteSQL(DbStatement(QStringLiteral("DELETE FROM TBIMGTX WHERE CID = ?"),
                                                   {DbValue::Text(key)}));
         if (!error.Failed())
-            error = CurrentDb->ExecuteSQL(DbStatement(QStringLiteral("UPDATE TBMAINZY SET %1 = '' WHERE CID = %2")
-                                                          .arg(QuoteIdentifier(column->name, CurrentDb->kind))
+            error = m_session.db->ExecuteSQL(DbStatement(QStringLiteral("UPDATE TBMAINZY SET %1 = '' WHERE CID = %2")
+                                                          .arg(QuoteIdentifier(column->name, m_session.db->kind))
                                                           .arg(id)));
         if (!error.Failed())
             error = transaction.Commit();
@@ -404,7 +404,7 @@ void CDbFrame::OnDeleteCellFile()
 void CDbFrame::OnReplaceCellFile()
 {
     const DbColumn* column = MenuFileColumn();
-    if (!column || menuRow < 0 || !CurrentDb)
+    if (!column || menuRow < 0 || !m_session.db)
         return;
     const QString path = ChooseDbFileToOpen(this);
     if (path.isEmpty())
@@ -419,14 +419,14 @@ void CDbFrame::OnReplaceCellFile()
     DbError error;
     {
         DbWaitCursor cursor;
-        DbTransaction transaction(&CurrentDb->Connection());
-        error = CurrentDb->StoreFileValue(value);
+        DbTransaction transaction(&m_session.db->Connection());
+        error = m_session.db->StoreFileValue(value);
         if (!error.Failed() && !oldKey.isEmpty())
-            error = CurrentDb->ExecuteSQL(
+            error = m_session.db->ExecuteSQL(
                 DbStatement(QStringLiteral("DELETE FROM TBIMGTX WHERE CID = ?"), {DbValue::Text(oldKey)}));
         if (!error.Failed())
-            error = CurrentDb->ExecuteSQL(DbStatement(QStringLiteral("UPDATE TBMAINZY SET %1 = ? WHERE CID = %2")
-                                                          .arg(QuoteIdentifier(column->name, CurrentDb->kind))
+            error = m_session.db->ExecuteSQL(DbStatement(QStringLiteral("UPDATE TBMAINZY SET %1 = ? WHERE CID = %2")
+                                                          .arg(QuoteIdentifier(column->name, m_session.db->kind))
                                                           .arg(id),
                                                       {DbValue::Text(value.text)}));
         if (!error.Failed())

@@ -107,8 +107,10 @@ void CDateTimePropertyCtrl::focusOutEvent(QFocusEvent* event)
 // --- The date property ---------------------------------------------------------
 
 CPropertyGridDateTimeProperty::CPropertyGridDateTimeProperty(const QString& name, const QDateTime& value,
-                                                             int columnType, int controlId)
-    : CMFCPropertyGridProperty(name, QVariant(value)), m_columnType(columnType), m_controlId(controlId)
+                                                             int columnType, int controlId,
+                                                             const DbDisplayFormats& formats)
+    : CMFCPropertyGridProperty(name, QVariant(value)), m_columnType(columnType), m_controlId(controlId),
+      m_formats(formats)
 {
 }
 
@@ -124,7 +126,8 @@ CPropertyGridDateTimeProperty::~CPropertyGridDateTimeProperty()
 QString CPropertyGridDateTimeProperty::FormatProperty() const
 {
     const QDateTime value = m_value.toDateTime();
-    return m_columnType == DbTypeTimestamp ? FormatDateTimeText(value) : FormatDateText(value.date());
+    return m_columnType == DbTypeTimestamp ? FormatDateTimeText(m_formats, value)
+                                            : FormatDateText(m_formats, value.date());
 }
 
 bool CPropertyGridDateTimeProperty::OnEdit(const QPoint*)
@@ -137,7 +140,7 @@ bool CPropertyGridDateTimeProperty::OnEdit(const QPoint*)
     if (!m_picker) {
         auto* picker = new CDateTimePropertyCtrl(this, grid->viewport());
         picker->setObjectName(QString::number(m_controlId));
-        picker->setDisplayFormat(DbPickerFormat(g_dbDateFormat, m_columnType == DbTypeTimestamp));
+        picker->setDisplayFormat(DbPickerFormat(m_formats.dateFormat, m_columnType == DbTypeTimestamp));
         picker->setFont(grid->font());
         m_picker = picker;
     }
@@ -220,7 +223,7 @@ void CDbPropertyGridCtrl::mouseDoubleClickEvent(QMouseEvent* event)
 
 // --- The dialog ----------------------------------------------------------------
 
-CDbInserDlg::CDbInserDlg(QWidget* parent) : CResizableDialog(parent)
+CDbInserDlg::CDbInserDlg(const DbSession& session, QWidget* parent) : CResizableDialog(parent), m_session(session)
 {
     setWindowTitle(QStringLiteral("Insert into database"));
     // 354 x 200 dialog units.
@@ -262,9 +265,9 @@ void CDbInserDlg::OnInitDialog()
     m_grid->SetBoolLabels(Text(u"ids_true"), Text(u"ids_false"));
     m_grid->SetVSDotNetLook(true);
     m_grid->EnableHeaderCtrl(false);
-    if (!CurrentDb)
+    if (!m_session.db)
         return;
-    const std::vector<DbColumn>& columns = CurrentDb->columns;
+    const std::vector<DbColumn>& columns = m_session.db->columns;
     const QDateTime now = QDateTime::currentDateTime();
     for (std::size_t i = 3; i < columns.size(); ++i) {
         const DbColumn& column = columns[i];
@@ -273,7 +276,7 @@ void CDbInserDlg::OnInitDialog()
         case DbTypeTimestamp:
         case DbTypeDate:
             property = new CPropertyGridDateTimeProperty(column.title, now, column.type,
-                                                         kDateControlBase + int(i));
+                                                         kDateControlBase + int(i), m_session.formats);
             break;
         case DbTypeFile:
             property = new CDbFileProperty(column.title);
@@ -324,9 +327,9 @@ void CDbInserDlg::OnOK()
 bool CDbInserDlg::CollectValues()
 {
     m_values.clear();
-    if (!CurrentDb)
+    if (!m_session.db)
         return true;
-    const std::vector<DbColumn>& columns = CurrentDb->columns;
+    const std::vector<DbColumn>& columns = m_session.db->columns;
     auto refuse = [this](CMFCPropertyGridProperty* property, const QString& text) {
         m_grid->setCurrentItem(property->TreeItem());
         if (!text.isEmpty())
@@ -390,9 +393,9 @@ bool CDbInserDlg::CollectValues()
 
 void CDbInserDlg::RememberLastInputs()
 {
-    if (!CurrentDb)
+    if (!m_session.db)
         return;
-    const std::vector<DbColumn>& columns = CurrentDb->columns;
+    const std::vector<DbColumn>& columns = m_session.db->columns;
     for (std::size_t i = 3; i < columns.size() && i - 3 < m_values.size(); ++i) {
         const DbColumn& column = columns[i];
         if (column.defaultValue != kLastInput)

@@ -5,6 +5,7 @@
 // picker, a file chooser). OK checks the entries, loads the chosen files and
 // remembers the entries of columns whose default is the last input ("~").
 
+#include "database/DbSession.h"
 #include "database/DbStorage.h"
 #include "ui/PropertyGridCtrl.h"
 #include "ui/ResizableDialog.h"
@@ -50,7 +51,9 @@ private:
 class CPropertyGridDateTimeProperty : public CMFCPropertyGridProperty
 {
 public:
-    CPropertyGridDateTimeProperty(const QString& name, const QDateTime& value, int columnType, int controlId);
+    // Dates are shown in `formats`' date format.
+    CPropertyGridDateTimeProperty(const QString& name, const QDateTime& value, int columnType, int controlId,
+                                  const DbDisplayFormats& formats);
     ~CPropertyGridDateTimeProperty() override;
 
     int ColumnType() const { return m_columnType; }
@@ -70,6 +73,7 @@ public:
 private:
     int m_columnType;
     int m_controlId;
+    DbDisplayFormats m_formats;
     CDateTimePropertyCtrl* m_picker = nullptr;
 };
 
@@ -107,7 +111,8 @@ public:
     // Control ids of date properties: this plus the column's index.
     static constexpr int kDateControlBase = 997;
 
-    explicit CDbInserDlg(QWidget* parent = nullptr);
+    // The values of the session's user columns.
+    explicit CDbInserDlg(const DbSession& session, QWidget* parent = nullptr);
 
     CDbPropertyGridCtrl* Grid() const { return m_grid; }
     // One value per user column after OK.
@@ -127,6 +132,7 @@ private:
     void RememberLastInputs();
     void SetNameColumnWidth();
 
+    const DbSession& m_session;
     CDbPropertyGridCtrl* m_grid = nullptr;
     std::vector<DbFieldValue> m_values;
 };

@@ -129,24 +129,24 @@ void CDbListCtrl::OnHeaderBeginTrack()
 
 void CDbListCtrl::OnHeaderEndTrack(int position, int width)
 {
-    if (!CurrentDb || width < 0)
+    if (!m_session.db || width < 0)
         return;
-    const int index = DbColumnAtListPosition(position);
+    const int index = DbColumnAtListPosition(m_session.db, position);
     if (index < 0)
         return;
-    DbColumn& column = CurrentDb->columns[std::size_t(index)];
+    DbColumn& column = m_session.db->columns[std::size_t(index)];
     if (!column.visible)
         return;
     column.width = DbWidthPerMillion(width, UsableWidth());
     DbWaitCursor cursor;
-    const DbError error = CurrentDb->ExecuteSQL(BuildWidthUpdate(column, CurrentDb->kind));
+    const DbError error = m_session.db->ExecuteSQL(BuildWidthUpdate(column, m_session.db->kind));
     if (error.Failed())
         ReportDbException(error);
 }
 
 void CDbListCtrl::OnHeaderEndDrag()
 {
-    if (!CurrentDb || !CurrentDb->IsOpen())
+    if (!m_session.db || !m_session.db->IsOpen())
         return;
     EndCellEdit(true);
     PostToFrame(wm::DbColumnsReordered, 0, 0);
@@ -186,9 +186,9 @@ void CDbListCtrl::mousePressEvent(QMouseEvent* event)
     const int row = index.row();
     const int position = index.column();
     const bool editing = row == editRow && position == editColumn;
-    const int column = DbColumnAtListPosition(position);
-    if (editing || !CurrentDb || !CurrentDb->IsOpen() || column < 3 ||
-        CurrentDb->columns[std::size_t(column)].type == DbTypeFile) {
+    const int column = DbColumnAtListPosition(m_session.db, position);
+    if (editing || !m_session.db || !m_session.db->IsOpen() || column < 3 ||
+        m_session.db->columns[std::size_t(column)].type == DbTypeFile) {
         QTableWidget::mousePressEvent(event);
         return;
     }
@@ -252,12 +252,12 @@ bool CDbListCtrl::IsEditor(QObject* object) const
 
 void CDbListCtrl::BeginCellEdit(const QRect& rect, int row, int position)
 {
-    if (!CurrentDb)
+    if (!m_session.db)
         return;
-    const int index = DbColumnAtListPosition(position);
+    const int index = DbColumnAtListPosition(m_session.db, position);
     if (index < 0)
         return;
-    const DbColumn& column = CurrentDb->columns[std::size_t(index)];
+    const DbColumn& column = m_session.db->columns[std::size_t(index)];
     editRow = row;
     editColumn = position;
     const QString text = CellText(row, position).left(kMaxCellText);
@@ -312,7 +312,7 @@ void CDbListCtrl::EndCellEdit(bool commit)
         return;
     const int row = editRow;
     const int position = editColumn;
-    const int index = DbColumnAtListPosition(position);
+    const int index = DbColumnAtListPosition(m_session.db, position);
     const bool cellSet = row >= 0 && position >= 0 && row < rowCount() && position < columnCount();
     auto store = [&](const QVariant& value) {
         QString text;
@@ -331,8 +331,8 @@ void CDbListCtrl::EndCellEdit(bool commit)
         m_edit->hide();
     } else if (m_combo) {
         editEnding = true;
-        if (commit && cellSet && index >= 0 && CurrentDb) {
-            const DbColumn& column = CurrentDb->columns[std::size_t(index)];
+        if (commit && cellSet && index >= 0 && m_session.db) {
+            const DbColumn& column = m_session.db->columns[std::size_t(index)];
             if (column.type == DbTypeBit) {
                 const int selected = m_combo->currentIndex();
                 if (selected >= 0) {
@@ -350,10 +350,11 @@ void CDbListCtrl::EndCellEdit(bool commit)
         m_combo->hide();
     } else if (m_date && m_date->isVisible()) {
         editEnding = true;
-        if (commit && cellSet && index >= 0 && CurrentDb && m_date->dateTime().isValid()) {
-            const bool dateOnly = CurrentDb->columns[std::size_t(index)].type == DbTypeDate;
+        if (commit && cellSet && index >= 0 && m_session.db && m_date->dateTime().isValid()) {
+            const bool dateOnly = m_session.db->columns[std::size_t(index)].type == DbTypeDate;
             const QDateTime value = m_date->dateTime();
-            const QString text = dateOnly ? FormatDateText(value.date()) : FormatDateTimeText(value);
+            const QString text = dateOnly ? FormatDateText(m_session.formats, value.date())
+                                          : FormatDateTimeText(m_session.formats, value);
             if (text != CellText(row, position))
                 store(dateOnly ? QVariant(value.date()) : QVariant(value));
         }
@@ -411,17 +412,17 @@ bool CDbListCtrl::eventFilter(QObject* watched, QEvent* event)
 
 bool CDbListCtrl::UpdateCell(int row, int position, const QVariant& value, QString& text)
 {
-    if (!CurrentDb || !CurrentDb->IsOpen())
+    if (!m_session.db || !m_session.db->IsOpen())
         return false;
-    const int index = DbColumnAtListPosition(position);
+    const int index = DbColumnAtListPosition(m_session.db, position);
     if (index < 3)
         return false;
     const QTableWidgetItem* first = item(row, 0);
     if (!first)
         return false;
     const int id = first->data(Qt::UserRole).toInt();
-    const DbColumn& column = CurrentDb->columns[std::size_t(index)];
-    const DbmsKind kind = CurrentDb->kind;
+    const DbColumn& column = m_session.db->columns[std::size_t(index)];
+    const DbmsKind kind = m_session.db->kind;
     const QString entered = value.toString();
 
     DbStatement statement(QStringLiteral("UPDATE TBMAINZY SET %1 = ").arg(QuoteIdentifier(column.name, kind)));
@@ -485,7 +486,7 @@ bool CDbListCtrl::UpdateCell(int row, int position, const QVariant& value, QStri
         const DbStatement literal = MakeTimestampLiteralFromDate(time, kind);
         statement.text += literal.text;
         statement.parameters.insert(statement.parameters.end(), literal.parameters.begin(), literal.parameters.end());
-        shown = FormatDateTimeText(time);
+        shown = FormatDateTimeText(m_session.formats, time);
         break;
     }
     case DbTypeDate: {
@@ -493,7 +494,7 @@ bool CDbListCtrl::UpdateCell(int row, int position, const QVariant& value, QStri
         const DbStatement literal = MakeDateLiteralFromDate(date, kind);
         statement.text += literal.text;
         statement.parameters.insert(statement.parameters.end(), literal.parameters.begin(), literal.parameters.end());
-        shown = FormatDateText(date);
+        shown = FormatDateText(m_session.formats, date);
         break;
     }
     default:
@@ -502,32 +503,33 @@ bool CDbListCtrl::UpdateCell(int row, int position, const QVariant& value, QStri
     statement.text += QStringLiteral(" WHERE CID = %1").arg(id);
     {
         DbWaitCursor cursor;
-        if (const DbError error = CurrentDb->ExecuteSQL(statement); error.Failed()) {
+        if (const DbError error = m_session.db->ExecuteSQL(statement); error.Failed()) {
             ReportDbException(error);
             return false;
         }
     }
     if (column.type == DbTypeDecimal) {
         QString stored;
-        if (ReadCellText(stored, column, id, m_decimalSeparator))
+        if (ReadCellText(m_session, stored, column, id, m_decimalSeparator))
             shown = stored;
     }
     text = shown;
     return true;
 }
 
-bool ReadCellText(QString& text, const DbColumn& column, int id, QChar decimalSeparator)
+bool ReadCellText(const DbSession& session, QString& text, const DbColumn& column, int id, QChar decimalSeparator)
 {
-    if (!CurrentDb || !CurrentDb->IsOpen())
+    if (!session.db || !session.db->IsOpen())
         return false;
-    OdbcRecordset recordset(CurrentDb->Connection());
+    OdbcRecordset recordset(session.db->Connection());
     const DbStatement select(QStringLiteral("SELECT %1 FROM TBMAINZY WHERE CID = %2")
-                                 .arg(QuoteIdentifier(column.name, CurrentDb->kind))
+                                 .arg(QuoteIdentifier(column.name, session.db->kind))
                                  .arg(id));
     if (recordset.Open(select).Failed() || recordset.IsEOF())
         return false;
     DbError error;
-    const QString read = FormatFieldText(recordset, 0, column, CurrentDb->kind, decimalSeparator, &error);
+    const QString read =
+        FormatFieldText(session.formats, recordset, 0, column, session.db->kind, decimalSeparator, &error);
     if (error.Failed())
         return false;
     text = read;

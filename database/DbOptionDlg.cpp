@@ -22,7 +22,7 @@ const QString kDb = QStringLiteral("Db");
 
 } // namespace
 
-CDbOptionDlg::CDbOptionDlg(QWidget* parent) : CDialog(parent)
+CDbOptionDlg::CDbOptionDlg(DbSession& session, QWidget* parent) : CDialog(parent), m_session(session)
 {
     setWindowTitle(QStringLiteral("Options"));
     auto* group = new QGroupBox(QStringLiteral("Search"), this);
@@ -71,7 +71,7 @@ void CDbOptionDlg::OnInitDialog()
     for (const char* format : formats)
         m_format->addItem(QString::fromLatin1(format));
     // Index 8 exists only in the profile and shows like index 7.
-    m_format->setCurrentIndex(std::min(g_dbDateFormat, 7));
+    m_format->setCurrentIndex(std::min(m_session.formats.dateFormat, 7));
 }
 
 void CDbOptionDlg::OnOK()
@@ -83,26 +83,26 @@ void CDbOptionDlg::OnOK()
     const bool decimalsChanged = decimals != DbDecimalPlaces();
     AppProfile().WriteInt(kDb, QStringLiteral("Decimal"), decimals);
     if (decimalsChanged)
-        SetDbNumberFormat(decimals);
+        SetDbNumberFormat(m_session.formats, decimals);
 
     const int mode = m_normal->isChecked() ? 0 : 1;
     const bool modeChanged = mode != AppProfile().GetInt(kDb, QStringLiteral("Search"), 0);
     AppProfile().WriteInt(kDb, QStringLiteral("Search"), mode);
 
     // An index of 8 left as it shows (like 7) is no change.
-    const bool formatChanged = format != std::min(g_dbDateFormat, 7);
+    const bool formatChanged = format != std::min(m_session.formats.dateFormat, 7);
     if (formatChanged)
-        g_dbDateFormat = format;
+        m_session.formats.dateFormat = format;
 
-    if (CurrentDbFrame) {
+    if (m_session.frame) {
         if (formatChanged) {
-            ReconnectDb();
-        } else if (CurrentDb && CurrentDb->IsOpen()) {
-            if (modeChanged && !CurrentDbFrame->FindText().isEmpty()) {
-                CurrentDbFrame->ClearFindText();
-                CurrentDbFrame->OnFind();
+            ReconnectDb(m_session);
+        } else if (m_session.db && m_session.db->IsOpen()) {
+            if (modeChanged && !m_session.frame->FindText().isEmpty()) {
+                m_session.frame->ClearFindText();
+                m_session.frame->OnFind();
             } else if (decimalsChanged) {
-                CurrentDbFrame->GoToPage(CurrentDbFrame->Page());
+                m_session.frame->GoToPage(m_session.frame->Page());
             }
         }
     }

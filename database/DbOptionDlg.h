@@ -5,6 +5,7 @@
 
 #include "ui/Dialog.h"
 
+class DbSession;
 class QComboBox;
 class QPushButton;
 class QRadioButton;
@@ -19,7 +20,8 @@ public:
     static constexpr int kDecimalsId = 1143;
     static constexpr int kFormatId = 1147;
 
-    explicit CDbOptionDlg(QWidget* parent = nullptr);
+    // Changes the session's formats; its open window shows the change.
+    explicit CDbOptionDlg(DbSession& session, QWidget* parent = nullptr);
 
     QPushButton* OkButton() const { return m_ok; }
 
@@ -28,6 +30,7 @@ protected:
     void OnOK() override;
 
 private:
+    DbSession& m_session;
     QRadioButton* m_normal = nullptr;
     QRadioButton* m_sql = nullptr;
     QComboBox* m_decimals = nullptr;

@@ -6,10 +6,10 @@
 
 namespace {
 
-QString DatePart(const QDate& d)
+QString DatePart(int dateFormat, const QDate& d)
 {
     const int y = d.year(), m = d.month(), day = d.day(), yy = d.year() % 100;
-    switch (g_dbDateFormat) {
+    switch (dateFormat) {
     case 0: return QString::asprintf("%04d-%02d-%02d", y, m, day);
     case 1: return QString::asprintf("%04d/%02d/%02d", y, m, day);
     case 2: return QString::asprintf("%02d-%02d-%02d", yy, m, day);
@@ -30,15 +30,16 @@ QString WithUserSeparator(QString text, QChar decimalSeparator)
 
 } // namespace
 
-QString FormatDateTimeText(const QDateTime& value)
+QString FormatDateTimeText(const DbDisplayFormats& formats, const QDateTime& value)
 {
     const QTime t = value.time();
-    return DatePart(value.date()) + QString::asprintf(" %02d:%02d:%02d", t.hour(), t.minute(), t.second());
+    return DatePart(formats.dateFormat, value.date()) +
+           QString::asprintf(" %02d:%02d:%02d", t.hour(), t.minute(), t.second());
 }
 
-QString FormatDateText(const QDate& value)
+QString FormatDateText(const DbDisplayFormats& formats, const QDate& value)
 {
-    return DatePart(value);
+    return DatePart(formats.dateFormat, value);
 }
 
 std::optional<QDateTime> ParseDbTimestamp(const QString& text)
@@ -56,9 +57,9 @@ std::optional<QDateTime> ParseDbTimestamp(const QString& text)
     return value;
 }
 
-QString FormatDoubleText(double value, QChar decimalSeparator)
+QString FormatDoubleText(const DbDisplayFormats& formats, double value, QChar decimalSeparator)
 {
-    return WithUserSeparator(QString::asprintf(g_dbNumberFormat.toLatin1().constData(), value), decimalSeparator);
+    return WithUserSeparator(QString::asprintf(formats.numberFormat.toLatin1().constData(), value), decimalSeparator);
 }
 
 QString FormatDecimalText(const QString& digits, int scale, bool fixScale, QChar decimalSeparator)
@@ -91,8 +92,8 @@ int GetFieldInt(OdbcRecordset& recordset, int field)
     return ok ? value : 0;
 }
 
-QString FormatFieldText(OdbcRecordset& recordset, int field, const DbColumn& column, DbmsKind kind,
-                        QChar decimalSeparator, DbError* error)
+QString FormatFieldText(const DbDisplayFormats& formats, OdbcRecordset& recordset, int field, const DbColumn& column,
+                        DbmsKind kind, QChar decimalSeparator, DbError* error)
 {
     switch (column.type) {
     case DbTypeDecimal: {
@@ -107,7 +108,7 @@ QString FormatFieldText(OdbcRecordset& recordset, int field, const DbColumn& col
         return recordset.GetText(field, error).value_or(QString());
     case DbTypeDouble: {
         const auto value = recordset.GetDouble(field, error);
-        return value ? FormatDoubleText(*value, decimalSeparator) : QString();
+        return value ? FormatDoubleText(formats, *value, decimalSeparator) : QString();
     }
     case DbTypeTimestamp:
     case DbTypeDate: {
@@ -117,7 +118,7 @@ QString FormatFieldText(OdbcRecordset& recordset, int field, const DbColumn& col
         const auto value = ParseDbTimestamp(*text);
         if (!value)
             return {};
-        return column.type == DbTypeDate ? FormatDateText(value->date()) : FormatDateTimeText(*value);
+        return column.type == DbTypeDate ? FormatDateText(formats, value->date()) : FormatDateTimeText(formats, *value);
     }
     case DbTypeBit:
         return FormatBitText(recordset.GetText(field, error));

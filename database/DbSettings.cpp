@@ -4,12 +4,9 @@
 
 #include <algorithm>
 
-int g_dbDateFormat = 0;
-QString g_dbNumberFormat = QStringLiteral("%.2f");
-
-void LoadDbDateFormat()
+void LoadDbDateFormat(DbDisplayFormats& formats)
 {
-    g_dbDateFormat = std::clamp(AppProfile().GetInt(QStringLiteral("Db"), QStringLiteral("DateFormat"), 0), 0, 8);
+    formats.dateFormat = std::clamp(AppProfile().GetInt(QStringLiteral("Db"), QStringLiteral("DateFormat"), 0), 0, 8);
 }
 
 int DbDecimalPlaces()
@@ -17,7 +14,7 @@ int DbDecimalPlaces()
     return std::clamp(AppProfile().GetInt(QStringLiteral("Db"), QStringLiteral("Decimal"), 2), 0, 6);
 }
 
-void SetDbNumberFormat(int decimals)
+void SetDbNumberFormat(DbDisplayFormats& formats, int decimals)
 {
-    g_dbNumberFormat = QString::asprintf("%%.%df", decimals);
+    formats.numberFormat = QString::asprintf("%%.%df", decimals);
 }

@@ -5,15 +5,17 @@
 
 #include <QString>
 
-// Index of the database's date format, 0-8.
-extern int g_dbDateFormat;
-// The printf format of floating-point cells ("%.2f" by default).
-extern QString g_dbNumberFormat;
+struct DbDisplayFormats
+{
+    // Index of the database's date format, 0-8.
+    int dateFormat = 0;
+    // The printf format of floating-point cells.
+    QString numberFormat = QStringLiteral("%.2f");
+};
 
-// Reads ("Db", "DateFormat") into g_dbDateFormat, clamped to 0-8.
-void LoadDbDateFormat();
+// Reads ("Db", "DateFormat") into the formats, clamped to 0-8.
+void LoadDbDateFormat(DbDisplayFormats& formats);
 // ("Db", "Decimal") clamped to 0-6 (default 2).
 int DbDecimalPlaces();
-// Sets g_dbNumberFormat (the printf format of floating-point cells) for that
-// many decimals.
-void SetDbNumberFormat(int decimals);
+// Sets the printf format of floating-point cells for that many decimals.
+void SetDbNumberFormat(DbDisplayFormats& formats, int decimals);

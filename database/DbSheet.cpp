@@ -297,7 +297,7 @@ int CDbSheet::DoModal()
     return exec() == QDialog::Accepted ? kWizardFinish : IDCANCEL;
 }
 
-void OnDbNew()
+void OnDbNew(DbSession& session)
 {
     CDbSheet sheet(QApplication::activeWindow());
     if (sheet.DoModal() != kWizardFinish)
@@ -305,5 +305,5 @@ void OnDbNew()
     const CDbStep1Page& source = *sheet.Step1();
     source.Save();
     // Creates the database on its server where needed, then the schema.
-    CreateImageDatabase(source, sheet.Step2()->columns);
+    CreateImageDatabase(session, source, sheet.Step2()->columns);
 }

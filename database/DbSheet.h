@@ -11,6 +11,7 @@
 
 #include <vector>
 
+class DbSession;
 class QLabel;
 class QPushButton;
 class QTableWidget;
@@ -102,4 +103,4 @@ private:
 
 // The New command (ID_DATABASE_NEW): the wizard, then the settings are saved and
 // the database is created and connected.
-void OnDbNew();
+void OnDbNew(DbSession& session);

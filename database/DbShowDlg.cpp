@@ -10,7 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-CDbShowDlg::CDbShowDlg(bool* changed, QWidget* parent) : CResizableDialog(parent), m_changed(changed)
+CDbShowDlg::CDbShowDlg(CDb* db, bool* changed, QWidget* parent)
+    : CResizableDialog(parent), m_db(db), m_changed(changed)
 {
     setWindowTitle(QStringLiteral("Show/Hide Column"));
     m_list = new QListWidget(this);
@@ -26,8 +27,8 @@ CDbShowDlg::CDbShowDlg(bool* changed, QWidget* parent) : CResizableDialog(parent
 void CDbShowDlg::OnInitDialog()
 {
     parlo_dialog(this, QStringLiteral("IDD_DBSHOW"));
-    if (CurrentDb) {
-        for (const DbColumn& column : CurrentDb->columns) {
+    if (m_db) {
+        for (const DbColumn& column : m_db->columns) {
             auto* item = new QListWidgetItem(column.title, m_list);
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState(column.visible ? Qt::Checked : Qt::Unchecked);
@@ -49,8 +50,8 @@ void CDbShowDlg::OnOK()
 {
     if (m_changed)
         *m_changed = false;
-    if (CurrentDb) {
-        auto& columns = CurrentDb->columns;
+    if (m_db) {
+        auto& columns = m_db->columns;
         for (int i = 0; i < m_list->count() && std::size_t(i) < columns.size(); ++i) {
             const bool visible = m_list->item(i)->checkState() == Qt::Checked;
             if (visible == columns[std::size_t(i)].visible)
@@ -58,7 +59,7 @@ void CDbShowDlg::OnOK()
             columns[std::size_t(i)].visible = visible;
             if (m_changed)
                 *m_changed = true;
-            SaveColumnVisibility(i);
+            SaveColumnVisibility(m_db, i);
         }
     }
     CResizableDialog::OnOK();

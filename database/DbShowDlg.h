@@ -5,6 +5,7 @@
 
 #include "ui/ResizableDialog.h"
 
+class CDb;
 class QListWidget;
 class QPushButton;
 
@@ -14,7 +15,8 @@ class CDbShowDlg : public CResizableDialog
 public:
     enum { kListId = 1136 };
 
-    explicit CDbShowDlg(bool* changed, QWidget* parent = nullptr);
+    // Shows and sets the visibility of the columns of `db` (none without one).
+    CDbShowDlg(CDb* db, bool* changed, QWidget* parent = nullptr);
 
     QListWidget* List() const { return m_list; }
     QPushButton* OkButton() const { return m_ok; }
@@ -26,6 +28,7 @@ protected:
 private:
     void UpdateOk();
 
+    CDb* const m_db;
     bool* m_changed;
     QListWidget* m_list;
     QPushButton* m_ok = nullptr;

@@ -222,24 +222,24 @@ DbError ReadImageBlob(CDb& db, DbImage& image)
 
 } // namespace
 
-void DbReadImageBlob(DbImage& image)
+void DbReadImageBlob(const DbSession& session, DbImage& image)
 {
-    if (!CurrentDb || !CurrentDb->IsOpen() || image.key.isEmpty())
+    if (!session.db || !session.db->IsOpen() || image.key.isEmpty())
         return;
-    if (const DbError error = ReadImageBlob(*CurrentDb, image); error.Failed())
+    if (const DbError error = ReadImageBlob(*session.db, image); error.Failed())
         ReportDbException(error);
 }
 
-bool DbUpdateImageBlob(const DbImage& image)
+bool DbUpdateImageBlob(const DbSession& session, const DbImage& image)
 {
-    if (!CurrentDb || !CurrentDb->IsOpen())
+    if (!session.db || !session.db->IsOpen())
         return false;
     const DbStatement statement(QStringLiteral("UPDATE TBIMGTX SET CVAL = ? WHERE CID = ?"),
                                 {DbValue::Text(image.key)});
     DbError error;
     {
         DbWaitCursor cursor;
-        error = CurrentDb->ExecuteWithBlob(statement, 1, image);
+        error = session.db->ExecuteWithBlob(statement, 1, image);
     }
     if (error.Failed()) {
         ReportDbException(error);
@@ -347,16 +347,16 @@ DbError StoreRecord(CDb& db, std::vector<DbImage>& images, std::vector<DbFieldVa
 
 } // namespace
 
-bool DbInsertImages(std::vector<DbImage>& images)
+bool DbInsertImages(const DbSession& session, std::vector<DbImage>& images)
 {
-    if (!CurrentDb || !CurrentDb->IsOpen())
+    if (!session.db || !session.db->IsOpen())
         return false;
-    CDbInserDlg dialog(QApplication::activeWindow());
+    CDbInserDlg dialog(session, QApplication::activeWindow());
     if (dialog.DoModal() != IDOK)
         return false;
     std::vector<DbFieldValue>& values = dialog.Values();
 
-    CDb& db = *CurrentDb;
+    CDb& db = *session.db;
     DbError error;
     {
         DbWaitCursor cursor;
@@ -372,8 +372,8 @@ bool DbInsertImages(std::vector<DbImage>& images)
         ReportDbException(error);
         return false;
     }
-    if (CurrentDbFrame)
-        PostMessage(CurrentDbFrame, wm::DbRequery, 1);
+    if (session.frame)
+        PostMessage(session.frame, wm::DbRequery, 1);
     return true;
 }
 
@@ -411,10 +411,10 @@ DbError DeleteFileBlobs(CDb& db, const QStringList& keys)
     return db.ExecuteSQL(statement);
 }
 
-void InstallDbViewServices()
+void InstallDbViewServices(const DbSession& session)
 {
     ViewServices& services = ViewServicesTable();
-    services.databaseConnected = [] { return CurrentDb != nullptr && CurrentDb->IsOpen(); };
-    services.insertDbImages = [](std::vector<DbImage>& images) { return DbInsertImages(images); };
-    services.updateDbImageBlob = [](const DbImage& image) { return DbUpdateImageBlob(image); };
+    services.databaseConnected = [&session] { return session.db != nullptr && session.db->IsOpen(); };
+    services.insertDbImages = [&session](std::vector<DbImage>& images) { return DbInsertImages(session, images); };
+    services.updateDbImageBlob = [&session](const DbImage& image) { return DbUpdateImageBlob(session, image); };
 }

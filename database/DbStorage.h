@@ -16,6 +16,7 @@
 #include <vector>
 
 class CDb;
+class DbSession;
 struct DbColumn;
 
 // One value entered for a user column in the insert dialog.
@@ -58,14 +59,14 @@ DbStatement BuildDbRecordStatement(DbmsKind kind, const std::vector<DbColumn>& c
 // transaction; on success each image carries its key and the database window
 // queries again on its page. Cancel, or a reported failure, gives false and
 // stores nothing.
-bool DbInsertImages(std::vector<DbImage>& images);
-// Replaces the bytes of the stored file `image.key` of the current connection;
+bool DbInsertImages(const DbSession& session, std::vector<DbImage>& images);
+// Replaces the bytes of the stored file `image.key` of the session's connection;
 // false after a reported failure.
-bool DbUpdateImageBlob(const DbImage& image);
+bool DbUpdateImageBlob(const DbSession& session, const DbImage& image);
 // Fills the name and bytes of the stored file `image.key`. Without a row, with a
 // NULL value or when the driver gives no total, the record stays as it was; a
 // failure is reported.
-void DbReadImageBlob(DbImage& image);
+void DbReadImageBlob(const DbSession& session, DbImage& image);
 
 // Opens one stored image in a new image window titled "*" and its name; the
 // window remembers the key, so that saving writes back to the stored row. An image
@@ -76,5 +77,6 @@ bool OpenDbImageInWindow(DbImage& image);
 DbError DeleteRecordRows(CDb& db, const std::vector<int>& ids);
 DbError DeleteFileBlobs(CDb& db, const QStringList& keys);
 
-// Gives the image views their way into the database (ViewServices).
-void InstallDbViewServices();
+// Gives the image views their way into the session's database (ViewServices);
+// the session outlives the views.
+void InstallDbViewServices(const DbSession& session);

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -50,8 +51,8 @@ struct ViewServices
     // their images (the insert dialog first; the keys are written into the
     // records); replacing the bytes of a stored image (false after a reported
     // failure).
-    bool (*databaseConnected)() = nullptr;
-    bool (*insertDbImages)(std::vector<DbImage>& images) = nullptr;
-    bool (*updateDbImageBlob)(const DbImage& image) = nullptr;
+    std::function<bool()> databaseConnected;
+    std::function<bool(std::vector<DbImage>& images)> insertDbImages;
+    std::function<bool(const DbImage& image)> updateDbImageBlob;
 };
 ViewServices& ViewServicesTable();

@@ -123,6 +123,7 @@ private:
 int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
+    DbSession session;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.path().toUtf8());
@@ -140,11 +141,11 @@ int main(int argc, char** argv)
     const QString dbPath = EmbeddedDatabasePath(DataFolder(home.path()), name);
     {
         TestOdbcSource source(OdbcTestSetup::kSqlite, QString(), QString(), QString(), name);
-        if (!CreateImageDatabase(source, BenchColumns())) {
+        if (!CreateImageDatabase(session, source, BenchColumns())) {
             std::fprintf(stderr, "cannot create the database\n");
             return 1;
         }
-        OnDbDisconnect();
+        OnDbDisconnect(session);
     }
     const QString empty = home.filePath(QStringLiteral("empty.db"));
     QFile::copy(dbPath, empty);
@@ -234,7 +235,7 @@ int main(int argc, char** argv)
         for (const QString& path : files)
             StoreFile(*db, path);
         (void)transaction.Commit();
-        CurrentDb = db.release();
+        session.db = db.release();
         int matches = 0;
         for (int i = 0; i < 10; ++i) {
             const int id = 1 + int(generator.bounded(kFiles));
@@ -243,7 +244,7 @@ int main(int argc, char** argv)
             sqlite.waitForFinished(-1);
             DbImage read;
             read.key = QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed();
-            DbReadImageBlob(read);
+            DbReadImageBlob(session, read);
             QFile source(files[id - 1]);
             source.open(QIODevice::ReadOnly);
             const QByteArray stored(reinterpret_cast<const char*>(read.data.get()), qsizetype(read.size));
@@ -259,8 +260,8 @@ int main(int argc, char** argv)
                     kFiles, rounds, LoadAverage(), Median(ours), Fastest(ours), Median(theirs), Fastest(theirs),
                     Median(ours) / Median(theirs), Fastest(ours) / Fastest(theirs));
 
-        delete CurrentDb;
-        CurrentDb = nullptr;
+        delete session.db;
+        session.db = nullptr;
     }
 
     const double perRecord = Best([&] {
@@ -292,8 +293,8 @@ int main(int argc, char** argv)
             sqlite.waitForFinished(-1);
         }
         std::unique_ptr<CDb> db = Connect(name);
-        CurrentDb = db.release();
-        CDbFrame* frame = OpenDbFrame();
+        session.db = db.release();
+        CDbFrame* frame = OpenDbFrame(session);
         for (int i = 0; i < 5; ++i)
             QApplication::processEvents();
         // Every record of the day, whatever a run before left in the filter.
@@ -320,7 +321,7 @@ int main(int argc, char** argv)
                     records, frame->RowsPerPage(), frame->Page() + 1, frame->PageCount(), first, last, previous, next,
                     records == 1000 ? " (goal per move < 100 ms)" : "");
         delete frame;
-        OnDbDisconnect();
+        OnDbDisconnect(session);
         QCoreApplication::sendPostedEvents();
     }
     SetMainWindowHost(nullptr);

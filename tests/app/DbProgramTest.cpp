@@ -122,7 +122,7 @@ bool Insert()
 // The database window's search: the column, the text, then Return in the text box.
 int Search(const QString& column, const QString& text)
 {
-    CDbFrame* frame = CurrentDbFrame;
+    CDbFrame* frame = Program::App().Database().frame;
     if (!frame)
         return -1;
     auto* columns = frame->ColumnCombo();
@@ -182,7 +182,7 @@ protected:
 
     void TearDown() override
     {
-        if (Program::Started() && CurrentDb)
+        if (Program::Started() && Program::App().Database().db)
             Program::Trigger(ID_DATABASE_DISCONNECT);
         OrdinaryProgramTest::TearDown();
     }
@@ -217,8 +217,8 @@ TEST_F(DbProgramTest, OnAFreshProfileARecordStoredIsFoundAgainAfterARestart)
     const QString file = DatabaseFile();
     ASSERT_FALSE(QFileInfo::exists(file));
     Connect();
-    ASSERT_TRUE(CurrentDb) << boxes.Joined().toStdString();
-    ASSERT_TRUE(CurrentDbFrame);
+    ASSERT_TRUE(Program::App().Database().db) << boxes.Joined().toStdString();
+    ASSERT_TRUE(Program::App().Database().frame);
     EXPECT_TRUE(QFileInfo::exists(file));
 
     ASSERT_TRUE(OpenPicture("stored.png"));
@@ -260,9 +260,9 @@ TEST_F(DbProgramTest, TheSecondStartFindsTheRecord)
     ModalBoxes boxes;
     ASSERT_TRUE(QFileInfo::exists(DatabaseFile())) << DatabaseFile().toStdString();
     Connect();
-    ASSERT_TRUE(CurrentDb) << boxes.Joined().toStdString();
-    ASSERT_TRUE(CurrentDbFrame);
-    EXPECT_EQ(CurrentDbFrame->List()->rowCount(), 1);
+    ASSERT_TRUE(Program::App().Database().db) << boxes.Joined().toStdString();
+    ASSERT_TRUE(Program::App().Database().frame);
+    EXPECT_EQ(Program::App().Database().frame->List()->rowCount(), 1);
     EXPECT_EQ(Search("ID", "1"), 1);
     EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Joined().toStdString();
 }
@@ -274,7 +274,7 @@ TEST_F(DbProgramTest, ABusyDatabaseIsToldOnceAndTheInsertWorksAfterwards)
 {
     ModalBoxes boxes;
     Connect();
-    ASSERT_TRUE(CurrentDb) << boxes.Joined().toStdString();
+    ASSERT_TRUE(Program::App().Database().db) << boxes.Joined().toStdString();
     const QString file = DatabaseFile();
     ASSERT_TRUE(OpenPicture("busy.png"));
 
@@ -351,12 +351,12 @@ TEST_F(DbProgramTest, AFolderThatCannotTakeTheFileSaysWhyAndLeavesNothing)
         const QStringList left =
             QDir(folder).entryList({QFileInfo(file).fileName() + QLatin1Char('*')}, QDir::Files | QDir::Hidden);
         EXPECT_TRUE(left.isEmpty()) << "nothing half-made: " << left.join(' ').toStdString();
-        EXPECT_EQ(CurrentDb, nullptr);
-        EXPECT_EQ(CurrentDbFrame, nullptr);
+        EXPECT_EQ(Program::App().Database().db, nullptr);
+        EXPECT_EQ(Program::App().Database().frame, nullptr);
     }
     ModalBoxes boxes;
     Connect();
-    EXPECT_TRUE(CurrentDb) << boxes.Joined().toStdString();
+    EXPECT_TRUE(Program::App().Database().db) << boxes.Joined().toStdString();
     EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Joined().toStdString();
 }
 
@@ -387,7 +387,7 @@ TEST_F(DbProgramTest, TheThumbnailStripInsertsItsImagesAndRetitlesTheUntitledOne
     strip->RunCommand(ID_EDIT_SELECT_ALL);
     EXPECT_FALSE(insertEnabled()) << "no connection";
     Connect();
-    ASSERT_TRUE(CurrentDb) << boxes.Joined().toStdString();
+    ASSERT_TRUE(Program::App().Database().db) << boxes.Joined().toStdString();
     ASSERT_TRUE(insertEnabled());
     const QString file = DatabaseFile();
 
@@ -466,7 +466,7 @@ protected:
     }
     void TearDown() override
     {
-        if (Program::Started() && CurrentDb)
+        if (Program::Started() && Program::App().Database().db)
             Program::Trigger(ID_DATABASE_DISCONNECT);
         OrdinaryProgramTest::TearDown();
     }
@@ -502,8 +502,8 @@ TEST_F(DbDriverListTest, TheDriverPickedByNameIsTheOneThatConnects)
     // tables, which only the SQLite driver makes there.
     ConnectWith(OdbcTestSetup::kSqlite, {}, offered);
     EXPECT_EQ(offered, QStringList({OdbcTestSetup::kPostgres, OdbcTestSetup::kSqlite, OdbcTestSetup::kMariaDb}));
-    ASSERT_TRUE(CurrentDb) << boxes.Joined().toStdString();
-    EXPECT_EQ(CurrentDb->kind, DbmsSqlite);
+    ASSERT_TRUE(Program::App().Database().db) << boxes.Joined().toStdString();
+    EXPECT_EQ(Program::App().Database().db->kind, DbmsSqlite);
     EXPECT_EQ(RunSqlite3(DatabaseFile(), "SELECT COUNT(*) FROM sqlite_master WHERE name = 'TBMAINZY'"), "1");
     EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Joined().toStdString();
     Program::Trigger(ID_DATABASE_DISCONNECT);
@@ -511,7 +511,7 @@ TEST_F(DbDriverListTest, TheDriverPickedByNameIsTheOneThatConnects)
     // The PostgreSQL driver, first in the list, with a server nobody runs: its own
     // refusal, and the embedded database stays as it was.
     ConnectWith(OdbcTestSetup::kPostgres, QStringLiteral("127.0.0.1:1"), offered);
-    EXPECT_EQ(CurrentDb, nullptr);
+    EXPECT_EQ(Program::App().Database().db, nullptr);
     ASSERT_EQ(boxes.Texts().size(), 1) << boxes.Joined().toStdString();
     EXPECT_TRUE(boxes.Texts()[0].contains(QStringLiteral("127.0.0.1"))) << boxes.Texts()[0].toStdString();
     EXPECT_FALSE(boxes.Texts()[0].contains(QStringLiteral("SQLite"), Qt::CaseInsensitive))
@@ -519,8 +519,8 @@ TEST_F(DbDriverListTest, TheDriverPickedByNameIsTheOneThatConnects)
 
     // Picked again by its name, the SQLite driver connects again.
     ConnectWith(OdbcTestSetup::kSqlite, {}, offered);
-    ASSERT_TRUE(CurrentDb) << boxes.Joined().toStdString();
-    EXPECT_EQ(CurrentDb->kind, DbmsSqlite);
+    ASSERT_TRUE(Program::App().Database().db) << boxes.Joined().toStdString();
+    EXPECT_EQ(Program::App().Database().db->kind, DbmsSqlite);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // PostgreSQL server the test starts: pages, go-to, search with its history, the
 // time filter, sorting by a header, the cells' texts and the status panes.
 
+#include "tests/database/TestDbSession.h"
 #include "database/Db.h"
 #include "database/DbCreate.h"
 #include "database/DbFrame.h"
@@ -123,13 +124,13 @@ protected:
     void SetUp() override
     {
         AppProfile().DeleteSection(QStringLiteral("Db"));
-        g_dbDateFormat = 0;
-        SetDbNumberFormat(2);
+        TestDbSession().formats.dateFormat = 0;
+        SetDbNumberFormat(TestDbSession().formats, 2);
         if (GetParam() == Kind::Embedded) {
             if (!s_setup->HasDriver(OdbcTestSetup::kSqlite))
                 SkipOrFailWithoutTool("the SQLite ODBC driver (libsqliteodbc) is not installed");
             TestOdbcSource source(OdbcTestSetup::kSqlite, QString(), QString(), QString(), QStringLiteral("Browse"));
-            ASSERT_TRUE(CreateImageDatabase(source, BrowserColumns()));
+            ASSERT_TRUE(CreateImageDatabase(TestDbSession(), source, BrowserColumns()));
         } else {
             if (!s_setup->HasDriver(OdbcTestSetup::kPostgres))
                 SkipOrFailWithoutTool("the PostgreSQL ODBC driver (odbc-postgresql) is not installed");
@@ -139,10 +140,10 @@ protected:
             ASSERT_TRUE(server.IsRunning()) << server.Error().toStdString();
             const QString name = QStringLiteral("browse%1").arg(++s_databases);
             TestOdbcSource source(OdbcTestSetup::kPostgres, server.Host(), server.User(), server.Password(), name);
-            ASSERT_TRUE(CreateImageDatabase(source, BrowserColumns()));
+            ASSERT_TRUE(CreateImageDatabase(TestDbSession(), source, BrowserColumns()));
         }
-        ASSERT_TRUE(CurrentDb);
-        ASSERT_TRUE(CurrentDbFrame);
+        ASSERT_TRUE(TestDbSession().db);
+        ASSERT_TRUE(TestDbSession().frame);
         ProcessEvents();
         SetListRows(10);
         // An earlier test's window leaves its time filter to this run's next one.
@@ -153,11 +154,11 @@ protected:
 
     void TearDown() override
     {
-        OnDbDisconnect();
+        OnDbDisconnect(TestDbSession());
         ProcessEvents();
     }
 
-    CDbFrame* Frame() const { return CurrentDbFrame; }
+    CDbFrame* Frame() const { return TestDbSession().frame; }
 
     // Gives the list room for `rows` whole rows (and half a row more).
     void SetListRows(int rows)
@@ -174,7 +175,7 @@ protected:
 
     void Insert(const Row& r)
     {
-        const DbmsKind kind = CurrentDb->kind;
+        const DbmsKind kind = TestDbSession().db->kind;
         DbStatement s(QStringLiteral("INSERT INTO TBMAINZY (CID, CTIME, CIMAGE"));
         QString values = QStringLiteral("?, ");
         std::vector<DbValue> params{DbValue::Integer(r.id)};
@@ -217,7 +218,7 @@ protected:
             add("Report", DbValue::Text(*r.report));
         s.text += QStringLiteral(") VALUES (") + values + QStringLiteral(")");
         s.parameters = params;
-        const DbError error = CurrentDb->ExecuteSQL(s);
+        const DbError error = TestDbSession().db->ExecuteSQL(s);
         ASSERT_FALSE(error.Failed()) << FormatDbException(error).toStdString() << "\n" << s.text.toStdString();
     }
 
@@ -276,7 +277,7 @@ protected:
 
     QString Cell(int row, const char* column) const
     {
-        for (const DbColumn& c : CurrentDb->columns)
+        for (const DbColumn& c : TestDbSession().db->columns)
             if (c.name == QString::fromUtf8(column)) {
                 QTableWidgetItem* item = Frame()->List()->item(row, c.order);
                 return item ? item->text() : QString();
@@ -291,12 +292,12 @@ protected:
         ASSERT_TRUE(sub);
         sub->close();
         ProcessEvents();
-        ASSERT_EQ(CurrentDbFrame, nullptr);
+        ASSERT_EQ(TestDbSession().frame, nullptr);
     }
 
     void OpenFrame()
     {
-        ASSERT_TRUE(OpenDbFrame());
+        ASSERT_TRUE(OpenDbFrame(TestDbSession()));
         ProcessEvents();
         SetListRows(10);
     }
@@ -399,7 +400,7 @@ TEST_P(DbBrowserTest, PagesGoToAndTheStatusPanes)
     // Disconnecting ends the connection before the closed window is deleted: the
     // window has let go of its statement by then.
     const QPointer<CDbFrame> frame = Frame();
-    OnDbDisconnect();
+    OnDbDisconnect(TestDbSession());
     ASSERT_TRUE(frame);
     EXPECT_FALSE(frame->RecordsetOpen());
     PostMessage(frame, wm::DbRequery, 0);
@@ -452,11 +453,11 @@ TEST_P(DbBrowserTest, SearchesNumbersDatesAndTexts)
     };
     for (const auto& row : rows) {
         AppProfile().WriteInt("Db", "Search", row.search);
-        g_dbDateFormat = row.format;
+        TestDbSession().formats.dateFormat = row.format;
         Search(row.column, QString::fromUtf8(row.text));
         EXPECT_EQ(Ids(), row.ids) << row.column << " " << row.text;
     }
-    g_dbDateFormat = 0;
+    TestDbSession().formats.dateFormat = 0;
     AppProfile().WriteInt("Db", "Search", 0);
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Texts().join('\n').toStdString();
 
@@ -481,7 +482,7 @@ TEST_P(DbBrowserTest, SearchesNumbersDatesAndTexts)
     EXPECT_EQ(boxes.Texts(), QStringList{parlo_string("ids_inputv")});
 
     // The table survived the quoted text.
-    EXPECT_EQ(CurrentDb->QueryInt(DbStatement("SELECT COUNT(*) FROM TBMAINZY")), 32);
+    EXPECT_EQ(TestDbSession().db->QueryInt(DbStatement("SELECT COUNT(*) FROM TBMAINZY")), 32);
 }
 
 TEST_P(DbBrowserTest, HistoryAndColumnAreKeptForTheNextWindow)
@@ -554,7 +555,7 @@ TEST_P(DbBrowserTest, HeaderClicksSortByTheDatabase)
     }
     Query();
     auto position = [](const char* name) {
-        for (const DbColumn& c : CurrentDb->columns)
+        for (const DbColumn& c : TestDbSession().db->columns)
             if (c.name == QString::fromUtf8(name))
                 return c.order;
         return -1;
@@ -579,7 +580,7 @@ TEST_P(DbBrowserTest, HeaderClicksSortByTheDatabase)
     EXPECT_EQ(Frame()->OrderBy(), before);
 
     // Hiding the sorted column clears the order.
-    for (DbColumn& c : CurrentDb->columns)
+    for (DbColumn& c : TestDbSession().db->columns)
         if (c.name == u"Order")
             c.visible = false;
     Frame()->RebuildColumns();
@@ -634,12 +635,12 @@ TEST_P(DbBrowserTest, CellsFollowTheFormats)
     EXPECT_FALSE(Frame()->CellKeys().contains("Report2"));
 
     // Widths are millionths of the usable width.
-    CurrentDb->columns[3].width = 250000;
+    TestDbSession().db->columns[3].width = 250000;
     Frame()->ApplyColumnWidths();
     CDbListCtrl* list = Frame()->List();
     const std::int64_t usable =
         list->width() - DpiScaleX(8) - list->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    EXPECT_EQ(list->columnWidth(CurrentDb->columns[3].order), int(250000 * usable / 1000000));
+    EXPECT_EQ(list->columnWidth(TestDbSession().db->columns[3].order), int(250000 * usable / 1000000));
 
     const struct { int format; const char* taken; const char* day; } formats[] = {
         {4, "04/09/2023 14:05:00", "04/09/2023"},
@@ -648,16 +649,16 @@ TEST_P(DbBrowserTest, CellsFollowTheFormats)
         {1, "2023/04/09 14:05:00", "2023/04/09"},
     };
     for (const auto& f : formats) {
-        g_dbDateFormat = f.format;
+        TestDbSession().formats.dateFormat = f.format;
         Frame()->GoToPage(0);
         EXPECT_EQ(Cell(0, "Taken"), QString::fromUtf8(f.taken));
         EXPECT_EQ(Cell(0, "Day"), QString::fromUtf8(f.day));
     }
-    g_dbDateFormat = 0;
+    TestDbSession().formats.dateFormat = 0;
 
     // Three decimals, with the user's separator: a window opened for a user of the
     // decimal comma writes it.
-    SetDbNumberFormat(3);
+    SetDbNumberFormat(TestDbSession().formats, 3);
     CloseFrame();
     {
         WindowHost* const host = MainWindowHost();
@@ -670,7 +671,7 @@ TEST_P(DbBrowserTest, CellsFollowTheFormats)
     Frame()->GoToPage(0);
     EXPECT_EQ(Cell(0, "Weight"), "2,500");
     EXPECT_EQ(Cell(0, "Mass"), "2,50");
-    SetDbNumberFormat(2);
+    SetDbNumberFormat(TestDbSession().formats, 2);
 }
 
 // Runs the options dialog through its command; `change` sets its controls, then
@@ -706,10 +707,10 @@ TEST_P(DbBrowserOptionsTest, OptionsApplyToTheOpenWindowAndTheNextOne)
     const struct { int stored; int loaded; } formats[] = {{12, 8}, {-3, 0}, {4, 4}};
     for (const auto& f : formats) {
         AppProfile().WriteInt("Db", "DateFormat", f.stored);
-        LoadDbDateFormat();
-        EXPECT_EQ(g_dbDateFormat, f.loaded);
+        LoadDbDateFormat(TestDbSession().formats);
+        EXPECT_EQ(TestDbSession().formats.dateFormat, f.loaded);
     }
-    g_dbDateFormat = 0;
+    TestDbSession().formats.dateFormat = 0;
     AppProfile().WriteInt("Db", "DateFormat", 0);
     AppProfile().WriteInt("Db", "Decimal", 9);
     RunOptions([](CDbOptionDlg& d) {
@@ -749,7 +750,7 @@ TEST_P(DbBrowserOptionsTest, OptionsApplyToTheOpenWindowAndTheNextOne)
     RunOptions([](CDbOptionDlg& d) { d.findChild<QComboBox*>(QString::number(CDbOptionDlg::kFormatId))->setCurrentIndex(4); });
     ASSERT_TRUE(Frame());
     EXPECT_NE(Frame(), before);
-    EXPECT_EQ(g_dbDateFormat, 4);
+    EXPECT_EQ(TestDbSession().formats.dateFormat, 4);
     EXPECT_EQ(Frame()->TimeTo()->displayFormat(), "MM/dd/yyyy HH:mm");
     SetListRows(10);
     Frame()->TimeFrom()->setDateTime(Today(0, 0));
@@ -767,7 +768,7 @@ TEST_P(DbBrowserOptionsTest, OptionsApplyToTheOpenWindowAndTheNextOne)
     ProcessEvents();
     EXPECT_EQ(Cell(0, "Weight"), "2.5");
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Texts().join('\n').toStdString();
-    g_dbDateFormat = 0;
+    TestDbSession().formats.dateFormat = 0;
 }
 
 std::string KindName(const testing::TestParamInfo<Kind>& info)

@@ -2,6 +2,7 @@
 // PostgreSQL server the test starts: the column menu (hide, choose, change, add,
 // delete), orders and widths from the header, and cells edited in place.
 
+#include "tests/database/TestDbSession.h"
 #include "database/Db.h"
 #include "database/DbColumnDlg.h"
 #include "database/DbCreate.h"
@@ -115,8 +116,8 @@ protected:
     void SetUp() override
     {
         AppProfile().DeleteSection(QStringLiteral("Db"));
-        g_dbDateFormat = 0;
-        SetDbNumberFormat(2);
+        TestDbSession().formats.dateFormat = 0;
+        SetDbNumberFormat(TestDbSession().formats, 2);
         std::unique_ptr<TestOdbcSource> source;
         if (GetParam() == Kind::Embedded) {
             if (!s_setup->HasDriver(OdbcTestSetup::kSqlite))
@@ -136,8 +137,8 @@ protected:
         }
         // Reconnecting reads the profile.
         source->Save();
-        ASSERT_TRUE(CreateImageDatabase(*source, TestColumns()));
-        ASSERT_TRUE(CurrentDbFrame);
+        ASSERT_TRUE(CreateImageDatabase(TestDbSession(), *source, TestColumns()));
+        ASSERT_TRUE(TestDbSession().frame);
         ProcessEvents();
         Resize(1200 + 400);
         Frame()->TimeFrom()->setDateTime(QDateTime(QDate::currentDate(), QTime(0, 0)));
@@ -152,12 +153,12 @@ protected:
 
     void TearDown() override
     {
-        OnDbDisconnect();
+        OnDbDisconnect(TestDbSession());
         ProcessEvents();
     }
 
-    CDbFrame* Frame() const { return CurrentDbFrame; }
-    CDbListCtrl* List() const { return CurrentDbFrame->List(); }
+    CDbFrame* Frame() const { return TestDbSession().frame; }
+    CDbListCtrl* List() const { return TestDbSession().frame->List(); }
 
     void Resize(int listWidth)
     {
@@ -170,15 +171,15 @@ protected:
     void Insert(int id)
     {
         const DbStatement time =
-            MakeTimestampLiteralFromDate(QDateTime(QDate::currentDate(), QTime(8, id)), CurrentDb->kind);
+            MakeTimestampLiteralFromDate(QDateTime(QDate::currentDate(), QTime(8, id)), TestDbSession().db->kind);
         DbStatement s(QStringLiteral("INSERT INTO TBMAINZY (CID, CTIME, CIMAGE, %1, %2, %3) VALUES (?, %4, '', ?, ?, ?)")
-                          .arg(QuoteIdentifier("Count", CurrentDb->kind), QuoteIdentifier("Note", CurrentDb->kind),
-                               QuoteIdentifier("Weight", CurrentDb->kind), time.text),
+                          .arg(QuoteIdentifier("Count", TestDbSession().db->kind), QuoteIdentifier("Note", TestDbSession().db->kind),
+                               QuoteIdentifier("Weight", TestDbSession().db->kind), time.text),
                       {DbValue::Integer(id)});
         s.parameters.insert(s.parameters.end(), time.parameters.begin(), time.parameters.end());
         s.parameters.insert(s.parameters.end(), {DbValue::Integer(id), DbValue::Text(QStringLiteral("n%1").arg(id)),
                                                  DbValue::Double(id / 2.0)});
-        const DbError error = CurrentDb->ExecuteSQL(s);
+        const DbError error = TestDbSession().db->ExecuteSQL(s);
         ASSERT_FALSE(error.Failed()) << FormatDbException(error).toStdString();
     }
 
@@ -190,7 +191,7 @@ protected:
 
     int Position(const char* name) const
     {
-        for (const DbColumn& c : CurrentDb->columns)
+        for (const DbColumn& c : TestDbSession().db->columns)
             if (c.name == QString::fromUtf8(name))
                 return c.visible ? c.order : -1;
         return -1;
@@ -198,8 +199,8 @@ protected:
 
     int IndexOf(const char* name) const
     {
-        for (std::size_t i = 0; i < CurrentDb->columns.size(); ++i)
-            if (CurrentDb->columns[i].name == QString::fromUtf8(name))
+        for (std::size_t i = 0; i < TestDbSession().db->columns.size(); ++i)
+            if (TestDbSession().db->columns[i].name == QString::fromUtf8(name))
                 return int(i);
         return -1;
     }
@@ -213,8 +214,8 @@ protected:
     // A stored configuration value of a column.
     int Config(const char* field, const char* name) const
     {
-        return CurrentDb->QueryInt(DbStatement(QStringLiteral("SELECT %1 FROM TBCFGPZ WHERE CID = ?").arg(field),
-                                               {DbValue::Text(FoldIdentifier(name, CurrentDb->kind))}));
+        return TestDbSession().db->QueryInt(DbStatement(QStringLiteral("SELECT %1 FROM TBCFGPZ WHERE CID = ?").arg(field),
+                                               {DbValue::Text(FoldIdentifier(name, TestDbSession().db->kind))}));
     }
 
     bool Enabled(UINT id) const
@@ -234,9 +235,9 @@ protected:
     // The stored value of a record's column as text.
     QString Stored(int id, const char* name) const
     {
-        OdbcRecordset recordset(CurrentDb->Connection());
+        OdbcRecordset recordset(TestDbSession().db->Connection());
         if (recordset.Open(DbStatement(QStringLiteral("SELECT %1 FROM TBMAINZY WHERE CID = %2")
-                                           .arg(QuoteIdentifier(name, CurrentDb->kind))
+                                           .arg(QuoteIdentifier(name, TestDbSession().db->kind))
                                            .arg(id)))
                 .Failed() ||
             recordset.IsEOF())
@@ -304,7 +305,7 @@ TEST_P(DbColumnsTest, HideAndChooseTheShownColumns)
     EXPECT_EQ(Config("CVISIBLE", "Weight"), 0);
     EXPECT_EQ(Config("CVISIBLE", "Count"), 0);
     EXPECT_EQ(Config("CVISIBLE", "Price"), 1);
-    EXPECT_EQ(List()->columnCount(), int(CurrentDb->columns.size()) - 2);
+    EXPECT_EQ(List()->columnCount(), int(TestDbSession().db->columns.size()) - 2);
 
     while (List()->columnCount() > 2) {
         Frame()->menuColumn = 0;
@@ -324,11 +325,11 @@ TEST_P(DbColumnsTest, OrdersAndWidthsFromTheHeader)
     EXPECT_EQ(Position("CIMAGE"), 0);
     EXPECT_EQ(Position("CID"), 1);
     EXPECT_EQ(Position("CTIME"), 2);
-    EXPECT_EQ(List()->horizontalHeaderItem(0)->text(), CurrentDb->columns[2].title);
+    EXPECT_EQ(List()->horizontalHeaderItem(0)->text(), TestDbSession().db->columns[2].title);
     EXPECT_EQ(Cell(0, "Note"), "n1");
-    ReconnectDb();
+    ReconnectDb(TestDbSession());
     ProcessEvents();
-    ASSERT_TRUE(CurrentDbFrame);
+    ASSERT_TRUE(TestDbSession().frame);
     EXPECT_EQ(Position("CIMAGE"), 0);
     EXPECT_EQ(Position("CID"), 1);
     EXPECT_EQ(Config("CORD", "CTIME"), 2);
@@ -340,7 +341,7 @@ TEST_P(DbColumnsTest, OrdersAndWidthsFromTheHeader)
     EXPECT_EQ(Config("CWIDTH", "Note"), 125000);
     Resize(List()->width() + 600);
     EXPECT_EQ(List()->columnWidth(Position("Note")), 1800 / 8);
-    EXPECT_EQ(CurrentDb->columns[std::size_t(IndexOf("Note"))].width, 125000);
+    EXPECT_EQ(TestDbSession().db->columns[std::size_t(IndexOf("Note"))].width, 125000);
     EXPECT_EQ(DbWidthPerMillion(150, 1200), 125000);
     EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join("|").toStdString();
 }
@@ -356,11 +357,11 @@ TEST_P(DbColumnsTest, ModifyAddAndDeleteColumns)
     });
     CDbFrame* frame = Frame();
     Frame()->OnModifyColumn();
-    EXPECT_EQ(CurrentDbFrame, frame);
+    EXPECT_EQ(TestDbSession().frame, frame);
     EXPECT_EQ(List()->horizontalHeaderItem(Position("CTIME"))->text(), "Taken at");
-    EXPECT_EQ(CurrentDb->QueryInt(DbStatement(QStringLiteral("SELECT COUNT(*) FROM TBCFGPZ WHERE CNAME = ? AND CID = ?"),
+    EXPECT_EQ(TestDbSession().db->QueryInt(DbStatement(QStringLiteral("SELECT COUNT(*) FROM TBCFGPZ WHERE CNAME = ? AND CID = ?"),
                                               {DbValue::Text("Taken at"),
-                                               DbValue::Text(FoldIdentifier("CTIME", CurrentDb->kind))})),
+                                               DbValue::Text(FoldIdentifier("CTIME", TestDbSession().db->kind))})),
               1);
 
     // The index of Weight switched on and off.
@@ -372,11 +373,11 @@ TEST_P(DbColumnsTest, ModifyAddAndDeleteColumns)
             dialog.accept();
         });
         Frame()->OnModifyColumn();
-        EXPECT_EQ(CurrentDb->columns[std::size_t(IndexOf("Weight"))].indexed, indexed);
+        EXPECT_EQ(TestDbSession().db->columns[std::size_t(IndexOf("Weight"))].indexed, indexed);
     }
     EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join("|").toStdString();
-    CurrentDb->LoadColumns();
-    EXPECT_FALSE(CurrentDb->columns[std::size_t(IndexOf("Weight"))].indexed);
+    TestDbSession().db->LoadColumns();
+    EXPECT_FALSE(TestDbSession().db->columns[std::size_t(IndexOf("Weight"))].indexed);
 
     // The digits of a decimal column change where the server can change its type.
     const bool embedded = GetParam() == Kind::Embedded;
@@ -388,14 +389,14 @@ TEST_P(DbColumnsTest, ModifyAddAndDeleteColumns)
     });
     Frame()->OnModifyColumn();
     ProcessEvents();
-    ASSERT_TRUE(CurrentDbFrame);
-    EXPECT_EQ(CurrentDb->columns[std::size_t(IndexOf("Price"))].scale, embedded ? 2 : 3);
+    ASSERT_TRUE(TestDbSession().frame);
+    EXPECT_EQ(TestDbSession().db->columns[std::size_t(IndexOf("Price"))].scale, embedded ? 2 : 3);
     EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join("|").toStdString();
 
     // A failed Add leaves no configuration row behind.
-    ASSERT_FALSE(CurrentDb->ExecuteSQL(DbStatement(QStringLiteral("ALTER TABLE TBMAINZY ADD %1 %2")
-                                                       .arg(QuoteIdentifier("Extra", CurrentDb->kind),
-                                                            SqlTypeName(CurrentDb->kind, DbTypeText))))
+    ASSERT_FALSE(TestDbSession().db->ExecuteSQL(DbStatement(QStringLiteral("ALTER TABLE TBMAINZY ADD %1 %2")
+                                                       .arg(QuoteIdentifier("Extra", TestDbSession().db->kind),
+                                                            SqlTypeName(TestDbSession().db->kind, DbTypeText))))
                      .Failed());
     AnswerDialog<CDbColumnDlg>([](CDbColumnDlg& dialog) {
         dialog.IdentifierEdit()->setText("Extra");
@@ -405,7 +406,7 @@ TEST_P(DbColumnsTest, ModifyAddAndDeleteColumns)
     Frame()->OnAddColumn();
     ProcessEvents();
     EXPECT_EQ(boxes.Texts().size(), 1);
-    EXPECT_EQ(CurrentDbFrame, frame);
+    EXPECT_EQ(TestDbSession().frame, frame);
     EXPECT_EQ(Config("COUNT(*)", "Extra"), 0);
     EXPECT_EQ(IndexOf("Extra"), -1);
     boxes.Clear();
@@ -419,9 +420,9 @@ TEST_P(DbColumnsTest, ModifyAddAndDeleteColumns)
     });
     Frame()->OnAddColumn();
     ProcessEvents();
-    ASSERT_TRUE(CurrentDbFrame);
+    ASSERT_TRUE(TestDbSession().frame);
     ASSERT_GE(Position("Mass"), 0);
-    EXPECT_EQ(CurrentDb->columns[std::size_t(IndexOf("Mass"))].scale, 2);
+    EXPECT_EQ(TestDbSession().db->columns[std::size_t(IndexOf("Mass"))].scale, 2);
     EXPECT_EQ(List()->horizontalHeaderItem(Position("Mass"))->text(), "Mass");
 
     // Delete asks, then removes the configuration row and the column.
@@ -439,8 +440,8 @@ TEST_P(DbColumnsTest, ModifyAddAndDeleteColumns)
     EXPECT_EQ(Config("COUNT(*)", "Mass"), 0);
 
     // A statement that fails: the driver's text, the column stays, no reconnection.
-    ASSERT_FALSE(CurrentDb->ExecuteSQL(DbStatement(QStringLiteral("ALTER TABLE TBMAINZY DROP COLUMN %1")
-                                                       .arg(QuoteIdentifier("Shape", CurrentDb->kind))))
+    ASSERT_FALSE(TestDbSession().db->ExecuteSQL(DbStatement(QStringLiteral("ALTER TABLE TBMAINZY DROP COLUMN %1")
+                                                       .arg(QuoteIdentifier("Shape", TestDbSession().db->kind))))
                      .Failed());
     frame = Frame();
     Frame()->menuColumn = Position("Shape");
@@ -448,7 +449,7 @@ TEST_P(DbColumnsTest, ModifyAddAndDeleteColumns)
     Frame()->OnDeleteColumn();
     ProcessEvents();
     ASSERT_EQ(boxes.Texts().size(), 2);
-    EXPECT_EQ(CurrentDbFrame, frame);
+    EXPECT_EQ(TestDbSession().frame, frame);
     EXPECT_GE(IndexOf("Shape"), 0);
     EXPECT_EQ(Config("COUNT(*)", "Shape"), 1);
 }
@@ -589,8 +590,8 @@ TEST_P(DbColumnsTest, CellsEditedInPlace)
     EXPECT_EQ(Cell(2, "Day"), "2024-02-29");
 
     // An UPDATE that fails: the driver's text and the old cell text.
-    ASSERT_FALSE(CurrentDb->ExecuteSQL(DbStatement(QStringLiteral("ALTER TABLE TBMAINZY DROP COLUMN %1")
-                                                       .arg(QuoteIdentifier("Note", CurrentDb->kind))))
+    ASSERT_FALSE(TestDbSession().db->ExecuteSQL(DbStatement(QStringLiteral("ALTER TABLE TBMAINZY DROP COLUMN %1")
+                                                       .arg(QuoteIdentifier("Note", TestDbSession().db->kind))))
                      .Failed());
     boxes.Clear();
     ClickCell(2, "Note");
@@ -624,7 +625,7 @@ protected:
 
     void TearDown() override
     {
-        OnDbDisconnect();
+        OnDbDisconnect(TestDbSession());
         ProcessEvents();
     }
 
@@ -670,22 +671,22 @@ TEST_P(DbNewTest, ANewDatabaseFromTheWizard)
     MessageBoxRecorder boxes(IDYES);
     RunNew();
     EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join("|").toStdString();
-    ASSERT_TRUE(CurrentDb && CurrentDb->IsOpen());
-    ASSERT_TRUE(CurrentDbFrame);
-    ASSERT_EQ(CurrentDb->columns.size(), 4u);
-    EXPECT_EQ(CurrentDb->columns[3].name, "Weight");
-    EXPECT_EQ(CurrentDbFrame->List()->columnCount(), 4);
+    ASSERT_TRUE(TestDbSession().db && TestDbSession().db->IsOpen());
+    ASSERT_TRUE(TestDbSession().frame);
+    ASSERT_EQ(TestDbSession().db->columns.size(), 4u);
+    EXPECT_EQ(TestDbSession().db->columns[3].name, "Weight");
+    EXPECT_EQ(TestDbSession().frame->List()->columnCount(), 4);
     if (GetParam() == Kind::Embedded) {
         EXPECT_TRUE(QFile::exists(EmbeddedDatabasePath(m_data.Path() + "/Drovetta/Norvane", "DIMAGE")));
     }
 
     // The next start connects by itself.
-    OnDbDisconnect();
+    OnDbDisconnect(TestDbSession());
     ProcessEvents();
     ASSERT_EQ(AppProfile().GetInt("Db", "AutoConnect", 0), 1);
-    OnDbAutoConnect();
-    ASSERT_TRUE(CurrentDb && CurrentDb->IsOpen());
-    EXPECT_EQ(CurrentDb->columns.size(), 4u);
+    OnDbAutoConnect(TestDbSession());
+    ASSERT_TRUE(TestDbSession().db && TestDbSession().db->IsOpen());
+    EXPECT_EQ(TestDbSession().db->columns.size(), 4u);
 
     // New again on the same database: the existing database is no failure.
     AppCommands().Execute(ID_DATABASE_DROP);
@@ -693,8 +694,8 @@ TEST_P(DbNewTest, ANewDatabaseFromTheWizard)
     boxes.Clear();
     RunNew();
     EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join("|").toStdString();
-    ASSERT_TRUE(CurrentDb && CurrentDb->IsOpen());
-    EXPECT_EQ(CurrentDb->columns.size(), 4u);
+    ASSERT_TRUE(TestDbSession().db && TestDbSession().db->IsOpen());
+    EXPECT_EQ(TestDbSession().db->columns.size(), 4u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DbNewTest, testing::Values(Kind::Embedded, Kind::Postgres),

@@ -4,6 +4,7 @@
 // records of the database window and its file cells.
 
 #include "core/DbImage.h"
+#include "tests/database/TestDbSession.h"
 #include "database/Db.h"
 #include "database/DbCreate.h"
 #include "database/DbFrame.h"
@@ -192,8 +193,8 @@ protected:
     {
         AppProfile().DeleteSection(QStringLiteral("Db"));
         AppProfile().DeleteSection(QStringLiteral("DbDef"));
-        g_dbDateFormat = 0;
-        InstallDbViewServices();
+        TestDbSession().formats.dateFormat = 0;
+        InstallDbViewServices(TestDbSession());
         m_main.MakeMainFrame();
         // The automatic extension start-up reads; untitled images are stored in it.
         TestMainFrame::SetAutoSaveExtension(QStringLiteral("tif"));
@@ -208,7 +209,7 @@ protected:
                 SkipOrFailWithoutTool("the SQLite ODBC driver (libsqliteodbc) is not installed");
             m_name = QStringLiteral("Store%1").arg(++s_databases);
             TestOdbcSource source(OdbcTestSetup::kSqlite, QString(), QString(), QString(), m_name);
-            ASSERT_TRUE(CreateImageDatabase(source, columns));
+            ASSERT_TRUE(CreateImageDatabase(TestDbSession(), source, columns));
         } else if (GetParam() == Kind::MariaDb) {
             if (!s_setup->HasDriver(OdbcTestSetup::kMariaDb))
                 SkipOrFailWithoutTool("the MariaDB ODBC driver (odbc-mariadb) is not installed");
@@ -218,7 +219,7 @@ protected:
             ASSERT_TRUE(server.IsRunning()) << server.Error().toStdString();
             m_name = QStringLiteral("store%1").arg(++s_databases);
             TestOdbcSource source(OdbcTestSetup::kMariaDb, server.Host(), server.User(), server.Password(), m_name);
-            ASSERT_TRUE(CreateImageDatabase(source, columns));
+            ASSERT_TRUE(CreateImageDatabase(TestDbSession(), source, columns));
         } else {
             if (!s_setup->HasDriver(OdbcTestSetup::kPostgres))
                 SkipOrFailWithoutTool("the PostgreSQL ODBC driver (odbc-postgresql) is not installed");
@@ -228,9 +229,9 @@ protected:
             ASSERT_TRUE(server.IsRunning()) << server.Error().toStdString();
             m_name = QStringLiteral("store%1").arg(++s_databases);
             TestOdbcSource source(OdbcTestSetup::kPostgres, server.Host(), server.User(), server.Password(), m_name);
-            ASSERT_TRUE(CreateImageDatabase(source, columns));
+            ASSERT_TRUE(CreateImageDatabase(TestDbSession(), source, columns));
         }
-        ASSERT_TRUE(CurrentDb);
+        ASSERT_TRUE(TestDbSession().db);
         ProcessEvents();
     }
 
@@ -239,7 +240,7 @@ protected:
         for (QMdiSubWindow* child : m_main.MdiClient()->subWindowList())
             if (!qobject_cast<CDbFrame*>(child->widget()))
                 delete child;
-        OnDbDisconnect();
+        OnDbDisconnect(TestDbSession());
         ProcessEvents();
         SetShellOpenHandler({});
         QLocale::setDefault(QLocale::c());
@@ -368,7 +369,7 @@ protected:
             if (!reportPath.isEmpty())
                 d->Grid()->GetProperty(PReport)->SetValue(reportPath);
         });
-        EXPECT_TRUE(DbInsertImages(images));
+        EXPECT_TRUE(DbInsertImages(TestDbSession(), images));
         QStringList keys;
         for (const DbImage& image : images)
             keys << image.key;
@@ -377,7 +378,7 @@ protected:
 
     CDbFrame* OpenFrame()
     {
-        CDbFrame* frame = CurrentDbFrame ? CurrentDbFrame : OpenDbFrame();
+        CDbFrame* frame = TestDbSession().frame ? TestDbSession().frame : OpenDbFrame(TestDbSession());
         ProcessEvents();
         frame->OnQuery(true);
         ProcessEvents();
@@ -386,7 +387,7 @@ protected:
 
     static int PositionOf(const char* name)
     {
-        for (const DbColumn& column : CurrentDb->columns)
+        for (const DbColumn& column : TestDbSession().db->columns)
             if (column.name == QString::fromUtf8(name))
                 return column.order;
         return -1;
@@ -435,7 +436,7 @@ TEST_P(DbStorageTest, FilesComeBackByteForByteAndTheDatabaseAgrees)
     for (std::size_t i = 0; i < contents.size(); ++i)
         images.push_back(Image(contents[i], QStringLiteral("f%1.bin").arg(i)));
     AnswerInsertDialog();
-    ASSERT_TRUE(DbInsertImages(images)) << boxes.Texts().join(u'\n').toStdString();
+    ASSERT_TRUE(DbInsertImages(TestDbSession(), images)) << boxes.Texts().join(u'\n').toStdString();
     EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join(u'\n').toStdString();
 
     QStringList keys;
@@ -444,7 +445,7 @@ TEST_P(DbStorageTest, FilesComeBackByteForByteAndTheDatabaseAgrees)
         keys << images[i].key;
         DbImage read;
         read.key = images[i].key;
-        DbReadImageBlob(read);
+        DbReadImageBlob(TestDbSession(), read);
         EXPECT_EQ(read.fileName, QStringLiteral("f%1.bin").arg(i));
         ASSERT_EQ(read.size, std::uint64_t(contents[i].size()));
         EXPECT_TRUE(Bytes(read) == contents[i]) << i;
@@ -456,11 +457,11 @@ TEST_P(DbStorageTest, FilesComeBackByteForByteAndTheDatabaseAgrees)
     // leaves the record empty.
     std::vector<DbImage> none;
     AnswerInsertDialog();
-    ASSERT_TRUE(DbInsertImages(none));
+    ASSERT_TRUE(DbInsertImages(TestDbSession(), none));
     EXPECT_EQ(Sql("SELECT COUNT(*) FROM TBMAINZY WHERE CIMAGE = ''"), "1");
     DbImage missing;
     missing.key = NewDbKey();
-    DbReadImageBlob(missing);
+    DbReadImageBlob(TestDbSession(), missing);
     EXPECT_FALSE(missing.data);
     EXPECT_EQ(missing.size, 0u);
 
@@ -468,7 +469,7 @@ TEST_P(DbStorageTest, FilesComeBackByteForByteAndTheDatabaseAgrees)
     const QByteArray replacement = RandomBytes(1000, 3);
     DbImage update = Image(replacement, QString());
     update.key = images[1].key;
-    ASSERT_TRUE(DbUpdateImageBlob(update));
+    ASSERT_TRUE(DbUpdateImageBlob(TestDbSession(), update));
     EXPECT_EQ(StoredMd5(images[1].key), Md5(replacement));
     EXPECT_EQ(StoredMd5(images[0].key), Md5(contents[0]));
 }
@@ -491,7 +492,7 @@ TEST_P(DbStorageTest, EnteredValuesAreStoredAsTyped)
         grid->GetProperty(PMass)->SetValue(QStringLiteral("1.25"));
         grid->GetProperty(PReport)->SetValue(pdfPath);
     });
-    ASSERT_TRUE(DbInsertImages(images)) << boxes.Texts().join(u'\n').toStdString();
+    ASSERT_TRUE(DbInsertImages(TestDbSession(), images)) << boxes.Texts().join(u'\n').toStdString();
     QStringList names;
     for (const char* name : {"Note", "Count", "Big", "Weight", "Mass", "Ok", "Colour", "Report"})
         names << Column(name);
@@ -513,7 +514,7 @@ TEST_P(DbStorageTest, EnteredValuesAreStoredAsTyped)
 
     // An empty file column stores an empty text.
     AnswerInsertDialog();
-    ASSERT_TRUE(DbInsertImages(images));
+    ASSERT_TRUE(DbInsertImages(TestDbSession(), images));
     EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM TBMAINZY WHERE %1 = ''").arg(Column("Report"))),
               "1");
 }
@@ -533,7 +534,7 @@ TEST_P(DbStorageTest, AFailingInsertLosesNothing)
     images.push_back(Image(QByteArray(10, 'a'), QStringLiteral("a.png")));
     images.push_back(Image(QByteArray(200, 'b'), QStringLiteral("b.png")));
     AnswerInsertDialog();
-    EXPECT_FALSE(DbInsertImages(images));
+    EXPECT_FALSE(DbInsertImages(TestDbSession(), images));
     ASSERT_EQ(boxes.Texts().size(), 1);
     EXPECT_TRUE(boxes.Texts()[0].contains(Postgres() || MariaDb() ? "tbimgtx_small" : "refused by the test"))
         << boxes.Texts()[0].toStdString();
@@ -544,7 +545,7 @@ TEST_P(DbStorageTest, AFailingInsertLosesNothing)
     // Cancel stores nothing and says nothing.
     boxes.Clear();
     OnNextModal(ClickCancel);
-    EXPECT_FALSE(DbInsertImages(images));
+    EXPECT_FALSE(DbInsertImages(TestDbSession(), images));
     EXPECT_TRUE(boxes.Texts().isEmpty());
 }
 
@@ -587,7 +588,7 @@ TEST_P(DbStorageTest, TheDialogRefusesValuesItCannotStore)
                                seen = true;
                                EXPECT_EQ(d->Grid()->currentItem(), d->Grid()->GetProperty(c.property)->TreeItem());
                            });
-        EXPECT_FALSE(DbInsertImages(images));
+        EXPECT_FALSE(DbInsertImages(TestDbSession(), images));
         EXPECT_TRUE(seen) << c.text.toStdString();
         EXPECT_EQ(boxes.Texts(), QStringList{c.message}) << c.text.toStdString();
     }
@@ -598,7 +599,7 @@ TEST_P(DbStorageTest, TheDialogRefusesValuesItCannotStore)
         bool seen = false;
         AnswerInsertDialog([&](CDbInserDlg* d) { d->Grid()->GetProperty(PReport)->SetValue(path); },
                            [&](CDbInserDlg*) { seen = true; });
-        EXPECT_FALSE(DbInsertImages(images));
+        EXPECT_FALSE(DbInsertImages(TestDbSession(), images));
         EXPECT_TRUE(seen);
         ASSERT_EQ(boxes.Texts().size(), 1);
         EXPECT_EQ(boxes.Texts()[0], path == empty ? parlo_string("ids_erropenfile") + "\r\nempty.pdf"
@@ -611,7 +612,7 @@ TEST_P(DbStorageTest, TheDialogOpensWithTheDefaultsAndTheLastInputs)
 {
     MessageBoxRecorder boxes;
     std::vector<DbImage> images;
-    g_dbDateFormat = 4;
+    TestDbSession().formats.dateFormat = 4;
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
     AnswerInsertDialog([&](CDbInserDlg* d) {
         CDbPropertyGridCtrl* grid = d->Grid();
@@ -644,7 +645,7 @@ TEST_P(DbStorageTest, TheDialogOpensWithTheDefaultsAndTheLastInputs)
         // 30 % of the grid's width goes to the names.
         EXPECT_NEAR(grid->GetLeftColumnWidth(), grid->viewport()->width() * 30 / 100, 1);
     });
-    ASSERT_TRUE(DbInsertImages(images));
+    ASSERT_TRUE(DbInsertImages(TestDbSession(), images));
     EXPECT_EQ(AppProfile().GetString("DbDef", "Note"), "Slide 4");
     EXPECT_EQ(AppProfile().GetString("DbDef", "Ok"), "0");
     EXPECT_EQ(Sql(QStringLiteral("SELECT %1 FROM TBMAINZY").arg(Column("Day"))), "2024-02-29");
@@ -652,7 +653,7 @@ TEST_P(DbStorageTest, TheDialogOpensWithTheDefaultsAndTheLastInputs)
         EXPECT_EQ(d->Grid()->GetProperty(PNote)->GetValue().toString(), "Slide 4");
         EXPECT_EQ(d->Grid()->GetProperty(POk)->GetValue(), QVariant(false));
     });
-    ASSERT_TRUE(DbInsertImages(images));
+    ASSERT_TRUE(DbInsertImages(TestDbSession(), images));
 }
 
 
@@ -975,7 +976,7 @@ TEST_P(DbFixedColumnsTest, AnEmptyGridClosesWithNoValues)
         ClickOk(dialog);
         values = dialog->Values().size();
     });
-    ASSERT_TRUE(DbInsertImages(images));
+    ASSERT_TRUE(DbInsertImages(TestDbSession(), images));
     EXPECT_EQ(properties, 0);
     EXPECT_EQ(values, 0u);
     EXPECT_EQ(Count("TBMAINZY"), 1);

@@ -2,6 +2,7 @@
 // application object: creation, the schema the sqlite3 tool finds, connecting,
 // loading the columns, the lifecycle of the current connection, and Drop.
 
+#include "tests/database/TestDbSession.h"
 #include "database/Db.h"
 #include "database/DbConnectDlg.h"
 #include "database/DbCreate.h"
@@ -84,7 +85,7 @@ protected:
 
     void TearDown() override
     {
-        OnDbDisconnect();
+        OnDbDisconnect(TestDbSession());
         ProcessEvents();
     }
 
@@ -93,7 +94,7 @@ protected:
     bool Create(const QString& name)
     {
         TestOdbcSource source(OdbcTestSetup::kSqlite, QString(), QString(), QString(), name);
-        return CreateImageDatabase(source, SampleColumns());
+        return CreateImageDatabase(TestDbSession(), source, SampleColumns());
     }
 
     void StoreSettings(const QString& name)
@@ -133,15 +134,15 @@ TEST_F(EmbeddedDbTest, CreationMakesTheFileTheSchemaAndTheWindow)
               "Weight|Weight title|8||3\nOrder|Order title|-8||4\nMass|Mass title|3||5");
 
     // The new connection is current, its columns loaded, its window open.
-    ASSERT_TRUE(CurrentDb);
-    EXPECT_EQ(CurrentDb->kind, DbmsSqlite);
-    ASSERT_TRUE(CurrentDbFrame);
-    EXPECT_EQ(m_main.MdiClient()->activeSubWindow()->widget(), CurrentDbFrame);
-    EXPECT_EQ(CurrentDbFrame->windowTitle(), parlo_string("ids_db"));
+    ASSERT_TRUE(TestDbSession().db);
+    EXPECT_EQ(TestDbSession().db->kind, DbmsSqlite);
+    ASSERT_TRUE(TestDbSession().frame);
+    EXPECT_EQ(m_main.MdiClient()->activeSubWindow()->widget(), TestDbSession().frame);
+    EXPECT_EQ(TestDbSession().frame->windowTitle(), parlo_string("ids_db"));
     ProcessEvents();
     EXPECT_GE(m_main.CountOf(wm::StatusLayoutDatabase, 1), 1);
 
-    const std::vector<DbColumn>& columns = CurrentDb->columns;
+    const std::vector<DbColumn>& columns = TestDbSession().db->columns;
     ASSERT_EQ(columns.size(), 6u);
     const char* titles[] = {"ID", "Time", "Images", "Weight title", "Order title", "Mass title"};
     for (int i = 0; i < 6; ++i) {
@@ -158,17 +159,17 @@ TEST_F(EmbeddedDbTest, CreationMakesTheFileTheSchemaAndTheWindow)
     EXPECT_FALSE(columns[5].indexed);
 
     // Connect while connected only brings the window forward.
-    CDb* const db = CurrentDb;
-    CDbFrame* const frame = CurrentDbFrame;
+    CDb* const db = TestDbSession().db;
+    CDbFrame* const frame = TestDbSession().frame;
     AppCommands().Execute(ID_DATABASE_CONNECT);
-    EXPECT_EQ(CurrentDb, db);
-    EXPECT_EQ(CurrentDbFrame, frame);
+    EXPECT_EQ(TestDbSession().db, db);
+    EXPECT_EQ(TestDbSession().frame, frame);
     EXPECT_TRUE(boxes.Boxes().empty());
 
     // Disconnect closes the window and ends the connection.
     AppCommands().Execute(ID_DATABASE_DISCONNECT);
-    EXPECT_EQ(CurrentDb, nullptr);
-    EXPECT_EQ(CurrentDbFrame, nullptr); // at once, before the window is deleted
+    EXPECT_EQ(TestDbSession().db, nullptr);
+    EXPECT_EQ(TestDbSession().frame, nullptr); // at once, before the window is deleted
     ProcessEvents();
     EXPECT_TRUE(m_main.MdiClient()->subWindowList().isEmpty());
     EXPECT_EQ(m_main.CountOf(wm::ChildFrameDestroyed, 0), 1);
@@ -178,7 +179,7 @@ TEST_F(EmbeddedDbTest, ConnectAsksForTheSettingsThenOpensTheWindow)
 {
     MessageBoxRecorder boxes;
     ASSERT_TRUE(Create("Pics"));
-    OnDbDisconnect();
+    OnDbDisconnect(TestDbSession());
     ProcessEvents();
     // The user picks the embedded driver and names the database; Cancel changes
     // nothing, OK connects.
@@ -195,11 +196,11 @@ TEST_F(EmbeddedDbTest, ConnectAsksForTheSettingsThenOpensTheWindow)
         });
         AppCommands().Execute(ID_DATABASE_CONNECT);
         ProcessEvents();
-        EXPECT_EQ(CurrentDb != nullptr, accept);
-        EXPECT_EQ(CurrentDbFrame != nullptr, accept);
+        EXPECT_EQ(TestDbSession().db != nullptr, accept);
+        EXPECT_EQ(TestDbSession().frame != nullptr, accept);
     }
-    ASSERT_TRUE(CurrentDb);
-    EXPECT_EQ(CurrentDb->databaseName, "Pics");
+    ASSERT_TRUE(TestDbSession().db);
+    EXPECT_EQ(TestDbSession().db->databaseName, "Pics");
     EXPECT_EQ(AppProfile().GetString("Db", "Db"), "Pics");
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Texts().join('\n').toStdString();
 }
@@ -224,10 +225,10 @@ TEST_F(EmbeddedDbTest, TheFirstConnectMakesTheEmbeddedDatabaseAndItsRecordsStay)
     };
     connect();
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Texts().join('\n').toStdString();
-    ASSERT_TRUE(CurrentDb);
-    ASSERT_TRUE(CurrentDbFrame);
+    ASSERT_TRUE(TestDbSession().db);
+    ASSERT_TRUE(TestDbSession().frame);
     EXPECT_TRUE(QFileInfo::exists(file));
-    EXPECT_EQ(CurrentDb->columns.size(), 3u);
+    EXPECT_EQ(TestDbSession().db->columns.size(), 3u);
 
     // Insert a record, then find it in the window.
     QTimer::singleShot(0, [] {
@@ -235,24 +236,24 @@ TEST_F(EmbeddedDbTest, TheFirstConnectMakesTheEmbeddedDatabaseAndItsRecordsStay)
             dialog->accept();
     });
     std::vector<DbImage> none;
-    ASSERT_TRUE(DbInsertImages(none)) << boxes.Texts().join('\n').toStdString();
+    ASSERT_TRUE(DbInsertImages(TestDbSession(), none)) << boxes.Texts().join('\n').toStdString();
     ProcessEvents();
-    CurrentDbFrame->OnQuery(false);
-    EXPECT_EQ(CurrentDbFrame->List()->rowCount(), 1);
+    TestDbSession().frame->OnQuery(false);
+    EXPECT_EQ(TestDbSession().frame->List()->rowCount(), 1);
 
     // A restart: the connection and its window go, start-up connects from the
     // profile, Connect shows the window with the record.
-    OnDbDisconnect();
+    OnDbDisconnect(TestDbSession());
     ProcessEvents();
-    ASSERT_EQ(CurrentDb, nullptr);
+    ASSERT_EQ(TestDbSession().db, nullptr);
     PostMessage(m_main.Window(), wm::DbConnect);
     ProcessEvents();
-    ASSERT_TRUE(CurrentDb);
+    ASSERT_TRUE(TestDbSession().db);
     AppCommands().Execute(ID_DATABASE_CONNECT);
     ProcessEvents();
-    ASSERT_TRUE(CurrentDbFrame);
-    CurrentDbFrame->OnQuery(false);
-    EXPECT_EQ(CurrentDbFrame->List()->rowCount(), 1);
+    ASSERT_TRUE(TestDbSession().frame);
+    TestDbSession().frame->OnQuery(false);
+    EXPECT_EQ(TestDbSession().frame->List()->rowCount(), 1);
     EXPECT_EQ(RunSqlite3(file, "SELECT COUNT(*) FROM TBMAINZY"), "1");
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Texts().join('\n').toStdString();
 }
@@ -283,7 +284,7 @@ TEST_F(EmbeddedDbTest, AnotherProgramHoldingTheFileMakesAWriteWaitThenSaySoWitho
                 dialog->accept();
         });
         std::vector<DbImage> none;
-        return DbInsertImages(none);
+        return DbInsertImages(TestDbSession(), none);
     };
     QElapsedTimer clock;
     clock.start();
@@ -301,8 +302,8 @@ TEST_F(EmbeddedDbTest, AnotherProgramHoldingTheFileMakesAWriteWaitThenSaySoWitho
     boxes.Clear();
     ASSERT_TRUE(insert()) << boxes.Texts().join('\n').toStdString();
     ProcessEvents();
-    CurrentDbFrame->OnQuery(false);
-    EXPECT_EQ(CurrentDbFrame->List()->rowCount(), 1);
+    TestDbSession().frame->OnQuery(false);
+    EXPECT_EQ(TestDbSession().frame->List()->rowCount(), 1);
     EXPECT_EQ(RunSqlite3(file, "SELECT COUNT(*) FROM TBMAINZY"), "1");
     EXPECT_EQ(RunSqlite3(file, "SELECT CNAME FROM TBCFGPZ WHERE CID = '@X'"), "x") << "the other program's work stays";
     EXPECT_EQ(RunSqlite3(file, "PRAGMA integrity_check"), "ok");
@@ -331,20 +332,20 @@ TEST_F(EmbeddedDbTest, AFileAnotherCopyIsStillMakingIsReportedAndLeftAlone)
         ProcessEvents();
     };
     connect();
-    EXPECT_EQ(CurrentDb, nullptr);
+    EXPECT_EQ(TestDbSession().db, nullptr);
     ASSERT_EQ(boxes.Boxes().size(), 1u) << boxes.Texts().join('\n').toStdString();
     EXPECT_EQ(boxes.Boxes()[0].text, parlo_string("ids_dbmaking"));
     EXPECT_EQ(QFileInfo(file).size(), 0) << "the other copy's file is not touched";
 
     // The other copy finishes; the same Connect now reaches its database.
-    OnDbDisconnect();
+    OnDbDisconnect(TestDbSession());
     ASSERT_TRUE(QFile::remove(file));
     ASSERT_TRUE(Create("DIMAGE"));
-    OnDbDisconnect();
+    OnDbDisconnect(TestDbSession());
     ProcessEvents();
     boxes.Clear();
     connect();
-    EXPECT_TRUE(CurrentDb) << boxes.Texts().join('\n').toStdString();
+    EXPECT_TRUE(TestDbSession().db) << boxes.Texts().join('\n').toStdString();
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Texts().join('\n').toStdString();
 }
 
@@ -372,8 +373,8 @@ TEST_F(EmbeddedDbTest, AReadOnlyDataFolderSaysWhyAndLeavesNothing)
     EXPECT_TRUE(text.contains(file)) << text.toStdString();
     EXPECT_TRUE(text.contains(QString::fromLocal8Bit(std::strerror(EACCES)), Qt::CaseInsensitive)) << text.toStdString();
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
-    EXPECT_EQ(CurrentDb, nullptr);
-    EXPECT_EQ(CurrentDbFrame, nullptr);
+    EXPECT_EQ(TestDbSession().db, nullptr);
+    EXPECT_EQ(TestDbSession().frame, nullptr);
 }
 
 TEST_F(EmbeddedDbTest, AMistypedNameFailsWithTheDriversTextAndMakesNoFile)
@@ -392,7 +393,7 @@ TEST_F(EmbeddedDbTest, AFailedCreationRollsBackAndKeepsTheCurrentConnection)
 {
     MessageBoxRecorder boxes;
     ASSERT_TRUE(Create("Other"));
-    CDb* const previous = CurrentDb;
+    CDb* const previous = TestDbSession().db;
     ASSERT_TRUE(previous);
 
     const QString file = File("Clash");
@@ -403,50 +404,50 @@ TEST_F(EmbeddedDbTest, AFailedCreationRollsBackAndKeepsTheCurrentConnection)
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_TRUE(boxes.Boxes()[0].text.contains("TBIMGTX")) << boxes.Boxes()[0].text.toStdString();
     EXPECT_EQ(RunSqlite3(file, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"), "TBIMGTX");
-    EXPECT_EQ(CurrentDb, previous);
+    EXPECT_EQ(TestDbSession().db, previous);
 
     // A database made while another is open replaces it and its window.
     ASSERT_TRUE(Create("Third"));
-    EXPECT_NE(CurrentDb, previous);
-    EXPECT_EQ(CurrentDb->databaseName, "Third");
+    EXPECT_NE(TestDbSession().db, previous);
+    EXPECT_EQ(TestDbSession().db->databaseName, "Third");
     ProcessEvents();
     ASSERT_EQ(m_main.MdiClient()->subWindowList().size(), 1);
-    EXPECT_EQ(m_main.MdiClient()->subWindowList().front()->widget(), CurrentDbFrame);
+    EXPECT_EQ(m_main.MdiClient()->subWindowList().front()->widget(), TestDbSession().frame);
 }
 
 TEST_F(EmbeddedDbTest, StartUpReconnectionAndMissingSettings)
 {
     MessageBoxRecorder boxes;
     ASSERT_TRUE(Create("DIMAGE"));
-    OnDbDisconnect();
+    OnDbDisconnect(TestDbSession());
     ProcessEvents();
 
     // The automatic connection at start-up opens no window.
     StoreSettings("DIMAGE");
     PostMessage(m_main.Window(), wm::DbConnect);
     ProcessEvents();
-    ASSERT_TRUE(CurrentDb);
-    EXPECT_TRUE(CurrentDb->IsOpen());
-    EXPECT_EQ(CurrentDbFrame, nullptr);
+    ASSERT_TRUE(TestDbSession().db);
+    EXPECT_TRUE(TestDbSession().db->IsOpen());
+    EXPECT_EQ(TestDbSession().frame, nullptr);
     // Connect then only opens the window, asking nothing.
-    CDb* const automatic = CurrentDb;
+    CDb* const automatic = TestDbSession().db;
     AppCommands().Execute(ID_DATABASE_CONNECT);
-    EXPECT_EQ(CurrentDb, automatic);
-    EXPECT_TRUE(CurrentDbFrame);
+    EXPECT_EQ(TestDbSession().db, automatic);
+    EXPECT_TRUE(TestDbSession().frame);
 
     // Reconnection from the profile: the window follows the connection.
-    ReconnectDb();
+    ReconnectDb(TestDbSession());
     ProcessEvents();
-    ASSERT_TRUE(CurrentDb);
-    EXPECT_TRUE(CurrentDbFrame);
+    ASSERT_TRUE(TestDbSession().db);
+    EXPECT_TRUE(TestDbSession().frame);
 
     // Failing settings leave no connection.
     StoreSettings("Nowhere");
     boxes.Clear();
-    ReconnectDb();
+    ReconnectDb(TestDbSession());
     ProcessEvents();
-    EXPECT_EQ(CurrentDb, nullptr);
-    EXPECT_EQ(CurrentDbFrame, nullptr);
+    EXPECT_EQ(TestDbSession().db, nullptr);
+    EXPECT_EQ(TestDbSession().frame, nullptr);
     EXPECT_EQ(boxes.Boxes().size(), 1u);
 
     // Settings without a driver, a name, or (on a server) a host make no attempt and
@@ -473,14 +474,14 @@ TEST_F(EmbeddedDbTest, AForeignFormatMarkRefusesTheConnection)
 {
     MessageBoxRecorder boxes;
     ASSERT_TRUE(Create("DIMAGE"));
-    OnDbDisconnect();
+    OnDbDisconnect(TestDbSession());
     bool ok = false;
     RunSqlite3(File("DIMAGE"), "UPDATE TBCFGPZ SET CVLIST = upper(CVLIST) WHERE CID = '@VER'", &ok);
     ASSERT_TRUE(ok);
     StoreSettings("DIMAGE");
     boxes.Clear();
-    ReconnectDb();
-    EXPECT_EQ(CurrentDb, nullptr);
+    ReconnectDb(TestDbSession());
+    EXPECT_EQ(TestDbSession().db, nullptr);
     EXPECT_EQ(boxes.Texts(), QStringList{parlo_string("ids_dbver")});
 }
 
@@ -489,17 +490,17 @@ TEST_F(EmbeddedDbTest, DropAsksThenRemovesTheTablesAndKeepsTheFile)
     MessageBoxRecorder boxes(IDNO);
     ASSERT_TRUE(Create("DIMAGE"));
     const QString file = File("DIMAGE");
-    CDb* const db = CurrentDb;
+    CDb* const db = TestDbSession().db;
 
     CommandUi ui(ID_DATABASE_DROP);
-    OnUpdateDbDrop(ui);
+    OnUpdateDbDrop(TestDbSession(), ui);
     EXPECT_TRUE(ui.IsEnabled());
     AppCommands().Execute(ID_DATABASE_DROP);
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].text, parlo_string("ids_dbdrop"));
     EXPECT_EQ(boxes.Boxes()[0].type & MB_DEFMASK, MB_DEFBUTTON2);
-    EXPECT_EQ(CurrentDb, db);
-    EXPECT_TRUE(CurrentDbFrame);
+    EXPECT_EQ(TestDbSession().db, db);
+    EXPECT_TRUE(TestDbSession().frame);
 
     // One table is gone already: its failure is shown, the rest still goes.
     bool ok = false;
@@ -510,12 +511,12 @@ TEST_F(EmbeddedDbTest, DropAsksThenRemovesTheTablesAndKeepsTheFile)
     AppCommands().Execute(ID_DATABASE_DROP);
     ProcessEvents();
     EXPECT_EQ(boxes.Boxes().size(), 2u); // the question and the missing table
-    EXPECT_EQ(CurrentDb, nullptr);
-    EXPECT_EQ(CurrentDbFrame, nullptr);
+    EXPECT_EQ(TestDbSession().db, nullptr);
+    EXPECT_EQ(TestDbSession().frame, nullptr);
     EXPECT_TRUE(m_main.MdiClient()->subWindowList().isEmpty());
     EXPECT_TRUE(QFileInfo::exists(file));
     EXPECT_EQ(RunSqlite3(file, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name LIKE 'TB%'"), "0");
-    OnUpdateDbDrop(ui);
+    OnUpdateDbDrop(TestDbSession(), ui);
     EXPECT_FALSE(ui.IsEnabled());
 }
 
@@ -523,7 +524,7 @@ TEST_F(EmbeddedDbTest, ParametersRoundTripAndTheStaticCursorJumps)
 {
     MessageBoxRecorder boxes;
     ASSERT_TRUE(Create("DIMAGE"));
-    CheckValuesAndCursor(*CurrentDb);
+    CheckValuesAndCursor(*TestDbSession().db);
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 

@@ -2,6 +2,7 @@
 // family's kind): creation, what the server's client finds, loading the columns,
 // values and the cursor, records through the database window, and Drop.
 
+#include "tests/database/TestDbSession.h"
 #include "database/Db.h"
 #include "database/DbCreate.h"
 #include "database/DbFrame.h"
@@ -43,18 +44,18 @@ using MariaDbTest = ServerDbFixture<MariaDbSide>;
 TEST_F(MariaDbTest, CreationLoadingRecordsAndRefusedConnections)
 {
     MessageBoxRecorder boxes;
-    ASSERT_TRUE(CreateImageDatabase(Source("img"), ServerSampleColumns())) << boxes.Texts().join('\n').toStdString();
+    ASSERT_TRUE(CreateImageDatabase(TestDbSession(), Source("img"), ServerSampleColumns())) << boxes.Texts().join('\n').toStdString();
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Texts().join('\n').toStdString();
-    ASSERT_TRUE(CurrentDb);
-    EXPECT_EQ(CurrentDb->kind, DbmsMySql);
-    ASSERT_TRUE(CurrentDbFrame);
+    ASSERT_TRUE(TestDbSession().db);
+    EXPECT_EQ(TestDbSession().db->kind, DbmsMySql);
+    ASSERT_TRUE(TestDbSession().frame);
 
     EXPECT_EQ(Sql("img", "SELECT column_name FROM information_schema.columns WHERE table_schema = 'img' AND "
                          "table_name = 'TBMAINZY' ORDER BY ordinal_position"),
               "CID\nCTIME\nCIMAGE\nWeight\nOrder\nMass");
     EXPECT_EQ(Sql("img", "SELECT CID, CTYPE, CORD FROM TBCFGPZ WHERE CORD > 2 ORDER BY CORD"),
               "Weight\t8\t3\nOrder\t-8\t4\nMass\t3\t5");
-    const std::vector<DbColumn>& columns = CurrentDb->columns;
+    const std::vector<DbColumn>& columns = TestDbSession().db->columns;
     ASSERT_EQ(columns.size(), 6u);
     EXPECT_EQ(columns[3].type, DbTypeDouble);
     EXPECT_EQ(columns[5].type, DbTypeDecimal);
@@ -62,7 +63,7 @@ TEST_F(MariaDbTest, CreationLoadingRecordsAndRefusedConnections)
     EXPECT_TRUE(columns[3].indexed);
     EXPECT_TRUE(columns[4].indexed);
     EXPECT_FALSE(columns[5].indexed);
-    CheckValuesAndCursor(*CurrentDb);
+    CheckValuesAndCursor(*TestDbSession().db);
 
     // A record stored through the insert dialog shows in the window, also after a
     // new connection from the profile.
@@ -71,22 +72,22 @@ TEST_F(MariaDbTest, CreationLoadingRecordsAndRefusedConnections)
             dialog->accept();
     });
     std::vector<DbImage> none;
-    ASSERT_TRUE(DbInsertImages(none)) << boxes.Texts().join('\n').toStdString();
+    ASSERT_TRUE(DbInsertImages(TestDbSession(), none)) << boxes.Texts().join('\n').toStdString();
     ProcessEvents();
     StoreSettings("img", m_server->Password());
-    ReconnectDb();
+    ReconnectDb(TestDbSession());
     ProcessEvents();
-    ASSERT_TRUE(CurrentDbFrame) << boxes.Texts().join('\n').toStdString();
-    CurrentDbFrame->OnQuery(false);
-    EXPECT_EQ(CurrentDbFrame->List()->rowCount(), 1);
+    ASSERT_TRUE(TestDbSession().frame) << boxes.Texts().join('\n').toStdString();
+    TestDbSession().frame->OnQuery(false);
+    EXPECT_EQ(TestDbSession().frame->List()->rowCount(), 1);
     EXPECT_EQ(Sql("img", "SELECT COUNT(*) FROM TBMAINZY"), "1");
 
     // A wrong stored password: the driver's text, the connection stays.
-    CDb* const before = CurrentDb;
+    CDb* const before = TestDbSession().db;
     StoreSettings("img", "wrong");
     boxes.Clear();
-    OnDbAutoConnect();
-    EXPECT_EQ(CurrentDb, before);
+    OnDbAutoConnect(TestDbSession());
+    EXPECT_EQ(TestDbSession().db, before);
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_TRUE(boxes.Boxes()[0].text.contains("denied")) << boxes.Boxes()[0].text.toStdString();
 }
@@ -94,12 +95,12 @@ TEST_F(MariaDbTest, CreationLoadingRecordsAndRefusedConnections)
 TEST_F(MariaDbTest, DropRemovesTheTablesAndEndsTheConnection)
 {
     MessageBoxRecorder boxes(IDYES);
-    ASSERT_TRUE(CreateImageDatabase(Source("gone"), ServerSampleColumns())) << boxes.Texts().join('\n').toStdString();
+    ASSERT_TRUE(CreateImageDatabase(TestDbSession(), Source("gone"), ServerSampleColumns())) << boxes.Texts().join('\n').toStdString();
     AppCommands().Execute(ID_DATABASE_DROP);
     ProcessEvents();
     EXPECT_EQ(boxes.Boxes().size(), 1u) << boxes.Texts().join('\n').toStdString();
-    EXPECT_EQ(CurrentDb, nullptr);
-    EXPECT_EQ(CurrentDbFrame, nullptr);
+    EXPECT_EQ(TestDbSession().db, nullptr);
+    EXPECT_EQ(TestDbSession().frame, nullptr);
     EXPECT_EQ(Sql("gone", "SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = 'gone'"), "0");
 }
 

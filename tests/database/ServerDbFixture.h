@@ -5,6 +5,7 @@
 // looking at what the program wrote.
 #pragma once
 
+#include "tests/database/TestDbSession.h"
 #include "database/Db.h"
 #include "database/DbFrame.h"
 #include "database/DbPassword.h"
@@ -70,7 +71,7 @@ protected:
 
     void TearDown() override
     {
-        OnDbDisconnect();
+        OnDbDisconnect(TestDbSession());
         ProcessEvents();
     }
 

@@ -43,6 +43,13 @@ const QString kKey = QStringLiteral("00000000-0000-4000-8000-000000000000");
 int g_boxes = 0;
 QString g_lastBox;
 
+// The session the reads go through, never destroyed (as the database it holds).
+DbSession& Session()
+{
+    static DbSession& session = *new DbSession;
+    return session;
+}
+
 // One embedded database with the program's schema and one stored file, kept for
 // the whole run: each input replaces that file.
 CDb& Database()
@@ -74,7 +81,7 @@ CDb& Database()
                                                  {DbValue::Text(kKey)}))
                      .Failed(),
                 "the row is not made");
-        CurrentDb = created;
+        Session().db = created;
         return created;
     }();
     return *db;
@@ -130,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     g_boxes = 0;
     DbImage image;
     image.key = kKey;
-    DbReadImageBlob(image);
+    DbReadImageBlob(Session(), image);
     if (g_boxes != 0)
         std::fprintf(stderr, "%s\n", qPrintable(g_lastBox));
     Require(g_boxes == 0, "reading a stored file back fails");

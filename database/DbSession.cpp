@@ -1,0 +1,8 @@
+#include "database/DbSession.h"
+
+#include "database/Db.h"
+
+DbSession::~DbSession()
+{
+    delete db;
+}

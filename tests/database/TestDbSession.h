@@ -1,0 +1,13 @@
+#pragma once
+// The database session the database tests work on, standing where the
+// application's own would: one per test program, emptied by each test's
+// tear-down. It is never destroyed: a connection left open at the end must not
+// be closed after the ODBC environment is gone.
+
+#include "database/DbSession.h"
+
+inline DbSession& TestDbSession()
+{
+    static DbSession& session = *new DbSession;
+    return session;
+}
