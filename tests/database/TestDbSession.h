@@ -1,13 +1,12 @@
 #pragma once
-// The database session the database tests work on, standing where the
-// application's own would: one per test program, emptied by each test's
-// tear-down. It is never destroyed: a connection left open at the end must not
-// be closed after the ODBC environment is gone.
+// The database session the database tests work on: the application's own, whose
+// commands (Connect, Disconnect, Drop, ...) the tests also run. These test programs
+// make the application object without its start-up.
 
+#include "app/ScopeApp.h"
 #include "database/DbSession.h"
 
 inline DbSession& TestDbSession()
 {
-    static DbSession& session = *new DbSession;
-    return session;
+    return CScopeApp::Instance()->Database();
 }

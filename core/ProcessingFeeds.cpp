@@ -1,3 +1,0 @@
-#include "core/ProcessingFeeds.h"
-
-OlvoFeedTable g_processingHooks;
