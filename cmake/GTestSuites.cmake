@@ -57,12 +57,14 @@ foreach(suite IN LISTS suites)
     string(APPEND filter "-${EXCLUDE}")
   endif()
   # The suite may take as long as its tests may together: the limit is there to end
-  # a hang, not to measure.
+  # a hang, not to measure. It is also the suite's cost: without times of an earlier
+  # run (a fresh clone), ctest starts the costliest first, so that a long suite does
+  # not start last and leave the other processors idle at the end.
   math(EXPR limit "${TIMEOUT} * ${count}")
   set(name "${program}:${suite}")
   string(APPEND script
     "add_test([==[${name}]==] [==[${EXE}]==] [==[--gtest_filter=${filter}]==])\n"
     "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==]"
-    " TIMEOUT ${limit} LABELS [==[${LABEL}]==])\n")
+    " TIMEOUT ${limit} COST ${limit} LABELS [==[${LABEL}]==])\n")
 endforeach()
 file(WRITE "${OUT}" "${script}")
