@@ -17,7 +17,6 @@
 #include "app/MainFrame.h"
 #include "app/MeasurementChangeHook.h"
 #include "app/OpenFiles.h"
-#include "core/ProcessingFeeds.h"
 #include "imageui/commands/ProcessingSettings.h"
 #include "res/OtherCommandIds.h"
 #include "core/ProgramTempFolder.h"
@@ -785,7 +784,7 @@ CScopeApp::RunSettings CScopeApp::ReadSettingsAndLibraries(const BrandInfo& bran
         m_updater->Update(brand.updateAddress);
     // Images the processing library returns end in a DibHandle and are freed with
     // DibFree: they must be the program's own blocks.
-    g_processingHooks = olvo_init([](std::size_t bytes) -> void* { return DibAllocate(bytes); });
+    m_processingFeeds = olvo_init([](std::size_t bytes) -> void* { return DibAllocate(bytes); });
     RecordStartupStep(StartupStage::Libraries, QStringLiteral("updater, focus stacking, image processing"));
 
     ApplyLayoutVersion();
@@ -814,7 +813,7 @@ CScopeApp::SharedStores CScopeApp::InitSharedStores(const BrandInfo& brand, cons
     m_browsing.metrics = ScaledBrowseMetrics(DpiScaleY);
     RecordStartupStep(StartupStage::LayoutSizes, QStringLiteral("layout sizes"));
 
-    g_sequenceSettings = ReadSequenceSettings(profile);
+    m_settings.sequence = ReadSequenceSettings(profile);
     RecordStartupStep(StartupStage::Sequence, QStringLiteral("sequence"));
 
     FileFormats().Build(profile, IsAstronomy());
@@ -853,7 +852,8 @@ CScopeApp::SharedStores CScopeApp::InitSharedStores(const BrandInfo& brand, cons
 
     if (Measures(m_edition)) {
         m_measurementModule = std::make_unique<MeasurementModule>(m_measurementContext);
-        m_measureTools = std::make_unique<MeasureToolSet>(m_toolChoice, m_measurementModule->Cursors());
+        m_measureTools =
+            std::make_unique<MeasureToolSet>(m_toolChoice, m_measurementModule->Cursors(), m_measurementContext.tables);
         m_measurementModule->Reports().Register();
         ConnectMeasurementChangeHook();
         RecordStartupStep(StartupStage::MeasurementModule, QStringLiteral("measurement module"));

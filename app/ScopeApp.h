@@ -21,6 +21,7 @@
 #include "database/DbSession.h"
 #include "imageui/commands/ImageCommands.h"
 #include "imaging/PackedDib.h"
+#include "libs/ostimar/olvo.h"
 #include "measure/objects/MeasurementContext.h"
 #include "platform/CommandRouter.h"
 #include "platform/WinTypes.h"
@@ -144,6 +145,9 @@ public:
     void LendCountDialogs(const CountDialogEntries& entries);
     // The run's measurement settings (the factory ones in the astronomy edition).
     MeasurementContext& Measurement() { return m_measurementContext; }
+    // The processing library's frame feeds (start-up fills them; a test may put
+    // stand-ins in their place).
+    OlvoFeedTable& ProcessingFeeds() { return m_processingFeeds; }
     // The image database's connection, window and display formats.
     DbSession& Database() { return m_dbSession; }
     // The measurement tools of the views; null in the astronomy edition.
@@ -320,6 +324,7 @@ private:
     // The measurement settings of the run: the module reads and saves them, the
     // windows' layers, the panes and the pages read and edit them.
     MeasurementContext m_measurementContext;
+    OlvoFeedTable m_processingFeeds;
     // Before the main frame, so that the database window goes before its session.
     DbSession m_dbSession;
     WindowServices m_windowServices{.tools = &m_toolChoice,
@@ -328,7 +333,8 @@ private:
                                     .gridPresets = &m_gridPresets,
                                     .manualCountTypes = &m_manualCountTypes,
                                     .live = {},
-                                    .measurement = &m_measurementContext};
+                                    .measurement = &m_measurementContext,
+                                    .processingFeeds = &m_processingFeeds};
     // Outlives the main window, whose views hand the tools their mouse and keys.
     std::unique_ptr<MeasureToolSet> m_measureTools;
     std::unique_ptr<CMainFrame> m_mainFrame;

@@ -2,6 +2,7 @@
 
 #include "core/LiveFrameSlot.h"
 #include "core/LiveGeometry.h"
+#include "core/ProgramSettings.h"
 #include "core/TextFormat.h"
 #include "camera/CameraAnchors.h"
 #include "camera/CameraPane.h"
@@ -732,6 +733,7 @@ void CCameraTriggerDlg::OnOptions()
     context.sequenceMode = &frame->SequenceModeRef();
     context.activeSequence = &frame->TriggerSequenceRef();
     context.uart = &frame->UartSettingsRef();
+    context.sequence = &frame->Settings().sequence;
     context.uartCalls = State().uart;
     context.mainWindow = MainWindow();
     context.offers = State().offers;

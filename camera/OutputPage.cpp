@@ -50,7 +50,7 @@ COutputPage::COutputPage(const TriggerSheetContext& context, QWidget* parent)
         m_subfolder = naming.subfolder;
         GetProfileSaveFolder(m_folder, QStringLiteral("Auto"), true);
     }
-    m_mode = g_sequenceSettings.seqMode;
+    m_mode = Sequence().seqMode;
 
     auto* grid = new QGridLayout(this);
     int row = 0;
@@ -236,17 +236,17 @@ bool COutputPage::OnApply()
     m_nameFormat = findChild<QComboBox*>(QString::number(kNameFormat))->currentIndex();
     if (m_nameFormat == kNumberedFormat) {
         const bool on = findChild<QCheckBox*>(QString::number(kNumberBox))->isChecked();
-        g_sequenceSettings.seqEnable = on;
+        Sequence().seqEnable = on;
         if (on) {
-            g_sequenceSettings.seqStart = int(findChild<QLineEdit*>(QString::number(kNumber))->text().trimmed().toUInt());
-            profile.WriteInt(QStringLiteral("Sequence"), QStringLiteral("SeqStart"), g_sequenceSettings.seqStart);
+            Sequence().seqStart = int(findChild<QLineEdit*>(QString::number(kNumber))->text().trimmed().toUInt());
+            profile.WriteInt(QStringLiteral("Sequence"), QStringLiteral("SeqStart"), Sequence().seqStart);
         }
         profile.WriteInt(QStringLiteral("Sequence"), QStringLiteral("SeqEnable"), on ? 1 : 0);
     }
     QString fileType = findChild<QComboBox*>(QString::number(kFileType))->currentText();
     TruncateAtFirstBlank(fileType);
     m_fileType = fileType;
-    g_sequenceSettings.seqMode = std::uint8_t(m_mode);
+    Sequence().seqMode = std::uint8_t(m_mode);
     profile.WriteInt(QStringLiteral("Auto"), QStringLiteral("seqmode"), m_mode);
     if (IsRaw() || m_mode == 2) {
         profile.WriteInt(m_context.offers.autoSaveSection, QStringLiteral("Subdir"), m_subfolder);

@@ -4,6 +4,7 @@
 // subfolder scheme, prefix, name format and file type, with a sample name.
 
 #include "camera/TriggerSheetContext.h"
+#include "core/SequenceSettings.h"
 #include "ui/PropertySheet.h"
 
 #include <QString>
@@ -47,7 +48,11 @@ private:
     // name cannot.
     bool ReadPrefix(QString& prefix);
 
+    // The run's numbering, or the page's own when the sheet was given none.
+    SequenceSettings& Sequence() { return m_context.sequence ? *m_context.sequence : m_ownSequence; }
+
     const TriggerSheetContext& m_context;
+    SequenceSettings m_ownSequence;
     int m_mode = 0;
     bool m_initialised = false;
     QStringList m_fileTypes;

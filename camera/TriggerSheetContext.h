@@ -16,6 +16,7 @@ class CMFCPropertySheet;
 class QWidget;
 struct LiveUartSettings;
 struct SequenceItem;
+struct SequenceSettings;
 
 namespace camsdk {
 class ICameraDevice;
@@ -31,6 +32,7 @@ struct TriggerSheetContext
     std::uint8_t* sequenceMode = nullptr;  // the live frame's
     SequenceItem* activeSequence = nullptr; // the live frame's
     LiveUartSettings* uart = nullptr;      // the live frame's
+    SequenceSettings* sequence = nullptr;  // the run's numbering of triggered captures
     CameraUartCalls uartCalls;             // the camera SDK's, of the camera pane
     QWidget* mainWindow = nullptr;         // receives WM_USER+130
     CaptureOffers offers;                  // of the camera pane

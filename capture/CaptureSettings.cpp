@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-SequenceSettings g_sequenceSettings;
 
 bool RecordAsksForName(const ProfileStore& profile)
 {

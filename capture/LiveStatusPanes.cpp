@@ -4,6 +4,7 @@
 #include "capture/LiveStatusText.h"
 #include "capture/SaveFailures.h"
 #include "capture/SaveQueue.h"
+#include "core/ProgramSettings.h"
 #include "capture/TimedCapture.h"
 #include "capture/TriggerState.h"
 #include "libs/camsdk/CameraDevice.h"
@@ -259,10 +260,11 @@ void OnSdkFrameArrived(CScopeView* view, const LiveStatusOutput& out)
     ++s.triggeredFrames;
     const LiveWindowServices& live = frame->LiveServices();
     const bool raw = live.captureFormat && live.captureFormat(frame) == VELCOR_FORMAT_RAW;
-    if (g_sequenceSettings.seqMode == 2 || raw) {
+    const std::uint8_t sequenceMode = frame->Settings().sequence.seqMode;
+    if (sequenceMode == 2 || raw) {
         s.triggeredFrames += unsigned(RemovePostedMessages(view, wm::CaptureNewFrame));
         UpdateFrameRateStatus(frame, out);
-    } else if (g_sequenceSettings.seqMode == 1) {
+    } else if (sequenceMode == 1) {
         frame->Snap();
         RemovePostedMessages(view, wm::CaptureNewFrame);
     }

@@ -1,6 +1,7 @@
 #include "capture/TimedCapture.h"
 
 #include "core/LiveGeometry.h"
+#include "core/ProgramSettings.h"
 #include "capture/AutoSheet.h"
 #include "capture/CaptureSettings.h"
 #include "capture/LiveRecording.h"
@@ -295,9 +296,9 @@ void OnAutoCaptureMessage(CScopeFrame* frame, int code)
         StopAutoCapture(frame);
 }
 
-int NextTriggerSequenceNumber()
+int NextTriggerSequenceNumber(SequenceSettings& sequence)
 {
-    return g_sequenceSettings.seqStart.fetch_add(1);
+    return sequence.seqStart.fetch_add(1);
 }
 
 void RunTriggeredCapture(CScopeFrame* frame)
@@ -306,10 +307,11 @@ void RunTriggeredCapture(CScopeFrame* frame)
         return;
     if (frame->SourceKind() == VELCOR_KIND_CAMERA_SDK && IsWaitingForTrigger()) {
         const int format = CaptureFormatOf(frame);
-        if ((g_sequenceSettings.seqMode == 2 || format == VELCOR_FORMAT_RAW) && CanQueueSaveJob(true)) {
+        SequenceSettings& sequence = frame->Settings().sequence;
+        if ((sequence.seqMode == 2 || format == VELCOR_FORMAT_RAW) && CanQueueSaveJob(true)) {
             ImageMetadata metadata{};
             if (PackedDib* image = frame->GrabLiveFrame(false, format, &metadata, nullptr, false)) {
-                const int number = g_sequenceSettings.seqEnable ? NextTriggerSequenceNumber() : 0;
+                const int number = sequence.seqEnable ? NextTriggerSequenceNumber(sequence) : 0;
                 const LiveFrameRatio pair = GeometryOf(frame).FrameRatio();
                 QueueSaveJob(image, &metadata, format, number, pair.first, pair.second);
             }

@@ -12,6 +12,7 @@
 #include <thread>
 
 class CScopeFrame;
+struct SequenceSettings;
 struct CaptureOffers;
 
 // What the wizard edits and the capture reads (section "Auto" of the profile).
@@ -80,7 +81,7 @@ void RunTriggeredCapture(CScopeFrame* frame);
 
 // The next number of the triggered output's sequence: ("Sequence", "SeqStart")
 // counting on from the last one given.
-int NextTriggerSequenceNumber();
+int NextTriggerSequenceNumber(SequenceSettings& sequence);
 
 // A save of the save queue failed (UI thread). A running timed capture stops at
 // its first failed write and the frame counts as discarded, as do the frames of

@@ -4,6 +4,7 @@
 // the one its windows share; the main window hands it to the windows, panes and
 // pages it makes, and those read it each time, so a change shows at once.
 
+#include "core/SequenceSettings.h"
 #include "core/StartupSettings.h"
 
 #include <cstdint>
@@ -18,4 +19,6 @@ struct ProgramSettings
     // Memory budget of the views' display copies, in bytes; start-up derives it
     // from the machine's memory.
     std::uint32_t displayCopyBudget = 0;
+    // How triggered captures are numbered and saved.
+    SequenceSettings sequence;
 };

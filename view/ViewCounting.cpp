@@ -18,6 +18,7 @@
 #include "platform/WinTypes.h"
 #include "view/ViewPicture.h"
 #include "view/ScopeFrame.h"
+#include "view/UntitledNumbers.h"
 #include "view/ScopeView.h"
 #include "view/ImageDocument.h"
 #include "view/UndoHistory.h"
@@ -85,7 +86,7 @@ void ViewCounting::StartSegmentation()
     m_segmHandle = olvo_segm_init(Header(m_view.Document()->Image()), SegmSettingsOf(m_view.Settings().counting));
     if (m_segmHandle == 0)
         return;
-    const unsigned id = ++SegmIdCounter;
+    const unsigned id = m_view.Frame()->Services().untitled->NextSegmentationId();
     olvo_segm_split_add(m_segmHandle, Header(m_view.Document()->Image()), nullptr, 0, std::int32_t(id));
     m_view.Document()->Undo().Push(Text(u"ids_objcount"), nullptr, UndoSegmentationStart, id);
 }
@@ -398,7 +399,7 @@ void ViewCounting::EndSplitStroke(bool released)
 {
     m_view.ReleaseMouseCapture();
     if (released && m_splitPoints.size() >= 2) {
-        const unsigned id = ++SegmIdCounter;
+        const unsigned id = m_view.Frame()->Services().untitled->NextSegmentationId();
         AddSplit(m_splitPoints, id);
         m_view.Document()->NotifyPixelsRedrawn();
         m_view.Document()->Undo().Push(Text(u"ids_objsplit"), nullptr, kUndoSplit, id);

@@ -20,6 +20,7 @@ class ICalibrationDialog;
 class ToolChoice;
 class UntitledNumbers;
 struct MeasurementContext;
+struct OlvoFeedTable;
 
 struct WindowServices
 {
@@ -50,4 +51,7 @@ struct WindowServices
     // The run's measurement settings, which the layers of the views keep; a frame
     // made without them keeps the factory ones of its own.
     MeasurementContext* measurement = nullptr;
+    // The processing library's frame feeds, which the live stitching and focus
+    // stacking hand their frames; none without them.
+    const OlvoFeedTable* processingFeeds = nullptr;
 };

@@ -6,7 +6,6 @@
 #include "core/LiveGeometry.h"
 #include "core/Magnifications.h"
 #include "view/WindowHost.h"
-#include "core/ProcessingFeeds.h"
 #include "libs/ostimar/olvo.h"
 #include "measure/objects/MeasureChange.h"
 #include "platform/MessageBox.h"
@@ -19,6 +18,7 @@
 #include "view/LiveNotifier.h"
 #include "view/LiveViewPart.h"
 #include "view/ScopeFrame.h"
+#include "view/UntitledNumbers.h"
 #include "view/VideoFrame.h"
 #include "view/ViewCommandContext.h"
 #include "view/ViewEvents.h"
@@ -41,8 +41,6 @@ const QString kEdf = QStringLiteral("EDF");
 constexpr std::uint32_t kEdfBusyBit = 0x800;
 
 bool g_startGrabFails = false;
-// Focus-stacking windows made in this run, for their names.
-unsigned g_edfWindowCount = 0;
 
 // The picture of the live window the stacking follows: the live window of the
 // view's offers.
@@ -116,7 +114,8 @@ CScopeView* CEdfView::Create(CScopeFrame* frame, ViewKind kind, QWidget* parent)
     return new CEdfView(frame, kind, parent);
 }
 
-CEdfView::CEdfView(CScopeFrame* frame, ViewKind kind, QWidget* parent) : CScopeView(frame, kind, parent)
+CEdfView::CEdfView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
+    : CScopeView(frame, kind, parent), m_feeds(frame ? frame->Services().processingFeeds : nullptr)
 {
     RegisterEdfCommands();
     ReadInsetSize();
@@ -159,7 +158,7 @@ void CEdfView::OnInitialUpdate()
     CScopeView::OnInitialUpdate();
     if (!IsLiveMode())
         return;
-    Document()->SetDisplayPath(QStringLiteral("%1%2").arg(Text(u"ids_edf")).arg(++g_edfWindowCount));
+    Document()->SetDisplayPath(QStringLiteral("%1%2").arg(Text(u"ids_edf")).arg(Frame()->Services().untitled->NextFocusStack()));
     const LiveGeometry& live = LiveWindowGeometry(Offers());
     const ZoomRatio zoom = FitImageToMdiClient(this, live.ImageWidth(), live.ImageHeight(), false);
     if (m_pendingImage) {
@@ -268,9 +267,9 @@ void CEdfView::FrameHook(void* user, std::uint8_t* pixels, std::int32_t width, s
         view->m_runningCallbacks.fetch_sub(1);
         return;
     }
-    if (g_processingHooks.edf) {
-        g_processingHooks.edf(view->m_stacker.load(), reinterpret_cast<std::uintptr_t>(pixels),
-                              std::uintptr_t(width), std::uintptr_t(height), std::uintptr_t(bitsPerChannel), 0);
+    if (const OlvoFeedTable* feeds = view->m_feeds; feeds && feeds->edf) {
+        feeds->edf(view->m_stacker.load(), reinterpret_cast<std::uintptr_t>(pixels),
+                   std::uintptr_t(width), std::uintptr_t(height), std::uintptr_t(bitsPerChannel), 0);
         view->m_fedFrames.fetch_add(1);
     }
     view->m_runningCallbacks.fetch_sub(1);

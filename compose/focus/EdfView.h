@@ -18,6 +18,8 @@
 #include <atomic>
 #include <cstdint>
 
+struct OlvoFeedTable;
+
 class CEdfView : public CScopeView, public ILiveCompositionView
 {
 public:
@@ -98,6 +100,8 @@ private:
     int m_corner = 1;
     int m_insetSize = 25;
     std::atomic<OstimarEdf> m_stacker{nullptr};
+    // The processing library's frame feeds, as the frame's services give them.
+    const OlvoFeedTable* const m_feeds;
     std::atomic<int> m_runningCallbacks{0};
 
     DibHandle m_pendingImage;        // the start image until the view takes it

@@ -4,7 +4,7 @@
 #include "core/LiveGeometry.h"
 #include "core/Magnifications.h"
 #include "view/WindowHost.h"
-#include "core/ProcessingFeeds.h"
+#include "libs/ostimar/olvo.h"
 #include "libs/camsdk/CameraModel.h"
 #include "libs/ostimar/olvo.h"
 #include "libs/parlo/parlo.h"
@@ -20,6 +20,7 @@
 #include "view/LiveNotifier.h"
 #include "view/LiveViewPart.h"
 #include "view/ScopeFrame.h"
+#include "view/UntitledNumbers.h"
 #include "view/VideoFrame.h"
 #include "view/ViewCommandContext.h"
 #include "view/UndoHistory.h"
@@ -46,8 +47,6 @@ constexpr unsigned kStitchQualityPane = 151;
 constexpr unsigned kZoomPane = 152;
 constexpr unsigned kCanvasSizePane = 154;
 
-// Stitch windows made in this run, for their names.
-unsigned g_stitchWindowCount = 0;
 CStitchView::StopCall g_stopCall = &ostimar_stitch_stop;
 
 void NotifyBusy(const CScopeFrame* frame, bool on)
@@ -113,7 +112,8 @@ CScopeView* CStitchView::Create(CScopeFrame* frame, ViewKind kind, QWidget* pare
     return new CStitchView(frame, kind, parent);
 }
 
-CStitchView::CStitchView(CScopeFrame* frame, ViewKind kind, QWidget* parent) : CScopeView(frame, kind, parent)
+CStitchView::CStitchView(CScopeFrame* frame, ViewKind kind, QWidget* parent)
+    : CScopeView(frame, kind, parent), m_feeds(frame ? frame->Services().processingFeeds : nullptr)
 {
     RegisterStitchCommands();
     // Without a live window there is nothing to stitch: the view stays empty.
@@ -155,7 +155,7 @@ void CStitchView::OnInitialUpdate()
     CScopeView::OnInitialUpdate();
     if (!IsLiveMode())
         return;
-    Document()->SetDisplayPath(QStringLiteral("%1%2").arg(Text(u"ids_stitch")).arg(++g_stitchWindowCount));
+    Document()->SetDisplayPath(QStringLiteral("%1%2").arg(Text(u"ids_stitch")).arg(Frame()->Services().untitled->NextStitch()));
     const ZoomRatio zoom = FitImageToMdiClient(this, 2 * m_liveWidth, 2 * m_liveHeight, false);
     // The canvas description stands for the image: a header without pixels.
     if (PackedDib* canvas = DibAllocate(sizeof(BITMAPINFOHEADER))) {
@@ -242,9 +242,9 @@ void CStitchView::FrameHook(void* user, std::uint8_t* pixels, std::int32_t width
         view->m_runningCallbacks.fetch_sub(1);
         return;
     }
-    if (g_processingHooks.stitch) {
-        g_processingHooks.stitch(view->m_stitcher.load(), reinterpret_cast<std::uintptr_t>(pixels),
-                                 std::uintptr_t(width), std::uintptr_t(height), std::uintptr_t(bitsPerChannel), 0);
+    if (const OlvoFeedTable* feeds = view->m_feeds; feeds && feeds->stitch) {
+        feeds->stitch(view->m_stitcher.load(), reinterpret_cast<std::uintptr_t>(pixels),
+                      std::uintptr_t(width), std::uintptr_t(height), std::uintptr_t(bitsPerChannel), 0);
         view->m_fedFrames.fetch_add(1);
     }
     view->m_runningCallbacks.fetch_sub(1);

@@ -20,6 +20,8 @@
 #include <atomic>
 #include <cstdint>
 
+struct OlvoFeedTable;
+
 // What the result callback hands to the UI thread.
 struct StitchResultRecord
 {
@@ -144,6 +146,8 @@ private:
     int m_followedY = 0;
     QRect m_visible;
     QRect m_buffer;
+    // The processing library's frame feeds, as the frame's services give them.
+    const OlvoFeedTable* const m_feeds;
     std::atomic<int> m_runningCallbacks{0};
     DibHandle m_displayBuffer;
     int m_bufferReads = 0;

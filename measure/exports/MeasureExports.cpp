@@ -152,50 +152,50 @@ const LengthUnit& ExportLengthUnit(const LayerSet* set)
 
 // The declared result type of a user column's script: 1 length, 2 angle, 3 area;
 // 0 when no script fills it.
-int UserColumnType(int kind)
+int UserColumnType(const MeasureTableSet& tables, int kind)
 {
-    if (!LuaobjTable)
+    if (!tables.LuaobjTable)
         return 0;
-    for (const Luaobj& definition : *LuaobjTable)
+    for (const Luaobj& definition : *tables.LuaobjTable)
         if (ScriptColumnKey(definition) == kind)
             return definition.valueType;
     return 0;
 }
 
-bool IsLengthColumn(int kind)
+bool IsLengthColumn(const MeasureTableSet& tables, int kind)
 {
     switch (kind) {
     case 3: case 5: case 9: case 10: case 11: case 14: case 16: case 21:
         return true;
     default:
-        return kind > 127 && UserColumnType(kind) == 1;
+        return kind > 127 && UserColumnType(tables, kind) == 1;
     }
 }
 
-bool IsAreaColumn(int kind)
+bool IsAreaColumn(const MeasureTableSet& tables, int kind)
 {
-    return kind == 4 || (kind > 127 && UserColumnType(kind) == 3);
+    return kind == 4 || (kind > 127 && UserColumnType(tables, kind) == 3);
 }
 
-bool IsAngleColumn(int kind)
+bool IsAngleColumn(const MeasureTableSet& tables, int kind)
 {
-    return kind == 6 || kind == 13 || (kind > 127 && UserColumnType(kind) == 2);
+    return kind == 6 || kind == 13 || (kind > 127 && UserColumnType(tables, kind) == 2);
 }
 
-QString WorkbookTitle(const MeasureColumnTable& columns, int slot, bool calibrated)
+QString WorkbookTitle(const MeasureColumnTable& columns, const MeasureTableSet& tables, int slot, bool calibrated)
 {
     const QString title = columns.title[std::size_t(slot)];
     if (!MeasureOptions().showUnit)
         return title;
     const int kind = columns.kind[std::size_t(slot)];
-    if (IsAngleColumn(kind)) {
+    if (IsAngleColumn(tables, kind)) {
         const char* symbol = AngleUnit == 0 ? "ids_anglesym0" : AngleUnit == 1 ? "ids_anglesym1" : "ids_anglesym2";
         return QStringLiteral("%1(%2)").arg(title, parlo_string(QString::fromLatin1(symbol)));
     }
     QString unit;
-    if (calibrated && IsLengthColumn(kind))
+    if (calibrated && IsLengthColumn(tables, kind))
         AppendLengthUnit(unit, true);
-    else if (calibrated && IsAreaColumn(kind))
+    else if (calibrated && IsAreaColumn(tables, kind))
         AppendAreaUnit(unit, true);
     else
         return title;
@@ -362,10 +362,10 @@ QString ExportMeasurementsToHtml()
     return path;
 }
 
-bool WriteMeasurementsWorkbook(const MeasureColumnTable& layout, const std::vector<MeasureRowTable>& tables,
+bool WriteMeasurementsWorkbook(const MeasurementContext& context, const std::vector<MeasureRowTable>& tables,
                                const QString& path, QString* error)
 {
-    auto columns = std::make_unique<MeasureColumnTable>(layout);
+    auto columns = std::make_unique<MeasureColumnTable>(context.columns);
     for (int slot = 1; slot < kColumnSlots; ++slot) {
         if (!IsExported(*columns, slot))
             continue;
@@ -385,7 +385,7 @@ bool WriteMeasurementsWorkbook(const MeasureColumnTable& layout, const std::vect
     const NumberSeparators separators = NumberSeparators::User();
     const bool calibrated = !tables.empty() && tables.front().calibrated;
     for (std::size_t column = 0; column < exported.size(); ++column)
-        writer.WriteText(CellName(int(column), 1), WorkbookTitle(*columns, exported[column], calibrated));
+        writer.WriteText(CellName(int(column), 1), WorkbookTitle(*columns, context.tables, exported[column], calibrated));
     int sheetRow = 2;
     for (const MeasureRowTable& table : tables) {
         for (const MeasureRow& row : table.rows) {
@@ -414,14 +414,14 @@ bool WriteMeasurementsWorkbook(const MeasureColumnTable& layout, const std::vect
     return writer.Close(error);
 }
 
-QString ExportMeasurementsToExcel(const MeasureColumnTable& layout, std::vector<MeasureRowTable>& tables)
+QString ExportMeasurementsToExcel(const MeasurementContext& context, std::vector<MeasureRowTable>& tables)
 {
     WaitCursor wait;
     const QString path = NewTemporaryFile(QStringLiteral(".xlsx"));
     if (path.isEmpty())
         return QString(); // reported
     QString error;
-    const bool written = WriteMeasurementsWorkbook(layout, tables, path, &error);
+    const bool written = WriteMeasurementsWorkbook(context, tables, path, &error);
     return HandOverWorkbook(path, written, error);
 }
 

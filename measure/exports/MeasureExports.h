@@ -12,6 +12,7 @@
 class QIODevice;
 struct LayerSet;
 struct MeasureColumnTable;
+struct MeasurementContext;
 struct MeasureRowTable;
 class Shape;
 
@@ -53,15 +54,15 @@ MeasureExportResult WriteMeasurementsHtml(LayerSet& set, QIODevice& out);
 // where the page is (in the documents folder when no browser took it), empty when
 // none was written.
 QString ExportMeasurementsToHtml();
-// The rows of the tables to a workbook at the path, in the columns of the layout
-// that they fill: the column titles in the first sheet row, the rows from the
+// The rows of the tables to a workbook at the path, in the columns of the
+// context's layout that they fill (units by the context's scripts): the column titles in the first sheet row, the rows from the
 // second on. False with the reason when it could not be written.
-bool WriteMeasurementsWorkbook(const MeasureColumnTable& layout, const std::vector<MeasureRowTable>& tables,
+bool WriteMeasurementsWorkbook(const MeasurementContext& context, const std::vector<MeasureRowTable>& tables,
                                const QString& path, QString* error);
 // The rows of the tables to a new workbook, from the second sheet row on, opened
 // with the desktop's application for .xlsx files. Returns where the workbook is,
 // as the HTML export does.
-QString ExportMeasurementsToExcel(const MeasureColumnTable& layout, std::vector<MeasureRowTable>& tables);
+QString ExportMeasurementsToExcel(const MeasurementContext& context, std::vector<MeasureRowTable>& tables);
 // Releases the rows of a table.
 void FreeMeasureRowTable(MeasureRowTable& table);
 

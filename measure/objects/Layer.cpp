@@ -2,6 +2,7 @@
 
 #include "libs/parlo/parlo.h"
 #include "measure/objects/LayerSet.h"
+#include "measure/objects/MeasurementContext.h"
 #include "measure/objects/MeasureRows.h"
 #include "measure/objects/ObjectClipboard.h"
 #include "measure/objects/Shape.h"
@@ -72,7 +73,7 @@ bool CLayer::DeleteShapesAt(const std::vector<int>& indices, bool shiftHeld)
         }
     if (doomed.empty())
         return false;
-    if (!CsvLogOn && !shiftHeld
+    if (!ContextOf(set).csvLog.on && !shiftHeld
         && AfxMessageBox(parlo_string(QStringLiteral("ids_removeitem")), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return true;
     if (set && set->changeCallback)
@@ -99,7 +100,8 @@ void CLayer::DeleteSelection(bool shiftHeld, bool cut)
 {
     if (!set || !set->selection || set->selection->selected.empty())
         return;
-    if (!CsvLogOn && !shiftHeld && !cut
+    const MeasurementContext::CsvLog& log = ContextOf(set).csvLog;
+    if (!log.on && !shiftHeld && !cut
         && AfxMessageBox(parlo_string(QStringLiteral("ids_removeitem")), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     if (set->changeCallback)
@@ -117,8 +119,8 @@ void CLayer::DeleteSelection(bool shiftHeld, bool cut)
     if (it != set->layers.end())
         layerIndex = int(it - set->layers.begin());
     const MeasureChangeInfo info{0, int(selected.size()), layerIndex, positions.data()};
-    if (CsvLogOn && !cut)
-        AppendShapesToCsvLog(selected);
+    if (log.on && !cut)
+        AppendShapesToCsvLog(log.path, selected);
     set->selection->selected.clear();
     for (Shape* shape : selected)
         if (IndexOfShape(shape) >= 0)

@@ -18,6 +18,7 @@ struct LayerSet;
 struct MeasureRowItem;
 struct MeasureRowTable;
 struct Luaobj;
+struct MeasureTableSet;
 
 // Objects of one layer tied together: selected, ordered, copied and listed as one.
 struct ShapeGroup
@@ -42,11 +43,12 @@ struct ShapeGroup
 std::uint32_t ShapeGroupGetSize(const ShapeGroup& group, const std::vector<Shape*>& objects);
 void ShapeGroupWrite(BinaryWriter& out, const ShapeGroup& group, const std::vector<Shape*>& objects);
 // Reads one group record for a format version (names from version 10), resolving
-// positions against `objects` and the id against the loaded measurement-object
-// definitions (an unknown id leaves an ordinary group). The whole record is read
+// positions against `objects` and the id against the measurement-object
+// definitions of `tables` (an unknown id leaves an ordinary group). The whole record is read
 // even when a position names no object; the result is then false and the group
 // empty.
-bool ShapeGroupRead(BinaryReader& in, ShapeGroup& group, const std::vector<Shape*>& objects, int version);
+bool ShapeGroupRead(BinaryReader& in, ShapeGroup& group, const std::vector<Shape*>& objects, int version,
+                    const MeasureTableSet& tables);
 
 class CLayer
 {

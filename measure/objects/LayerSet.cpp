@@ -17,8 +17,6 @@
 #include <cstring>
 
 
-bool CsvLogOn = false;
-
 namespace {
 
 void CallChangeCallback(LayerSet* set)
@@ -102,12 +100,13 @@ void LayerSetDestroy(LayerSet* set)
 {
     if (!set)
         return;
-    if (CsvLogOn) {
+    // With the log on, a closing set appends its objects.
+    if (const MeasurementContext::CsvLog& log = ContextOf(set).csvLog; log.on) {
         std::vector<Shape*> all;
         for (const CLayer* layer : set->layers)
             all.insert(all.end(), layer->shapes.begin(), layer->shapes.end());
         if (!all.empty())
-            AppendShapesToCsvLog(all);
+            AppendShapesToCsvLog(log.path, all);
     }
     LayerSetClear(set);
     delete set->selection;

@@ -170,10 +170,6 @@ QPoint LayerSetImageToWindowPoint(const LayerSet* set, const QPoint& point);
 // A window point of a view to its image point; a window without a set leaves it.
 void WindowToImagePoint(QPoint& point, QWidget* window);
 
-// --- The CSV log of the measurement pane ------------------------------------
-// While on, deleting objects asks nothing and a closing set appends its objects.
-extern bool CsvLogOn;
-
 // --- The measurement block ----------------------------------------------------
 // The version 1-19 of a block's format id, or 0 for an id of no version.
 int MsmBlockVersion(const std::uint8_t* formatId);

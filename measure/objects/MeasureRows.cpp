@@ -57,9 +57,16 @@ bool MeasureRowsContains(const ShapeGroup& group, const Shape* shape)
     return std::find(group.members.begin(), group.members.end(), shape) != group.members.end();
 }
 
+// The tables that give a group its type and scripts: those of its members' set.
+const MeasureTableSet& TablesOf(const ShapeGroup& group)
+{
+    return group.members.empty() ? FactoryMeasurementContext().tables
+                                 : group.members.front()->Context().tables;
+}
+
 bool IsTypedGroup(const ShapeGroup& group)
 {
-    return !group.members.empty() && FindMeatype(group.meaobjId) != nullptr;
+    return !group.members.empty() && FindMeatype(TablesOf(group), group.meaobjId) != nullptr;
 }
 
 bool ShowSubobjects()
@@ -182,7 +189,7 @@ bool ItemValue(const MeasureRowItem& item, int kind, bool useCache, double& valu
         if (!taken && !noFallback)
             taken = EvaluateScriptCell(item.shape, kind, useCache, value);
     } else if (item.group) {
-        if (!LuaobjTable || item.group->members.empty())
+        if (!TablesOf(*item.group).LuaobjTable || item.group->members.empty())
             return false;
         taken = EvaluateGroupScriptCell(kind, *item.group, useCache, value);
     }
@@ -253,10 +260,10 @@ bool ListConditionHolds(const Shape* shape, int kind)
 
 const Luaobj* GroupDefinition(const ShapeGroup& group, int kind)
 {
-    const Meatype* type = FindMeatype(group.meaobjId);
-    if (!LuaobjTable || !type)
+    const Meatype* type = FindMeatype(TablesOf(group), group.meaobjId);
+    if (!TablesOf(group).LuaobjTable || !type)
         return nullptr;
-    for (const Luaobj& definition : *LuaobjTable)
+    for (const Luaobj& definition : *TablesOf(group).LuaobjTable)
         if (definition.measurementType == type && ScriptDefMatchesColumn(definition, kind))
             return &definition;
     return nullptr;
@@ -329,7 +336,7 @@ bool CopyGroupScriptText(int key, QString& out, const ShapeGroup& group)
 
 bool FormatGroupScriptCell(int kind, QString& out, const ShapeGroup& group, bool useCache)
 {
-    if (!LuaobjTable)
+    if (!TablesOf(group).LuaobjTable)
         return false;
     if (useCache && CopyGroupScriptText(kind, out, group))
         return true;
@@ -343,7 +350,7 @@ bool FormatGroupScriptCell(int kind, QString& out, const ShapeGroup& group, bool
 
 bool EvaluateGroupScriptCell(int kind, const ShapeGroup& group, bool useCache, double& value)
 {
-    if (!LuaobjTable)
+    if (!TablesOf(group).LuaobjTable)
         return false;
     if (useCache && GetGroupScriptNumber(kind, value, group))
         return true;
@@ -638,11 +645,12 @@ bool CLayer::FormatRowTypeCell(QString& cell, const std::string& guid, int kind,
         cell = value;
         return true;
     }
-    if (!LuaobjTable || !RowtypeTable)
+    const MeasureTableSet& tables = ContextOf(set).tables;
+    if (!tables.LuaobjTable || !tables.RowtypeTable)
         return false;
     // The user row's scripts for this column; the last one that gives a result stays.
     bool any = false;
-    for (const Luaobj& definition : *LuaobjTable) {
+    for (const Luaobj& definition : *tables.LuaobjTable) {
         if (!definition.rowType || definition.rowType->guid != guid)
             continue;
         if (ScriptDefMatchesColumn(definition, kind))
@@ -723,10 +731,10 @@ void CLayer::BuildResultRows(MeasureRowTable& table)
         }
         SetMeasureCell(row.cells[0], QString::number(i + 1));
     }
-    if (n == 0 || !RowtypeTable)
+    if (n == 0 || !ContextOf(set).tables.RowtypeTable)
         return;
     int number = n;
-    for (const Rowtype& type : *RowtypeTable) {
+    for (const Rowtype& type : *ContextOf(set).tables.RowtypeTable) {
         MeasureRow& row = table.rows.emplace_back();
         std::memset(&row, 0, sizeof row);
         SetMeasureCell(row.cells[0], QString::number(++number));
@@ -800,13 +808,14 @@ QString MeasureListCellText(CLayer* layer, const std::vector<MeasureRowItem>& it
             FormatListCell(item.shape, kind, text);
         else if (kind == 1)
             ShapeGroupGetDisplayName(*item.group, text);
-        else if (LuaobjTable)
+        else if (ContextOf(layer->set).tables.LuaobjTable)
             FormatGroupScriptCell(kind, text, *item.group, true);
         return text;
     }
-    if (!RowtypeTable || n == 0 || row - n >= int(RowtypeTable->size()))
+    const std::list<Rowtype>* rowTypes = ContextOf(layer->set).tables.RowtypeTable;
+    if (!rowTypes || n == 0 || row - n >= int(rowTypes->size()))
         return text;
-    auto type = RowtypeTable->begin();
+    auto type = rowTypes->begin();
     std::advance(type, row - n);
     if (kind == 1)
         return type->name;
@@ -822,7 +831,7 @@ bool ShapeGroupGetDisplayName(const ShapeGroup& group, QString& out)
         out = group.name;
         return true;
     }
-    const Meatype* type = FindMeatype(group.meaobjId);
+    const Meatype* type = FindMeatype(TablesOf(group), group.meaobjId);
     if (!type)
         return false;
     int number = 1;
@@ -836,7 +845,7 @@ bool ShapeGroupGetDisplayName(const ShapeGroup& group, QString& out)
                     number = before + 1;
                     break;
                 }
-                if (FindMeatype(other.meaobjId) == type)
+                if (FindMeatype(TablesOf(group), other.meaobjId) == type)
                     ++before;
             }
         }
@@ -885,15 +894,8 @@ bool WriteShapeRowsCsv(std::FILE* file, bool utf8, const std::vector<Shape*>& sh
     return ok;
 }
 
-QString& CsvLogPath()
+void AppendShapesToCsvLog(const QString& path, const std::vector<Shape*>& shapes)
 {
-    static QString path;
-    return path;
-}
-
-void AppendShapesToCsvLog(const std::vector<Shape*>& shapes)
-{
-    const QString& path = CsvLogPath();
     if (path.isEmpty())
         return;
     errno = 0;

@@ -113,9 +113,7 @@ QString CsvCell(const QString& text);
 // locale's character set. False when a write fails.
 bool WriteShapeRowsCsv(std::FILE* file, bool utf8, const std::vector<Shape*>& shapes);
 
-// The CSV log: the file the user chose for it, empty until then.
-QString& CsvLogPath();
-// Appends the objects' rows to the log file (nothing without a path), starting a
+// Appends the objects' rows to the log file at `path` (nothing without one), starting a
 // new file with the UTF-8 mark when ("Settings", "CSVUTF8") is set and keeping
 // an existing file's encoding; every failure shows the last error's box.
-void AppendShapesToCsvLog(const std::vector<Shape*>& shapes);
+void AppendShapesToCsvLog(const QString& path, const std::vector<Shape*>& shapes);

@@ -8,12 +8,6 @@
 #include <cstring>
 #include <iterator>
 
-std::list<Rowtype>* RowtypeTable = nullptr;
-std::list<Meatype>* MeatypeTable = nullptr;
-std::list<Coltype>* ColtypeTable = nullptr;
-std::list<Luaobj>* LuaobjTable = nullptr;
-std::vector<Colpreset>* ColpresetTable = nullptr;
-
 namespace {
 
 constexpr int kFactoryShownSlots = 13;
@@ -81,13 +75,13 @@ void AddStatisticRows(std::list<Rowtype>& rows)
     }
 }
 
-void RebuildStatisticRows()
+void RebuildStatisticRows(MeasureTableSet& tables)
 {
-    if (RowtypeTable) {
-        RowtypeTable->remove_if([](const Rowtype& row) { return IsStatisticRowGuid(row.guid); });
-        if (RowtypeTable->empty()) {
-            delete RowtypeTable;
-            RowtypeTable = nullptr;
+    if (tables.RowtypeTable) {
+        tables.RowtypeTable->remove_if([](const Rowtype& row) { return IsStatisticRowGuid(row.guid); });
+        if (tables.RowtypeTable->empty()) {
+            delete tables.RowtypeTable;
+            tables.RowtypeTable = nullptr;
         }
     }
     bool any = false;
@@ -95,26 +89,26 @@ void RebuildStatisticRows()
         any = any || MeasureOptions().*info.flag;
     if (!any)
         return;
-    if (!RowtypeTable)
-        RowtypeTable = new std::list<Rowtype>;
-    AddStatisticRows(*RowtypeTable);
+    if (!tables.RowtypeTable)
+        tables.RowtypeTable = new std::list<Rowtype>;
+    AddStatisticRows(*tables.RowtypeTable);
 }
 
-const Meatype* FindMeatype(const char* id)
+const Meatype* FindMeatype(const MeasureTableSet& tables, const char* id)
 {
-    if (!id || !MeatypeTable)
+    if (!id || !tables.MeatypeTable)
         return nullptr;
-    for (const Meatype& type : *MeatypeTable)
+    for (const Meatype& type : *tables.MeatypeTable)
         if (type.guid.c_str() == id || type.guid == id)
             return &type;
     return nullptr;
 }
 
-Colpreset GetColumnPresetAt(int index)
+Colpreset GetColumnPresetAt(const MeasureTableSet& tables, int index)
 {
-    if (!ColpresetTable || index < 0 || index >= int(ColpresetTable->size()))
+    if (!tables.ColpresetTable || index < 0 || index >= int(tables.ColpresetTable->size()))
         return {};
-    return (*ColpresetTable)[std::size_t(index)];
+    return (*tables.ColpresetTable)[std::size_t(index)];
 }
 
 int Coltype::NewColumnKind()
@@ -124,22 +118,22 @@ int Coltype::NewColumnKind()
     return next++;
 }
 
-const Coltype* FindColtypeByKind(int kind)
+const Coltype* FindColtypeByKind(const MeasureTableSet& tables, int kind)
 {
-    if (!ColtypeTable || kind <= 128)
+    if (!tables.ColtypeTable || kind <= 128)
         return nullptr;
-    for (const Coltype& type : *ColtypeTable)
+    for (const Coltype& type : *tables.ColtypeTable)
         if (type.kind == kind)
             return &type;
     return nullptr;
 }
 
-int ColtypeIndexOfKind(int kind)
+int ColtypeIndexOfKind(const MeasureTableSet& tables, int kind)
 {
-    if (!ColtypeTable || kind <= 128)
+    if (!tables.ColtypeTable || kind <= 128)
         return -1;
     int index = 0;
-    for (const Coltype& type : *ColtypeTable) {
+    for (const Coltype& type : *tables.ColtypeTable) {
         if (type.kind == kind)
             return index;
         ++index;
@@ -147,11 +141,11 @@ int ColtypeIndexOfKind(int kind)
     return -1;
 }
 
-const Coltype* ColtypeAt(int index)
+const Coltype* ColtypeAt(const MeasureTableSet& tables, int index)
 {
-    if (!ColtypeTable || index < 0 || index >= int(ColtypeTable->size()))
+    if (!tables.ColtypeTable || index < 0 || index >= int(tables.ColtypeTable->size()))
         return nullptr;
-    return &*std::next(ColtypeTable->begin(), index);
+    return &*std::next(tables.ColtypeTable->begin(), index);
 }
 
 bool IsCompleteMeatype(const Meatype& type)
@@ -195,15 +189,16 @@ void RemoveInvalidLuaobjs(std::list<Luaobj>& objects)
     objects.remove_if([](const Luaobj& object) { return !IsCompleteLuaobj(object); });
 }
 
-std::vector<ColpresetItem>::iterator PruneColumnEntries(std::vector<ColpresetItem>::iterator first,
+std::vector<ColpresetItem>::iterator PruneColumnEntries(const MeasureTableSet& tables,
+                                                        std::vector<ColpresetItem>::iterator first,
                                                         std::vector<ColpresetItem>::iterator last)
 {
-    return std::remove_if(first, last, [](const ColpresetItem& item) {
+    return std::remove_if(first, last, [&tables](const ColpresetItem& item) {
         if (item.mtype <= 25)
             return false;
-        if (item.mtype <= 127 || !ColtypeTable)
+        if (item.mtype <= 127 || !tables.ColtypeTable)
             return true;
-        return std::ranges::none_of(*ColtypeTable, [&](const Coltype& type) { return type.guid == item.guid; });
+        return std::ranges::none_of(*tables.ColtypeTable, [&](const Coltype& type) { return type.guid == item.guid; });
     });
 }
 
@@ -216,29 +211,29 @@ void SwapTable(Container* table, Container& other)
 }
 } // namespace
 
-void SwapMeatypeTable(std::list<Meatype>& other)
+void SwapMeatypeTable(MeasureTableSet& tables, std::list<Meatype>& other)
 {
-    SwapTable(MeatypeTable, other);
+    SwapTable(tables.MeatypeTable, other);
 }
 
-void SwapColtypeTable(std::list<Coltype>& other)
+void SwapColtypeTable(MeasureTableSet& tables, std::list<Coltype>& other)
 {
-    SwapTable(ColtypeTable, other);
+    SwapTable(tables.ColtypeTable, other);
 }
 
-void SwapRowtypeTable(std::list<Rowtype>& other)
+void SwapRowtypeTable(MeasureTableSet& tables, std::list<Rowtype>& other)
 {
-    SwapTable(RowtypeTable, other);
+    SwapTable(tables.RowtypeTable, other);
 }
 
-void SwapLuaobjTable(std::list<Luaobj>& other)
+void SwapLuaobjTable(MeasureTableSet& tables, std::list<Luaobj>& other)
 {
-    SwapTable(LuaobjTable, other);
+    SwapTable(tables.LuaobjTable, other);
 }
 
-void SwapColpresetTable(std::vector<Colpreset>& other)
+void SwapColpresetTable(MeasureTableSet& tables, std::vector<Colpreset>& other)
 {
-    SwapTable(ColpresetTable, other);
+    SwapTable(tables.ColpresetTable, other);
 }
 
 void DeleteMeatypeList(std::list<Meatype>* table)
@@ -259,6 +254,16 @@ void DeleteRowtypeList(std::list<Rowtype>* table)
 void DeleteLuaobjList(std::list<Luaobj>* table)
 {
     delete table;
+}
+
+MeasureTableSet::~MeasureTableSet()
+{
+    // The scripts first: they point at records of the others.
+    DeleteLuaobjList(LuaobjTable);
+    DeleteMeatypeList(MeatypeTable);
+    DeleteColtypeList(ColtypeTable);
+    DeleteRowtypeList(RowtypeTable);
+    delete ColpresetTable;
 }
 
 void FreeColumnPresets(std::vector<Colpreset>& presets)

@@ -2,10 +2,10 @@
 // The tables the measurement list is laid out by: the 128 column slots, and the
 // user's five tables: measurement types (the composite objects that typed groups
 // name), column types (user columns), row types (the built-in statistic rows
-// first), script objects and column presets. Each table is absent (null) until it
-// gets a record; readers treat an absent table and an empty one alike. The four
-// lists keep every record at its address for its whole life: script objects
-// point at records of the others.
+// first), script objects and column presets, which a MeasureTableSet holds. Each
+// table is absent (null) until it gets a record; readers treat an absent table and
+// an empty one alike. The four lists keep every record at its address for its
+// whole life: script objects point at records of the others.
 
 #include <QString>
 
@@ -13,7 +13,10 @@
 #include <cstdint>
 #include <list>
 #include <string>
+#include <utility>
 #include <vector>
+
+struct MeasureTableSet;
 
 inline constexpr int kColumnSlots = 128;
 
@@ -37,7 +40,6 @@ struct Rowtype
     std::string guid;
     QString name;
 };
-extern std::list<Rowtype>* RowtypeTable;
 
 // The six built-in statistic rows, in the order the list shows them.
 enum class StatisticRow
@@ -58,9 +60,9 @@ bool IsStatisticRowGuid(const std::string& guid);
 // Puts the statistic rows whose flags (MeasureOptions) are set at the front of a
 // list, in the list's order.
 void AddStatisticRows(std::list<Rowtype>& rows);
-// Brings RowtypeTable in line with the six flags: their rows are dropped and added
-// again; the table is made or deleted as it gains or loses its last row.
-void RebuildStatisticRows();
+// Brings the row types in line with the six flags: their rows are dropped and
+// added again; the table is made or deleted as it gains or loses its last row.
+void RebuildStatisticRows(MeasureTableSet& tables);
 
 // A composite measurement: the object kinds drawn one after the other.
 struct Meatype
@@ -69,9 +71,8 @@ struct Meatype
     QString name;
     std::vector<std::int32_t> steps;
 };
-extern std::list<Meatype>* MeatypeTable;
 // The definition whose GUID a group's id names, or null.
-const Meatype* FindMeatype(const char* id);
+const Meatype* FindMeatype(const MeasureTableSet& tables, const char* id);
 
 // A user column of the measurement list. `kind` is its kind in the
 // MeasureColumnTable and its key in the result caches: a number above 128 given
@@ -88,13 +89,12 @@ struct Coltype
 
     static int NewColumnKind();
 };
-extern std::list<Coltype>* ColtypeTable;
 // The column type of a user column kind, or null when its record is gone.
-const Coltype* FindColtypeByKind(int kind);
+const Coltype* FindColtypeByKind(const MeasureTableSet& tables, int kind);
 // The 0-based position of the column type of a kind in ColtypeTable; -1 when gone.
-int ColtypeIndexOfKind(int kind);
+int ColtypeIndexOfKind(const MeasureTableSet& tables, int kind);
 // The column type at a position of ColtypeTable, or null.
-const Coltype* ColtypeAt(int index);
+const Coltype* ColtypeAt(const MeasureTableSet& tables, int index);
 
 // How a script's result is taken and formatted.
 enum LuaValueType : std::uint8_t
@@ -121,7 +121,6 @@ struct Luaobj
     const Meatype* measurementType = nullptr;
     const Rowtype* rowType = nullptr;
 };
-extern std::list<Luaobj>* LuaobjTable;
 
 // The built-in column kinds a script may fill, and the object kinds it may apply
 // to (the order in which the dialogs offer them).
@@ -142,9 +141,39 @@ struct Colpreset
     QString name;
     std::vector<ColpresetItem> items;
 };
-extern std::vector<Colpreset>* ColpresetTable;
+
+// The five tables of a run, each owned here.
+struct MeasureTableSet
+{
+    std::list<Rowtype>* RowtypeTable = nullptr;
+    std::list<Meatype>* MeatypeTable = nullptr;
+    std::list<Coltype>* ColtypeTable = nullptr;
+    std::list<Luaobj>* LuaobjTable = nullptr;
+    std::vector<Colpreset>* ColpresetTable = nullptr;
+
+    MeasureTableSet() = default;
+    ~MeasureTableSet();
+    MeasureTableSet(const MeasureTableSet&) = delete;
+    MeasureTableSet& operator=(const MeasureTableSet&) = delete;
+    // A move takes the tables along; the moved-from set is left empty.
+    MeasureTableSet(MeasureTableSet&& other) noexcept { Swap(other); }
+    MeasureTableSet& operator=(MeasureTableSet&& other) noexcept
+    {
+        MeasureTableSet gone(std::move(other));
+        Swap(gone);
+        return *this;
+    }
+    void Swap(MeasureTableSet& other) noexcept
+    {
+        std::swap(RowtypeTable, other.RowtypeTable);
+        std::swap(MeatypeTable, other.MeatypeTable);
+        std::swap(ColtypeTable, other.ColtypeTable);
+        std::swap(LuaobjTable, other.LuaobjTable);
+        std::swap(ColpresetTable, other.ColpresetTable);
+    }
+};
 // The preset at an index, or an empty one for an index outside the list.
-Colpreset GetColumnPresetAt(int index);
+Colpreset GetColumnPresetAt(const MeasureTableSet& tables, int index);
 
 // The record of the table with this GUID, or null (also without a table).
 template <class Record>
@@ -168,16 +197,17 @@ bool IsValidColpresetItem(const ColpresetItem& item);
 void RemoveInvalidLuaobjs(std::list<Luaobj>& objects);
 // Keeps the items of a preset that name a built-in column (25 or less) or an
 // existing column type; returns the new end (stable), the caller erases the rest.
-std::vector<ColpresetItem>::iterator PruneColumnEntries(std::vector<ColpresetItem>::iterator first,
+std::vector<ColpresetItem>::iterator PruneColumnEntries(const MeasureTableSet& tables,
+                                                        std::vector<ColpresetItem>::iterator first,
                                                         std::vector<ColpresetItem>::iterator last);
 
 // The editing dialogs exchange their working copy with a table that exists;
 // nothing happens when the copy is the table itself.
-void SwapMeatypeTable(std::list<Meatype>& other);
-void SwapColtypeTable(std::list<Coltype>& other);
-void SwapRowtypeTable(std::list<Rowtype>& other);
-void SwapLuaobjTable(std::list<Luaobj>& other);
-void SwapColpresetTable(std::vector<Colpreset>& other);
+void SwapMeatypeTable(MeasureTableSet& tables, std::list<Meatype>& other);
+void SwapColtypeTable(MeasureTableSet& tables, std::list<Coltype>& other);
+void SwapRowtypeTable(MeasureTableSet& tables, std::list<Rowtype>& other);
+void SwapLuaobjTable(MeasureTableSet& tables, std::list<Luaobj>& other);
+void SwapColpresetTable(MeasureTableSet& tables, std::vector<Colpreset>& other);
 // Destroys a heap table with its records.
 void DeleteMeatypeList(std::list<Meatype>* table);
 void DeleteColtypeList(std::list<Coltype>* table);

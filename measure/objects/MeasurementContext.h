@@ -9,6 +9,8 @@
 #include "measure/objects/MeasureTables.h"
 #include "measure/objects/ObjectDefaults.h"
 
+#include <QString>
+
 struct LayerSet;
 
 struct MeasurementContext
@@ -21,6 +23,16 @@ struct MeasurementContext
     // The live layout of the measurement list, which its rows, exports and
     // reports follow.
     MeasureColumnTable columns;
+    // The measurement pane's CSV log: while on, deleting objects asks nothing and
+    // the rows of objects that go are appended to the file the user chose.
+    struct CsvLog
+    {
+        bool on = false;
+        QString path; // empty until one was chosen
+    } csvLog;
+    // The user's measurement types, column types, row types, scripts and column
+    // presets.
+    MeasureTableSet tables;
 
     // Every object record back to its factory values (the text font from the menu
     // font now), and the factory column layout.

@@ -2,6 +2,7 @@
 // format id, the MD5 digest of the rest and the block's size.
 
 #include "core/Md5.h"
+#include "measure/objects/MeasurementContext.h"
 #include "measure/objects/LayerSet.h"
 #include "measure/objects/MeasureTables.h"
 #include "measure/objects/MeasurementHooks.h"
@@ -152,7 +153,8 @@ void ShapeGroupWrite(BinaryWriter& out, const ShapeGroup& group, const std::vect
     out.WriteBytes(group.name.utf16(), qsizetype(nameLength) * 2);
 }
 
-bool ShapeGroupRead(BinaryReader& in, ShapeGroup& group, const std::vector<Shape*>& objects, int version)
+bool ShapeGroupRead(BinaryReader& in, ShapeGroup& group, const std::vector<Shape*>& objects, int version,
+                    const MeasureTableSet& tables)
 {
     group.meaobjId = nullptr;
     group.members.clear();
@@ -174,7 +176,7 @@ bool ShapeGroupRead(BinaryReader& in, ShapeGroup& group, const std::vector<Shape
     if (idLength > 0) {
         const QByteArray id = in.ReadBytes(idLength);
         // A definition that is no longer loaded leaves an ordinary group.
-        if (const Meatype* definition = FindMeatype(id.constData()))
+        if (const Meatype* definition = FindMeatype(tables, id.constData()))
             group.meaobjId = definition->guid.c_str();
     }
     if (version >= 10) {
@@ -236,7 +238,7 @@ bool CLayer::ReadRecord(BinaryReader& in, int version, bool* reported)
     bool dropRest = false;
     for (std::uint32_t i = 0; i < groupCount && in.Ok(); ++i) {
         ShapeGroup group;
-        const bool read = ShapeGroupRead(in, group, shapes, version);
+        const bool read = ShapeGroupRead(in, group, shapes, version, ContextOf(set).tables);
         if (!in.Ok())
             break;
         if (!read && !dropRest) {

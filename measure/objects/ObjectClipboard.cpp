@@ -1,3 +1,4 @@
+#include "measure/objects/MeasurementContext.h"
 #include "measure/objects/ObjectClipboard.h"
 
 #include "measure/objects/Layer.h"
@@ -84,7 +85,7 @@ bool ReadObjectsBlock(QByteArrayView data, CLayer* layer, std::vector<Shape*>& o
     const std::uint32_t groupCount = in.Get<std::uint32_t>();
     for (std::uint32_t i = 0; i < groupCount && in.Ok(); ++i) {
         ShapeGroup group;
-        if (ShapeGroupRead(in, group, objects, kClipboardVersion) && !group.members.empty())
+        if (ShapeGroupRead(in, group, objects, kClipboardVersion, ContextOf(layer->set).tables) && !group.members.empty())
             groups.push_back(std::move(group));
     }
     if (!in.Ok() || objects.empty()) {

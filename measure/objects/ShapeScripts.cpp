@@ -8,6 +8,7 @@
 #include "measure/objects/MeasureScript.h"
 #include "measure/objects/MeasureTables.h"
 #include "measure/objects/ScriptDefinitions.h"
+#include "measure/objects/MeasurementContext.h"
 #include "measure/objects/Shape.h"
 
 namespace {
@@ -63,11 +64,11 @@ bool CachedScriptNumber(const Shape& shape, int key, double& out)
 bool FormatObjectScriptCell(Shape& shape, int key, QString& out, bool useCache)
 {
     // Without definitions there are no script cells, whatever was cached.
-    if (!LuaobjTable)
+    if (!shape.Context().tables.LuaobjTable)
         return false;
     if (useCache && CopyCachedScriptText(shape, key, out))
         return true;
-    for (const Luaobj& definition : *LuaobjTable) {
+    for (const Luaobj& definition : *shape.Context().tables.LuaobjTable) {
         if (!IsObjectScriptFor(definition, shape.GetKind(), key))
             continue;
         if (!RunObjectScript(shape, definition, key) || !CopyCachedScriptText(shape, key, out))
@@ -79,12 +80,12 @@ bool FormatObjectScriptCell(Shape& shape, int key, QString& out, bool useCache)
 
 bool EvaluateObjectScriptCell(Shape& shape, double& out, int key, bool useCache)
 {
-    if (!LuaobjTable)
+    if (!shape.Context().tables.LuaobjTable)
         return false;
     if (useCache && CachedScriptNumber(shape, key, out))
         return true;
     // The first definition that evaluates serves the number.
-    for (const Luaobj& definition : *LuaobjTable)
+    for (const Luaobj& definition : *shape.Context().tables.LuaobjTable)
         if (IsObjectScriptFor(definition, shape.GetKind(), key) && RunObjectScript(shape, definition, key))
             return CachedScriptNumber(shape, key, out);
     return false;
@@ -92,9 +93,9 @@ bool EvaluateObjectScriptCell(Shape& shape, double& out, int key, bool useCache)
 
 void AddScriptRows(Shape& shape, ShapeDetails* details, bool useCache)
 {
-    if (!details || !details->WantsRows() || !LuaobjTable)
+    if (!details || !details->WantsRows() || !shape.Context().tables.LuaobjTable)
         return;
-    for (const Luaobj& definition : *LuaobjTable) {
+    for (const Luaobj& definition : *shape.Context().tables.LuaobjTable) {
         const int key = ScriptColumnKey(definition);
         if (definition.measurementType || key == 0 || definition.objectKind != shape.GetKind())
             continue;

@@ -227,7 +227,8 @@ int CMeasureList::WantedRowCount() const
     if (!layer)
         return 0;
     const int rows = layer->GetMeasureRowCount();
-    return rows > 0 && RowtypeTable ? rows + int(RowtypeTable->size()) : rows;
+    const MeasureTableSet& tables = ContextOf(layer->set).tables;
+    return rows > 0 && tables.RowtypeTable ? rows + int(tables.RowtypeTable->size()) : rows;
 }
 
 void CMeasureList::RebuildRows()

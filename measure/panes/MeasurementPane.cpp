@@ -48,7 +48,7 @@ CMeasurementPane::CMeasurementPane(MeasurementContext& context, QWidget* parent,
 {
     g_measurementPaneInstance = this;
     OnCommand(ID_SHEET_CSV_LOG, [this] { OnCsvLog(); });
-    OnUpdateCommand(ID_SHEET_CSV_LOG, [](CommandUi& ui) { ui.SetCheck(CsvLogOn ? 1 : 0); });
+    OnUpdateCommand(ID_SHEET_CSV_LOG, [this](CommandUi& ui) { ui.SetCheck(m_context.csvLog.on ? 1 : 0); });
     OnCommand(ID_SHEET_SHOW_SUBOBJ, [this] { OnShowSubobj(); });
     OnUpdateCommand(ID_SHEET_SHOW_SUBOBJ, [](CommandUi& ui) { ui.SetCheck(MeasureOptions().showSubobj ? 1 : 0); });
     OnCommand(ID_SHEET_EXPORT_CSV, [this] { ExportMeasurementsToCsv(m_csvExportChooser); });
@@ -56,7 +56,7 @@ CMeasurementPane::CMeasurementPane(MeasurementContext& context, QWidget* parent,
     OnCommand(ID_SHEET_EXPORT_EXCEL, [this] {
         std::vector<MeasureRowTable> tables(1);
         if (BuildExcelTable(tables.front()))
-            ExportMeasurementsToExcel(m_context.columns, tables);
+            ExportMeasurementsToExcel(m_context, tables);
     });
     // The options get their command with their own window; the state of its button
     // is the pane's.
@@ -160,15 +160,16 @@ QString CMeasurementPane::ChooseCsvLogFile()
 
 void CMeasurementPane::OnCsvLog()
 {
-    if (CsvLogOn) {
-        CsvLogOn = false;
+    MeasurementContext::CsvLog& log = m_context.csvLog;
+    if (log.on) {
+        log.on = false;
         return;
     }
     const QString path = ChooseCsvLogFile();
     if (path.isEmpty())
         return;
-    CsvLogPath() = path;
-    CsvLogOn = true;
+    log.path = path;
+    log.on = true;
 }
 
 void CMeasurementPane::OnShowSubobj()

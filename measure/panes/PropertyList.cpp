@@ -3,6 +3,7 @@
 #include "libs/parlo/parlo.h"
 #include "measure/exports/MeasureExports.h"
 #include "measure/objects/LayerSet.h"
+#include "measure/objects/MeasurementContext.h"
 #include "measure/objects/MeasureChange.h"
 #include "measure/objects/MeasureRows.h"
 #include "measure/objects/MeasureSettings.h"
@@ -441,10 +442,14 @@ void CPropertyList::BuildGroupDetails(ShapeDetails& details, int flags)
         ShapeDetailsAddText(&details, PropertyId::Name, name);
     }
     // A row per script of the group's measurement type, run afresh.
-    const Meatype* type = FindMeatype(m_group.meaobjId);
-    if (!details.WantsRows() || !LuaobjTable || !type)
+    if (m_group.members.empty())
         return;
-    for (const Luaobj& definition : *LuaobjTable) {
+    // The group's members are of one set, whose tables define its type.
+    const MeasureTableSet& tables = m_group.members.front()->Context().tables;
+    const Meatype* type = FindMeatype(tables, m_group.meaobjId);
+    if (!details.WantsRows() || !tables.LuaobjTable || !type)
+        return;
+    for (const Luaobj& definition : *tables.LuaobjTable) {
         if (definition.measurementType != type)
             continue;
         const int key = ScriptColumnKey(definition);

@@ -31,15 +31,16 @@ void RebuildColumns(CMeasureList& list)
 void FillPresetMenu(QMenu* presets, CMeasureList& list)
 {
     presets->clear();
-    if (!ColpresetTable || ColpresetTable->empty()) {
+    const std::vector<Colpreset>* table = list.Context().tables.ColpresetTable;
+    if (!table || table->empty()) {
         QAction* none = presets->addAction(Text(u"ids_none"));
         none->setData(ID_COLUMN_PRESET_FIRST);
         none->setEnabled(false);
         return;
     }
-    const int count = std::min(int(ColpresetTable->size()), kMenuPresetCount);
+    const int count = std::min(int(table->size()), kMenuPresetCount);
     for (int i = 0; i < count; ++i) {
-        QAction* action = presets->addAction((*ColpresetTable)[std::size_t(i)].name);
+        QAction* action = presets->addAction((*table)[std::size_t(i)].name);
         action->setData(ID_COLUMN_PRESET_FIRST + i);
         QObject::connect(action, &QAction::triggered, &list, [&list, i] { ApplyColumnPreset(list, i); });
     }
@@ -84,7 +85,7 @@ std::unique_ptr<QMenu> BuildColumnHeaderMenu(CMeasureList& list, int column)
             QObject::connect(action, &QAction::triggered, &list, [&list] { AddColumnPreset(list); });
             break;
         case ID_COLUMN_PRESET_MANAGEMENT:
-            QObject::connect(action, &QAction::triggered, &list, [] { ManageColumnPresets(); });
+            QObject::connect(action, &QAction::triggered, &list, [&list] { ManageColumnPresets(list.Context().tables); });
             break;
         default:
             break;
@@ -106,32 +107,34 @@ void HideListColumn(CMeasureList& list, int column)
 
 void AddColumnPreset(CMeasureList& list)
 {
-    CColumnPresetNameDlg dialog(&list);
+    MeasureTableSet& tables = list.Context().tables;
+    CColumnPresetNameDlg dialog(tables, &list);
     if (dialog.DoModal() != IDOK)
         return;
     list.StoreColumnWidths();
-    if (!ColpresetTable)
-        ColpresetTable = new std::vector<Colpreset>;
-    ColpresetTable->push_back(MakeColumnPreset(dialog.Name(), list.Context().columns));
-    SaveColumnPresets();
+    if (!tables.ColpresetTable)
+        tables.ColpresetTable = new std::vector<Colpreset>;
+    tables.ColpresetTable->push_back(MakeColumnPreset(tables, dialog.Name(), list.Context().columns));
+    SaveColumnPresets(tables);
 }
 
 bool ApplyColumnPreset(CMeasureList& list, int index)
 {
-    if (!ColpresetTable || index < 0 || index >= int(ColpresetTable->size()))
+    const MeasureTableSet& tables = list.Context().tables;
+    if (!tables.ColpresetTable || index < 0 || index >= int(tables.ColpresetTable->size()))
         return false;
-    Colpreset preset = (*ColpresetTable)[std::size_t(index)];
-    if (!ValidateColumnPreset(preset)) {
+    Colpreset preset = (*tables.ColpresetTable)[std::size_t(index)];
+    if (!ValidateColumnPreset(tables, preset)) {
         AfxMessageBox(Text(u"ids_inputv"), MB_ICONEXCLAMATION);
         return false;
     }
-    FillColumnsFromPreset(preset, list.Context().columns);
+    FillColumnsFromPreset(tables, preset, list.Context().columns);
     RebuildColumns(list);
     return true;
 }
 
-void ManageColumnPresets()
+void ManageColumnPresets(MeasureTableSet& tables)
 {
-    CColpresetManDlg dialog;
+    CColpresetManDlg dialog(tables);
     dialog.DoModal();
 }

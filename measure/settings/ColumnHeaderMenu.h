@@ -6,6 +6,7 @@
 #include <memory>
 
 class CMeasureList;
+struct MeasureTableSet;
 class QMenu;
 class QPoint;
 
@@ -24,4 +25,4 @@ void AddColumnPreset(CMeasureList& list);
 // Puts preset `index` in place of the columns; "ids_inputv" when it cannot be
 // applied. False when nothing changed.
 bool ApplyColumnPreset(CMeasureList& list, int index);
-void ManageColumnPresets();
+void ManageColumnPresets(MeasureTableSet& tables);

@@ -86,15 +86,15 @@ int ClampWidth(int width)
 
 } // namespace
 
-std::int32_t StoredColumnOrder(int kind)
+std::int32_t StoredColumnOrder(const MeasureTableSet& tables, int kind)
 {
     if (std::uint32_t(kind) < 128)
         return kind;
-    const int index = ColtypeIndexOfKind(kind);
+    const int index = ColtypeIndexOfKind(tables, kind);
     return index < 0 ? 0 : std::int32_t(kUserColumnBit | std::uint32_t(index));
 }
 
-bool ApplyColumnLayout(MeasureColumnTable& table, const ColumnLayoutArray& order, const ColumnLayoutArray& width,
+bool ApplyColumnLayout(MeasureTableSet& tables, MeasureColumnTable& table, const ColumnLayoutArray& order, const ColumnLayoutArray& width,
                        const ColumnLayoutArray& visible)
 {
     if (order[0] != 0 || order[1] != 1)
@@ -129,20 +129,20 @@ bool ApplyColumnLayout(MeasureColumnTable& table, const ColumnLayoutArray& order
         } else if (entry > 0) {
             return false;
         } else {
-            const Coltype* type = ColtypeAt(int(std::uint32_t(entry) & ~kUserColumnBit));
+            const Coltype* type = ColtypeAt(tables, int(std::uint32_t(entry) & ~kUserColumnBit));
             if (!type)
                 return false;
             table.kind[s] = type->kind;
         }
     }
-    if (ColtypeTable)
-        for (const Coltype& type : *ColtypeTable)
+    if (tables.ColtypeTable)
+        for (const Coltype& type : *tables.ColtypeTable)
             if (std::find(table.kind.begin() + 1, table.kind.end(), type.kind) == table.kind.end())
                 return false;
     return true;
 }
 
-bool LoadColumnLayout(const RegistryFile& store, const QString& key, MeasureColumnTable& table)
+bool LoadColumnLayout(MeasureTableSet& tables, const RegistryFile& store, const QString& key, MeasureColumnTable& table)
 {
     ColumnLayoutArray order{};
     ColumnLayoutArray visible{};
@@ -153,10 +153,10 @@ bool LoadColumnLayout(const RegistryFile& store, const QString& key, MeasureColu
                 order[std::size_t(i)] = i;
     ReadLayoutValue(store, key, "MeasureListVisible", visible, FactoryVisible());
     ReadLayoutValue(store, key, "MeasureListWidth", width, ColumnLayoutArray{});
-    return ApplyColumnLayout(table, order, width, visible);
+    return ApplyColumnLayout(tables, table, order, width, visible);
 }
 
-void RefreshColumnTitles(MeasureColumnTable& table)
+void RefreshColumnTitles(MeasureTableSet& tables, MeasureColumnTable& table)
 {
     for (int slot = 0; slot < kColumnSlots; ++slot) {
         const std::size_t s = std::size_t(slot);
@@ -164,8 +164,8 @@ void RefreshColumnTitles(MeasureColumnTable& table)
         if (kind >= 0 && kind < kBuiltInKinds) {
             if (slot == 0 || kind != 0)
                 table.title[s] = parlo_string(ColumnKindName(kind));
-        } else if (ColtypeTable) {
-            for (Coltype& type : *ColtypeTable)
+        } else if (tables.ColtypeTable) {
+            for (Coltype& type : *tables.ColtypeTable)
                 if (type.kind == kind) {
                     table.title[s] = type.name;
                     type.visible = table.visible[s] != 0;
@@ -175,13 +175,13 @@ void RefreshColumnTitles(MeasureColumnTable& table)
     }
 }
 
-void AppendVisibleColumnTypes(MeasureColumnTable& table)
+void AppendVisibleColumnTypes(const MeasureTableSet& tables, MeasureColumnTable& table)
 {
-    if (!ColtypeTable)
+    if (!tables.ColtypeTable)
         return;
     EnsureScreenDpi();
     int slot = kFirstUserSlot;
-    for (const Coltype& type : *ColtypeTable) {
+    for (const Coltype& type : *tables.ColtypeTable) {
         if (slot >= kColumnSlots)
             break;
         if (!type.visible)

@@ -14,12 +14,15 @@
 
 #include <algorithm>
 
-CColumnPresetNameDlg::CColumnPresetNameDlg(QWidget* parent) : CNameDlg(QString(), 256, true, parent) {}
+CColumnPresetNameDlg::CColumnPresetNameDlg(const MeasureTableSet& tables, QWidget* parent)
+    : CNameDlg(QString(), 256, true, parent), m_tables(tables)
+{
+}
 
 void CColumnPresetNameDlg::OnOK()
 {
     ReadName();
-    if (HasPresetNamed(ColpresetTable, m_name)) {
+    if (HasPresetNamed(m_tables.ColpresetTable, m_name)) {
         AfxMessageBox(Text(u"ids_errsamename"), MB_ICONINFORMATION);
         return;
     }
@@ -42,8 +45,9 @@ void CColpresetRenameDlg::OnOK()
     CNameDlg::OnOK();
 }
 
-CColpresetManDlg::CColpresetManDlg(QWidget* parent)
-    : CResizableDialog(parent), m_presets(ColpresetTable ? *ColpresetTable : std::vector<Colpreset>{}),
+CColpresetManDlg::CColpresetManDlg(MeasureTableSet& tables, QWidget* parent)
+    : CResizableDialog(parent), m_tables(tables),
+      m_presets(tables.ColpresetTable ? *tables.ColpresetTable : std::vector<Colpreset>{}),
       m_list(new QTreeWidget(this))
 {
     setWindowTitle(QStringLiteral("Management"));
@@ -140,16 +144,17 @@ void CColpresetManDlg::OnRemove()
 
 void CColpresetManDlg::OnOK()
 {
-    if (ColpresetTable) {
+    std::vector<Colpreset>*& table = m_tables.ColpresetTable;
+    if (table) {
         if (m_presets.empty()) {
-            delete ColpresetTable;
-            ColpresetTable = nullptr;
+            delete table;
+            table = nullptr;
         } else {
-            ColpresetTable->swap(m_presets);
+            table->swap(m_presets);
         }
     } else if (!m_presets.empty()) {
-        ColpresetTable = new std::vector<Colpreset>(std::move(m_presets));
+        table = new std::vector<Colpreset>(std::move(m_presets));
     }
-    SaveColumnPresets();
+    SaveColumnPresets(m_tables);
     CResizableDialog::OnOK();
 }

@@ -15,10 +15,14 @@ class CColumnPresetNameDlg : public CNameDlg
 {
     Q_OBJECT
 public:
-    explicit CColumnPresetNameDlg(QWidget* parent = nullptr);
+    // Checks the name against the presets of `tables`.
+    explicit CColumnPresetNameDlg(const MeasureTableSet& tables, QWidget* parent = nullptr);
 
 protected:
     void OnOK() override;
+
+private:
+    const MeasureTableSet& m_tables;
 };
 
 // A preset's new name: refused when another preset of the working copy has it;
@@ -47,7 +51,8 @@ public:
     static constexpr int kRenameId = 1340;
     static constexpr int kRemoveId = 1343;
 
-    explicit CColpresetManDlg(QWidget* parent = nullptr);
+    // Works on a copy of the presets of `tables`.
+    explicit CColpresetManDlg(MeasureTableSet& tables, QWidget* parent = nullptr);
 
     std::vector<Colpreset>& Presets() { return m_presets; }
     QTreeWidget* List() const { return m_list; }
@@ -64,6 +69,7 @@ private:
     void UpdateButtons();
     int SelectedRow() const;
 
+    MeasureTableSet& m_tables;
     std::vector<Colpreset> m_presets;
     QTreeWidget* m_list;
 };

@@ -12,11 +12,11 @@ namespace {
 
 constexpr int kUserColumnEntry = 128;
 
-const Coltype* FindColtypeByGuid(const std::string& guid)
+const Coltype* FindColtypeByGuid(const MeasureTableSet& tables, const std::string& guid)
 {
-    if (!ColtypeTable || guid.empty())
+    if (!tables.ColtypeTable || guid.empty())
         return nullptr;
-    for (const Coltype& type : *ColtypeTable)
+    for (const Coltype& type : *tables.ColtypeTable)
         if (type.guid == guid)
             return &type;
     return nullptr;
@@ -24,7 +24,7 @@ const Coltype* FindColtypeByGuid(const std::string& guid)
 
 } // namespace
 
-Colpreset MakeColumnPreset(const QString& name, const MeasureColumnTable& table)
+Colpreset MakeColumnPreset(const MeasureTableSet& tables, const QString& name, const MeasureColumnTable& table)
 {
     Colpreset preset{name, {}};
     const int widest = MulDiv(512, ScreenDpiX(), 96);
@@ -37,7 +37,7 @@ Colpreset MakeColumnPreset(const QString& name, const MeasureColumnTable& table)
             item.mtype = kind;
         } else {
             item.mtype = kUserColumnEntry;
-            if (const Coltype* type = FindColtypeByKind(kind))
+            if (const Coltype* type = FindColtypeByKind(tables, kind))
                 item.guid = type->guid;
             if (item.guid.empty())
                 continue;
@@ -49,10 +49,10 @@ Colpreset MakeColumnPreset(const QString& name, const MeasureColumnTable& table)
     return preset;
 }
 
-bool ValidateColumnPreset(Colpreset& preset)
+bool ValidateColumnPreset(const MeasureTableSet& tables, Colpreset& preset)
 {
     std::vector<ColpresetItem>& items = preset.items;
-    items.erase(PruneColumnEntries(items.begin(), items.end()), items.end());
+    items.erase(PruneColumnEntries(tables, items.begin(), items.end()), items.end());
     std::set<int> kinds;
     std::set<std::string> guids;
     for (const ColpresetItem& item : items) {
@@ -63,8 +63,8 @@ bool ValidateColumnPreset(Colpreset& preset)
     }
     if (items.size() < 2 || items[0].mtype != 0 || items[1].mtype != 1)
         return false;
-    if (ColtypeTable)
-        for (const Coltype& type : *ColtypeTable)
+    if (tables.ColtypeTable)
+        for (const Coltype& type : *tables.ColtypeTable)
             if (!guids.count(type.guid))
                 items.push_back({kUserColumnEntry, MulDiv(96, ScreenDpiX(), 96), 0, type.guid});
     // The column table has no more slots than this.
@@ -73,7 +73,7 @@ bool ValidateColumnPreset(Colpreset& preset)
     return true;
 }
 
-void FillColumnsFromPreset(const Colpreset& preset, MeasureColumnTable& table)
+void FillColumnsFromPreset(const MeasureTableSet& tables, const Colpreset& preset, MeasureColumnTable& table)
 {
     table = MeasureColumnTable{};
     const std::size_t count = std::min(preset.items.size(), std::size_t(kColumnSlots));
@@ -84,7 +84,7 @@ void FillColumnsFromPreset(const Colpreset& preset, MeasureColumnTable& table)
         if (item.mtype < kUserColumnEntry) {
             table.kind[slot] = item.mtype;
             table.title[slot] = parlo_string(ColumnKindName(item.mtype));
-        } else if (const Coltype* type = FindColtypeByGuid(item.guid)) {
+        } else if (const Coltype* type = FindColtypeByGuid(tables, item.guid)) {
             table.kind[slot] = type->kind;
             table.title[slot] = type->name;
         }

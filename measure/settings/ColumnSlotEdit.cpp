@@ -10,15 +10,15 @@ void SwapColumnSlots(MeasureColumnTable& table, int a, int b)
     std::swap(table.kind[std::size_t(a)], table.kind[std::size_t(b)]);
 }
 
-void SetDefaultColumnOrder(MeasureColumnTable& table)
+void SetDefaultColumnOrder(MeasureTableSet& tables, MeasureColumnTable& table)
 {
     const auto widths = table.width;
     SetFactoryColumnLayout(table);
     table.width = widths;
-    if (!ColtypeTable)
+    if (!tables.ColtypeTable)
         return;
     std::size_t slot = 26;
-    for (Coltype& type : *ColtypeTable) {
+    for (Coltype& type : *tables.ColtypeTable) {
         if (slot >= std::size_t(kColumnSlots))
             break;
         table.kind[slot] = type.kind;

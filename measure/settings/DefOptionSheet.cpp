@@ -19,7 +19,7 @@ CDefOptionSheet::CDefOptionSheet(MeasurementContext& context, int startPage, QWi
       m_general(std::make_unique<CGeneralPage>()),
       m_unit(std::make_unique<CUnitPage>()),
       m_angle(std::make_unique<CAunitPage>()),
-      m_list(std::make_unique<CMeasureListPage>(context.columns)),
+      m_list(std::make_unique<CMeasureListPage>(context.columns, context.tables)),
       m_object(std::make_unique<CPropPage>(context))
 {
     m_general->SetCaption(Text(u"ids_general"));

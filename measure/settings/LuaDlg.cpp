@@ -51,8 +51,9 @@ QComboBox* NamedCombo(QWidget* parent, int id)
 
 } // namespace
 
-CLuaDlg::CLuaDlg(const std::list<Luaobj>& scripts, Luaobj& record, QWidget* parent)
+CLuaDlg::CLuaDlg(const MeasureTableSet& tables, const std::list<Luaobj>& scripts, Luaobj& record, QWidget* parent)
     : CDialog(parent),
+      m_tables(tables),
       m_scripts(scripts),
       m_record(record),
       m_column(NamedCombo(this, kColumnId)),
@@ -87,8 +88,8 @@ void CLuaDlg::FillLists()
     const QSignalBlocker blocker(m_column);
     for (std::int32_t kind : kLuaobjColumnKinds)
         m_column->addItem(parlo_string(ColumnKindName(kind)), kind);
-    if (ColtypeTable)
-        for (const Coltype& type : *ColtypeTable) {
+    if (m_tables.ColtypeTable)
+        for (const Coltype& type : *m_tables.ColtypeTable) {
             m_column->addItem(type.name);
             m_column->setItemData(m_column->count() - 1, RecordData(&type), ColtypeRole);
         }
@@ -96,13 +97,13 @@ void CLuaDlg::FillLists()
 
     for (std::int32_t kind : kLuaobjObjectKinds)
         m_object->addItem(GetShapeKindName(kind), kind);
-    if (MeatypeTable)
-        for (const Meatype& type : *MeatypeTable) {
+    if (m_tables.MeatypeTable)
+        for (const Meatype& type : *m_tables.MeatypeTable) {
             m_object->addItem(type.name);
             m_object->setItemData(m_object->count() - 1, RecordData(&type), MeatypeRole);
         }
-    if (RowtypeTable)
-        for (const Rowtype& row : *RowtypeTable) {
+    if (m_tables.RowtypeTable)
+        for (const Rowtype& row : *m_tables.RowtypeTable) {
             if (IsStatisticRowGuid(row.guid))
                 continue;
             m_object->addItem(row.name);

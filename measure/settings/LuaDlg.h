@@ -24,7 +24,7 @@ public:
 
     // `scripts` is the list the new record joins (read for the duplicate test);
     // `record` is filled on OK.
-    CLuaDlg(const std::list<Luaobj>& scripts, Luaobj& record, QWidget* parent = nullptr);
+    CLuaDlg(const MeasureTableSet& tables, const std::list<Luaobj>& scripts, Luaobj& record, QWidget* parent = nullptr);
 
     QComboBox* ColumnBox() const { return m_column; }
     QComboBox* ObjectBox() const { return m_object; }
@@ -42,6 +42,7 @@ protected:
 private:
     void FillLists();
 
+    const MeasureTableSet& m_tables;
     const std::list<Luaobj>& m_scripts;
     Luaobj& m_record;
     QComboBox* m_column;

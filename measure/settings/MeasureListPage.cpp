@@ -39,8 +39,12 @@ constexpr int kButtonIds[] = {1092, 1101, 1131, 1115, 1123, 1111, 1095, 1636, 10
 
 } // namespace
 
-CMeasureListPage::CMeasureListPage(MeasureColumnTable& liveColumns, QWidget* parent)
-    : CMFCPropertyPage(parent), m_columns(liveColumns), m_table(liveColumns), m_list(new QListWidget(this))
+CMeasureListPage::CMeasureListPage(MeasureColumnTable& liveColumns, MeasureTableSet& tables, QWidget* parent)
+    : CMFCPropertyPage(parent),
+      m_columns(liveColumns),
+      m_tables(tables),
+      m_table(liveColumns),
+      m_list(new QListWidget(this))
 {
     m_list->setObjectName(QString::number(kListId));
     auto* statistics = new QGroupBox(this);
@@ -163,7 +167,7 @@ void CMeasureListPage::OnDown()
 
 void CMeasureListPage::OnDefault()
 {
-    SetDefaultColumnOrder(m_table);
+    SetDefaultColumnOrder(m_tables, m_table);
     FillColumnList(-1, true);
     SetModified();
 }
@@ -185,7 +189,7 @@ bool CMeasureListPage::OnApply()
     CMeasurementPane* pane = CMeasurementPane::Instance();
     CMeasureList* list = pane ? pane->List() : nullptr;
     if (statisticsChanged) {
-        RebuildStatisticRows();
+        RebuildStatisticRows(m_tables);
         if (list) {
             list->RebuildRows();
             list->TrackSelectedShape();

@@ -32,7 +32,8 @@ public:
 
     // The page edits a working copy of `columns`, the live layout, which Apply
     // replaces; the layout outlives the page.
-    explicit CMeasureListPage(MeasureColumnTable& columns, QWidget* parent = nullptr);
+    // The user tables the page's buttons edit are `tables`.
+    CMeasureListPage(MeasureColumnTable& columns, MeasureTableSet& tables, QWidget* parent = nullptr);
     bool OnApply() override;
 
     QListWidget* List() const { return m_list; }
@@ -74,6 +75,7 @@ private:
     QString AskBundlePath(bool save);
 
     MeasureColumnTable& m_columns;
+    MeasureTableSet& m_tables;
     MeasureColumnTable m_table;
     FileDialog m_fileDialog;
     QListWidget* m_list;

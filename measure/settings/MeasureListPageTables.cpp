@@ -68,32 +68,32 @@ QString CMeasureListPage::AskBundlePath(bool save)
 
 void CMeasureListPage::OnCustomObject()
 {
-    CMeatypeDlg dialog(this);
+    CMeatypeDlg dialog(m_tables, this);
     if (dialog.DoModal() != IDOK)
         return;
     // The dialog still holds the records the table had, which the groups and the
     // tool may point into.
-    RepairMeasurementTypeGroups();
+    RepairMeasurementTypeGroups(m_tables);
     emit MeasurementNotifier::Instance().typesReplaced();
     RebuildMeasureRows();
 }
 
 void CMeasureListPage::OnCustomColumn()
 {
-    CColtypeDlg dialog(this);
-    if (dialog.DoModal() != IDOK || !RecordListChanged(ColtypeTable, dialog.Types()))
+    CColtypeDlg dialog(m_tables, this);
+    if (dialog.DoModal() != IDOK || !RecordListChanged(m_tables.ColtypeTable, dialog.Types()))
         return;
     if (CMeasureList* list = PaneList())
         list->StoreColumnWidths();
     ReadChecks();
-    const std::list<Coltype> retired = InstallRecordList(ColtypeTable, dialog.Types());
-    SaveColtypes();
-    RepointScriptColtypes(ColtypeTable);
-    SaveLuaobjs();
-    RepairUserColumnSlots(m_columns);
-    RepairUserColumnSlots(m_table);
-    PlaceNewColumnTypes(m_table);
-    SaveColtypes();
+    const std::list<Coltype> retired = InstallRecordList(m_tables.ColtypeTable, dialog.Types());
+    SaveColtypes(m_tables);
+    RepointScriptColtypes(m_tables, m_tables.ColtypeTable);
+    SaveLuaobjs(m_tables);
+    RepairUserColumnSlots(m_tables, m_columns);
+    RepairUserColumnSlots(m_tables, m_table);
+    PlaceNewColumnTypes(m_tables, m_table);
+    SaveColtypes(m_tables);
     FillColumnList(-1, true);
     SetModified();
     RebuildMeasureColumns();
@@ -101,19 +101,19 @@ void CMeasureListPage::OnCustomColumn()
 
 void CMeasureListPage::OnCustomRow()
 {
-    CRowtypeDlg dialog(this);
-    if (dialog.DoModal() != IDOK || !RecordListChanged(RowtypeTable, dialog.Rows()))
+    CRowtypeDlg dialog(m_tables, this);
+    if (dialog.DoModal() != IDOK || !RecordListChanged(m_tables.RowtypeTable, dialog.Rows()))
         return;
-    const std::list<Rowtype> retired = InstallRecordList(RowtypeTable, dialog.Rows());
-    SaveRowtypes();
-    RepointScriptRowtypes(RowtypeTable);
-    SaveLuaobjs();
+    const std::list<Rowtype> retired = InstallRecordList(m_tables.RowtypeTable, dialog.Rows());
+    SaveRowtypes(m_tables);
+    RepointScriptRowtypes(m_tables, m_tables.RowtypeTable);
+    SaveLuaobjs(m_tables);
     RebuildMeasureRows();
 }
 
 void CMeasureListPage::OnCustomCalculation()
 {
-    CLuamanDlg dialog(this);
+    CLuamanDlg dialog(m_tables, this);
     dialog.DoModal();
 }
 
@@ -123,7 +123,7 @@ void CMeasureListPage::OnExportTables()
     if (path.isEmpty())
         return;
     ReadChecks();
-    ExportTableBundle(m_table, path);
+    ExportTableBundle(m_tables, m_table, path);
 }
 
 void CMeasureListPage::OnImportTables()
@@ -133,7 +133,7 @@ void CMeasureListPage::OnImportTables()
         return;
     if (CMeasureList* list = PaneList())
         list->StoreColumnWidths();
-    ImportTableBundle(path, m_columns);
+    ImportTableBundle(m_tables, path, m_columns);
     RefillFromLiveColumns();
 }
 

@@ -14,12 +14,12 @@ namespace {
 
 // Re-points one reference of every script object; deletes those that lose it.
 template <class Record>
-bool RepointScripts(const Record* Luaobj::*reference, const std::list<Record>* table)
+bool RepointScripts(MeasureTableSet& tables, const Record* Luaobj::*reference, const std::list<Record>* table)
 {
-    if (!LuaobjTable)
+    if (!tables.LuaobjTable)
         return false;
     bool dropped = false;
-    for (auto it = LuaobjTable->begin(); it != LuaobjTable->end();) {
+    for (auto it = tables.LuaobjTable->begin(); it != tables.LuaobjTable->end();) {
         const Record* old = (*it).*reference;
         if (!old) {
             ++it;
@@ -29,13 +29,13 @@ bool RepointScripts(const Record* Luaobj::*reference, const std::list<Record>* t
             (*it).*reference = current;
             ++it;
         } else {
-            it = LuaobjTable->erase(it);
+            it = tables.LuaobjTable->erase(it);
             dropped = true;
         }
     }
-    if (LuaobjTable->empty()) {
-        delete LuaobjTable;
-        LuaobjTable = nullptr;
+    if (tables.LuaobjTable->empty()) {
+        delete tables.LuaobjTable;
+        tables.LuaobjTable = nullptr;
     }
     return dropped;
 }
@@ -52,19 +52,19 @@ std::string NewRecordGuid()
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower().toStdString();
 }
 
-bool RepointScriptMeatypes(const std::list<Meatype>* records)
+bool RepointScriptMeatypes(MeasureTableSet& tables, const std::list<Meatype>* records)
 {
-    return RepointScripts(&Luaobj::measurementType, records);
+    return RepointScripts(tables, &Luaobj::measurementType, records);
 }
 
-bool RepointScriptColtypes(const std::list<Coltype>* records)
+bool RepointScriptColtypes(MeasureTableSet& tables, const std::list<Coltype>* records)
 {
-    return RepointScripts(&Luaobj::columnType, records);
+    return RepointScripts(tables, &Luaobj::columnType, records);
 }
 
-bool RepointScriptRowtypes(const std::list<Rowtype>* records)
+bool RepointScriptRowtypes(MeasureTableSet& tables, const std::list<Rowtype>* records)
 {
-    return RepointScripts(&Luaobj::rowType, records);
+    return RepointScripts(tables, &Luaobj::rowType, records);
 }
 
 void RemoveColumnSlot(MeasureColumnTable& table, int slot)
@@ -85,7 +85,7 @@ void RemoveColumnSlot(MeasureColumnTable& table, int slot)
     table.kind[last] = 0;
 }
 
-void RepairUserColumnSlots(MeasureColumnTable& table)
+void RepairUserColumnSlots(const MeasureTableSet& tables, MeasureColumnTable& table)
 {
     // A record keeps its column kind through the copies the editors work on, so a
     // kind found in the table is the record with the slot's id.
@@ -93,18 +93,18 @@ void RepairUserColumnSlots(MeasureColumnTable& table)
         const int kind = table.kind[std::size_t(slot)];
         if (!IsUserColumnKind(kind))
             continue;
-        if (const Coltype* type = FindColtypeByKind(kind))
+        if (const Coltype* type = FindColtypeByKind(tables, kind))
             table.title[std::size_t(slot)] = type->name;
         else
             RemoveColumnSlot(table, slot);
     }
 }
 
-void PlaceNewColumnTypes(MeasureColumnTable& table)
+void PlaceNewColumnTypes(MeasureTableSet& tables, MeasureColumnTable& table)
 {
-    if (!ColtypeTable)
+    if (!tables.ColtypeTable)
         return;
-    for (Coltype& type : *ColtypeTable) {
+    for (Coltype& type : *tables.ColtypeTable) {
         if (std::find(table.kind.begin() + 1, table.kind.end(), type.kind) != table.kind.end())
             continue;
         const auto free = std::find(table.kind.begin() + 1, table.kind.end(), 0);
@@ -119,7 +119,7 @@ void PlaceNewColumnTypes(MeasureColumnTable& table)
     }
 }
 
-void RepairMeasurementTypeGroups()
+void RepairMeasurementTypeGroups(const MeasureTableSet& tables)
 {
     for (LayerSet* set : LayerSetList()) {
         for (CLayer* layer : set->layers) {
@@ -128,7 +128,7 @@ void RepairMeasurementTypeGroups()
                     ++it;
                     continue;
                 }
-                if (const Meatype* type = FindMeatype(it->meaobjId)) {
+                if (const Meatype* type = FindMeatype(tables, it->meaobjId)) {
                     it->meaobjId = type->guid.c_str();
                     ++it;
                 } else {

@@ -54,23 +54,23 @@ std::list<Record> InstallRecordList(std::list<Record>*& table, std::list<Record>
 // to the record of `records` (null: none) with the same id; those whose record is
 // gone are deleted (LuaobjTable itself when it loses its last one). True when a
 // script object was deleted.
-bool RepointScriptMeatypes(const std::list<Meatype>* records);
-bool RepointScriptColtypes(const std::list<Coltype>* records);
-bool RepointScriptRowtypes(const std::list<Rowtype>* records);
+bool RepointScriptMeatypes(MeasureTableSet& tables, const std::list<Meatype>* records);
+bool RepointScriptColtypes(MeasureTableSet& tables, const std::list<Coltype>* records);
+bool RepointScriptRowtypes(MeasureTableSet& tables, const std::list<Rowtype>* records);
 
 // Removes a slot: the later slots move down one place, the last slot is emptied.
 void RemoveColumnSlot(MeasureColumnTable& table, int slot);
 // User-column slots from the last to slot 1: a slot whose column type is still in
 // ColtypeTable takes its name, the others are removed.
-void RepairUserColumnSlots(MeasureColumnTable& table);
+void RepairUserColumnSlots(const MeasureTableSet& tables, MeasureColumnTable& table);
 // Every column type without a slot gets the first empty slot from 1 on, shown, 96
 // pixels wide at 96 dpi; a type finds none when every slot is in use.
-void PlaceNewColumnTypes(MeasureColumnTable& table);
+void PlaceNewColumnTypes(MeasureTableSet& tables, MeasureColumnTable& table);
 
 // The object groups of every layer set that were built from a measurement type:
 // those whose type is still in MeatypeTable point to it, the others are removed
 // from their layer (their objects stay).
-void RepairMeasurementTypeGroups();
+void RepairMeasurementTypeGroups(const MeasureTableSet& tables);
 
 // The value type a script for a built-in column kind starts with; user columns
 // (any kind above 127) start with real.

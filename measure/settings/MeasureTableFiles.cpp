@@ -157,9 +157,10 @@ bool ParseRowtypeTable(const QByteArray& content, std::list<Rowtype>& target)
     return read;
 }
 
-bool ParseLuaobjTable(const QByteArray& content, std::list<Luaobj>& target)
+bool ParseLuaobjTable(const MeasureTableSet& tables, const QByteArray& content, std::list<Luaobj>& target)
 {
-    const bool read = ParseTable(kLuaobjFileId, content, target, LuaobjFromJson);
+    const bool read = ParseTable(kLuaobjFileId, content, target,
+                                 [&tables](const auto& j, Luaobj& object) { LuaobjFromJson(tables, j, object); });
     RemoveInvalidLuaobjs(target);
     return read;
 }
@@ -173,29 +174,29 @@ bool ParseColpresetTable(const QByteArray& content, std::vector<Colpreset>& targ
     return read;
 }
 
-void ReplaceMeatypeTable(std::list<Meatype>& records)
+void ReplaceMeatypeTable(MeasureTableSet& tables, std::list<Meatype>& records)
 {
-    ReplaceTable(MeatypeTable, records);
+    ReplaceTable(tables.MeatypeTable, records);
 }
 
-void ReplaceColtypeTable(std::list<Coltype>& records)
+void ReplaceColtypeTable(MeasureTableSet& tables, std::list<Coltype>& records)
 {
-    ReplaceTable(ColtypeTable, records);
+    ReplaceTable(tables.ColtypeTable, records);
 }
 
-void ReplaceRowtypeTable(std::list<Rowtype>& records)
+void ReplaceRowtypeTable(MeasureTableSet& tables, std::list<Rowtype>& records)
 {
-    ReplaceTable(RowtypeTable, records);
+    ReplaceTable(tables.RowtypeTable, records);
 }
 
-void ReplaceLuaobjTable(std::list<Luaobj>& records)
+void ReplaceLuaobjTable(MeasureTableSet& tables, std::list<Luaobj>& records)
 {
-    ReplaceTable(LuaobjTable, records);
+    ReplaceTable(tables.LuaobjTable, records);
 }
 
-void ReplaceColpresetTable(std::vector<Colpreset>& records)
+void ReplaceColpresetTable(MeasureTableSet& tables, std::vector<Colpreset>& records)
 {
-    ReplaceTable(ColpresetTable, records);
+    ReplaceTable(tables.ColpresetTable, records);
 }
 
 bool WriteMeasureFile(const QString& path, const QByteArray& bytes)
@@ -205,14 +206,14 @@ bool WriteMeasureFile(const QString& path, const QByteArray& bytes)
            }).Ok();
 }
 
-bool WriteMeatypeFile(const QString& path)
+bool WriteMeatypeFile(const MeasureTableSet& tables, const QString& path)
 {
-    return WriteMeasureFile(path, FormatMeatypeTable(MeatypeTable ? *MeatypeTable : std::list<Meatype>()));
+    return WriteMeasureFile(path, FormatMeatypeTable(tables.MeatypeTable ? *tables.MeatypeTable : std::list<Meatype>()));
 }
 
-bool WriteColtypeFile(const QString& path)
+bool WriteColtypeFile(const MeasureTableSet& tables, const QString& path)
 {
-    return WriteMeasureFile(path, FormatColtypeTable(ColtypeTable ? *ColtypeTable : std::list<Coltype>()));
+    return WriteMeasureFile(path, FormatColtypeTable(tables.ColtypeTable ? *tables.ColtypeTable : std::list<Coltype>()));
 }
 
 bool WriteRowtypeFile(const QString& path, const std::list<Rowtype>& rows)
@@ -220,78 +221,82 @@ bool WriteRowtypeFile(const QString& path, const std::list<Rowtype>& rows)
     return WriteMeasureFile(path, FormatRowtypeTable(rows));
 }
 
-bool WriteLuaobjFile(const QString& path)
+bool WriteLuaobjFile(const MeasureTableSet& tables, const QString& path)
 {
-    return WriteMeasureFile(path, FormatLuaobjTable(LuaobjTable ? *LuaobjTable : std::list<Luaobj>()));
+    return WriteMeasureFile(path, FormatLuaobjTable(tables.LuaobjTable ? *tables.LuaobjTable : std::list<Luaobj>()));
 }
 
-bool WriteColpresetFile(const QString& path)
+bool WriteColpresetFile(const MeasureTableSet& tables, const QString& path)
 {
-    return WriteMeasureFile(path, FormatColpresetTable(ColpresetTable ? *ColpresetTable : std::vector<Colpreset>()));
+    return WriteMeasureFile(path, FormatColpresetTable(tables.ColpresetTable ? *tables.ColpresetTable : std::vector<Colpreset>()));
 }
 
-void LoadMeatypes()
+void LoadMeatypes(MeasureTableSet& tables)
 {
     std::list<Meatype> records;
     ParseMeatypeTable(ReadTableFile(QStringLiteral(".joj")), records);
-    ReplaceMeatypeTable(records);
+    ReplaceMeatypeTable(tables, records);
 }
 
-void LoadColtypes()
+void LoadColtypes(MeasureTableSet& tables)
 {
     std::list<Coltype> records;
     ParseColtypeTable(ReadTableFile(QStringLiteral(".jco")), records);
-    ReplaceColtypeTable(records);
+    ReplaceColtypeTable(tables, records);
 }
 
-void LoadRowtypes()
+void LoadRowtypes(MeasureTableSet& tables)
 {
     std::list<Rowtype> records;
     ParseRowtypeTable(ReadTableFile(QStringLiteral(".jro")), records);
-    ReplaceRowtypeTable(records);
-    RebuildStatisticRows();
+    ReplaceRowtypeTable(tables, records);
+    RebuildStatisticRows(tables);
 }
 
-void LoadLuaobjs()
+void LoadLuaobjs(MeasureTableSet& tables)
 {
     std::list<Luaobj> records;
-    ParseLuaobjTable(ReadTableFile(QStringLiteral(".jlu")), records);
-    ReplaceLuaobjTable(records);
+    ParseLuaobjTable(tables, ReadTableFile(QStringLiteral(".jlu")), records);
+    ReplaceLuaobjTable(tables, records);
 }
 
-void LoadColumnPresets()
+void LoadColumnPresets(MeasureTableSet& tables)
 {
     std::vector<Colpreset> records;
     ParseColpresetTable(ReadTableFile(QStringLiteral(".jct")), records);
-    ReplaceColpresetTable(records);
+    ReplaceColpresetTable(tables, records);
 }
 
-bool SaveMeatypes()
+bool SaveMeatypes(const MeasureTableSet& tables)
 {
-    return SaveTableFile(QStringLiteral(".joj"), !MeatypeTable || MeatypeTable->empty(), WriteMeatypeFile);
+    return SaveTableFile(QStringLiteral(".joj"), !tables.MeatypeTable || tables.MeatypeTable->empty(),
+                         [&tables](const QString& path) { return WriteMeatypeFile(tables, path); });
 }
 
-bool SaveColtypes()
+bool SaveColtypes(const MeasureTableSet& tables)
 {
-    return SaveTableFile(QStringLiteral(".jco"), !ColtypeTable || ColtypeTable->empty(), WriteColtypeFile);
+    return SaveTableFile(QStringLiteral(".jco"), !tables.ColtypeTable || tables.ColtypeTable->empty(),
+                         [&tables](const QString& path) { return WriteColtypeFile(tables, path); });
 }
 
-bool SaveRowtypes()
+bool SaveRowtypes(const MeasureTableSet& tables)
 {
     std::list<Rowtype> rows;
-    if (RowtypeTable)
-        std::ranges::copy_if(*RowtypeTable, std::back_inserter(rows),
+    if (tables.RowtypeTable)
+        std::ranges::copy_if(*tables.RowtypeTable, std::back_inserter(rows),
                              [](const Rowtype& row) { return !IsStatisticRowGuid(row.guid); });
     return SaveTableFile(QStringLiteral(".jro"), rows.empty(),
                          [&rows](const QString& path) { return WriteRowtypeFile(path, rows); });
 }
 
-bool SaveLuaobjs()
+bool SaveLuaobjs(const MeasureTableSet& tables)
 {
-    return SaveTableFile(QStringLiteral(".jlu"), !LuaobjTable || LuaobjTable->empty(), WriteLuaobjFile);
+    return SaveTableFile(QStringLiteral(".jlu"), !tables.LuaobjTable || tables.LuaobjTable->empty(),
+                         [&tables](const QString& path) { return WriteLuaobjFile(tables, path); });
 }
 
-bool SaveColumnPresets()
+bool SaveColumnPresets(const MeasureTableSet& tables)
 {
-    return SaveTableFile(QStringLiteral(".jct"), !ColpresetTable || ColpresetTable->empty(), WriteColpresetFile);
+    return SaveTableFile(QStringLiteral(".jct"), !tables.ColpresetTable || tables.ColpresetTable->empty(),
+                         [&tables](const QString& path) { return WriteColpresetFile(tables, path); });
 }

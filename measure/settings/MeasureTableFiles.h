@@ -35,39 +35,39 @@ QByteArray FormatColpresetTable(const std::vector<Colpreset>& table);
 bool ParseMeatypeTable(const QByteArray& content, std::list<Meatype>& target);
 bool ParseColtypeTable(const QByteArray& content, std::list<Coltype>& target);
 bool ParseRowtypeTable(const QByteArray& content, std::list<Rowtype>& target);
-bool ParseLuaobjTable(const QByteArray& content, std::list<Luaobj>& target);
+bool ParseLuaobjTable(const MeasureTableSet& tables, const QByteArray& content, std::list<Luaobj>& target);
 bool ParseColpresetTable(const QByteArray& content, std::vector<Colpreset>& target);
 
 // The table gets the records (made when absent) or, with none, is deleted.
-void ReplaceMeatypeTable(std::list<Meatype>& records);
-void ReplaceColtypeTable(std::list<Coltype>& records);
-void ReplaceRowtypeTable(std::list<Rowtype>& records);
-void ReplaceLuaobjTable(std::list<Luaobj>& records);
-void ReplaceColpresetTable(std::vector<Colpreset>& records);
+void ReplaceMeatypeTable(MeasureTableSet& tables, std::list<Meatype>& records);
+void ReplaceColtypeTable(MeasureTableSet& tables, std::list<Coltype>& records);
+void ReplaceRowtypeTable(MeasureTableSet& tables, std::list<Rowtype>& records);
+void ReplaceLuaobjTable(MeasureTableSet& tables, std::list<Luaobj>& records);
+void ReplaceColpresetTable(MeasureTableSet& tables, std::vector<Colpreset>& records);
 
 // Writes one table's file at a path; false when it could not be written.
-bool WriteMeatypeFile(const QString& path);
-bool WriteColtypeFile(const QString& path);
+bool WriteMeatypeFile(const MeasureTableSet& tables, const QString& path);
+bool WriteColtypeFile(const MeasureTableSet& tables, const QString& path);
 bool WriteRowtypeFile(const QString& path, const std::list<Rowtype>& rows);
-bool WriteLuaobjFile(const QString& path);
-bool WriteColpresetFile(const QString& path);
+bool WriteLuaobjFile(const MeasureTableSet& tables, const QString& path);
+bool WriteColpresetFile(const MeasureTableSet& tables, const QString& path);
 
 // Start-up: each reads its file into its table, in this order (script objects
 // refer to the three tables before them). LoadRowtypes ends by adding the
 // statistic rows.
-void LoadMeatypes();
-void LoadColtypes();
-void LoadRowtypes();
-void LoadLuaobjs();
-void LoadColumnPresets();
+void LoadMeatypes(MeasureTableSet& tables);
+void LoadColtypes(MeasureTableSet& tables);
+void LoadRowtypes(MeasureTableSet& tables);
+void LoadLuaobjs(MeasureTableSet& tables);
+void LoadColumnPresets(MeasureTableSet& tables);
 
 // Write a table's file, or delete it when the table is absent or empty. The row
 // types are saved without the statistic rows.
-bool SaveMeatypes();
-bool SaveColtypes();
-bool SaveRowtypes();
-bool SaveLuaobjs();
-bool SaveColumnPresets();
+bool SaveMeatypes(const MeasureTableSet& tables);
+bool SaveColtypes(const MeasureTableSet& tables);
+bool SaveRowtypes(const MeasureTableSet& tables);
+bool SaveLuaobjs(const MeasureTableSet& tables);
+bool SaveColumnPresets(const MeasureTableSet& tables);
 
 // Replaces a file whole: the old file stays until the new one is complete.
 bool WriteMeasureFile(const QString& path, const QByteArray& bytes);

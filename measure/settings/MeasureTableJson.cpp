@@ -120,7 +120,7 @@ void LuaobjToJson(json& j, const Luaobj& object)
     };
 }
 
-void LuaobjFromJson(const json& j, Luaobj& object)
+void LuaobjFromJson(const MeasureTableSet& tables, const json& j, Luaobj& object)
 {
     object.guid = ReadString(j, "guid");
     object.column = ReadInt(j, "mtype");
@@ -137,11 +137,11 @@ void LuaobjFromJson(const json& j, Luaobj& object)
     object.measurementType = nullptr;
     object.rowType = nullptr;
     if (object.objectKind == 42)
-        object.measurementType = FindByGuid(MeatypeTable, ReadString(j, "mguid"));
+        object.measurementType = FindByGuid(tables.MeatypeTable, ReadString(j, "mguid"));
     else if (object.objectKind == 0)
-        object.rowType = FindByGuid(RowtypeTable, ReadString(j, "rguid"));
+        object.rowType = FindByGuid(tables.RowtypeTable, ReadString(j, "rguid"));
     if (object.column == 0)
-        object.columnType = FindByGuid(ColtypeTable, ReadString(j, "cguid"));
+        object.columnType = FindByGuid(tables.ColtypeTable, ReadString(j, "cguid"));
     object.code = ReadString(j, "code");
 }
 

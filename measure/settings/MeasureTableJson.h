@@ -23,7 +23,7 @@ void ColtypeFromJson(const nlohmann::json& j, Coltype& type);
 void RowtypeToJson(nlohmann::json& j, const Rowtype& type);
 void RowtypeFromJson(const nlohmann::json& j, Rowtype& type);
 void LuaobjToJson(nlohmann::json& j, const Luaobj& object);
-void LuaobjFromJson(const nlohmann::json& j, Luaobj& object);
+void LuaobjFromJson(const MeasureTableSet& tables, const nlohmann::json& j, Luaobj& object);
 void ColpresetItemToJson(nlohmann::json& j, const ColpresetItem& item);
 void ColpresetItemFromJson(const nlohmann::json& j, ColpresetItem& item);
 void ColpresetToJson(nlohmann::json& j, const Colpreset& preset);

@@ -39,7 +39,7 @@ MeasurementModule::MeasurementModule(MeasurementContext& context) : m_context(co
     if (!m_keyOpen)
         return;
     LoadMeasurementSettings(m_context);
-    LoadMeasurementTables(m_context.columns);
+    LoadMeasurementTables(m_context.tables, m_context.columns);
     m_cursors.Load();
 }
 
@@ -50,23 +50,23 @@ void LoadMeasurementSettings(MeasurementContext& context)
     LoadObjectDefaults(store, MeasureSettingsKey(), context.defaults);
 }
 
-void LoadMeasurementTables(MeasureColumnTable& columns)
+void LoadMeasurementTables(MeasureTableSet& tables, MeasureColumnTable& columns)
 {
     LoadLengthUnits();
     // Script objects point into the other tables: they go first when the tables
     // are read again.
-    DeleteLuaobjList(std::exchange(LuaobjTable, nullptr));
-    LoadMeatypes();
-    LoadColtypes();
-    LoadRowtypes();
-    LoadLuaobjs();
-    LoadColumnPresets();
+    DeleteLuaobjList(std::exchange(tables.LuaobjTable, nullptr));
+    LoadMeatypes(tables);
+    LoadColtypes(tables);
+    LoadRowtypes(tables);
+    LoadLuaobjs(tables);
+    LoadColumnPresets(tables);
 
-    AppendVisibleColumnTypes(columns);
+    AppendVisibleColumnTypes(tables, columns);
     MeasureColumnTable copy = columns;
-    if (LoadColumnLayout(AppUserStore(), MeasureSettingsKey(), copy))
+    if (LoadColumnLayout(tables, AppUserStore(), MeasureSettingsKey(), copy))
         columns = copy;
-    RefreshColumnTitles(columns);
+    RefreshColumnTitles(tables, columns);
 }
 
 void MeasurementModule::SaveSettings() const
@@ -94,7 +94,7 @@ void MeasurementModule::SaveSettings() const
     const MeasureColumnTable& columns = m_context.columns;
     ColumnLayoutArray order{};
     for (int slot = 1; slot < kColumnSlots; ++slot)
-        order[std::size_t(slot)] = StoredColumnOrder(columns.kind[std::size_t(slot)]);
+        order[std::size_t(slot)] = StoredColumnOrder(m_context.tables, columns.kind[std::size_t(slot)]);
     store.SetValue(key, QStringLiteral("MeasureListOrder"), RegValue::FromBinary(ColumnLayoutBytes(order)));
     store.SetValue(key, QStringLiteral("MeasureListVisible"), RegValue::FromBinary(ColumnLayoutBytes(columns.visible)));
     store.SetValue(key, QStringLiteral("MeasureListWidth"), RegValue::FromBinary(ColumnLayoutBytes(columns.width)));

@@ -12,6 +12,7 @@
 #include <map>
 
 struct MeasureColumnTable;
+struct MeasureTableSet;
 struct MeasurementContext;
 
 // The module's cursors: the label-move cursor 536 and the drawing cursors 555, 273
@@ -61,7 +62,7 @@ private:
 void LoadMeasurementSettings(MeasurementContext& context);
 // Units, the five tables, the visible user columns appended to the factory layout
 // in `columns`, then the stored layout over a copy when it is valid, and the titles.
-void LoadMeasurementTables(MeasureColumnTable& columns);
+void LoadMeasurementTables(MeasureTableSet& tables, MeasureColumnTable& columns);
 
 // The measuring cursor style (0 cross, 1 crosshair, 2 point, 3 none): returns the
 // current one and, given a new one, keeps that.

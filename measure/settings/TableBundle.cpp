@@ -51,7 +51,7 @@ bool ParseEmbedded(const std::vector<std::uint8_t>& bytes, Container& target, Pa
     return bytes.empty() || parse(Content(bytes), target);
 }
 
-void ApplyImportedLayout(TableBundle& bundle, MeasureColumnTable& columns)
+void ApplyImportedLayout(MeasureTableSet& tables, TableBundle& bundle, MeasureColumnTable& columns)
 {
     ColumnLayoutArray order{};
     ColumnLayoutArray width{};
@@ -66,15 +66,15 @@ void ApplyImportedLayout(TableBundle& bundle, MeasureColumnTable& columns)
         if (order[std::size_t(i)] == 0)
             order[std::size_t(i)] = i;
     MeasureColumnTable layout{};
-    if (ApplyColumnLayout(layout, order, width, visible)) {
+    if (ApplyColumnLayout(tables, layout, order, width, visible)) {
         columns = layout;
     } else {
         // The column types may have changed: the live layout must not keep kinds of
         // types that are gone, so it is built as start-up builds it.
         SetFactoryColumnLayout(columns);
-        AppendVisibleColumnTypes(columns);
+        AppendVisibleColumnTypes(tables, columns);
     }
-    RefreshColumnTitles(columns);
+    RefreshColumnTitles(tables, columns);
 }
 
 } // namespace
@@ -129,24 +129,24 @@ void TableBundleFromJson(const json& j, TableBundle& bundle)
     bundle.order = NumberArray<std::uint32_t>(j, "order");
 }
 
-bool ExportTableBundle(const MeasureColumnTable& layout, const QString& path)
+bool ExportTableBundle(const MeasureTableSet& tables, const MeasureColumnTable& layout, const QString& path)
 {
     TableBundle bundle;
-    if (MeatypeTable)
-        bundle.meatype = Bytes(FormatMeatypeTable(*MeatypeTable));
-    if (ColtypeTable)
-        bundle.coltype = Bytes(FormatColtypeTable(*ColtypeTable));
-    if (RowtypeTable)
-        bundle.rowtype = Bytes(FormatRowtypeTable(*RowtypeTable));
-    if (LuaobjTable)
-        bundle.luaobj = Bytes(FormatLuaobjTable(*LuaobjTable));
-    if (ColpresetTable)
-        bundle.colpreset = Bytes(FormatColpresetTable(*ColpresetTable));
+    if (tables.MeatypeTable)
+        bundle.meatype = Bytes(FormatMeatypeTable(*tables.MeatypeTable));
+    if (tables.ColtypeTable)
+        bundle.coltype = Bytes(FormatColtypeTable(*tables.ColtypeTable));
+    if (tables.RowtypeTable)
+        bundle.rowtype = Bytes(FormatRowtypeTable(*tables.RowtypeTable));
+    if (tables.LuaobjTable)
+        bundle.luaobj = Bytes(FormatLuaobjTable(*tables.LuaobjTable));
+    if (tables.ColpresetTable)
+        bundle.colpreset = Bytes(FormatColpresetTable(*tables.ColpresetTable));
     for (int slot = 0; slot < kColumnSlots; ++slot) {
         const std::size_t s = std::size_t(slot);
         bundle.width.push_back(std::uint32_t(layout.width[s]));
         bundle.visible.push_back(layout.visible[s]);
-        bundle.order.push_back(std::uint32_t(StoredColumnOrder(layout.kind[s])));
+        bundle.order.push_back(std::uint32_t(StoredColumnOrder(tables, layout.kind[s])));
     }
     json j;
     TableBundleToJson(j, bundle);
@@ -154,7 +154,7 @@ bool ExportTableBundle(const MeasureColumnTable& layout, const QString& path)
     return WriteMeasureFile(path, BundleIdBytes() + QByteArray(text.data(), qsizetype(text.size())));
 }
 
-bool ImportTableBundle(const QString& path, MeasureColumnTable& columns)
+bool ImportTableBundle(MeasureTableSet& tables, const QString& path, MeasureColumnTable& columns)
 {
     TableBundle bundle;
     {
@@ -177,31 +177,34 @@ bool ImportTableBundle(const QString& path, MeasureColumnTable& columns)
     // Every embedded table is read before any is replaced: a broken one changes
     // nothing. Script objects are only checked here; they are read for good once
     // the tables they refer to are in place.
-    ImportedTables tables;
+    ImportedTables imported;
     std::list<Luaobj> scratch;
-    if (!ParseEmbedded(bundle.rowtype, tables.rowtypes, ParseRowtypeTable)
-        || !ParseEmbedded(bundle.meatype, tables.meatypes, ParseMeatypeTable)
-        || !ParseEmbedded(bundle.coltype, tables.coltypes, ParseColtypeTable)
-        || !ParseEmbedded(bundle.luaobj, scratch, ParseLuaobjTable)
-        || !ParseEmbedded(bundle.colpreset, tables.colpresets, ParseColpresetTable))
+    if (!ParseEmbedded(bundle.rowtype, imported.rowtypes, ParseRowtypeTable)
+        || !ParseEmbedded(bundle.meatype, imported.meatypes, ParseMeatypeTable)
+        || !ParseEmbedded(bundle.coltype, imported.coltypes, ParseColtypeTable)
+        || !ParseEmbedded(bundle.luaobj, scratch,
+                          [&tables](const QByteArray& content, std::list<Luaobj>& target) {
+                              return ParseLuaobjTable(tables, content, target);
+                          })
+        || !ParseEmbedded(bundle.colpreset, imported.colpresets, ParseColpresetTable))
         return false;
 
     // Script objects point into the tables about to be replaced.
-    DeleteLuaobjList(std::exchange(LuaobjTable, nullptr));
-    ReplaceRowtypeTable(tables.rowtypes);
-    SaveRowtypes();
-    ReplaceMeatypeTable(tables.meatypes);
-    SaveMeatypes();
-    ReplaceColtypeTable(tables.coltypes);
-    SaveColtypes();
+    DeleteLuaobjList(std::exchange(tables.LuaobjTable, nullptr));
+    ReplaceRowtypeTable(tables, imported.rowtypes);
+    SaveRowtypes(tables);
+    ReplaceMeatypeTable(tables, imported.meatypes);
+    SaveMeatypes(tables);
+    ReplaceColtypeTable(tables, imported.coltypes);
+    SaveColtypes(tables);
     std::list<Luaobj> scripts;
     if (!bundle.luaobj.empty())
-        ParseLuaobjTable(Content(bundle.luaobj), scripts);
-    ReplaceLuaobjTable(scripts);
-    SaveLuaobjs();
-    ReplaceColpresetTable(tables.colpresets);
-    SaveColumnPresets();
+        ParseLuaobjTable(tables, Content(bundle.luaobj), scripts);
+    ReplaceLuaobjTable(tables, scripts);
+    SaveLuaobjs(tables);
+    ReplaceColpresetTable(tables, imported.colpresets);
+    SaveColumnPresets(tables);
 
-    ApplyImportedLayout(bundle, columns);
+    ApplyImportedLayout(tables, bundle, columns);
     return true;
 }

@@ -31,9 +31,9 @@ void TableBundleFromJson(const nlohmann::json& j, TableBundle& bundle);
 
 // Writes the current tables and the given layout; false when the file could not
 // be written (nothing is reported to the user).
-bool ExportTableBundle(const MeasureColumnTable& layout, const QString& path);
+bool ExportTableBundle(const MeasureTableSet& tables, const MeasureColumnTable& layout, const QString& path);
 // Reads a bundle and, when it is whole, replaces the five tables with their files
 // and applies its layout to `columns`. A bundle that cannot be read, with a layout
 // array of another length than 128, or with a table that does not parse changes
 // nothing. False when nothing changed.
-bool ImportTableBundle(const QString& path, MeasureColumnTable& columns);
+bool ImportTableBundle(MeasureTableSet& tables, const QString& path, MeasureColumnTable& columns);

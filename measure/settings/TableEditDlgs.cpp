@@ -152,7 +152,8 @@ void CLuaobjDlg::OnOK()
 
 // ---- new measurement type ----
 
-CAddMeatypeDlg::CAddMeatypeDlg(QWidget* parent) : CDialog(parent), m_list(new QListWidget(this))
+CAddMeatypeDlg::CAddMeatypeDlg(const MeasureTableSet& tables, QWidget* parent)
+    : CDialog(parent), m_tables(tables), m_list(new QListWidget(this))
 {
     auto* label = new QLabel(this);
     label->setObjectName(QStringLiteral("nameLabel"));
@@ -220,8 +221,8 @@ void CAddMeatypeDlg::OnOK()
     bool taken = std::any_of(std::begin(kLuaobjObjectKinds), std::end(kLuaobjObjectKinds),
                              [this](std::int32_t kind) { return GetShapeKindName(kind) == m_name; });
     // The stored types only: names given in this run of the list may repeat.
-    if (!taken && MeatypeTable)
-        taken = std::any_of(MeatypeTable->begin(), MeatypeTable->end(),
+    if (!taken && m_tables.MeatypeTable)
+        taken = std::any_of(m_tables.MeatypeTable->begin(), m_tables.MeatypeTable->end(),
                             [this](const Meatype& type) { return type.name == m_name; });
     if (taken) {
         edit->setFocus();
@@ -233,8 +234,11 @@ void CAddMeatypeDlg::OnOK()
 
 // ---- measurement types ----
 
-CMeatypeDlg::CMeatypeDlg(QWidget* parent)
-    : CDialog(parent), m_types(MeatypeTable ? *MeatypeTable : std::list<Meatype>{}), m_list(MakeReportList(this))
+CMeatypeDlg::CMeatypeDlg(MeasureTableSet& tables, QWidget* parent)
+    : CDialog(parent),
+      m_tables(tables),
+      m_types(tables.MeatypeTable ? *tables.MeatypeTable : std::list<Meatype>{}),
+      m_list(MakeReportList(this))
 {
     m_list->setColumnCount(2);
     LayOut(this, m_list, {NamedButton(this, kAddId), NamedButton(this, kDeleteId)});
@@ -278,7 +282,7 @@ void CMeatypeDlg::AddRow(const Meatype& type)
 
 void CMeatypeDlg::OnAdd()
 {
-    CAddMeatypeDlg dialog(this);
+    CAddMeatypeDlg dialog(m_tables, this);
     if (dialog.DoModal() != IDOK)
         return;
     m_types.push_back({NewRecordGuid(), dialog.Name(), dialog.Kinds()});
@@ -302,12 +306,12 @@ void CMeatypeDlg::OnOK()
     CDialog::OnOK();
     // The script objects first, against the working records, which become the
     // table's records below without moving.
-    if (LuaobjTable) {
-        RepointScriptMeatypes(&m_types);
-        SaveLuaobjs();
+    if (m_tables.LuaobjTable) {
+        RepointScriptMeatypes(m_tables, &m_types);
+        SaveLuaobjs(m_tables);
     }
-    m_retired = InstallRecordList(MeatypeTable, m_types);
-    SaveMeatypes();
+    m_retired = InstallRecordList(m_tables.MeatypeTable, m_types);
+    SaveMeatypes(m_tables);
     RebuildMeasureRows();
 }
 
@@ -375,8 +379,9 @@ void CNamedRecordDlg::OnDelete()
     Button(kDeleteId)->setEnabled(false);
 }
 
-CColtypeDlg::CColtypeDlg(QWidget* parent)
-    : CNamedRecordDlg("IDD_COLTYPE", parent), m_types(ColtypeTable ? *ColtypeTable : std::list<Coltype>{})
+CColtypeDlg::CColtypeDlg(const MeasureTableSet& tables, QWidget* parent)
+    : CNamedRecordDlg("IDD_COLTYPE", parent),
+      m_types(tables.ColtypeTable ? *tables.ColtypeTable : std::list<Coltype>{})
 {
 }
 
@@ -406,10 +411,10 @@ void CColtypeDlg::OnAdd()
     m_list->addItem(type.name);
 }
 
-CRowtypeDlg::CRowtypeDlg(QWidget* parent) : CNamedRecordDlg("IDD_ROWTYPE", parent)
+CRowtypeDlg::CRowtypeDlg(const MeasureTableSet& tables, QWidget* parent) : CNamedRecordDlg("IDD_ROWTYPE", parent)
 {
-    if (RowtypeTable)
-        for (const Rowtype& row : *RowtypeTable)
+    if (tables.RowtypeTable)
+        for (const Rowtype& row : *tables.RowtypeTable)
             if (!IsStatisticRowGuid(row.guid))
                 m_rows.push_back(row);
 }
@@ -445,8 +450,11 @@ void CRowtypeDlg::OnOK()
 
 // ---- script objects ----
 
-CLuamanDlg::CLuamanDlg(QWidget* parent)
-    : CDialog(parent), m_scripts(LuaobjTable ? *LuaobjTable : std::list<Luaobj>{}), m_list(MakeReportList(this))
+CLuamanDlg::CLuamanDlg(MeasureTableSet& tables, QWidget* parent)
+    : CDialog(parent),
+      m_tables(tables),
+      m_scripts(tables.LuaobjTable ? *tables.LuaobjTable : std::list<Luaobj>{}),
+      m_list(MakeReportList(this))
 {
     m_list->setColumnCount(3);
     LayOut(this, m_list, {NamedButton(this, kAddId), NamedButton(this, kDeleteId)});
@@ -496,7 +504,7 @@ void CLuamanDlg::AddRow(const Luaobj& script)
 void CLuamanDlg::OnAdd()
 {
     Luaobj script;
-    CLuaDlg dialog(m_scripts, script, this);
+    CLuaDlg dialog(m_tables, m_scripts, script, this);
     if (dialog.DoModal() != IDOK)
         return;
     m_scripts.push_back(script);
@@ -521,7 +529,7 @@ void CLuamanDlg::OnDelete()
 void CLuamanDlg::OnOK()
 {
     CDialog::OnOK();
-    InstallRecordList(LuaobjTable, m_scripts);
-    SaveLuaobjs();
+    InstallRecordList(m_tables.LuaobjTable, m_scripts);
+    SaveLuaobjs(m_tables);
     RebuildMeasureRows();
 }

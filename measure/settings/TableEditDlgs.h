@@ -46,7 +46,8 @@ public:
     static constexpr int kAddId = 1092;
     static constexpr int kDeleteId = 1101;
 
-    explicit CAddMeatypeDlg(QWidget* parent = nullptr);
+    // The name is checked against the measurement types of `tables`.
+    explicit CAddMeatypeDlg(const MeasureTableSet& tables, QWidget* parent = nullptr);
 
     const QString& Name() const { return m_name; }
     const std::vector<std::int32_t>& Kinds() const { return m_kinds; }
@@ -64,6 +65,7 @@ protected:
 private:
     void UpdateOk();
 
+    const MeasureTableSet& m_tables;
     QString m_name;
     std::vector<std::int32_t> m_kinds;
     QListWidget* m_list;
@@ -82,7 +84,7 @@ public:
     static constexpr int kAddId = 1092;
     static constexpr int kDeleteId = 1101;
 
-    explicit CMeatypeDlg(QWidget* parent = nullptr);
+    explicit CMeatypeDlg(MeasureTableSet& tables, QWidget* parent = nullptr);
 
     std::list<Meatype>& Types() { return m_types; }
     QTreeWidget* List() const { return m_list; }
@@ -99,6 +101,7 @@ protected:
 private:
     void AddRow(const Meatype& type);
 
+    MeasureTableSet& m_tables;
     std::list<Meatype> m_types;
     std::list<Meatype> m_retired;
     QTreeWidget* m_list;
@@ -152,7 +155,7 @@ class CColtypeDlg : public CNamedRecordDlg
 {
     Q_OBJECT
 public:
-    explicit CColtypeDlg(QWidget* parent = nullptr);
+    explicit CColtypeDlg(const MeasureTableSet& tables, QWidget* parent = nullptr);
     std::list<Coltype>& Types() { return m_types; }
     void OnAdd() override;
 
@@ -170,7 +173,7 @@ class CRowtypeDlg : public CNamedRecordDlg
 {
     Q_OBJECT
 public:
-    explicit CRowtypeDlg(QWidget* parent = nullptr);
+    explicit CRowtypeDlg(const MeasureTableSet& tables, QWidget* parent = nullptr);
     std::list<Rowtype>& Rows() { return m_rows; }
     void OnAdd() override;
 
@@ -193,7 +196,7 @@ public:
     static constexpr int kAddId = 1101;
     static constexpr int kDeleteId = 1092;
 
-    explicit CLuamanDlg(QWidget* parent = nullptr);
+    explicit CLuamanDlg(MeasureTableSet& tables, QWidget* parent = nullptr);
 
     std::list<Luaobj>& Scripts() { return m_scripts; }
     QTreeWidget* List() const { return m_list; }
@@ -210,6 +213,7 @@ protected:
 private:
     void AddRow(const Luaobj& script);
 
+    MeasureTableSet& m_tables;
     std::list<Luaobj> m_scripts;
     QTreeWidget* m_list;
 };

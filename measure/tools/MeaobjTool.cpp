@@ -36,11 +36,12 @@ bool MeaobjToolHasCurrentLayer(const LayerSet* set)
     return set && set->currentLayer;
 }
 
-const Meatype* DefinitionAt(int index)
+const Meatype* DefinitionAt(const MeasureTableSet* tables, int index)
 {
-    if (!MeatypeTable || index < 0 || index >= int(MeatypeTable->size()))
+    const std::list<Meatype>* types = tables ? tables->MeatypeTable : nullptr;
+    if (!types || index < 0 || index >= int(types->size()))
         return nullptr;
-    return &*std::next(MeatypeTable->begin(), index);
+    return &*std::next(types->begin(), index);
 }
 
 QString MenuText(const QString& name)
@@ -55,7 +56,7 @@ QString MenuText(const QString& name)
 
 bool CMeaobjTool::Choose(int index)
 {
-    const Meatype* chosen = DefinitionAt(index);
+    const Meatype* chosen = DefinitionAt(tables, index);
     if (!chosen)
         return false;
     definition = chosen;
@@ -80,7 +81,7 @@ const Meatype* CMeaobjTool::Definition()
 {
     if (!definition)
         return nullptr;
-    definition = FindMeatype(definitionId.c_str());
+    definition = tables ? FindMeatype(*tables, definitionId.c_str()) : nullptr;
     if (!definition || definition->steps.empty())
         Forget();
     else if (step >= int(definition->steps.size()))
@@ -259,13 +260,13 @@ void MeaobjEndInteraction(CMeaobjTool& tool, LayerSet* set)
 
 // --- Menus ----------------------------------------------------------------------------
 
-void BuildMeaobjMenu(QMenu* menu, LayerSet* set, const Meatype* active)
+void BuildMeaobjMenu(const MeasureTableSet& tables, QMenu* menu, LayerSet* set, const Meatype* active)
 {
     if (!menu)
         return;
     CommandRouter& commands = AppCommands();
     menu->clear();
-    if (!MeatypeTable || MeatypeTable->empty()) {
+    if (!tables.MeatypeTable || tables.MeatypeTable->empty()) {
         QAction* none = commands.Action(ID_MEASURE_CUSTOM_FIRST);
         none->setText(parlo_string(QStringLiteral("ids_none")));
         none->setCheckable(false);
@@ -275,7 +276,7 @@ void BuildMeaobjMenu(QMenu* menu, LayerSet* set, const Meatype* active)
     }
     const bool enabled = MeaobjToolHasCurrentLayer(set);
     int index = 0;
-    for (const Meatype& type : *MeatypeTable) {
+    for (const Meatype& type : *tables.MeatypeTable) {
         if (index == kMaxDefinitions)
             break;
         QAction* item = commands.Action(ID_MEASURE_CUSTOM_FIRST + UINT(index++));
@@ -288,10 +289,10 @@ void BuildMeaobjMenu(QMenu* menu, LayerSet* set, const Meatype* active)
     }
 }
 
-void UpdateMeaobjCommand(LayerSet* set, CommandUi& ui, const Meatype* active)
+void UpdateMeaobjCommand(const MeasureTableSet& tables, LayerSet* set, CommandUi& ui, const Meatype* active)
 {
     const int index = int(ui.Id() - ID_MEASURE_CUSTOM_FIRST);
-    const Meatype* type = DefinitionAt(index);
+    const Meatype* type = DefinitionAt(&tables, index);
     const bool enabled = type && MeaobjToolHasCurrentLayer(set);
     ui.Enable(enabled);
     ui.SetCheck(enabled && active && active->guid == type->guid ? 1 : 0);
@@ -299,7 +300,8 @@ void UpdateMeaobjCommand(LayerSet* set, CommandUi& ui, const Meatype* active)
 
 void MeaobjTypesReplaced(CMeaobjTool& tool)
 {
-    if (const Meatype* type = tool.definitionId.empty() ? nullptr : FindMeatype(tool.definitionId.c_str())) {
+    if (const Meatype* type = tool.definitionId.empty() || !tool.tables ? nullptr
+                                                          : FindMeatype(*tool.tables, tool.definitionId.c_str())) {
         tool.definition = type;
         return;
     }

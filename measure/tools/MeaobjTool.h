@@ -10,6 +10,7 @@
 
 class CommandUi;
 class QMenu;
+struct MeasureTableSet;
 struct Meatype;
 
 class CMeaobjTool : public CMeasureTool
@@ -34,6 +35,8 @@ public:
     // current measurement kind becomes the step's kind.
     CMeasureTool* EnterStep();
 
+    // The measurement types the definitions are chosen from (the tool set's).
+    const MeasureTableSet* tables = nullptr;
     const Meatype* definition = nullptr;
     int step = 0;
     std::string definitionId;
@@ -59,6 +62,6 @@ void MeaobjEndInteraction(CMeaobjTool& tool, LayerSet* set);
 // command on), each name's "&" doubled; greyed without a current layer in `set`
 // (none: the main frame's menu); the `active` definition (null: none) checked.
 // Without definitions one disabled item reads "ids_none".
-void BuildMeaobjMenu(QMenu* menu, LayerSet* set, const Meatype* active);
+void BuildMeaobjMenu(const MeasureTableSet& tables, QMenu* menu, LayerSet* set, const Meatype* active);
 // The state of one custom command by the same rules.
-void UpdateMeaobjCommand(LayerSet* set, CommandUi& ui, const Meatype* active);
+void UpdateMeaobjCommand(const MeasureTableSet& tables, LayerSet* set, CommandUi& ui, const Meatype* active);

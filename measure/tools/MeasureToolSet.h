@@ -21,9 +21,9 @@ class ToolChoice;
 class MeasureToolSet final : public QObject
 {
 public:
-    // The tool choice and the cursors are the application's and the measurement
-    // module's, which outlive the set.
-    MeasureToolSet(ToolChoice& choice, const MeasurementCursors& cursors);
+    // The tool choice, the cursors and the measurement types are the application's
+    // and the measurement module's, which outlive the set.
+    MeasureToolSet(ToolChoice& choice, const MeasurementCursors& cursors, const MeasureTableSet& tables);
     ~MeasureToolSet() override;
     MeasureToolSet(const MeasureToolSet&) = delete;
     MeasureToolSet& operator=(const MeasureToolSet&) = delete;
@@ -61,6 +61,7 @@ public:
 private:
     ToolChoice& m_choice;
     const MeasurementCursors& m_cursors;
+    const MeasureTableSet& m_tables;
     std::vector<CMeasureTool*> m_all;
     MsmFileChooser m_msmFiles;
     std::unique_ptr<IMeasurementTools> m_ofViews;

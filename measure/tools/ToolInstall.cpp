@@ -59,11 +59,11 @@ public:
     bool ChooseMeaobj(int index) override { return m_meaobj.Choose(index); }
     void UpdateMeaobjCommand(LayerSet* set, CommandUi& ui, bool markActive) override
     {
-        ::UpdateMeaobjCommand(set, ui, markActive ? m_meaobj.Definition() : nullptr);
+        ::UpdateMeaobjCommand(*m_meaobj.tables, set, ui, markActive ? m_meaobj.Definition() : nullptr);
     }
     void BuildMeaobjMenu(QMenu* menu, LayerSet* set, bool markActive) override
     {
-        ::BuildMeaobjMenu(menu, set, markActive ? m_meaobj.Definition() : nullptr);
+        ::BuildMeaobjMenu(*m_meaobj.tables, menu, set, markActive ? m_meaobj.Definition() : nullptr);
     }
     void LayerMenuCommand(LayerSet* set, QWidget* frame, unsigned id) override
     {
@@ -77,14 +77,16 @@ private:
 
 } // namespace
 
-MeasureToolSet::MeasureToolSet(ToolChoice& choice, const MeasurementCursors& cursors)
+MeasureToolSet::MeasureToolSet(ToolChoice& choice, const MeasurementCursors& cursors, const MeasureTableSet& tables)
     : m_choice(choice),
       m_cursors(cursors),
+      m_tables(tables),
       m_all{&base, &select, &point, &rect, &poly, &circle, &angle, &line2, &text, &line3p, &hline3p, &vline3p, &meaobj},
       m_ofViews(std::make_unique<MeasurementToolsOfViews>(meaobj, m_msmFiles))
 {
     for (CMeasureTool* tool : m_all)
         tool->owner = this;
+    meaobj.tables = &m_tables;
     // Kinds without a tool of their own still cancel and take the keys.
     m_choice.SetTool(ToolSlot::Base, &base);
     m_choice.SetTool(ToolSlot::Select, &select);

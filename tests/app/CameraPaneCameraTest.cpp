@@ -437,9 +437,9 @@ TEST_F(CameraPaneCameraTest, ExternalTriggersAreSavedOpenedOrOnlyShownAsTheOutpu
     AppProfile().DeleteSection("CameraTrigger");
     AppProfile().WriteInt("CameraTrigger", "IoSource", 0); // the first input line
     AppProfile().WriteString("Auto", "Path", folder.filePath("auto"));
-    const auto restore = qScopeGuard([saved = g_sequenceSettings, title = theApp.AutoSaveTitle,
+    const auto restore = qScopeGuard([saved = theApp.Settings().sequence, title = theApp.AutoSaveTitle,
                                       extension = theApp.AutoSaveExtension, style = theApp.AutoSaveNameStyle] {
-        g_sequenceSettings = saved;
+        theApp.Settings().sequence = saved;
         theApp.AutoSaveTitle = title;
         theApp.AutoSaveExtension = extension;
         theApp.AutoSaveNameStyle = style;
@@ -450,9 +450,9 @@ TEST_F(CameraPaneCameraTest, ExternalTriggersAreSavedOpenedOrOnlyShownAsTheOutpu
     // What the output page stores for "trig", name format 6, numbers from 5, png.
     AutoCaptureNamingValues naming{"trig", "png", 6, 0};
     SetAutoSaveNaming(naming, ImageFormatFromExtension("png"));
-    g_sequenceSettings.seqMode = 0;
-    g_sequenceSettings.seqEnable = true;
-    g_sequenceSettings.seqStart = 5;
+    theApp.Settings().sequence.seqMode = 0;
+    theApp.Settings().sequence.seqEnable = true;
+    theApp.Settings().sequence.seqStart = 5;
 
     ASSERT_TRUE(Open(1, "SCM2000T"));
     ASSERT_EQ(Pane().DeviceType(), 8);
@@ -476,9 +476,9 @@ TEST_F(CameraPaneCameraTest, ExternalTriggersAreSavedOpenedOrOnlyShownAsTheOutpu
     EXPECT_EQ(windows(), shownWindows);
 
     // Saved with the running numbers of the output.
-    g_sequenceSettings.seqMode = 2;
+    theApp.Settings().sequence.seqMode = 2;
     ASSERT_TRUE(WaitUntil([&] { return files().size() >= 3; }, 15000));
-    g_sequenceSettings.seqMode = 0;
+    theApp.Settings().sequence.seqMode = 0;
     // The frames already queued are written a moment later: wait until the folder
     // has stopped changing (a loaded machine may take a while).
     QStringList saved = files();
@@ -494,9 +494,9 @@ TEST_F(CameraPaneCameraTest, ExternalTriggersAreSavedOpenedOrOnlyShownAsTheOutpu
         EXPECT_EQ(saved[i], QStringLiteral("trig%1.png").arg(5 + i, 4, 10, QLatin1Char('0')));
 
     // Each opens a window of its own.
-    g_sequenceSettings.seqMode = 1;
+    theApp.Settings().sequence.seqMode = 1;
     ASSERT_TRUE(WaitUntil([&] { return windows() >= shownWindows + 2; }, 15000));
-    g_sequenceSettings.seqMode = 0;
+    theApp.Settings().sequence.seqMode = 0;
     EXPECT_EQ(files(), saved);
 
     trigger->findChild<QRadioButton*>(QString::number(trigger_ids::kVideoRadio))->click();

@@ -3,7 +3,6 @@
 
 #include "app/CaptureDevices.h"
 #include "app/MainFrame.h"
-#include "core/ProcessingFeeds.h"
 #include "app/ScopeApp.h"
 #include "camera/CameraPane.h"
 #include "camera/MarkerGeoPage.h"
@@ -135,7 +134,7 @@ protected:
             return;
         // On purpose: a test may put stand-ins in place of the library's feeds (the
         // program's are put back after it).
-        m_programFeeds = g_processingHooks;
+        m_programFeeds = theApp.ProcessingFeeds();
         g_stubFeeds = 0;
         g_stop = StopRecord();
         CStitchView::SetStopCallForTest(nullptr);
@@ -161,7 +160,7 @@ protected:
         }
         OrdinaryProgramTest::TearDown();
         if (m_programFeeds)
-            g_processingHooks = *m_programFeeds;
+            theApp.ProcessingFeeds() = *m_programFeeds;
         qputenv("WRENLOX_SCENE", cameras.wrenloxScene);
     }
 
@@ -454,7 +453,7 @@ TEST_F(LiveCompositionTest, FocusStackingStacksDragsFreezesAndStops)
 
 TEST_F(LiveCompositionTest, FocusStackingErrorsBlackStartAndClosing)
 {
-    g_processingHooks.edf = &StubFeed;
+    theApp.ProcessingFeeds().edf = &StubFeed;
     ASSERT_TRUE(OpenCamera("still"));
     CEdfView::SetStartGrabFailsForTest(true);
     CEdfView* view = StartEdf();
@@ -506,7 +505,7 @@ TEST_F(LiveCompositionTest, FocusStackingErrorsBlackStartAndClosing)
 
 TEST_F(LiveCompositionTest, FocusStackingErrorCodeOtherThanMemoryShowsTheGenericText)
 {
-    g_processingHooks.edf = &StubFeed;
+    theApp.ProcessingFeeds().edf = &StubFeed;
     ASSERT_TRUE(OpenCamera("still"));
     CEdfView* view = StartEdf();
     ASSERT_NE(view, nullptr);
@@ -518,9 +517,9 @@ TEST_F(LiveCompositionTest, FocusStackingErrorCodeOtherThanMemoryShowsTheGeneric
 
 TEST_F(LiveCompositionTest, StoppingWhileAFrameIsFedWaitsForTheFeed)
 {
-    g_libraryFeeds = g_processingHooks;
-    g_processingHooks.edf = &HoldingFeed<&OlvoFeedTable::edf>;
-    g_processingHooks.stitch = &HoldingFeed<&OlvoFeedTable::stitch>;
+    g_libraryFeeds = theApp.ProcessingFeeds();
+    theApp.ProcessingFeeds().edf = &HoldingFeed<&OlvoFeedTable::edf>;
+    theApp.ProcessingFeeds().stitch = &HoldingFeed<&OlvoFeedTable::stitch>;
     ASSERT_TRUE(OpenCamera("still"));
     struct Mode
     {
@@ -551,7 +550,7 @@ TEST_F(LiveCompositionTest, StoppingWhileAFrameIsFedWaitsForTheFeed)
 
 TEST_F(LiveCompositionTest, StitchingCanvasOutlineScoreFollowingAndStop)
 {
-    g_processingHooks.stitch = &StubFeed;
+    theApp.ProcessingFeeds().stitch = &StubFeed;
     ASSERT_TRUE(OpenCamera("still"));
     const int w = LivePicture().ImageWidth(), h = LivePicture().ImageHeight();
     CStitchView* view = StartStitch();
@@ -667,7 +666,7 @@ TEST_F(LiveCompositionTest, StitchingCanvasOutlineScoreFollowingAndStop)
 
 TEST_F(LiveCompositionTest, StitchingStopsOnLibraryCodesAndByItsWindows)
 {
-    g_processingHooks.stitch = &StubFeed;
+    theApp.ProcessingFeeds().stitch = &StubFeed;
     ASSERT_TRUE(OpenCamera("still"));
     CStitchView::SetStopCallForTest(&RecordingStop);
     AppProfile().WriteInt(QStringLiteral("Stitch"), QStringLiteral("AutoCrop"), 0);
@@ -767,7 +766,7 @@ TEST_F(LiveCompositionTest, EnableRulesOverOpenImages)
     EXPECT_TRUE(HdrCommandEnabled());
 
     // The live window active: EDF and stitching exclude each other.
-    g_processingHooks = OlvoFeedTable{&StubFeed, &StubFeed};
+    theApp.ProcessingFeeds() = OlvoFeedTable{&StubFeed, &StubFeed};
     ASSERT_TRUE(OpenCamera("still"));
     ActivateLive();
     EXPECT_TRUE(UpdateEdfCommand());

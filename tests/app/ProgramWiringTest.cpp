@@ -11,7 +11,6 @@
 #include "core/ExitSignals.h"
 #include "app/MainFrame.h"
 #include "camera/CameraPane.h"
-#include "core/ProcessingFeeds.h"
 #include "app/ScopeApp.h"
 #include "browse/BrowseHost.h"
 #include "browse/FoldersPane.h"
@@ -492,7 +491,7 @@ std::vector<TableWalk> WalkTables()
         // program's demosaicing.
         {"CaptureLibrary", HooksOf(velcor::Library::Instance().Config()), {"triggeredCapture", "waitDialog", "demosaic"}},
         // The processing library's live feeds, which its start hands back.
-        {"ProcessingFeeds", HooksOf(g_processingHooks), {"stitch", "edf"}},
+        {"ProcessingFeeds", HooksOf(theApp.ProcessingFeeds()), {"stitch", "edf"}},
         {"CaptureQueues", EntriesOf(AppCaptureQueues(), 1), {"queues"}},
         // Commands go to the active window's view and window, the main frame, the application.
         {"CommandChain", CommandChainReachesTheApplication(), {"chain"}},

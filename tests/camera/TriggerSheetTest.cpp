@@ -109,7 +109,6 @@ protected:
             AppProfile().DeleteSection(section);
         g_liveSourceValues = LiveSourceValues();
         TriggerMix() = 0;
-        g_sequenceSettings = SequenceSettings();
         // Below the program, which hands the pane these at start-up: the simulated SDK's own entries.
         context.uartCalls.write = TriggerSheetWrenlox().entry<WrenloxWriteUartFn>("Wrenlox_write_UART");
         context.uartCalls.read = TriggerSheetWrenlox().entry<WrenloxReadUartFn>("Wrenlox_read_UART");
@@ -144,6 +143,7 @@ protected:
         context.sequenceMode = &mode;
         context.activeSequence = &active;
         context.uart = &uart;
+        context.sequence = &sequence;
         context.mainWindow = &main;
         context.sequenceApplied = [this](unsigned steps) { appliedSteps.push_back(steps); };
         context.triggerMixChanged = [this] { ++mixChanges; };
@@ -199,6 +199,7 @@ protected:
     std::uint8_t mode = 0;
     SequenceItem active;
     LiveUartSettings uart;
+    SequenceSettings sequence;
     std::vector<unsigned> appliedSteps;
     int mixChanges = 0;
     std::unique_ptr<CTriggerSheet> sheet;
@@ -797,7 +798,7 @@ TEST_F(TriggerSheetTest, ShowingModesWriteOnlyTheNumberingAndTheMode)
         EXPECT_FALSE(AppProfile().GetBinary("titleext", "title").has_value() &&
                      AppProfile().GetString("titleext", "title") == "unused");
         EXPECT_EQ(AppProfile().GetString("Auto", "Path"), QString());
-        EXPECT_EQ(g_sequenceSettings.seqMode.load(), mode);
+        EXPECT_EQ(sequence.seqMode.load(), mode);
         sheet.reset();
     }
 }

@@ -114,9 +114,9 @@ TEST_F(LiveStatusPanesTest, ACameraFrameRestartsTheExposureAndCountsTheTriggered
 {
     CScopeView* view = live->View();
     ASSERT_TRUE(view);
-    const SequenceSettings savedSequence = g_sequenceSettings;
+    const SequenceSettings savedSequence = live->Settings().sequence;
     const auto restore = qScopeGuard([&] {
-        g_sequenceSettings = savedSequence;
+        live->Settings().sequence = savedSequence;
         TriggerMode() = 0;
         TriggerRunState() = TriggerIdle;
         RemovePostedMessages(view, wm::CaptureNewFrame);
@@ -132,7 +132,7 @@ TEST_F(LiveStatusPanesTest, ACameraFrameRestartsTheExposureAndCountsTheTriggered
     TriggerMode() = 2;
     {
         SCOPED_TRACE("no capture sequence: only this frame counts, the queued notices stay");
-        g_sequenceSettings.seqMode = 0;
+        live->Settings().sequence.seqMode = 0;
         PostMessage(view, wm::CaptureNewFrame);
         OnSdkFrameArrived(view, out);
         EXPECT_EQ(LiveStatus().triggeredFrames, 1u);
@@ -140,7 +140,7 @@ TEST_F(LiveStatusPanesTest, ACameraFrameRestartsTheExposureAndCountsTheTriggered
     }
     {
         SCOPED_TRACE("sequence 2: the queued notices count and are dropped, pane 173 shows the count");
-        g_sequenceSettings.seqMode = 2;
+        live->Settings().sequence.seqMode = 2;
         LiveStatus().triggerSource = 2;
         LiveStatus().expectedFrames = 10;
         PostMessage(view, wm::CaptureNewFrame);

@@ -44,7 +44,12 @@ void EveryTable(const QByteArray& records)
     OneTable<std::list<Meatype>>(WithId(kMeatypeFileId, records), ParseMeatypeTable, FormatMeatypeTable);
     OneTable<std::list<Coltype>>(WithId(kColtypeFileId, records), ParseColtypeTable, FormatColtypeTable);
     OneTable<std::list<Rowtype>>(WithId(kRowtypeFileId, records), ParseRowtypeTable, FormatRowtypeTable);
-    OneTable<std::list<Luaobj>>(WithId(kLuaobjFileId, records), ParseLuaobjTable, FormatLuaobjTable);
+    // Scripts name records of the other tables, of which there are none here.
+    const MeasureTableSet none;
+    const auto parseScripts = [&none](const QByteArray& content, std::list<Luaobj>& table) {
+        return ParseLuaobjTable(none, content, table);
+    };
+    OneTable<std::list<Luaobj>>(WithId(kLuaobjFileId, records), parseScripts, FormatLuaobjTable);
     OneTable<std::vector<Colpreset>>(WithId(kColpresetFileId, records), ParseColpresetTable, FormatColpresetTable);
 }
 
@@ -68,7 +73,8 @@ void Bundle(const QByteArray& text)
     std::list<Rowtype> rowtypes;
     ParseRowtypeTable(Bytes(bundle.rowtype), rowtypes);
     std::list<Luaobj> scripts;
-    ParseLuaobjTable(Bytes(bundle.luaobj), scripts);
+    const MeasureTableSet none;
+    ParseLuaobjTable(none, Bytes(bundle.luaobj), scripts);
     std::vector<Colpreset> presets;
     ParseColpresetTable(Bytes(bundle.colpreset), presets);
     nlohmann::json written;

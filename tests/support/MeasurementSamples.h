@@ -6,6 +6,7 @@
 #include "measure/objects/Circle.h"
 #include "measure/objects/LayerSet.h"
 #include "measure/objects/Line2.h"
+#include "measure/objects/MeasurementContext.h"
 #include "measure/objects/MeasureTables.h"
 #include "measure/objects/Point.h"
 #include "measure/objects/Poly.h"
@@ -18,15 +19,15 @@
 
 inline const char* kGapDefinitionId = "{6F1C2A9E-0000-4000-8000-00000000GAP1}";
 
-// Loads the measurement-object definition "Gap" (once).
-inline const Meatype& LoadGapDefinition()
+// Loads the measurement-object definition "Gap" into the tables (once).
+inline const Meatype& LoadGapDefinition(MeasureTableSet& tables)
 {
-    if (!MeatypeTable)
-        MeatypeTable = new std::list<Meatype>;
-    for (const Meatype& type : *MeatypeTable)
+    if (!tables.MeatypeTable)
+        tables.MeatypeTable = new std::list<Meatype>;
+    for (const Meatype& type : *tables.MeatypeTable)
         if (type.guid == kGapDefinitionId)
             return type;
-    return MeatypeTable->emplace_back(Meatype{kGapDefinitionId, QStringLiteral("Gap"), {5, 5}});
+    return tables.MeatypeTable->emplace_back(Meatype{kGapDefinitionId, QStringLiteral("Gap"), {5, 5}});
 }
 
 inline void PutShape(CLayer* layer, Shape* shape)
@@ -157,6 +158,7 @@ inline std::vector<Shape*> EveryKindOfObject(CLayer* layer, int dx = 0, int dy =
 // The whole sample: layer 0 "Everything" holds every object, a Combine group of
 // the first two and a group of the "Gap" definition named "Gap 1"; layer 1 is
 // hidden and unnamed with two points; layer 1 is current; 2500 pixels per unit.
+// The set has a context, whose tables take the definition.
 inline void FillSampleSet(LayerSet* set)
 {
     set->imageRect = ShapeRect{0, 0, 1280, 1024};
@@ -167,7 +169,7 @@ inline void FillSampleSet(LayerSet* set)
     ShapeGroup& combined = everything->groups.emplace_back();
     combined.members = {objects[0], objects[1]};
     ShapeGroup& gap = everything->groups.emplace_back();
-    gap.meaobjId = LoadGapDefinition().guid.c_str();
+    gap.meaobjId = LoadGapDefinition(set->context->tables).guid.c_str();
     gap.name = QStringLiteral("Gap 1");
     gap.members = {objects[4], objects[3], objects[5]};
 

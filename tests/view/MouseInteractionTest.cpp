@@ -28,6 +28,8 @@
 #include "view/ViewMouseMode.h"
 #include "view/ViewSelection.h"
 #include "view/ViewTools.h"
+#include "view/ScopeFrame.h"
+#include "view/UntitledNumbers.h"
 #include "tests/support/WindowOffersSamples.h"
 
 #include <gtest/gtest.h>
@@ -425,7 +427,8 @@ TEST_F(MouseInteractionTest, ASplitStrokeGoesToTheSegmentationWithItsRowsBottomU
     ASSERT_NE(view->Counting().SegmHandle(), 0);
     const QPoint origin = view->GetImageDisplayRect().topLeft();
     view->Counting().SetSplitStrokeMode(true);
-    const unsigned before = SegmIdCounter;
+    const UntitledNumbers& numbers = *view->Frame()->Services().untitled;
+    const unsigned before = numbers.LastSegmentationId();
     const std::size_t entries = view->Document()->Undo().Entries().size();
 
     // While the stroke is drawn its line goes into the picture where it was drawn,
@@ -438,7 +441,7 @@ TEST_F(MouseInteractionTest, ASplitStrokeGoesToTheSegmentationWithItsRowsBottomU
     EXPECT_NE(bottom[0] | bottom[1] | bottom[2], 0) << "the line went to the bottom rows";
     QTest::mouseRelease(Port(), Qt::LeftButton, {}, origin + QPoint(30, 99));
 
-    EXPECT_EQ(SegmIdCounter, before + 1);
+    EXPECT_EQ(numbers.LastSegmentationId(), before + 1);
     const UndoHistory& history = view->Document()->Undo();
     ASSERT_EQ(history.Entries().size(), entries + 1);
     EXPECT_EQ(history.Entries().back().kind, 1u);
@@ -450,7 +453,7 @@ TEST_F(MouseInteractionTest, ASplitStrokeGoesToTheSegmentationWithItsRowsBottomU
 
     // A stroke of one point splits nothing.
     QTest::mouseClick(Port(), Qt::LeftButton, {}, origin + QPoint(50, 50));
-    EXPECT_EQ(SegmIdCounter, before + 1);
+    EXPECT_EQ(numbers.LastSegmentationId(), before + 1);
     EXPECT_EQ(view->Document()->Undo().Entries().size(), entries + 1);
     view->Counting().EndSegmentation();
 }

@@ -9,8 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 
-unsigned SegmIdCounter = 0;
-
 CountCategory NewCountCategory(const ProfileStore& profile)
 {
     const QString section = QStringLiteral("CountOption");

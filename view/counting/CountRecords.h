@@ -93,10 +93,6 @@ SegmMethodBlock MakeSegmRenderParams(const CountMethodParam& param);
 // colour as it is.
 SegmRenderBlock MakeSegmRenderBlock(std::uint32_t color, const CountExtra& extra, int scale);
 
-// Every segmentation start and every split takes the next number (incremented,
-// then used); numbers are never used twice in a run.
-extern unsigned SegmIdCounter;
-
 // Reads a limit text of the options dialog: trimmed, then a decimal number with
 // the user's decimal separator and nothing after it. An empty text gives
 // `emptyValue`. False for anything else.

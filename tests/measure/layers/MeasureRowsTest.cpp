@@ -51,18 +51,18 @@ protected:
         MakeLayerSetActive(nullptr);
         MeasureOptions() = m_options;
         AngleUnit = m_angleUnit;
-        RebuildStatisticRows();
-        delete MeatypeTable;
-        MeatypeTable = nullptr;
-        CsvLogOn = false;
-        CsvLogPath().clear();
+        RebuildStatisticRows(m_context.tables);
+        delete m_context.tables.MeatypeTable;
+        m_context.tables.MeatypeTable = nullptr;
+        m_context.csvLog.on = false;
+        m_context.csvLog.path.clear();
     }
 
     void AllStatistics(bool on)
     {
         MeasureSettings& s = MeasureOptions();
         s.staCount = s.staMean = s.staMax = s.staMin = s.staPopulation = s.staSample = on;
-        RebuildStatisticRows();
+        RebuildStatisticRows(m_context.tables);
     }
     Rect* AddRect(ShapeRect r, int subKind = RectSubKind::Rectangle)
     {
@@ -85,10 +85,10 @@ protected:
     // The "Gap" definition and a three-member group of it.
     ShapeGroup& AddGap(bool complete)
     {
-        if (!MeatypeTable)
-            MeatypeTable = new std::list<Meatype>{{"6f1c2a9e-0000-4000-8000-000000000001", QStringLiteral("Gap"), {5, 5, 5}}};
+        if (!m_context.tables.MeatypeTable)
+            m_context.tables.MeatypeTable = new std::list<Meatype>{{"6f1c2a9e-0000-4000-8000-000000000001", QStringLiteral("Gap"), {5, 5, 5}}};
         ShapeGroup& group = m_layer->groups.emplace_back();
-        group.meaobjId = MeatypeTable->front().guid.c_str();
+        group.meaobjId = m_context.tables.MeatypeTable->front().guid.c_str();
         group.complete = complete;
         for (int i = 0; i < 3; ++i)
             group.members.push_back(AddTestShape());
@@ -191,10 +191,10 @@ TEST_F(MeasureRowsTest, HollownessShowsForTwoCircleTypesElseTheScriptValue)
         shape->finished = true;
         shape->resultCache[kHollownessKind] = {QStringLiteral("script"), 7.0};
         m_layer->AddShape(shape);
-        LuaobjTable = c.scripts ? &definitions : nullptr;
+        m_context.tables.LuaobjTable = c.scripts ? &definitions : nullptr;
         EXPECT_EQ(Cell(0, kHollownessKind), c.text) << c.type << c.scripts;
     }
-    LuaobjTable = nullptr;
+    m_context.tables.LuaobjTable = nullptr;
 }
 
 TEST_F(MeasureRowsTest, TextsScaleBarsAndArrowsHaveNoRowsAndNoStatisticRows)
@@ -271,7 +271,7 @@ TEST_F(MeasureRowsTest, GroupsWithoutAMeasurementTypeOrWithANameAreNamedAccordin
 TEST_F(MeasureRowsTest, ExportRowsNumberEachLayerFromOne)
 {
     MeasureOptions().staCount = true;
-    RebuildStatisticRows();
+    RebuildStatisticRows(m_context.tables);
     AddRect({0, 0, 10, 5});
     AddRect({0, 0, 20, 5});
     m_layer = LayerSetAddLayer(&m_set);
@@ -352,23 +352,24 @@ TEST_F(MeasureRowsTest, ScriptResultsReadByTheirType)
 TEST(MeasureTables, StatisticRowsComeFirstInTheirOwnOrder)
 {
     MeasureSettings saved = MeasureOptions();
-    RowtypeTable = new std::list<Rowtype>{{"a", QStringLiteral("A")}, {"b", QStringLiteral("B")}};
+    MeasureTableSet tables;
+    tables.RowtypeTable = new std::list<Rowtype>{{"a", QStringLiteral("A")}, {"b", QStringLiteral("B")}};
     MeasureOptions().staMax = true;
     MeasureOptions().staCount = true;
-    RebuildStatisticRows();
-    ASSERT_NE(RowtypeTable, nullptr);
+    RebuildStatisticRows(tables);
+    ASSERT_NE(tables.RowtypeTable, nullptr);
     std::vector<std::string> guids;
-    for (const Rowtype& r : *RowtypeTable)
+    for (const Rowtype& r : *tables.RowtypeTable)
         guids.push_back(r.guid);
     EXPECT_EQ(guids, (std::vector<std::string>{StatisticRowGuid(StatisticRow::Count),
                                                StatisticRowGuid(StatisticRow::Max), "a", "b"}));
-    RowtypeTable->remove_if([](const Rowtype& r) { return !IsStatisticRowGuid(r.guid); });
+    tables.RowtypeTable->remove_if([](const Rowtype& r) { return !IsStatisticRowGuid(r.guid); });
     MeasureOptions() = MeasureSettings{};
-    RebuildStatisticRows();
-    EXPECT_EQ(RowtypeTable, nullptr);
+    RebuildStatisticRows(tables);
+    EXPECT_EQ(tables.RowtypeTable, nullptr);
     MeasureOptions() = saved;
     EXPECT_FALSE(IsStatisticRowGuid("D03E285C-B110-44B0-B434-D05B24832546"));
-    EXPECT_TRUE(GetColumnPresetAt(3).items.empty());
+    EXPECT_TRUE(GetColumnPresetAt(tables, 3).items.empty());
 }
 
 // --- The CSV log -------------------------------------------------------------------
@@ -380,12 +381,12 @@ protected:
     {
         MeasureRowsTest::SetUp();
         ASSERT_TRUE(m_dir.isValid());
-        CsvLogPath() = m_dir.filePath(QStringLiteral("log.csv"));
+        m_context.csvLog.path = m_dir.filePath(QStringLiteral("log.csv"));
         AppProfile().WriteInt(QStringLiteral("Settings"), QStringLiteral("CSVUTF8"), 0);
     }
     QByteArray LogBytes() const
     {
-        QFile file(CsvLogPath());
+        QFile file(m_context.csvLog.path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     static constexpr const char* kRectLine =
@@ -399,7 +400,7 @@ TEST_F(CsvLogTest, DeletingWithTheLogOnAppendsTheRowWithoutAsking)
     MessageBoxRecorder boxes(IDNO);
     Rect* rect = AddRect({0, 0, 10, 4});
     m_set.selection->selected = {rect};
-    CsvLogOn = true;
+    m_context.csvLog.on = true;
     m_layer->DeleteSelection(false);
     EXPECT_TRUE(boxes.Boxes().empty());
     EXPECT_TRUE(m_layer->shapes.empty());
@@ -423,14 +424,14 @@ TEST_F(CsvLogTest, TheUtf8MarkStartsNewFilesOnlyAndExistingFilesKeepTheirs)
     };
     Rect* rect = AddRect({0, 0, 10, 4});
     for (const auto& c : cases) {
-        QFile::remove(CsvLogPath());
+        QFile::remove(m_context.csvLog.path);
         if (!c.existing.isEmpty()) {
-            QFile file(CsvLogPath());
+            QFile file(m_context.csvLog.path);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(c.existing);
         }
         AppProfile().WriteInt(QStringLiteral("Settings"), QStringLiteral("CSVUTF8"), c.utf8Setting);
-        AppendShapesToCsvLog({rect});
+        AppendShapesToCsvLog(m_context.csvLog.path, {rect});
         EXPECT_EQ(LogBytes(), c.expected) << c.existing.toStdString() << c.utf8Setting;
     }
 }
@@ -441,7 +442,7 @@ TEST_F(CsvLogTest, CellsWithCommasOrQuotesAreQuotedAndAClosingSetAppendsAll)
     EXPECT_EQ(CsvCell(QStringLiteral(" a\nb")), QStringLiteral("\" a\nb\"")) << "line breaks are quoted too";
     AddRect({0, 0, 10, 4});
     AddRect({0, 0, 10, 4});
-    CsvLogOn = true;
+    m_context.csvLog.on = true;
     LayerSetDestroy(&m_set);
     EXPECT_EQ(LogBytes(), QByteArray(kRectLine) + QByteArray(kRectLine));
 }
@@ -450,10 +451,10 @@ TEST_F(CsvLogTest, AnUnwritablePathShowsTheErrorBoxAndWritesNothing)
 {
     MessageBoxRecorder boxes;
     Rect* rect = AddRect({0, 0, 10, 4});
-    CsvLogPath() = m_dir.filePath(QStringLiteral("missing/log.csv"));
-    AppendShapesToCsvLog({rect});
+    m_context.csvLog.path = m_dir.filePath(QStringLiteral("missing/log.csv"));
+    AppendShapesToCsvLog(m_context.csvLog.path, {rect});
     EXPECT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_FALSE(QFile::exists(CsvLogPath()));
+    EXPECT_FALSE(QFile::exists(m_context.csvLog.path));
 }
 
 } // namespace

@@ -70,10 +70,10 @@ protected:
         MeasureOptions() = m_options;
         CurrentLengthUnit = 0;
         AngleUnit = 1;
-        LuaobjTable = nullptr;
-        MeatypeTable = nullptr;
-        RowtypeTable = nullptr;
-        RebuildStatisticRows();
+        m_context.tables.LuaobjTable = nullptr;
+        m_context.tables.MeatypeTable = nullptr;
+        m_context.tables.RowtypeTable = nullptr;
+        RebuildStatisticRows(m_context.tables);
     }
 
     // Pixels per unit: the millimetre at `pixels` pixels per millimetre.
@@ -109,7 +109,7 @@ protected:
         definition.code = code;
         definition.column = column;
         definition.objectKind = objectKind;
-        LuaobjTable = &m_definitions;
+        m_context.tables.LuaobjTable = &m_definitions;
         return definition;
     }
 
@@ -402,13 +402,13 @@ TEST_F(MeasureScriptTest, TheFirstDefinitionThatEvaluatesServesTheNumber)
 TEST_F(MeasureScriptTest, GroupScriptsRunOverTheMembersOfCompleteGroups)
 {
     MeasureOptions().showSubobj = false;
-    MeatypeTable = new std::list<Meatype>{{"gap-id", QStringLiteral("Gap"), {5, 5}}};
+    m_context.tables.MeatypeTable = new std::list<Meatype>{{"gap-id", QStringLiteral("Gap"), {5, 5}}};
     Luaobj& script = Define("function main(o, i) return #o + o[1].group end", kScriptColumn, 42);
-    script.measurementType = &MeatypeTable->front();
+    script.measurementType = &m_context.tables.MeatypeTable->front();
     Rect* a = AddRect({0, 0, 10, 0}, RectSubKind::Line);
     Rect* b = AddRect({0, 5, 10, 5}, RectSubKind::Line);
     ShapeGroup& group = m_layer->groups.emplace_back();
-    group.meaobjId = MeatypeTable->front().guid.c_str();
+    group.meaobjId = m_context.tables.MeatypeTable->front().guid.c_str();
     group.members = {a, b};
     group.complete = false;
     QString text;
@@ -428,13 +428,13 @@ TEST_F(MeasureScriptTest, GroupScriptsRunOverTheMembersOfCompleteGroups)
     EXPECT_TRUE(group.cache.empty());
     EXPECT_TRUE(FormatGroupScriptCell(kScriptColumn, text, group, true));
     EXPECT_EQ(text, Tr("ids_typemis"));
-    delete MeatypeTable;
+    delete m_context.tables.MeatypeTable;
 }
 
 TEST_F(MeasureScriptTest, AUserRowRunsOverTheMeasurableObjects)
 {
     std::list<Rowtype> rows{{"user-row", QStringLiteral("Objects")}};
-    RowtypeTable = &rows;
+    m_context.tables.RowtypeTable = &rows;
     Luaobj& script = Define("function main(o, i) local s = '' for k = 1, #o do s = s .. o[k].type end return s end",
                             kScriptColumn, 0);
     script.rowType = &rows.front();
@@ -443,7 +443,7 @@ TEST_F(MeasureScriptTest, AUserRowRunsOverTheMeasurableObjects)
     AddRect({0, 0, 10, 10}, RectSubKind::Line);
     ASSERT_EQ(m_layer->GetMeasureRowCount(), 2);
     EXPECT_EQ(Cell(2, kScriptColumn), "rectline");
-    RowtypeTable = nullptr;
+    m_context.tables.RowtypeTable = nullptr;
 }
 
 } // namespace

@@ -49,7 +49,7 @@ protected:
         MeasureSettings& s = MeasureOptions();
         s.staCount = s.staMean = s.staMax = s.staMin = s.staPopulation = s.staSample = true;
         s.showSubobj = true;
-        RebuildStatisticRows();
+        RebuildStatisticRows(m_context.tables);
         m_pane = std::make_unique<CMeasurementPane>(m_context);
         m_pane->resize(900, 300);
         m_pane->show();
@@ -64,9 +64,9 @@ protected:
         MakeLayerSetActive(nullptr);
         m_pane.reset();
         MeasureOptions() = m_options;
-        RebuildStatisticRows();
-        CsvLogOn = false;
-        CsvLogPath().clear();
+        RebuildStatisticRows(m_context.tables);
+        m_context.csvLog.on = false;
+        m_context.csvLog.path.clear();
         SetScreenDpi(96, 96);
     }
 
@@ -211,10 +211,10 @@ TEST_F(MeasurementPaneTest, SelectionGoesBothWays)
 
 TEST_F(MeasurementPaneTest, AGroupRowSelectsExactlyItsMembers)
 {
-    MeatypeTable = new std::list<Meatype>{{"0b7e0000-0000-4000-8000-00000000000a", QStringLiteral("Gap"), {5, 5}}};
+    m_context.tables.MeatypeTable = new std::list<Meatype>{{"0b7e0000-0000-4000-8000-00000000000a", QStringLiteral("Gap"), {5, 5}}};
     AddRect(10);
     ShapeGroup& group = m_layer->groups.emplace_back();
-    group.meaobjId = MeatypeTable->front().guid.c_str();
+    group.meaobjId = m_context.tables.MeatypeTable->front().guid.c_str();
     group.members = {AddRect(11), AddRect(12)};
     List().RebuildRows();
     ASSERT_EQ(List().CellText(3, 1), QStringLiteral("Gap1"));
@@ -237,8 +237,8 @@ TEST_F(MeasurementPaneTest, AGroupRowSelectsExactlyItsMembers)
     EXPECT_EQ(List().RowCount(), 4 + kStatisticRowCount);
     EXPECT_EQ(AppUserStore().Value(MeasureSettingsKey(), QStringLiteral("ShowSubobj"))->dword, 1u);
     m_layer->groups.clear();
-    delete MeatypeTable;
-    MeatypeTable = nullptr;
+    delete m_context.tables.MeatypeTable;
+    m_context.tables.MeatypeTable = nullptr;
 }
 
 TEST_F(MeasurementPaneTest, CtrlCCopiesTheSelectedRowOrEveryRow)
@@ -329,16 +329,16 @@ TEST_F(MeasurementPaneTest, TheCsvLogAsksForItsFileEachTimeItIsSwitchedOn)
         return answer;
     });
     m_pane->OnCsvLog();
-    EXPECT_FALSE(CsvLogOn) << "cancelled";
+    EXPECT_FALSE(m_context.csvLog.on) << "cancelled";
     answer = dir.filePath(QStringLiteral("a.csv"));
     m_pane->OnCsvLog();
-    EXPECT_TRUE(CsvLogOn);
-    EXPECT_EQ(CsvLogPath(), answer);
+    EXPECT_TRUE(m_context.csvLog.on);
+    EXPECT_EQ(m_context.csvLog.path, answer);
     EXPECT_FALSE(QFile::exists(answer)) << "the file waits for rows";
     m_pane->OnCsvLog();
-    EXPECT_FALSE(CsvLogOn);
+    EXPECT_FALSE(m_context.csvLog.on);
     m_pane->OnCsvLog();
-    EXPECT_TRUE(CsvLogOn);
+    EXPECT_TRUE(m_context.csvLog.on);
     EXPECT_EQ(asked, 3);
 
     // Deleting from the list with the log on asks nothing and logs the row.

@@ -2,6 +2,7 @@
 // set and written back.
 
 #include "measure/objects/LayerSet.h"
+#include "measure/objects/MeasurementContext.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/ShapeRecords.h"
 #include "tests/support/MeasurementSamples.h"
@@ -39,12 +40,15 @@ protected:
     }
 
     MessageBoxRecorder m_boxes;
+    // The settings and tables the test's sets keep (the "Gap" definition).
+    MeasurementContext m_context;
 };
 
 TEST_F(MsmBlockTest, EmptyLayersReadBackByteForByteWithThePixelSize)
 {
     const QByteArray block = MsmBlock(2.5, 2);
     LayerSet set;
+    set.context = &m_context;
     ASSERT_TRUE(LayerSetParseMsm(&set, block.constData(), std::size_t(block.size())));
     EXPECT_EQ(set.resolution, 2.5);
     EXPECT_EQ(LayerSetLayerCount(&set), 2u);
@@ -57,12 +61,14 @@ TEST_F(MsmBlockTest, EmptyLayersReadBackByteForByteWithThePixelSize)
 TEST_F(MsmBlockTest, AnEmptySetWritesABlockThatReadsBack)
 {
     LayerSet empty;
+    empty.context = &m_context;
     empty.resolution = 4.0;
     QByteArray written(int(LayerSetGetMsmSize(&empty)), '\0');
     ASSERT_TRUE(LayerSetWriteMsm(&empty, written.data()));
     EXPECT_EQ(written.size(), 56);
     EXPECT_EQ(MsmBlockVersion(reinterpret_cast<const std::uint8_t*>(written.constData())), kMsmWrittenVersion);
     LayerSet read;
+    read.context = &m_context;
     ASSERT_TRUE(LayerSetParseMsm(&read, written.constData(), std::size_t(written.size())));
     EXPECT_EQ(read.resolution, 4.0);
     EXPECT_EQ(LayerSetLayerCount(&read), 0u);
@@ -77,6 +83,7 @@ TEST_F(MsmBlockTest, VersionFourBlocksKeepTheSetsPixelSize)
     std::memcpy(block.data(), v4, 16);
     SealMsmBlock(block);
     LayerSet set;
+    set.context = &m_context;
     set.resolution = 7.0;
     ASSERT_TRUE(LayerSetParseMsm(&set, block.constData(), std::size_t(block.size())));
     EXPECT_EQ(set.resolution, 7.0);
@@ -103,6 +110,7 @@ TEST_F(MsmBlockTest, RefusedBlocksSayWhyAndLeaveTheSetAlone)
     };
     for (const Row& r : rows) {
         LayerSet set;
+        set.context = &m_context;
         ASSERT_TRUE(LayerSetParseMsm(&set, MsmBlock(9.0).constData(), std::size_t(MsmBlock(9.0).size())));
         m_boxes.Clear();
         EXPECT_FALSE(LayerSetParseMsm(&set, r.block.constData(), r.available)) << r.name;
@@ -117,6 +125,7 @@ TEST_F(MsmBlockTest, ABlockTooShortForItsHeaderEmptiesTheSet)
     QByteArray head = MsmBlock(1.0).left(36);
     SealMsmBlock(head);
     LayerSet set;
+    set.context = &m_context;
     const QByteArray before = MsmBlock(3.0);
     ASSERT_TRUE(LayerSetParseMsm(&set, before.constData(), std::size_t(before.size())));
     EXPECT_FALSE(LayerSetParseMsm(&set, head.constData(), std::size_t(head.size())));
@@ -144,6 +153,7 @@ TEST_F(MsmBlockTest, FileReadersCheckTheSizeAgainstTheFile)
         for (bool stdio : {false, true}) {
             m_boxes.Clear();
             LayerSet set;
+            set.context = &m_context;
             bool ok = false;
             if (stdio) {
                 const QByteArray path = dir.filePath("block").toLocal8Bit();
@@ -186,14 +196,14 @@ protected:
     void SetUp() override
     {
         MsmBlockTest::SetUp();
+        m_sample.context = &m_context;
         FillSampleSet(&m_sample);
         m_block = LayerSetMsmBytes(&m_sample);
         ASSERT_FALSE(m_block.isEmpty());
     }
     void TearDown() override
     {
-        delete MeatypeTable;
-        MeatypeTable = nullptr;
+        delete std::exchange(m_context.tables.MeatypeTable, nullptr);
     }
 
     static QByteArray Resealed(QByteArray block)
@@ -210,6 +220,7 @@ TEST_F(SampleBlockTest, EveryKindOfObjectReadsBackAsWritten)
 {
     ASSERT_EQ(std::uint32_t(m_block.size()), LayerSetGetMsmSize(&m_sample));
     LayerSet read;
+    read.context = &m_context;
     read.imageRect = m_sample.imageRect;
     ASSERT_TRUE(LayerSetParseMsm(&read, m_block.constData(), std::size_t(m_block.size())));
     EXPECT_EQ(LayerSetMsmBytes(&read), m_block);
@@ -239,7 +250,7 @@ TEST_F(SampleBlockTest, EveryKindOfObjectReadsBackAsWritten)
     EXPECT_EQ(combined.meaobjId, nullptr);
     EXPECT_EQ(combined.members, (std::vector<Shape*>{layer->shapes[0], layer->shapes[1]}));
     const ShapeGroup& gap = layer->groups.back();
-    EXPECT_EQ(gap.meaobjId, LoadGapDefinition().guid.c_str());
+    EXPECT_EQ(gap.meaobjId, LoadGapDefinition(m_context.tables).guid.c_str());
     EXPECT_EQ(gap.name, QStringLiteral("Gap 1"));
     EXPECT_EQ(gap.members, (std::vector<Shape*>{layer->shapes[4], layer->shapes[3], layer->shapes[5]}));
 
@@ -275,6 +286,7 @@ TEST_F(SampleBlockTest, RefusedBlocksLeaveTheSetAsItWas)
     };
     for (const auto& r : rows) {
         LayerSet set;
+        set.context = &m_context;
         ASSERT_TRUE(LayerSetParseMsm(&set, m_block.constData(), std::size_t(m_block.size())));
         m_boxes.Clear();
         EXPECT_FALSE(LayerSetParseMsm(&set, r.block.constData(), r.available)) << r.name;
@@ -292,6 +304,7 @@ TEST_F(SampleBlockTest, ADamagedObjectRecordEmptiesTheSetWithOneBox)
     std::memcpy(damaged.data() + 56 + 136 + 4, &type, 4);
     damaged = Resealed(damaged);
     LayerSet set;
+    set.context = &m_context;
     ASSERT_TRUE(LayerSetParseMsm(&set, m_block.constData(), std::size_t(m_block.size())));
     m_boxes.Clear();
     EXPECT_FALSE(LayerSetParseMsm(&set, damaged.constData(), std::size_t(damaged.size())));
@@ -322,9 +335,9 @@ TEST_F(SampleBlockTest, GroupsKeepWhatCanBeWrittenAndReadBack)
     EXPECT_EQ(block, m_block);
 
     // Without the definition loaded the group reads as an ordinary one.
-    delete MeatypeTable;
-    MeatypeTable = nullptr;
+    delete std::exchange(m_context.tables.MeatypeTable, nullptr);
     LayerSet read;
+    read.context = &m_context;
     ASSERT_TRUE(LayerSetParseMsm(&read, block.constData(), std::size_t(block.size())));
     ASSERT_EQ(read.layers[0]->groups.size(), 2u);
     const ShapeGroup& former = read.layers[0]->groups.back();
@@ -348,6 +361,7 @@ TEST_F(SampleBlockTest, AGroupNamingNoObjectDropsTheLayersLaterGroups)
     std::memcpy(block.data() + offset, &none, 4);
     block = Resealed(block);
     LayerSet read;
+    read.context = &m_context;
     ASSERT_TRUE(LayerSetParseMsm(&read, block.constData(), std::size_t(block.size())));
     EXPECT_EQ(Shown(), QStringList{"ids_errorfile"});
     EXPECT_TRUE(read.layers[0]->groups.empty());
@@ -374,6 +388,7 @@ protected:
 TEST_F(FixtureTest, OldVersionsReadAsTheirTablesSay)
 {
     LayerSet v1;
+    v1.context = &m_context;
     ASSERT_TRUE(ReadFixture("v1-ansi-name.msm", v1));
     ASSERT_EQ(v1.layers.size(), 1u);
     EXPECT_EQ(v1.layers[0]->name, QStringLiteral("Maß ä"));
@@ -385,6 +400,8 @@ TEST_F(FixtureTest, OldVersionsReadAsTheirTablesSay)
     EXPECT_TRUE(point->name.isEmpty());
 
     LayerSet v2;
+
+    v2.context = &m_context;
     ASSERT_TRUE(ReadFixture("v2-long-name.msm", v2));
     ASSERT_EQ(v2.layers.size(), 1u);
     EXPECT_EQ(v2.layers[0]->name, QStringLiteral("Maß") + QString(60, u'x')) << "64 bytes keep 63 characters";
@@ -410,6 +427,8 @@ TEST_F(FixtureTest, OldVersionsReadAsTheirTablesSay)
     EXPECT_EQ(static_cast<Point*>(v2.layers[0]->shapes[2])->len, 6);
 
     LayerSet v3;
+
+    v3.context = &m_context;
     ASSERT_TRUE(ReadFixture("v3-parallelany.msm", v3));
     const auto* list = dynamic_cast<Line2*>(v3.layers[0]->shapes[0]);
     ASSERT_TRUE(list);
@@ -430,6 +449,8 @@ TEST_F(FixtureTest, OldVersionsReadAsTheirTablesSay)
     EXPECT_EQ(canvas.pixel(2, 3), qRgb(255, 255, 255));
 
     LayerSet v4;
+
+    v4.context = &m_context;
     v4.resolution = 12.5;
     ASSERT_TRUE(ReadFixture("v4-short-header.msm", v4));
     EXPECT_EQ(v4.resolution, 12.5);
@@ -441,6 +462,8 @@ TEST_F(FixtureTest, OldVersionsReadAsTheirTablesSay)
     EXPECT_EQ(line->rectFlags, 0u);
 
     LayerSet v7;
+
+    v7.context = &m_context;
     v7.imageRect = ShapeRect{0, 0, 1600, 1280};
     ASSERT_TRUE(ReadFixture("v7-scalebar.msm", v7));
     ASSERT_EQ(v7.layers[0]->shapes.size(), 2u);
@@ -453,12 +476,16 @@ TEST_F(FixtureTest, OldVersionsReadAsTheirTablesSay)
     }
 
     LayerSet v10;
+
+    v10.context = &m_context;
     ASSERT_TRUE(ReadFixture("v10-label-item.msm", v10));
     EXPECT_EQ(v10.layers[0]->shapes[0]->labelMix, std::uint64_t(1) << 9);
     EXPECT_EQ(v10.layers[0]->shapes[1]->labelMix, 0u);
     EXPECT_EQ(v10.layers[0]->shapes[1]->name, QStringLiteral("N"));
 
     LayerSet v11;
+
+    v11.context = &m_context;
     ASSERT_TRUE(ReadFixture("v11-angles.msm", v11));
     const std::vector<Shape*>& four = v11.layers[0]->shapes;
     ASSERT_EQ(four.size(), 4u);
@@ -469,6 +496,8 @@ TEST_F(FixtureTest, OldVersionsReadAsTheirTablesSay)
     EXPECT_EQ(static_cast<Point*>(four[3])->len, 4);
 
     LayerSet v12;
+
+    v12.context = &m_context;
     ASSERT_TRUE(ReadFixture("v12-circle.msm", v12));
     const auto* circle = dynamic_cast<Circle*>(v12.layers[0]->shapes[0]);
     ASSERT_TRUE(circle);
@@ -478,6 +507,8 @@ TEST_F(FixtureTest, OldVersionsReadAsTheirTablesSay)
     EXPECT_EQ(circle->circleFlags, 0u);
 
     LayerSet v15;
+
+    v15.context = &m_context;
     ASSERT_TRUE(ReadFixture("v15-byte60.msm", v15));
     EXPECT_EQ(v15.layers[0]->shapes[0]->labelMix, 0x802u);
     EXPECT_TRUE(Shown().isEmpty());

@@ -7,6 +7,7 @@
 #include "core/BrandInfo.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/LayerSet.h"
+#include "measure/objects/MeasurementContext.h"
 #include "measure/objects/MeasureRows.h"
 #include "measure/objects/Rect.h"
 #include "platform/BinaryIo.h"
@@ -37,8 +38,8 @@ protected:
     {
         parlo_init(BinDir() + "/../parlo", "en");
         QGuiApplication::clipboard()->clear();
-        LayerSetInit(&m_source, &m_sourceWindow, nullptr);
-        LayerSetInit(&m_target, &m_targetWindow, nullptr);
+        LayerSetInit(&m_source, &m_sourceWindow, nullptr, &m_context);
+        LayerSetInit(&m_target, &m_targetWindow, nullptr, &m_context);
         m_from = LayerSetAddLayer(&m_source);
         m_objects = EveryKindOfObject(m_from);
         m_to = LayerSetAddLayer(&m_target);
@@ -46,12 +47,10 @@ protected:
     void TearDown() override
     {
         // The sets go without a word to the log a test switched on.
-        CsvLogOn = false;
-        CsvLogPath().clear();
+        m_context.csvLog.on = false;
+        m_context.csvLog.path.clear();
         LayerSetDestroy(&m_source);
         LayerSetDestroy(&m_target);
-        delete MeatypeTable;
-        MeatypeTable = nullptr;
     }
 
     // Each object's record, which holds all it is.
@@ -62,6 +61,8 @@ protected:
         return out.Take();
     }
 
+    // The settings and tables both sets keep (the "Gap" definition).
+    MeasurementContext m_context;
     QWidget m_sourceWindow;
     QWidget m_targetWindow;
     LayerSet m_source;
@@ -103,14 +104,14 @@ TEST_F(ObjectClipboardTest, GroupsComeAlongByTheirPositionsAmongTheCopiedObjects
     // The whole layer: its groups come back as they were.
     m_from->groups.push_back(ShapeGroup{nullptr, true, {m_objects[0], m_objects[1]}, QString(), {}});
     m_from->groups.push_back(
-        ShapeGroup{LoadGapDefinition().guid.c_str(), true, {m_objects[2], m_objects[4]}, QStringLiteral("Gap 1"), {}});
+        ShapeGroup{LoadGapDefinition(m_context.tables).guid.c_str(), true, {m_objects[2], m_objects[4]}, QStringLiteral("Gap 1"), {}});
     CopySelectionToClipboard(m_from->shapes, &m_sourceWindow);
     m_to->Paste();
     ASSERT_EQ(m_to->shapes.size(), m_objects.size());
     ASSERT_EQ(m_to->groups.size(), 2u);
     EXPECT_EQ(m_to->groups.front().members, (std::vector<Shape*>{m_to->shapes[0], m_to->shapes[1]}));
     EXPECT_EQ(m_to->groups.back().members, (std::vector<Shape*>{m_to->shapes[2], m_to->shapes[4]}));
-    EXPECT_EQ(m_to->groups.back().meaobjId, LoadGapDefinition().guid.c_str());
+    EXPECT_EQ(m_to->groups.back().meaobjId, LoadGapDefinition(m_context.tables).guid.c_str());
     EXPECT_EQ(m_to->groups.back().name, QStringLiteral("Gap 1"));
 
     // The second and third objects of a layer where they form a group.
@@ -131,8 +132,8 @@ TEST_F(ObjectClipboardTest, CutAsksNothingAndLogsNothing)
     // own writer, which makes the file with its first rows.
     QTemporaryDir dir;
     const QString log = dir.filePath(QStringLiteral("deleted.csv"));
-    CsvLogOn = true;
-    CsvLogPath() = log;
+    m_context.csvLog.on = true;
+    m_context.csvLog.path = log;
     LayerSetSelect(&m_source, m_objects[0], false, false);
     LayerSetSelect(&m_source, m_objects[5], true, false);
     const QByteArray first = Bytes(m_objects[0]);

@@ -86,7 +86,7 @@ protected:
     void SetUp() override
     {
         parlo_init(BinDir() + "/../parlo", "en");
-        LayerSetInit(&m_set, &m_window, nullptr);
+        LayerSetInit(&m_set, &m_window, nullptr, &m_context);
         m_layer = LayerSetAddLayer(&m_set);
         m_set.selection->enabled = 1;
         m_set.imageRect = {0, 0, 100, 80};
@@ -173,6 +173,8 @@ protected:
         return int(std::count(codes.begin(), codes.end(), code));
     }
 
+    // The settings and tables the set keeps.
+    MeasurementContext m_context;
     QWidget m_window;
     LayerSet m_set;
     CLayer* m_layer = nullptr;
@@ -257,27 +259,27 @@ TEST_F(PropertyPaneTest, PairsAndWholeTypedGroups)
 
 TEST_F(PropertyPaneTest, AWholeTypedGroupListsItsScriptRows)
 {
-    MeatypeTable = new std::list<Meatype>{{"gap", QStringLiteral("Gap"), {6, 6}}};
+    m_context.tables.MeatypeTable = new std::list<Meatype>{{"gap", QStringLiteral("Gap"), {6, 6}}};
     std::list<Luaobj> scripts(2);
     scripts.front().code = "function main(objects, info) return #objects end";
     scripts.front().column = 5;
     scripts.front().objectKind = 42;
-    scripts.front().measurementType = &MeatypeTable->front();
+    scripts.front().measurementType = &m_context.tables.MeatypeTable->front();
     scripts.back().column = 5;
     scripts.back().objectKind = 6; // for single rectangles, not for the group
-    LuaobjTable = &scripts;
+    m_context.tables.LuaobjTable = &scripts;
     Rect* a = AddRect();
     Rect* b = AddRect({50, 10, 60, 20});
-    m_layer->groups.push_back(ShapeGroup{MeatypeTable->front().guid.c_str(), true, {a, b}, QString(), {}});
+    m_layer->groups.push_back(ShapeGroup{m_context.tables.MeatypeTable->front().guid.c_str(), true, {a, b}, QString(), {}});
 
     Select({a, b});
     ASSERT_TRUE(List().IsGroupShown());
     EXPECT_EQ(Names(CPropertyList::kGeometry), QStringList{PropertyPaneText("ids_sheet5")});
     EXPECT_EQ(Group(CPropertyList::kGeometry)->GetSubItem(0)->GetValue().toString(), QStringLiteral("2.00"));
 
-    LuaobjTable = nullptr;
+    m_context.tables.LuaobjTable = nullptr;
     Select({});
-    DeleteMeatypeList(std::exchange(MeatypeTable, nullptr));
+    DeleteMeatypeList(std::exchange(m_context.tables.MeatypeTable, nullptr));
 }
 
 TEST_F(PropertyPaneTest, ThePairViewShowsTheValuesBetweenTwoObjectsAndFollowsThem)

@@ -56,7 +56,7 @@ protected:
         MeasureOptions() = MeasureSettings();
         SetFactoryColumnLayout(m_context.columns);
         m_context.columns.visible[kMeanIntensityKind] = 1;
-        RebuildStatisticRows();
+        RebuildStatisticRows(m_context.tables);
 
         m_frame = new CImageFrame(m_main.settings, {}, WindowServices{.measurement = &m_context});
         m_main.Add(m_frame, QSize(420, 320));
@@ -79,7 +79,7 @@ protected:
         MakeLayerSetActive(nullptr);
         MeasureOptions() = m_options;
         SetFactoryColumnLayout(m_context.columns);
-        RebuildStatisticRows();
+        RebuildStatisticRows(m_context.tables);
     }
 
     LayerSet& Set() { return m_view->Document()->Layers(); }

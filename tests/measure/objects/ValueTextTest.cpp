@@ -12,6 +12,7 @@
 #include "imaging/PackedDib.h"
 #include "libs/parlo/parlo.h"
 #include "measure/objects/LayerSet.h"
+#include "measure/objects/MeasurementContext.h"
 #include "measure/objects/MeasureSettings.h"
 #include "measure/units/LengthUnitTable.h"
 #include "tests/measure/layers/HubRecorder.h"
@@ -90,7 +91,7 @@ protected:
         LoadLengthUnits(QStringLiteral("/nonexistent/norvane.unit"));
         CurrentLengthUnit = 0;
         AngleUnit = 1;
-        LayerSetInit(&m_set, &m_window, nullptr);
+        LayerSetInit(&m_set, &m_window, nullptr, &m_context);
         m_layer = LayerSetAddLayer(&m_set);
         m_shape = new ValueShape;
         m_layer->AddShape(m_shape);
@@ -104,7 +105,7 @@ protected:
         CurrentLengthUnit = 0;
         AngleUnit = 1;
         MeasureOptions() = MeasureSettings();
-        LuaobjTable = nullptr;
+        m_context.tables.LuaobjTable = nullptr;
     }
 
     // The value of the first row of a kind, or "absent".
@@ -126,6 +127,8 @@ protected:
     // The millimetre is slot 3; its factor is 1000 per metre.
     static constexpr int kMillimetre = 3;
 
+    // The settings and tables the set keeps.
+    MeasurementContext m_context;
     QWidget m_window;
     LayerSet m_set;
     CLayer* m_layer = nullptr;
@@ -624,7 +627,7 @@ TEST_F(ValueTextTest, BaseDetailsAddScriptRowsForTheObjectsKind)
     d->measurementType = &group;
     ++d;
     d->objectKind = ShapeKind::Rect2;  // no column
-    LuaobjTable = &definitions;
+    m_context.tables.LuaobjTable = &definitions;
     m_shape->resultCache[4] = {QStringLiteral("7.5"), 7.5};
 
     // Not finished: nothing is evaluated.

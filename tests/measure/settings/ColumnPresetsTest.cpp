@@ -96,10 +96,10 @@ protected:
         ClearTables();
         SetFactoryColumnLayout(m_context.columns);
     }
-    static void ClearTables()
+    void ClearTables()
     {
-        delete std::exchange(ColpresetTable, nullptr);
-        DeleteColtypeList(std::exchange(ColtypeTable, nullptr));
+        delete std::exchange(m_context.tables.ColpresetTable, nullptr);
+        DeleteColtypeList(std::exchange(m_context.tables.ColtypeTable, nullptr));
         QFile::remove(PresetPath());
     }
     void AddPreset(const QString& name)
@@ -142,7 +142,7 @@ TEST_F(ColumnPresetsTest, HeaderMenuAndHide)
     EXPECT_EQ(m_list.KindOfColumn(0), 1);
 
     // Only as many presets as there are commands.
-    ColpresetTable = new std::vector<Colpreset>(25, MakeColumnPreset("p", m_context.columns));
+    m_context.tables.ColpresetTable = new std::vector<Colpreset>(25, MakeColumnPreset(m_context.tables, "p", m_context.columns));
     menu = BuildColumnHeaderMenu(m_list, 0);
     emit menu->aboutToShow();
     emit PresetMenu(*menu)->aboutToShow();
@@ -157,8 +157,8 @@ TEST_F(ColumnPresetsTest, AddStoresClampedSlotsAndRefusesATakenName)
     m_context.columns.width[14] = 2000;
     HideListColumn(m_list, 2);
     AddPreset(QStringLiteral("Basic"));
-    ASSERT_NE(ColpresetTable, nullptr);
-    const Colpreset& basic = ColpresetTable->front();
+    ASSERT_NE(m_context.tables.ColpresetTable, nullptr);
+    const Colpreset& basic = m_context.tables.ColpresetTable->front();
     EXPECT_EQ(basic.name, "Basic");
     ASSERT_EQ(basic.items.size(), 26u);
     EXPECT_EQ(basic.items[2].visible, 0);
@@ -173,40 +173,40 @@ TEST_F(ColumnPresetsTest, AddStoresClampedSlotsAndRefusesATakenName)
         EXPECT_EQ(m_messages.value(0), Text(u"ids_errsamename"));
     });
     AddColumnPreset(m_list);
-    EXPECT_EQ(ColpresetTable->size(), 1u);
+    EXPECT_EQ(m_context.tables.ColpresetTable->size(), 1u);
 }
 
 TEST_F(ColumnPresetsTest, ApplyRestoresAndChecks)
 {
-    ColtypeTable = new std::list<Coltype>{{"gone", QStringLiteral("Gone")}, {"kept", QStringLiteral("Kept")}};
-    m_context.columns.kind[26] = ColtypeTable->front().kind;
+    m_context.tables.ColtypeTable = new std::list<Coltype>{{"gone", QStringLiteral("Gone")}, {"kept", QStringLiteral("Kept")}};
+    m_context.columns.kind[26] = m_context.tables.ColtypeTable->front().kind;
     m_context.columns.visible[26] = 1;
-    m_context.columns.kind[27] = ColtypeTable->back().kind;
+    m_context.columns.kind[27] = m_context.tables.ColtypeTable->back().kind;
     m_context.columns.visible[27] = 1;
     m_context.columns.visible[5] = 0;
     AddPreset(QStringLiteral("Basic"));
-    ASSERT_EQ(ColpresetTable->front().items.size(), 28u);
-    EXPECT_EQ(ColpresetTable->front().items[26].guid, "gone");
+    ASSERT_EQ(m_context.tables.ColpresetTable->front().items.size(), 28u);
+    EXPECT_EQ(m_context.tables.ColpresetTable->front().items[26].guid, "gone");
 
     // A type deleted since is left out; one added since comes last, hidden.
-    ColtypeTable->pop_front();
-    ColtypeTable->push_back({"new", QStringLiteral("New")});
+    m_context.tables.ColtypeTable->pop_front();
+    m_context.tables.ColtypeTable->push_back({"new", QStringLiteral("New")});
     SetFactoryColumnLayout(m_context.columns);
     ASSERT_TRUE(ApplyColumnPreset(m_list, 0));
     const MeasureColumnTable& table = m_context.columns;
     EXPECT_EQ(table.visible[5], 0) << "hidden again";
-    EXPECT_EQ(table.kind[26], ColtypeTable->front().kind);
+    EXPECT_EQ(table.kind[26], m_context.tables.ColtypeTable->front().kind);
     EXPECT_EQ(table.title[26], "Kept");
-    EXPECT_EQ(table.kind[27], ColtypeTable->back().kind);
+    EXPECT_EQ(table.kind[27], m_context.tables.ColtypeTable->back().kind);
     EXPECT_EQ(table.visible[27], 0);
     EXPECT_EQ(table.width[27], 96);
     EXPECT_EQ(table.kind[28], 0);
-    EXPECT_EQ(ColpresetTable->front().items.size(), 28u) << "the preset itself is unchanged";
+    EXPECT_EQ(m_context.tables.ColpresetTable->front().items.size(), 28u) << "the preset itself is unchanged";
 
     // Not the row number and the name first: refused, nothing changes.
-    Colpreset bad = ColpresetTable->front();
+    Colpreset bad = m_context.tables.ColpresetTable->front();
     std::swap(bad.items[1], bad.items[2]);
-    ColpresetTable->push_back(bad);
+    m_context.tables.ColpresetTable->push_back(bad);
     const MeasureColumnTable before = m_context.columns;
     EXPECT_FALSE(ApplyColumnPreset(m_list, 1));
     EXPECT_EQ(m_messages.value(0), Text(u"ids_inputv"));
@@ -215,7 +215,7 @@ TEST_F(ColumnPresetsTest, ApplyRestoresAndChecks)
 
 TEST_F(ColumnPresetsTest, ValidationRules)
 {
-    const Colpreset base = MakeColumnPreset("p", m_context.columns);
+    const Colpreset base = MakeColumnPreset(m_context.tables, "p", m_context.columns);
     struct Case
     {
         const char* what;
@@ -234,18 +234,18 @@ TEST_F(ColumnPresetsTest, ValidationRules)
          },
          false},
     };
-    ColtypeTable = new std::list<Coltype>{{"u", QStringLiteral("U")}};
+    m_context.tables.ColtypeTable = new std::list<Coltype>{{"u", QStringLiteral("U")}};
     for (const Case& c : cases) {
         Colpreset preset = base;
         c.change(preset);
-        EXPECT_EQ(ValidateColumnPreset(preset), c.valid) << c.what;
+        EXPECT_EQ(ValidateColumnPreset(m_context.tables, preset), c.valid) << c.what;
     }
 
     // Built-in entries and appended types stop at the table's size.
     for (int i = 0; i < 110; ++i)
-        ColtypeTable->push_back({"t" + std::to_string(i), QStringLiteral("T%1").arg(i)});
+        m_context.tables.ColtypeTable->push_back({"t" + std::to_string(i), QStringLiteral("T%1").arg(i)});
     Colpreset full = base;
-    ASSERT_TRUE(ValidateColumnPreset(full));
+    ASSERT_TRUE(ValidateColumnPreset(m_context.tables, full));
     EXPECT_EQ(full.items.size(), std::size_t(kColumnSlots));
 }
 
@@ -261,9 +261,9 @@ TEST_F(ColumnPresetsTest, ManagementRenamesRemovesAndSaves)
         dialog.OnRemove();
         dialog.reject();
     });
-    ManageColumnPresets();
-    ASSERT_NE(ColpresetTable, nullptr);
-    EXPECT_EQ(ColpresetTable->size(), 2u);
+    ManageColumnPresets(m_context.tables);
+    ASSERT_NE(m_context.tables.ColpresetTable, nullptr);
+    EXPECT_EQ(m_context.tables.ColpresetTable->size(), 2u);
 
     ColumnPresetsWhenOpen<CColpresetManDlg>([this](CColpresetManDlg& dialog) {
         QTreeWidget* list = dialog.List();
@@ -291,8 +291,8 @@ TEST_F(ColumnPresetsTest, ManagementRenamesRemovesAndSaves)
         EXPECT_EQ(list->topLevelItemCount(), 0);
         ColumnPresetsClickOk(dialog);
     });
-    ManageColumnPresets();
-    EXPECT_EQ(ColpresetTable, nullptr);
+    ManageColumnPresets(m_context.tables);
+    EXPECT_EQ(m_context.tables.ColpresetTable, nullptr);
     EXPECT_FALSE(QFile::exists(PresetPath()));
 }
 

@@ -17,6 +17,7 @@
 #include "platform/Dpi.h"
 #include "platform/ProfileStore.h"
 #include "platform/RegistryFile.h"
+#include "tests/support/TestMeasureTables.h"
 #include "tests/support/MeasureDefaultsSamples.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -32,11 +33,11 @@ namespace {
 
 void MeasureDefaultsStoreClearTables()
 {
-    DeleteLuaobjList(std::exchange(LuaobjTable, nullptr));
-    DeleteRowtypeList(std::exchange(RowtypeTable, nullptr));
-    DeleteColtypeList(std::exchange(ColtypeTable, nullptr));
-    DeleteMeatypeList(std::exchange(MeatypeTable, nullptr));
-    delete std::exchange(ColpresetTable, nullptr);
+    DeleteLuaobjList(std::exchange(TestMeasureTables().LuaobjTable, nullptr));
+    DeleteRowtypeList(std::exchange(TestMeasureTables().RowtypeTable, nullptr));
+    DeleteColtypeList(std::exchange(TestMeasureTables().ColtypeTable, nullptr));
+    DeleteMeatypeList(std::exchange(TestMeasureTables().MeatypeTable, nullptr));
+    delete std::exchange(TestMeasureTables().ColpresetTable, nullptr);
 }
 
 QString MeasureDefaultsStoreTablePath(const char* extension)
@@ -285,7 +286,7 @@ TEST_F(MeasureDefaultsStoreTest, OlderAndOddLayoutValues)
         StoreLayout("MeasureListWidth", width);
         MeasureColumnTable table;
         SetFactoryColumnLayout(table);
-        ASSERT_EQ(LoadColumnLayout(AppUserStore(), MeasureSettingsKey(), table), c.accepted);
+        ASSERT_EQ(LoadColumnLayout(TestMeasureTables(), AppUserStore(), MeasureSettingsKey(), table), c.accepted);
         if (!c.accepted)
             continue;
         const bool swapped = std::string_view(c.name).starts_with("52");
@@ -301,7 +302,7 @@ TEST_F(MeasureDefaultsStoreTest, OlderAndOddLayoutValues)
     SetScreenDpi(144, 144);
     MeasureColumnTable table;
     StoreLayout("MeasureListOrder", FactoryOrder());
-    ASSERT_TRUE(LoadColumnLayout(AppUserStore(), MeasureSettingsKey(), table));
+    ASSERT_TRUE(LoadColumnLayout(TestMeasureTables(), AppUserStore(), MeasureSettingsKey(), table));
     EXPECT_EQ(table.width[1], 144);
     EXPECT_EQ(table.width[3], 768);
     EXPECT_EQ(table.width[2], 16);
@@ -330,7 +331,7 @@ TEST_F(MeasureDefaultsStoreTest, UserColumnTypesAndTheStoredLayout)
         MeasureDefaultsStoreClearTables();
         context = MeasurementContext();
         const MeasurementModule module(context);
-        return std::pair(ColtypeTable->front().kind, ColtypeTable->back().kind);
+        return std::pair(context.tables.ColtypeTable->front().kind, context.tables.ColtypeTable->back().kind);
     };
     {
         SCOPED_TRACE("no stored layout: appended from slot 26");
@@ -351,8 +352,8 @@ TEST_F(MeasureDefaultsStoreTest, UserColumnTypesAndTheStoredLayout)
         EXPECT_EQ(context.columns.kind[26], e);
         EXPECT_EQ(context.columns.kind[27], d);
         EXPECT_EQ(context.columns.visible[27], 0);
-        EXPECT_FALSE(ColtypeTable->front().visible);
-        EXPECT_TRUE(ColtypeTable->back().visible);
+        EXPECT_FALSE(context.tables.ColtypeTable->front().visible);
+        EXPECT_TRUE(context.tables.ColtypeTable->back().visible);
     }
     const auto appendedKept = [&](const char* why, int d, int e) {
         SCOPED_TRACE(why);
@@ -393,7 +394,7 @@ TEST_F(MeasureDefaultsStoreTest, UserColumnTypesAndTheStoredLayout)
         EXPECT_EQ(context.columns.visible[26], 0);
         EXPECT_EQ(context.columns.kind[27], e);
         EXPECT_EQ(context.columns.visible[27], 1);
-        EXPECT_FALSE(ColtypeTable->front().visible);
+        EXPECT_FALSE(context.tables.ColtypeTable->front().visible);
     }
 }
 
@@ -401,8 +402,8 @@ TEST_F(MeasureDefaultsStoreTest, SavingALayoutWithAGoneColumnTypeWritesZero)
 {
     MeasurementContext context;
     const MeasurementModule module(context);
-    ColtypeTable = new std::list<Coltype>{{"a", QStringLiteral("A")}, {"b", QStringLiteral("B")}};
-    context.columns.kind[26] = ColtypeTable->back().kind;
+    context.tables.ColtypeTable = new std::list<Coltype>{{"a", QStringLiteral("A")}, {"b", QStringLiteral("B")}};
+    context.columns.kind[26] = context.tables.ColtypeTable->back().kind;
     context.columns.kind[27] = Coltype::NewColumnKind(); // its type is gone
     module.SaveSettings();
     const QByteArray order = AppUserStore().Value(MeasureSettingsKey(), "MeasureListOrder")->binary;

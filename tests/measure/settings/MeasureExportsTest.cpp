@@ -377,7 +377,7 @@ protected:
 TEST_F(WorkbookExportTest, CellsReadBackWithUnitsValueListsAndNoRowNumbers)
 {
     MessageBoxRecorder boxes;
-    ExportMeasurementsToExcel(m_context.columns, m_tables);
+    ExportMeasurementsToExcel(m_context, m_tables);
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Texts().join(QLatin1Char('|')).toStdString();
     ASSERT_EQ(m_opened.size(), 1);
     EXPECT_EQ(m_askedType, WorkbookMimeType());
@@ -423,7 +423,7 @@ TEST_F(WorkbookExportTest, CellsReadBackWithUnitsValueListsAndNoRowNumbers)
 TEST_F(WorkbookExportTest, AnUncalibratedTableKeepsAngleUnitsOnly)
 {
     m_tables[0].calibrated = false;
-    ExportMeasurementsToExcel(m_context.columns, m_tables);
+    ExportMeasurementsToExcel(m_context, m_tables);
     ASSERT_EQ(m_opened.size(), 1);
     XlsxReader reader;
     ASSERT_TRUE(reader.Open(m_opened.front()));
@@ -448,7 +448,7 @@ TEST_F(WorkbookExportTest, WithoutAProgramForTheFileTheExportIsKeptAndTheBoxSays
         AddRect(m_layer, 10, QStringLiteral("r"));
         MessageBoxRecorder boxes;
         const QString kept =
-            std::strcmp(c.suffix, ".xlsx") == 0 ? ExportMeasurementsToExcel(m_context.columns, m_tables) : ExportMeasurementsToHtml();
+            std::strcmp(c.suffix, ".xlsx") == 0 ? ExportMeasurementsToExcel(m_context, m_tables) : ExportMeasurementsToHtml();
         EXPECT_TRUE(kept.endsWith(QLatin1String(c.suffix)));
         EXPECT_EQ(QFileInfo(kept).absolutePath(), QFileInfo(DocumentsFolder()).absoluteFilePath());
         EXPECT_GT(QFileInfo(kept).size(), 0);
@@ -473,7 +473,7 @@ TEST_F(MeasureExportsTest, AFailedPageOrWorkbookNamesTheFolderAndTheReason)
     MessageBoxRecorder boxes;
     EXPECT_EQ(ExportMeasurementsToHtml(), QString());
     std::vector<MeasureRowTable> tables(1);
-    EXPECT_EQ(ExportMeasurementsToExcel(m_context.columns, tables), QString());
+    EXPECT_EQ(ExportMeasurementsToExcel(m_context, tables), QString());
     QFile::remove(folder);
     EXPECT_TRUE(m_opened.isEmpty());
     ASSERT_EQ(boxes.Boxes().size(), 2u);
@@ -512,7 +512,7 @@ TEST_F(WorkbookExportTest, LibreOfficeReadsTheSameCells)
     if (norvane_test::OfficeProgram().isEmpty())
         SkipOrFailWithoutTool("LibreOffice is not installed");
     SetMeasureCell(m_tables[0].rows[1].cells[3], QStringLiteral("2.25"));
-    ExportMeasurementsToExcel(m_context.columns, m_tables);
+    ExportMeasurementsToExcel(m_context, m_tables);
     ASSERT_EQ(m_opened.size(), 1);
     // A copy with sums under the lengths and the value list, as a user adds them.
     const QString summed = QDir(m_dir.path()).filePath(QStringLiteral("summed.xlsx"));

@@ -20,6 +20,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ProfileStore.h"
 #include "platform/RegistryFile.h"
+#include "tests/support/TestMeasureTables.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/Texts.h"
@@ -303,7 +304,7 @@ TEST_F(MeasureOptionSheetTest, CancelDiscardsTheWorkingTable)
 TEST_F(MeasureOptionSheetTest, StatisticFlagsAreWrittenOneByOne)
 {
     SetFactoryColumnLayout(m_columns);
-    CMeasureListPage page(m_columns);
+    CMeasureListPage page(m_columns, TestMeasureTables());
     page.show();
     page.OnSetActive();
     page.findChild<QCheckBox*>(QString::number(CMeasureListPage::kStatisticIds[4]))->setChecked(true); // Minimum
@@ -314,17 +315,17 @@ TEST_F(MeasureOptionSheetTest, StatisticFlagsAreWrittenOneByOne)
     EXPECT_EQ(min->dword, 1u);
     for (const char* other : {"StaCount", "StaMean", "StaPopulation", "StaMax", "StaSample"})
         EXPECT_FALSE(AppUserStore().Value(MeasureSettingsKey(), QLatin1String(other)).has_value()) << other;
-    ASSERT_NE(RowtypeTable, nullptr);
-    ASSERT_EQ(RowtypeTable->size(), 1u);
-    EXPECT_EQ(RowtypeTable->front().guid, StatisticRowGuid(StatisticRow::Min));
+    ASSERT_NE(TestMeasureTables().RowtypeTable, nullptr);
+    ASSERT_EQ(TestMeasureTables().RowtypeTable->size(), 1u);
+    EXPECT_EQ(TestMeasureTables().RowtypeTable->front().guid, StatisticRowGuid(StatisticRow::Min));
     MeasureOptions().staMin = false;
-    RebuildStatisticRows();
+    RebuildStatisticRows(TestMeasureTables());
 }
 
 TEST_F(MeasureOptionSheetTest, ColumnsMoveWithinTheirLimits)
 {
     SetFactoryColumnLayout(m_columns);
-    CMeasureListPage page(m_columns);
+    CMeasureListPage page(m_columns, TestMeasureTables());
     page.show();
     page.OnSetActive();
     QListWidget* list = page.List();
@@ -357,11 +358,11 @@ TEST_F(MeasureOptionSheetTest, ColumnsMoveWithinTheirLimits)
 TEST_F(MeasureOptionSheetTest, DefaultKeepsWidthsAndAppendsUserColumns)
 {
     SetFactoryColumnLayout(m_columns);
-    ColtypeTable = new std::list<Coltype>{{"a", QStringLiteral("Depth")}, {"b", QStringLiteral("Mass")}};
-    ColtypeTable->back().visible = false;
+    TestMeasureTables().ColtypeTable = new std::list<Coltype>{{"a", QStringLiteral("Depth")}, {"b", QStringLiteral("Mass")}};
+    TestMeasureTables().ColtypeTable->back().visible = false;
     m_columns.width[3] = 150;
     std::swap(m_columns.kind[3], m_columns.kind[7]);
-    CMeasureListPage page(m_columns);
+    CMeasureListPage page(m_columns, TestMeasureTables());
     page.show();
     page.OnSetActive();
     page.OnDefault();
@@ -372,10 +373,10 @@ TEST_F(MeasureOptionSheetTest, DefaultKeepsWidthsAndAppendsUserColumns)
     EXPECT_EQ(page.List()->item(26)->text(), "Depth");
     EXPECT_EQ(page.List()->item(27)->text(), "Mass");
     EXPECT_EQ(page.List()->item(27)->checkState(), Qt::Checked);
-    EXPECT_EQ(table.kind[27], ColtypeTable->back().kind);
-    EXPECT_TRUE(ColtypeTable->back().visible);
+    EXPECT_EQ(table.kind[27], TestMeasureTables().ColtypeTable->back().kind);
+    EXPECT_TRUE(TestMeasureTables().ColtypeTable->back().visible);
     EXPECT_TRUE(page.IsModified());
-    DeleteColtypeList(std::exchange(ColtypeTable, nullptr));
+    DeleteColtypeList(std::exchange(TestMeasureTables().ColtypeTable, nullptr));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "measure/settings/ColumnLayout.h"
 #include "measure/settings/TableBundle.h"
 #include "platform/Dpi.h"
+#include "tests/support/TestMeasureTables.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -52,21 +53,21 @@ void WriteBytes(const QString& path, const QByteArray& bytes)
 
 void ClearTables()
 {
-    DeleteLuaobjList(std::exchange(LuaobjTable, nullptr));
-    DeleteRowtypeList(std::exchange(RowtypeTable, nullptr));
-    DeleteColtypeList(std::exchange(ColtypeTable, nullptr));
-    DeleteMeatypeList(std::exchange(MeatypeTable, nullptr));
-    delete std::exchange(ColpresetTable, nullptr);
+    DeleteLuaobjList(std::exchange(TestMeasureTables().LuaobjTable, nullptr));
+    DeleteRowtypeList(std::exchange(TestMeasureTables().RowtypeTable, nullptr));
+    DeleteColtypeList(std::exchange(TestMeasureTables().ColtypeTable, nullptr));
+    DeleteMeatypeList(std::exchange(TestMeasureTables().MeatypeTable, nullptr));
+    delete std::exchange(TestMeasureTables().ColpresetTable, nullptr);
 }
 
 void LoadAll()
 {
     ClearTables();
-    LoadMeatypes();
-    LoadColtypes();
-    LoadRowtypes();
-    LoadLuaobjs();
-    LoadColumnPresets();
+    LoadMeatypes(TestMeasureTables());
+    LoadColtypes(TestMeasureTables());
+    LoadRowtypes(TestMeasureTables());
+    LoadLuaobjs(TestMeasureTables());
+    LoadColumnPresets(TestMeasureTables());
 }
 
 constexpr const char* kExtensions[] = {".joj", ".jco", ".jro", ".jlu", ".jct"};
@@ -96,15 +97,15 @@ protected:
     // One record of each type, the script objects referring to each kind of record.
     static void FillTables()
     {
-        MeatypeTable = new std::list<Meatype>{{"m-1", QString::fromUtf8("Spalt \u00e4"), {5, 31, 7, 2}}};
-        ColtypeTable = new std::list<Coltype>{{"c-1", QStringLiteral("Depth")}};
-        RowtypeTable = new std::list<Rowtype>{{"r-1", QStringLiteral("Total")}};
-        LuaobjTable = new std::list<Luaobj>;
-        LuaobjTable->push_back({LuaLength, "l-1", "return 1", 5, nullptr, 2, nullptr, nullptr});
-        LuaobjTable->push_back({LuaArea, "l-2", "return \xc3\xa4", 0, &ColtypeTable->front(), 31, nullptr, nullptr});
-        LuaobjTable->push_back({LuaString, "l-3", "x", 3, nullptr, 42, &MeatypeTable->front(), nullptr});
-        LuaobjTable->push_back({LuaBool, "l-4", "y", 0, &ColtypeTable->front(), 0, nullptr, &RowtypeTable->front()});
-        ColpresetTable = new std::vector<Colpreset>{
+        TestMeasureTables().MeatypeTable = new std::list<Meatype>{{"m-1", QString::fromUtf8("Spalt \u00e4"), {5, 31, 7, 2}}};
+        TestMeasureTables().ColtypeTable = new std::list<Coltype>{{"c-1", QStringLiteral("Depth")}};
+        TestMeasureTables().RowtypeTable = new std::list<Rowtype>{{"r-1", QStringLiteral("Total")}};
+        TestMeasureTables().LuaobjTable = new std::list<Luaobj>;
+        TestMeasureTables().LuaobjTable->push_back({LuaLength, "l-1", "return 1", 5, nullptr, 2, nullptr, nullptr});
+        TestMeasureTables().LuaobjTable->push_back({LuaArea, "l-2", "return \xc3\xa4", 0, &TestMeasureTables().ColtypeTable->front(), 31, nullptr, nullptr});
+        TestMeasureTables().LuaobjTable->push_back({LuaString, "l-3", "x", 3, nullptr, 42, &TestMeasureTables().MeatypeTable->front(), nullptr});
+        TestMeasureTables().LuaobjTable->push_back({LuaBool, "l-4", "y", 0, &TestMeasureTables().ColtypeTable->front(), 0, nullptr, &TestMeasureTables().RowtypeTable->front()});
+        TestMeasureTables().ColpresetTable = new std::vector<Colpreset>{
             {QStringLiteral("Narrow"), {{1, 80, 1, ""}, {128, 60, 0, "c-1"}}}};
     }
 
@@ -114,8 +115,8 @@ protected:
 
 TEST_F(MeasureTableFilesTest, AOneRecordTableIsTheIdThenTheIndentedArray)
 {
-    ColtypeTable = new std::list<Coltype>{{"c-1", QString::fromUtf8("Tiefe \u00fc")}};
-    ASSERT_TRUE(SaveColtypes());
+    TestMeasureTables().ColtypeTable = new std::list<Coltype>{{"c-1", QString::fromUtf8("Tiefe \u00fc")}};
+    ASSERT_TRUE(SaveColtypes(TestMeasureTables()));
     EXPECT_EQ(ReadBytes(TablePath(".jco")),
               Id(kColtypeFileId) + "[\n    {\n        \"guid\": \"c-1\",\n        \"name\": \"Tiefe \xc3\xbc\"\n    }\n]");
 }
@@ -123,18 +124,18 @@ TEST_F(MeasureTableFilesTest, AOneRecordTableIsTheIdThenTheIndentedArray)
 TEST_F(MeasureTableFilesTest, EveryRecordTypeComesBackFromItsFile)
 {
     FillTables();
-    ASSERT_TRUE(SaveMeatypes() && SaveColtypes() && SaveRowtypes() && SaveLuaobjs() && SaveColumnPresets());
+    ASSERT_TRUE(SaveMeatypes(TestMeasureTables()) && SaveColtypes(TestMeasureTables()) && SaveRowtypes(TestMeasureTables()) && SaveLuaobjs(TestMeasureTables()) && SaveColumnPresets(TestMeasureTables()));
     LoadAll();
 
-    ASSERT_TRUE(MeatypeTable && ColtypeTable && RowtypeTable && LuaobjTable && ColpresetTable);
-    const Meatype& type = MeatypeTable->front();
+    ASSERT_TRUE(TestMeasureTables().MeatypeTable && TestMeasureTables().ColtypeTable && TestMeasureTables().RowtypeTable && TestMeasureTables().LuaobjTable && TestMeasureTables().ColpresetTable);
+    const Meatype& type = TestMeasureTables().MeatypeTable->front();
     EXPECT_EQ(type.guid, "m-1");
     EXPECT_EQ(type.name, QString::fromUtf8("Spalt \u00e4"));
     EXPECT_EQ(type.steps, (std::vector<std::int32_t>{5, 31, 7, 2})) << "the two-point ellipse keeps its code";
-    EXPECT_EQ(ColtypeTable->front().name, "Depth");
-    EXPECT_EQ(RowtypeTable->front().name, "Total");
-    ASSERT_EQ(LuaobjTable->size(), 4u);
-    const std::vector<Luaobj> scripts(LuaobjTable->begin(), LuaobjTable->end());
+    EXPECT_EQ(TestMeasureTables().ColtypeTable->front().name, "Depth");
+    EXPECT_EQ(TestMeasureTables().RowtypeTable->front().name, "Total");
+    ASSERT_EQ(TestMeasureTables().LuaobjTable->size(), 4u);
+    const std::vector<Luaobj> scripts(TestMeasureTables().LuaobjTable->begin(), TestMeasureTables().LuaobjTable->end());
     const struct
     {
         std::uint8_t valueType;
@@ -145,9 +146,9 @@ TEST_F(MeasureTableFilesTest, EveryRecordTypeComesBackFromItsFile)
         const void* rowType;
     } expected[] = {
         {LuaLength, "return 1", 5, 2, nullptr, nullptr, nullptr},
-        {LuaArea, "return \xc3\xa4", 0, 31, &ColtypeTable->front(), nullptr, nullptr},
-        {LuaString, "x", 3, 42, nullptr, &MeatypeTable->front(), nullptr},
-        {LuaBool, "y", 0, 0, &ColtypeTable->front(), nullptr, &RowtypeTable->front()},
+        {LuaArea, "return \xc3\xa4", 0, 31, &TestMeasureTables().ColtypeTable->front(), nullptr, nullptr},
+        {LuaString, "x", 3, 42, nullptr, &TestMeasureTables().MeatypeTable->front(), nullptr},
+        {LuaBool, "y", 0, 0, &TestMeasureTables().ColtypeTable->front(), nullptr, &TestMeasureTables().RowtypeTable->front()},
     };
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         SCOPED_TRACE(i);
@@ -159,7 +160,7 @@ TEST_F(MeasureTableFilesTest, EveryRecordTypeComesBackFromItsFile)
         EXPECT_EQ(scripts[i].measurementType, expected[i].measurementType);
         EXPECT_EQ(scripts[i].rowType, expected[i].rowType);
     }
-    const std::vector<ColpresetItem>& items = ColpresetTable->front().items;
+    const std::vector<ColpresetItem>& items = TestMeasureTables().ColpresetTable->front().items;
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[1].mtype, 128);
     EXPECT_EQ(items[1].width, 60);
@@ -214,20 +215,20 @@ TEST_F(MeasureTableFilesTest, BrokenFilesLoadNothingAndIncompleteRecordsAreDropp
         Reset();
         WriteBytes(TablePath(c.extension), c.content);
         LoadAll();
-        EXPECT_EQ(MeatypeTable ? MeatypeTable->size() : 0, c.meatypes);
-        EXPECT_EQ(ColtypeTable ? ColtypeTable->size() : 0, c.coltypes);
-        EXPECT_EQ(LuaobjTable ? LuaobjTable->size() : 0, c.luaobjs);
-        EXPECT_EQ(ColpresetTable ? ColpresetTable->front().items.size() : 0, c.presetItems);
+        EXPECT_EQ(TestMeasureTables().MeatypeTable ? TestMeasureTables().MeatypeTable->size() : 0, c.meatypes);
+        EXPECT_EQ(TestMeasureTables().ColtypeTable ? TestMeasureTables().ColtypeTable->size() : 0, c.coltypes);
+        EXPECT_EQ(TestMeasureTables().LuaobjTable ? TestMeasureTables().LuaobjTable->size() : 0, c.luaobjs);
+        EXPECT_EQ(TestMeasureTables().ColpresetTable ? TestMeasureTables().ColpresetTable->front().items.size() : 0, c.presetItems);
     }
     // The script that stayed: a fraction cut toward zero, an unknown value type real.
     Reset();
     WriteBytes(TablePath(".jlu"), jlu + R"([{"guid":"k","mtype":5.9,"draw":"ELLIPSE5P","e":"nonsense","code":"x"}])");
     LoadAll();
-    ASSERT_TRUE(LuaobjTable);
-    EXPECT_EQ(LuaobjTable->front().column, 5);
-    EXPECT_EQ(LuaobjTable->front().objectKind, 31);
-    EXPECT_EQ(LuaobjTable->front().valueType, LuaReal);
-    ASSERT_TRUE(SaveLuaobjs());
+    ASSERT_TRUE(TestMeasureTables().LuaobjTable);
+    EXPECT_EQ(TestMeasureTables().LuaobjTable->front().column, 5);
+    EXPECT_EQ(TestMeasureTables().LuaobjTable->front().objectKind, 31);
+    EXPECT_EQ(TestMeasureTables().LuaobjTable->front().valueType, LuaReal);
+    ASSERT_TRUE(SaveLuaobjs(TestMeasureTables()));
     EXPECT_TRUE(ReadBytes(TablePath(".jlu")).contains("\"draw\": \"ELLIPSE2P\""));
 }
 
@@ -238,13 +239,13 @@ TEST_F(MeasureTableFilesTest, PresetItemsArePrunedToKnownColumns)
     {
         SCOPED_TRACE("no column types");
         std::vector<ColpresetItem> copy = items;
-        copy.erase(PruneColumnEntries(copy.begin(), copy.end()), copy.end());
+        copy.erase(PruneColumnEntries(TestMeasureTables(), copy.begin(), copy.end()), copy.end());
         ASSERT_EQ(copy.size(), 2u);
         EXPECT_EQ(copy[0].mtype, 1);
         EXPECT_EQ(copy[1].mtype, 25);
     }
-    ColtypeTable = new std::list<Coltype>{{"c-1", QStringLiteral("Depth")}};
-    items.erase(PruneColumnEntries(items.begin(), items.end()), items.end());
+    TestMeasureTables().ColtypeTable = new std::list<Coltype>{{"c-1", QStringLiteral("Depth")}};
+    items.erase(PruneColumnEntries(TestMeasureTables(), items.begin(), items.end()), items.end());
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[1].guid, "c-1");
     EXPECT_EQ(items[2].mtype, 25);
@@ -256,29 +257,29 @@ TEST_F(MeasureTableFilesTest, StatisticRowsLeadTheRowTableButStayOutOfItsFile)
     MeasureOptions().staCount = true;
     WriteBytes(TablePath(".jro"), Id(kRowtypeFileId) + R"([{"guid":"a","name":"A"},{"guid":"b","name":"B"}])");
     LoadAll();
-    ASSERT_TRUE(RowtypeTable);
+    ASSERT_TRUE(TestMeasureTables().RowtypeTable);
     QStringList names;
-    for (const Rowtype& row : *RowtypeTable)
+    for (const Rowtype& row : *TestMeasureTables().RowtypeTable)
         names << row.name;
     EXPECT_EQ(names, QStringList({parlo_string("ids_count"), parlo_string("ids_max"), "A", "B"}));
 
-    ASSERT_TRUE(SaveRowtypes());
+    ASSERT_TRUE(SaveRowtypes(TestMeasureTables()));
     EXPECT_EQ(ReadBytes(TablePath(".jro")),
               FormatRowtypeTable({{"a", QStringLiteral("A")}, {"b", QStringLiteral("B")}}));
 
     // Only the statistic rows left: the file goes.
-    RowtypeTable->remove_if([](const Rowtype& row) { return !IsStatisticRowGuid(row.guid); });
-    ASSERT_TRUE(SaveRowtypes());
+    TestMeasureTables().RowtypeTable->remove_if([](const Rowtype& row) { return !IsStatisticRowGuid(row.guid); });
+    ASSERT_TRUE(SaveRowtypes(TestMeasureTables()));
     EXPECT_FALSE(QFileInfo::exists(TablePath(".jro")));
 }
 
 TEST_F(MeasureTableFilesTest, EmptyingATableDeletesItsFile)
 {
     FillTables();
-    ASSERT_TRUE(SaveMeatypes() && SaveColtypes() && SaveLuaobjs() && SaveColumnPresets());
+    ASSERT_TRUE(SaveMeatypes(TestMeasureTables()) && SaveColtypes(TestMeasureTables()) && SaveLuaobjs(TestMeasureTables()) && SaveColumnPresets(TestMeasureTables()));
     ClearTables();
-    MeatypeTable = new std::list<Meatype>;
-    EXPECT_TRUE(SaveMeatypes() && SaveColtypes() && SaveLuaobjs() && SaveColumnPresets());
+    TestMeasureTables().MeatypeTable = new std::list<Meatype>;
+    EXPECT_TRUE(SaveMeatypes(TestMeasureTables()) && SaveColtypes(TestMeasureTables()) && SaveLuaobjs(TestMeasureTables()) && SaveColumnPresets(TestMeasureTables()));
     for (const char* extension : {".joj", ".jco", ".jlu", ".jct"})
         EXPECT_FALSE(QFileInfo::exists(TablePath(extension))) << extension;
 }
@@ -286,20 +287,20 @@ TEST_F(MeasureTableFilesTest, EmptyingATableDeletesItsFile)
 TEST_F(MeasureTableFilesTest, AFailedWriteLeavesThePreviousFile)
 {
     FillTables();
-    ASSERT_TRUE(SaveColtypes());
+    ASSERT_TRUE(SaveColtypes(TestMeasureTables()));
     QTemporaryDir dir;
     const QString bundle = dir.filePath("setup.jmt");
-    ASSERT_TRUE(ExportTableBundle(m_columns, bundle));
+    ASSERT_TRUE(ExportTableBundle(TestMeasureTables(), m_columns, bundle));
     const QByteArray tableBefore = ReadBytes(TablePath(".jco"));
     const QByteArray bundleBefore = ReadBytes(bundle);
 
-    ColtypeTable->front().name = QStringLiteral("Changed");
+    TestMeasureTables().ColtypeTable->front().name = QStringLiteral("Changed");
     {
         // A disk that is full: neither write gets past its first bytes.
         FileSizeLimit full(16);
         ASSERT_TRUE(full.Holds());
-        EXPECT_FALSE(SaveColtypes());
-        EXPECT_FALSE(ExportTableBundle(m_columns, bundle));
+        EXPECT_FALSE(SaveColtypes(TestMeasureTables()));
+        EXPECT_FALSE(ExportTableBundle(TestMeasureTables(), m_columns, bundle));
     }
     EXPECT_EQ(ReadBytes(TablePath(".jco")), tableBefore);
     EXPECT_EQ(ReadBytes(bundle), bundleBefore);
@@ -327,7 +328,7 @@ protected:
 
 TEST_F(TableBundleTest, WithNoTablesTheExportIsTheLayoutAlone)
 {
-    ASSERT_TRUE(ExportTableBundle(m_columns, Bundle()));
+    ASSERT_TRUE(ExportTableBundle(TestMeasureTables(), m_columns, Bundle()));
     const QByteArray bytes = ReadBytes(Bundle());
     ASSERT_EQ(bytes.left(16), QByteArray::fromHex("80A590162DB6CC439A646F2B5330F766"));
     QByteArray order, visible, width;
@@ -342,9 +343,9 @@ TEST_F(TableBundleTest, WithNoTablesTheExportIsTheLayoutAlone)
 
     // Importing it empties every table and deletes every file.
     FillTables();
-    ASSERT_TRUE(SaveMeatypes() && SaveColtypes() && SaveRowtypes() && SaveLuaobjs() && SaveColumnPresets());
-    ASSERT_TRUE(ImportTableBundle(Bundle(), m_columns));
-    EXPECT_FALSE(MeatypeTable || ColtypeTable || RowtypeTable || LuaobjTable || ColpresetTable);
+    ASSERT_TRUE(SaveMeatypes(TestMeasureTables()) && SaveColtypes(TestMeasureTables()) && SaveRowtypes(TestMeasureTables()) && SaveLuaobjs(TestMeasureTables()) && SaveColumnPresets(TestMeasureTables()));
+    ASSERT_TRUE(ImportTableBundle(TestMeasureTables(), Bundle(), m_columns));
+    EXPECT_FALSE(TestMeasureTables().MeatypeTable || TestMeasureTables().ColtypeTable || TestMeasureTables().RowtypeTable || TestMeasureTables().LuaobjTable || TestMeasureTables().ColpresetTable);
     for (const char* extension : kExtensions)
         EXPECT_FALSE(QFileInfo::exists(TablePath(extension))) << extension;
 }
@@ -352,32 +353,32 @@ TEST_F(TableBundleTest, WithNoTablesTheExportIsTheLayoutAlone)
 TEST_F(TableBundleTest, TablesAndUserColumnsTravel)
 {
     FillTables();
-    ColtypeTable->push_back({"c-2", QStringLiteral("Second")});
-    ColtypeTable->push_back({"c-3", QStringLiteral("Third")});
+    TestMeasureTables().ColtypeTable->push_back({"c-2", QStringLiteral("Second")});
+    TestMeasureTables().ColtypeTable->push_back({"c-3", QStringLiteral("Third")});
     MeasureColumnTable layout = m_columns;
-    layout.kind[26] = ColtypeTable->back().kind;
-    layout.kind[27] = ColtypeTable->front().kind;
-    layout.kind[28] = (++ColtypeTable->begin())->kind;
+    layout.kind[26] = TestMeasureTables().ColtypeTable->back().kind;
+    layout.kind[27] = TestMeasureTables().ColtypeTable->front().kind;
+    layout.kind[28] = (++TestMeasureTables().ColtypeTable->begin())->kind;
     layout.visible[26] = 1;
     layout.width[26] = 150;
     layout.width[27] = layout.width[28] = 96;
-    ASSERT_TRUE(ExportTableBundle(layout, Bundle()));
+    ASSERT_TRUE(ExportTableBundle(TestMeasureTables(), layout, Bundle()));
     const nlohmann::json j = BundleJson(ReadBytes(Bundle()));
     EXPECT_EQ(j["order"][26].get<std::uint32_t>(), 2147483650u) << "the third column type";
     EXPECT_EQ(j["order"][27].get<std::uint32_t>(), 2147483648u);
 
     Reset();
-    ASSERT_TRUE(ImportTableBundle(Bundle(), m_columns));
-    ASSERT_TRUE(ColtypeTable && LuaobjTable && MeatypeTable);
-    ASSERT_EQ(ColtypeTable->size(), 3u);
-    EXPECT_EQ(m_columns.kind[26], ColtypeTable->back().kind);
+    ASSERT_TRUE(ImportTableBundle(TestMeasureTables(), Bundle(), m_columns));
+    ASSERT_TRUE(TestMeasureTables().ColtypeTable && TestMeasureTables().LuaobjTable && TestMeasureTables().MeatypeTable);
+    ASSERT_EQ(TestMeasureTables().ColtypeTable->size(), 3u);
+    EXPECT_EQ(m_columns.kind[26], TestMeasureTables().ColtypeTable->back().kind);
     EXPECT_EQ(m_columns.title[26], "Third");
     EXPECT_EQ(m_columns.width[26], 150);
-    EXPECT_TRUE(ColtypeTable->back().visible);
-    EXPECT_FALSE(ColtypeTable->front().visible);
+    EXPECT_TRUE(TestMeasureTables().ColtypeTable->back().visible);
+    EXPECT_FALSE(TestMeasureTables().ColtypeTable->front().visible);
     // The scripts point at the imported records, and the files were written.
-    EXPECT_EQ(std::next(LuaobjTable->begin())->columnType, &ColtypeTable->front());
-    EXPECT_EQ(std::next(LuaobjTable->begin(), 2)->measurementType, &MeatypeTable->front());
+    EXPECT_EQ(std::next(TestMeasureTables().LuaobjTable->begin())->columnType, &TestMeasureTables().ColtypeTable->front());
+    EXPECT_EQ(std::next(TestMeasureTables().LuaobjTable->begin(), 2)->measurementType, &TestMeasureTables().MeatypeTable->front());
     for (const char* extension : kExtensions)
         EXPECT_TRUE(QFileInfo::exists(TablePath(extension))) << extension;
 }
@@ -385,11 +386,11 @@ TEST_F(TableBundleTest, TablesAndUserColumnsTravel)
 TEST_F(TableBundleTest, AnIncompleteOrBrokenBundleChangesNothing)
 {
     FillTables();
-    ASSERT_TRUE(ExportTableBundle(m_columns, Bundle()));
+    ASSERT_TRUE(ExportTableBundle(TestMeasureTables(), m_columns, Bundle()));
     const nlohmann::json good = BundleJson(ReadBytes(Bundle()));
-    ASSERT_TRUE(SaveColtypes());
+    ASSERT_TRUE(SaveColtypes(TestMeasureTables()));
     const QByteArray columnFile = ReadBytes(TablePath(".jco"));
-    ColtypeTable->front().name = QStringLiteral("Local");
+    TestMeasureTables().ColtypeTable->front().name = QStringLiteral("Local");
 
     nlohmann::json shortOrder = good;
     shortOrder["order"].erase(shortOrder["order"].size() - 1);
@@ -410,9 +411,9 @@ TEST_F(TableBundleTest, AnIncompleteOrBrokenBundleChangesNothing)
     for (const nlohmann::json& bundle :
          {shortOrder, noWidth, brokenTable, hugeWidth, fractionVisible, byteBeyond, negativeOrder}) {
         WriteBundle(bundle);
-        EXPECT_FALSE(ImportTableBundle(Bundle(), m_columns));
-        ASSERT_TRUE(ColtypeTable);
-        EXPECT_EQ(ColtypeTable->front().name, "Local");
+        EXPECT_FALSE(ImportTableBundle(TestMeasureTables(), Bundle(), m_columns));
+        ASSERT_TRUE(TestMeasureTables().ColtypeTable);
+        EXPECT_EQ(TestMeasureTables().ColtypeTable->front().name, "Local");
         EXPECT_EQ(ReadBytes(TablePath(".jco")), columnFile);
     }
 }
@@ -420,23 +421,23 @@ TEST_F(TableBundleTest, AnIncompleteOrBrokenBundleChangesNothing)
 TEST_F(TableBundleTest, TheStatisticRowsOfTheExporterStayUntilTheNextStart)
 {
     MeasureOptions().staMean = true;
-    RebuildStatisticRows();
-    ASSERT_TRUE(ExportTableBundle(m_columns, Bundle()));
+    RebuildStatisticRows(TestMeasureTables());
+    ASSERT_TRUE(ExportTableBundle(TestMeasureTables(), m_columns, Bundle()));
     Reset();
-    ASSERT_TRUE(ImportTableBundle(Bundle(), m_columns));
-    ASSERT_TRUE(RowtypeTable);
-    ASSERT_EQ(RowtypeTable->size(), 1u);
-    EXPECT_EQ(RowtypeTable->front().name, parlo_string("ids_mean"));
+    ASSERT_TRUE(ImportTableBundle(TestMeasureTables(), Bundle(), m_columns));
+    ASSERT_TRUE(TestMeasureTables().RowtypeTable);
+    ASSERT_EQ(TestMeasureTables().RowtypeTable->size(), 1u);
+    EXPECT_EQ(TestMeasureTables().RowtypeTable->front().name, parlo_string("ids_mean"));
     EXPECT_FALSE(QFileInfo::exists(TablePath(".jro"))) << "statistic rows are never stored";
-    LoadRowtypes();
-    EXPECT_FALSE(RowtypeTable) << "the next start follows the flags";
+    LoadRowtypes(TestMeasureTables());
+    EXPECT_FALSE(TestMeasureTables().RowtypeTable) << "the next start follows the flags";
 }
 
 TEST_F(TableBundleTest, ARefusedLayoutLeavesNoColumnOfAGoneType)
 {
     // The live layout shows a column type the bundle does not have.
-    ColtypeTable = new std::list<Coltype>{{"old", QStringLiteral("Old")}};
-    m_columns.kind[26] = ColtypeTable->front().kind;
+    TestMeasureTables().ColtypeTable = new std::list<Coltype>{{"old", QStringLiteral("Old")}};
+    m_columns.kind[26] = TestMeasureTables().ColtypeTable->front().kind;
     m_columns.visible[26] = 1;
     TableBundle bundle;
     bundle.coltype.clear();
@@ -450,11 +451,11 @@ TEST_F(TableBundleTest, ARefusedLayoutLeavesNoColumnOfAGoneType)
     bundle.order[2] = 1; // twice: refused
     nlohmann::json j;
     TableBundleToJson(j, bundle);
-    ASSERT_TRUE(ExportTableBundle(m_columns, Bundle()));
+    ASSERT_TRUE(ExportTableBundle(TestMeasureTables(), m_columns, Bundle()));
     WriteBundle(j);
-    ASSERT_TRUE(ImportTableBundle(Bundle(), m_columns));
-    ASSERT_TRUE(ColtypeTable);
-    EXPECT_EQ(m_columns.kind[26], ColtypeTable->front().kind) << "built as start-up builds it";
+    ASSERT_TRUE(ImportTableBundle(TestMeasureTables(), Bundle(), m_columns));
+    ASSERT_TRUE(TestMeasureTables().ColtypeTable);
+    EXPECT_EQ(m_columns.kind[26], TestMeasureTables().ColtypeTable->front().kind) << "built as start-up builds it";
     EXPECT_EQ(m_columns.title[26], "New");
     EXPECT_EQ(m_columns.kind[27], 0);
     EXPECT_EQ(m_columns.kind[2], 2);

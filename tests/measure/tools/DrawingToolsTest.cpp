@@ -474,7 +474,7 @@ TEST_F(DrawingToolsTest, TheViewsLetGoOfToolsThatGoAndTakeTheNextOnes)
     Grab();
     EXPECT_TRUE(OnlyRect());
 
-    tools = std::make_unique<MeasureToolSet>(choice, cursors);
+    tools = std::make_unique<MeasureToolSet>(choice, cursors, measurement.tables);
     EXPECT_EQ(choice.CurrentTool(), &tools->rect);
     EXPECT_NE(MeasurementTools(), nullptr);
 }

@@ -51,14 +51,14 @@ protected:
     void SetUp() override
     {
         PrepareTools();
-        MeatypeTable = new std::list<Meatype>{{"gap-id", QStringLiteral("Gap"), {5, 2}},
+        measurement.tables.MeatypeTable = new std::list<Meatype>{{"gap-id", QStringLiteral("Gap"), {5, 2}},
                                               {"ab-id", QStringLiteral("A&B"), {2}}};
         OpenView(ToolViewPicture(200, 100, 128));
     }
     void TearDown() override
     {
         ToolViewFixture::TearDown();
-        DeleteMeatypeList(std::exchange(MeatypeTable, nullptr));
+        DeleteMeatypeList(std::exchange(measurement.tables.MeatypeTable, nullptr));
     }
 
     void Click(QPoint at) { ClickAt(at.x(), at.y()); }
@@ -85,10 +85,10 @@ TEST_F(MeaobjToolTest, CustomMenusListTheDefinitions)
     using Items = std::vector<std::tuple<UINT, QString, bool, bool>>;
 
     // No current layer: greyed, as in the main frame's menu without a view.
-    BuildMeaobjMenu(&menu, set, tools->meaobj.Definition());
+    BuildMeaobjMenu(measurement.tables, &menu, set, tools->meaobj.Definition());
     EXPECT_EQ(items(), (Items{{ID_MEASURE_CUSTOM_FIRST, "Gap", false, false},
                               {ID_MEASURE_CUSTOM_FIRST + 1, "A&&B", false, false}}));
-    BuildMeaobjMenu(&menu, nullptr, nullptr);
+    BuildMeaobjMenu(measurement.tables, &menu, nullptr, nullptr);
     EXPECT_EQ(items().size(), 2u);
     EXPECT_FALSE(menu.actions().front()->isEnabled());
 
@@ -96,20 +96,20 @@ TEST_F(MeaobjToolTest, CustomMenusListTheDefinitions)
     LayerSetAddLayer(set);
     view->RunCommand(ID_MEASURE_CUSTOM_FIRST + 1);
     ASSERT_EQ(choice.Kind(), kMeaobjKind);
-    BuildMeaobjMenu(&menu, set, tools->meaobj.Definition());
+    BuildMeaobjMenu(measurement.tables, &menu, set, tools->meaobj.Definition());
     EXPECT_EQ(items(), (Items{{ID_MEASURE_CUSTOM_FIRST, "Gap", true, false},
                               {ID_MEASURE_CUSTOM_FIRST + 1, "A&&B", true, true}}));
     CommandUi ui(ID_MEASURE_CUSTOM_FIRST + 1);
-    UpdateMeaobjCommand(set, ui, tools->meaobj.Definition());
+    UpdateMeaobjCommand(measurement.tables, set, ui, tools->meaobj.Definition());
     EXPECT_TRUE(ui.IsEnabled());
     EXPECT_TRUE(ui.IsChecked());
     CommandUi beyond(ID_MEASURE_CUSTOM_FIRST + 2);
-    UpdateMeaobjCommand(set, beyond, tools->meaobj.Definition());
+    UpdateMeaobjCommand(measurement.tables, set, beyond, tools->meaobj.Definition());
     EXPECT_FALSE(beyond.IsEnabled());
 
     // No definitions: one disabled "none" item.
-    DeleteMeatypeList(std::exchange(MeatypeTable, nullptr));
-    BuildMeaobjMenu(&menu, set, tools->meaobj.Definition());
+    DeleteMeatypeList(std::exchange(measurement.tables.MeatypeTable, nullptr));
+    BuildMeaobjMenu(measurement.tables, &menu, set, tools->meaobj.Definition());
     EXPECT_EQ(items(), (Items{{ID_MEASURE_CUSTOM_FIRST, parlo_string(QStringLiteral("ids_none")), false, false}}));
     view->RunCommand(ID_MEASURE_CUSTOM_FIRST);
     EXPECT_EQ(tools->meaobj.Definition(), nullptr) << "nothing to choose";
@@ -230,14 +230,14 @@ TEST_F(MeaobjToolTest, ReplacedTypesKeepOrDropTheActiveOne)
     ASSERT_TRUE(tools->meaobj.Choose(0));
 
     // The same id in a new table: the tool follows it.
-    auto* copy = new std::list<Meatype>(*MeatypeTable);
-    DeleteMeatypeList(std::exchange(MeatypeTable, copy));
+    auto* copy = new std::list<Meatype>(*measurement.tables.MeatypeTable);
+    DeleteMeatypeList(std::exchange(measurement.tables.MeatypeTable, copy));
     emit MeasurementNotifier::Instance().typesReplaced();
-    EXPECT_EQ(tools->meaobj.definition, &MeatypeTable->front());
+    EXPECT_EQ(tools->meaobj.definition, &measurement.tables.MeatypeTable->front());
     EXPECT_EQ(choice.Kind(), kMeaobjKind);
 
     // Gone: the tool forgets it and object selection takes over.
-    MeatypeTable->pop_front();
+    measurement.tables.MeatypeTable->pop_front();
     emit MeasurementNotifier::Instance().typesReplaced();
     EXPECT_EQ(tools->meaobj.definition, nullptr);
     EXPECT_EQ(tools->meaobj.step, 0);

@@ -22,6 +22,7 @@
 #include "measure/settings/MeasureTableFiles.h"
 #include "measure/settings/MeasurementModule.h"
 #include "platform/MessageBox.h"
+#include "tests/support/TestMeasureTables.h"
 #include "tests/support/MeasurementSamples.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/Texts.h"
@@ -68,10 +69,10 @@ void MeasureTableEditorsWriteBytes(const QString& path, const QByteArray& bytes)
 
 void MeasureTableEditorsClearTables()
 {
-    DeleteLuaobjList(std::exchange(LuaobjTable, nullptr));
-    DeleteRowtypeList(std::exchange(RowtypeTable, nullptr));
-    DeleteColtypeList(std::exchange(ColtypeTable, nullptr));
-    DeleteMeatypeList(std::exchange(MeatypeTable, nullptr));
+    DeleteLuaobjList(std::exchange(TestMeasureTables().LuaobjTable, nullptr));
+    DeleteRowtypeList(std::exchange(TestMeasureTables().RowtypeTable, nullptr));
+    DeleteColtypeList(std::exchange(TestMeasureTables().ColtypeTable, nullptr));
+    DeleteMeatypeList(std::exchange(TestMeasureTables().MeatypeTable, nullptr));
     for (const char* extension : {".joj", ".jco", ".jro", ".jlu"})
         QFile::remove(MeasureTableEditorsTablePath(extension));
 }
@@ -128,7 +129,7 @@ protected:
             return IDYES;
         });
         // The tools hear of replaced measurement types as start-up wires them.
-        tools = std::make_unique<MeasureToolSet>(choice, m_cursors);
+        tools = std::make_unique<MeasureToolSet>(choice, m_cursors, TestMeasureTables());
         m_page.show();
         m_page.OnSetActive();
     }
@@ -156,7 +157,7 @@ protected:
         SetFactoryColumnLayout(factory);
         return factory;
     }();
-    CMeasureListPage m_page{m_columns};
+    CMeasureListPage m_page{m_columns, TestMeasureTables()};
     ToolChoice choice;
     MeasurementCursors m_cursors;
     std::unique_ptr<MeasureToolSet> tools;
@@ -195,27 +196,27 @@ TEST_F(MeasureTableEditorsTest, MeasurementTypeNeedsTwoKindsAndAFreeName)
     // The custom-object tool holds a type that the new table does not have.
     tools->meaobj.definitionId = "not-in-the-new-table";
     m_page.OnCustomObject();
-    ASSERT_NE(MeatypeTable, nullptr);
-    ASSERT_EQ(MeatypeTable->size(), 2u);
-    EXPECT_EQ(MeatypeTable->front().steps, (std::vector<std::int32_t>{5, 2}));
-    EXPECT_NE(MeatypeTable->front().guid, MeatypeTable->back().guid);
-    EXPECT_EQ(MeatypeTable->front().guid.size(), 36u);
-    EXPECT_EQ(QString::fromStdString(MeatypeTable->front().guid),
-              QString::fromStdString(MeatypeTable->front().guid).toLower());
+    ASSERT_NE(TestMeasureTables().MeatypeTable, nullptr);
+    ASSERT_EQ(TestMeasureTables().MeatypeTable->size(), 2u);
+    EXPECT_EQ(TestMeasureTables().MeatypeTable->front().steps, (std::vector<std::int32_t>{5, 2}));
+    EXPECT_NE(TestMeasureTables().MeatypeTable->front().guid, TestMeasureTables().MeatypeTable->back().guid);
+    EXPECT_EQ(TestMeasureTables().MeatypeTable->front().guid.size(), 36u);
+    EXPECT_EQ(QString::fromStdString(TestMeasureTables().MeatypeTable->front().guid),
+              QString::fromStdString(TestMeasureTables().MeatypeTable->front().guid).toLower());
     EXPECT_TRUE(QFile::exists(MeasureTableEditorsTablePath(".joj")));
     EXPECT_TRUE(tools->meaobj.definitionId.empty()) << "the tool did not hear of the new table";
 }
 
 TEST_F(MeasureTableEditorsTest, DeletingAMeasurementTypeRepairsScriptsAndGroups)
 {
-    MeatypeTable = new std::list<Meatype>{{"aaaa", "Kept", {5, 2}}, {"bbbb", "Gone", {5, 5}}};
-    const Meatype& kept = MeatypeTable->front();
-    const Meatype& gone = MeatypeTable->back();
-    LuaobjTable = new std::list<Luaobj>(2);
-    LuaobjTable->front() = {LuaReal, "s1", "x = 1", 3, nullptr, 42, &kept, nullptr};
-    LuaobjTable->back() = {LuaReal, "s2", "x = 1", 3, nullptr, 42, &gone, nullptr};
-    SaveMeatypes();
-    SaveLuaobjs();
+    TestMeasureTables().MeatypeTable = new std::list<Meatype>{{"aaaa", "Kept", {5, 2}}, {"bbbb", "Gone", {5, 5}}};
+    const Meatype& kept = TestMeasureTables().MeatypeTable->front();
+    const Meatype& gone = TestMeasureTables().MeatypeTable->back();
+    TestMeasureTables().LuaobjTable = new std::list<Luaobj>(2);
+    TestMeasureTables().LuaobjTable->front() = {LuaReal, "s1", "x = 1", 3, nullptr, 42, &kept, nullptr};
+    TestMeasureTables().LuaobjTable->back() = {LuaReal, "s2", "x = 1", 3, nullptr, 42, &gone, nullptr};
+    SaveMeatypes(TestMeasureTables());
+    SaveLuaobjs(TestMeasureTables());
 
     QWidget window;
     LayerSet set;
@@ -238,16 +239,16 @@ TEST_F(MeasureTableEditorsTest, DeletingAMeasurementTypeRepairsScriptsAndGroups)
     ASSERT_EQ(tools->meaobj.definition, &gone);
     m_page.OnCustomObject();
 
-    ASSERT_NE(MeatypeTable, nullptr);
-    ASSERT_EQ(MeatypeTable->size(), 1u);
-    ASSERT_NE(LuaobjTable, nullptr);
-    ASSERT_EQ(LuaobjTable->size(), 1u);
-    EXPECT_EQ(LuaobjTable->front().measurementType, &MeatypeTable->front());
+    ASSERT_NE(TestMeasureTables().MeatypeTable, nullptr);
+    ASSERT_EQ(TestMeasureTables().MeatypeTable->size(), 1u);
+    ASSERT_NE(TestMeasureTables().LuaobjTable, nullptr);
+    ASSERT_EQ(TestMeasureTables().LuaobjTable->size(), 1u);
+    EXPECT_EQ(TestMeasureTables().LuaobjTable->front().measurementType, &TestMeasureTables().MeatypeTable->front());
     std::list<Luaobj> stored;
-    ASSERT_TRUE(ParseLuaobjTable(MeasureTableEditorsReadBytes(MeasureTableEditorsTablePath(".jlu")), stored));
+    ASSERT_TRUE(ParseLuaobjTable(TestMeasureTables(), MeasureTableEditorsReadBytes(MeasureTableEditorsTablePath(".jlu")), stored));
     EXPECT_EQ(stored.size(), 1u);
     ASSERT_EQ(layer->groups.size(), 1u) << "the group of the deleted type is dissolved";
-    EXPECT_EQ(layer->groups.front().meaobjId, MeatypeTable->front().guid.c_str());
+    EXPECT_EQ(layer->groups.front().meaobjId, TestMeasureTables().MeatypeTable->front().guid.c_str());
     EXPECT_EQ(layer->shapes.size(), 2u) << "its objects stay";
     // The tool heard of it: it forgot the deleted type and went back to selecting.
     EXPECT_EQ(tools->meaobj.definition, nullptr);
@@ -257,7 +258,7 @@ TEST_F(MeasureTableEditorsTest, DeletingAMeasurementTypeRepairsScriptsAndGroups)
     WhenOpen<CMeatypeDlg>([](CMeatypeDlg& types) { ClickOk(types); });
     m_page.OnCustomObject();
     ASSERT_EQ(layer->groups.size(), 1u);
-    EXPECT_EQ(layer->groups.front().meaobjId, MeatypeTable->front().guid.c_str());
+    EXPECT_EQ(layer->groups.front().meaobjId, TestMeasureTables().MeatypeTable->front().guid.c_str());
     LayerSetDestroy(&set);
 }
 
@@ -273,25 +274,25 @@ TEST_F(MeasureTableEditorsTest, ColumnTypesGetSlotsAndLoseThem)
         ClickOk(columns);
     });
     m_page.OnCustomColumn();
-    ASSERT_NE(ColtypeTable, nullptr);
+    ASSERT_NE(TestMeasureTables().ColtypeTable, nullptr);
     ASSERT_EQ(m_page.List()->count(), 27);
     EXPECT_EQ(m_page.List()->item(26)->text(), "Depth");
     EXPECT_EQ(m_page.List()->item(26)->checkState(), Qt::Checked);
     EXPECT_TRUE(QFile::exists(MeasureTableEditorsTablePath(".jco")));
     ASSERT_TRUE(m_page.OnApply());
-    EXPECT_EQ(m_columns.kind[26], ColtypeTable->front().kind);
+    EXPECT_EQ(m_columns.kind[26], TestMeasureTables().ColtypeTable->front().kind);
 
     // A script of the column goes with its type; so do the slots.
-    LuaobjTable = new std::list<Luaobj>(1);
-    LuaobjTable->front() = {LuaReal, "s1", "x = 1", 0, &ColtypeTable->front(), 5, nullptr, nullptr};
+    TestMeasureTables().LuaobjTable = new std::list<Luaobj>(1);
+    TestMeasureTables().LuaobjTable->front() = {LuaReal, "s1", "x = 1", 0, &TestMeasureTables().ColtypeTable->front(), 5, nullptr, nullptr};
     WhenOpen<CColtypeDlg>([](CColtypeDlg& columns) {
         columns.List()->setCurrentRow(0);
         columns.OnDelete();
         ClickOk(columns);
     });
     m_page.OnCustomColumn();
-    EXPECT_EQ(ColtypeTable, nullptr);
-    EXPECT_EQ(LuaobjTable, nullptr);
+    EXPECT_EQ(TestMeasureTables().ColtypeTable, nullptr);
+    EXPECT_EQ(TestMeasureTables().LuaobjTable, nullptr);
     EXPECT_FALSE(QFile::exists(MeasureTableEditorsTablePath(".jco")));
     EXPECT_EQ(m_page.List()->count(), 26);
     EXPECT_EQ(m_columns.kind[26], 0);
@@ -299,11 +300,11 @@ TEST_F(MeasureTableEditorsTest, ColumnTypesGetSlotsAndLoseThem)
 
 TEST_F(MeasureTableEditorsTest, ColumnTypeWithoutAFreeSlotIsAddedWithout)
 {
-    ColtypeTable = new std::list<Coltype>;
+    TestMeasureTables().ColtypeTable = new std::list<Coltype>;
     for (int i = 26; i < kColumnSlots; ++i)
-        ColtypeTable->push_back({"c" + std::to_string(i), QStringLiteral("C%1").arg(i)});
-    SetDefaultColumnOrder(m_columns);
-    CMeasureListPage page(m_columns);
+        TestMeasureTables().ColtypeTable->push_back({"c" + std::to_string(i), QStringLiteral("C%1").arg(i)});
+    SetDefaultColumnOrder(TestMeasureTables(), m_columns);
+    CMeasureListPage page(m_columns, TestMeasureTables());
     page.show();
     page.OnSetActive();
     ASSERT_EQ(page.List()->count(), kColumnSlots);
@@ -313,16 +314,16 @@ TEST_F(MeasureTableEditorsTest, ColumnTypeWithoutAFreeSlotIsAddedWithout)
         ClickOk(columns);
     });
     page.OnCustomColumn();
-    EXPECT_EQ(ColtypeTable->size(), std::size_t(kColumnSlots - 26 + 1));
+    EXPECT_EQ(TestMeasureTables().ColtypeTable->size(), std::size_t(kColumnSlots - 26 + 1));
     EXPECT_EQ(page.List()->count(), kColumnSlots);
 }
 
 TEST_F(MeasureTableEditorsTest, RowTypesKeepTheirFileWithoutAChange)
 {
     MeasureOptions().staMean = true;
-    RowtypeTable = new std::list<Rowtype>{{"r1", "Total"}};
-    RebuildStatisticRows();
-    SaveRowtypes();
+    TestMeasureTables().RowtypeTable = new std::list<Rowtype>{{"r1", "Total"}};
+    RebuildStatisticRows(TestMeasureTables());
+    SaveRowtypes(TestMeasureTables());
     const QByteArray before = MeasureTableEditorsReadBytes(MeasureTableEditorsTablePath(".jro"));
     const auto stamp = QFileInfo(MeasureTableEditorsTablePath(".jro")).lastModified();
     WhenOpen<CRowtypeDlg>([](CRowtypeDlg& rows) {
@@ -338,14 +339,14 @@ TEST_F(MeasureTableEditorsTest, RowTypesKeepTheirFileWithoutAChange)
         AnswerName(parlo_string(ColumnKindName(0)));
         rows.OnAdd();
         EXPECT_EQ(m_messages.value(0), Text(u"ids_errsamename"));
-        AnswerName(RowtypeTable->front().name);
+        AnswerName(TestMeasureTables().RowtypeTable->front().name);
         rows.OnAdd();
         ClickOk(rows);
     });
     m_page.OnCustomRow();
-    ASSERT_EQ(RowtypeTable->size(), 3u);
-    EXPECT_EQ(RowtypeTable->front().guid, StatisticRowGuid(StatisticRow::Mean));
-    EXPECT_EQ(RowtypeTable->back().name, RowtypeTable->front().name);
+    ASSERT_EQ(TestMeasureTables().RowtypeTable->size(), 3u);
+    EXPECT_EQ(TestMeasureTables().RowtypeTable->front().guid, StatisticRowGuid(StatisticRow::Mean));
+    EXPECT_EQ(TestMeasureTables().RowtypeTable->back().name, TestMeasureTables().RowtypeTable->front().name);
 }
 
 TEST_F(MeasureTableEditorsTest, ScriptManagerStoresAndDeletes)
@@ -363,8 +364,8 @@ TEST_F(MeasureTableEditorsTest, ScriptManagerStoresAndDeletes)
         ClickOk(scripts);
     });
     m_page.OnCustomCalculation();
-    ASSERT_NE(LuaobjTable, nullptr);
-    EXPECT_EQ(LuaobjTable->front().code, "function main(objects, info) return 1 end");
+    ASSERT_NE(TestMeasureTables().LuaobjTable, nullptr);
+    EXPECT_EQ(TestMeasureTables().LuaobjTable->front().code, "function main(objects, info) return 1 end");
     EXPECT_TRUE(QFile::exists(MeasureTableEditorsTablePath(".jlu")));
 
     WhenOpen<CLuamanDlg>([](CLuamanDlg& scripts) {
@@ -375,7 +376,7 @@ TEST_F(MeasureTableEditorsTest, ScriptManagerStoresAndDeletes)
     });
     m_page.OnCustomCalculation();
     EXPECT_EQ(m_messages.value(0), Text(u"ids_deleteitem"));
-    EXPECT_EQ(LuaobjTable, nullptr);
+    EXPECT_EQ(TestMeasureTables().LuaobjTable, nullptr);
     EXPECT_FALSE(QFile::exists(MeasureTableEditorsTablePath(".jlu")));
 }
 
@@ -395,8 +396,8 @@ protected:
 
 TEST_F(LuaDlgTest, ColumnChoicePreselectsTheValueType)
 {
-    ColtypeTable = new std::list<Coltype>{{"c1", QStringLiteral("Depth")}};
-    CLuaDlg dialog(m_scripts, m_record);
+    TestMeasureTables().ColtypeTable = new std::list<Coltype>{{"c1", QStringLiteral("Depth")}};
+    CLuaDlg dialog(TestMeasureTables(), m_scripts, m_record);
     dialog.show();
     EXPECT_EQ(dialog.ColumnBox()->count(), 18);
     EXPECT_EQ(dialog.ObjectBox()->currentData().toInt(), 5) << "the line";
@@ -421,7 +422,7 @@ TEST_F(LuaDlgTest, ColumnChoicePreselectsTheValueType)
 
 TEST_F(LuaDlgTest, TestRunReportsTheInterpreter)
 {
-    CLuaDlg dialog(m_scripts, m_record);
+    CLuaDlg dialog(TestMeasureTables(), m_scripts, m_record);
     dialog.show();
     dialog.ColumnBox()->setCurrentIndex(1);
 
@@ -453,7 +454,7 @@ TEST_F(LuaDlgTest, ScriptsAreCheckedWithoutLibraries)
     };
     for (const Case& c : cases) {
         m_messages.clear();
-        CLuaDlg dialog(m_scripts, m_record);
+        CLuaDlg dialog(TestMeasureTables(), m_scripts, m_record);
         dialog.show();
         dialog.ColumnBox()->setCurrentIndex(1);
         const auto start = std::chrono::steady_clock::now();
@@ -467,8 +468,8 @@ TEST_F(LuaDlgTest, ScriptsAreCheckedWithoutLibraries)
 
 TEST_F(LuaDlgTest, FileAndDuplicateChecks)
 {
-    MeatypeTable = new std::list<Meatype>{{"m1", "Pair", {5, 2}}};
-    RowtypeTable = new std::list<Rowtype>{{"r1", "Total"}};
+    TestMeasureTables().MeatypeTable = new std::list<Meatype>{{"m1", "Pair", {5, 2}}};
+    TestMeasureTables().RowtypeTable = new std::list<Rowtype>{{"r1", "Total"}};
     const QString good = WriteScript("x = 1", "good.lua");
     struct Case
     {
@@ -489,7 +490,7 @@ TEST_F(LuaDlgTest, FileAndDuplicateChecks)
     for (const Case& c : cases) {
         m_messages.clear();
         Luaobj record;
-        CLuaDlg dialog(m_scripts, record);
+        CLuaDlg dialog(TestMeasureTables(), m_scripts, record);
         dialog.show();
         dialog.ColumnBox()->setCurrentIndex(1);
         dialog.ObjectBox()->setCurrentIndex(c.objectRow);
@@ -502,9 +503,9 @@ TEST_F(LuaDlgTest, FileAndDuplicateChecks)
     ASSERT_EQ(m_scripts.size(), 4u);
     auto it = std::next(m_scripts.begin(), 2);
     EXPECT_EQ(it->objectKind, 42);
-    EXPECT_EQ(it->measurementType, &MeatypeTable->front());
+    EXPECT_EQ(it->measurementType, &TestMeasureTables().MeatypeTable->front());
     EXPECT_EQ(m_scripts.back().objectKind, 0);
-    EXPECT_EQ(m_scripts.back().rowType, &RowtypeTable->front());
+    EXPECT_EQ(m_scripts.back().rowType, &TestMeasureTables().RowtypeTable->front());
 }
 
 TEST_F(MeasureTableEditorsTest, BundleCarriesThePagesLayout)

@@ -8,6 +8,7 @@
 #include "measure/objects/LabelFonts.h"
 #include "measure/objects/LayerSet.h"
 #include "measure/objects/MeasureSettings.h"
+#include "measure/objects/MeasurementContext.h"
 #include "measure/objects/MeasurementHooks.h"
 #include "measure/settings/MeasurementModule.h"
 #include "measure/tools/MeasureToolSet.h"
@@ -61,14 +62,14 @@ protected:
         LoadViewCursors();
         cursors.Load();
         // Fresh tools for every test, wired into the views as start-up wires them.
-        tools = std::make_unique<MeasureToolSet>(choice, cursors);
+        tools = std::make_unique<MeasureToolSet>(choice, cursors, measurement.tables);
         m_previousBeep = SetMessageBeepHook([this] { ++m_beeps; });
     }
     // An image window of 420 x 320 (a 400 x 300 view) showing the picture, its
     // layers the active ones.
     void OpenView(DibHandle picture)
     {
-        auto* frame = new CImageFrame(main.settings, {}, {&choice});
+        auto* frame = new CImageFrame(main.settings, {}, {.tools = &choice, .measurement = &measurement});
         main.Add(frame, QSize(420, 320));
         frame->View()->SetImage(std::move(picture), CScopeView::UpdateGeometry);
         ProcessEvents();
@@ -133,6 +134,8 @@ protected:
     ToolChoice choice;
     // The module's cursors, which the tools are handed as start-up hands them.
     MeasurementCursors cursors;
+    // The measurement settings and tables of the test's windows and tools.
+    MeasurementContext measurement;
     std::unique_ptr<MeasureToolSet> tools;
     TestMainWindow main;
     CScopeView* view = nullptr;
