@@ -19,6 +19,7 @@
 #include "platform/CommandRouter.h"
 #include "platform/KnownFolders.h"
 #include "platform/MessageBox.h"
+#include "platform/Messages.h"
 #include "res/CommandIds.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/OdbcTestSetup.h"
@@ -231,7 +232,24 @@ TEST_F(DbProgramTest, OnAFreshProfileARecordStoredIsFoundAgainAfterARestart)
     EXPECT_EQ(RunSqlite3(file, "SELECT COUNT(*) FROM TBMAINZY"), "1");
     EXPECT_EQ(RunSqlite3(file, "SELECT COUNT(*) FROM TBIMGTX"), "1");
     EXPECT_EQ(Search("ID", "1"), 1);
+    // The main frame's page pane asks the active database window.
+    Program::App().Database().frame->Activate();
+    ProcessEvents(100);
+    CommandUi page(566);
+    EXPECT_TRUE(AppCommands().RunUpdate(page));
+    EXPECT_TRUE(page.Text().endsWith(QStringLiteral(": 1/1"))) << page.Text().toStdString();
     EXPECT_EQ(Search("ID", "2"), 0);
+
+    // Start-up's automatic connection (wm::DbConnect, posted to the main window when
+    // the profile asks for it) connects the application's session with the stored
+    // settings and opens no window.
+    Program::Trigger(ID_DATABASE_DISCONNECT);
+    ProcessEvents(100);
+    ASSERT_FALSE(Program::App().Database().db);
+    PostMessage(&Program::MainFrame(), wm::DbConnect);
+    ProcessEvents(100);
+    EXPECT_TRUE(Program::App().Database().db && Program::App().Database().db->IsOpen());
+    EXPECT_FALSE(Program::App().Database().frame);
 
     // The user ends the program and starts it again on the same profile: the
     // second start runs in a process of its own.

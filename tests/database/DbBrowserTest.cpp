@@ -341,10 +341,11 @@ TEST_P(DbBrowserTest, PagesGoToAndTheStatusPanes)
     EXPECT_EQ(Ids(), Range(1, 10));
     EXPECT_EQ(Pane(566), page + ": 1/3");
     EXPECT_EQ(Pane(563), total + ": 25");
-    // The main frame's panes ask the active database window.
+    // The window answers the main frame's panes while it is active (the program
+    // tests follow the route through the main frame).
     EXPECT_TRUE(Frame()->IsActiveFrame());
     CommandUi pane(566);
-    EXPECT_TRUE(AppCommands().RunUpdate(pane));
+    EXPECT_TRUE(Frame()->RunUpdate(pane));
     EXPECT_EQ(pane.Text(), page + ": 1/3");
     EXPECT_EQ(Frame()->PageEdit()->text(), "1");
     EXPECT_FALSE(Enabled(ID_DATABASE_FIRST_PAGE));
@@ -674,7 +675,7 @@ TEST_P(DbBrowserTest, CellsFollowTheFormats)
     SetDbNumberFormat(TestDbSession().formats, 2);
 }
 
-// Runs the options dialog through its command; `change` sets its controls, then
+// Runs the options dialog as its command does; `change` sets its controls, then
 // OK is pressed.
 void RunOptions(const std::function<void(CDbOptionDlg&)>& change)
 {
@@ -686,7 +687,7 @@ void RunOptions(const std::function<void(CDbOptionDlg&)>& change)
         change(*dialog);
         dialog->OkButton()->click();
     });
-    ASSERT_TRUE(AppCommands().Execute(ID_DATABASE_OPTIONS));
+    OnDbOptions(TestDbSession());
     ProcessEvents();
     EXPECT_TRUE(ran);
 }

@@ -658,7 +658,7 @@ protected:
             EXPECT_EQ(sheet.Step2()->columns.size(), 4u);
             sheet.accept();
         });
-        EXPECT_TRUE(AppCommands().Execute(ID_DATABASE_NEW));
+        OnDbNew(TestDbSession());
         ProcessEvents();
     }
 
@@ -689,7 +689,7 @@ TEST_P(DbNewTest, ANewDatabaseFromTheWizard)
     EXPECT_EQ(TestDbSession().db->columns.size(), 4u);
 
     // New again on the same database: the existing database is no failure.
-    AppCommands().Execute(ID_DATABASE_DROP);
+    OnDbDrop(TestDbSession());
     ProcessEvents();
     boxes.Clear();
     RunNew();

@@ -161,13 +161,13 @@ TEST_F(EmbeddedDbTest, CreationMakesTheFileTheSchemaAndTheWindow)
     // Connect while connected only brings the window forward.
     CDb* const db = TestDbSession().db;
     CDbFrame* const frame = TestDbSession().frame;
-    AppCommands().Execute(ID_DATABASE_CONNECT);
+    OnDbConnect(TestDbSession());
     EXPECT_EQ(TestDbSession().db, db);
     EXPECT_EQ(TestDbSession().frame, frame);
     EXPECT_TRUE(boxes.Boxes().empty());
 
     // Disconnect closes the window and ends the connection.
-    AppCommands().Execute(ID_DATABASE_DISCONNECT);
+    OnDbDisconnect(TestDbSession());
     EXPECT_EQ(TestDbSession().db, nullptr);
     EXPECT_EQ(TestDbSession().frame, nullptr); // at once, before the window is deleted
     ProcessEvents();
@@ -194,7 +194,7 @@ TEST_F(EmbeddedDbTest, ConnectAsksForTheSettingsThenOpensTheWindow)
             else
                 dialog->reject();
         });
-        AppCommands().Execute(ID_DATABASE_CONNECT);
+        OnDbConnect(TestDbSession());
         ProcessEvents();
         EXPECT_EQ(TestDbSession().db != nullptr, accept);
         EXPECT_EQ(TestDbSession().frame != nullptr, accept);
@@ -220,7 +220,7 @@ TEST_F(EmbeddedDbTest, TheFirstConnectMakesTheEmbeddedDatabaseAndItsRecordsStay)
             EXPECT_EQ(dialog->Item<QLineEdit>(COdbcSourceImpl::kDatabaseId)->text(), "DIMAGE");
             dialog->OkButton()->click();
         });
-        AppCommands().Execute(ID_DATABASE_CONNECT);
+        OnDbConnect(TestDbSession());
         ProcessEvents();
     };
     connect();
@@ -246,10 +246,10 @@ TEST_F(EmbeddedDbTest, TheFirstConnectMakesTheEmbeddedDatabaseAndItsRecordsStay)
     OnDbDisconnect(TestDbSession());
     ProcessEvents();
     ASSERT_EQ(TestDbSession().db, nullptr);
-    PostMessage(m_main.Window(), wm::DbConnect);
+    OnDbAutoConnect(TestDbSession()); // as start-up's wm::DbConnect runs it
     ProcessEvents();
     ASSERT_TRUE(TestDbSession().db);
-    AppCommands().Execute(ID_DATABASE_CONNECT);
+    OnDbConnect(TestDbSession());
     ProcessEvents();
     ASSERT_TRUE(TestDbSession().frame);
     TestDbSession().frame->OnQuery(false);
@@ -328,7 +328,7 @@ TEST_F(EmbeddedDbTest, AFileAnotherCopyIsStillMakingIsReportedAndLeftAlone)
             if (auto* dialog = qobject_cast<CDbConnectDlg*>(QApplication::activeModalWidget()))
                 dialog->OkButton()->click();
         });
-        AppCommands().Execute(ID_DATABASE_CONNECT);
+        OnDbConnect(TestDbSession());
         ProcessEvents();
     };
     connect();
@@ -365,7 +365,7 @@ TEST_F(EmbeddedDbTest, AReadOnlyDataFolderSaysWhyAndLeavesNothing)
             if (auto* dialog = qobject_cast<CDbConnectDlg*>(QApplication::activeModalWidget()))
                 dialog->OkButton()->click();
         });
-        AppCommands().Execute(ID_DATABASE_CONNECT);
+        OnDbConnect(TestDbSession());
         ProcessEvents();
     }
     ASSERT_EQ(boxes.Boxes().size(), 1u);
@@ -424,14 +424,14 @@ TEST_F(EmbeddedDbTest, StartUpReconnectionAndMissingSettings)
 
     // The automatic connection at start-up opens no window.
     StoreSettings("DIMAGE");
-    PostMessage(m_main.Window(), wm::DbConnect);
+    OnDbAutoConnect(TestDbSession()); // as start-up's wm::DbConnect runs it
     ProcessEvents();
     ASSERT_TRUE(TestDbSession().db);
     EXPECT_TRUE(TestDbSession().db->IsOpen());
     EXPECT_EQ(TestDbSession().frame, nullptr);
     // Connect then only opens the window, asking nothing.
     CDb* const automatic = TestDbSession().db;
-    AppCommands().Execute(ID_DATABASE_CONNECT);
+    OnDbConnect(TestDbSession());
     EXPECT_EQ(TestDbSession().db, automatic);
     EXPECT_TRUE(TestDbSession().frame);
 
@@ -495,7 +495,7 @@ TEST_F(EmbeddedDbTest, DropAsksThenRemovesTheTablesAndKeepsTheFile)
     CommandUi ui(ID_DATABASE_DROP);
     OnUpdateDbDrop(TestDbSession(), ui);
     EXPECT_TRUE(ui.IsEnabled());
-    AppCommands().Execute(ID_DATABASE_DROP);
+    OnDbDrop(TestDbSession());
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].text, parlo_string("ids_dbdrop"));
     EXPECT_EQ(boxes.Boxes()[0].type & MB_DEFMASK, MB_DEFBUTTON2);
@@ -508,7 +508,7 @@ TEST_F(EmbeddedDbTest, DropAsksThenRemovesTheTablesAndKeepsTheFile)
     ASSERT_TRUE(ok);
     boxes.Clear();
     boxes.SetAnswer(IDYES);
-    AppCommands().Execute(ID_DATABASE_DROP);
+    OnDbDrop(TestDbSession());
     ProcessEvents();
     EXPECT_EQ(boxes.Boxes().size(), 2u); // the question and the missing table
     EXPECT_EQ(TestDbSession().db, nullptr);

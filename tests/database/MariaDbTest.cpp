@@ -96,7 +96,7 @@ TEST_F(MariaDbTest, DropRemovesTheTablesAndEndsTheConnection)
 {
     MessageBoxRecorder boxes(IDYES);
     ASSERT_TRUE(CreateImageDatabase(TestDbSession(), Source("gone"), ServerSampleColumns())) << boxes.Texts().join('\n').toStdString();
-    AppCommands().Execute(ID_DATABASE_DROP);
+    OnDbDrop(TestDbSession());
     ProcessEvents();
     EXPECT_EQ(boxes.Boxes().size(), 1u) << boxes.Texts().join('\n').toStdString();
     EXPECT_EQ(TestDbSession().db, nullptr);

@@ -119,7 +119,7 @@ TEST_F(PostgresDbTest, DropRemovesTablesAndSequenceAndEndsTheConnection)
     ASSERT_TRUE(CreateImageDatabase(TestDbSession(), Source("gone"), ServerSampleColumns())) << boxes.Texts().join('\n').toStdString();
     // The sequence is gone already: its failure is shown, the tables still go.
     Sql("gone", "DROP SEQUENCE smainxl");
-    AppCommands().Execute(ID_DATABASE_DROP);
+    OnDbDrop(TestDbSession());
     ProcessEvents();
     EXPECT_EQ(boxes.Boxes().size(), 2u) << boxes.Texts().join('\n').toStdString();
     EXPECT_EQ(TestDbSession().db, nullptr);
