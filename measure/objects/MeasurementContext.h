@@ -1,9 +1,9 @@
 #pragma once
 // The measurement settings of a run that objects, layers, panes and pages read:
-// the records new objects copy, the prefixes of their automatic names and the
-// column layout of the measurement list. The application owns the program's and
-// hands it to the image windows (whose layer sets keep it), the measurement panes,
-// tools and pages; a test makes its own.
+// the records new objects copy, the prefixes of their automatic names, the column
+// layout of the measurement list, the CSV log and the user's tables. The
+// application owns the program's and hands it to the image windows (whose layer
+// sets keep it), the measurement panes, tools and pages; a test makes its own.
 
 #include "measure/objects/MeasureSettings.h"
 #include "measure/objects/MeasureTables.h"
