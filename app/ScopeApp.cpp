@@ -837,8 +837,7 @@ CScopeApp::SharedStores CScopeApp::InitSharedStores(const BrandInfo& brand, cons
         automatic.interval = r.autoAstroInterval;
         automatic.subfolderMode = r.autoAstroSubfolder;
     } else {
-        const int decimals = std::clamp(profile.GetInt(QStringLiteral("Db"), QStringLiteral("Decimal"), 2), 0, 6);
-        SetDbNumberFormat(m_dbSession.formats, decimals);
+        SetDbNumberFormat(m_dbSession.formats, DbDecimalPlaces());
         LoadDbDateFormat(m_dbSession.formats);
     }
     RecordStartupStep(StartupStage::RecordingAndDatabase, QStringLiteral("recording and database"));

@@ -245,9 +245,7 @@ void ReplaceCurrentDb(DbSession& session, CDb* db, bool openFrame)
 
 void ReconnectDb(DbSession& session)
 {
-    CloseDbFrame(session);
-    delete session.db;
-    session.db = nullptr;
+    OnDbDisconnect(session);
     if (std::unique_ptr<CDb> db = OpenFromProfile())
         ReplaceCurrentDb(session, db.release(), true);
 }

@@ -158,7 +158,8 @@ void CEdfView::OnInitialUpdate()
     CScopeView::OnInitialUpdate();
     if (!IsLiveMode())
         return;
-    Document()->SetDisplayPath(QStringLiteral("%1%2").arg(Text(u"ids_edf")).arg(Frame()->Services().untitled->NextFocusStack()));
+    const unsigned number = Frame()->Services().untitled->NextFocusStack();
+    Document()->SetDisplayPath(QStringLiteral("%1%2").arg(Text(u"ids_edf")).arg(number));
     const LiveGeometry& live = LiveWindowGeometry(Offers());
     const ZoomRatio zoom = FitImageToMdiClient(this, live.ImageWidth(), live.ImageHeight(), false);
     if (m_pendingImage) {

@@ -155,7 +155,8 @@ void CStitchView::OnInitialUpdate()
     CScopeView::OnInitialUpdate();
     if (!IsLiveMode())
         return;
-    Document()->SetDisplayPath(QStringLiteral("%1%2").arg(Text(u"ids_stitch")).arg(Frame()->Services().untitled->NextStitch()));
+    const unsigned number = Frame()->Services().untitled->NextStitch();
+    Document()->SetDisplayPath(QStringLiteral("%1%2").arg(Text(u"ids_stitch")).arg(number));
     const ZoomRatio zoom = FitImageToMdiClient(this, 2 * m_liveWidth, 2 * m_liveHeight, false);
     // The canvas description stands for the image: a header without pixels.
     if (PackedDib* canvas = DibAllocate(sizeof(BITMAPINFOHEADER))) {

@@ -385,7 +385,8 @@ bool WriteMeasurementsWorkbook(const MeasurementContext& context, const std::vec
     const NumberSeparators separators = NumberSeparators::User();
     const bool calibrated = !tables.empty() && tables.front().calibrated;
     for (std::size_t column = 0; column < exported.size(); ++column)
-        writer.WriteText(CellName(int(column), 1), WorkbookTitle(*columns, context.tables, exported[column], calibrated));
+        writer.WriteText(CellName(int(column), 1),
+                         WorkbookTitle(*columns, context.tables, exported[column], calibrated));
     int sheetRow = 2;
     for (const MeasureRowTable& table : tables) {
         for (const MeasureRow& row : table.rows) {

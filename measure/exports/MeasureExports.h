@@ -55,8 +55,9 @@ MeasureExportResult WriteMeasurementsHtml(LayerSet& set, QIODevice& out);
 // none was written.
 QString ExportMeasurementsToHtml();
 // The rows of the tables to a workbook at the path, in the columns of the
-// context's layout that they fill (units by the context's scripts): the column titles in the first sheet row, the rows from the
-// second on. False with the reason when it could not be written.
+// context's layout that they fill (units by the context's scripts): the column
+// titles in the first sheet row, the rows from the second on. False with the
+// reason when it could not be written.
 bool WriteMeasurementsWorkbook(const MeasurementContext& context, const std::vector<MeasureRowTable>& tables,
                                const QString& path, QString* error);
 // The rows of the tables to a new workbook, from the second sheet row on, opened

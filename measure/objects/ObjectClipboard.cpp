@@ -85,7 +85,8 @@ bool ReadObjectsBlock(QByteArrayView data, CLayer* layer, std::vector<Shape*>& o
     const std::uint32_t groupCount = in.Get<std::uint32_t>();
     for (std::uint32_t i = 0; i < groupCount && in.Ok(); ++i) {
         ShapeGroup group;
-        if (ShapeGroupRead(in, group, objects, kClipboardVersion, ContextOf(layer->set).tables) && !group.members.empty())
+        const MeasureTableSet& tables = ContextOf(layer->set).tables;
+        if (ShapeGroupRead(in, group, objects, kClipboardVersion, tables) && !group.members.empty())
             groups.push_back(std::move(group));
     }
     if (!in.Ok() || objects.empty()) {

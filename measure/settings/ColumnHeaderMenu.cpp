@@ -85,7 +85,8 @@ std::unique_ptr<QMenu> BuildColumnHeaderMenu(CMeasureList& list, int column)
             QObject::connect(action, &QAction::triggered, &list, [&list] { AddColumnPreset(list); });
             break;
         case ID_COLUMN_PRESET_MANAGEMENT:
-            QObject::connect(action, &QAction::triggered, &list, [&list] { ManageColumnPresets(list.Context().tables); });
+            QObject::connect(action, &QAction::triggered, &list,
+                             [&list] { ManageColumnPresets(list.Context().tables); });
             break;
         default:
             break;

@@ -94,7 +94,8 @@ std::int32_t StoredColumnOrder(const MeasureTableSet& tables, int kind)
     return index < 0 ? 0 : std::int32_t(kUserColumnBit | std::uint32_t(index));
 }
 
-bool ApplyColumnLayout(MeasureTableSet& tables, MeasureColumnTable& table, const ColumnLayoutArray& order, const ColumnLayoutArray& width,
+bool ApplyColumnLayout(const MeasureTableSet& tables, MeasureColumnTable& table, const ColumnLayoutArray& order,
+                       const ColumnLayoutArray& width,
                        const ColumnLayoutArray& visible)
 {
     if (order[0] != 0 || order[1] != 1)
@@ -142,7 +143,8 @@ bool ApplyColumnLayout(MeasureTableSet& tables, MeasureColumnTable& table, const
     return true;
 }
 
-bool LoadColumnLayout(MeasureTableSet& tables, const RegistryFile& store, const QString& key, MeasureColumnTable& table)
+bool LoadColumnLayout(const MeasureTableSet& tables, const RegistryFile& store, const QString& key,
+                      MeasureColumnTable& table)
 {
     ColumnLayoutArray order{};
     ColumnLayoutArray visible{};

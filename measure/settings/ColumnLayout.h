@@ -24,12 +24,14 @@ std::int32_t StoredColumnOrder(const MeasureTableSet& tables, int kind);
 // column type placed. The table may be partly written when it is refused: callers
 // pass a copy. Widths: 0 gives 96 px, below 16 gives 16, above 512 gives 512 (96
 // and 512 scaled with the horizontal DPI).
-bool ApplyColumnLayout(MeasureTableSet& tables, MeasureColumnTable& table, const ColumnLayoutArray& order, const ColumnLayoutArray& width,
+bool ApplyColumnLayout(const MeasureTableSet& tables, MeasureColumnTable& table, const ColumnLayoutArray& order,
+                       const ColumnLayoutArray& width,
                        const ColumnLayoutArray& visible);
 
 // Reads "MeasureListOrder", "MeasureListVisible" and "MeasureListWidth" from the
 // key (older, shorter values included) and applies them to the table.
-bool LoadColumnLayout(MeasureTableSet& tables, const RegistryFile& store, const QString& key, MeasureColumnTable& table);
+bool LoadColumnLayout(const MeasureTableSet& tables, const RegistryFile& store, const QString& key,
+                      MeasureColumnTable& table);
 
 // Every slot's title from its kind; a user column's visible flag goes to its type.
 void RefreshColumnTitles(MeasureTableSet& tables, MeasureColumnTable& table);

@@ -208,12 +208,14 @@ bool WriteMeasureFile(const QString& path, const QByteArray& bytes)
 
 bool WriteMeatypeFile(const MeasureTableSet& tables, const QString& path)
 {
-    return WriteMeasureFile(path, FormatMeatypeTable(tables.MeatypeTable ? *tables.MeatypeTable : std::list<Meatype>()));
+    return WriteMeasureFile(path,
+                            FormatMeatypeTable(tables.MeatypeTable ? *tables.MeatypeTable : std::list<Meatype>()));
 }
 
 bool WriteColtypeFile(const MeasureTableSet& tables, const QString& path)
 {
-    return WriteMeasureFile(path, FormatColtypeTable(tables.ColtypeTable ? *tables.ColtypeTable : std::list<Coltype>()));
+    return WriteMeasureFile(path,
+                            FormatColtypeTable(tables.ColtypeTable ? *tables.ColtypeTable : std::list<Coltype>()));
 }
 
 bool WriteRowtypeFile(const QString& path, const std::list<Rowtype>& rows)
@@ -223,12 +225,14 @@ bool WriteRowtypeFile(const QString& path, const std::list<Rowtype>& rows)
 
 bool WriteLuaobjFile(const MeasureTableSet& tables, const QString& path)
 {
-    return WriteMeasureFile(path, FormatLuaobjTable(tables.LuaobjTable ? *tables.LuaobjTable : std::list<Luaobj>()));
+    return WriteMeasureFile(path,
+                            FormatLuaobjTable(tables.LuaobjTable ? *tables.LuaobjTable : std::list<Luaobj>()));
 }
 
 bool WriteColpresetFile(const MeasureTableSet& tables, const QString& path)
 {
-    return WriteMeasureFile(path, FormatColpresetTable(tables.ColpresetTable ? *tables.ColpresetTable : std::vector<Colpreset>()));
+    return WriteMeasureFile(path,
+                            FormatColpresetTable(tables.ColpresetTable ? *tables.ColpresetTable : std::vector<Colpreset>()));
 }
 
 void LoadMeatypes(MeasureTableSet& tables)
